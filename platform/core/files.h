@@ -1,0 +1,31 @@
+#pragma once
+// File-name helpers: the stored data spells one file in several letter cases
+// ("SALECALL.DBF", "salecall.dbf"), so lookups ignore case.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace core {
+
+// The entry of `folder` whose name equals `name` ignoring ASCII case (an exact
+// match wins); nullopt when there is none or the folder cannot be read.
+std::optional<std::filesystem::path> findNoCase(const std::filesystem::path& folder,
+                                                std::string_view name);
+bool existsNoCase(const std::filesystem::path& folder, std::string_view name);
+// The found path, or folder/name as given when nothing matches (for creating).
+std::filesystem::path resolveNoCase(const std::filesystem::path& folder, std::string_view name);
+
+// Folder texts keep their trailing separator: "a/b/" + "X.DBF" -> "a/b/X.DBF";
+// a folder without one gets "/" added; an empty folder gives the name alone.
+std::string joinPath(std::string_view folder, std::string_view name);
+// Adds a trailing "/" unless the text already ends with "/" or "\".
+std::string withTrailingSeparator(std::string_view folder);
+
+// Writes `bytes` to `target` through a temporary file in the same folder and a
+// rename, so a reader never sees a half-written file. Throws on failure.
+void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+std::string readFile(const std::filesystem::path& path);  // throws std::runtime_error
+
+}  // namespace core

@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/core/files.h"
+
+namespace fs = std::filesystem;
+
+TEST(Files, FindsANameWhateverItsCase) {
+    fs::path dir = fs::temp_directory_path() / ("core_files_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "salecall.dbf") << "x";
+    auto found = core::findNoCase(dir, "SALECALL.DBF");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->filename(), "salecall.dbf");
+    EXPECT_FALSE(core::findNoCase(dir, "SALECALL.CDX"));
+    EXPECT_FALSE(core::findNoCase(dir / "missing", "x"));
+    EXPECT_EQ(core::resolveNoCase(dir, "NEW.DBF"), dir / "NEW.DBF");
+    fs::remove_all(dir);
+}
+
+TEST(Files, JoinKeepsTrailingSeparator) {
+    EXPECT_EQ(core::joinPath("/data/", "HOTELS.DBF"), "/data/HOTELS.DBF");
+    EXPECT_EQ(core::joinPath("/data", "HOTELS.DBF"), "/data/HOTELS.DBF");
+    EXPECT_EQ(core::joinPath("", "HOTELS.DBF"), "HOTELS.DBF");
+    EXPECT_EQ(core::withTrailingSeparator("C:\\ORVR\\"), "C:\\ORVR\\");
+}
+
+TEST(Files, AtomicWriteReplacesWholeFile) {
+    fs::path dir = fs::temp_directory_path() / ("core_atomic_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    core::writeFileAtomically(dir / "a.txt", "first");
+    core::writeFileAtomically(dir / "a.txt", "second");
+    EXPECT_EQ(core::readFile(dir / "a.txt"), "second");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    EXPECT_THROW(core::writeFileAtomically(dir / "no" / "b.txt", "x"), std::runtime_error);
+    fs::remove_all(dir);
+}

@@ -1,0 +1,221 @@
+#include "platform/dataset/dataset.h"
+
+#include "platform/core/text.h"
+
+namespace ds {
+
+const char* fieldTypeName(FieldType t) {
+    switch (t) {
+        case FieldType::String: return "String";
+        case FieldType::Memo: return "Memo";
+        case FieldType::Blob: return "Blob";
+        case FieldType::Integer: return "Integer";
+        case FieldType::AutoInc: return "AutoInc";
+        case FieldType::Float: return "Float";
+        case FieldType::Currency: return "Currency";
+        case FieldType::Boolean: return "Boolean";
+        case FieldType::Date: return "Date";
+        case FieldType::DateTime: return "DateTime";
+        case FieldType::Time: return "Time";
+        case FieldType::Guid: return "Guid";
+    }
+    return "Unknown";
+}
+
+const FieldDef& Field::def() const { return ds_->fieldDefs().at(static_cast<size_t>(index_)); }
+Value Field::value() const { return ds_->value(index_); }
+void Field::setValue(const Value& v) { ds_->setValue(index_, v); }
+
+void Dataset::fail(const std::string& message) const {
+    std::string name = displayName();
+    throw DatasetError(name.empty() ? message : message + " (" + name + ")");
+}
+
+void Dataset::requireActive(const char* what) const {
+    if (state_ == State::Inactive) fail(std::string("Cannot ") + what + ": the record set is not open");
+}
+
+void Dataset::requireBrowse(const char* what) const {
+    requireActive(what);
+    if (state_ != State::Browse) fail(std::string("Cannot ") + what + " while a record is being edited");
+}
+
+void Dataset::open() {
+    if (active()) return;
+    doOpen();
+    state_ = State::Browse;
+    try {
+        first();
+    } catch (...) {
+        state_ = State::Inactive;
+        doClose();
+        throw;
+    }
+}
+
+void Dataset::close() {
+    if (!active()) return;
+    buffer_.clear();
+    state_ = State::Inactive;
+    eof_ = bof_ = true;
+    doClose();
+}
+
+int Dataset::fieldIndex(std::string_view name) const {
+    const auto& defs = fieldDefs();
+    for (size_t i = 0; i < defs.size(); ++i)
+        if (core::equalsNoCase(defs[i].name, name)) return static_cast<int>(i);
+    return -1;
+}
+
+Field Dataset::fieldByName(std::string_view name) {
+    int i = fieldIndex(name);
+    if (i < 0) throw DatasetError("Field '" + std::string(name) + "' not found");
+    return Field(this, i);
+}
+
+Field Dataset::field(int index) {
+    if (index < 0 || index >= fieldCount())
+        fail("Field index " + std::to_string(index) + " out of range");
+    return Field(this, index);
+}
+
+void Dataset::first() {
+    requireBrowse("move");
+    bool ok = doFirst();
+    bof_ = true;
+    eof_ = !ok;
+}
+
+void Dataset::last() {
+    requireBrowse("move");
+    bool ok = doLast();
+    eof_ = true;
+    bof_ = !ok;
+}
+
+void Dataset::next() {
+    requireBrowse("move");
+    if (eof_) return;
+    if (doNext()) {
+        bof_ = false;
+    } else {
+        eof_ = true;
+    }
+}
+
+void Dataset::prior() {
+    requireBrowse("move");
+    if (bof_) return;
+    if (doPrior()) {
+        eof_ = false;
+    } else {
+        bof_ = true;
+    }
+}
+
+Value Dataset::value(int index) const {
+    requireActive("read a field");
+    if (index < 0 || index >= static_cast<int>(fieldDefs().size()))
+        fail("Field index " + std::to_string(index) + " out of range");
+    if (state_ == State::Edit || state_ == State::Insert) return buffer_[static_cast<size_t>(index)];
+    if (!hasCurrent()) return Value();
+    return doValue(index);
+}
+
+std::vector<Value> Dataset::newRecordValues() { return std::vector<Value>(fieldDefs().size()); }
+
+void Dataset::append() {
+    requireBrowse("append");
+    if (!canModify()) fail("The record set is read-only");
+    buffer_ = newRecordValues();
+    state_ = State::Insert;
+}
+
+void Dataset::edit() {
+    requireActive("edit");
+    if (state_ != State::Browse) return;
+    if (!canModify()) fail("The record set is read-only");
+    if (!hasCurrent()) fail("Cannot edit: there is no current record");
+    std::vector<Value> buf;
+    buf.reserve(fieldDefs().size());
+    for (int i = 0; i < fieldCount(); ++i) buf.push_back(doValue(i));
+    buffer_ = std::move(buf);
+    state_ = State::Edit;
+}
+
+void Dataset::setValue(int index, const Value& v) {
+    if (state_ != State::Edit && state_ != State::Insert)
+        fail("Cannot set field '" + (index >= 0 && index < fieldCount() ? fieldDefs()[size_t(index)].name
+                                                                       : std::to_string(index)) +
+             "': the record set is not in edit or insert mode");
+    if (index < 0 || index >= fieldCount()) fail("Field index " + std::to_string(index) + " out of range");
+    buffer_[static_cast<size_t>(index)] = v;
+}
+
+void Dataset::post() {
+    if (state_ != State::Edit && state_ != State::Insert) return;
+    bool inserting = state_ == State::Insert;
+    doPost(inserting, buffer_);  // throws: stays in edit/insert with the buffer intact
+    buffer_.clear();
+    state_ = State::Browse;
+    bof_ = eof_ = false;
+}
+
+void Dataset::cancel() {
+    if (state_ != State::Edit && state_ != State::Insert) return;
+    buffer_.clear();
+    state_ = State::Browse;
+}
+
+void Dataset::remove() {
+    requireBrowse("delete");
+    if (!canModify()) fail("The record set is read-only");
+    if (!hasCurrent()) fail("Cannot delete: there is no current record");
+    doDelete();
+    bool any = hasCurrent();
+    bof_ = !any;
+    eof_ = !any;
+}
+
+bool Dataset::locate(const std::vector<std::string>& fields, const std::vector<Value>& values,
+                     LocateOptions opts) {
+    requireBrowse("locate");
+    if (fields.size() != values.size()) fail("Locate needs one value per field");
+    std::vector<int> idx;
+    for (const auto& f : fields) idx.push_back(fieldByName(f).index());
+    auto matches = [&]() {
+        for (size_t k = 0; k < idx.size(); ++k) {
+            Value have = doValue(idx[k]);
+            const Value& want = values[k];
+            if (want.isString() || have.isString()) {
+                std::string a = have.toString(), b = want.toString();
+                if (opts.caseInsensitive) { a = core::toUpper(a); b = core::toUpper(b); }
+                if (opts.partialKey ? a.compare(0, b.size(), b) != 0 : a != b) return false;
+            } else if (want.isNull() != have.isNull() || core::compareValues(have, want) != 0) {
+                return false;
+            }
+        }
+        return true;
+    };
+    int64_t startRec = hasCurrent() ? recNo() : 0;
+    bool wasEof = eof_, wasBof = bof_;
+    if (doFirst()) {
+        do {
+            if (matches()) {
+                bof_ = eof_ = false;
+                return true;
+            }
+        } while (doNext());
+    }
+    // Not found: back to the record the scan started from.
+    if (startRec > 0 && doFirst()) {
+        while (recNo() != startRec && doNext()) {
+        }
+    }
+    eof_ = wasEof;
+    bof_ = wasBof;
+    return false;
+}
+
+}  // namespace ds

@@ -1,0 +1,185 @@
+#pragma once
+// The one record-set interface behind SQL client queries, xBase tables and the
+// in-memory table. Reports walk it with first()/next()/eof() and read fields by
+// name; tools edit it with append()/edit()/setValue()/post().
+//
+// Implementations provide navigation and storage (the do* hooks); the base class
+// keeps the edit buffer, the state machine and name lookup, so every kind of
+// record set edits and reports errors the same way.
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/value.h"
+
+namespace ds {
+
+using core::Date;
+using core::DateTime;
+using core::Value;
+
+enum class FieldType {
+    String,    // fixed or variable text (CHAR, VARCHAR, xBase C)
+    Memo,      // long text
+    Blob,      // bytes
+    Integer,   // whole number (INTEGER, xBase I, N without decimals)
+    AutoInc,   // whole number the store assigns
+    Float,     // FLOAT, NUMERIC with decimals, xBase N/F/B
+    Currency,  // MONEY, xBase Y
+    Boolean,
+    Date,
+    DateTime,  // TIMESTAMP, xBase T
+    Time,      // time of day, read as a DateTime on 1899-12-30
+    Guid,      // "{...}" text
+};
+const char* fieldTypeName(FieldType t);
+
+struct FieldDef {
+    std::string name;
+    FieldType type = FieldType::String;
+    int size = 0;      // characters for texts, digits for numbers, 0 when not fixed
+    int decimals = 0;
+    bool required = false;
+};
+
+// Every failure of a record set: a clear message (which file, server, field...).
+class DatasetError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Dataset;
+
+struct LocateOptions {
+    bool caseInsensitive = false;
+    bool partialKey = false;  // texts match on their start
+};
+
+// A light handle on one field of the current record.
+class Field {
+public:
+    Field(Dataset* ds, int index) : ds_(ds), index_(index) {}
+    const FieldDef& def() const;
+    const std::string& name() const { return def().name; }
+    int index() const { return index_; }
+
+    Value value() const;
+    bool isNull() const { return value().isNull(); }
+    std::string asString() const { return value().toString(); }
+    int64_t asInteger() const { return value().toInt(); }
+    double asFloat() const { return value().toDouble(); }
+    bool asBoolean() const { return value().toBool(); }
+    Date asDate() const { return value().toDate(); }
+    DateTime asDateTime() const { return value().toDateTime(); }
+
+    // Only while the record set is in edit or insert state.
+    void setValue(const Value& v);
+    void clear() { setValue(Value()); }
+
+private:
+    Dataset* ds_;
+    int index_;
+};
+
+class Dataset {
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+
+    virtual ~Dataset() = default;
+    Dataset() = default;
+    Dataset(const Dataset&) = delete;
+    Dataset& operator=(const Dataset&) = delete;
+
+    // --- open / close
+    void open();
+    void close();
+    bool active() const { return state_ != State::Inactive; }
+    void setActive(bool on) { on ? open() : close(); }
+    State state() const { return state_; }
+
+    // --- structure
+    virtual const std::vector<FieldDef>& fieldDefs() const = 0;
+    int fieldCount() const { return static_cast<int>(fieldDefs().size()); }
+    int fieldIndex(std::string_view name) const;  // case-insensitive; -1 when unknown
+    bool hasField(std::string_view name) const { return fieldIndex(name) >= 0; }
+    // Throws DatasetError "Field 'NAME' not found".
+    Field fieldByName(std::string_view name);
+    Field field(int index);
+    Field operator[](std::string_view name) { return fieldByName(name); }
+
+    // --- navigation (a failed move leaves eof()/bof() set)
+    void first();
+    void last();
+    void next();
+    void prior();
+    bool eof() const { return eof_; }
+    bool bof() const { return bof_; }
+    bool isEmpty() const { return recordCount() == 0; }
+    virtual int64_t recordCount() const = 0;
+    // 1-based position of the current record in the current order; 0 when none.
+    virtual int64_t recNo() const = 0;
+
+    // Current record's value (the edit buffer while editing or inserting).
+    Value value(int index) const;
+
+    // --- editing
+    void append();  // new record at the end; post() stores it
+    void insert() { append(); }
+    void edit();
+    void post();
+    void cancel();
+    void remove();  // deletes the current record (Delete in the original vocabulary)
+    void setValue(int index, const Value& v);
+
+    // Moves to the first record (in the current order) whose fields equal the
+    // values; returns false and stays put when none does.
+    bool locate(const std::vector<std::string>& fields, const std::vector<Value>& values,
+                LocateOptions opts = {});
+    bool locate(std::string_view field, const Value& v, LocateOptions opts = {}) {
+        return locate(std::vector<std::string>{std::string(field)}, {v}, opts);
+    }
+
+    // A short name for messages ("SALECALL.DBF", "select * from ...").
+    virtual std::string displayName() const { return {}; }
+
+protected:
+    // Implementations: open the source and load/prepare; close it.
+    virtual void doOpen() = 0;
+    virtual void doClose() = 0;
+    // Move to the first/last/next/prior record; return false when there is none.
+    virtual bool doFirst() = 0;
+    virtual bool doLast() = 0;
+    virtual bool doNext() = 0;
+    virtual bool doPrior() = 0;
+    // The stored value of the current record.
+    virtual Value doValue(int index) const = 0;
+    // Store the record: inserting, or replacing the current one; afterwards the
+    // stored record is current. Throw DatasetError to refuse (nothing changed).
+    virtual void doPost(bool inserting, const std::vector<Value>& record) = 0;
+    // Delete the current record; afterwards the following one (or the last) is current.
+    virtual void doDelete() = 0;
+    // Values a new record starts with (nulls by default).
+    virtual std::vector<Value> newRecordValues();
+    // Whether a current record exists (false on an empty set).
+    virtual bool hasCurrent() const { return recordCount() > 0 && !(eof_ && bof_); }
+    // Let implementations refuse editing (read-only sets).
+    virtual bool canModify() const { return true; }
+
+    // After a doPost/doDelete that changed the position, implementations may reset flags.
+    void setPositionFlags(bool bof, bool eof) { bof_ = bof; eof_ = eof; }
+    [[noreturn]] void fail(const std::string& message) const;
+
+private:
+    void requireActive(const char* what) const;
+    void requireBrowse(const char* what) const;
+
+    State state_ = State::Inactive;
+    bool eof_ = true;
+    bool bof_ = true;
+    std::vector<Value> buffer_;
+};
+
+}  // namespace ds

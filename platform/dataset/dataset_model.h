@@ -1,0 +1,45 @@
+#pragma once
+// A Qt item model over any record set, so a grid shows it and sorts by column.
+// It reads the whole set once at reset(); edits go through the record set.
+
+#include <QAbstractTableModel>
+#include <vector>
+
+#include "platform/dataset/dataset.h"
+
+namespace ds {
+
+class DatasetModel : public QAbstractTableModel {
+public:
+    explicit DatasetModel(Dataset* ds = nullptr, QObject* parent = nullptr);
+    void setDataset(Dataset* ds);
+    Dataset* dataset() const { return ds_; }
+    // Re-reads the rows from the record set (its position is restored).
+    void reset();
+    // Row of the model -> 1-based record number in the set's order.
+    int64_t recNoOfRow(int row) const;
+
+    void setEditable(bool on) { editable_ = on; }
+    // Columns shown masked ("*****"), e.g. passwords.
+    void setMaskedColumn(int column, bool masked);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    void sort(int column, Qt::SortOrder order) override;
+
+    static QVariant toQVariant(const Value& v);
+    static Value fromQVariant(const QVariant& v, FieldType type);
+
+private:
+    Dataset* ds_ = nullptr;
+    std::vector<std::vector<Value>> rows_;
+    std::vector<int64_t> recNos_;
+    std::vector<bool> masked_;
+    bool editable_ = false;
+};
+
+}  // namespace ds
