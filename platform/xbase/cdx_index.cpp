@@ -1,0 +1,1 @@
+#include "platform/xbase/cdx_index.h"

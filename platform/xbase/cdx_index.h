@@ -1,0 +1,94 @@
+#pragma once
+// Compound index files (.cdx): named tags, each a B-tree of keys with record
+// numbers in compact leaf nodes. A tag is held in memory as a sorted key list;
+// the file is read whole and written whole (through a temporary file and a
+// rename), so readers never see a half-written index.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/xbase/expression.h"
+
+namespace xbase {
+
+struct TagInfo {
+    std::string name;            // upper case, at most 10 characters
+    std::string keyExpression;
+    std::string forExpression;   // empty: every record
+    bool descending = false;
+    bool unique = false;
+    int keyLength = 0;
+    ExprType keyType = ExprType::Character;
+};
+
+struct TagOptions {
+    bool descending = false;
+    bool unique = false;
+    std::string forExpression;
+};
+
+// One tag's keys, sorted ascending by (key bytes, record number). Descending tags
+// keep the same order here and are walked backwards.
+class TagKeys {
+public:
+    explicit TagKeys(int keyLength = 0) : keyLength_(keyLength) {}
+    int keyLength() const { return keyLength_; }
+    size_t size() const { return recnos_.size(); }
+    bool empty() const { return recnos_.empty(); }
+    std::string_view key(size_t i) const {
+        return {keys_.data() + i * size_t(keyLength_), size_t(keyLength_)};
+    }
+    uint32_t recno(size_t i) const { return recnos_[i]; }
+
+    // First position whose key is >= `key` (compared over the key's length when
+    // `prefixLength` < keyLength, for partial look-ups).
+    size_t lowerBound(std::string_view key) const;
+    // Position of (key, recno), or size() when absent.
+    size_t find(std::string_view key, uint32_t recno) const;
+    void insert(std::string_view key, uint32_t recno);
+    bool erase(std::string_view key, uint32_t recno);
+    void clear() { keys_.clear(); recnos_.clear(); }
+    void reserve(size_t n);
+    // Bulk load: append unsorted entries, then sortAll().
+    void pushBack(std::string_view key, uint32_t recno);
+    void sortAll();
+    // Unique tags keep the first record of each key.
+    void dropDuplicateKeys();
+
+private:
+    int keyLength_;
+    std::string keys_;
+    std::vector<uint32_t> recnos_;
+};
+
+struct IndexTag {
+    TagInfo info;
+    TagKeys keys;
+};
+
+class CompoundIndex {
+public:
+    // Reads every tag of a .cdx; throws XbaseError naming the file when it is
+    // not a compound index or a node is malformed.
+    static CompoundIndex read(const std::filesystem::path& path);
+    static CompoundIndex parse(std::string_view bytes, const std::string& fileName);
+    // The whole file image.
+    std::string serialize() const;
+    // Writes atomically (temporary file, then rename over the target).
+    void save(const std::filesystem::path& path) const;
+
+    std::vector<IndexTag>& tags() { return tags_; }
+    const std::vector<IndexTag>& tags() const { return tags_; }
+    IndexTag* findTag(std::string_view name);
+    const IndexTag* findTag(std::string_view name) const;
+    // Adds or replaces the tag of that name, keeping the other tags as they are.
+    IndexTag& putTag(IndexTag tag);
+
+private:
+    std::vector<IndexTag> tags_;
+};
+
+}  // namespace xbase

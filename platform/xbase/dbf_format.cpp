@@ -1,0 +1,1 @@
+#include "platform/xbase/dbf_format.h"

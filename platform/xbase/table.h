@@ -1,0 +1,126 @@
+#pragma once
+// An xBase table (DBF with its memo file and structural .cdx) as a record set.
+//
+//   xbase::Table t("/data/hotel1/", "salecall.dbf");   // any letter case on disk
+//   t.setIndexName("SALES_ID");                          // order and key look-ups
+//   t.open();
+//   t.setFilter("dtos(date) >= '20240101' .and. sales_id = 'ABC'");
+//   for (t.first(); !t.eof(); t.next()) ... t["CALL_TYPE"].asString() ...
+//   if (t.findKey("ABC")) ...
+//
+// Reading: character fields come without trailing blanks; deleted records are
+// never seen; a filter (and a tag's FOR condition) restricts navigation and
+// recordCount(). Writing: append()/edit()/post()/remove() keep the header's
+// record count and date and every tag of the .cdx current. Shared opens may run
+// side by side (also in other processes); an exclusive open is refused while any
+// other holder has the table open, and holds off every other open.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dataset/dataset.h"
+#include "platform/xbase/cdx_index.h"
+#include "platform/xbase/dbf_format.h"
+#include "platform/xbase/expression.h"
+
+namespace xbase {
+
+using core::Value;
+
+class Table : public ds::Dataset {
+public:
+    Table();
+    // `tableName` may omit ".DBF"; the file is found in whatever letter case it has.
+    Table(std::string folder, std::string tableName);
+    ~Table() override;
+
+    // --- where and how (change only while closed)
+    void setFolder(std::string folder);
+    void setTableName(std::string tableName);
+    const std::string& folder() const;
+    const std::string& tableName() const;
+    void setExclusive(bool on);
+    bool exclusive() const;
+    void setReadOnly(bool on);
+    bool readOnly() const;
+    // Path of the open table's .dbf (empty while closed).
+    std::filesystem::path path() const;
+
+    // --- order: a tag of the structural .cdx, or "" for record order. While open,
+    // a change re-orders the table and moves to its first record.
+    void setIndexName(std::string tag);
+    const std::string& indexName() const;
+    std::vector<TagInfo> indexTags() const;  // tags of the .cdx (open table)
+    bool hasIndexTag(std::string_view tag) const;
+
+    // --- filter: an xBase condition; "" clears it. Moves to the first record that
+    // passes (eof() when none does). Throws ExpressionError on a bad expression,
+    // leaving the previous filter in force.
+    void setFilter(std::string_view expression);
+    const std::string& filter() const;
+
+    // --- key look-up on the active tag; the table moves to the found record and
+    // stays put when none is found. findKey pads the key to the tag's width and
+    // matches it whole; several values are joined as the tag expression joins them.
+    bool findKey(const Value& key);
+    bool findKey(const std::vector<Value>& keys);
+    // Seeks a key text: whole (padded) key, or with `partial` any key starting with it.
+    bool seek(std::string_view keyText, bool partial = false);
+
+    // --- structure (exclusive open unless noted)
+    // Adds a tag to the structural .cdx (creating the file), or replaces the tag of
+    // that name; the other tags stay intact. Works on a shared open too when no one
+    // else holds the table.
+    void addIndex(const std::string& tag, const std::string& keyExpression,
+                  const TagOptions& options = {});
+    // Rebuilds every tag of the .cdx from the records.
+    void reindex();
+    // Removes deleted records for good (table, memo and index rewritten).
+    void pack();
+    // Removes every record.
+    void zap();
+
+    // Creates a new empty table (refuses to overwrite an existing one).
+    static void create(const std::filesystem::path& folder, std::string_view tableName,
+                       const std::vector<ds::FieldDef>& defs,
+                       DbfFlavor flavor = DbfFlavor::VisualFoxPro);
+    static void create(const std::filesystem::path& folder, std::string_view tableName,
+                       const std::vector<FieldSpec>& fields,
+                       DbfFlavor flavor = DbfFlavor::VisualFoxPro);
+
+    // --- information about the open table
+    const DbfHeader& header() const;
+    int64_t physicalRecNo() const;  // record number in the file (1-based), 0 when none
+    // Goes to a record by its number in the file; false when it is deleted, outside
+    // the filter or beyond the end.
+    bool gotoRecord(int64_t physicalRecNo);
+
+    // --- ds::Dataset
+    const std::vector<ds::FieldDef>& fieldDefs() const override;
+    int64_t recordCount() const override;
+    int64_t recNo() const override;
+    std::string displayName() const override;
+
+    struct Impl;
+
+protected:
+    void doOpen() override;
+    void doClose() override;
+    bool doFirst() override;
+    bool doLast() override;
+    bool doNext() override;
+    bool doPrior() override;
+    Value doValue(int index) const override;
+    void doPost(bool inserting, const std::vector<Value>& record) override;
+    void doDelete() override;
+    bool hasCurrent() const override;
+    bool canModify() const override;
+
+private:
+    std::unique_ptr<Impl> d_;
+};
+
+}  // namespace xbase
