@@ -1,0 +1,652 @@
+#include "platform/sql/database.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/core/files.h"
+#include "platform/core/text.h"
+#include "platform/sql/engine.h"
+#include "platform/sql/engine_values.h"
+#include "platform/sql/errors.h"
+#include "platform/sql/field_types.h"
+#include "platform/sql/statement_text.h"
+
+namespace sql {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr size_t kMaxAttached = 10;  // the engine's own limit
+constexpr const char* kExtension = ".va1";
+
+std::string schemaName(std::string_view table) { return "t_" + core::toLower(table); }
+
+// The file as a URI, so that attaching never creates a file by accident.
+std::string fileUri(const fs::path& file, bool create) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out = "file:";
+    for (unsigned char c : file.string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        }
+    }
+    return out + (create ? "?mode=rwc" : "?mode=rw");
+}
+
+void removeTableFiles(const fs::path& file) {
+    std::error_code ec;
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(fs::path(file.string() + suffix), ec);
+}
+
+bool isBlankKey(const Value& v) {
+    return v.isNull() || (v.isString() && core::trimmed(std::get<std::string>(v.variant())).empty());
+}
+
+// Runs a block with the layer's own statements allowed (PRAGMA, ATTACH).
+class Internal {
+public:
+    explicit Internal(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+    ~Internal() { flag_ = was_; }
+
+private:
+    bool& flag_;
+    bool was_;
+};
+
+}  // namespace
+
+Database::Database(fs::path folder, DatabaseOptions options)
+    : folder_(std::move(folder)), options_(std::move(options)) {
+    std::error_code ec;
+    if (!fs::is_directory(folder_, ec))
+        throw SqlError("Database folder '" + folder_.string() + "' not found");
+    checkConfined(folder_);
+    int rc = sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX |
+                                                    SQLITE_OPEN_URI, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        sqlite3_close(db_);
+        throw SqlError("Cannot open the SQL engine: " + msg);
+    }
+    // Double-quoted text is always a name, never a string.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, static_cast<int>(kMaxAttached));
+    execSimple(db_, "PRAGMA case_sensitive_like = ON");
+    sqlite3_busy_timeout(db_, static_cast<int>(options_.busyTimeout.count()));
+    sqlite3_set_authorizer(db_, &Database::authorize, this);
+    sqlite3_progress_handler(db_, 1000, &Database::progress, this);
+}
+
+Database::~Database() { sqlite3_close_v2(db_); }
+
+int Database::authorize(void* self, int action, const char*, const char*, const char*, const char*) {
+    if (static_cast<Database*>(self)->internal_) return SQLITE_OK;
+    switch (action) {
+        case SQLITE_ATTACH:
+        case SQLITE_DETACH:
+        case SQLITE_PRAGMA: return SQLITE_DENY;
+        default: return SQLITE_OK;
+    }
+}
+
+int Database::progress(void* self) {
+    auto* d = static_cast<Database*>(self);
+    if (d->deadline_ && std::chrono::steady_clock::now() > *d->deadline_) {
+        d->timedOut_ = true;
+        return 1;
+    }
+    return 0;
+}
+
+void Database::setDeadline(std::optional<std::chrono::steady_clock::time_point> deadline) {
+    deadline_ = deadline;
+    timedOut_ = false;
+    auto wait = options_.busyTimeout;
+    if (deadline) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+        wait = std::clamp(left, std::chrono::milliseconds(1), wait);
+    }
+    sqlite3_busy_timeout(db_, static_cast<int>(wait.count()));
+}
+
+void Database::checkConfined(const fs::path& file) const {
+    if (options_.confineTo.empty()) return;
+    std::error_code ec;
+    fs::path root = fs::canonical(options_.confineTo, ec);
+    fs::path real = fs::canonical(file, ec);
+    if (!ec && !root.empty()) {
+        auto r = root.begin();
+        auto p = real.begin();
+        for (; r != root.end() && p != real.end(); ++r, ++p)
+            if (*r != *p) break;
+        if (r == root.end()) return;
+    }
+    throw AccessError("'" + file.filename().string() + "' lies outside the served folder");
+}
+
+std::optional<fs::path> Database::tableFile(std::string_view table) const {
+    if (!isValidTableName(table)) return std::nullopt;
+    return core::findNoCase(folder_, std::string(table) + kExtension);
+}
+
+bool Database::tableExists(std::string_view table) const { return tableFile(table).has_value(); }
+
+std::vector<std::string> Database::tableNames() const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder_, ec)) {
+        std::string name = e.path().filename().string();
+        if (name.size() <= 4 || !core::equalsNoCase(std::string_view(name).substr(name.size() - 4), kExtension))
+            continue;
+        std::string stem = name.substr(0, name.size() - 4);
+        if (!isValidTableName(stem)) continue;
+        bool dup = std::any_of(names.begin(), names.end(), [&](const auto& n) { return core::equalsNoCase(n, stem); });
+        if (!dup) names.push_back(stem);
+    }
+    std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return core::lessNoCase(a, b); });
+    return names;
+}
+
+std::string Database::attach(std::string_view table, bool create, const std::vector<std::string>& keep) {
+    std::string lower = core::toLower(table);
+    for (auto it = attached_.begin(); it != attached_.end(); ++it) {
+        if (it->first != lower) continue;
+        auto entry = *it;  // most recently used goes last
+        attached_.erase(it);
+        attached_.push_back(entry);
+        return entry.second;
+    }
+    auto file = tableFile(table);
+    if (file) {
+        checkConfined(*file);
+    } else {
+        if (!create) return {};
+        if (!isValidTableName(table)) throw SqlError("Invalid table name '" + std::string(table) + "'");
+        file = folder_ / (std::string(table) + kExtension);
+    }
+    while (attached_.size() >= kMaxAttached) {
+        auto victim = std::find_if(attached_.begin(), attached_.end(), [&](const auto& a) {
+            return std::none_of(keep.begin(), keep.end(), [&](const auto& k) { return core::equalsNoCase(k, a.first); });
+        });
+        if (victim == attached_.end()) throw SqlError("Too many tables in one statement");
+        detach(victim->first);
+    }
+    std::string schema = schemaFor(table);
+    Internal in(internal_);
+    Stmt st(db_, "ATTACH ?1 AS " + schema);
+    std::string uri = fileUri(*file, create);
+    sqlite3_bind_text(st.get(), 1, uri.c_str(), -1, SQLITE_TRANSIENT);
+    st.step();
+    attached_.emplace_back(lower, schema);
+    return schema;
+}
+
+void Database::detach(const std::string& lowerName) {
+    auto it = std::find_if(attached_.begin(), attached_.end(), [&](const auto& a) { return a.first == lowerName; });
+    if (it == attached_.end()) return;
+    Internal in(internal_);
+    execSimple(db_, ("DETACH " + it->second).c_str());
+    attached_.erase(it);
+}
+
+std::string Database::qualifiedTable(std::string_view table) {
+    std::string schema = attach(table, false);
+    if (schema.empty()) throw SqlError("Table '" + std::string(table) + "' not found");
+    return schema + "." + quoteIdentifier(table);
+}
+
+std::vector<ds::FieldDef> Database::readFields(const std::string& schema, std::string_view table) {
+    Internal in(internal_);
+    Stmt st(db_, "PRAGMA " + schema + ".table_info(" + quoteIdentifier(table) + ")");
+    std::vector<ds::FieldDef> defs;
+    std::string plainSchema = schemaName(table);
+    while (st.step()) {
+        auto text = [&](int c) {
+            auto* p = sqlite3_column_text(st.get(), c);
+            return std::string(p ? reinterpret_cast<const char*>(p) : "");
+        };
+        ds::FieldDef def = fieldFromDeclaredType(text(1), text(2));
+        def.required = sqlite3_column_int(st.get(), 3) != 0;
+        if (def.type == ds::FieldType::Integer && sqlite3_column_int(st.get(), 5) == 1) {
+            int notNull = 0, primary = 0, autoinc = 0;
+            if (sqlite3_table_column_metadata(db_, plainSchema.c_str(), std::string(table).c_str(), def.name.c_str(),
+                                              nullptr, nullptr, &notNull, &primary, &autoinc) == SQLITE_OK &&
+                autoinc)
+                def.type = ds::FieldType::AutoInc;
+        }
+        defs.push_back(std::move(def));
+    }
+    return defs;
+}
+
+std::vector<ds::FieldDef> Database::fieldDefs(std::string_view table) {
+    std::string schema = attach(table, false);
+    if (schema.empty()) throw SqlError("Table '" + std::string(table) + "' not found");
+    return readFields(schema, table);
+}
+
+std::vector<IndexDef> Database::readIndexes(const std::string& schema, std::string_view table) {
+    Internal in(internal_);
+    std::vector<IndexDef> out;
+    {
+        Stmt list(db_, "PRAGMA " + schema + ".index_list(" + quoteIdentifier(table) + ")");
+        while (list.step()) {
+            std::string origin = reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 3));
+            if (origin != "c") continue;  // only indexes made by CREATE INDEX
+            IndexDef def;
+            def.name = reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 1));
+            def.unique = sqlite3_column_int(list.get(), 2) != 0;
+            out.push_back(std::move(def));
+        }
+    }
+    for (auto& def : out) {
+        Stmt info(db_, "PRAGMA " + schema + ".index_info(" + quoteIdentifier(def.name) + ")");
+        while (info.step()) {
+            auto* p = sqlite3_column_text(info.get(), 2);
+            def.fields.emplace_back(p ? reinterpret_cast<const char*>(p) : "");
+        }
+    }
+    std::reverse(out.begin(), out.end());  // creation order
+    return out;
+}
+
+std::vector<IndexDef> Database::indexDefs(std::string_view table) {
+    std::string schema = attach(table, false);
+    if (schema.empty()) throw SqlError("Table '" + std::string(table) + "' not found");
+    return readIndexes(schema, table);
+}
+
+void Database::createTable(std::string_view table, const std::vector<ds::FieldDef>& fields) {
+    if (!isValidTableName(table)) throw SqlError("Invalid table name '" + std::string(table) + "'");
+    if (tableExists(table)) throw SqlError("Table '" + std::string(table) + "' already exists");
+    if (fields.empty()) throw SqlError("Table '" + std::string(table) + "' needs at least one field");
+    std::string text = "CREATE TABLE " + quoteIdentifier(table) + " (";
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i) text += ", ";
+        text += quoteIdentifier(fields[i].name) + " " + columnDeclaration(fields[i]);
+        if (fields[i].required && fields[i].type != ds::FieldType::AutoInc) text += " NOT NULL";
+    }
+    text += ")";
+    runText(text, nullptr);
+}
+
+void Database::createIndex(std::string_view table, std::string_view index, const std::vector<std::string>& fields,
+                           bool unique) {
+    if (fields.empty()) throw SqlError("Index '" + std::string(index) + "' needs at least one field");
+    std::string text = std::string(unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + quoteIdentifier(index) +
+                       " ON " + quoteIdentifier(table) + " (";
+    for (size_t i = 0; i < fields.size(); ++i) text += (i ? ", " : "") + quoteIdentifier(fields[i]);
+    runText(text + ")", nullptr);
+}
+
+void Database::dropTable(std::string_view table) {
+    auto file = tableFile(table);
+    if (!file) throw SqlError("Table '" + std::string(table) + "' not found");
+    checkConfined(*file);
+    detach(core::toLower(table));
+    removeTableFiles(*file);
+}
+
+void Database::dropIndex(std::string_view table, std::string_view index) {
+    std::string schema = attach(table, false);
+    if (schema.empty()) throw SqlError("Table '" + std::string(table) + "' not found");
+    execSimple(db_, ("DROP INDEX " + schema + "." + quoteIdentifier(index)).c_str());
+}
+
+void Database::fillFieldCatalogue() {
+    execSimple(db_,
+               "CREATE TEMP TABLE IF NOT EXISTS \"#fields\" (TABLE_NAME VARCHAR(128), FIELD_NAME VARCHAR(128), "
+               "FIELD_INDEX INTEGER, FIELD_UNITS INTEGER, FIELD_TYPE_NEXUS VARCHAR(20))");
+    execSimple(db_, "DELETE FROM temp.\"#fields\"");
+    Stmt ins(db_, "INSERT INTO temp.\"#fields\" VALUES (?1, ?2, ?3, ?4, ?5)");
+    for (const auto& table : tableNames()) {
+        std::string lower = core::toLower(table);
+        bool was = std::any_of(attached_.begin(), attached_.end(), [&](const auto& a) { return a.first == lower; });
+        std::string schema = attach(table, false);
+        if (schema.empty()) continue;
+        auto defs = readFields(schema, table);
+        if (!was) detach(lower);
+        for (size_t i = 0; i < defs.size(); ++i) {
+            ins.reset();
+            sqlite3_bind_text(ins.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(ins.get(), 2, defs[i].name.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(ins.get(), 3, static_cast<int64_t>(i));
+            sqlite3_bind_int(ins.get(), 4, defs[i].size);
+            std::string type = catalogueTypeName(defs[i]);
+            sqlite3_bind_text(ins.get(), 5, type.c_str(), -1, SQLITE_TRANSIENT);
+            ins.step();
+        }
+    }
+}
+
+void Database::dropTempTables() {
+    std::vector<std::string> names;
+    {
+        Stmt list(db_, "SELECT name FROM temp.sqlite_master WHERE type = 'table'");
+        while (list.step()) names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 0)));
+    }
+    for (const auto& n : names) execSimple(db_, ("DROP TABLE temp." + quoteIdentifier(n)).c_str());
+}
+
+namespace {
+
+// The columns of a result with their field types. Columns that are
+// expressions have no declared type: they are read as stored and typed by
+// what they held.
+struct ResultColumns {
+    std::vector<ds::FieldDef> defs;
+    std::vector<bool> inferred;
+
+    ResultColumns(sqlite3* db, sqlite3_stmt* st) {
+        int n = sqlite3_column_count(st);
+        for (int c = 0; c < n; ++c) {
+            const char* decl = sqlite3_column_decltype(st, c);
+            const char* name = sqlite3_column_name(st, c);
+            ds::FieldDef def = fieldFromDeclaredType(name ? name : "", decl ? decl : "", ds::FieldType::Blob);
+            inferred.push_back(!decl);
+            const char* dbName = sqlite3_column_database_name(st, c);
+            const char* table = sqlite3_column_table_name(st, c);
+            const char* origin = sqlite3_column_origin_name(st, c);
+            if (decl && dbName && table && origin) {
+                int notNull = 0, primary = 0, autoinc = 0;
+                if (sqlite3_table_column_metadata(db, dbName, table, origin, nullptr, nullptr, &notNull, &primary,
+                                                  &autoinc) == SQLITE_OK) {
+                    def.required = notNull != 0;
+                    if (autoinc && def.type == ds::FieldType::Integer) def.type = ds::FieldType::AutoInc;
+                }
+            }
+            defs.push_back(std::move(def));
+        }
+    }
+};
+
+}  // namespace
+
+void Database::runStatement(const StatementText& st, RecordSet& result, bool& haveResult, int64_t& changes) {
+    using Kind = StatementText::Kind;
+    switch (st.kind) {
+        case Kind::DropTable:
+            if (!tableExists(st.target) && st.ifExists) return;
+            dropTable(st.target);
+            return;
+        case Kind::DropIndex: {
+            std::string table = st.target;
+            if (table.empty()) {
+                for (const auto& t : tableNames()) {
+                    for (const auto& idx : indexDefs(t))
+                        if (core::equalsNoCase(idx.name, st.indexName)) table = t;
+                    if (!table.empty()) break;
+                }
+            }
+            if (table.empty()) {
+                if (st.ifExists) return;
+                throw SqlError("Index '" + st.indexName + "' not found");
+            }
+            dropIndex(table, st.indexName);
+            return;
+        }
+        case Kind::CreateTable: {
+            bool existed = tableExists(st.target);
+            attach(st.target, true);
+            try {
+                execSimple(db_, st.sql.c_str());
+            } catch (...) {
+                if (!existed) {
+                    auto file = tableFile(st.target);
+                    detach(core::toLower(st.target));
+                    if (file) removeTableFiles(*file);
+                }
+                throw;
+            }
+            return;
+        }
+        default: break;
+    }
+    for (const auto& t : st.tables) attach(t, false, st.tables);
+    if (st.usesFieldCatalogue) fillFieldCatalogue();
+    Stmt stmt(db_, st.sql);
+    if (stmt.empty()) return;
+    if (sqlite3_column_count(stmt.get()) == 0) {
+        while (stmt.step()) {
+        }
+        changes += sqlite3_changes64(db_);
+        return;
+    }
+    ResultColumns cols(db_, stmt.get());
+    RecordSet rs;
+    rs.rows = RowStore(static_cast<int>(cols.defs.size()));
+    std::vector<int> seen(cols.defs.size(), 0);  // storage classes met in inferred columns
+    const int n = static_cast<int>(cols.defs.size());
+    while (stmt.step()) {
+        rs.rows.beginRow();
+        for (int c = 0; c < n; ++c) {
+            readColumn(stmt.get(), c, cols.defs[static_cast<size_t>(c)].type, rs.rows);
+            if (cols.inferred[static_cast<size_t>(c)]) seen[static_cast<size_t>(c)] |= 1 << sqlite3_column_type(stmt.get(), c);
+        }
+    }
+    for (size_t c = 0; c < seen.size(); ++c) {
+        if (!cols.inferred[c]) continue;
+        int s = seen[c] & ~(1 << SQLITE_NULL);
+        if (s == (1 << SQLITE_INTEGER)) cols.defs[c].type = ds::FieldType::Integer;
+        else if (s && !(s & ~((1 << SQLITE_INTEGER) | (1 << SQLITE_FLOAT)))) cols.defs[c].type = ds::FieldType::Float;
+        else if (s == (1 << SQLITE_BLOB)) cols.defs[c].type = ds::FieldType::Blob;
+        else cols.defs[c].type = ds::FieldType::String;
+    }
+    rs.fields = std::move(cols.defs);
+    result = std::move(rs);
+    haveResult = true;
+}
+
+int64_t Database::runText(std::string_view text, RecordSet* result) {
+    RequestText req = parseRequestText(text);
+    auto previous = deadline_;
+    if (req.timeoutMs > 0) setDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(req.timeoutMs));
+    struct Restore {
+        Database* self;
+        std::optional<std::chrono::steady_clock::time_point> previous;
+        ~Restore() {
+            self->setDeadline(previous);
+            try {
+                self->dropTempTables();
+            } catch (...) {
+            }
+        }
+    } restore{this, previous};
+    RecordSet rs;
+    bool have = false;
+    int64_t changes = 0;
+    for (const auto& st : req.statements) {
+        try {
+            runStatement(st, rs, have, changes);
+        } catch (const SqlError& e) {
+            std::string where = " in statement \"" + statementStart(text) + "\"";
+            if (timedOut_)
+                throw TimeoutError("Statement time-out after " + std::to_string(req.timeoutMs) + " ms" + where);
+            if (dynamic_cast<const AccessError*>(&e)) throw AccessError(e.what() + where);
+            throw SqlError(e.what() + where);
+        }
+    }
+    if (result) *result = have ? std::move(rs) : RecordSet{};
+    return changes;
+}
+
+RecordSet Database::query(std::string_view text) {
+    RecordSet rs;
+    runText(text, &rs);
+    return rs;
+}
+
+int64_t Database::execute(std::string_view text) { return runText(text, nullptr); }
+
+// --- posted changes
+
+std::vector<std::vector<Value>> Database::applyChanges(std::string_view table, const std::vector<std::string>& keyFields,
+                                                       const std::vector<Change>& changes) {
+    const std::string where = " (table " + std::string(table) + ")";
+    try {
+        // Only the target stays attached, so the transaction locks no other table.
+        std::string lower = core::toLower(table);
+        while (!attached_.empty() && attached_.front().first != lower) detach(attached_.front().first);
+        while (attached_.size() > 1) detach(attached_.back().first);
+        std::string qualified = qualifiedTable(table);
+        std::vector<ds::FieldDef> defs = fieldDefs(table);
+        auto fieldOf = [&](const std::string& name) -> const ds::FieldDef& {
+            for (const auto& d : defs)
+                if (core::equalsNoCase(d.name, name)) return d;
+            throw SqlError("Field '" + name + "' not found");
+        };
+        std::vector<const ds::FieldDef*> keys;
+        for (const auto& k : keyFields) keys.push_back(&fieldOf(k));
+        std::string keyWhere;
+        for (size_t i = 0; i < keys.size(); ++i)
+            keyWhere += (i ? " AND " : "") + quoteIdentifier(keys[i]->name) + " = ?" + std::to_string(i + 1);
+
+        execSimple(db_, "BEGIN IMMEDIATE");
+        std::vector<std::vector<Value>> inserted;
+        try {
+            for (const auto& ch : changes) {
+                inserted.emplace_back();
+                if (ch.fields.size() != ch.values.size()) throw SqlError("Malformed change");
+                std::vector<const ds::FieldDef*> written;
+                for (const auto& f : ch.fields) written.push_back(&fieldOf(f));
+                auto bindWritten = [&](Stmt& st, int first) {
+                    for (size_t i = 0; i < written.size(); ++i)
+                        bindValue(st.get(), first + static_cast<int>(i), ch.values[i], written[i]->type, written[i]->name);
+                };
+                if (ch.kind == Change::Kind::Insert) {
+                    std::string cols, params;
+                    for (size_t i = 0; i < written.size(); ++i) {
+                        cols += (i ? ", " : "") + quoteIdentifier(written[i]->name);
+                        params += (i ? ", ?" : "?") + std::to_string(i + 1);
+                    }
+                    Stmt ins(db_, written.empty() ? "INSERT INTO " + qualified + " DEFAULT VALUES"
+                                                  : "INSERT INTO " + qualified + " (" + cols + ") VALUES (" + params + ")");
+                    bindWritten(ins, 1);
+                    ins.step();
+                    if (!keys.empty()) {
+                        std::string select;
+                        for (size_t i = 0; i < keys.size(); ++i) select += (i ? ", " : "") + quoteIdentifier(keys[i]->name);
+                        Stmt back(db_, "SELECT " + select + " FROM " + qualified + " WHERE rowid = ?1");
+                        sqlite3_bind_int64(back.get(), 1, sqlite3_last_insert_rowid(db_));
+                        if (back.step())
+                            for (size_t i = 0; i < keys.size(); ++i)
+                                inserted.back().push_back(readColumnValue(back.get(), static_cast<int>(i), keys[i]->type));
+                    }
+                    continue;
+                }
+                // Update or delete: the key must name exactly one row.
+                if (keys.empty()) throw SqlError("No key fields given to find the row");
+                if (ch.key.size() != keys.size()) throw SqlError("Malformed change key");
+                for (size_t i = 0; i < keys.size(); ++i)
+                    if (isBlankKey(ch.key[i]))
+                        throw SqlError("Key field '" + keys[i]->name + "' is empty; the row cannot be identified");
+                Stmt find(db_, "SELECT rowid FROM " + qualified + " WHERE " + keyWhere + " LIMIT 2");
+                for (size_t i = 0; i < keys.size(); ++i)
+                    bindValue(find.get(), static_cast<int>(i + 1), ch.key[i], keys[i]->type, keys[i]->name);
+                std::vector<int64_t> rowids;
+                while (find.step()) rowids.push_back(sqlite3_column_int64(find.get(), 0));
+                std::string keyText;
+                for (size_t i = 0; i < keys.size(); ++i) keyText += (i ? ", " : "") + ch.key[i].toString();
+                if (rowids.empty()) throw SqlError("No row has the key '" + keyText + "'");
+                if (rowids.size() > 1) throw SqlError("More than one row has the key '" + keyText + "'");
+                if (ch.kind == Change::Kind::Delete) {
+                    Stmt del(db_, "DELETE FROM " + qualified + " WHERE rowid = ?1");
+                    sqlite3_bind_int64(del.get(), 1, rowids[0]);
+                    del.step();
+                    continue;
+                }
+                if (written.empty()) continue;
+                std::string set;
+                for (size_t i = 0; i < written.size(); ++i)
+                    set += (i ? ", " : "") + quoteIdentifier(written[i]->name) + " = ?" + std::to_string(i + 1);
+                Stmt upd(db_, "UPDATE " + qualified + " SET " + set + " WHERE rowid = ?" + std::to_string(written.size() + 1));
+                bindWritten(upd, 1);
+                sqlite3_bind_int64(upd.get(), static_cast<int>(written.size() + 1), rowids[0]);
+                upd.step();
+            }
+            execSimple(db_, "COMMIT");
+        } catch (...) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+        return inserted;
+    } catch (const AccessError&) {
+        throw;
+    } catch (const SqlError& e) {
+        throw SqlError(std::string("Changes not saved: ") + e.what() + where);
+    }
+}
+
+// --- bulk inserts
+
+Database::Inserter Database::inserter(std::string_view table, std::vector<std::string> fields) {
+    return Inserter(this, table, std::move(fields));
+}
+
+Database::Inserter::Inserter(Database* db, std::string_view table, std::vector<std::string> fields) : db_(db) {
+    std::string lower = core::toLower(table);
+    while (!db->attached_.empty() && db->attached_.front().first != lower) db->detach(db->attached_.front().first);
+    while (db->attached_.size() > 1) db->detach(db->attached_.back().first);
+    std::string qualified = db->qualifiedTable(table);
+    auto all = db->fieldDefs(table);
+    if (fields.empty())
+        for (const auto& d : all) fields.push_back(d.name);
+    std::string cols, params;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        auto it = std::find_if(all.begin(), all.end(), [&](const auto& d) { return core::equalsNoCase(d.name, fields[i]); });
+        if (it == all.end()) throw SqlError("Field '" + fields[i] + "' not found (table " + std::string(table) + ")");
+        defs_.push_back(*it);
+        cols += (i ? ", " : "") + quoteIdentifier(it->name);
+        params += (i ? ", ?" : "?") + std::to_string(i + 1);
+    }
+    execSimple(db->db_, "BEGIN IMMEDIATE");
+    open_ = true;
+    std::string text = "INSERT INTO " + qualified + " (" + cols + ") VALUES (" + params + ")";
+    int rc = sqlite3_prepare_v2(db->db_, text.c_str(), -1, &st_, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = sqlite3_errmsg(db->db_);
+        sqlite3_exec(db->db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        open_ = false;
+        throw SqlError(msg);
+    }
+}
+
+Database::Inserter::Inserter(Inserter&& o) noexcept
+    : db_(o.db_), st_(o.st_), defs_(std::move(o.defs_)), count_(o.count_), open_(o.open_) {
+    o.st_ = nullptr;
+    o.open_ = false;
+}
+
+Database::Inserter::~Inserter() {
+    sqlite3_finalize(st_);
+    if (open_) sqlite3_exec(db_->db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Database::Inserter::add(const std::vector<Value>& row) {
+    if (!open_) throw SqlError("The insert has ended");
+    if (row.size() != defs_.size())
+        throw SqlError("Row has " + std::to_string(row.size()) + " values, expected " + std::to_string(defs_.size()));
+    sqlite3_reset(st_);
+    for (size_t i = 0; i < row.size(); ++i) bindValue(st_, static_cast<int>(i + 1), row[i], defs_[i].type, defs_[i].name);
+    int rc = sqlite3_step(st_);
+    if (rc != SQLITE_DONE) throw SqlError(std::string("Row not inserted: ") + sqlite3_errmsg(db_->db_));
+    ++count_;
+}
+
+void Database::Inserter::commit() {
+    if (!open_) throw SqlError("The insert has ended");
+    sqlite3_finalize(st_);
+    st_ = nullptr;
+    execSimple(db_->db_, "COMMIT");
+    open_ = false;
+}
+
+}  // namespace sql

@@ -1,0 +1,130 @@
+#pragma once
+// A database is a folder; each table is one file NAME.va1 holding an engine
+// database with the one table NAME. Table names are case-insensitive. A
+// Database runs statement texts over the folder (each table name resolved to
+// its file), creates and drops tables and indexes, applies posted changes and
+// bulk-inserts rows. One Database is used by one thread at a time.
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/sql/record_set.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace sql {
+
+struct IndexDef {
+    std::string name;
+    std::vector<std::string> fields;
+    bool unique = false;
+};
+
+struct DatabaseOptions {
+    // When set, table files whose real path leaves this folder are refused.
+    std::filesystem::path confineTo;
+    // How long a write waits for another writer before failing.
+    std::chrono::milliseconds busyTimeout{10'000};
+};
+
+class Database {
+public:
+    // Throws SqlError when the folder does not exist.
+    explicit Database(std::filesystem::path folder, DatabaseOptions options = {});
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    const std::filesystem::path& folder() const { return folder_; }
+
+    // Runs a statement text ("#T nnnnn " time-out prefix, several statements
+    // separated by ";"); returns the rows of the last statement that gives
+    // rows (columns and types even when there are none; no columns when no
+    // statement gives rows). Temporary tables live for this call only.
+    RecordSet query(std::string_view text);
+    // Same, for statements without a result: the number of rows changed.
+    int64_t execute(std::string_view text);
+
+    // --- structure
+    std::vector<std::string> tableNames() const;  // from the files, sorted
+    bool tableExists(std::string_view table) const;
+    std::vector<ds::FieldDef> fieldDefs(std::string_view table);  // declared order
+    std::vector<IndexDef> indexDefs(std::string_view table);
+    // Throws when the table exists; fields of type AutoInc assign themselves.
+    void createTable(std::string_view table, const std::vector<ds::FieldDef>& fields);
+    void createIndex(std::string_view table, std::string_view index, const std::vector<std::string>& fields,
+                     bool unique = false);
+    void dropTable(std::string_view table);  // removes the file
+    void dropIndex(std::string_view table, std::string_view index);
+
+    // --- writing
+    // Applies changes to `table` in one transaction, finding rows to update or
+    // delete by the key fields; refuses the whole post (nothing changed) when a
+    // key is empty or matches no row or more than one. Returns, per change, the
+    // stored key values of an inserted row (empty for other changes).
+    std::vector<std::vector<Value>> applyChanges(std::string_view table, const std::vector<std::string>& keyFields,
+                                                 const std::vector<Change>& changes);
+
+    // Fast inserts: one transaction, one prepared statement.
+    class Inserter {
+    public:
+        Inserter(Inserter&&) noexcept;
+        Inserter& operator=(Inserter&&) = delete;
+        ~Inserter();  // rolls back unless committed
+        // One value per field, in the order given to inserter().
+        void add(const std::vector<Value>& row);
+        void commit();
+        int64_t count() const { return count_; }
+
+    private:
+        friend class Database;
+        Inserter(Database* db, std::string_view table, std::vector<std::string> fields);
+        Database* db_;
+        sqlite3_stmt* st_ = nullptr;
+        std::vector<ds::FieldDef> defs_;
+        int64_t count_ = 0;
+        bool open_ = false;
+    };
+    // All fields of the table when `fields` is empty.
+    Inserter inserter(std::string_view table, std::vector<std::string> fields = {});
+
+    // --- for the table record set
+    sqlite3* handle() const { return db_; }
+    // Attaches the table's file and returns its qualified engine name; throws
+    // SqlError "Table 'X' not found" when there is no file.
+    std::string qualifiedTable(std::string_view table);
+    // Stops statements of this connection once `deadline` has passed.
+    void setDeadline(std::optional<std::chrono::steady_clock::time_point> deadline);
+
+private:
+    struct Attached;
+    std::optional<std::filesystem::path> tableFile(std::string_view table) const;
+    std::string attach(std::string_view table, bool create, const std::vector<std::string>& keep = {});
+    void detach(const std::string& lowerName);
+    void checkConfined(const std::filesystem::path& file) const;
+    std::vector<ds::FieldDef> readFields(const std::string& schema, std::string_view table);
+    std::vector<IndexDef> readIndexes(const std::string& schema, std::string_view table);
+    void runStatement(const struct StatementText& st, RecordSet& result, bool& haveResult, int64_t& changes);
+    void fillFieldCatalogue();
+    void dropTempTables();
+    int64_t runText(std::string_view text, RecordSet* result);
+    void internal(bool on) { internal_ = on; }
+    static int authorize(void* self, int action, const char*, const char*, const char*, const char*);
+    static int progress(void* self);
+
+    std::filesystem::path folder_;
+    DatabaseOptions options_;
+    sqlite3* db_ = nullptr;
+    std::vector<std::pair<std::string, std::string>> attached_;  // lower-case table -> schema, oldest first
+    std::optional<std::chrono::steady_clock::time_point> deadline_;
+    bool internal_ = false;  // statements of this layer, not of a request
+    bool timedOut_ = false;
+};
+
+}  // namespace sql

@@ -1,0 +1,34 @@
+#include "platform/sql/engine.h"
+
+#include "platform/sql/errors.h"
+
+namespace sql {
+
+void throwEngineError(sqlite3* db, int rc) {
+    const char* msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    throw SqlError(msg ? msg : sqlite3_errstr(rc));
+}
+
+Stmt::Stmt(sqlite3* db, std::string_view text) : db_(db) {
+    int rc = sqlite3_prepare_v2(db, text.data(), static_cast<int>(text.size()), &st_, nullptr);
+    if (rc != SQLITE_OK) throwEngineError(db, rc);
+}
+
+bool Stmt::step() {
+    int rc = sqlite3_step(st_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    throwEngineError(db_, rc);
+}
+
+void execSimple(sqlite3* db, const char* text) {
+    char* err = nullptr;
+    int rc = sqlite3_exec(db, text, nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        std::string msg = err ? err : sqlite3_errstr(rc);
+        sqlite3_free(err);
+        throw SqlError(msg);
+    }
+}
+
+}  // namespace sql

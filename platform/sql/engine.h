@@ -1,0 +1,32 @@
+#pragma once
+// Thin RAII over the engine's statement handle; failures become SqlError.
+
+#include <sqlite3.h>
+
+#include <string>
+#include <string_view>
+
+namespace sql {
+
+class Stmt {
+public:
+    Stmt(sqlite3* db, std::string_view text);
+    ~Stmt() { sqlite3_finalize(st_); }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+
+    sqlite3_stmt* get() const { return st_; }
+    // True while a row is ready; false when done.
+    bool step();
+    void reset() { sqlite3_reset(st_); sqlite3_clear_bindings(st_); }
+    bool empty() const { return st_ == nullptr; }  // the text held no statement
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* st_ = nullptr;
+};
+
+[[noreturn]] void throwEngineError(sqlite3* db, int rc);
+void execSimple(sqlite3* db, const char* text);
+
+}  // namespace sql

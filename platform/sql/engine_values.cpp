@@ -1,0 +1,244 @@
+#include "platform/sql/engine_values.h"
+
+#include <cstdio>
+
+#include "platform/core/text.h"
+#include "platform/sql/errors.h"
+
+namespace sql {
+namespace {
+
+using ds::FieldType;
+
+// The day a time-of-day value sits on (serial 0).
+const core::Date kTimeBase = core::Date::fromSerial(0);
+
+std::string_view columnText(sqlite3_stmt* st, int col) {
+    auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+    return {p ? p : "", static_cast<size_t>(sqlite3_column_bytes(st, col))};
+}
+
+std::string_view columnBlob(sqlite3_stmt* st, int col) {
+    auto* p = static_cast<const char*>(sqlite3_column_blob(st, col));
+    return {p ? p : "", static_cast<size_t>(sqlite3_column_bytes(st, col))};
+}
+
+bool twoDigits(std::string_view s, size_t at, int& out) {
+    if (at + 2 > s.size() || !std::isdigit(static_cast<unsigned char>(s[at])) ||
+        !std::isdigit(static_cast<unsigned char>(s[at + 1])))
+        return false;
+    out = (s[at] - '0') * 10 + (s[at + 1] - '0');
+    return true;
+}
+
+// "hh:mm[:ss[.zzz]]" -> milliseconds of the day, or -1.
+int parseTimeOfDay(std::string_view s) {
+    int h, m, sec = 0, ms = 0;
+    if (!twoDigits(s, 0, h) || s.size() < 5 || s[2] != ':' || !twoDigits(s, 3, m)) return -1;
+    if (s.size() > 5) {
+        if (s[5] != ':' || !twoDigits(s, 6, sec)) return -1;
+        if (s.size() > 8) {
+            if (s[8] != '.' || s.size() > 12) return -1;
+            int scale = 100;
+            for (size_t i = 9; i < s.size(); ++i, scale /= 10) {
+                if (!std::isdigit(static_cast<unsigned char>(s[i]))) return -1;
+                ms += (s[i] - '0') * scale;
+            }
+        }
+    }
+    if (h > 23 || m > 59 || sec > 59) return -1;
+    return ((h * 60 + m) * 60 + sec) * 1000 + ms;
+}
+
+// Appends the stored text as the field type wants it; a text that does not
+// read as that type is kept as text so nothing is lost.
+template <class Sink>
+void fromText(std::string_view s, FieldType type, Sink& sink) {
+    switch (type) {
+        case FieldType::Integer:
+        case FieldType::AutoInc: {
+            int64_t i;
+            if (core::parseInt(s, i)) return sink.i(i);
+            break;
+        }
+        case FieldType::Float:
+        case FieldType::Currency: {
+            double d;
+            if (core::parseDouble(s, d)) return sink.d(d);
+            break;
+        }
+        case FieldType::Boolean:
+            if (s.empty()) return sink.null();
+            return sink.b(Value(s).toBool());
+        case FieldType::Date: {
+            if (s.empty()) return sink.null();
+            core::Date d = core::parseIsoDate(s);
+            if (!d.isNull()) return sink.date(d);
+            break;
+        }
+        case FieldType::DateTime: {
+            if (s.empty()) return sink.null();
+            core::DateTime dt = core::parseIsoDateTime(s);
+            if (!dt.isNull()) return sink.dateTime(dt);
+            break;
+        }
+        case FieldType::Time: {
+            if (s.empty()) return sink.null();
+            int ms = parseTimeOfDay(s);
+            if (ms >= 0) return sink.dateTime(core::DateTime{kTimeBase, ms});
+            break;
+        }
+        default: break;
+    }
+    sink.text(s);
+}
+
+template <class Sink>
+void readInto(sqlite3_stmt* st, int col, FieldType type, Sink& sink) {
+    switch (sqlite3_column_type(st, col)) {
+        case SQLITE_NULL: return sink.null();
+        case SQLITE_INTEGER: {
+            int64_t i = sqlite3_column_int64(st, col);
+            switch (type) {
+                case FieldType::Float:
+                case FieldType::Currency: return sink.d(static_cast<double>(i));
+                case FieldType::Boolean: return sink.b(i != 0);
+                case FieldType::String:
+                case FieldType::Memo:
+                case FieldType::Guid: return sink.text(std::to_string(i));
+                default: return sink.i(i);
+            }
+        }
+        case SQLITE_FLOAT: {
+            double d = sqlite3_column_double(st, col);
+            switch (type) {
+                case FieldType::Boolean: return sink.b(d != 0.0);
+                case FieldType::String:
+                case FieldType::Memo:
+                case FieldType::Guid: return sink.text(core::formatNumber(d));
+                default: return sink.d(d);
+            }
+        }
+        case SQLITE_BLOB: return sink.text(columnBlob(st, col));
+        default: return fromText(columnText(st, col), type, sink);
+    }
+}
+
+struct StoreSink {
+    RowStore& out;
+    void null() { out.addNull(); }
+    void b(bool v) { out.addBool(v); }
+    void i(int64_t v) { out.addInt(v); }
+    void d(double v) { out.addDouble(v); }
+    void text(std::string_view v) { out.addText(v); }
+    void date(core::Date v) { out.addDate(v); }
+    void dateTime(const core::DateTime& v) { out.addDateTime(v); }
+};
+
+struct ValueSink {
+    Value v;
+    void null() { v = Value(); }
+    void b(bool x) { v = Value(x); }
+    void i(int64_t x) { v = Value(x); }
+    void d(double x) { v = Value(x); }
+    void text(std::string_view x) { v = Value(x); }
+    void date(core::Date x) { v = Value(x); }
+    void dateTime(const core::DateTime& x) { v = Value(x); }
+};
+
+void bindText(sqlite3_stmt* st, int index, const std::string& s) {
+    sqlite3_bind_text64(st, index, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+[[noreturn]] void notStorable(const Value& v, const char* kind, const std::string& what) {
+    throw SqlError("'" + v.toString() + "' is not " + kind + " (field " + what + ")");
+}
+
+}  // namespace
+
+std::string storedTime(const core::DateTime& dt) {
+    char buf[32];
+    int ms = dt.msecs % 1000;
+    if (ms)
+        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", dt.hour(), dt.minute(), dt.second(), ms);
+    else
+        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", dt.hour(), dt.minute(), dt.second());
+    return buf;
+}
+
+std::string storedDateTime(const core::DateTime& dt) {
+    if (dt.isNull()) return {};
+    return core::isoDate(dt.date) + " " + storedTime(dt);
+}
+
+void bindValue(sqlite3_stmt* st, int index, const Value& v, FieldType type, const std::string& what) {
+    if (v.isNull()) {
+        sqlite3_bind_null(st, index);
+        return;
+    }
+    switch (type) {
+        case FieldType::Integer:
+        case FieldType::AutoInc: {
+            int64_t i;
+            if (v.isString() && !core::parseInt(core::trimmed(std::get<std::string>(v.variant())), i)) {
+                double d;
+                if (!core::parseDouble(core::trimmed(std::get<std::string>(v.variant())), d))
+                    notStorable(v, "a whole number", what);
+            }
+            sqlite3_bind_int64(st, index, v.toInt());
+            return;
+        }
+        case FieldType::Float:
+        case FieldType::Currency: {
+            double d;
+            if (v.isString() && !core::parseDouble(core::trimmed(std::get<std::string>(v.variant())), d))
+                notStorable(v, "a number", what);
+            sqlite3_bind_double(st, index, v.toDouble());
+            return;
+        }
+        case FieldType::Boolean: sqlite3_bind_int(st, index, v.toBool() ? 1 : 0); return;
+        case FieldType::Date: {
+            core::Date d = v.toDate();
+            if (d.isNull()) notStorable(v, "a date", what);
+            bindText(st, index, core::isoDate(d));
+            return;
+        }
+        case FieldType::DateTime: {
+            core::DateTime dt = v.toDateTime();
+            if (dt.isNull()) notStorable(v, "a date and time", what);
+            bindText(st, index, storedDateTime(dt));
+            return;
+        }
+        case FieldType::Time: {
+            core::DateTime dt = v.toDateTime();
+            if (dt.isNull()) notStorable(v, "a time", what);
+            bindText(st, index, storedTime(dt));
+            return;
+        }
+        case FieldType::Blob: {
+            std::string s = v.toString();
+            sqlite3_bind_blob64(st, index, s.data(), s.size(), SQLITE_TRANSIENT);
+            return;
+        }
+        default: {
+            // Texts keep dates in the stored form, so they compare with date columns.
+            if (v.isDate()) return bindText(st, index, core::isoDate(v.toDate()));
+            if (v.isDateTime()) return bindText(st, index, storedDateTime(v.toDateTime()));
+            bindText(st, index, v.toString());
+            return;
+        }
+    }
+}
+
+void readColumn(sqlite3_stmt* st, int col, FieldType type, RowStore& out) {
+    StoreSink sink{out};
+    readInto(st, col, type, sink);
+}
+
+Value readColumnValue(sqlite3_stmt* st, int col, FieldType type) {
+    ValueSink sink;
+    readInto(st, col, type, sink);
+    return std::move(sink.v);
+}
+
+}  // namespace sql

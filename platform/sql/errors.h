@@ -1,0 +1,39 @@
+#pragma once
+// Failures of the SQL layer. All are record-set errors, so callers that catch
+// ds::DatasetError see them; the subclasses let a caller tell a time-out or a
+// lost connection from a statement the engine rejected.
+
+#include <string>
+#include <string_view>
+
+#include "platform/dataset/dataset.h"
+
+namespace sql {
+
+class SqlError : public ds::DatasetError {
+public:
+    using ds::DatasetError::DatasetError;
+};
+
+// The statement ran longer than its time-out, or the answer did not come in time.
+class TimeoutError : public SqlError {
+public:
+    using SqlError::SqlError;
+};
+
+// The server could not be reached, refused the connection, or the connection broke.
+class ConnectionError : public SqlError {
+public:
+    using SqlError::SqlError;
+};
+
+// The server refused the request: wrong secret, unknown service or database.
+class AccessError : public SqlError {
+public:
+    using SqlError::SqlError;
+};
+
+// The first characters of a statement on one line, for messages.
+std::string statementStart(std::string_view text, size_t max = 60);
+
+}  // namespace sql

@@ -1,0 +1,390 @@
+#include "platform/sql/statement_text.h"
+
+#include <cctype>
+#include <map>
+
+#include "platform/core/date.h"
+#include "platform/core/text.h"
+#include "platform/sql/errors.h"
+#include "platform/sql/field_types.h"
+
+namespace sql {
+namespace {
+
+struct Token {
+    enum Kind { Space, Word, QuotedId, String, Number, Temp, Punct } kind;
+    std::string_view text;
+    int depth = 0;  // parenthesis depth the token stands at
+};
+
+bool wordStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool wordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
+
+[[noreturn]] void refuse(const std::string& why, std::string_view text) {
+    throw SqlError(why + " in statement \"" + statementStart(text) + "\"");
+}
+
+std::vector<Token> tokenize(std::string_view s) {
+    std::vector<Token> out;
+    size_t i = 0;
+    int depth = 0;
+    auto push = [&](Token::Kind k, size_t from) {
+        out.push_back(Token{k, s.substr(from, i - from), depth});
+    };
+    while (i < s.size()) {
+        size_t from = i;
+        char c = s[i];
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+            push(Token::Space, from);
+        } else if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
+            while (i < s.size() && s[i] != '\n') ++i;
+            push(Token::Space, from);
+        } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
+            size_t end = s.find("*/", i + 2);
+            if (end == std::string_view::npos) refuse("Unterminated comment", s);
+            i = end + 2;
+            push(Token::Space, from);
+        } else if (c == '\'' || c == '"') {
+            ++i;
+            for (;;) {
+                if (i >= s.size())
+                    refuse(c == '\'' ? "Unterminated string literal" : "Unterminated quoted name", s);
+                if (s[i] == c) {
+                    if (i + 1 < s.size() && s[i + 1] == c) {
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+            push(c == '\'' ? Token::String : Token::QuotedId, from);
+        } else if (c == '#') {
+            while (i < s.size() && s[i] == '#') ++i;
+            while (i < s.size() && wordChar(s[i])) ++i;
+            push(Token::Temp, from);
+        } else if (wordStart(c)) {
+            while (i < s.size() && wordChar(s[i])) ++i;
+            push(Token::Word, from);
+        } else if (std::isdigit(static_cast<unsigned char>(c)) ||
+                   (c == '.' && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
+            while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '.')) ++i;
+            push(Token::Number, from);
+        } else {
+            ++i;
+            if (c == ')') --depth;
+            push(Token::Punct, from);
+            if (c == '(') ++depth;
+        }
+    }
+    return out;
+}
+
+bool isWord(const Token& t, std::string_view w) { return t.kind == Token::Word && core::equalsNoCase(t.text, w); }
+bool isPunct(const Token& t, char c) { return t.kind == Token::Punct && t.text.size() == 1 && t.text[0] == c; }
+bool isName(const Token& t) { return t.kind == Token::Word || t.kind == Token::QuotedId; }
+
+std::string nameOf(const Token& t) {
+    if (t.kind != Token::QuotedId) return std::string(t.text);
+    std::string out;
+    for (size_t i = 1; i + 1 < t.text.size(); ++i) {
+        out.push_back(t.text[i]);
+        if (t.text[i] == '"') ++i;
+    }
+    return out;
+}
+
+// Words that end a FROM list at its own depth.
+bool endsFromList(const Token& t) {
+    static const char* kWords[] = {"WHERE", "GROUP", "ORDER", "HAVING", "UNION", "EXCEPT", "INTERSECT", "LIMIT",
+                                   "WINDOW", "ON", "USING", "SET", "VALUES", "RETURNING", "SELECT"};
+    for (const char* w : kWords)
+        if (isWord(t, w)) return true;
+    return false;
+}
+
+// One statement's tokens (spaces included) with the edits made to them.
+class Rewriter {
+public:
+    Rewriter(std::string_view whole, std::vector<Token> tokens) : whole_(whole), toks_(std::move(tokens)) {
+        for (size_t i = 0; i < toks_.size(); ++i)
+            if (toks_[i].kind != Token::Space) sig_.push_back(i);
+    }
+
+    StatementText run() {
+        StatementText st;
+        if (sig_.empty()) return st;
+        const Token& first = tok(0);
+        for (const char* w : {"ATTACH", "DETACH", "PRAGMA", "VACUUM"})
+            if (isWord(first, w)) refuse(std::string(w) + " is not allowed", whole_);
+        dateLiterals();
+        tempNames(st);
+        top();
+        selectInto();
+        ddl(st);
+        tablePositions(st);
+        st.sql = render();
+        return st;
+    }
+
+private:
+    const Token& tok(size_t k) const { return toks_[sig_[k]]; }
+    bool has(size_t k) const { return k < sig_.size(); }
+
+    void replace(size_t k, std::string text) { replaced_[sig_[k]] = std::move(text); }
+
+    // DATE 'yyyy-mm-dd', TIMESTAMP '...', TIME '...': the stored forms are texts.
+    void dateLiterals() {
+        for (size_t k = 0; k + 1 < sig_.size(); ++k) {
+            const Token& w = tok(k);
+            const Token& lit = tok(k + 1);
+            if (lit.kind != Token::String) continue;
+            if (k > 0 && isWord(tok(k - 1), "AS")) continue;
+            std::string_view body = lit.text.substr(1, lit.text.size() - 2);
+            if (isWord(w, "DATE")) {
+                if (body.size() != 10 || core::parseIsoDate(body).isNull())
+                    refuse("Invalid date literal " + std::string(lit.text), whole_);
+            } else if (isWord(w, "TIMESTAMP")) {
+                if (core::parseIsoDateTime(body).isNull())
+                    refuse("Invalid timestamp literal " + std::string(lit.text), whole_);
+            } else if (!isWord(w, "TIME")) {
+                continue;
+            }
+            replace(k, "");
+        }
+    }
+
+    // #name and ##name are temporary tables; "#fields" is the field catalogue.
+    void tempNames(StatementText& st) {
+        for (size_t k = 0; k < sig_.size(); ++k) {
+            const Token& t = tok(k);
+            if (t.kind != Token::Temp) continue;
+            if (t.text.find_first_not_of('#') == std::string_view::npos) refuse("Misplaced '#'", whole_);
+            if (core::equalsNoCase(t.text, "#fields")) st.usesFieldCatalogue = true;
+            replace(k, quoteIdentifier(t.text));
+        }
+    }
+
+    // SELECT [DISTINCT|ALL] TOP n ... -> SELECT ... LIMIT n, at the end of that SELECT.
+    void top() {
+        for (size_t k = 0; k < sig_.size(); ++k) {
+            if (!isWord(tok(k), "SELECT")) continue;
+            size_t t = k + 1;
+            if (has(t) && (isWord(tok(t), "DISTINCT") || isWord(tok(t), "ALL"))) ++t;
+            if (!has(t + 1) || !isWord(tok(t), "TOP") || tok(t + 1).kind != Token::Number) continue;
+            int depth = tok(k).depth;
+            std::string limit = " LIMIT " + std::string(tok(t + 1).text) + " ";
+            replace(t, "");
+            replace(t + 1, "");
+            size_t end = t + 2;
+            while (has(end) && !(isPunct(tok(end), ')') && tok(end).depth < depth)) ++end;
+            if (has(end))
+                insertBefore_[sig_[end]] += limit;
+            else
+                append_ += limit;
+        }
+    }
+
+    // SELECT cols INTO name FROM ... -> CREATE TEMP TABLE name AS SELECT cols FROM ...
+    void selectInto() {
+        if (!isWord(tok(0), "SELECT")) return;
+        for (size_t k = 1; k + 1 < sig_.size(); ++k) {
+            const Token& t = tok(k);
+            if (t.depth != 0) continue;
+            if (isWord(t, "FROM")) return;
+            if (!isWord(t, "INTO")) continue;
+            const Token& target = tok(k + 1);
+            if (!isName(target) && target.kind != Token::Temp) refuse("Expected a table name after INTO", whole_);
+            std::string name = target.kind == Token::Temp ? quoteIdentifier(target.text)
+                                                          : quoteIdentifier(nameOf(target));
+            replace(k, "");
+            replace(k + 1, "");
+            prefix_ = "CREATE TEMP TABLE " + name + " AS ";
+            intoAt_ = k;
+            return;
+        }
+    }
+
+    // Places the schema of `table` in front of token k ("t_x".name).
+    void qualify(size_t k, const std::string& table) {
+        insertBefore_[sig_[k]] += schemaFor(table) + ".";
+    }
+
+    void ddl(StatementText& st) {
+        size_t k = 0;
+        bool create = isWord(tok(0), "CREATE"), drop = isWord(tok(0), "DROP");
+        if (!create && !drop) return;
+        ++k;
+        if (create && has(k) && isWord(tok(k), "UNIQUE")) ++k;
+        bool table = has(k) && isWord(tok(k), "TABLE");
+        bool index = has(k) && isWord(tok(k), "INDEX");
+        if (!table && !index) return;
+        ++k;
+        if (has(k + 1) && isWord(tok(k), "IF")) {
+            st.ifExists = drop;
+            k += drop ? 2 : 3;  // IF EXISTS / IF NOT EXISTS
+        }
+        if (!has(k) || !isName(tok(k))) refuse("Expected a name", whole_);
+        std::string name = nameOf(tok(k));
+        if (table && has(k + 1) && isPunct(tok(k + 1), '.')) refuse("A table name cannot name a schema", whole_);
+        if (table) {
+            if (!isValidTableName(name)) refuse("Invalid table name '" + name + "'", whole_);
+            st.kind = create ? StatementText::Kind::CreateTable : StatementText::Kind::DropTable;
+            st.target = name;
+            if (create) {
+                qualify(k, name);
+                columnTypes(k + 1);
+            }
+            return;
+        }
+        if (drop) {
+            st.kind = StatementText::Kind::DropIndex;
+            if (has(k + 2) && isPunct(tok(k + 1), '.') && isName(tok(k + 2))) {
+                st.target = name;
+                st.indexName = nameOf(tok(k + 2));
+                replace(k, "");
+                replace(k + 1, schemaFor(name) + ".");
+            } else {
+                st.indexName = name;
+            }
+            return;
+        }
+        st.kind = StatementText::Kind::CreateIndex;
+        if (!has(k + 2) || !isWord(tok(k + 1), "ON") || !isName(tok(k + 2)))
+            refuse("Expected ON and a table name", whole_);
+        st.target = nameOf(tok(k + 2));
+        qualify(k, st.target);
+    }
+
+    // Column types of CREATE TABLE that the engine spells otherwise.
+    void columnTypes(size_t from) {
+        for (size_t k = from; k + 1 < sig_.size(); ++k) {
+            const Token& t = tok(k);
+            bool opens = isPunct(t, '(') && t.depth == 0;
+            bool separates = isPunct(t, ',') && t.depth == 1;
+            if (!opens && !separates) continue;
+            if (!has(k + 2) || !isName(tok(k + 1)) || tok(k + 2).kind != Token::Word) continue;
+            if (isWord(tok(k + 2), "AUTOINC")) replace(k + 2, "INTEGER PRIMARY KEY AUTOINCREMENT");
+            else if (isWord(tok(k + 2), "MEMO")) replace(k + 2, "TEXT");
+        }
+    }
+
+    void tablePositions(StatementText& st) {
+        auto add = [&](size_t k) {
+            if (!has(k) || !isName(tok(k))) return;
+            if (has(k + 1) && isPunct(tok(k + 1), '.')) return;  // schema-qualified
+            std::string name = nameOf(tok(k));
+            for (const auto& t : st.tables)
+                if (core::equalsNoCase(t, name)) return;
+            st.tables.push_back(std::move(name));
+        };
+        std::vector<int> fromDepths;  // depths at which a FROM list is open
+        for (size_t k = 0; k < sig_.size(); ++k) {
+            const Token& t = tok(k);
+            while (!fromDepths.empty() && t.depth < fromDepths.back()) fromDepths.pop_back();
+            bool inFrom = !fromDepths.empty() && fromDepths.back() == t.depth;
+            if (inFrom && endsFromList(t)) {
+                fromDepths.pop_back();
+                inFrom = false;
+            }
+            if (isWord(t, "FROM")) {
+                fromDepths.push_back(t.depth);
+                add(k + 1);
+            } else if (inFrom && isPunct(t, ',')) {
+                add(k + 1);
+            } else if (isWord(t, "JOIN") || isWord(t, "UPDATE") || isWord(t, "TABLE")) {
+                add(k + 1);
+            } else if (isWord(t, "INTO") && k != intoAt_) {
+                add(k + 1);
+            } else if (isWord(t, "ON") && st.kind == StatementText::Kind::CreateIndex) {
+                add(k + 1);
+            }
+        }
+        if (!st.target.empty()) st.tables.insert(st.tables.begin(), st.target);
+        // keep each name once
+        for (size_t i = 0; i < st.tables.size(); ++i)
+            for (size_t j = i + 1; j < st.tables.size();)
+                if (core::equalsNoCase(st.tables[i], st.tables[j]))
+                    st.tables.erase(st.tables.begin() + static_cast<std::ptrdiff_t>(j));
+                else
+                    ++j;
+    }
+
+    std::string render() const {
+        std::string out = prefix_;
+        for (size_t i = 0; i < toks_.size(); ++i) {
+            if (auto ins = insertBefore_.find(i); ins != insertBefore_.end()) out += ins->second;
+            if (auto r = replaced_.find(i); r != replaced_.end())
+                out += r->second;
+            else
+                out += toks_[i].text;
+        }
+        return out + append_;
+    }
+
+    std::string_view whole_;
+    std::vector<Token> toks_;
+    std::vector<size_t> sig_;
+    std::map<size_t, std::string> replaced_;
+    std::map<size_t, std::string> insertBefore_;
+    std::string prefix_, append_;
+    size_t intoAt_ = SIZE_MAX;
+};
+
+// "#T nnnnn " at the start (after blanks): the time-out in milliseconds.
+std::string_view takeTimeout(std::string_view text, int& timeoutMs) {
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i + 2 >= text.size() || text[i] != '#' || (text[i + 1] != 'T' && text[i + 1] != 't') ||
+        !std::isspace(static_cast<unsigned char>(text[i + 2])))
+        return text;
+    size_t j = i + 2;
+    while (j < text.size() && std::isspace(static_cast<unsigned char>(text[j]))) ++j;
+    size_t digits = j;
+    int64_t ms = 0;
+    while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) {
+        ms = std::min<int64_t>(ms * 10 + (text[j] - '0'), INT32_MAX);
+        ++j;
+    }
+    if (j == digits || (j < text.size() && !std::isspace(static_cast<unsigned char>(text[j]))))
+        refuse("Invalid time-out prefix", text);
+    timeoutMs = static_cast<int>(ms);
+    return text.substr(j);
+}
+
+}  // namespace
+
+std::string schemaFor(std::string_view table) { return quoteIdentifier("t_" + core::toLower(table)); }
+
+bool isValidTableName(std::string_view name) {
+    if (name.empty() || name.size() > 128) return false;
+    for (char c : name)
+        if (!wordChar(c)) return false;
+    return true;
+}
+
+RequestText parseRequestText(std::string_view text) {
+    RequestText req;
+    std::string_view body = takeTimeout(text, req.timeoutMs);
+    std::vector<Token> all = tokenize(body);
+    std::vector<Token> current;
+    auto flush = [&] {
+        bool any = false;
+        for (const auto& t : current) any = any || t.kind != Token::Space;
+        if (any) req.statements.push_back(Rewriter(body, std::move(current)).run());
+        current.clear();
+    };
+    for (auto& t : all) {
+        if (t.depth == 0 && isPunct(t, ';')) {
+            flush();
+            continue;
+        }
+        current.push_back(t);
+    }
+    flush();
+    return req;
+}
+
+}  // namespace sql

@@ -1,0 +1,211 @@
+#include "platform/sql/database.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "platform/sql/errors.h"
+#include "platform/sql/tests/temp_folder.h"
+
+namespace sql {
+namespace {
+
+using core::Date;
+using core::DateTime;
+using ds::FieldDef;
+using ds::FieldType;
+using testing::TempFolder;
+
+std::vector<FieldDef> everyType() {
+    return {{"ID", FieldType::AutoInc},     {"NAME", FieldType::String, 20}, {"NOTES", FieldType::Memo},
+            {"DATA", FieldType::Blob},      {"QTY", FieldType::Integer},      {"RATE", FieldType::Float, 10, 2},
+            {"PRICE", FieldType::Currency}, {"ACTIVE", FieldType::Boolean},   {"DAY", FieldType::Date},
+            {"STAMP", FieldType::DateTime}, {"AT", FieldType::Time},          {"SGUID", FieldType::Guid},
+            {"RATIO", FieldType::Float}};
+}
+
+TEST(Database, ValuesReadBackWithTheirDeclaredTypes) {
+    TempFolder dir;
+    Database db(dir.path());
+    db.createTable("Typed", everyType());
+    auto ins = db.inserter("TYPED", {"NAME", "NOTES", "DATA", "QTY", "RATE", "PRICE", "ACTIVE", "DAY", "STAMP", "AT",
+                                     "SGUID", "RATIO"});
+    const std::vector<Value> row = {"Smith",  "007\nsecond line", std::string("a\0b", 3), int64_t{42}, 12.25, 19.0,
+                                    true,     Date::fromYmd(2024, 2, 29),
+                                    DateTime::fromYmdHms(2024, 3, 1, 13, 45, 7, 250),
+                                    DateTime{Date::fromSerial(0), 8 * 3600 * 1000},
+                                    "{00000000-0000-0000-0000-0000000000AB}", 0.1};
+    ins.add(row);
+    ins.add(std::vector<Value>(row.size()));
+    ins.commit();
+
+    RecordSet rs = db.query("select * from typed order by ID");
+    ASSERT_EQ(rs.fields.size(), everyType().size());
+    for (size_t i = 0; i < rs.fields.size(); ++i) {
+        SCOPED_TRACE(everyType()[i].name);
+        EXPECT_EQ(rs.fields[i].name, everyType()[i].name);
+        EXPECT_EQ(rs.fields[i].type, everyType()[i].type);
+    }
+    EXPECT_EQ(rs.fields[1].size, 20);
+    EXPECT_EQ(rs.fields[5].decimals, 2);
+    ASSERT_EQ(rs.rows.size(), 2u);
+    auto first = rs.rows.row(0);
+    EXPECT_EQ(first[0], Value(int64_t{1}));
+    for (size_t i = 0; i < row.size(); ++i) {
+        SCOPED_TRACE(rs.fields[i + 1].name);
+        EXPECT_EQ(first[i + 1], row[i]);
+    }
+    auto second = rs.rows.row(1);
+    EXPECT_EQ(second[0], Value(int64_t{2}));
+    for (size_t i = 1; i < second.size(); ++i) EXPECT_TRUE(second[i].isNull()) << rs.fields[i].name;
+
+    // An empty result still carries its columns and types.
+    RecordSet none = db.query("select NAME, DAY, QTY from TYPED where QTY > 1000");
+    EXPECT_EQ(none.rows.size(), 0u);
+    ASSERT_EQ(none.fields.size(), 3u);
+    EXPECT_EQ(none.fields[1].type, FieldType::Date);
+    EXPECT_EQ(none.fields[2].type, FieldType::Integer);
+}
+
+TEST(Database, TableNamesIgnoreCase) {
+    TempFolder dir;
+    {
+        Database db(dir.path());
+        db.createTable("CGOALS", {{"SALES_ID", FieldType::String, 3}});
+        db.execute("insert into cgoals (sales_id) values ('ABC')");
+    }
+    std::filesystem::rename(dir / "CGOALS.va1", dir / "cgoals.VA1");
+    Database db(dir.path());
+    EXPECT_TRUE(db.tableExists("CGoals"));
+    EXPECT_EQ(db.tableNames(), std::vector<std::string>{"cgoals"});
+    EXPECT_EQ(db.query("select * From CGoals ").rows.size(), 1u);
+    EXPECT_THROW(db.createTable("CGoals", {{"X", FieldType::Integer}}), SqlError);
+}
+
+TEST(Database, CreateIndexDropAndErrors) {
+    TempFolder dir;
+    Database db(dir.path());
+    db.execute("create table LOGPATHCR (DATABASE varchar(20), ALIASNAME varchar(40), PORT integer)");
+    db.execute("Create Index ALIASNAME on LOGPATHCR (ALIASNAME)");
+    db.createIndex("logpathcr", "BYPORT", {"PORT", "DATABASE"}, true);
+    auto idx = db.indexDefs("LogPathCR");
+    ASSERT_EQ(idx.size(), 2u);
+    EXPECT_EQ(idx[0].name, "ALIASNAME");
+    EXPECT_EQ(idx[1].fields, (std::vector<std::string>{"PORT", "DATABASE"}));
+    EXPECT_TRUE(idx[1].unique);
+    db.execute("drop index BYPORT");
+    EXPECT_EQ(db.indexDefs("LOGPATHCR").size(), 1u);
+
+    try {
+        db.query("select * from NoSuchTable where x = 1");
+        FAIL();
+    } catch (const SqlError& e) {
+        EXPECT_NE(std::string(e.what()).find("NoSuchTable"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("select * from NoSuchTable"), std::string::npos) << e.what();
+    }
+    // A double-quoted name that matches no column is an error, never a string.
+    EXPECT_THROW(db.query("select * from LOGPATHCR where ALIASNAME = \"Alpha\""), SqlError);
+
+    db.execute("DROP TABLE LogPathCR");
+    EXPECT_FALSE(std::filesystem::exists(dir / "LOGPATHCR.va1"));
+    EXPECT_NO_THROW(db.execute("drop table if exists LOGPATHCR"));
+    // A failed CREATE TABLE leaves no file behind.
+    EXPECT_THROW(db.execute("create table Broken (a integer, a integer)"), SqlError);
+    EXPECT_FALSE(db.tableExists("Broken"));
+}
+
+class PostedChanges : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db.createTable("USERS", {{"AUTOID", FieldType::AutoInc},
+                                 {"NAME", FieldType::String, 30},
+                                 {"SGUID", FieldType::Guid}});
+        auto ins = db.inserter("USERS", {"NAME", "SGUID"});
+        ins.add({"Ann", "{A}"});
+        ins.add({"Bob", "{B}"});
+        ins.add({"Twin 1", "{T}"});
+        ins.add({"Twin 2", "{T}"});
+        ins.add({"Blank", ""});
+        ins.commit();
+    }
+    std::string names() {
+        std::string out;
+        RecordSet rs = db.query("select NAME from USERS order by AUTOID");
+        for (size_t i = 0; i < rs.rows.size(); ++i) out += rs.rows.value(i, 0).toString() + ";";
+        return out;
+    }
+    static Change update(Value key, std::string name) {
+        return {Change::Kind::Update, {"NAME"}, {Value(std::move(name))}, {std::move(key)}};
+    }
+    TempFolder dir;
+    Database db{dir.path()};
+};
+
+TEST_F(PostedChanges, ApplyInOneTransactionAndReturnInsertedKeys) {
+    auto keys = db.applyChanges("users", {"SGUID"},
+                                {update("{A}", "Anna"),
+                                 {Change::Kind::Delete, {}, {}, {Value("{B}")}},
+                                 {Change::Kind::Insert, {"NAME", "SGUID"}, {Value("Cy"), Value("{C}")}, {}}});
+    EXPECT_EQ(names(), "Anna;Twin 1;Twin 2;Blank;Cy;");
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys[2], std::vector<Value>{Value("{C}")});
+    auto byId = db.applyChanges("USERS", {"AUTOID"}, {{Change::Kind::Insert, {"NAME"}, {Value("Di")}, {}}});
+    EXPECT_EQ(byId[0], std::vector<Value>{Value(int64_t{7})});
+}
+
+TEST_F(PostedChanges, RefusedPostsChangeNothing) {
+    const std::string before = names();
+    const std::vector<Change> bad[] = {
+        {update("{A}", "Anna"), update("{T}", "Twins")},                  // key matches two rows
+        {update("{A}", "Anna"), update("", "Nobody")},                    // empty key
+        {update("{A}", "Anna"), update(Value(), "Nobody")},               // null key
+        {update("{A}", "Anna"), update("{Z}", "Nobody")},                 // no such row
+        {update("{A}", "Anna"), {Change::Kind::Update, {"NOPE"}, {Value(1)}, {Value("{B}")}}},  // unknown field
+    };
+    for (const auto& post : bad) {
+        EXPECT_THROW(db.applyChanges("USERS", {"SGUID"}, post), SqlError);
+        EXPECT_EQ(names(), before);
+    }
+    EXPECT_THROW(db.applyChanges("USERS", {"NOKEY"}, {update("{A}", "x")}), SqlError);
+    EXPECT_THROW(db.applyChanges("NOTABLE", {"SGUID"}, {update("{A}", "x")}), SqlError);
+}
+
+TEST_F(PostedChanges, UncommittedInsertRollsBack) {
+    {
+        auto ins = db.inserter("USERS", {"NAME"});
+        ins.add({"Lost"});
+    }
+    EXPECT_EQ(names(), "Ann;Bob;Twin 1;Twin 2;Blank;");
+    auto ins = db.inserter("USERS", {"NAME"});
+    EXPECT_THROW(ins.add({"Too", "many"}), SqlError);
+}
+
+TEST(Database, TimeOutPrefixStopsALongStatement) {
+    TempFolder dir;
+    Database db(dir.path());
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(db.query("#T 100 with recursive c(n) as (select 1 union all select n + 1 from c where n < 100000000) "
+                          "select count(*) from c"),
+                 TimeoutError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // The connection stays usable, without a deadline.
+    EXPECT_EQ(db.query("select 1 + 1").rows.value(0, 0), Value(int64_t{2}));
+}
+
+TEST(Database, RequestsCannotReachOutsideTheFolder) {
+    TempFolder root, outside;
+    std::filesystem::create_directories(root / "HOTEL");
+    {
+        Database other(outside.path());
+        other.createTable("SECRET", {{"X", FieldType::String, 5}});
+    }
+    std::filesystem::create_symlink(outside / "SECRET.va1", root / "HOTEL" / "LEAK.va1");
+    Database db(root / "HOTEL", DatabaseOptions{root.path()});
+    EXPECT_THROW(db.query("select * from LEAK"), AccessError);
+    EXPECT_THROW(db.execute("ATTACH '" + (outside / "SECRET.va1").string() + "' AS s"), SqlError);
+    EXPECT_THROW(Database(outside.path(), DatabaseOptions{root.path()}), AccessError);
+}
+
+}  // namespace
+}  // namespace sql
