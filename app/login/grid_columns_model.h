@@ -1,0 +1,46 @@
+#pragma once
+// A read-only grid model over chosen fields of a record set, each with its own
+// header, in the set's order. It reads the rows once at reset().
+
+#include <QAbstractTableModel>
+#include <string>
+#include <vector>
+
+#include "platform/dataset/dataset.h"
+
+namespace login {
+
+struct GridColumn {
+    QString header;
+    std::string field;
+    bool masked = false;  // shown as "*****" (passwords)
+};
+
+class GridColumnsModel : public QAbstractTableModel {
+public:
+    GridColumnsModel(std::vector<GridColumn> columns, QObject* parent = nullptr);
+
+    // Re-reads every row of the set (nothing when it is closed); the set's
+    // current record stays where it was.
+    void reset(ds::Dataset* set);
+    int64_t recNoOfRow(int row) const;
+    int rowOfRecNo(int64_t recNo) const;  // -1 when not shown
+    const std::vector<GridColumn>& columns() const { return columns_; }
+    int columnOfField(std::string_view field) const;  // -1 when not shown
+    void setColumnMasked(int column, bool masked);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+
+private:
+    std::vector<GridColumn> columns_;
+    std::vector<std::vector<QString>> rows_;
+    std::vector<int64_t> recNos_;
+};
+
+// Makes the record with the given 1-based number current; false when there is none.
+bool moveToRecNo(ds::Dataset& set, int64_t recNo);
+
+}  // namespace login

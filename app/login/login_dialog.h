@@ -1,0 +1,95 @@
+#pragma once
+// The dialog "Login": pick a row of the connection catalogue, type user name
+// and password, Log In. It also maintains the catalogue (Add, Edit, Copy,
+// Delete). Widgets carry the component names of the design as object names.
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+#include "app/login/login_controller.h"
+#include "app/login/users_source.h"
+#include "platform/dataset/dataset.h"
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace login {
+
+class CatalogueGrid;
+class GridColumnsModel;
+
+struct LoginServices {
+    // Opens LOGPATHCR in ALIASNAME order, creating that index when missing.
+    std::function<std::unique_ptr<ds::Dataset>()> openCatalogue;
+    std::unique_ptr<UsersSource> users;
+    ServiceLogin service;
+};
+
+class LoginDialog : public QDialog {
+public:
+    LoginDialog(LoginServices services, QWidget* parent = nullptr);
+    ~LoginDialog() override;
+
+    // Log In (also the grid's double click).
+    void logIn();
+    int attempts() const { return controller_.attempts(); }
+    ds::Dataset* catalogue() const { return catalogue_.get(); }
+    CatalogueGrid* grid() const { return grid_; }
+
+    // Catalogue maintenance.
+    void addEntry();
+    void editEntry();
+    void copyEntry();
+    void deleteEntry();
+    void postEntry();
+    void cancelEntry();
+    void toggleCatalogueButtons();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void done(int result) override;
+
+private:
+    void buildUi();
+    void prepareCatalogue();
+    void reloadGrid();
+    void followGrid();
+    bool beginEntryEdit(const std::function<void(ds::Dataset&)>& start);
+    void showEntryEditor(bool editing);
+    void fillEntryEditor();
+    void writeEntryEditor();
+
+    LoginServices services_;
+    LoginController controller_;
+    std::unique_ptr<ds::Dataset> catalogue_;
+    bool prepared_ = false;
+
+    QLineEdit* userEdit_ = nullptr;
+    QLineEdit* passwordEdit_ = nullptr;
+    QLabel* lastTryLabel_ = nullptr;
+    QGroupBox* loginGroup_ = nullptr;
+    CatalogueGrid* grid_ = nullptr;
+    GridColumnsModel* gridModel_ = nullptr;
+    QPushButton* addButton_ = nullptr;
+    QPushButton* editButton_ = nullptr;
+    QPushButton* copyButton_ = nullptr;
+    QPushButton* deleteButton_ = nullptr;
+    QPushButton* pictureButton_ = nullptr;
+
+    QGroupBox* entryGroup_ = nullptr;
+    QLineEdit* codeEdit_ = nullptr;
+    QLineEdit* appNameEdit_ = nullptr;
+    QComboBox* connectionTypeBox_ = nullptr;
+    QComboBox* transportBox_ = nullptr;
+    QLineEdit* ipEdit_ = nullptr;
+    QLineEdit* portEdit_ = nullptr;
+
+    QPushButton* logInButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+};
+
+}  // namespace login

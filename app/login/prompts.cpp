@@ -1,0 +1,30 @@
+#include "app/login/prompts.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace login {
+
+namespace {
+PromptHandlers& handlers() {
+    static PromptHandlers h;
+    return h;
+}
+}  // namespace
+
+void showMessage(QWidget* parent, const QString& text) {
+    if (handlers().message) return handlers().message(text);
+    QMessageBox::information(parent, QApplication::applicationName(), text);
+}
+
+bool askYesNo(QWidget* parent, const QString& caption, const QString& text) {
+    if (handlers().question) return handlers().question(caption, text);
+    return QMessageBox::warning(parent, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+PromptOverride::PromptOverride(PromptHandlers h) : previous_(std::move(handlers())) { handlers() = std::move(h); }
+
+PromptOverride::~PromptOverride() { handlers() = std::move(previous_); }
+
+}  // namespace login

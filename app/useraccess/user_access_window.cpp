@@ -1,0 +1,385 @@
+#include "app/useraccess/user_access_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "app/login/grid_columns_model.h"
+#include "app/login/prompts.h"
+#include "app/login/upper_case_edit.h"
+#include "app/my_globals.h"
+#include "app/useraccess/user_columns.h"
+#include "app/useraccess/user_rows.h"
+
+namespace useraccess {
+
+namespace {
+
+constexpr int kPasswordGridColumn = 4;
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+struct BusyCursor {
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+UserAccessWindow::UserAccessWindow(OpenUsersQuery openUsers, QWidget* parent)
+    : QWidget(parent), openUsersQuery_(std::move(openUsers)) {
+    setObjectName("UserAccess");
+    setWindowTitle("User Access");
+    buildUi();
+}
+
+UserAccessWindow::~UserAccessWindow() = default;
+
+void UserAccessWindow::buildUi() {
+    auto* top = new QVBoxLayout(this);
+
+    mainBar_ = new QToolBar("Main", this);
+    mainBar_->setObjectName("dxBarManager1Bar1");
+    okBar_ = new QToolBar("Ok", this);
+    okBar_->setObjectName("dxBarManager1Bar2");
+    for (QToolBar* bar : {mainBar_, okBar_}) {
+        bar->setMovable(false);
+        bar->setFloatable(false);
+        bar->setContextMenuPolicy(Qt::PreventContextMenu);
+        top->addWidget(bar);
+    }
+    auto action = [this](QToolBar* bar, const char* text, const char* name, std::function<void()> run) {
+        QAction* a = bar->addAction(text);
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, std::move(run));
+    };
+    action(mainBar_, "Add", "dxBarButton1", [this] { addUser(); });
+    action(mainBar_, "Edit", "dxBarButton2", [this] { editUser(); });
+    action(mainBar_, "Delete", "dxBarButton3", [this] { deleteUser(); });
+    action(mainBar_, "Copy", "dxBarButton4", [this] { copyUser(); });
+    mainBar_->addSeparator();
+    action(mainBar_, "First", "dxBarFirst", [this] { navigate([](ds::Dataset& d) { d.first(); }); });
+    action(mainBar_, "Prior", "dxBarPrior", [this] { navigate([](ds::Dataset& d) { d.prior(); }); });
+    action(mainBar_, "Next", "dxBarNext", [this] { navigate([](ds::Dataset& d) { d.next(); }); });
+    action(mainBar_, "Last", "dxBarLast", [this] { navigate([](ds::Dataset& d) { d.last(); }); });
+    action(okBar_, "Ok", "dxBarButton7", [this] { okEdit(); });
+    action(okBar_, "Cancel", "dxBarButton8", [this] { cancelEdit(); });
+    okBar_->hide();
+
+    pages_ = new QTabWidget(this);
+    pages_->setObjectName("RzPageControl1");
+    auto* browse = new QWidget;
+    browse->setObjectName("TabSheet1");
+    auto* browseLayout = new QVBoxLayout(browse);
+    grid_ = new QTableView(browse);
+    grid_->setObjectName("cxGrid1DBTableView1");
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->setSortingEnabled(false);
+    grid_->verticalHeader()->hide();
+    gridModel_ = new login::GridColumnsModel({{"ID", "SID"},
+                                              {"First Name", "FIRSTNAME"},
+                                              {"Last Name", "LASTNAME"},
+                                              {"Users Logon", "USERLOGON"},
+                                              {"Password", "PASSWORD", true}},
+                                             grid_);
+    grid_->setModel(gridModel_);
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { followGrid(); });
+    browseLayout->addWidget(grid_);
+    auto* reset = new QPushButton("Reset Password", browse);
+    reset->setObjectName("Button1");
+    connect(reset, &QPushButton::clicked, this, [this] { resetPassword(); });
+    auto* resetRow = new QHBoxLayout;
+    resetRow->addWidget(reset);
+    resetRow->addStretch();
+    browseLayout->addLayout(resetRow);
+    pages_->addTab(browse, "Browse Users");
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(buildDetailsPage());
+    pages_->addTab(scroll, "User Details");
+    top->addWidget(pages_);
+    resize(900, 640);
+}
+
+QWidget* UserAccessWindow::buildDetailsPage() {
+    detailsPage_ = new QWidget;
+    detailsPage_->setObjectName("TabSheet2");
+    auto* layout = new QVBoxLayout(detailsPage_);
+    auto* form = new QFormLayout;
+    for (const auto& c : textColumns()) {
+        auto* edit = new QLineEdit(detailsPage_);
+        edit->setObjectName(QString("cxDBTextEdit_") + c.column);
+        if (c.upperCase) login::forceUpperCase(edit);
+        auto* label = new QLabel(c.label, detailsPage_);
+        form->addRow(label, edit);
+        bindings_.push_back({edit, c.column});
+        if (std::string_view(c.column) == "SID") idEdit_ = edit;
+        if (std::string_view(c.column) == "PASSWORD") {
+            passwordEdit_ = edit;
+            passwordLabel_ = label;
+            edit->setEchoMode(QLineEdit::Password);
+        }
+    }
+    for (const auto& f : flagColumns()) {
+        auto* box = new QCheckBox(f.caption, detailsPage_);
+        box->setObjectName(QString("cxDBCheckBox_") + f.column);
+        form->addRow(box);
+        bindings_.push_back({box, f.column});
+    }
+    layout->addLayout(form);
+
+    auto* groupsGrid = new QGridLayout;
+    int n = 0;
+    for (const auto& group : rightBoxGroups()) {
+        auto* g = new QGroupBox(qs(group.label), detailsPage_);
+        auto* boxes = new QGridLayout(g);
+        int i = 0;
+        for (const auto& b : group.boxes) {
+            auto* box = new QCheckBox(qs(b.caption), g);
+            box->setObjectName(qs("cxDBCheckBox_" + b.column));
+            boxes->addWidget(box, i / 2, i % 2);
+            bindings_.push_back({box, b.column});
+            ++i;
+        }
+        groupsGrid->addWidget(g, n / 3, n % 3);
+        ++n;
+    }
+    layout->addLayout(groupsGrid);
+    layout->addStretch();
+    return detailsPage_;
+}
+
+void UserAccessWindow::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (shown_) return;
+    shown_ = true;
+    openUsers();
+}
+
+void UserAccessWindow::openUsers() {
+    try {
+        BusyCursor busy;
+        users_.reset();
+        users_ = openUsersQuery_(usersStatement(MyGlobals::AdminMode));
+    } catch (const std::exception& e) {
+        users_.reset();
+        login::showMessage(this, "The users cannot be read:\n" + errorText(e));
+    }
+    for (Binding& b : bindings_) {
+        b.field = users_ ? users_->fieldIndex(b.column) : -1;
+        if (auto* edit = qobject_cast<QLineEdit*>(b.control); edit && b.field >= 0) {
+            int size = users_->fieldDefs()[size_t(b.field)].size;
+            if (size > 0) edit->setMaxLength(size);
+        }
+    }
+    if (users_) users_->first();
+    enableControls(false);
+    if (!MyGlobals::AdminMode) {
+        grid_->setColumnHidden(kPasswordGridColumn, true);
+        passwordLabel_->hide();
+        passwordEdit_->hide();
+    }
+    reloadGrid();
+}
+
+void UserAccessWindow::enableControls(bool on) {
+    for (const Binding& b : bindings_) b.control->setEnabled(on && b.field >= 0);
+}
+
+void UserAccessWindow::reloadGrid() {
+    gridModel_->reset(users_.get());
+    if (users_ && users_->active() && users_->state() == ds::Dataset::State::Browse) {
+        int row = gridModel_->rowOfRecNo(users_->recNo());
+        if (row >= 0) grid_->selectRow(row);
+    }
+    showCurrent();
+}
+
+void UserAccessWindow::followGrid() {
+    if (!users_ || users_->state() != ds::Dataset::State::Browse) return;
+    login::moveToRecNo(*users_, gridModel_->recNoOfRow(grid_->currentIndex().row()));
+    showCurrent();
+}
+
+void UserAccessWindow::navigate(const std::function<void(ds::Dataset&)>& move) {
+    if (!users_ || !users_->active() || users_->state() != ds::Dataset::State::Browse || users_->isEmpty()) return;
+    move(*users_);
+    if (users_->eof() || users_->bof()) {
+        // Stay on the record at the end rather than on none.
+        if (users_->eof()) users_->last();
+        else users_->first();
+    }
+    int row = gridModel_->rowOfRecNo(users_->recNo());
+    if (row >= 0) grid_->selectRow(row);
+    showCurrent();
+}
+
+// The details page shows the current record (or the edit buffer while editing).
+void UserAccessWindow::showCurrent() {
+    bool have = users_ && users_->active() && (users_->state() != ds::Dataset::State::Browse || !users_->isEmpty());
+    for (const Binding& b : bindings_) {
+        core::Value v = have && b.field >= 0 ? users_->value(b.field) : core::Value();
+        if (auto* edit = qobject_cast<QLineEdit*>(b.control)) edit->setText(qs(v.toString()));
+        if (auto* box = qobject_cast<QCheckBox*>(b.control)) box->setChecked(v.toBool());
+    }
+}
+
+// Only what the user changed reaches the row, so a null stays null.
+void UserAccessWindow::writeControls() {
+    for (const Binding& b : bindings_) {
+        if (b.field < 0) continue;
+        core::Value have = users_->value(b.field);
+        if (auto* edit = qobject_cast<QLineEdit*>(b.control)) {
+            std::string text = edit->text().toStdString();
+            if (text != have.toString()) users_->setValue(b.field, text);
+        }
+        if (auto* box = qobject_cast<QCheckBox*>(b.control)) {
+            if (box->isChecked() != have.toBool()) users_->setValue(b.field, box->isChecked());
+        }
+    }
+}
+
+bool UserAccessWindow::haveCurrentUser() {
+    if (users_ && users_->active() && !users_->isEmpty()) return true;
+    login::showMessage(this, users_ && users_->active() ? "There is no user to work on." : "The users are not open.");
+    return false;
+}
+
+void UserAccessWindow::switchToEditing(EditMode mode) {
+    mainBar_->hide();
+    okBar_->show();
+    pages_->setTabEnabled(0, false);
+    mode_ = mode;
+    pages_->setCurrentIndex(1);
+    idEdit_->setFocus();
+}
+
+void UserAccessWindow::switchBack() {
+    enableControls(false);
+    mainBar_->show();
+    okBar_->hide();
+    pages_->setTabEnabled(0, true);
+    mode_ = EditMode::None;
+}
+
+void UserAccessWindow::beginEditing(EditMode mode, const std::function<void(ds::Dataset&)>& start) {
+    QString problem;
+    {
+        BusyCursor busy;
+        try {
+            start(*users_);
+        } catch (const std::exception& e) {
+            users_->cancel();
+            problem = errorText(e);
+        }
+    }
+    if (!problem.isEmpty()) {
+        login::showMessage(this, problem);
+        return;
+    }
+    switchToEditing(mode);
+    enableControls(true);
+    showCurrent();
+}
+
+void UserAccessWindow::addUser() {
+    if (!users_ || !users_->active()) {
+        login::showMessage(this, "The users are not open.");
+        return;
+    }
+    beginEditing(EditMode::Adding, [](ds::Dataset& users) { appendNewUser(users); });
+}
+
+void UserAccessWindow::editUser() {
+    if (haveCurrentUser()) beginEditing(EditMode::Editing, [](ds::Dataset& users) { users.edit(); });
+}
+
+void UserAccessWindow::copyUser() {
+    if (haveCurrentUser()) beginEditing(EditMode::Adding, [](ds::Dataset& users) { appendCopyOfCurrent(users); });
+}
+
+void UserAccessWindow::okEdit() {
+    if (mode_ == EditMode::None || !users_) return;
+    QString problem;
+    {
+        BusyCursor busy;
+        try {
+            writeControls();
+            if (!prepareForPost(*users_))
+                problem = "Please Fill In Fields!";
+            else
+                users_->post();
+        } catch (const std::exception& e) {
+            problem = "The user could not be saved:\n" + errorText(e);
+        }
+    }
+    if (!problem.isEmpty()) {
+        showCurrent();
+        login::showMessage(this, problem);
+        return;  // stays in editing with what was typed
+    }
+    switchBack();
+    reloadGrid();
+}
+
+void UserAccessWindow::cancelEdit() {
+    BusyCursor busy;
+    if (users_) users_->cancel();
+    switchBack();
+    reloadGrid();
+}
+
+void UserAccessWindow::deleteUser() {
+    if (!haveCurrentUser()) return;
+    if (!login::askYesNo(this, "Delete User", "Delete This User?")) return;
+    try {
+        users_->remove();
+    } catch (const std::exception& e) {
+        login::showMessage(this, "The user could not be deleted:\n" + errorText(e));
+    }
+    reloadGrid();
+}
+
+void UserAccessWindow::resetPassword() {
+    if (!haveCurrentUser()) return;
+    QString who = qs(users_->fieldByName("FIRSTNAME").asString() + " " + users_->fieldByName("LASTNAME").asString());
+    if (!login::askYesNo(this, "Reset Password", "Reset Password For " + who)) return;
+    std::string password;
+    try {
+        password = useraccess::resetPassword(*users_);
+    } catch (const std::exception& e) {
+        login::showMessage(this, "The password could not be reset:\n" + errorText(e));
+        return;
+    }
+    reloadGrid();
+    login::showMessage(this, "Password Reset To " + qs(password));
+}
+
+UserAccessWindow* openUserAccess(QMdiArea* area, OpenUsersQuery openUsers) {
+    auto* window = new UserAccessWindow(std::move(openUsers));
+    QMdiSubWindow* sub = area->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    return window;
+}
+
+}  // namespace useraccess
