@@ -1,0 +1,246 @@
+#include "platform/sql/table.h"
+
+#include <sqlite3.h>
+
+#include "platform/core/text.h"
+#include "platform/sql/engine.h"
+#include "platform/sql/engine_values.h"
+#include "platform/sql/errors.h"
+#include "platform/sql/field_types.h"
+
+namespace sql {
+
+Table::Table(std::filesystem::path folder, std::string tableName)
+    : folder_(std::move(folder)), name_(std::move(tableName)) {}
+
+Table::~Table() = default;
+
+void Table::setFolder(std::filesystem::path folder) {
+    if (active()) fail("Cannot change the folder of an open table");
+    folder_ = std::move(folder);
+}
+
+void Table::setTableName(std::string name) {
+    if (active()) fail("Cannot change the name of an open table");
+    name_ = std::move(name);
+}
+
+std::string Table::displayName() const { return name_ + ".va1"; }
+
+std::vector<IndexDef> Table::indexDefs() {
+    if (db_) return db_->indexDefs(name_);
+    Database db(folder_);
+    return db.indexDefs(name_);
+}
+
+void Table::setIndexName(std::string name) {
+    if (core::equalsNoCase(name, index_) && name.size() == index_.size()) return;
+    std::string previous = std::move(index_);
+    index_ = std::move(name);
+    if (!active()) return;
+    try {
+        load();
+    } catch (...) {
+        index_ = std::move(previous);
+        load();
+        throw;
+    }
+    first();
+}
+
+void Table::doOpen() {
+    if (name_.empty()) fail("No table name given");
+    try {
+        db_ = std::make_unique<Database>(folder_);
+        qualified_ = db_->qualifiedTable(name_);
+        defs_ = db_->fieldDefs(name_);
+        load();
+    } catch (const ds::DatasetError& e) {
+        doClose();
+        fail(e.what());
+    }
+}
+
+void Table::doClose() {
+    db_.reset();
+    defs_.clear();
+    rows_.clear();
+    rowids_.clear();
+    orderColumns_.clear();
+    cur_ = 0;
+    decodedRow_ = -1;
+}
+
+void Table::load() {
+    orderColumns_.clear();
+    std::string order;
+    if (!index_.empty()) {
+        bool found = false;
+        for (const auto& idx : db_->indexDefs(name_)) {
+            if (!core::equalsNoCase(idx.name, index_)) continue;
+            found = true;
+            for (const auto& f : idx.fields) {
+                order += quoteIdentifier(f) + ", ";
+                for (size_t i = 0; i < defs_.size(); ++i)
+                    if (core::equalsNoCase(defs_[i].name, f)) orderColumns_.push_back(static_cast<int>(i));
+            }
+        }
+        if (!found) fail("Index '" + index_ + "' not found");
+    }
+    std::string cols;
+    for (const auto& d : defs_) cols += ", " + quoteIdentifier(d.name);
+    Stmt st(db_->handle(), "SELECT rowid" + cols + " FROM " + qualified_ + " ORDER BY " + order + "rowid");
+    RowStore rows(static_cast<int>(defs_.size()));
+    std::vector<int64_t> ids;
+    while (st.step()) {
+        ids.push_back(sqlite3_column_int64(st.get(), 0));
+        rows.beginRow();
+        for (size_t i = 0; i < defs_.size(); ++i) readColumn(st.get(), static_cast<int>(i + 1), defs_[i].type, rows);
+    }
+    rows_ = std::move(rows);
+    rowids_ = std::move(ids);
+    cur_ = 0;
+    decodedRow_ = -1;
+}
+
+void Table::refresh() {
+    if (!active()) return;
+    int64_t at = cur_;
+    load();
+    first();
+    if (!rowids_.empty()) cur_ = std::min<int64_t>(at, static_cast<int64_t>(rowids_.size()) - 1);
+}
+
+bool Table::doFirst() {
+    cur_ = 0;
+    return !rowids_.empty();
+}
+
+bool Table::doLast() {
+    if (rowids_.empty()) return false;
+    cur_ = static_cast<int64_t>(rowids_.size()) - 1;
+    return true;
+}
+
+bool Table::doNext() {
+    if (cur_ + 1 >= static_cast<int64_t>(rowids_.size())) return false;
+    ++cur_;
+    return true;
+}
+
+bool Table::doPrior() {
+    if (cur_ <= 0) return false;
+    --cur_;
+    return true;
+}
+
+const std::vector<Value>& Table::current() const {
+    if (decodedRow_ != cur_) {
+        rows_.decodeRow(static_cast<size_t>(cur_), decoded_);
+        decodedRow_ = cur_;
+    }
+    return decoded_;
+}
+
+Value Table::doValue(int index) const { return current()[static_cast<size_t>(index)]; }
+
+std::vector<Value> Table::readBack(int64_t rowid) {
+    std::string cols;
+    for (const auto& d : defs_) cols += (cols.empty() ? "" : ", ") + quoteIdentifier(d.name);
+    Stmt st(db_->handle(), "SELECT " + cols + " FROM " + qualified_ + " WHERE rowid = ?1");
+    sqlite3_bind_int64(st.get(), 1, rowid);
+    std::vector<Value> row;
+    if (st.step())
+        for (size_t i = 0; i < defs_.size(); ++i) row.push_back(readColumnValue(st.get(), static_cast<int>(i), defs_[i].type));
+    return row;
+}
+
+// Where a record belongs in the index order (after equal keys); `skip` is a
+// position to leave out of the comparison (the record's own old place).
+size_t Table::sortedPosition(const std::vector<Value>& row, size_t skip) const {
+    bool editing = skip < rowids_.size();
+    if (orderColumns_.empty()) return editing ? skip : rowids_.size();
+    auto less = [&](const std::vector<Value>& a, const std::vector<Value>& b) {
+        for (int c : orderColumns_) {
+            int r = core::compareValues(a[static_cast<size_t>(c)], b[static_cast<size_t>(c)]);
+            if (r) return r < 0;
+        }
+        return false;
+    };
+    // Upper bound over the other records, which are in index order.
+    size_t lo = 0, hi = rowids_.size() - (editing ? 1 : 0);
+    std::vector<Value> other;
+    while (lo < hi) {
+        size_t mid = (lo + hi) / 2;
+        rows_.decodeRow(editing && mid >= skip ? mid + 1 : mid, other);
+        if (less(row, other))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
+void Table::doPost(bool inserting, const std::vector<Value>& record) {
+    try {
+        std::vector<size_t> written;
+        std::vector<Value> old = inserting ? std::vector<Value>(defs_.size()) : current();
+        for (size_t i = 0; i < defs_.size(); ++i) {
+            if (inserting ? !record[i].isNull() : !(record[i] == old[i])) written.push_back(i);
+        }
+        int64_t rowid = inserting ? 0 : rowids_[static_cast<size_t>(cur_)];
+        if (inserting || !written.empty()) {
+            std::string text;
+            if (inserting) {
+                std::string cols, params;
+                for (size_t k = 0; k < written.size(); ++k) {
+                    cols += (k ? ", " : "") + quoteIdentifier(defs_[written[k]].name);
+                    params += (k ? ", ?" : "?") + std::to_string(k + 1);
+                }
+                text = written.empty() ? "INSERT INTO " + qualified_ + " DEFAULT VALUES"
+                                       : "INSERT INTO " + qualified_ + " (" + cols + ") VALUES (" + params + ")";
+            } else {
+                std::string set;
+                for (size_t k = 0; k < written.size(); ++k)
+                    set += (k ? ", " : "") + quoteIdentifier(defs_[written[k]].name) + " = ?" + std::to_string(k + 1);
+                text = "UPDATE " + qualified_ + " SET " + set + " WHERE rowid = ?" + std::to_string(written.size() + 1);
+            }
+            Stmt st(db_->handle(), text);
+            for (size_t k = 0; k < written.size(); ++k)
+                bindValue(st.get(), static_cast<int>(k + 1), record[written[k]], defs_[written[k]].type, defs_[written[k]].name);
+            if (!inserting) sqlite3_bind_int64(st.get(), static_cast<int>(written.size() + 1), rowid);
+            st.step();
+            if (inserting) rowid = sqlite3_last_insert_rowid(db_->handle());
+        }
+        std::vector<Value> stored = readBack(rowid);
+        if (stored.empty()) fail("The record was removed by another user");
+        size_t oldPos = inserting ? SIZE_MAX : static_cast<size_t>(cur_);
+        size_t pos = sortedPosition(stored, oldPos);
+        if (!inserting) {
+            rows_.eraseRow(oldPos);
+            rowids_.erase(rowids_.begin() + static_cast<std::ptrdiff_t>(oldPos));
+        }
+        rows_.insertRow(pos, stored);
+        rowids_.insert(rowids_.begin() + static_cast<std::ptrdiff_t>(pos), rowid);
+        cur_ = static_cast<int64_t>(pos);
+        decodedRow_ = -1;
+    } catch (const ds::DatasetError& e) {
+        fail(std::string("Record not saved: ") + e.what());
+    }
+}
+
+void Table::doDelete() {
+    Stmt st(db_->handle(), "DELETE FROM " + qualified_ + " WHERE rowid = ?1");
+    sqlite3_bind_int64(st.get(), 1, rowids_[static_cast<size_t>(cur_)]);
+    try {
+        st.step();
+    } catch (const ds::DatasetError& e) {
+        fail(std::string("Record not deleted: ") + e.what());
+    }
+    rows_.eraseRow(static_cast<size_t>(cur_));
+    rowids_.erase(rowids_.begin() + cur_);
+    if (cur_ >= static_cast<int64_t>(rowids_.size()) && cur_ > 0) --cur_;
+    decodedRow_ = -1;
+}
+
+}  // namespace sql

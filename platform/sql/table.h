@@ -1,0 +1,73 @@
+#pragma once
+// One table of a database folder opened as a record set: browsed in the
+// order of a named index (or storage order), edited in place. This is what
+// grids and maintenance forms use for the local catalogue tables.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/sql/database.h"
+
+namespace sql {
+
+class Table : public ds::Dataset {
+public:
+    Table() = default;
+    Table(std::filesystem::path folder, std::string tableName);
+    ~Table() override;
+
+    // Only while closed.
+    void setFolder(std::filesystem::path folder);
+    void setTableName(std::string name);
+    const std::filesystem::path& folder() const { return folder_; }
+    const std::string& tableName() const { return name_; }
+
+    // Orders the records by the index of that name (any case); empty: storage
+    // order. While open the records are re-read in the new order.
+    void setIndexName(std::string name);
+    const std::string& indexName() const { return index_; }
+    // The table's indexes; readable while closed.
+    std::vector<IndexDef> indexDefs();
+
+    // Re-reads the records, staying on the same record number where possible.
+    void refresh();
+
+    const std::vector<ds::FieldDef>& fieldDefs() const override { return defs_; }
+    int64_t recordCount() const override { return static_cast<int64_t>(rowids_.size()); }
+    int64_t recNo() const override { return rowids_.empty() ? 0 : cur_ + 1; }
+    std::string displayName() const override;
+
+protected:
+    void doOpen() override;
+    void doClose() override;
+    bool doFirst() override;
+    bool doLast() override;
+    bool doNext() override;
+    bool doPrior() override;
+    Value doValue(int index) const override;
+    void doPost(bool inserting, const std::vector<Value>& record) override;
+    void doDelete() override;
+
+private:
+    void load();
+    std::vector<Value> readBack(int64_t rowid);
+    size_t sortedPosition(const std::vector<Value>& row, size_t skip) const;
+    const std::vector<Value>& current() const;
+
+    std::filesystem::path folder_;
+    std::string name_;
+    std::string index_;
+    std::unique_ptr<Database> db_;
+    std::string qualified_;
+    std::vector<ds::FieldDef> defs_;
+    std::vector<int> orderColumns_;  // field indexes of the chosen index
+    RowStore rows_;
+    std::vector<int64_t> rowids_;
+    int64_t cur_ = 0;
+    mutable int64_t decodedRow_ = -1;
+    mutable std::vector<Value> decoded_;
+};
+
+}  // namespace sql
