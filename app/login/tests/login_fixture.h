@@ -1,0 +1,60 @@
+#pragma once
+// Real tables for the login and user window tests: a USERS table laid out as
+// the hotel databases hold it, and the connection catalogue LOGPATHCR, each
+// written into a fresh temporary folder.
+
+#include <QTemporaryDir>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/value.h"
+
+namespace logintest {
+
+struct UserRow {
+    std::string logon;
+    std::string password;
+    std::string first;
+    std::string last;
+    std::string sid;
+    std::string name;
+    std::optional<bool> admin;  // null when unset
+    bool rights = true;         // every rights column true (else null)
+    std::string guid;           // a fresh one when empty; "-" writes an empty key
+};
+
+struct UsersLayout {
+    bool withAdmin = true;
+    std::string without;  // a column to leave out
+};
+
+// Creates USERS in `folder` with the rows, in the given order.
+void writeUsers(const std::filesystem::path& folder, const std::vector<UserRow>& rows, UsersLayout layout = {});
+
+struct CatalogueRow {
+    std::string database;
+    std::string aliasName;
+    std::string connectionType;
+    std::string ip;
+    int port = 0;
+    std::string transport = "STANDARD";
+    std::string localDatabase;
+};
+
+// Creates LOGPATHCR in `folder` (with its ALIASNAME index when asked).
+void writeCatalogue(const std::filesystem::path& folder, const std::vector<CatalogueRow>& rows, bool withIndex);
+
+// A temporary folder as a path.
+class Folder {
+public:
+    Folder() = default;
+    std::filesystem::path path() const { return dir_.path().toStdString(); }
+    std::filesystem::path sub(const std::string& name) const;  // created
+
+private:
+    QTemporaryDir dir_;
+};
+
+}  // namespace logintest
