@@ -1,0 +1,94 @@
+#include "app/local_files.h"
+
+#include <fstream>
+#include <stdexcept>
+
+#include "app/settings.h"
+#include "platform/core/files.h"
+#include "platform/core/text.h"
+#include "platform/xbase/table.h"
+
+namespace fs = std::filesystem;
+
+namespace app {
+namespace {
+
+std::string& programFolderState() {
+    static std::string folder = core::withTrailingSeparator(fs::current_path().string());
+    return folder;
+}
+
+ds::FieldDef text(const char* name, int width) { return {name, ds::FieldType::String, width}; }
+
+// A local table opened for reading only, so start-up never locks it.
+void openForReading(xbase::Table& t) {
+    t.setReadOnly(true);
+    t.open();
+    t.first();
+}
+
+}  // namespace
+
+const std::string& programFolder() { return programFolderState(); }
+void setProgramFolder(std::string folder) { programFolderState() = core::withTrailingSeparator(folder); }
+
+bool adminMarkerPresent(const fs::path& folder) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder.empty() ? fs::path(".") : folder, ec))
+        if (core::equalsNoCase(entry.path().filename().string(), kAdminMarker) && entry.is_regular_file(ec))
+            return true;
+    return false;
+}
+
+std::string readDataFolder(const std::string& folder) {
+    const std::string fallback = core::withTrailingSeparator(folder);
+    if (!core::existsNoCase(folder, kCrPathTable)) return fallback;
+    xbase::Table t(folder, kCrPathTable);
+    openForReading(t);
+    std::string stored = t.eof() ? std::string() : t["prog_path"].asString();
+    return stored.empty() ? fallback : mapStoredPath(stored);
+}
+
+std::vector<MyGlobals::RegionEntry> readRegions(const std::string& folder) {
+    std::vector<MyGlobals::RegionEntry> regions;
+    if (!core::existsNoCase(folder, kRegionsTable)) return regions;
+    xbase::Table t(folder, kRegionsTable);
+    openForReading(t);
+    const int region = t.fieldByName("region").index();
+    const int description = t.fieldByName("regiondesc").index();
+    for (; !t.eof(); t.next())
+        regions.push_back({t.value(region).toString(), t.value(description).toString()});
+    return regions;
+}
+
+std::string readDownloadLine(const std::string& hotelDataPath) {
+    const fs::path named(mapStoredPath(hotelDataPath + kDownloadFile));
+    auto found = core::findNoCase(named.parent_path(), named.filename().string());
+    if (!found || !fs::is_regular_file(*found)) return {};
+    std::ifstream in(*found, std::ios::binary);
+    if (!in) throw std::runtime_error("Cannot read " + found->string());
+    std::string line;
+    std::getline(in, line);
+    if (in.bad()) throw std::runtime_error("Cannot read " + found->string());
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return core::cp1252ToUtf8(line);
+}
+
+std::vector<ds::FieldDef> crPathFields() { return {text("PROG_PATH", 254)}; }
+
+std::vector<ds::FieldDef> regionsFields() { return {text("REGION", 1), text("REGIONDESC", 40)}; }
+
+std::vector<ds::FieldDef> hotelsFields() {
+    return {text("LOCCODE", 5),    text("REGION", 1),     text("LOCNAME", 75),    text("SORTORDER", 2),
+            text("ADDRESS", 50),   text("CITY", 25),      text("STATE", 2),       text("ZIP", 10),
+            text("PHONE", 15),     text("FAX", 15),       text("GM", 25),         text("DOS", 25),
+            text("GM_EMAIL", 50),  text("DOS_EMAIL", 50), text("HOTELEMAIL", 50), text("DATAPATH", 75),
+            text("MISC", 20),      text("MISC2", 20),     text("DISTRICT", 1),    text("BRAND", 15),
+            text("ORDER", 2),      text("DATATYPE", 3),   text("ALIASPATH", 75),  text("ALIASNAME", 40),
+            text("CONNTYPE", 10),  text("IP", 60),        text("PORT", 6),        text("TRANSPORT", 10),
+            text("DATABASE", 40),  text("LOCALDATA", 75)};
+}
+
+std::vector<ds::FieldDef> callCodeFields() { return {text("SALE_CODE", 10), text("SALE_DESC", 40)}; }
+
+}  // namespace app

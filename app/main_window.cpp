@@ -1,0 +1,182 @@
+#include "app/main_window.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+
+#include <map>
+
+#include "app/local_files.h"
+#include "app/login_hook.h"
+#include "app/my_globals.h"
+#include "app/program_info.h"
+#include "app/report_openers.h"
+#include "platform/ui/date_format.h"
+
+namespace app {
+namespace {
+
+// The MDI client area: a gradient from the highlight colour with the program's
+// name and version centred on it.
+class Background : public QMdiArea {
+public:
+    using QMdiArea::QMdiArea;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(viewport());
+        const QRect r = viewport()->rect();
+        QLinearGradient gradient(r.topLeft(), r.bottomLeft());
+        gradient.setColorAt(0, palette().color(QPalette::Highlight));
+        gradient.setColorAt(1, palette().color(QPalette::Base));
+        p.fillRect(r, gradient);
+        p.setPen(Qt::blue);
+        QFont title = font();
+        title.setPixelSize(24);
+        QFont version = font();
+        version.setPixelSize(19);
+        const int middle = r.center().y();
+        p.setFont(title);
+        p.drawText(QRect(r.left(), middle - 40, r.width(), 32), Qt::AlignCenter, "ORV - Corporate Reporting Tool");
+        p.setFont(version);
+        p.drawText(QRect(r.left(), middle, r.width(), 28), Qt::AlignCenter,
+                   QString("Version %1").arg(kProgramVersion));
+    }
+};
+
+constexpr const char* kReport2SqlPrefix = "#T 200000 ";
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+    // Dates read and shown month first whatever the machine's settings.
+    ui::applyProgramDateFormat();
+    setObjectName("Form1");
+    setWindowTitle(kMainWindowCaption);
+    area_ = new Background(this);
+    area_->setObjectName("MdiArea");
+    setCentralWidget(area_);
+    buildMenus();
+    resize(1036, 754);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void MainWindow::buildMenus() {
+    std::map<std::string, QMenu*> submenus;
+    for (const MenuItem& item : mainMenuItems()) {
+        QAction* action = nullptr;
+        QMenu* parentMenu = item.parent ? submenus.at(item.parent) : nullptr;
+        if (item.action == MenuAction::Submenu) {
+            QMenu* menu = parentMenu ? parentMenu->addMenu(item.caption) : menuBar()->addMenu(item.caption);
+            menu->setObjectName(QString(item.name) + "Menu");
+            submenus[item.name] = menu;
+            action = menu->menuAction();
+        } else {
+            action = parentMenu->addAction(item.caption);
+            connect(action, &QAction::triggered, this, [this, &item] { runItem(item); });
+        }
+        action->setObjectName(item.name);
+        action->setVisible(item.designVisible);
+        action->setEnabled(item.designEnabled);
+    }
+}
+
+QAction* MainWindow::menuItem(std::string_view name) const {
+    return findChild<QAction*>(QString::fromUtf8(name.data(), qsizetype(name.size())));
+}
+
+void MainWindow::setFailureReporter(std::function<void(const std::string&)> reporter) {
+    failureReporter_ = std::move(reporter);
+}
+
+void MainWindow::reportFailure(const std::string& message) {
+    if (failureReporter_)
+        failureReporter_(message);
+    else
+        QMessageBox::warning(this, kApplicationTitle, QString::fromStdString(message));
+}
+
+void MainWindow::applyAdministratorMode(bool markerPresent) {
+    for (const MenuItem& item : mainMenuItems()) {
+        if (item.marker == MarkerRule::None) continue;
+        QAction* action = menuItem(item.name);
+        if (!markerPresent)
+            action->setVisible(false);
+        else if (item.marker == MarkerRule::Shown)
+            action->setVisible(true);
+    }
+    MyGlobals::AdminMode = markerPresent;
+}
+
+bool MainWindow::runStartUp() {
+    // Each step reports its own failure; the later steps, the login above all, still run.
+    auto step = [this](const char* what, const std::function<void()>& body) {
+        try {
+            body();
+        } catch (const std::exception& e) {
+            reportFailure(std::string(what) + ":\n" + e.what());
+        }
+    };
+    const std::string& folder = programFolder();
+    step("Administrator mode could not be set", [&] { applyAdministratorMode(adminMarkerPresent(folder)); });
+    step("The report forms could not be prepared", [] {
+        if (reportOpeners().setReport2SqlPrefix) reportOpeners().setReport2SqlPrefix(kReport2SqlPrefix);
+    });
+    MyGlobals::DataFolder = folder;
+    step("The data folder could not be read from CRPATH.DBF",
+         [&] { MyGlobals::DataFolder = readDataFolder(folder); });
+    step("The region list could not be read from REGIONS.DBF",
+         [&] { MyGlobals::RegionList = readRegions(folder); });
+    bool loggedIn = false;
+    step("The login failed", [&] { loggedIn = login(); });
+    return loggedIn;
+}
+
+bool MainWindow::login() {
+    const auto& hook = loginHooks().login;
+    if (!hook) {
+        reportFailure("No login is available in this build of the program; it ends now.");
+        return false;
+    }
+    return hook(this);
+}
+
+void MainWindow::runItem(const MenuItem& item) {
+    switch (item.action) {
+    case MenuAction::Report:
+        if (reportOpeners().report) reportOpeners().report(item.code);
+        break;
+    case MenuAction::Report2:
+        if (reportOpeners().report2) reportOpeners().report2(item.code);
+        break;
+    case MenuAction::Tool:
+        openTool(item.tool);
+        break;
+    case MenuAction::Submenu:
+    case MenuAction::Nothing:
+        break;
+    }
+}
+
+void MainWindow::openTool(ToolForm tool) {
+    switch (tool) {
+    case ToolForm::UserAccess:
+        if (loginHooks().userAdministration) loginHooks().userAdministration(area_);
+        break;
+    case ToolForm::Hotels:
+    case ToolForm::CallCodes:
+    case ToolForm::Index:
+    case ToolForm::LocateFiles:
+    case ToolForm::BrowseFiles:
+    case ToolForm::None:
+        break;
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/local_files.h"
+#include "app/settings.h"
+#include "app/tests/test_support.h"
+
+namespace fs = std::filesystem;
+using apptest::makeTable;
+using apptest::TempFolder;
+using core::Value;
+
+TEST(LocalFiles, AdminMarkerIsARegularFileOfThatName) {
+    struct Case {
+        const char* entry;
+        bool isFolder;
+        bool expected;
+    };
+    const Case cases[] = {{nullptr, false, false}, {"admin", false, true}, {"ADMIN", false, true},
+                          {"admin", true, false},  {"admin.txt", false, false}};
+    for (const auto& c : cases) {
+        TempFolder folder;
+        if (c.entry && c.isFolder) fs::create_directory(folder.path() / c.entry);
+        if (c.entry && !c.isFolder) apptest::writeText(folder.path() / c.entry, "anything");
+        EXPECT_EQ(app::adminMarkerPresent(folder.path()), c.expected) << (c.entry ? c.entry : "(none)") << c.isFolder;
+    }
+}
+
+TEST(LocalFiles, DataFolderFromFirstCrPathRecord) {
+    ::setenv("HOME", "/home/tester", 1);
+    app::useSettings(app::defaultSettings());
+    struct Case {
+        const char* label;
+        const char* fileName;  // nullptr: no table
+        std::vector<std::vector<Value>> rows;
+        std::string expected;  // "" stands for the folder itself
+    };
+    const Case cases[] = {
+        {"no table", nullptr, {}, ""},
+        {"no record", "CRPATH.DBF", {}, ""},
+        {"empty first record wins", "CRPATH.DBF", {{""}, {"/data/second/"}}, ""},
+        {"first of two records", "CRPATH.DBF", {{"/data/first/"}, {"/data/second/"}}, "/data/first/"},
+        {"kept exactly as stored", "crpath.dbf", {{"/data/no-separator"}}, "/data/no-separator"},
+        {"stored Windows folder", "CrPath.dbf", {{"C:\\ORVR\\DATA\\"}}, "/home/tester/ORVR/DATA/"},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        if (c.fileName) makeTable(folder.path(), c.fileName, app::crPathFields(), c.rows);
+        const std::string expected = c.expected.empty() ? folder.text() : c.expected;
+        EXPECT_EQ(app::readDataFolder(folder.text()), expected) << c.label;
+    }
+}
+
+TEST(LocalFiles, RegionsInTableOrder) {
+    TempFolder folder;
+    EXPECT_TRUE(app::readRegions(folder.text()).empty());
+    makeTable(folder.path(), "regions.dbf", app::regionsFields(),
+              {{"2", "West Coast"}, {"1", "East Coast"}, {"3", "Midwest"}});
+    const auto regions = app::readRegions(folder.text());
+    ASSERT_EQ(regions.size(), 3u);
+    EXPECT_EQ(regions[0].region, "2");
+    EXPECT_EQ(regions[0].description, "West Coast");
+    EXPECT_EQ(regions[1].description, "East Coast");
+    EXPECT_EQ(regions[2].region, "3");
+}
+
+TEST(LocalFiles, BrokenTablesRaiseErrors) {
+    TempFolder folder;
+    apptest::writeText(folder.path() / "CRPATH.DBF", "not a table");
+    apptest::writeText(folder.path() / "REGIONS.DBF", "");
+    EXPECT_THROW(app::readDataFolder(folder.text()), std::exception);
+    EXPECT_THROW(app::readRegions(folder.text()), std::exception);
+}
+
+TEST(LocalFiles, DownloadFileFirstLine) {
+    TempFolder folder;
+    EXPECT_EQ(app::readDownloadLine(folder.text()), "");
+    apptest::writeText(folder.path() / "Download.DAT", "Last download 03/05/09\r\nsecond line\r\n");
+    EXPECT_EQ(app::readDownloadLine(folder.text()), "Last download 03/05/09");
+    // The folder text and the name are joined as they stand.
+    EXPECT_EQ(app::readDownloadLine(folder.path().string()), "");
+}
