@@ -22,6 +22,9 @@ struct TagInfo {
     bool unique = false;
     int keyLength = 0;
     ExprType keyType = ExprType::Character;
+    // False when the key or FOR expression uses something this program cannot
+    // evaluate: the tag still reads, but the table refuses writes.
+    bool evaluable = true;
 };
 
 struct TagOptions {
@@ -43,8 +46,8 @@ public:
     }
     uint32_t recno(size_t i) const { return recnos_[i]; }
 
-    // First position whose key is >= `key` (compared over the key's length when
-    // `prefixLength` < keyLength, for partial look-ups).
+    // First position whose key is >= `key`; a shorter `key` compares with the
+    // keys' starts (partial look-ups).
     size_t lowerBound(std::string_view key) const;
     // Position of (key, recno), or size() when absent.
     size_t find(std::string_view key, uint32_t recno) const;
@@ -73,8 +76,11 @@ class CompoundIndex {
 public:
     // Reads every tag of a .cdx; throws XbaseError naming the file when it is
     // not a compound index or a node is malformed.
-    static CompoundIndex read(const std::filesystem::path& path);
-    static CompoundIndex parse(std::string_view bytes, const std::string& fileName);
+    // `layout` (the table's header) tells each tag's key type; without it keys
+    // are taken as texts.
+    static CompoundIndex read(const std::filesystem::path& path, const DbfHeader* layout);
+    static CompoundIndex parse(std::string_view bytes, const std::string& fileName,
+                               const DbfHeader* layout);
     // The whole file image.
     std::string serialize() const;
     // Writes atomically (temporary file, then rename over the target).

@@ -120,6 +120,7 @@ protected:
     bool canModify() const override;
 
 private:
+    bool seekKeyBytes(const std::string& key, bool partial);
     std::unique_ptr<Impl> d_;
 };
 

@@ -1,0 +1,143 @@
+#include "platform/xbase/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/xbase/dbf_format.h"
+
+namespace xbase {
+
+namespace {
+
+[[noreturn]] void ioFail(const std::filesystem::path& p, const std::string& what) {
+    throw XbaseError(p.filename().string() + ": " + what + " (" + std::strerror(errno) + ")");
+}
+
+}  // namespace
+
+File::~File() { close(); }
+
+File::File(File&& o) noexcept : fd_(o.fd_), path_(std::move(o.path_)) { o.fd_ = -1; }
+
+File& File::operator=(File&& o) noexcept {
+    if (this != &o) {
+        close();
+        fd_ = o.fd_;
+        path_ = std::move(o.path_);
+        o.fd_ = -1;
+    }
+    return *this;
+}
+
+File File::open(const std::filesystem::path& path, bool writable) {
+    File f;
+    f.path_ = path;
+    f.fd_ = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (f.fd_ < 0) ioFail(path, writable ? "cannot open the file for writing" : "cannot open the file");
+    struct stat st {};
+    if (::fstat(f.fd_, &st) == 0 && !S_ISREG(st.st_mode)) {
+        errno = EISDIR;
+        ioFail(path, "not a regular file");
+    }
+    return f;
+}
+
+File File::create(const std::filesystem::path& path) {
+    File f;
+    f.path_ = path;
+    f.fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (f.fd_ < 0) ioFail(path, "cannot create the file");
+    return f;
+}
+
+uint64_t File::size() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) ioFail(path_, "cannot read the file's size");
+    return static_cast<uint64_t>(st.st_size);
+}
+
+size_t File::readAt(uint64_t offset, void* buf, size_t n) const {
+    size_t done = 0;
+    auto* p = static_cast<char*>(buf);
+    while (done < n) {
+        ssize_t r = ::pread(fd_, p + done, n - done, static_cast<off_t>(offset + done));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            ioFail(path_, "read error");
+        }
+        if (r == 0) break;
+        done += static_cast<size_t>(r);
+    }
+    return done;
+}
+
+std::string File::readAll() const {
+    std::string s(size(), '\0');
+    s.resize(readAt(0, s.data(), s.size()));
+    return s;
+}
+
+void File::writeAt(uint64_t offset, const void* buf, size_t n) {
+    size_t done = 0;
+    const auto* p = static_cast<const char*>(buf);
+    while (done < n) {
+        ssize_t r = ::pwrite(fd_, p + done, n - done, static_cast<off_t>(offset + done));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            ioFail(path_, "write error");
+        }
+        done += static_cast<size_t>(r);
+    }
+}
+
+void File::truncate(uint64_t size) {
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) ioFail(path_, "cannot truncate the file");
+}
+
+void File::sync() {
+    if (::fdatasync(fd_) != 0) ioFail(path_, "cannot flush the file");
+}
+
+void File::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+namespace {
+
+struct flock rangeLock(short type, uint64_t offset, uint64_t length) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(offset);
+    fl.l_len = static_cast<off_t>(length);
+    fl.l_pid = 0;
+    return fl;
+}
+
+}  // namespace
+
+bool File::tryLock(uint64_t offset, uint64_t length, bool exclusive) {
+    struct flock fl = rangeLock(exclusive ? F_WRLCK : F_RDLCK, offset, length);
+    if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) return true;
+    if (errno == EACCES || errno == EAGAIN) return false;
+    ioFail(path_, "cannot lock the file");
+}
+
+void File::lockWait(uint64_t offset, uint64_t length) {
+    struct flock fl = rangeLock(F_WRLCK, offset, length);
+    while (::fcntl(fd_, F_OFD_SETLKW, &fl) != 0) {
+        if (errno != EINTR) ioFail(path_, "cannot lock the file");
+    }
+}
+
+void File::unlock(uint64_t offset, uint64_t length) {
+    struct flock fl = rangeLock(F_UNLCK, offset, length);
+    ::fcntl(fd_, F_OFD_SETLK, &fl);
+}
+
+}  // namespace xbase
