@@ -1,0 +1,78 @@
+#pragma once
+// The client query: a record set filled by sending its statement text, with
+// the database name, to the query service through a connection pool. Posted
+// edits are written back to `TableName` by `KeyFields`: at once with
+// AutoResolveOnChange, else collected until resolve().
+
+#include <string>
+#include <vector>
+
+#include "platform/sql/client_transport.h"
+
+namespace sql {
+
+class ClientQuery : public ds::Dataset {
+public:
+    explicit ClientQuery(ClientConnectionPool* pool = nullptr) : pool_(pool) {}
+
+    void setConnectionPool(ClientConnectionPool* pool) { pool_ = pool; }
+    ClientConnectionPool* connectionPool() const { return pool_; }
+
+    // The statement text (lines separated by line breaks). Changing it does
+    // not reopen the query.
+    void setQuery(std::string text) { query_ = std::move(text); }
+    const std::string& query() const { return query_; }
+    void setTableName(std::string table) { table_ = std::move(table); }
+    const std::string& tableName() const { return table_; }
+    // One or more field names separated by ';' (or ',').
+    void setKeyFields(std::string fields) { keyFields_ = std::move(fields); }
+    const std::string& keyFields() const { return keyFields_; }
+    void setRequestDatabase(std::string database) { database_ = std::move(database); }
+    const std::string& requestDatabase() const { return database_; }
+    void setAutoResolveOnChange(bool on) { autoResolve_ = on; }
+    bool autoResolveOnChange() const { return autoResolve_; }
+
+    // Runs the statement without a result; returns the number of rows changed.
+    int64_t execSql();
+    // Sends the collected changes as one post (one transaction); on refusal
+    // they stay collected and the error is thrown.
+    void resolve();
+    bool hasPendingChanges() const { return !pending_.empty(); }
+
+    const std::vector<ds::FieldDef>& fieldDefs() const override { return defs_; }
+    int64_t recordCount() const override { return static_cast<int64_t>(rows_.size()); }
+    int64_t recNo() const override { return rows_.empty() ? 0 : cur_ + 1; }
+    std::string displayName() const override { return statementStart(query_); }
+
+protected:
+    void doOpen() override;
+    void doClose() override;
+    bool doFirst() override;
+    bool doLast() override;
+    bool doNext() override;
+    bool doPrior() override;
+    Value doValue(int index) const override;
+    void doPost(bool inserting, const std::vector<Value>& record) override;
+    void doDelete() override;
+
+private:
+    static std::string statementStart(const std::string& text);
+    QueryResponse call(QueryRequest request, const std::string& what);
+    std::vector<int> keyColumns();
+    std::vector<std::string> keyNames() const;
+    std::vector<Value> keyOf(const std::vector<Value>& row, const std::vector<int>& keys) const;
+    std::vector<std::vector<Value>> sendChanges(std::vector<Change> changes);
+    const std::vector<Value>& current() const;
+
+    ClientConnectionPool* pool_ = nullptr;
+    std::string query_, table_, keyFields_, database_;
+    bool autoResolve_ = false;
+    std::vector<ds::FieldDef> defs_;
+    RowStore rows_;
+    int64_t cur_ = 0;
+    mutable int64_t decodedRow_ = -1;
+    mutable std::vector<Value> decoded_;
+    std::vector<Change> pending_;
+};
+
+}  // namespace sql

@@ -1,0 +1,96 @@
+#include "platform/sql/query_service.h"
+
+#include "platform/core/files.h"
+#include "platform/sql/database.h"
+#include "platform/sql/errors.h"
+
+namespace sql {
+namespace fs = std::filesystem;
+namespace {
+
+bool sameSecret(const std::string& given, const std::string& expected) {
+    if (given.size() != expected.size()) return false;
+    unsigned char diff = 0;  // every byte is compared, whatever differs first
+    for (size_t i = 0; i < given.size(); ++i) diff |= static_cast<unsigned char>(given[i] ^ expected[i]);
+    return diff == 0;
+}
+
+bool inside(const fs::path& root, const fs::path& p) {
+    auto r = root.begin();
+    auto q = p.begin();
+    for (; r != root.end(); ++r, ++q)
+        if (q == p.end() || *r != *q) return false;
+    return true;
+}
+
+QueryResponse failure(QueryResponse::Status status, std::string message) {
+    QueryResponse r;
+    r.status = status;
+    r.message = std::move(message);
+    return r;
+}
+
+}  // namespace
+
+DatabaseResolver fixedFolder(fs::path folder) {
+    return [folder = std::move(folder)](const std::string&) { return folder; };
+}
+
+DatabaseResolver folderUnderRoot(fs::path root) {
+    return [root = std::move(root)](const std::string& name) {
+        if (name.empty()) throw AccessError("No database name given");
+        if (name == "." || name == ".." || name.find_first_of("/\\:") != std::string::npos ||
+            name.find('\0') != std::string::npos)
+            throw AccessError("Database name '" + name + "' is not allowed");
+        auto found = core::findNoCase(root, name);
+        std::error_code ec;
+        if (!found || !fs::is_directory(*found, ec)) throw AccessError("Database '" + name + "' not found");
+        fs::path realRoot = fs::canonical(root, ec);
+        fs::path real = fs::canonical(*found, ec);
+        if (ec || !inside(realRoot, real) || real == realRoot)
+            throw AccessError("Database '" + name + "' lies outside the served folder");
+        return real;
+    };
+}
+
+QueryService::QueryService(DatabaseResolver resolver, ServiceOptions options)
+    : resolver_(std::move(resolver)), options_(std::move(options)) {}
+
+QueryResponse QueryService::handle(const QueryRequest& request) const {
+    using Status = QueryResponse::Status;
+    if (request.service != kServiceName || request.version != kServiceVersion)
+        return failure(Status::Refused, "Service '" + request.service + "' version '" + request.version +
+                                            "' is not served here (only " + kServiceName + " " + kServiceVersion + ")");
+    if (!options_.secret.empty() && !sameSecret(request.secret, options_.secret))
+        return failure(Status::Refused, "Access denied: wrong or missing shared secret");
+    if (request.kind == QueryRequest::Kind::Metadata)
+        return failure(Status::Refused, "Metadata access is not permitted by this service");
+    try {
+        Database db(resolver_(request.database), DatabaseOptions{options_.confineTo});
+        QueryResponse r;
+        switch (request.kind) {
+            case QueryRequest::Kind::Open:
+                r.result = db.query(request.statement);
+                if (r.result.fields.empty())
+                    return failure(Status::Failed, "The statement returns no result set in statement \"" +
+                                                       statementStart(request.statement) + "\"");
+                break;
+            case QueryRequest::Kind::Execute: r.rowsAffected = db.execute(request.statement); break;
+            case QueryRequest::Kind::Post:
+                r.insertedKeys = db.applyChanges(request.table, request.keyFields, request.changes);
+                break;
+            default: return failure(Status::Refused, "Unknown request kind");
+        }
+        return r;
+    } catch (const TimeoutError& e) {
+        return failure(Status::TimedOut, e.what());
+    } catch (const AccessError& e) {
+        return failure(Status::Refused, e.what());
+    } catch (const std::exception& e) {
+        return failure(Status::Failed, e.what());
+    } catch (...) {
+        return failure(Status::Failed, "Unknown failure");
+    }
+}
+
+}  // namespace sql

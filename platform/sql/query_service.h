@@ -1,0 +1,73 @@
+#pragma once
+// The query service "KBMMW_QUERY" version "kbmMW_1.0": a request names a
+// database and carries a statement text (or posted changes); the answer is a
+// typed record set. The service resolves the database name to a folder and
+// runs the request on its own connection, so it may serve several requests
+// at once from different threads.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/sql/record_set.h"
+
+namespace sql {
+
+inline constexpr const char* kServiceName = "KBMMW_QUERY";
+inline constexpr const char* kServiceVersion = "kbmMW_1.0";
+
+struct QueryRequest {
+    enum class Kind : uint8_t {
+        Open = 1,      // run the statement, answer its rows
+        Execute = 2,   // run the statement, answer the rows changed
+        Post = 3,      // apply changes to `table` by `keyFields`
+        Metadata = 4,  // catalogue access through the service: refused
+    };
+    std::string service = kServiceName;
+    std::string version = kServiceVersion;
+    std::string database;
+    std::string secret;
+    Kind kind = Kind::Open;
+    std::string statement;
+    std::string table;
+    std::vector<std::string> keyFields;
+    std::vector<Change> changes;
+};
+
+struct QueryResponse {
+    enum class Status : uint8_t { Ok = 0, Failed = 1, TimedOut = 2, Refused = 3 };
+    Status status = Status::Ok;
+    std::string message;  // the failure
+    RecordSet result;                              // Open
+    int64_t rowsAffected = 0;                      // Execute
+    std::vector<std::vector<Value>> insertedKeys;  // Post: key values of inserted rows
+};
+
+// Finds the folder of a database name; throws AccessError when it may not be served.
+using DatabaseResolver = std::function<std::filesystem::path(const std::string& database)>;
+
+// Every name selects the same folder (the program's own local database).
+DatabaseResolver fixedFolder(std::filesystem::path folder);
+// The name selects a folder directly under `root` (any letter case); names
+// with separators, "." or "..", and folders whose real path leaves the root
+// are refused.
+DatabaseResolver folderUnderRoot(std::filesystem::path root);
+
+struct ServiceOptions {
+    std::string secret;               // when set, requests must carry it
+    std::filesystem::path confineTo;  // table files must lie under this folder
+};
+
+class QueryService {
+public:
+    explicit QueryService(DatabaseResolver resolver, ServiceOptions options = {});
+    // Never throws: failures come back as the response's status and message.
+    QueryResponse handle(const QueryRequest& request) const;
+
+private:
+    DatabaseResolver resolver_;
+    ServiceOptions options_;
+};
+
+}  // namespace sql

@@ -1,0 +1,199 @@
+// Client queries against the query service, over every transport: the same
+// statement gives the same rows and types whichever way it travels.
+
+#include "platform/sql/client_query.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/sql/database.h"
+#include "platform/sql/errors.h"
+#include "platform/sql/tests/hotel_fixture.h"
+#include "platform/sql/tests/service_fixture.h"
+
+namespace sql {
+namespace {
+
+using testing::ServiceFixture;
+using testing::Way;
+
+class ClientQueryTest : public ::testing::TestWithParam<Way> {
+protected:
+    void SetUp() override { pool.setTransport(service.transport(GetParam())); }
+
+    std::unique_ptr<ClientQuery> query(const std::string& text, const std::string& database = "HOTEL1") {
+        auto q = std::make_unique<ClientQuery>(&pool);
+        q->setRequestDatabase(database);
+        q->setQuery(text);
+        return q;
+    }
+    std::string column(const std::string& text, const char* field) {
+        auto q = query(text);
+        q->open();
+        std::string out;
+        for (; !q->eof(); q->next()) out += q->fieldByName(field).asString() + ";";
+        return out;
+    }
+
+    ServiceFixture service;
+    ClientConnectionPool pool;
+};
+
+TEST_P(ClientQueryTest, RowsAndTypesMatchTheDatabase) {
+    Database direct(service.databaseFolder("HOTEL1"));
+    const char* statements[] = {
+        "#T 300000 select * From SaleCall Where (\"date\" >= DATE '2024-03-01') AND (\"date\" <= DATE '2024-03-31')",
+        "select * from ACCOUNT",
+        "select * from USERS order by LASTNAME",
+        "select * from DAILYFB",
+        "select sales_id, count(*) as n, sum(autoid) / 2.0 as half from SaleCall group by sales_id",
+        "select * from Groups where event_no = -1",
+    };
+    for (const char* text : statements) {
+        SCOPED_TRACE(text);
+        RecordSet expected = direct.query(text);
+        auto q = query(text);
+        q->open();
+        ASSERT_EQ(q->fieldCount(), static_cast<int>(expected.fields.size()));
+        for (size_t i = 0; i < expected.fields.size(); ++i) {
+            EXPECT_EQ(q->fieldDefs()[i].name, expected.fields[i].name);
+            EXPECT_EQ(q->fieldDefs()[i].type, expected.fields[i].type);
+            EXPECT_EQ(q->fieldDefs()[i].size, expected.fields[i].size);
+        }
+        ASSERT_EQ(q->recordCount(), static_cast<int64_t>(expected.rows.size()));
+        for (size_t r = 0; r < expected.rows.size(); ++r, q->next()) {
+            auto want = expected.rows.row(r);
+            for (size_t c = 0; c < want.size(); ++c) {
+                Value got = q->value(static_cast<int>(c));
+                EXPECT_EQ(got, want[c]) << "row " << r << " column " << expected.fields[c].name;
+                EXPECT_EQ(got.variant().index(), want[c].variant().index());
+            }
+        }
+        EXPECT_TRUE(q->eof());
+    }
+}
+
+TEST_P(ClientQueryTest, PostedChangesRoundTrip) {
+    auto q = query("select * from USERS order by NAME");
+    q->setTableName("USERS");
+    q->setKeyFields("SGUID");
+    q->setAutoResolveOnChange(true);
+    q->open();
+    q->edit();
+    q->fieldByName("PASSWORD").setValue("secret");
+    q->post();
+    q->append();
+    q->fieldByName("NAME").setValue("Dee New");
+    q->fieldByName("SGUID").setValue("{10000000-0000-0000-0000-000000000009}");
+    q->fieldByName("ADMIN").setValue(false);
+    q->post();
+    ASSERT_TRUE(q->locate("NAME", Value("Bob Basic")));
+    q->remove();
+    q->close();
+    EXPECT_EQ(column("select * from USERS order by NAME", "NAME"), "Ann Admin;Cy Null;Dee New;");
+    EXPECT_EQ(column("select * from USERS order by NAME", "PASSWORD"), "secret;pw3;;");
+
+    // Without AutoResolveOnChange the changes go together, in one transaction.
+    auto batch = query("select * from USERS order by NAME");
+    batch->setTableName("users");
+    batch->setKeyFields("SGUID");
+    batch->open();
+    batch->edit();
+    batch->fieldByName("LASTNAME").setValue("Changed");
+    batch->post();
+    batch->append();
+    batch->fieldByName("NAME").setValue("No Key");
+    batch->fieldByName("SGUID").setValue("{10000000-0000-0000-0000-000000000001}");  // Ann's key again
+    batch->post();
+    batch->last();
+    batch->edit();
+    batch->fieldByName("NAME").setValue("Nobody");  // now two rows have that key
+    batch->post();
+    EXPECT_TRUE(batch->hasPendingChanges());
+    EXPECT_THROW(batch->resolve(), SqlError);
+    EXPECT_TRUE(batch->hasPendingChanges());
+    EXPECT_EQ(column("select * from USERS order by NAME", "LASTNAME"), "Zeller;Miller;;");
+}
+
+TEST_P(ClientQueryTest, AutoIncrementKeyComesBackOnInsert) {
+    auto q = query("select AUTOID, FILE_CODE, ACCT_NAME from ACCOUNT");
+    q->setTableName("ACCOUNT");
+    q->setKeyFields("AUTOID");
+    q->setAutoResolveOnChange(true);
+    q->open();
+    q->append();
+    q->fieldByName("FILE_CODE").setValue("A9");
+    q->post();
+    EXPECT_EQ(q->fieldByName("AUTOID").asInteger(), 3);
+    q->edit();
+    q->fieldByName("ACCT_NAME").setValue("Nine");
+    q->post();
+    EXPECT_EQ(column("select * from ACCOUNT where AUTOID = 3", "ACCT_NAME"), "Nine;");
+}
+
+TEST_P(ClientQueryTest, FailuresNameServerDatabaseAndStatement) {
+    struct Case {
+        const char* database;
+        const char* statement;
+        bool access;
+    };
+    const Case cases[] = {
+        {"HOTEL1", "select nosuch from SaleCall", false},
+        {"HOTEL1", "select * from NoTable", false},
+        {"HOTEL1", "selec * from SaleCall", false},
+        {"NOHOTEL", "select * from SaleCall", true},
+        {"..", "select * from SaleCall", true},
+        {"../HOTEL1", "select * from SaleCall", true},
+        {"/etc", "select * from SaleCall", true},
+        {"ESCAPE", "select * from SaleCall", true},  // a link out of the root
+        {"", "select * from SaleCall", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.database) + ": " + c.statement);
+        auto q = query(c.statement, c.database);
+        try {
+            q->open();
+            ADD_FAILURE() << "opened";
+        } catch (const SqlError& e) {
+            std::string msg = e.what();
+            EXPECT_EQ(dynamic_cast<const AccessError*>(&e) != nullptr, c.access) << msg;
+            EXPECT_NE(msg.find("server " + pool.serverName()), std::string::npos) << msg;
+            EXPECT_NE(msg.find(std::string("database '") + c.database + "'"), std::string::npos) << msg;
+            EXPECT_NE(msg.find(c.statement), std::string::npos) << msg;
+        }
+        EXPECT_FALSE(q->active());
+    }
+}
+
+TEST_P(ClientQueryTest, TimeOutPrefixIsEnforced) {
+    auto q = query("#T 200 with recursive c(n) as (select 1 union all select n + 1 from c where n < 1000000000) "
+                   "select count(*) as n from c");
+    EXPECT_THROW(q->open(), TimeoutError);
+}
+
+TEST_P(ClientQueryTest, OtherServicesAndMetadataAreRefused) {
+    QueryRequest wrong;
+    wrong.database = "HOTEL1";
+    wrong.statement = "select 1";
+    wrong.service = "OTHER_SERVICE";
+    EXPECT_EQ(pool.send(wrong).status, QueryResponse::Status::Refused);
+    wrong.service = kServiceName;
+    wrong.version = "kbmMW_2.0";
+    EXPECT_EQ(pool.send(wrong).status, QueryResponse::Status::Refused);
+    QueryRequest meta;
+    meta.database = "HOTEL1";
+    meta.kind = QueryRequest::Kind::Metadata;
+    EXPECT_EQ(pool.send(meta).status, QueryResponse::Status::Refused);
+}
+
+TEST_P(ClientQueryTest, ExecSqlChangesRowsAndOpenNeedsAResult) {
+    auto q = query("Update Account Set Last_Call = NULL, Last_Rms = 0");
+    EXPECT_EQ(q->execSql(), 2);
+    EXPECT_THROW(q->open(), SqlError);
+    EXPECT_EQ(column("select * from account", "LAST_RMS"), "0;0;");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ClientQueryTest, ::testing::ValuesIn(testing::allWays()),
+                         [](const auto& p) { return testing::wayName(p.param); });
+
+}  // namespace
+}  // namespace sql
