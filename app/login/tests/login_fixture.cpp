@@ -34,6 +34,14 @@ core::Value userValue(const UserRow& r, const ds::FieldDef& f) {
 
 }  // namespace
 
+QApplication& application() {
+    static int argc = 1;
+    static char name[] = "login_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
 void writeUsers(const std::filesystem::path& folder, const std::vector<UserRow>& rows, UsersLayout layout) {
     std::vector<ds::FieldDef> defs;
     for (const auto& f : schema::table("USERS").fieldDefs(schema::Dialect::Sql)) {

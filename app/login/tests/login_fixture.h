@@ -3,6 +3,7 @@
 // the hotel databases hold it, and the connection catalogue LOGPATHCR, each
 // written into a fresh temporary folder.
 
+#include <QApplication>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <optional>
@@ -12,6 +13,8 @@
 #include "platform/core/value.h"
 
 namespace logintest {
+
+QApplication& application();
 
 struct UserRow {
     std::string logon;

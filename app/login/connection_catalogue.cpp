@@ -1,0 +1,21 @@
+#include "app/login/connection_catalogue.h"
+
+#include "platform/core/text.h"
+#include "platform/sql/database.h"
+#include "platform/sql/table.h"
+
+namespace login {
+
+std::unique_ptr<ds::Dataset> openConnectionCatalogue(const std::filesystem::path& programFolder) {
+    auto table = std::make_unique<sql::Table>(programFolder, kCatalogueTable);
+    bool indexed = false;
+    for (const auto& index : table->indexDefs())
+        if (core::toUpper(index.name) == kCatalogueIndex) indexed = true;
+    if (!indexed) sql::Database(programFolder).execute("Create Index ALIASNAME on LOGPATHCR (ALIASNAME)");
+    table->setIndexName(kCatalogueIndex);
+    table->open();
+    table->first();
+    return table;
+}
+
+}  // namespace login

@@ -1,0 +1,33 @@
+#include "app/login/local_data_module.h"
+
+#include "app/my_globals.h"
+#include "app/settings.h"
+
+namespace login {
+
+namespace {
+std::unique_ptr<LocalDataModule>& slot() {
+    static std::unique_ptr<LocalDataModule> module;
+    return module;
+}
+}  // namespace
+
+std::filesystem::path localDatabaseFolder() {
+    const std::string& stored = MyGlobals::LocalDatabase.empty() ? app::settings().localDatabase
+                                                                  : MyGlobals::LocalDatabase;
+    return app::mapStoredPath(stored);
+}
+
+LocalDataModule::LocalDataModule(std::filesystem::path folder)
+    : folder_(std::move(folder)), service_(std::make_shared<sql::QueryService>(sql::fixedFolder(folder_))) {}
+
+LocalDataModule& LocalDataModule::instance() {
+    if (!slot()) slot().reset(new LocalDataModule(localDatabaseFolder()));
+    return *slot();
+}
+
+bool LocalDataModule::exists() { return slot() != nullptr; }
+
+void LocalDataModule::discard() { slot().reset(); }
+
+}  // namespace login

@@ -1,0 +1,186 @@
+// The catalogue side of the login dialog on a real LOGPATHCR table: opening
+// order and index, the maintenance buttons, Add/Edit/Copy/Delete, search.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/login/catalogue_grid.h"
+#include "app/login/connection_catalogue.h"
+#include "app/login/login_dialog.h"
+#include "app/login/prompts.h"
+#include "app/login/tests/login_fixture.h"
+#include "platform/sql/table.h"
+
+namespace {
+
+using logintest::CatalogueRow;
+
+// The catalogue tests never reach USERS.
+class NoUsers : public login::UsersSource {
+public:
+    ds::Dataset& openUsers() override { throw ds::DatasetError("not used here"); }
+    void closeUsers() override {}
+};
+
+class Catalogue : public ::testing::Test {
+protected:
+    void open(const std::vector<CatalogueRow>& rows, bool withIndex = true) {
+        logintest::application();
+        logintest::writeCatalogue(dir.path(), rows, withIndex);
+        login::LoginServices services;
+        services.openCatalogue = [this] { return login::openConnectionCatalogue(dir.path()); };
+        services.users = std::make_unique<NoUsers>();
+        dialog = std::make_unique<login::LoginDialog>(std::move(services));
+        dialog->show();
+    }
+    template <class W>
+    W* child(const char* name) {
+        W* w = dialog->findChild<W*>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    bool shown(const char* name) { return !child<QWidget>(name)->isHidden(); }
+    std::vector<std::string> column(const char* field) {
+        sql::Table t(dir.path(), "LOGPATHCR");
+        t.setIndexName("ALIASNAME");
+        t.open();
+        std::vector<std::string> out;
+        for (t.first(); !t.eof(); t.next()) out.push_back(t.fieldByName(field).asString());
+        return out;
+    }
+    std::string gridText(int row, int column) {
+        auto* m = dialog->grid()->model();
+        return m->data(m->index(row, column)).toString().toStdString();
+    }
+
+    logintest::Folder dir;
+    std::unique_ptr<login::LoginDialog> dialog;
+    std::vector<QString> messages;
+    login::PromptOverride prompts{{[this](const QString& t) { messages.push_back(t); },
+                                   [this](const QString& c, const QString& t) {
+                                       messages.push_back(c + "|" + t);
+                                       return answer;
+                                   }}};
+    bool answer = false;
+};
+
+const std::vector<CatalogueRow> kThree = {{"ZZ", "Zulu", "Remote", "10.0.0.1", 81},
+                                          {"AA", "Alpha", "Local", "", 0},
+                                          {"MM", "Mike", "Remote", "10.0.0.3", 83, "HTTP"}};
+
+TEST_F(Catalogue, EmptyCatalogueShowsTheFourButtonsAndThePictureButtonToggles) {
+    open({});
+    for (const char* b : {"cxButton5", "cxButton7", "cxButton8", "cxButton6"}) EXPECT_TRUE(shown(b)) << b;
+    QTest::mouseClick(child<QPushButton>("cxButton9"), Qt::LeftButton);
+    for (const char* b : {"cxButton5", "cxButton7", "cxButton8", "cxButton6"}) EXPECT_FALSE(shown(b)) << b;
+    QTest::mouseClick(child<QPushButton>("cxButton9"), Qt::LeftButton);
+    EXPECT_TRUE(shown("cxButton7"));
+    for (const char* b : {"cxButton5", "cxButton8", "cxButton6"}) EXPECT_FALSE(shown(b)) << b;
+}
+
+TEST_F(Catalogue, MissingIndexIsCreatedAndRowsShowInApplicationNameOrder) {
+    open(kThree, false);
+    sql::Table t(dir.path(), "LOGPATHCR");
+    ASSERT_EQ(t.indexDefs().size(), 1u);
+    EXPECT_EQ(t.indexDefs()[0].name, "ALIASNAME");
+    EXPECT_EQ(gridText(0, 1), "Alpha");
+    EXPECT_EQ(gridText(1, 1), "Mike");
+    EXPECT_EQ(gridText(2, 1), "Zulu");
+    EXPECT_EQ(gridText(2, 0), "ZZ");
+    EXPECT_EQ(gridText(2, 4), "81");
+    EXPECT_EQ(dialog->catalogue()->fieldByName("ALIASNAME").asString(), "Alpha");
+    for (const char* b : {"cxButton5", "cxButton7", "cxButton8", "cxButton6"}) EXPECT_FALSE(shown(b)) << b;
+    auto* m = dialog->grid()->model();
+    std::vector<std::string> headers;
+    for (int c = 0; c < m->columnCount(); ++c) headers.push_back(m->headerData(c, Qt::Horizontal).toString().toStdString());
+    EXPECT_EQ(headers, (std::vector<std::string>{"Code", "Application Name", "Connection", "IP Address", "Port",
+                                                 "Comment", "ALIASPATH"}));
+}
+
+TEST_F(Catalogue, AddStartsWithRemoteStandardPort80AndOkStoresTheRow) {
+    open(kThree);
+    dialog->addEntry();
+    EXPECT_TRUE(shown("cxGroupBox2"));
+    EXPECT_FALSE(shown("cxGroupBox1"));
+    EXPECT_FALSE(shown("cxButton1"));
+    EXPECT_EQ(child<QComboBox>("cxDBComboBox1")->currentText(), "Remote");
+    EXPECT_EQ(child<QComboBox>("cxDBComboBox2")->currentText(), "STANDARD");
+    EXPECT_EQ(child<QLineEdit>("cxDBTextEdit4")->text(), "80");
+    QTest::keyClicks(child<QLineEdit>("cxDBTextEdit1"), "bravo1");
+    QTest::keyClicks(child<QLineEdit>("cxDBTextEdit2"), "Bravo");
+    QTest::mouseClick(child<QPushButton>("cxButton3"), Qt::LeftButton);
+    EXPECT_FALSE(shown("cxGroupBox2"));
+    EXPECT_TRUE(shown("cxButton1"));
+    EXPECT_EQ(column("DATABASE"), (std::vector<std::string>{"AA", "BRAVO1", "MM", "ZZ"}));
+    EXPECT_EQ(column("PORT")[1], "80");
+    EXPECT_EQ(column("CONNECTIONTYPE")[1], "Remote");
+    EXPECT_EQ(gridText(1, 1), "Bravo");
+}
+
+TEST_F(Catalogue, CopyTakesAddressPortTypeAndTransportOnly) {
+    open(kThree);
+    dialog->grid()->selectRow(1);  // Mike
+    dialog->copyEntry();
+    EXPECT_EQ(child<QLineEdit>("cxDBTextEdit1")->text(), "");
+    EXPECT_EQ(child<QLineEdit>("cxDBTextEdit3")->text(), "10.0.0.3");
+    QTest::keyClicks(child<QLineEdit>("cxDBTextEdit2"), "Mike copy");
+    dialog->postEntry();
+    sql::Table t(dir.path(), "LOGPATHCR");
+    t.setIndexName("ALIASNAME");
+    t.open();
+    ASSERT_TRUE(t.locate("ALIASNAME", core::Value("Mike copy")));
+    EXPECT_EQ(t.fieldByName("PORT").asInteger(), 83);
+    EXPECT_EQ(t.fieldByName("TRANSPORT").asString(), "HTTP");
+    EXPECT_EQ(t.fieldByName("CONNECTIONTYPE").asString(), "Remote");
+    EXPECT_EQ(t.fieldByName("DATABASE").asString(), "");
+}
+
+TEST_F(Catalogue, EditCancelKeepsTheRowAndABadPortKeepsEditing) {
+    open(kThree);
+    dialog->editEntry();
+    child<QLineEdit>("cxDBTextEdit2")->setText("Changed");
+    dialog->cancelEntry();
+    EXPECT_EQ(column("ALIASNAME"), (std::vector<std::string>{"Alpha", "Mike", "Zulu"}));
+
+    dialog->editEntry();
+    child<QLineEdit>("cxDBTextEdit4")->setText("70000");
+    dialog->postEntry();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].contains("port")) << messages[0].toStdString();
+    EXPECT_TRUE(shown("cxGroupBox2"));
+    EXPECT_EQ(column("PORT")[0], "0");
+}
+
+TEST_F(Catalogue, DeleteAsksAndOnlyYesDeletes) {
+    open(kThree);
+    dialog->grid()->selectRow(2);  // Zulu
+    answer = false;
+    dialog->deleteEntry();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Delete Code|Delete This Code?");
+    EXPECT_EQ(column("DATABASE").size(), 3u);
+    answer = true;
+    dialog->deleteEntry();
+    EXPECT_EQ(column("DATABASE"), (std::vector<std::string>{"AA", "MM"}));
+    EXPECT_EQ(dialog->grid()->model()->rowCount(), 2);
+}
+
+TEST_F(Catalogue, TypingSearchesApplicationNameOrTheCodeAfterItsHeaderClick) {
+    open({{"B2", "Alpha", "", "", 0}, {"A9", "Mike", "", "", 0}, {"C1", "Zulu", "", "", 0}});
+    dialog->grid()->setFocus();
+    dialog->grid()->keyboardSearch("m");
+    EXPECT_EQ(dialog->grid()->currentIndex().row(), 1);
+    EXPECT_EQ(dialog->catalogue()->fieldByName("DATABASE").asString(), "A9");
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    emit dialog->grid()->horizontalHeader()->sectionClicked(0);
+    dialog->grid()->keyboardSearch("c");
+    EXPECT_EQ(dialog->grid()->currentIndex().row(), 2);
+}
+
+}  // namespace
