@@ -18,8 +18,6 @@ std::string& programFolderState() {
     return folder;
 }
 
-ds::FieldDef text(const char* name, int width) { return {name, ds::FieldType::String, width}; }
-
 // A local table opened for reading only, so start-up never locks it.
 void openForReading(xbase::Table& t) {
     t.setReadOnly(true);
@@ -73,22 +71,5 @@ std::string readDownloadLine(const std::string& hotelDataPath) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return core::cp1252ToUtf8(line);
 }
-
-std::vector<ds::FieldDef> crPathFields() { return {text("PROG_PATH", 254)}; }
-
-std::vector<ds::FieldDef> regionsFields() { return {text("REGION", 1), text("REGIONDESC", 40)}; }
-
-std::vector<ds::FieldDef> hotelsFields() {
-    return {text("LOCCODE", 5),    text("REGION", 1),     text("LOCNAME", 75),    text("SORTORDER", 2),
-            text("ADDRESS", 50),   text("CITY", 25),      text("STATE", 2),       text("ZIP", 10),
-            text("PHONE", 15),     text("FAX", 15),       text("GM", 25),         text("DOS", 25),
-            text("GM_EMAIL", 50),  text("DOS_EMAIL", 50), text("HOTELEMAIL", 50), text("DATAPATH", 75),
-            text("MISC", 20),      text("MISC2", 20),     text("DISTRICT", 1),    text("BRAND", 15),
-            text("ORDER", 2),      text("DATATYPE", 3),   text("ALIASPATH", 75),  text("ALIASNAME", 40),
-            text("CONNTYPE", 10),  text("IP", 60),        text("PORT", 6),        text("TRANSPORT", 10),
-            text("DATABASE", 40),  text("LOCALDATA", 75)};
-}
-
-std::vector<ds::FieldDef> callCodeFields() { return {text("SALE_CODE", 10), text("SALE_DESC", 40)}; }
 
 }  // namespace app

@@ -3,14 +3,13 @@
 // in. The program folder is the folder the program runs in (its working
 // folder): it holds the marker file "admin", "CRPATH.DBF", "REGIONS.DBF", the
 // connection catalogue and the settings file. Names are found whatever their
-// letter case.
+// letter case. Their columns are described in reports/frame/schema/local_tables.h.
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/my_globals.h"
-#include "platform/dataset/dataset.h"
 
 namespace app {
 
@@ -46,11 +45,5 @@ std::vector<MyGlobals::RegionEntry> readRegions(const std::string& folder);
 // joined as it stands); "" when there is no such file. Throws when the file
 // exists but cannot be read.
 std::string readDownloadLine(const std::string& hotelDataPath);
-
-// Column layouts of the local tables (for creating them and for tests).
-std::vector<ds::FieldDef> crPathFields();
-std::vector<ds::FieldDef> regionsFields();
-std::vector<ds::FieldDef> hotelsFields();
-std::vector<ds::FieldDef> callCodeFields();
 
 }  // namespace app

@@ -6,6 +6,7 @@
 #include "app/local_files.h"
 #include "app/settings.h"
 #include "app/tests/test_support.h"
+#include "reports/frame/schema/local_tables.h"
 
 namespace fs = std::filesystem;
 using apptest::makeTable;
@@ -47,7 +48,7 @@ TEST(LocalFiles, DataFolderFromFirstCrPathRecord) {
     };
     for (const auto& c : cases) {
         TempFolder folder;
-        if (c.fileName) makeTable(folder.path(), c.fileName, app::crPathFields(), c.rows);
+        if (c.fileName) makeTable(folder.path(), c.fileName, schema::local::crPath().fieldDefs(schema::Dialect::Xbase), c.rows);
         const std::string expected = c.expected.empty() ? folder.text() : c.expected;
         EXPECT_EQ(app::readDataFolder(folder.text()), expected) << c.label;
     }
@@ -56,7 +57,7 @@ TEST(LocalFiles, DataFolderFromFirstCrPathRecord) {
 TEST(LocalFiles, RegionsInTableOrder) {
     TempFolder folder;
     EXPECT_TRUE(app::readRegions(folder.text()).empty());
-    makeTable(folder.path(), "regions.dbf", app::regionsFields(),
+    makeTable(folder.path(), "regions.dbf", schema::local::regions().fieldDefs(schema::Dialect::Xbase),
               {{"2", "West Coast"}, {"1", "East Coast"}, {"3", "Midwest"}});
     const auto regions = app::readRegions(folder.text());
     ASSERT_EQ(regions.size(), 3u);

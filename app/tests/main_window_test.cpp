@@ -15,6 +15,7 @@
 #include "app/my_globals.h"
 #include "app/report_openers.h"
 #include "app/tests/test_support.h"
+#include "reports/frame/schema/local_tables.h"
 #include "platform/core/date.h"
 #include "platform/ui/date_format.h"
 
@@ -200,8 +201,8 @@ TEST_F(ShellTest, AdministratorModeByMarkerFile) {
 }
 
 TEST_F(ShellTest, StartUpReadsDataFolderAndRegionsThenLogsIn) {
-    apptest::makeTable(folder_.path(), "CRPATH.DBF", app::crPathFields(), {{"/srv/data/"}, {"/srv/other/"}});
-    apptest::makeTable(folder_.path(), "REGIONS.DBF", app::regionsFields(), {{"2", "B"}, {"1", "A"}});
+    apptest::makeTable(folder_.path(), "CRPATH.DBF", schema::local::crPath().fieldDefs(schema::Dialect::Xbase), {{"/srv/data/"}, {"/srv/other/"}});
+    apptest::makeTable(folder_.path(), "REGIONS.DBF", schema::local::regions().fieldDefs(schema::Dialect::Xbase), {{"2", "B"}, {"1", "A"}});
     bool loggedIn = false;
     auto w = startUp(loggedIn);
     EXPECT_TRUE(loggedIn);
