@@ -1,0 +1,110 @@
+#include "platform/workbook/application.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <iostream>
+
+#include "platform/workbook/xlsx_writer.h"
+
+namespace wb {
+
+void Window::setZoom(int percent) { app_.activeSheet().setWindowZoom(percent); }
+int Window::zoom() const { return app_.activeSheet().windowZoom(); }
+void Window::setFreezePanes(bool freeze) {
+    Worksheet& s = app_.activeSheet();
+    if (freeze) s.freezePanesAtSelection();
+    else s.unfreezePanes();
+}
+bool Window::freezePanes() const { return app_.activeSheet().frozenAt().has_value(); }
+
+Workbook& Workbooks::add(int) { return app_.addWorkbook(); }
+int Workbooks::count() const { return app_.workbookCount(); }
+Workbook& Workbooks::item(int index) const { return app_.workbookAt(index); }
+
+Application::Application() = default;
+Application::~Application() = default;
+
+Application& Application::shared() {
+    static Application app;
+    return app;
+}
+
+void Application::setVisible(bool visible, int) { visible_ = visible; }
+
+Workbook& Application::activeWorkbook() const {
+    if (!active_) throw std::logic_error("no workbook is open");
+    return *active_;
+}
+
+Worksheet& Application::activeSheet() const { return activeWorkbook().activeSheet(); }
+
+Workbook& Application::addWorkbook() {
+    books_.push_back(std::make_unique<Workbook>("Book" + std::to_string(++booksCreated_)));
+    active_ = books_.back().get();
+    return *active_;
+}
+
+Workbook& Application::workbookAt(int index) const {
+    if (index < 1 || index > workbookCount())
+        throw std::out_of_range("there is no workbook number " + std::to_string(index));
+    return *books_[size_t(index - 1)];
+}
+
+void Application::notify(const std::string& message) const {
+    if (notice_) notice_(message);
+    else std::cerr << message << '\n';
+}
+
+const std::filesystem::path& Application::outputFolder() {
+    if (outputFolder_.empty()) {
+        // A new folder per run, mode 0700: no other user can read the books or
+        // plant a file under their names.
+        std::string pattern = (std::filesystem::temp_directory_path() / "workbooks-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw SaveError("cannot create a folder for the workbooks in " +
+                            std::filesystem::temp_directory_path().string());
+        outputFolder_ = pattern;
+    }
+    return outputFolder_;
+}
+
+std::filesystem::path Application::release(Workbook& book) {
+    const auto it = std::find_if(books_.begin(), books_.end(), [&](const auto& b) { return b.get() == &book; });
+    if (it == books_.end()) throw std::logic_error("the workbook is not open in this application");
+    std::unique_ptr<Workbook> owned = std::move(*it);
+    books_.erase(it);
+    if (active_ == &book) active_ = books_.empty() ? nullptr : books_.back().get();
+
+    const std::filesystem::path folder = outputFolder();
+    std::filesystem::path file = folder / (book.name() + ".xlsx");
+    for (int n = 2; std::filesystem::exists(file); ++n)
+        file = folder / (book.name() + " (" + std::to_string(n) + ").xlsx");
+    saveXlsx(book, file, FileReplace::KeepExisting);
+    if (handOver_ && !handOver_->open(file))
+        notify("No program opened the workbook. It is saved as " + file.string() + ".");
+    return file;
+}
+
+BookSession::BookSession(Application& app) : app_(app) {
+    app_.setVisible(true);
+    book_ = &app_.workbooks().add();
+    sheet_ = &book_->activeSheet();
+}
+
+BookSession::~BookSession() {
+    if (released_) return;
+    try {
+        release();
+    } catch (const std::exception& e) {
+        app_.notify(e.what());
+    }
+}
+
+std::filesystem::path BookSession::release() {
+    if (released_) return {};
+    released_ = true;
+    return app_.release(*book_);
+}
+
+}  // namespace wb

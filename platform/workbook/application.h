@@ -1,0 +1,131 @@
+#pragma once
+// The spreadsheet application the reports drive: its workbooks, the active
+// workbook, sheet and window, and what happens when a report lets go of a
+// workbook: it is saved as "Book<N>.xlsx" in a private folder of the user and
+// handed to the desktop's spreadsheet program, where the user saves it where
+// they choose.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/workbook/constants.h"
+#include "platform/workbook/range.h"
+#include "platform/workbook/workbook.h"
+
+namespace wb {
+
+class Application;
+
+// Where finished workbooks go. open() answers whether a program took the file.
+class HandOver {
+public:
+    virtual ~HandOver() = default;
+    virtual bool open(const std::filesystem::path& file) = 0;
+};
+
+// ActiveWindow: window settings of the active workbook's active sheet.
+class Window {
+public:
+    explicit Window(Application& app) : app_(app) {}
+    void setZoom(int percent);
+    int zoom() const;
+    // FreezePanes := True freezes the rows above and the columns left of the
+    // selected cell; False unfreezes.
+    void setFreezePanes(bool freeze);
+    bool freezePanes() const;
+
+private:
+    Application& app_;
+};
+
+class Workbooks {
+public:
+    explicit Workbooks(Application& app) : app_(app) {}
+    // Add: a new workbook "Book<N>" with three sheets; it becomes the active one.
+    Workbook& add(int lcid = xl::UserDefaultLcid);
+    int count() const;
+    Workbook& item(int index) const;  // 1-based
+
+private:
+    Application& app_;
+};
+
+class Application {
+public:
+    Application();
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // The running application of this program, started on first use.
+    static Application& shared();
+
+    void setVisible(bool visible, int lcid = xl::UserDefaultLcid);
+    bool visible() const { return visible_; }
+    Workbooks workbooks() { return Workbooks(*this); }
+    Workbook& activeWorkbook() const;  // std::logic_error when there is none
+    Worksheet& activeSheet() const;
+    Window activeWindow() { return Window(*this); }
+    Range range(std::string_view address) { return activeSheet().range(address); }
+
+    // Release: saves the workbook as a new file "<name>.xlsx" in the output
+    // folder (never over an earlier file), hands it over, and forgets the
+    // workbook. When no program takes the file a notice says where it is.
+    // Throws SaveError when the file cannot be written; the workbook is then
+    // forgotten all the same.
+    std::filesystem::path release(Workbook& book);
+
+    // Without a hand-over, released workbooks are only saved (tests).
+    void setHandOver(std::unique_ptr<HandOver> handOver) { handOver_ = std::move(handOver); }
+    // Receives the notices for the user; the default writes to standard error.
+    void setNoticeSink(std::function<void(const std::string&)> sink) { notice_ = std::move(sink); }
+    void notify(const std::string& message) const;
+    // Defaults to a folder of this run, created on first use, readable by the user only.
+    void setOutputFolder(std::filesystem::path folder) { outputFolder_ = std::move(folder); }
+    const std::filesystem::path& outputFolder();
+
+    // Used by Workbooks.
+    Workbook& addWorkbook();
+    int workbookCount() const { return int(books_.size()); }
+    Workbook& workbookAt(int index) const;
+
+private:
+    std::vector<std::unique_ptr<Workbook>> books_;
+    Workbook* active_ = nullptr;
+    int booksCreated_ = 0;
+    bool visible_ = false;
+    std::unique_ptr<HandOver> handOver_;
+    std::function<void(const std::string&)> notice_;
+    std::filesystem::path outputFolder_;
+};
+
+// OpenSpreadsheetSheet: attach to the application, make it visible, add a
+// workbook and take its active sheet. Letting go of the session releases the
+// workbook (see Application::release), also when a report ends in an error
+// part-way: the user sees what was written, and a failure to save then goes
+// to the application's notices.
+class BookSession {
+public:
+    explicit BookSession(Application& app = Application::shared());
+    ~BookSession();
+    BookSession(const BookSession&) = delete;
+    BookSession& operator=(const BookSession&) = delete;
+
+    Application& app() const { return app_; }
+    Workbook& workbook() const { return *book_; }
+    Worksheet& sheet() const { return *sheet_; }  // the active sheet when the session began
+    // Releases now; throws SaveError. Later calls do nothing.
+    std::filesystem::path release();
+
+private:
+    Application& app_;
+    Workbook* book_;
+    Worksheet* sheet_;
+    bool released_ = false;
+};
+
+}  // namespace wb

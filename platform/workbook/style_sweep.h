@@ -1,0 +1,30 @@
+#pragma once
+// Resolves the formats of many cells visited in row order without testing
+// every block format at every cell: only the blocks spanning the current row
+// are looked at.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/workbook/worksheet.h"
+
+namespace wb {
+
+class StyleSweep {
+public:
+    explicit StyleSweep(const std::vector<Worksheet::Layer>& layers);
+    // Rows must not decrease from one call to the next.
+    CellStyle at(int row, int col, const std::vector<Slot>& own);
+
+private:
+    void enterRow(int row);
+
+    const std::vector<Worksheet::Layer>& layers_;
+    std::vector<uint32_t> byTop_;
+    size_t next_ = 0;
+    std::vector<uint32_t> active_;  // in call order
+    int row_ = 0;
+    std::vector<Slot> scratch_;
+};
+
+}  // namespace wb

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/workbook/application.h"
+
+namespace wb {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A hand-over that records what it got and answers as told.
+class FakeHandOver : public HandOver {
+public:
+    FakeHandOver(std::vector<fs::path>& got, bool takes) : got_(got), takes_(takes) {}
+    bool open(const fs::path& file) override {
+        got_.push_back(file);
+        return takes_;
+    }
+
+private:
+    std::vector<fs::path>& got_;
+    bool takes_;
+};
+
+class ApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("workbook-app-test-" + std::to_string(::getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        app_.setOutputFolder(folder_);
+        app_.setNoticeSink([this](const std::string& m) { notices_.push_back(m); });
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::vector<std::string> filesInFolder() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder_)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path folder_;
+    Application app_;
+    std::vector<std::string> notices_;
+};
+
+TEST_F(ApplicationTest, EachReleaseHandsOverANewBook) {
+    std::vector<fs::path> handed;
+    app_.setHandOver(std::make_unique<FakeHandOver>(handed, true));
+    Workbook& first = app_.workbooks().add();
+    Workbook& second = app_.workbooks().add(xl::UserDefaultLcid);
+    EXPECT_EQ(first.name(), "Book1");
+    EXPECT_EQ(second.name(), "Book2");
+    EXPECT_EQ(&app_.activeWorkbook(), &second);
+    app_.range("A1").setValue("second");
+
+    std::ofstream(folder_ / "Book1.xlsx") << "an earlier book";
+    const fs::path p1 = app_.release(first);
+    const fs::path p2 = app_.release(second);
+    EXPECT_EQ(p1.filename(), "Book1 (2).xlsx");
+    EXPECT_EQ(p2.filename(), "Book2.xlsx");
+    EXPECT_EQ(handed, (std::vector<fs::path>{p1, p2}));
+    EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"Book1 (2).xlsx", "Book1.xlsx", "Book2.xlsx"}));
+    EXPECT_EQ(std::ifstream(folder_ / "Book1.xlsx").get(), 'a');  // untouched
+    EXPECT_TRUE(notices_.empty());
+    EXPECT_EQ(app_.workbooks().count(), 0);
+    EXPECT_THROW(app_.activeSheet(), std::logic_error);
+    // Numbering goes on within the run.
+    EXPECT_EQ(app_.workbooks().add().name(), "Book3");
+}
+
+TEST_F(ApplicationTest, WhenNoProgramTakesTheBookANoticeSaysWhereItIs) {
+    std::vector<fs::path> handed;
+    app_.setHandOver(std::make_unique<FakeHandOver>(handed, false));
+    const fs::path p = app_.release(app_.workbooks().add());
+    ASSERT_EQ(notices_.size(), 1u);
+    EXPECT_NE(notices_[0].find(p.string()), std::string::npos) << notices_[0];
+    EXPECT_TRUE(fs::exists(p));
+}
+
+TEST_F(ApplicationTest, AFailedWriteIsAClearErrorAndLeavesNoPartialFile) {
+    app_.setOutputFolder(folder_ / "missing");
+    Workbook& book = app_.workbooks().add();
+    try {
+        app_.release(book);
+        FAIL() << "expected a SaveError";
+    } catch (const SaveError& e) {
+        EXPECT_NE(std::string(e.what()).find("missing"), std::string::npos) << e.what();
+    }
+    // A file in the way of the target is not replaced, nor are temporaries left.
+    app_.setOutputFolder(folder_);
+    Workbook& other = app_.workbooks().add();
+    other.activeSheet().range("A1").setValue(1);
+    other.saveAs(folder_ / "saved.xlsx");
+    fs::create_directory(folder_ / "blocked.xlsx");
+    EXPECT_THROW(other.saveAs(folder_ / "blocked.xlsx"), SaveError);
+    EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"blocked.xlsx", "saved.xlsx"}));
+}
+
+TEST_F(ApplicationTest, SessionHandsOverWhatWasWrittenWhenTheReportFails) {
+    std::vector<fs::path> handed;
+    app_.setHandOver(std::make_unique<FakeHandOver>(handed, true));
+    try {
+        BookSession session(app_);
+        EXPECT_TRUE(app_.visible());
+        session.sheet().range("A2").setValue("Sales Call Stat Report");
+        throw std::runtime_error("the hotel's server went away");
+    } catch (const std::runtime_error&) {
+    }
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].filename(), "Book1.xlsx");
+    EXPECT_TRUE(notices_.empty());
+
+    // A save that fails while the session ends goes to the notices.
+    app_.setOutputFolder(folder_ / "missing");
+    { BookSession session(app_); }
+    ASSERT_EQ(notices_.size(), 1u);
+    EXPECT_NE(notices_[0].find("Book2.xlsx"), std::string::npos) << notices_[0];
+}
+
+TEST(ApplicationFolder, DefaultFolderIsPrivateToTheUser) {
+    Application app;
+    const fs::path folder = app.outputFolder();
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(app.outputFolder(), folder);  // one folder for the run
+    fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace wb
