@@ -43,16 +43,13 @@ void ClientQuery::doOpen() {
     defs_ = std::move(response.result.fields);
     rows_ = std::move(response.result.rows);
     cur_ = 0;
-    decodedRow_ = -1;
+    rowsChanged();
     pending_.clear();
 }
 
 void ClientQuery::doClose() {
-    defs_.clear();
-    rows_.clear();
+    clearRows();
     pending_.clear();
-    cur_ = 0;
-    decodedRow_ = -1;
 }
 
 int64_t ClientQuery::execSql() {
@@ -61,39 +58,6 @@ int64_t ClientQuery::execSql() {
     r.statement = query_;
     return call(std::move(r), "statement \"" + statementStart(query_) + "\"").rowsAffected;
 }
-
-bool ClientQuery::doFirst() {
-    cur_ = 0;
-    return !rows_.empty();
-}
-
-bool ClientQuery::doLast() {
-    if (rows_.empty()) return false;
-    cur_ = static_cast<int64_t>(rows_.size()) - 1;
-    return true;
-}
-
-bool ClientQuery::doNext() {
-    if (cur_ + 1 >= static_cast<int64_t>(rows_.size())) return false;
-    ++cur_;
-    return true;
-}
-
-bool ClientQuery::doPrior() {
-    if (cur_ <= 0) return false;
-    --cur_;
-    return true;
-}
-
-const std::vector<Value>& ClientQuery::current() const {
-    if (decodedRow_ != cur_) {
-        rows_.decodeRow(static_cast<size_t>(cur_), decoded_);
-        decodedRow_ = cur_;
-    }
-    return decoded_;
-}
-
-Value ClientQuery::doValue(int index) const { return current()[static_cast<size_t>(index)]; }
 
 std::vector<std::string> ClientQuery::keyNames() const {
     std::vector<std::string> names;
@@ -174,7 +138,7 @@ void ClientQuery::doPost(bool inserting, const std::vector<Value>& record) {
     } else {
         rows_.replaceRow(static_cast<size_t>(cur_), stored);
     }
-    decodedRow_ = -1;
+    rowsChanged();
 }
 
 void ClientQuery::doDelete() {
@@ -185,9 +149,7 @@ void ClientQuery::doDelete() {
         sendChanges({change});
     else
         pending_.push_back(std::move(change));
-    rows_.eraseRow(static_cast<size_t>(cur_));
-    if (cur_ >= static_cast<int64_t>(rows_.size()) && cur_ > 0) --cur_;
-    decodedRow_ = -1;
+    eraseCurrent();
 }
 
 void ClientQuery::resolve() {

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "platform/sql/client_transport.h"
+#include "platform/sql/stored_rows.h"
 
 namespace sql {
 
-class ClientQuery : public ds::Dataset {
+class ClientQuery : public StoredRows {
 public:
     explicit ClientQuery(ClientConnectionPool* pool = nullptr) : pool_(pool) {}
 
@@ -39,19 +40,11 @@ public:
     void resolve();
     bool hasPendingChanges() const { return !pending_.empty(); }
 
-    const std::vector<ds::FieldDef>& fieldDefs() const override { return defs_; }
-    int64_t recordCount() const override { return static_cast<int64_t>(rows_.size()); }
-    int64_t recNo() const override { return rows_.empty() ? 0 : cur_ + 1; }
     std::string displayName() const override { return statementStart(query_); }
 
 protected:
     void doOpen() override;
     void doClose() override;
-    bool doFirst() override;
-    bool doLast() override;
-    bool doNext() override;
-    bool doPrior() override;
-    Value doValue(int index) const override;
     void doPost(bool inserting, const std::vector<Value>& record) override;
     void doDelete() override;
 
@@ -62,16 +55,10 @@ private:
     std::vector<std::string> keyNames() const;
     std::vector<Value> keyOf(const std::vector<Value>& row, const std::vector<int>& keys) const;
     std::vector<std::vector<Value>> sendChanges(std::vector<Change> changes);
-    const std::vector<Value>& current() const;
 
     ClientConnectionPool* pool_ = nullptr;
     std::string query_, table_, keyFields_, database_;
     bool autoResolve_ = false;
-    std::vector<ds::FieldDef> defs_;
-    RowStore rows_;
-    int64_t cur_ = 0;
-    mutable int64_t decodedRow_ = -1;
-    mutable std::vector<Value> decoded_;
     std::vector<Change> pending_;
 };
 

@@ -63,12 +63,9 @@ void Table::doOpen() {
 
 void Table::doClose() {
     db_.reset();
-    defs_.clear();
-    rows_.clear();
+    clearRows();
     rowids_.clear();
     orderColumns_.clear();
-    cur_ = 0;
-    decodedRow_ = -1;
 }
 
 void Table::load() {
@@ -100,7 +97,7 @@ void Table::load() {
     rows_ = std::move(rows);
     rowids_ = std::move(ids);
     cur_ = 0;
-    decodedRow_ = -1;
+    rowsChanged();
 }
 
 void Table::refresh() {
@@ -109,40 +106,8 @@ void Table::refresh() {
     load();
     first();
     if (!rowids_.empty()) cur_ = std::min<int64_t>(at, static_cast<int64_t>(rowids_.size()) - 1);
+    rowsChanged();
 }
-
-bool Table::doFirst() {
-    cur_ = 0;
-    return !rowids_.empty();
-}
-
-bool Table::doLast() {
-    if (rowids_.empty()) return false;
-    cur_ = static_cast<int64_t>(rowids_.size()) - 1;
-    return true;
-}
-
-bool Table::doNext() {
-    if (cur_ + 1 >= static_cast<int64_t>(rowids_.size())) return false;
-    ++cur_;
-    return true;
-}
-
-bool Table::doPrior() {
-    if (cur_ <= 0) return false;
-    --cur_;
-    return true;
-}
-
-const std::vector<Value>& Table::current() const {
-    if (decodedRow_ != cur_) {
-        rows_.decodeRow(static_cast<size_t>(cur_), decoded_);
-        decodedRow_ = cur_;
-    }
-    return decoded_;
-}
-
-Value Table::doValue(int index) const { return current()[static_cast<size_t>(index)]; }
 
 std::vector<Value> Table::readBack(int64_t rowid) {
     std::string cols;
@@ -223,7 +188,7 @@ void Table::doPost(bool inserting, const std::vector<Value>& record) {
         rows_.insertRow(pos, stored);
         rowids_.insert(rowids_.begin() + static_cast<std::ptrdiff_t>(pos), rowid);
         cur_ = static_cast<int64_t>(pos);
-        decodedRow_ = -1;
+        rowsChanged();
     } catch (const ds::DatasetError& e) {
         fail(std::string("Record not saved: ") + e.what());
     }
@@ -237,10 +202,8 @@ void Table::doDelete() {
     } catch (const ds::DatasetError& e) {
         fail(std::string("Record not deleted: ") + e.what());
     }
-    rows_.eraseRow(static_cast<size_t>(cur_));
     rowids_.erase(rowids_.begin() + cur_);
-    if (cur_ >= static_cast<int64_t>(rowids_.size()) && cur_ > 0) --cur_;
-    decodedRow_ = -1;
+    eraseCurrent();
 }
 
 }  // namespace sql

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "platform/sql/database.h"
+#include "platform/sql/stored_rows.h"
 
 namespace sql {
 
-class Table : public ds::Dataset {
+class Table : public StoredRows {
 public:
     Table() = default;
     Table(std::filesystem::path folder, std::string tableName);
@@ -34,19 +35,11 @@ public:
     // Re-reads the records, staying on the same record number where possible.
     void refresh();
 
-    const std::vector<ds::FieldDef>& fieldDefs() const override { return defs_; }
-    int64_t recordCount() const override { return static_cast<int64_t>(rowids_.size()); }
-    int64_t recNo() const override { return rowids_.empty() ? 0 : cur_ + 1; }
     std::string displayName() const override;
 
 protected:
     void doOpen() override;
     void doClose() override;
-    bool doFirst() override;
-    bool doLast() override;
-    bool doNext() override;
-    bool doPrior() override;
-    Value doValue(int index) const override;
     void doPost(bool inserting, const std::vector<Value>& record) override;
     void doDelete() override;
 
@@ -54,20 +47,14 @@ private:
     void load();
     std::vector<Value> readBack(int64_t rowid);
     size_t sortedPosition(const std::vector<Value>& row, size_t skip) const;
-    const std::vector<Value>& current() const;
 
     std::filesystem::path folder_;
     std::string name_;
     std::string index_;
     std::unique_ptr<Database> db_;
     std::string qualified_;
-    std::vector<ds::FieldDef> defs_;
     std::vector<int> orderColumns_;  // field indexes of the chosen index
-    RowStore rows_;
-    std::vector<int64_t> rowids_;
-    int64_t cur_ = 0;
-    mutable int64_t decodedRow_ = -1;
-    mutable std::vector<Value> decoded_;
+    std::vector<int64_t> rowids_;    // engine row ids, parallel to rows_
 };
 
 }  // namespace sql

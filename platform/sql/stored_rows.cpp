@@ -1,0 +1,49 @@
+#include "platform/sql/stored_rows.h"
+
+namespace sql {
+
+bool StoredRows::doFirst() {
+    cur_ = 0;
+    return !rows_.empty();
+}
+
+bool StoredRows::doLast() {
+    if (rows_.empty()) return false;
+    cur_ = static_cast<int64_t>(rows_.size()) - 1;
+    return true;
+}
+
+bool StoredRows::doNext() {
+    if (cur_ + 1 >= static_cast<int64_t>(rows_.size())) return false;
+    ++cur_;
+    return true;
+}
+
+bool StoredRows::doPrior() {
+    if (cur_ <= 0) return false;
+    --cur_;
+    return true;
+}
+
+const std::vector<Value>& StoredRows::current() const {
+    if (decodedRow_ != cur_) {
+        rows_.decodeRow(static_cast<size_t>(cur_), decoded_);
+        decodedRow_ = cur_;
+    }
+    return decoded_;
+}
+
+void StoredRows::eraseCurrent() {
+    rows_.eraseRow(static_cast<size_t>(cur_));
+    if (cur_ >= static_cast<int64_t>(rows_.size()) && cur_ > 0) --cur_;
+    rowsChanged();
+}
+
+void StoredRows::clearRows() {
+    defs_.clear();
+    rows_.clear();
+    cur_ = 0;
+    rowsChanged();
+}
+
+}  // namespace sql

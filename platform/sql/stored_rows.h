@@ -1,0 +1,41 @@
+#pragma once
+// A record set whose records are held in a RowStore: the navigation and
+// field reads shared by the table and the client query.
+
+#include <vector>
+
+#include "platform/dataset/dataset.h"
+#include "platform/sql/row_store.h"
+
+namespace sql {
+
+class StoredRows : public ds::Dataset {
+public:
+    const std::vector<ds::FieldDef>& fieldDefs() const override { return defs_; }
+    int64_t recordCount() const override { return static_cast<int64_t>(rows_.size()); }
+    int64_t recNo() const override { return rows_.empty() ? 0 : cur_ + 1; }
+
+protected:
+    bool doFirst() override;
+    bool doLast() override;
+    bool doNext() override;
+    bool doPrior() override;
+    Value doValue(int index) const override { return current()[static_cast<size_t>(index)]; }
+
+    const std::vector<Value>& current() const;
+    // Call after rows_ or cur_ changed other than by navigation.
+    void rowsChanged() const { decodedRow_ = -1; }
+    // Removes the current record; the next one (or the new last) becomes current.
+    void eraseCurrent();
+    void clearRows();
+
+    std::vector<ds::FieldDef> defs_;
+    RowStore rows_;
+    int64_t cur_ = 0;
+
+private:
+    mutable int64_t decodedRow_ = -1;
+    mutable std::vector<Value> decoded_;
+};
+
+}  // namespace sql
