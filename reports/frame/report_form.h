@@ -1,0 +1,154 @@
+#pragma once
+// What the two report forms share: the hotel grid with its buttons, the page
+// control built from the design tables, the layout per report code, the typed
+// look-up of option controls by component name, and the session (show, OK,
+// Cancel, close).
+//
+//   if (form.checkBox("CheckBox26")->isChecked()) ...
+//   core::Date from = form.dateEdit("RzDateTimeEdit1")->date();
+//   form.setProgress("Label67", code);
+//
+// A name the form does not have, or a control of another kind, throws
+// std::invalid_argument naming both, so a misspelt option fails loudly.
+
+#include <QDialog>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/core/date.h"
+#include "reports/frame/code_layout.h"
+#include "reports/frame/control_spec.h"
+#include "reports/frame/unit_state.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTabWidget;
+class QTableView;
+
+namespace reports {
+
+class CheckList;
+class DateEdit;
+class HotelGrid;
+
+struct FormDesign {
+    std::string className;     // "TReports"
+    std::string caption;       // window caption
+    std::string hotelsLabel;   // name of the "Hotels" label
+    int locCodeWidth = 10;
+    bool withIpAddress = false;
+    bool withSortButton = false;
+    std::string designPage;    // the page in view when the form opens
+    const std::vector<TabSpec>* tabs = nullptr;
+    const FormLayoutRules* layout = nullptr;
+};
+
+class ReportForm : public QDialog {
+public:
+    ReportForm(const FormDesign& design, UnitState& unit);
+    ~ReportForm() override;
+
+    const std::string& className() const { return design_.className; }
+    UnitState& unit() { return unit_; }
+    const std::string& reportCode() const { return unit_.ReportCode; }
+
+    // --- controls by component name
+    QWidget* control(const std::string& name) const;
+    bool hasControl(const std::string& name) const;
+    QCheckBox* checkBox(const std::string& name) const;
+    QRadioButton* radioButton(const std::string& name) const;
+    DateEdit* dateEdit(const std::string& name) const;
+    QSpinBox* spinEdit(const std::string& name) const;
+    QComboBox* comboBox(const std::string& name) const;
+    QLineEdit* edit(const std::string& name) const;
+    QPlainTextEdit* memo(const std::string& name) const;
+    QLabel* label(const std::string& name) const;
+    CheckList* checkList(const std::string& name) const;
+    QTableView* grid(const std::string& name) const;
+    QPushButton* button(const std::string& name) const;
+    QGroupBox* groupBox(const std::string& name) const;
+
+    // Shorthands: ticked check box or radio button; text of a label, edit, combo
+    // box or memo; date of a date edit (null when empty); value of a spin edit.
+    bool isTicked(const std::string& name) const;
+    std::string text(const std::string& name) const;
+    core::Date date(const std::string& name) const;
+    int value(const std::string& name) const;
+    // Whether the control is shown as far as the form's design and layout go.
+    bool isShown(const std::string& name) const;
+    // Sets a progress label and repaints it at once (through the screen seam).
+    void setProgress(const std::string& labelName, const std::string& text);
+
+    // --- page control and title
+    QTabWidget* pageControl() const { return pages_; }
+    int tabIndex(const std::string& tabName) const;  // throws for an unknown tab
+    bool isTabEnabled(const std::string& tabName) const;
+    std::string tabCaption(const std::string& tabName) const;
+    std::string currentTab() const;
+    std::string title() const;  // Label2
+
+    // --- hotel grid and the buttons acting on it
+    HotelGrid& hotelGrid() const { return *grid_; }
+    CheckList& hotelCheckList() const { return *hotelLines_; }  // RzCheckList1
+    // Index tag of "HOTELS.DBF" that orders the hotels, and the call-type lists.
+    virtual std::string hotelOrderTag() const { return "REGION"; }
+    virtual std::vector<std::string> callTypeListNames() const = 0;
+
+    void checkAll();    // Button1
+    void uncheckAll();  // Button2
+    void sortCheckList();  // Button4 (TReports)
+
+    // --- the session
+    // The show handler: layout for the code, then the hotel grid and call types.
+    // An error stops it where it is; the error is shown and the session goes on.
+    void formShow();
+    // OK: collects the selections and runs the code's routines; the session ends
+    // whatever happened. Errors of a routine are shown, never thrown.
+    void pressOk();
+    void pressCancel();  // BitBtn2
+    void closeWindow();  // the window's close button: ends without the Cancel handler
+    bool sessionEnded() const { return ended_; }
+    // Refills SelectedCallCodes and SelectedCallDescriptions from a call-type list.
+    void collectCallTypes(const std::string& listName);
+
+protected:
+    // The form-specific part of OK after the hotels are collected.
+    virtual void dispatch() = 0;
+    virtual void cancelHandler() {}
+    // Before the code's layout row (TReports: the administrator's sample memo).
+    virtual void beforeCodeLayout() {}
+    void reject() override;
+
+private:
+    template <class T>
+    T* typed(const std::string& name, const char* kind) const;
+    void buildForm();
+    void buildTab(const TabSpec& tab);
+    QWidget* makeControl(const ControlSpec& spec);
+    void applyLayout();
+    void apply(const Setting& s);
+    void setShown(const std::string& name, bool shown);
+    void endSession(int result);
+
+    FormDesign design_;
+    UnitState& unit_;
+    std::map<std::string, QWidget*> controls_;
+    std::map<QWidget*, QLabel*> besideLabels_;
+    std::map<std::string, QButtonGroup*> radioGroups_;
+    QTabWidget* pages_ = nullptr;
+    HotelGrid* grid_ = nullptr;
+    CheckList* hotelLines_ = nullptr;
+    QLabel* title_ = nullptr;
+    bool ended_ = false;
+};
+
+}  // namespace reports

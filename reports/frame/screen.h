@@ -1,0 +1,129 @@
+#pragma once
+// Everything a report session does to the screen goes through one seam, so a
+// report can run headless in tests: message boxes, beeps, the hourglass,
+// progress labels, the modal session itself and the hand-over of a finished
+// workbook.
+//
+//   reports::screen().message("All Finished!");
+//   { reports::Hourglass busy; ...work... }          // restores the cursor it found
+//   form.setProgress("Label67", code);               // label text, repainted at once
+//
+// Tests install a HeadlessScreen; it records every call and plays the user's part
+// of a session through its `user` callback.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QLabel;
+
+namespace workbook {
+class Workbook;
+}
+
+namespace reports {
+
+class ReportForm;
+
+class Screen {
+public:
+    virtual ~Screen() = default;
+    // A plain box with only an OK button.
+    virtual void message(const std::string& text) = 0;
+    // An error that ended a step (the box the crash reporter would show).
+    virtual void error(const std::string& text) = 0;
+    virtual void beep() = 0;
+    virtual void setHourglass(bool on) = 0;
+    virtual bool hourglass() const = 0;
+    // Sets a progress label's text and repaints it at once.
+    virtual void progress(QLabel& label, const std::string& text) = 0;
+    // Runs the modal session of a laid-out form; returns when it has ended.
+    virtual void runModal(ReportForm& form) = 0;
+    // A report is done with its workbook: show it to the user.
+    virtual void handOverWorkbook(std::shared_ptr<workbook::Workbook> book) = 0;
+};
+
+// The screen in use: the desktop unless a test installed another.
+Screen& screen();
+
+// Installs a screen for its lifetime (tests), putting back the previous one after.
+class ScreenOverride {
+public:
+    explicit ScreenOverride(Screen& s);
+    ~ScreenOverride();
+    ScreenOverride(const ScreenOverride&) = delete;
+    ScreenOverride& operator=(const ScreenOverride&) = delete;
+
+private:
+    Screen* previous_;
+};
+
+// Shows the hourglass while alive, then sets back the cursor it found (also when
+// an exception leaves the scope).
+class Hourglass {
+public:
+    Hourglass();
+    ~Hourglass();
+    Hourglass(const Hourglass&) = delete;
+    Hourglass& operator=(const Hourglass&) = delete;
+
+private:
+    bool was_;
+};
+
+// The desktop: Qt message boxes, the application's beep and override cursor.
+class DesktopScreen : public Screen {
+public:
+    void message(const std::string& text) override;
+    void error(const std::string& text) override;
+    void beep() override;
+    void setHourglass(bool on) override;
+    bool hourglass() const override { return busy_; }
+    void progress(QLabel& label, const std::string& text) override;
+    void runModal(ReportForm& form) override;
+    void handOverWorkbook(std::shared_ptr<workbook::Workbook> book) override;
+
+    // Who shows a finished workbook (the workbook layer installs it).
+    using WorkbookHandOver = std::function<void(std::shared_ptr<workbook::Workbook>)>;
+    static void setWorkbookHandOver(WorkbookHandOver handOver);
+
+private:
+    bool busy_ = false;
+};
+
+// For tests: records what a report shows and never blocks.
+class HeadlessScreen : public Screen {
+public:
+    struct Event {
+        enum Kind { Message, Error, Beep, Progress, Workbook } kind;
+        std::string text;  // message or error text; "label=text" for progress
+    };
+
+    void message(const std::string& text) override;
+    void error(const std::string& text) override;
+    void beep() override;
+    void setHourglass(bool on) override { busy_ = on; }
+    bool hourglass() const override { return busy_; }
+    void progress(QLabel& label, const std::string& text) override;
+    void runModal(ReportForm& form) override;
+    void handOverWorkbook(std::shared_ptr<workbook::Workbook> book) override;
+
+    // The user's part of a session: tick hotels, set options, press OK or Cancel.
+    // Without it the session ends as if the window were closed.
+    std::function<void(ReportForm&)> user;
+
+    std::vector<Event> events;
+    std::vector<std::shared_ptr<workbook::Workbook>> workbooks;
+    int sessions = 0;
+
+    std::vector<std::string> messages() const;  // message texts in order
+    std::vector<std::string> errors() const;
+    int beeps() const;
+    void clear();
+
+private:
+    bool busy_ = false;
+};
+
+}  // namespace reports
