@@ -1142,8 +1142,9 @@ private:
         expect(Tok::RParen, "')'");
         int argc = static_cast<int>(n->args.size());
         if (argc < info->minArgs || argc > info->maxArgs)
-            fail(std::string("Wrong number of arguments for ") + info->name + "()", name.pos);
-        typeCall(*n, info->name);
+            fail(std::string("Wrong number of arguments for ") + core::toLower(info->name) + "()", name.pos);
+        std::string lowerName = core::toLower(info->name);
+        typeCall(*n, lowerName.c_str());
         return fold(std::move(n));
     }
 
