@@ -1,0 +1,61 @@
+#include "app/login/query_channel.h"
+
+#include "app/login/local_data_module.h"
+#include "app/my_globals.h"
+#include "platform/sql/errors.h"
+
+namespace login {
+
+namespace {
+
+// Bound to the local data module by name: the module is looked up (and made,
+// with the folder of that moment) when a connection is needed.
+class ModuleTransport : public sql::ClientTransport {
+public:
+    std::unique_ptr<sql::ClientConnection> connect() override {
+        return sql::LocalTransport(LocalDataModule::instance().service()).connect();
+    }
+    std::string serverName() const override { return "in-process"; }
+};
+
+std::shared_ptr<sql::ClientTransport> makeTcpTransport(const TcpSettings& s) {
+    (void)s;
+    throw sql::ConnectionError("The TCP transport is not part of this build");
+}
+
+}  // namespace
+
+TcpSettings tcpSettingsFromGlobals() {
+    TcpSettings s;
+    s.host = MyGlobals::ServerIP;
+    s.port = MyGlobals::ServerPort;
+    s.streamFormat = MyGlobals::TransportFormat;
+    if (!MyGlobals::ProxyURL.empty()) s.params.push_back("KBMMWHTTPPOSTURL=" + MyGlobals::ProxyURL);
+    return s;
+}
+
+QueryChannel::QueryChannel() : pool_(std::make_shared<ModuleTransport>()) {
+    pool_.setMaxConnections(5);
+    pool_.setCacheEnabled(true);
+    pool_.setMaxCacheAge(600);
+}
+
+QueryChannel::~QueryChannel() = default;
+
+void QueryChannel::configureTcp(TcpSettings settings) {
+    tcp_ = std::move(settings);
+    if (onTcp_) pool_.setTransport(makeTcpTransport(tcp_));
+}
+
+void QueryChannel::useTcp() {
+    if (onTcp_) return;
+    pool_.setTransport(makeTcpTransport(tcp_));
+    onTcp_ = true;
+}
+
+void QueryChannel::followCurrentConnection() {
+    configureTcp(tcpSettingsFromGlobals());
+    if (MyGlobals::ConnectionType == kRemoteConnection) useTcp();
+}
+
+}  // namespace login
