@@ -18,6 +18,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "app/login/client_users_source.h"
 #include "app/login/grid_columns_model.h"
 #include "app/login/prompts.h"
 #include "app/login/upper_case_edit.h"
@@ -381,5 +382,7 @@ UserAccessWindow* openUserAccess(QMdiArea* area, OpenUsersQuery openUsers) {
     window->show();
     return window;
 }
+
+UserAccessWindow* openUserAccess(QMdiArea* area) { return openUserAccess(area, login::openUsersForEditing); }
 
 }  // namespace useraccess

@@ -93,5 +93,7 @@ private:
 
 // Creates the window as a child of the MDI area and shows it; it frees itself when closed.
 UserAccessWindow* openUserAccess(QMdiArea* area, OpenUsersQuery openUsers);
+// The same over USERS of the current connection ("Browse Users File").
+UserAccessWindow* openUserAccess(QMdiArea* area);
 
 }  // namespace useraccess

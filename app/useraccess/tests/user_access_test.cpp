@@ -1,0 +1,266 @@
+// The window "User Access" on a real USERS table reached through the
+// in-process query service.
+
+#include "app/useraccess/user_access_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolBar>
+
+#include "app/login/client_users_source.h"
+#include "app/login/local_data_module.h"
+#include "app/login/prompts.h"
+#include "app/login/tests/login_fixture.h"
+#include "app/my_globals.h"
+#include "app/useraccess/user_columns.h"
+#include "platform/core/clock.h"
+#include "platform/sql/database.h"
+
+namespace {
+
+using logintest::UserRow;
+using Mode = useraccess::UserAccessWindow::EditMode;
+
+std::vector<UserRow> threeUsers() {
+    return {{"ajones", "apass", "Ann", "Jones", "AJ1", "Jones, Ann", false},
+            {"jdoe", "secret", "John", "Doe", "JD2", "Doe, John", true},
+            {"msmith", "pw3", "Mary", "Smith", "MS3", "Smith, Mary", std::nullopt, false}};
+}
+
+class UserAccess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        logintest::application();
+        MyGlobals::ResetAll();
+        login::LocalDataModule::discard();
+        MyGlobals::ConnectionType = "Local";
+        MyGlobals::ConnectionDatabase = "HOTEL1";
+        MyGlobals::LocalDatabase = dir.path().string();
+        MyGlobals::AdminMode = true;
+    }
+    void TearDown() override { login::LocalDataModule::discard(); }
+
+    void show(const std::vector<UserRow>& rows = threeUsers()) {
+        logintest::writeUsers(dir.path(), rows);
+        window = std::make_unique<useraccess::UserAccessWindow>(login::openUsersForEditing);
+        window->show();
+    }
+    template <class W>
+    W* child(const QString& name) {
+        W* w = window->findChild<W*>(name);
+        EXPECT_NE(w, nullptr) << name.toStdString();
+        return w;
+    }
+    QLineEdit* edit(const char* column) { return child<QLineEdit>(QString("cxDBTextEdit_") + column); }
+    QCheckBox* box(const std::string& column) { return child<QCheckBox>(QString::fromStdString("cxDBCheckBox_" + column)); }
+    QTableView* grid() { return child<QTableView>("cxGrid1DBTableView1"); }
+    void selectLogon(const char* logon) {
+        auto* m = grid()->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->data(m->index(r, 3)).toString() == logon) return grid()->selectRow(r);
+        ADD_FAILURE() << "no row " << logon;
+    }
+    void type(const char* column, const char* text) {
+        edit(column)->clear();
+        QTest::keyClicks(edit(column), text);
+    }
+    // The stored USERS rows, by logon.
+    std::map<std::string, std::map<std::string, core::Value>> stored() {
+        sql::RecordSet rs = sql::Database(dir.path()).query("select * from USERS");
+        std::map<std::string, std::map<std::string, core::Value>> out;
+        for (size_t r = 0; r < rs.rows.size(); ++r) {
+            std::map<std::string, core::Value> row;
+            for (size_t c = 0; c < rs.fields.size(); ++c) row[rs.fields[c].name] = rs.rows.value(r, int(c));
+            out[row["USERLOGON"].toString()] = row;
+        }
+        return out;
+    }
+
+    logintest::Folder dir;
+    std::unique_ptr<useraccess::UserAccessWindow> window;
+    std::vector<QString> messages;
+    bool answer = false;
+    login::PromptOverride prompts{{[this](const QString& t) { messages.push_back(t); },
+                                   [this](const QString& c, const QString& t) {
+                                       messages.push_back(c + "|" + t);
+                                       return answer;
+                                   }}};
+};
+
+TEST_F(UserAccess, AddThenOkFillsPasswordDisplayNameKeyAndTheNewUserRights) {
+    show();
+    window->addUser();
+    EXPECT_EQ(window->editMode(), Mode::Adding);
+    EXPECT_TRUE(child<QToolBar>("dxBarManager1Bar1")->isHidden());
+    EXPECT_FALSE(child<QToolBar>("dxBarManager1Bar2")->isHidden());
+    EXPECT_FALSE(child<QTabWidget>("RzPageControl1")->isTabEnabled(0));
+    EXPECT_TRUE(box("ACCOUNTS")->isChecked());
+    EXPECT_FALSE(box("HOLD_ALL_SPACE")->isChecked());
+    EXPECT_TRUE(box("ACCOUNTS")->isEnabled());
+    type("FIRSTNAME", "Zoe");
+    type("LASTNAME", "Young ");
+    type("SID", "zy1");
+    type("USERLOGON", "zyoung");
+    window->okEdit();
+    EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
+    EXPECT_EQ(window->editMode(), Mode::None);
+    EXPECT_FALSE(box("ACCOUNTS")->isEnabled());
+
+    auto rows = stored();
+    ASSERT_TRUE(rows.count("ZYOUNG"));
+    auto& u = rows["ZYOUNG"];
+    EXPECT_EQ(u["PASSWORD"].toString(), "ZOE");
+    EXPECT_EQ(u["NAME"].toString(), "Young, Zoe");
+    EXPECT_EQ(u["SID"].toString(), "ZY1");
+    std::string key = u["SGUID"].toString();
+    EXPECT_EQ(key.size(), 38u);
+    EXPECT_EQ(key.front(), '{');
+    EXPECT_EQ(u["ADMIN"], core::Value(false));
+    EXPECT_EQ(u["USERACCESS"], core::Value(false));
+    EXPECT_TRUE(u["DASHBOARD"].isNull());
+    EXPECT_TRUE(u["VIEWONLY_USER"].isNull());
+    int onCount = 0;
+    for (const auto& [column, v] : u) onCount += v.isBool() && v.toBool();
+    EXPECT_EQ(onCount, 69);
+}
+
+TEST_F(UserAccess, MissingFieldsKeepTheRowOpenForEditing) {
+    show();
+    window->addUser();
+    type("FIRSTNAME", "Zoe");
+    type("LASTNAME", "Young");
+    type("SID", "ZY1");
+    window->okEdit();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Please Fill In Fields!");
+    EXPECT_EQ(window->editMode(), Mode::Adding);
+    EXPECT_FALSE(child<QToolBar>("dxBarManager1Bar2")->isHidden());
+    EXPECT_EQ(stored().size(), 3u);
+    type("USERLOGON", "zy");
+    window->okEdit();
+    EXPECT_EQ(window->editMode(), Mode::None);
+    EXPECT_EQ(stored().size(), 4u);
+}
+
+TEST_F(UserAccess, NonAdministratorSeesNoAdministratorsAndNoPasswords) {
+    MyGlobals::AdminMode = false;
+    show();
+    auto* m = grid()->model();
+    std::vector<std::string> logons;
+    for (int r = 0; r < m->rowCount(); ++r) logons.push_back(m->data(m->index(r, 3)).toString().toStdString());
+    EXPECT_EQ(logons, (std::vector<std::string>{"ajones", "msmith"}));
+    EXPECT_TRUE(grid()->isColumnHidden(4));
+    EXPECT_TRUE(edit("PASSWORD")->isHidden());
+}
+
+TEST_F(UserAccess, AdministratorSeesPasswordsMasked) {
+    show();
+    auto* m = grid()->model();
+    EXPECT_EQ(m->rowCount(), 3);
+    EXPECT_EQ(m->headerData(4, Qt::Horizontal).toString(), "Password");
+    EXPECT_FALSE(grid()->isColumnHidden(4));
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(m->data(m->index(r, 4)).toString(), "*****");
+    EXPECT_EQ(edit("PASSWORD")->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(m->data(m->index(0, 1)).toString(), "John");  // ordered by last name
+}
+
+TEST_F(UserAccess, CopyTakesRightsAndLaterColumnsWithANewKeyAndToday) {
+    show();
+    core::FixedClock clock(core::Date::fromYmd(2025, 4, 3));
+    selectLogon("jdoe");
+    window->copyUser();
+    EXPECT_EQ(window->editMode(), Mode::Adding);
+    EXPECT_EQ(edit("USERLOGON")->text(), "");
+    EXPECT_TRUE(box("CALLS_DELETE_OTHERS")->isChecked());
+    type("FIRSTNAME", "Jim");
+    type("LASTNAME", "Doe");
+    type("SID", "JD9");
+    type("USERLOGON", "jimdoe");
+    type("PASSWORD", "pw");
+    window->okEdit();
+    ASSERT_TRUE(messages.empty()) << messages[0].toStdString();
+    auto rows = stored();
+    auto& copy = rows["JIMDOE"];
+    auto& source = rows["jdoe"];
+    EXPECT_NE(copy["SGUID"], source["SGUID"]);
+    EXPECT_EQ(copy["PWDATE"], core::Value(core::Date::fromYmd(2025, 4, 3)));
+    EXPECT_EQ(copy["PASSWORD"].toString(), "PW");
+    for (const auto& group : useraccess::rightBoxGroups())
+        for (const auto& b : group.boxes) EXPECT_EQ(copy[b.column], source[b.column]) << b.column;
+}
+
+TEST_F(UserAccess, CopyOfARowWithoutKeyIsRefusedWithAMessage) {
+    auto rows = threeUsers();
+    rows[1].guid = "-";
+    show(rows);
+    selectLogon("jdoe");
+    window->copyUser();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].contains("SGUID")) << messages[0].toStdString();
+    EXPECT_EQ(window->editMode(), Mode::None);
+    EXPECT_FALSE(child<QToolBar>("dxBarManager1Bar1")->isHidden());
+    EXPECT_EQ(stored().size(), 3u);
+}
+
+TEST_F(UserAccess, RefusedPostStaysInEditingWithTheError) {
+    auto rows = threeUsers();
+    rows[2].guid = rows[0].guid = "{11111111-1111-1111-1111-111111111111}";
+    show(rows);
+    selectLogon("msmith");
+    window->editUser();
+    type("LASTNAME", "Smythe");
+    window->okEdit();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].startsWith("The user could not be saved")) << messages[0].toStdString();
+    EXPECT_EQ(window->editMode(), Mode::Editing);
+    EXPECT_EQ(edit("LASTNAME")->text(), "Smythe");
+    EXPECT_EQ(stored()["msmith"]["LASTNAME"].toString(), "Smith");
+    window->cancelEdit();
+    EXPECT_EQ(window->editMode(), Mode::None);
+}
+
+TEST_F(UserAccess, ResetPasswordAsksAndSetsTheFirstNameInUpperCase) {
+    show();
+    selectLogon("jdoe");
+    answer = false;
+    window->resetPassword();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Reset Password|Reset Password For John Doe");
+    EXPECT_EQ(stored()["jdoe"]["PASSWORD"].toString(), "secret");
+    answer = true;
+    window->resetPassword();
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[2], "Password Reset To JOHN");
+    EXPECT_EQ(stored()["jdoe"]["PASSWORD"].toString(), "JOHN");
+}
+
+TEST_F(UserAccess, DeleteAsksAndOnlyYesDeletes) {
+    show();
+    selectLogon("msmith");
+    window->deleteUser();
+    EXPECT_EQ(messages.at(0), "Delete User|Delete This User?");
+    EXPECT_EQ(stored().size(), 3u);
+    answer = true;
+    window->deleteUser();
+    EXPECT_EQ(stored().count("msmith"), 0u);
+    EXPECT_EQ(grid()->model()->rowCount(), 2);
+}
+
+TEST_F(UserAccess, UnreadableUsersLeaveTheWindowOpenAndEmpty) {
+    window = std::make_unique<useraccess::UserAccessWindow>(login::openUsersForEditing);
+    window->show();  // no USERS table in the folder
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].contains("USERS", Qt::CaseInsensitive)) << messages[0].toStdString();
+    EXPECT_EQ(grid()->model()->rowCount(), 0);
+    window->addUser();
+    window->editUser();
+    EXPECT_EQ(window->editMode(), Mode::None);
+}
+
+}  // namespace
