@@ -1,0 +1,159 @@
+#include "reports/frame/connect/hotel_connection.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "app/my_globals.h"
+#include "app/settings.h"
+#include "platform/core/files.h"
+#include "platform/core/text.h"
+#include "platform/xbase/table.h"
+#include "reports/frame/connect/dialect.h"
+#include "reports/frame/screen.h"
+
+namespace reports {
+namespace {
+
+TcpTransportFactory& tcpFactory() {
+    static TcpTransportFactory factory;
+    return factory;
+}
+
+const char* kProbeStatement = "Select * From Hotels2 Order by LOCCODE";
+
+std::string hotelLabel(const std::string& code, const std::string& name) {
+    return name.empty() ? "hotel " + code : "hotel " + code + " (" + name + ")";
+}
+
+}  // namespace
+
+void setTcpTransportFactory(TcpTransportFactory factory) { tcpFactory() = std::move(factory); }
+
+int PortFromText(const std::string& text) {
+    std::string t = core::trimmed(text);
+    if (t.empty()) return 0;
+    int64_t v;
+    if (!core::parseInt(t, v) || v < 0 || v > 65535)
+        throw std::invalid_argument("'" + text + "' is not a valid port number");
+    return static_cast<int>(v);
+}
+
+std::string LocalDatabaseFolder(const THotelEntry& entry) {
+    const std::string& alias = entry[kHotelAliasPath];
+    if (!core::trimmed(alias).empty()) return app::mapStoredPath(alias);
+    std::string root = app::settings().localDatabase;
+    return core::joinPath(app::mapStoredPath(root), entry[kHotelDatabase]);
+}
+
+HotelSession::HotelSession() { qHotels2_.setConnectionPool(&pool_); }
+HotelSession::~HotelSession() = default;
+
+void HotelSession::pointAt(const THotelEntry& entry) {
+    tcp_.host = MyGlobals::ServerIP;
+    tcp_.port = MyGlobals::ServerPort;
+    tcp_.streamFormat = MyGlobals::TransportFormat;
+    tcp_.params.clear();
+    if (!MyGlobals::ProxyURL.empty()) tcp_.params.push_back("KBMMWHTTPPOSTURL=" + MyGlobals::ProxyURL);
+    if (MyGlobals::ConnectionType == "Remote") onTcp_ = true;
+    if (onTcp_) {
+        if (!tcpFactory()) throw std::runtime_error("No TCP transport is available in this program");
+        pool_.setTransport(tcpFactory()(tcp_));
+        return;
+    }
+    std::string folder = LocalDatabaseFolder(entry);
+    auto service = std::make_shared<sql::QueryService>(sql::fixedFolder(folder));
+    pool_.setTransport(std::make_shared<sql::LocalTransport>(service));
+}
+
+HotelStep ConnectToHotel(UnitState& unit, HotelSession& session, const std::string& routine,
+                         const std::string& code, const std::vector<sql::ClientQuery*>& queries,
+                         const std::string& argument) {
+    const RoutineOptions& opts = routineOptions(routine);
+    HotelStep step;
+    const THotelEntry* entry = unit.findHotel(code);
+    if (!entry) {
+        screen().message("Hotel " + code + " is not in the hotel list and is skipped.");
+        return step;
+    }
+    step.code = entry->code();
+    step.name = entry->name();
+    step.region = entry->region();
+    step.sortOrder = entry->sortOrder();
+    unit.HotelDataPath = app::mapStoredPath(entry->dataPath());
+
+    if (opts.kind != DialectKind::XbaseOnly) {
+        int port;
+        try {
+            port = PortFromText((*entry)[kHotelPort]);
+        } catch (const std::invalid_argument& e) {
+            throw std::runtime_error(std::string(e.what()) + " for " + hotelLabel(step.code, step.name));
+        }
+        MyGlobals::DataDialect = entry->dialect();
+        MyGlobals::HotelAliasPath = (*entry)[kHotelAliasPath];
+        MyGlobals::HotelAliasName = (*entry)[kHotelAliasName];
+        MyGlobals::ConnectionType = (*entry)[kHotelConnectionType];
+        MyGlobals::ServerIP = (*entry)[kHotelIp];
+        MyGlobals::ServerPort = port;
+        MyGlobals::TransportFormat = (*entry)[kHotelTransport];
+        MyGlobals::ConnectionDatabase = (*entry)[kHotelDatabase];
+        MyGlobals::ProxyURL.clear();
+    }
+
+    const std::string& dialect = entry->dialect();
+    const bool va1 = dialect == kDialectVa1;
+    switch (opts.kind) {
+        case DialectKind::Middleware: step.sqlPath = true; break;
+        case DialectKind::Both: step.sqlPath = va1; step.xbasePath = !va1; break;
+        case DialectKind::BothAdsExact: step.sqlPath = va1; step.xbasePath = dialect == kDialectAds; break;
+        case DialectKind::XbaseOnly: step.xbasePath = true; break;
+        case DialectKind::Va1Only: step.sqlPath = va1; break;
+        // Each hotel is read from its own database: never through another hotel's connection.
+        case DialectKind::RepointVa1: step.sqlPath = va1; step.xbasePath = !va1; break;
+    }
+    if (opts.kind == DialectKind::Va1Only && !va1) return step;
+
+    // An xBase hotel is read only when it has the routine's marker table.
+    if (step.xbasePath && !opts.marker.empty()) {
+        std::string marker = opts.marker == "*" ? argument + ".DBF" : opts.marker;
+        if (!core::existsNoCase(unit.HotelDataPath, marker)) return step;
+    }
+
+    const bool probes = opts.multiProperty == MultiPropertyUse::ProbeAndFilter ||
+                        opts.multiProperty == MultiPropertyUse::ProbeUnread;
+    if (opts.multiProperty != MultiPropertyUse::TestedOnly) unit.MultiProperty = false;
+
+    if (step.sqlPath) {
+        session.pointAt(*entry);
+        for (sql::ClientQuery* q : queries) {
+            q->setConnectionPool(&session.pool());
+            q->setRequestDatabase(MyGlobals::ConnectionDatabase);
+        }
+        session.qHotels2().setRequestDatabase(MyGlobals::ConnectionDatabase);
+        if (probes) {
+            auto& q = session.qHotels2();
+            q.close();
+            q.setQuery(kProbeStatement);
+            q.setTableName("HOTELS2");
+            try {
+                q.open();
+            } catch (const std::exception& e) {
+                throw std::runtime_error("Cannot read HOTELS2 of " + hotelLabel(step.code, step.name) + ": " +
+                                         e.what());
+            }
+            unit.MultiProperty = q.recordCount() >= 2;
+        }
+    } else if (step.xbasePath && probes) {
+        try {
+            xbase::Table hotels2(unit.HotelDataPath, "HOTELS2.DBF");
+            hotels2.open();
+            unit.MultiProperty = hotels2.recordCount() >= 2;
+        } catch (const std::exception& e) {
+            throw std::runtime_error("Cannot read HOTELS2.DBF of " + hotelLabel(step.code, step.name) + ": " +
+                                     e.what());
+        }
+    }
+    step.process = true;
+    return step;
+}
+
+}  // namespace reports

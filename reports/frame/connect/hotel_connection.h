@@ -1,0 +1,92 @@
+#pragma once
+// The per-hotel connection step every multi-hotel report and tool runs at the
+// top of its hotel loop: find the hotel's entry, copy its connection into the
+// session globals, point the middleware client or the xBase tables at the
+// hotel, and learn whether its database holds several hotels.
+//
+//   reports::HotelSession session;                 // one per form session
+//   for (const auto& code : unit.SelectedLocCodes) {
+//       auto hotel = reports::ConnectToHotel(unit, session, "CallStats5", code, {&query});
+//       if (!hotel.process) continue;
+//       if (hotel.sqlPath) { query.setQuery(...); query.open(); ... }
+//       else { xbase::Table t(unit.HotelDataPath, "SALECALL.DBF"); ... }
+//   }
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/sql/client_query.h"
+#include "reports/frame/connect/routine_options.h"
+#include "reports/frame/unit_state.h"
+
+namespace reports {
+
+// The TCP transport's settings (design values of the form).
+struct TcpSettings {
+    std::string host = "127.0.0.1";
+    int port = 3000;
+    std::string streamFormat = "STANDARD";
+    std::vector<std::string> params;
+    int connectTimeoutSeconds = 60;
+    int requestTimeoutSeconds = 30;
+    int maxRetries = 10;
+    std::string secret;
+};
+using TcpTransportFactory = std::function<std::shared_ptr<sql::ClientTransport>(const TcpSettings&)>;
+// Who makes TCP transports (the query layer's client, installed at start-up; tests may swap it).
+void setTcpTransportFactory(TcpTransportFactory factory);
+
+// The middleware side of one form session: the connection pool starts on the
+// in-process transport and moves to TCP at the first "Remote" hotel for good.
+class HotelSession {
+public:
+    HotelSession();
+    ~HotelSession();
+    HotelSession(const HotelSession&) = delete;
+    HotelSession& operator=(const HotelSession&) = delete;
+
+    sql::ClientConnectionPool& pool() { return pool_; }
+    bool onTcp() const { return onTcp_; }
+    const TcpSettings& tcp() const { return tcp_; }
+    // The multi-hotel probe's query ("Select * From Hotels2 Order by LOCCODE").
+    sql::ClientQuery& qHotels2() { return qHotels2_; }
+
+    // Points the pool at the hotel: TCP once a "Remote" hotel was seen, else the
+    // in-process service over the hotel's database folder on this machine.
+    void pointAt(const THotelEntry& entry);
+
+private:
+    sql::ClientConnectionPool pool_;
+    TcpSettings tcp_;
+    bool onTcp_ = false;
+    sql::ClientQuery qHotels2_;
+};
+
+// What the step found for one selected code.
+struct HotelStep {
+    bool process = false;    // false: the routine skips the hotel
+    bool sqlPath = false;    // read through the middleware
+    bool xbasePath = false;  // read the xBase tables in unit.HotelDataPath
+    std::string code, name, region, sortOrder;
+};
+
+// Runs the step for `routine` (its options from routineOptions) and `code`.
+// `queries` get the session's pool and the hotel's database name. A code with no
+// entry in the hotel list is skipped with a notice naming it; a port that is not
+// a number, an unreachable server or a missing HOTELS2 throws an error naming the
+// hotel. `argument` is the routine's text argument (the code-table list's table).
+HotelStep ConnectToHotel(UnitState& unit, HotelSession& session, const std::string& routine,
+                         const std::string& code, const std::vector<sql::ClientQuery*>& queries = {},
+                         const std::string& argument = {});
+
+// "" -> 0; a decimal whole number -> its value; anything else throws std::invalid_argument.
+int PortFromText(const std::string& text);
+
+// The database folder on this machine of a hotel entry that is not "Remote":
+// its alias path (stored Windows paths mapped through the settings), else the
+// database name under the local database folder.
+std::string LocalDatabaseFolder(const THotelEntry& entry);
+
+}  // namespace reports

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <filesystem>
+
+#include "app/my_globals.h"
+#include "platform/sql/database.h"
+#include "platform/xbase/table.h"
+#include "reports/frame/connect/hotel_connection.h"
+#include "reports/frame/screen.h"
+
+using namespace reports;
+namespace fs = std::filesystem;
+
+namespace {
+
+class HotelConnectionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("connect_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root);
+        MyGlobals::ResetAll();
+        unit.reset();
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    // A VA1 database folder whose HOTELS2 lists `codes`.
+    std::string va1Database(const std::string& name, std::vector<std::string> codes) {
+        fs::path folder = root / name;
+        fs::create_directories(folder);
+        sql::Database db(folder);
+        db.createTable("HOTELS2", {{"LOCCODE", ds::FieldType::String, 5}, {"LOCNAME", ds::FieldType::String, 50}});
+        auto ins = db.inserter("HOTELS2");
+        for (const auto& c : codes) ins.add({c, "Hotel " + c});
+        ins.commit();
+        return folder.string() + "/";
+    }
+
+    std::string adsFolder(const std::string& name, int hotels2Rows, bool withSaleCall) {
+        fs::path folder = root / name;
+        fs::create_directories(folder);
+        xbase::Table::create(folder, "HOTELS2.DBF", std::vector<ds::FieldDef>{{"LOCCODE", ds::FieldType::String, 5}});
+        xbase::Table t(folder.string(), "hotels2.dbf");
+        t.open();
+        for (int i = 0; i < hotels2Rows; ++i) {
+            t.append();
+            t["LOCCODE"].setValue("H" + std::to_string(i));
+            t.post();
+        }
+        t.close();
+        if (withSaleCall)
+            xbase::Table::create(folder, "salecall.dbf", std::vector<ds::FieldDef>{{"SALES_ID", ds::FieldType::String, 3}});
+        return folder.string() + "/";
+    }
+
+    void addHotel(const std::string& code, const std::string& dialect, const std::string& path,
+                  const std::string& type = "", const std::string& port = "", const std::string& db = "") {
+        THotelEntry e;
+        e[kHotelCode] = code;
+        e[kHotelName] = "Name " + code;
+        e[kHotelDataPath] = path;
+        e[kHotelDialect] = dialect;
+        e[kHotelAliasPath] = dialect == "VA1" ? path : "";
+        e[kHotelConnectionType] = type;
+        e[kHotelIp] = "127.0.0.1";
+        e[kHotelPort] = port;
+        e[kHotelTransport] = "STANDARD";
+        e[kHotelDatabase] = db;
+        unit.HotelList.push_back(e);
+    }
+
+    fs::path root;
+    UnitState unit{13};
+    HeadlessScreen headless;
+    ScreenOverride installed{headless};
+};
+
+}  // namespace
+
+TEST_F(HotelConnectionTest, FirstEntryWinsAndGlobalsAreCopied) {
+    std::string one = va1Database("one", {"H1"});
+    addHotel("H1", "VA1", one, "", "", "db1");
+    addHotel("H1", "VA1", "/elsewhere/", "Remote", "99", "db2");
+    HotelSession session;
+    sql::ClientQuery q;
+    HotelStep step = ConnectToHotel(unit, session, "CallStats5", "H1", {&q});
+    EXPECT_TRUE(step.process);
+    EXPECT_TRUE(step.sqlPath);
+    EXPECT_EQ(step.name, "Name H1");
+    EXPECT_EQ(MyGlobals::ConnectionDatabase, "db1");
+    EXPECT_EQ(MyGlobals::ServerPort, 0);
+    EXPECT_EQ(q.requestDatabase(), "db1");
+    EXPECT_FALSE(session.onTcp());
+    EXPECT_FALSE(unit.MultiProperty);
+}
+
+TEST_F(HotelConnectionTest, UnknownCodeIsSkippedWithANotice) {
+    HotelSession session;
+    HotelStep step = ConnectToHotel(unit, session, "CallStats5", "ZZ9");
+    EXPECT_FALSE(step.process);
+    ASSERT_EQ(headless.messages().size(), 1u);
+    EXPECT_NE(headless.messages()[0].find("ZZ9"), std::string::npos);
+}
+
+TEST_F(HotelConnectionTest, PortTexts) {
+    EXPECT_EQ(PortFromText(""), 0);
+    EXPECT_EQ(PortFromText("3000"), 3000);
+    EXPECT_THROW(PortFromText("x"), std::invalid_argument);
+    addHotel("H1", "VA1", "/x/", "", "x");
+    HotelSession session;
+    try {
+        ConnectToHotel(unit, session, "CallStats5", "H1");
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("H1"), std::string::npos);
+    }
+}
+
+TEST_F(HotelConnectionTest, OnlyExactRemoteMovesThePoolAndItStaysThere) {
+    std::vector<TcpSettings> made;
+    setTcpTransportFactory([&](const TcpSettings& s) {
+        made.push_back(s);
+        return std::shared_ptr<sql::ClientTransport>(
+            std::make_shared<sql::LocalTransport>(std::make_shared<sql::QueryService>(sql::fixedFolder(root))));
+    });
+    std::string one = va1Database("one", {"H1"});
+    addHotel("H1", "VA1", one, "remote", "3000");
+    addHotel("H2", "VA1", one, "Remote", "3001");
+    addHotel("H3", "VA1", one, "", "");
+    HotelSession session;
+    ConnectToHotel(unit, session, "TraceStats", "H1");
+    EXPECT_FALSE(session.onTcp());
+    ConnectToHotel(unit, session, "TraceStats", "H2");
+    EXPECT_TRUE(session.onTcp());
+    ConnectToHotel(unit, session, "TraceStats", "H3");
+    EXPECT_TRUE(session.onTcp());
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[0].port, 3001);
+    setTcpTransportFactory(nullptr);
+}
+
+TEST_F(HotelConnectionTest, MarkerTableGuardsOnlyXbaseHotels) {
+    std::string withCalls = adsFolder("a1", 1, true);
+    std::string without = adsFolder("a2", 1, false);
+    std::string va1 = va1Database("v", {"V1"});
+    addHotel("A1", "ADS", withCalls);
+    addHotel("A2", "ADS", without);
+    addHotel("V1", "VA1", va1);
+    HotelSession session;
+    EXPECT_TRUE(ConnectToHotel(unit, session, "CallStats5", "A1").xbasePath);
+    EXPECT_TRUE(ConnectToHotel(unit, session, "CallStats5", "A1").process);
+    EXPECT_FALSE(ConnectToHotel(unit, session, "CallStats5", "A2").process);
+    EXPECT_TRUE(ConnectToHotel(unit, session, "CallStats5", "V1").process);
+    // VA1-only tools skip other dialects.
+    EXPECT_FALSE(ConnectToHotel(unit, session, "CheckGUID", "A1").process);
+}
+
+TEST_F(HotelConnectionTest, MultiPropertyFromHotels2InBothDialects) {
+    addHotel("V1", "VA1", va1Database("v1", {"V1"}));
+    addHotel("V2", "VA1", va1Database("v2", {"V2", "V3"}));
+    addHotel("A1", "ADS", adsFolder("a1", 1, true));
+    addHotel("A2", "ADS", adsFolder("a2", 2, true));
+    HotelSession session;
+    const std::pair<const char*, bool> cases[] = {{"V1", false}, {"V2", true}, {"A1", false}, {"A2", true}};
+    for (auto [code, multi] : cases) {
+        ConnectToHotel(unit, session, "RoomPace", code);
+        EXPECT_EQ(unit.MultiProperty, multi) << code;
+    }
+    // Routines that only clear the flag never probe.
+    ConnectToHotel(unit, session, "RoomPace", "V2");
+    ConnectToHotel(unit, session, "RunSQL", "V2");
+    EXPECT_FALSE(unit.MultiProperty);
+}
