@@ -1,0 +1,230 @@
+// Compound index tags: building, ordered reading, key look-ups and upkeep.
+
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"  // GCC 12, std::variant in nested lists
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/xbase/tests/test_support.h"
+
+namespace xbase {
+namespace {
+
+using core::Date;
+using core::Value;
+using testing::column;
+using testing::makeTable;
+using testing::ScratchDir;
+
+void makeGoals(const ScratchDir& dir) {
+    makeTable(dir.path(), "CALLGOAL.DBF", {{"SALES_ID", 'C', 3}, {"HOT_CODE", 'C', 5}, {"GOAL", 'N', 5}},
+              {{Value("JS"), Value("H2"), Value(5)},
+               {Value("ABC"), Value("H9"), Value(1)},
+               {Value("ABC"), Value("H1"), Value(2)},
+               {Value("ZZ"), Value("H1"), Value(3)},
+               {Value("AB"), Value("H1"), Value(4)}},
+              DbfFlavor::FoxPro);
+}
+
+void addTag(const ScratchDir& dir, const std::string& table, const std::string& tag, const std::string& expr,
+            const TagOptions& opts = {}) {
+    Table t(dir.str(), table);
+    t.setExclusive(true);
+    t.open();
+    t.addIndex(tag, expr, opts);
+}
+
+TEST(Index, AddedTagOrdersTheTableAndServesLookUps) {
+    ScratchDir dir;
+    makeGoals(dir);
+    addTag(dir, "callgoal.dbf", "SALES_ID", "SALES_ID+HOT_CODE");
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "CALLGOAL.CDX"));
+
+    Table t(dir.str(), "callgoal.dbf");
+    t.setIndexName("SALES_ID");
+    t.open();
+    EXPECT_EQ(column(t, "GOAL"), (std::vector<std::string>{"4", "2", "1", "5", "3"}));
+    EXPECT_TRUE(t.findKey(std::vector<Value>{Value("ABC"), Value("H9")}));
+    EXPECT_EQ(t["GOAL"].asInteger(), 1);
+    EXPECT_EQ(t.recNo(), 3);
+    t.next();
+    EXPECT_EQ(t["SALES_ID"].asString(), "JS");  // walking on from a found key
+    EXPECT_FALSE(t.findKey(Value("ABC")));     // padded to the tag's width: no partial match
+    EXPECT_EQ(t["SALES_ID"].asString(), "JS");  // stays put
+    EXPECT_TRUE(t.seek("ABC", true));
+    EXPECT_EQ(t["HOT_CODE"].asString(), "H1");
+    EXPECT_TRUE(t.seek("AB H1"));
+    EXPECT_EQ(t["GOAL"].asInteger(), 4);
+    EXPECT_FALSE(t.seek("A", false));
+    EXPECT_EQ(t.recordCount(), 5);
+    t.setFilter("goal > 2");
+    EXPECT_EQ(column(t, "GOAL"), (std::vector<std::string>{"4", "5", "3"}));
+    EXPECT_FALSE(t.findKey(std::vector<Value>{Value("ABC"), Value("H9")}));  // filtered out
+
+    Table noTag(dir.str(), "CALLGOAL");
+    noTag.setIndexName("NOSUCH");
+    try {
+        noTag.open();
+        ADD_FAILURE() << "opened on a missing tag";
+    } catch (const XbaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("'NOSUCH' not found in CALLGOAL.CDX"), std::string::npos) << e.what();
+    }
+}
+
+TEST(Index, TagsStayCurrentThroughAppendEditAndDelete) {
+    for (bool exclusive : {false, true}) {
+        SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+        ScratchDir dir;
+        makeGoals(dir);
+        addTag(dir, "CALLGOAL.DBF", "SALES_ID", "SALES_ID+HOT_CODE");
+        addTag(dir, "CALLGOAL.DBF", "GOAL", "GOAL", {true, false, ""});
+        {
+            Table t(dir.str(), "CALLGOAL.DBF");
+            t.setExclusive(exclusive);
+            t.setIndexName("SALES_ID");
+            t.open();
+            t.append();
+            t["SALES_ID"].setValue(Value("AAA"));
+            t["GOAL"].setValue(Value(9));
+            t.post();
+            EXPECT_EQ(t.recNo(), 1);
+            ASSERT_TRUE(t.findKey(std::vector<Value>{Value("ZZ"), Value("H1")}));
+            t.edit();
+            t["SALES_ID"].setValue(Value("AAB"));
+            t.post();
+            EXPECT_EQ(t.recNo(), 2);  // moved with its new key
+            ASSERT_TRUE(t.findKey(std::vector<Value>{Value("JS"), Value("H2")}));
+            t.remove();
+            EXPECT_EQ(column(t, "SALES_ID"), (std::vector<std::string>{"AAA", "AAB", "AB", "ABC", "ABC"}));
+        }
+        Table t(dir.str(), "CALLGOAL.DBF");
+        t.setIndexName("GOAL");  // descending
+        t.open();
+        EXPECT_EQ(column(t, "GOAL"), (std::vector<std::string>{"9", "4", "3", "2", "1"}));
+        t.setIndexName("SALES_ID");
+        EXPECT_EQ(column(t, "SALES_ID"), (std::vector<std::string>{"AAA", "AAB", "AB", "ABC", "ABC"}));
+        t.setIndexName("");
+        EXPECT_EQ(column(t, "SALES_ID"), (std::vector<std::string>{"ABC", "ABC", "AAB", "AB", "AAA"}));
+    }
+}
+
+TEST(Index, ForConditionUniqueDateAndNumberKeys) {
+    ScratchDir dir;
+    makeTable(dir.path(), "DAILYRM.DBF", {{"LOCCODE", 'C', 5}, {"TRANS_DATE", 'D'}, {"ROOMS", 'N', 5}, {"CANCEL", 'C', 1}},
+              {{Value("H1"), Value(Date::fromYmd(2024, 3, 2)), Value(10), Value("")},
+               {Value("H1"), Value(Date::fromYmd(2024, 3, 1)), Value(-3), Value("Y")},
+               {Value("H2"), Value(Date::fromYmd(2024, 3, 1)), Value(7), Value("")},
+               {Value("H1"), Value(), Value(0), Value("")}},
+              DbfFlavor::FoxPro);
+    addTag(dir, "DAILYRM.DBF", "DATE", "TRANS_DATE");
+    addTag(dir, "DAILYRM.DBF", "LIVE", "LOCCODE+DTOS(TRANS_DATE)", {false, false, "CANCEL <> 'Y'"});
+    addTag(dir, "DAILYRM.DBF", "HOTELS", "LOCCODE", {false, true, ""});
+    addTag(dir, "DAILYRM.DBF", "ROOMS", "ROOMS");
+
+    Table t(dir.str(), "DAILYRM.DBF");
+    t.setIndexName("DATE");
+    t.open();
+    EXPECT_EQ(column(t, "ROOMS"), (std::vector<std::string>{"0", "-3", "7", "10"}));  // the empty date first
+    EXPECT_TRUE(t.findKey(Value(Date::fromYmd(2024, 3, 1))));
+    EXPECT_EQ(t["ROOMS"].asInteger(), -3);
+    EXPECT_TRUE(t.seek("20240302"));
+    EXPECT_EQ(t["ROOMS"].asInteger(), 10);
+
+    t.setIndexName("LIVE");
+    EXPECT_EQ(t.recordCount(), 3);
+    EXPECT_EQ(column(t, "ROOMS"), (std::vector<std::string>{"0", "10", "7"}));
+    EXPECT_TRUE(t.findKey(Value("H1   20240302")));
+    EXPECT_FALSE(t.findKey(Value("H1   20240301")));  // cancelled: not in the tag
+
+    t.setIndexName("HOTELS");
+    EXPECT_EQ(column(t, "LOCCODE"), (std::vector<std::string>{"H1", "H2"}));
+
+    t.setIndexName("ROOMS");
+    EXPECT_EQ(column(t, "ROOMS"), (std::vector<std::string>{"-3", "0", "7", "10"}));
+    EXPECT_TRUE(t.findKey(Value(7)));
+    EXPECT_EQ(t["LOCCODE"].asString(), "H2");
+}
+
+TEST(Index, ReplacingOneTagKeepsTheOthersAndReplacesTheFileWhole) {
+    ScratchDir dir;
+    makeTable(dir.path(), "HOTELS.DBF", {{"LOCCODE", 'C', 5}, {"REGION", 'C', 1}, {"LOCNAME", 'C', 20}, {"ORDER", 'C', 2}},
+              {{Value("H3"), Value("2"), Value("Zeta"), Value("01")},
+               {Value("H1"), Value("1"), Value("Alpha"), Value("02")},
+               {Value("H2"), Value("1"), Value("Mid"), Value("01")}},
+              DbfFlavor::FoxPro);
+    addTag(dir, "HOTELS.DBF", "LOCCODE", "LOCCODE");
+    addTag(dir, "HOTELS.DBF", "LOCNAME", "LOCNAME");
+    addTag(dir, "HOTELS.DBF", "REGION", "REGION+ORDER");
+    auto path = dir.path() / "HOTELS.CDX";
+    CompoundIndex before = CompoundIndex::read(path, nullptr);
+    struct stat st1 {};
+    ::stat(path.c_str(), &st1);
+
+    addTag(dir, "hotels", "LOCCODE", "UPPER(LOCNAME)+LOCCODE");
+
+    struct stat st2 {};
+    ::stat(path.c_str(), &st2);
+    EXPECT_NE(st1.st_ino, st2.st_ino);  // a new file renamed over the old one
+    CompoundIndex after = CompoundIndex::read(path, nullptr);
+    ASSERT_EQ(after.tags().size(), 3u);
+    for (const char* name : {"LOCNAME", "REGION"}) {
+        const IndexTag* a = before.findTag(name);
+        const IndexTag* b = after.findTag(name);
+        ASSERT_TRUE(a && b) << name;
+        EXPECT_EQ(a->info.keyExpression, b->info.keyExpression);
+        ASSERT_EQ(a->keys.size(), b->keys.size());
+        for (size_t i = 0; i < a->keys.size(); ++i) {
+            EXPECT_EQ(a->keys.key(i), b->keys.key(i));
+            EXPECT_EQ(a->keys.recno(i), b->keys.recno(i));
+        }
+    }
+    EXPECT_EQ(after.findTag("LOCCODE")->info.keyExpression, "UPPER(LOCNAME)+LOCCODE");
+
+    Table t(dir.str(), "HOTELS.DBF");
+    t.setIndexName("REGION");
+    t.open();
+    EXPECT_EQ(column(t, "LOCCODE"), (std::vector<std::string>{"H2", "H1", "H3"}));
+    t.setIndexName("LOCCODE");
+    EXPECT_EQ(column(t, "LOCCODE"), (std::vector<std::string>{"H1", "H2", "H3"}));
+}
+
+TEST(Index, RebuildAfterLosingTheIndexFile) {
+    ScratchDir dir;
+    makeGoals(dir);
+    addTag(dir, "CALLGOAL.DBF", "SALES_ID", "SALES_ID+HOT_CODE");
+    std::filesystem::remove(dir.path() / "CALLGOAL.CDX");
+    {
+        Table t(dir.str(), "CALLGOAL.DBF");  // opens without its index, in record order
+        t.open();
+        EXPECT_EQ(column(t, "GOAL"), (std::vector<std::string>{"5", "1", "2", "3", "4"}));
+        EXPECT_TRUE(t.indexTags().empty());
+    }
+    Table t(dir.str(), "CALLGOAL.DBF");
+    t.setExclusive(true);
+    t.open();
+    t.addIndex("SALES_ID", "SALES_ID+HOT_CODE");
+    t.addIndex("GOAL", "GOAL");
+    t.reindex();
+    t.setIndexName("GOAL");
+    EXPECT_EQ(column(t, "GOAL"), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+}
+
+TEST(Index, CorruptIndexFileIsAnErrorNamingIt) {
+    ScratchDir dir;
+    makeGoals(dir);
+    addTag(dir, "CALLGOAL.DBF", "SALES_ID", "SALES_ID+HOT_CODE");
+    std::string bytes = testing::readBytes(dir.path() / "CALLGOAL.CDX");
+    for (size_t cut : {size_t(100), size_t(1500), bytes.size() - 200}) {
+        testing::writeBytes(dir.path() / "CALLGOAL.CDX", bytes.substr(0, cut));
+        Table t(dir.str(), "CALLGOAL.DBF");
+        try {
+            t.open();
+            ADD_FAILURE() << "opened with a truncated index of " << cut << " bytes";
+        } catch (const XbaseError& e) {
+            EXPECT_NE(std::string(e.what()).find("CALLGOAL.CDX"), std::string::npos) << e.what();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace xbase
