@@ -1,0 +1,127 @@
+// Shared and exclusive opens, within this process and against another one.
+
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"  // GCC 12, std::variant in nested lists
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/xbase/tests/test_support.h"
+
+namespace xbase {
+namespace {
+
+using core::Value;
+using testing::column;
+using testing::makeTable;
+using testing::readBytes;
+using testing::ScratchDir;
+
+void expectRefused(Table& t, const std::string& fragment) {
+    try {
+        t.open();
+        ADD_FAILURE() << "opened";
+    } catch (const XbaseError& e) {
+        EXPECT_NE(std::string(e.what()).find(fragment), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("HOTELS.DBF"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(t.active());
+}
+
+TEST(Sharing, ExclusiveOpenIsRefusedWhileAnotherHolderHasTheTable) {
+    ScratchDir dir;
+    makeTable(dir.path(), "HOTELS.DBF", {{"LOCCODE", 'C', 5}}, {{Value("H1")}});
+    std::string before = readBytes(dir.path() / "HOTELS.DBF");
+
+    Table shared(dir.str(), "HOTELS.DBF");
+    shared.open();
+    Table second(dir.str(), "hotels.dbf");
+    second.open();  // shared opens go side by side
+    Table excl(dir.str(), "HOTELS.DBF");
+    excl.setExclusive(true);
+    expectRefused(excl, "open elsewhere");
+    shared.close();
+    expectRefused(excl, "open elsewhere");
+    second.close();
+    excl.open();
+
+    Table late(dir.str(), "HOTELS.DBF");
+    expectRefused(late, "opened exclusively elsewhere");
+    excl.close();
+    late.open();
+    EXPECT_EQ(readBytes(dir.path() / "HOTELS.DBF"), before);
+}
+
+TEST(Sharing, AnotherProcessHoldingTheTableBlocksExclusiveUse) {
+    ScratchDir dir;
+    makeTable(dir.path(), "HOTELS.DBF", {{"LOCCODE", 'C', 5}}, {{Value("H1")}});
+    int toChild[2], toParent[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(toParent), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int rc = 0;
+        try {
+            Table t(dir.str(), "HOTELS.DBF");
+            t.open();
+            char c = 'o';
+            if (::write(toParent[1], &c, 1) != 1) rc = 2;
+            if (::read(toChild[0], &c, 1) != 1) rc = 3;
+        } catch (...) {
+            rc = 1;
+        }
+        ::_exit(rc);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(toParent[0], &c, 1), 1);
+    {
+        Table excl(dir.str(), "HOTELS.DBF");
+        excl.setExclusive(true);
+        expectRefused(excl, "open elsewhere");
+        Table shared(dir.str(), "HOTELS.DBF");
+        shared.open();
+        EXPECT_THROW(shared.addIndex("LOCCODE", "LOCCODE"), XbaseError);  // needs sole use
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "HOTELS.CDX"));
+    }
+    ASSERT_EQ(::write(toChild[1], "x", 1), 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    Table excl(dir.str(), "HOTELS.DBF");
+    excl.setExclusive(true);
+    excl.open();
+    for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) ::close(fd);
+}
+
+TEST(Sharing, SharedHandlesSeeEachOthersAppendsAndIndexChanges) {
+    ScratchDir dir;
+    makeTable(dir.path(), "HOTELS.DBF", {{"LOCCODE", 'C', 5}, {"LOCNAME", 'C', 10}},
+              {{Value("H2"), Value("Beta")}, {Value("H1"), Value("Alpha")}}, DbfFlavor::FoxPro);
+    {
+        Table t(dir.str(), "HOTELS.DBF");
+        t.setExclusive(true);
+        t.open();
+        t.addIndex("LOCNAME", "LOCNAME");
+    }
+    Table a(dir.str(), "HOTELS.DBF");
+    a.setIndexName("LOCNAME");
+    a.open();
+    Table b(dir.str(), "HOTELS.DBF");
+    b.setIndexName("LOCNAME");
+    b.open();
+    b.append();
+    b["LOCCODE"].setValue(Value("H3"));
+    b["LOCNAME"].setValue(Value("Aaron"));
+    b.post();
+    a.append();
+    a["LOCCODE"].setValue(Value("H4"));
+    a["LOCNAME"].setValue(Value("Gamma"));
+    a.post();
+    EXPECT_EQ(column(a, "LOCNAME"), (std::vector<std::string>{"Aaron", "Alpha", "Beta", "Gamma"}));
+    EXPECT_EQ(column(b, "LOCNAME"), (std::vector<std::string>{"Aaron", "Alpha", "Beta", "Gamma"}));
+    EXPECT_EQ(column(b, "LOCCODE"), (std::vector<std::string>{"H3", "H1", "H2", "H4"}));
+}
+
+}  // namespace
+}  // namespace xbase
