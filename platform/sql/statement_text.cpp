@@ -356,6 +356,16 @@ std::string_view takeTimeout(std::string_view text, int& timeoutMs) {
 
 }  // namespace
 
+int statementTimeoutMs(std::string_view text) {
+    int ms = 0;
+    try {
+        takeTimeout(text, ms);
+    } catch (const SqlError&) {
+        return 0;
+    }
+    return ms;
+}
+
 std::string schemaFor(std::string_view table) { return quoteIdentifier("t_" + core::toLower(table)); }
 
 bool isValidTableName(std::string_view name) {

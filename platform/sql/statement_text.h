@@ -28,6 +28,9 @@ struct RequestText {
     std::vector<StatementText> statements;
 };
 
+// The time-out the "#T nnnnn " prefix gives, in milliseconds; 0 without one.
+int statementTimeoutMs(std::string_view text);
+
 // Throws SqlError for an unterminated literal, a bad date literal, or a
 // statement kind that requests may not run (ATTACH, DETACH, PRAGMA, VACUUM).
 RequestText parseRequestText(std::string_view text);

@@ -1,6 +1,7 @@
 #include "platform/sql/tests/hotel_fixture.h"
 
 #include "platform/sql/database.h"
+#include "platform/sql/tests/temp_folder.h"
 
 namespace sql::testing {
 namespace {
@@ -24,9 +25,7 @@ void table(Database& db, const char* name, std::vector<FieldDef> fields, const s
     ins.commit();
 }
 
-}  // namespace
-
-void writeHotelDatabase(const std::filesystem::path& folder) {
+void writeTables(const std::filesystem::path& folder) {
     Database db(folder);
     table(db, "SALECALL",
           {of("AUTOID", FieldType::AutoInc), text("FILE_CODE", 10), text("SALES_ID", 3), text("CALL_TYPE", 4),
@@ -92,6 +91,19 @@ void writeHotelDatabase(const std::filesystem::path& folder) {
     table(db, "LOGPATHCR",
           {text("DATABASE", 20), text("ALIASNAME", 40), text("CONNECTIONTYPE", 10), of("PORT", FieldType::Integer)},
           {{"ZED", "Zulu", "Remote", 80}, {"ALP", "Alpha", "Local", 3000}});
+}
+
+}  // namespace
+
+void writeHotelDatabase(const std::filesystem::path& folder) {
+    // Written once per test program, then copied: creating tables costs disk syncs.
+    static TempFolder master;
+    static bool written = false;
+    if (!written) {
+        writeTables(master.path());
+        written = true;
+    }
+    std::filesystem::copy(master.path(), folder, std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
 }
 
 }  // namespace sql::testing

@@ -1,16 +1,39 @@
 #include "platform/sql/tests/service_fixture.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "platform/sql/tcp_transport.h"
 #include "platform/sql/tests/hotel_fixture.h"
 
 namespace sql::testing {
 
-std::vector<Way> allWays() { return {Way::InProcess}; }
+std::vector<Way> allWays() {
+    return {Way::InProcess, Way::TcpStandard, Way::TcpStandardPostUrlIgnored, Way::TcpHttp, Way::TcpHttpViaPostUrl};
+}
 
 std::string wayName(Way way) {
     switch (way) {
         case Way::InProcess: return "InProcess";
+        case Way::TcpStandard: return "TcpStandard";
+        case Way::TcpStandardPostUrlIgnored: return "TcpStandardPostUrlIgnored";
+        case Way::TcpHttp: return "TcpHttp";
+        case Way::TcpHttpViaPostUrl: return "TcpHttpViaPostUrl";
     }
     return "Unknown";
+}
+
+uint16_t closedPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);  // bound, never listened: connecting is refused
+    return ntohs(a.sin_port);
 }
 
 ServiceFixture::ServiceFixture() {
@@ -23,11 +46,38 @@ ServiceFixture::ServiceFixture() {
 
 ServiceFixture::~ServiceFixture() = default;
 
-std::shared_ptr<ClientTransport> ServiceFixture::transport(Way way) {
-    switch (way) {
-        case Way::InProcess: return std::make_shared<LocalTransport>(service_);
+uint16_t ServiceFixture::serverPort() {
+    if (!server_) {
+        QueryServerOptions o;
+        o.root = root_.path();
+        o.port = 0;
+        server_ = std::make_unique<QueryServer>(o);
+        server_->start();
     }
-    return nullptr;
+    return server_->port();
+}
+
+std::shared_ptr<ClientTransport> ServiceFixture::transport(Way way) {
+    if (way == Way::InProcess) return std::make_shared<LocalTransport>(service_);
+    TcpSettings s;
+    s.host = "127.0.0.1";
+    s.port = serverPort();
+    s.connectTimeout = 5;
+    s.maxRetries = 2;
+    std::string url = "KBMMWHTTPPOSTURL=http://127.0.0.1:" + std::to_string(s.port) + "/relay";
+    switch (way) {
+        case Way::TcpStandardPostUrlIgnored:
+            s.params = {"KBMMWHTTPPOSTURL=http://127.0.0.1:" + std::to_string(closedPort()) + "/"};
+            break;
+        case Way::TcpHttp: s.streamFormat = "HTTP"; break;
+        case Way::TcpHttpViaPostUrl:
+            s.streamFormat = "HTTP";
+            s.port = closedPort();
+            s.params = {url};
+            break;
+        default: break;
+    }
+    return std::make_shared<TcpTransport>(s);
 }
 
 }  // namespace sql::testing

@@ -1,17 +1,25 @@
 #pragma once
-// A root folder with the hotel database "HOTEL1", a query service over it,
-// and client transports of every kind that reach that service.
+// A root folder with the hotel database "HOTEL1", a query service over it, a
+// query server on the loopback serving the same root, and client transports
+// of every kind that reach them.
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/sql/client_transport.h"
+#include "platform/sql/query_server.h"
 #include "platform/sql/tests/temp_folder.h"
 
 namespace sql::testing {
 
-enum class Way { InProcess };
+enum class Way {
+    InProcess,
+    TcpStandard,
+    TcpStandardPostUrlIgnored,  // the post address only concerns the HTTP format
+    TcpHttp,
+    TcpHttpViaPostUrl,          // host:port lead nowhere; the post address reaches the server
+};
 
 std::vector<Way> allWays();
 std::string wayName(Way way);
@@ -22,12 +30,17 @@ public:
     ~ServiceFixture();
     std::shared_ptr<ClientTransport> transport(Way way);
     std::filesystem::path databaseFolder(const std::string& name) const { return root_ / name; }
-    const std::shared_ptr<QueryService>& service() const { return service_; }
+    const std::filesystem::path& root() const { return root_.path(); }
+    uint16_t serverPort();
 
 private:
     TempFolder root_;
     TempFolder outside_;
     std::shared_ptr<QueryService> service_;
+    std::unique_ptr<QueryServer> server_;
 };
+
+// A port on the loopback where nothing listens.
+uint16_t closedPort();
 
 }  // namespace sql::testing

@@ -1,0 +1,433 @@
+#include "platform/sql/net.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/core/text.h"
+#include "platform/sql/errors.h"
+
+namespace sql {
+namespace {
+
+constexpr char kMagic[4] = {'K', 'M', 'Q', '1'};
+constexpr size_t kFrameHeader = 20;  // magic, flags, length (8), checksum
+constexpr uint32_t kChecksumFlag = 1;
+constexpr uint64_t kMaxAnswer = uint64_t{16} << 30;
+
+int remainingMs(Deadline deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return 0;
+    return left.count() > INT32_MAX ? INT32_MAX : static_cast<int>(left.count());
+}
+
+// Waits until the socket is ready; false when the deadline passed.
+bool waitFor(int fd, short events, Deadline deadline) {
+    for (;;) {
+        pollfd p{fd, events, 0};
+        int rc = ::poll(&p, 1, remainingMs(deadline));
+        if (rc > 0) return true;
+        if (rc == 0) return false;
+        if (errno != EINTR) throw ConnectionError(std::string("Network error: ") + std::strerror(errno));
+    }
+}
+
+void put32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+void put64(std::string& out, uint64_t v) {
+    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+uint64_t getLE(const char* p, int bytes) {
+    uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i) v |= uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
+    return v;
+}
+
+uint32_t crcOf(std::string_view a, std::string_view b = {}) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (std::string_view part : {a, b}) {
+        while (!part.empty()) {
+            uInt n = part.size() > (1u << 30) ? (1u << 30) : static_cast<uInt>(part.size());
+            crc = crc32(crc, reinterpret_cast<const Bytef*>(part.data()), n);
+            part.remove_prefix(n);
+        }
+    }
+    return static_cast<uint32_t>(crc);
+}
+
+std::string frameHeader(uint64_t length, bool checksum, uint32_t crc) {
+    std::string h(kMagic, 4);
+    put32(h, checksum ? kChecksumFlag : 0);
+    put64(h, length);
+    put32(h, checksum ? crc : 0);
+    return h;
+}
+
+struct HttpHead {
+    std::string firstLine;
+    std::optional<uint64_t> contentLength;
+    bool chunked = false;
+    bool close = false;
+    bool keepAlive = false;
+};
+
+HttpHead readHttpHead(BufferedReader& in, Deadline deadline) {
+    HttpHead head;
+    head.firstLine = in.readLine(8192, deadline);
+    for (int n = 0;; ++n) {
+        if (n > 100) throw ConnectionError("Too many HTTP header lines");
+        std::string line = in.readLine(8192, deadline);
+        if (line.empty()) break;
+        size_t colon = line.find(':');
+        if (colon == std::string::npos) throw ConnectionError("Malformed HTTP header line");
+        std::string name = core::toLower(core::trimmed(std::string_view(line).substr(0, colon)));
+        std::string value = core::trimmed(std::string_view(line).substr(colon + 1));
+        if (name == "content-length") {
+            int64_t v;
+            if (!core::parseInt(value, v) || v < 0) throw ConnectionError("Malformed HTTP Content-Length");
+            head.contentLength = static_cast<uint64_t>(v);
+        } else if (name == "transfer-encoding") {
+            head.chunked = core::toLower(value).find("chunked") != std::string::npos;
+        } else if (name == "connection") {
+            std::string v = core::toLower(value);
+            head.close = v.find("close") != std::string::npos;
+            head.keepAlive = v.find("keep-alive") != std::string::npos;
+        }
+    }
+    return head;
+}
+
+std::string readChunked(BufferedReader& in, Deadline deadline, uint64_t maxBytes) {
+    std::string body;
+    for (;;) {
+        std::string line = in.readLine(1024, deadline);
+        uint64_t size = 0;
+        size_t i = 0;
+        for (; i < line.size() && std::isxdigit(static_cast<unsigned char>(line[i])); ++i) {
+            if (size > (maxBytes >> 4)) throw ConnectionError("HTTP answer too large");
+            char c = static_cast<char>(std::tolower(static_cast<unsigned char>(line[i])));
+            size = size * 16 + static_cast<uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+        }
+        if (i == 0) throw ConnectionError("Malformed HTTP chunk");
+        if (size == 0) break;
+        if (body.size() + size > maxBytes) throw ConnectionError("HTTP answer too large");
+        body += in.readExact(size, deadline);
+        in.readLine(2, deadline);
+    }
+    while (!in.readLine(8192, deadline).empty()) {
+    }
+    return body;
+}
+
+void sendHttpError(Socket& socket, const char* status) {
+    std::string text = std::string("HTTP/1.1 ") + status + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    try {
+        socket.write(text, std::chrono::steady_clock::now() + std::chrono::seconds(5));
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+// --- Socket
+
+Socket::Socket(int fd) : fd_(fd) {}
+Socket::~Socket() {
+    if (fd_ >= 0) ::close(fd_);
+}
+Socket::Socket(Socket&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+Socket& Socket::operator=(Socket&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+Socket Socket::connectTo(const std::string& host, uint16_t port, Deadline deadline) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    std::string service = std::to_string(port);
+    int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
+    if (rc != 0) throw ConnectionError("Unknown host '" + host + "': " + gai_strerror(rc));
+    std::string lastError = "no address";
+    for (addrinfo* a = list; a; a = a->ai_next) {
+        Socket s(::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol));
+        if (!s.valid()) continue;
+        int one = 1;
+        ::setsockopt(s.fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        if (::connect(s.fd_, a->ai_addr, a->ai_addrlen) != 0) {
+            if (errno != EINPROGRESS) {
+                lastError = std::strerror(errno);
+                continue;
+            }
+            if (!waitFor(s.fd_, POLLOUT, deadline)) {
+                ::freeaddrinfo(list);
+                throw TimeoutError("Connecting to " + host + ":" + service + " timed out");
+            }
+            int err = 0;
+            socklen_t len = sizeof err;
+            ::getsockopt(s.fd_, SOL_SOCKET, SO_ERROR, &err, &len);
+            if (err != 0) {
+                lastError = std::strerror(err);
+                continue;
+            }
+        }
+        ::freeaddrinfo(list);
+        return s;
+    }
+    ::freeaddrinfo(list);
+    throw ConnectionError("Cannot connect to " + host + ":" + service + ": " + lastError);
+}
+
+void Socket::write(std::string_view bytes, Deadline deadline) {
+    while (!bytes.empty()) {
+        ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!waitFor(fd_, POLLOUT, deadline)) throw TimeoutError("Sending timed out");
+            continue;
+        }
+        throw ConnectionError(std::string("Connection lost while sending: ") + std::strerror(errno));
+    }
+}
+
+size_t Socket::readSome(char* out, size_t n, Deadline deadline) {
+    for (;;) {
+        ssize_t got = ::recv(fd_, out, n, 0);
+        if (got >= 0) return static_cast<size_t>(got);
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (!waitFor(fd_, POLLIN, deadline)) throw TimeoutError("No answer in time");
+            continue;
+        }
+        throw ConnectionError(std::string("Connection lost: ") + std::strerror(errno));
+    }
+}
+
+bool Socket::idleAndOpen() const {
+    if (fd_ < 0) return false;
+    pollfd p{fd_, POLLIN, 0};
+    int rc = ::poll(&p, 1, 0);
+    return rc == 0;  // readable would mean a hang-up or stray bytes
+}
+
+void Socket::shutdownBoth() {
+    if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+}
+
+// --- BufferedReader
+
+bool BufferedReader::fill(Deadline deadline) {
+    if (pos_ > 0 && pos_ == buffer_.size()) {
+        buffer_.clear();
+        pos_ = 0;
+    }
+    char chunk[65536];
+    size_t n = socket_.readSome(chunk, sizeof chunk, deadline);
+    if (n == 0) return false;
+    buffer_.append(chunk, n);
+    return true;
+}
+
+bool BufferedReader::waitForData(Deadline deadline) { return hasBuffered() || fill(deadline); }
+
+void BufferedReader::readExact(char* out, size_t n, Deadline deadline) {
+    while (n > 0) {
+        if (!hasBuffered()) {
+            // Large reads go straight into the target.
+            if (n >= 65536) {
+                size_t got = socket_.readSome(out, n, deadline);
+                if (got == 0) throw ConnectionError("Connection closed by the peer");
+                out += got;
+                n -= got;
+                continue;
+            }
+            if (!fill(deadline)) throw ConnectionError("Connection closed by the peer");
+        }
+        size_t take = std::min(n, buffer_.size() - pos_);
+        std::memcpy(out, buffer_.data() + pos_, take);
+        pos_ += take;
+        out += take;
+        n -= take;
+    }
+}
+
+std::string BufferedReader::readExact(size_t n, Deadline deadline) {
+    std::string s(n, '\0');
+    readExact(s.data(), n, deadline);
+    return s;
+}
+
+std::string BufferedReader::readLine(size_t maxLength, Deadline deadline) {
+    for (;;) {
+        size_t nl = buffer_.find('\n', pos_);
+        if (nl != std::string::npos) {
+            std::string line = buffer_.substr(pos_, nl - pos_);
+            pos_ = nl + 1;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.size() > maxLength) throw ConnectionError("Line too long");
+            return line;
+        }
+        if (buffer_.size() - pos_ > maxLength + 2) throw ConnectionError("Line too long");
+        if (!fill(deadline)) throw ConnectionError("Connection closed by the peer");
+    }
+}
+
+std::string_view BufferedReader::peek(size_t n, Deadline deadline) {
+    while (buffer_.size() - pos_ < n)
+        if (!fill(deadline)) throw ConnectionError("Connection closed by the peer");
+    return std::string_view(buffer_).substr(pos_, n);
+}
+
+// --- formats
+
+StreamFormat parseStreamFormat(std::string_view text) {
+    if (core::equalsNoCase(core::trimmed(text), "STANDARD")) return StreamFormat::Standard;
+    if (core::equalsNoCase(core::trimmed(text), "HTTP")) return StreamFormat::Http;
+    throw SqlError("Unknown stream format '" + std::string(text) + "' (STANDARD or HTTP)");
+}
+
+HttpTarget parseHttpUrl(std::string_view url) {
+    std::string text = core::trimmed(url);
+    std::string_view s = text;
+    size_t scheme = s.find("://");
+    if (scheme != std::string_view::npos) {
+        if (!core::equalsNoCase(s.substr(0, scheme), "http"))
+            throw SqlError("Only http:// addresses can be posted to ('" + text + "')");
+        s.remove_prefix(scheme + 3);
+    }
+    HttpTarget t;
+    size_t slash = s.find('/');
+    std::string_view hostPort = s.substr(0, slash);
+    if (slash != std::string_view::npos) t.path = std::string(s.substr(slash));
+    size_t colon = hostPort.rfind(':');
+    if (colon != std::string_view::npos) {
+        int64_t port;
+        if (!core::parseInt(hostPort.substr(colon + 1), port) || port < 1 || port > 65535)
+            throw SqlError("Bad port in address '" + text + "'");
+        t.port = static_cast<uint16_t>(port);
+        hostPort = hostPort.substr(0, colon);
+    }
+    if (hostPort.empty()) throw SqlError("No host in address '" + text + "'");
+    t.host = std::string(hostPort);
+    return t;
+}
+
+void sendRequestMessage(Socket& socket, StreamFormat format, const HttpTarget& target, std::string_view payload,
+                        bool checksum, Deadline deadline) {
+    std::string head;
+    if (format == StreamFormat::Http) {
+        head = "POST " + target.path + " HTTP/1.1\r\nHost: " + target.host + ":" + std::to_string(target.port) +
+               "\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(payload.size()) +
+               "\r\nConnection: keep-alive\r\n\r\n";
+    } else {
+        head = frameHeader(payload.size(), checksum, checksum ? crcOf(payload) : 0);
+    }
+    socket.write(head, deadline);
+    socket.write(payload, deadline);
+}
+
+std::string receiveResponseMessage(BufferedReader& in, StreamFormat format, bool verify, Deadline deadline) {
+    if (format == StreamFormat::Http) {
+        HttpHead head = readHttpHead(in, deadline);
+        if (head.firstLine.rfind("HTTP/1.", 0) != 0) throw ConnectionError("Malformed HTTP answer");
+        std::string status = head.firstLine.substr(std::min<size_t>(9, head.firstLine.size()));
+        if (status.rfind("200", 0) != 0) throw ConnectionError("HTTP answer " + status);
+        if (head.chunked) return readChunked(in, deadline, kMaxAnswer);
+        if (!head.contentLength) throw ConnectionError("HTTP answer without Content-Length");
+        if (*head.contentLength > kMaxAnswer) throw ConnectionError("HTTP answer too large");
+        return in.readExact(*head.contentLength, deadline);
+    }
+    char h[kFrameHeader];
+    in.readExact(h, kFrameHeader, deadline);
+    if (std::memcmp(h, kMagic, 4) != 0) throw ConnectionError("Malformed answer (not a query service)");
+    uint32_t flags = static_cast<uint32_t>(getLE(h + 4, 4));
+    uint64_t length = getLE(h + 8, 8);
+    uint32_t crc = static_cast<uint32_t>(getLE(h + 16, 4));
+    if (length > kMaxAnswer) throw ConnectionError("Answer too large");
+    std::string payload = in.readExact(length, deadline);
+    if (verify && (flags & kChecksumFlag) && crcOf(payload) != crc)
+        throw ConnectionError("The answer was corrupted in transfer (checksum mismatch)");
+    return payload;
+}
+
+std::optional<IncomingMessage> receiveRequestMessage(Socket& socket, BufferedReader& in, Deadline firstByte,
+                                                     std::chrono::milliseconds readTimeout, uint64_t maxBytes) {
+    if (!in.waitForData(firstByte)) return std::nullopt;
+    Deadline deadline = std::chrono::steady_clock::now() + readTimeout;
+    IncomingMessage msg;
+    std::string_view start = in.peek(4, deadline);
+    if (start == std::string_view(kMagic, 4)) {
+        char h[kFrameHeader];
+        in.readExact(h, kFrameHeader, deadline);
+        uint32_t flags = static_cast<uint32_t>(getLE(h + 4, 4));
+        uint64_t length = getLE(h + 8, 8);
+        if (length > maxBytes) throw ConnectionError("Request too large");
+        msg.payload = in.readExact(length, deadline);
+        msg.checksum = flags & kChecksumFlag;
+        if (msg.checksum && crcOf(msg.payload) != static_cast<uint32_t>(getLE(h + 16, 4)))
+            throw ConnectionError("Request corrupted in transfer");
+        return msg;
+    }
+    if (start != "POST") {
+        if (start.size() >= 3 && std::isalpha(static_cast<unsigned char>(start[0]))) sendHttpError(socket, "405 Method Not Allowed");
+        throw ConnectionError("Not a query request");
+    }
+    msg.format = StreamFormat::Http;
+    HttpHead head;
+    try {
+        head = readHttpHead(in, deadline);
+    } catch (const ConnectionError&) {
+        sendHttpError(socket, "400 Bad Request");
+        throw;
+    }
+    if (!head.contentLength || head.chunked) {
+        sendHttpError(socket, "411 Length Required");
+        throw ConnectionError("HTTP request without Content-Length");
+    }
+    if (*head.contentLength > maxBytes) {
+        sendHttpError(socket, "413 Payload Too Large");
+        throw ConnectionError("Request too large");
+    }
+    bool http10 = head.firstLine.find("HTTP/1.0") != std::string::npos;
+    msg.keepAlive = http10 ? head.keepAlive : !head.close;
+    msg.payload = in.readExact(*head.contentLength, deadline);
+    return msg;
+}
+
+void sendResponseMessage(Socket& socket, const IncomingMessage& request, std::string_view head, std::string_view rows,
+                         Deadline deadline) {
+    uint64_t length = head.size() + rows.size();
+    std::string prefix;
+    if (request.format == StreamFormat::Http) {
+        prefix = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                 std::to_string(length) + (request.keepAlive ? "\r\nConnection: keep-alive" : "\r\nConnection: close") +
+                 "\r\n\r\n";
+    } else {
+        prefix = frameHeader(length, request.checksum, request.checksum ? crcOf(head, rows) : 0);
+    }
+    prefix += head;
+    socket.write(prefix, deadline);
+    socket.write(rows, deadline);
+}
+
+}  // namespace sql

@@ -1,0 +1,96 @@
+#include "platform/sql/tcp_transport.h"
+
+#include <thread>
+
+#include "platform/core/text.h"
+#include "platform/sql/errors.h"
+#include "platform/sql/statement_text.h"
+#include "platform/sql/wire.h"
+
+namespace sql {
+namespace {
+
+constexpr const char* kPostUrlParam = "KBMMWHTTPPOSTURL";
+
+using Clock = std::chrono::steady_clock;
+
+class TcpConnection : public ClientConnection {
+public:
+    TcpConnection(const TcpSettings& settings, StreamFormat format, HttpTarget target, Socket socket)
+        : settings_(settings), format_(format), target_(std::move(target)), socket_(std::move(socket)), in_(socket_) {}
+
+    QueryResponse exchange(const QueryRequest& request) override {
+        broken_ = true;  // until the answer is complete
+        QueryRequest r = request;
+        if (r.secret.empty()) r.secret = settings_.secret;
+        // A statement may run as long as its own time-out allows.
+        auto wait = std::chrono::milliseconds(int64_t{settings_.requestTimeout} * 1000);
+        if (int ms = statementTimeoutMs(r.statement); ms > 0)
+            wait = std::max(wait, std::chrono::milliseconds(ms) + std::chrono::seconds(5));
+        Deadline deadline = Clock::now() + wait;
+        try {
+            sendRequestMessage(socket_, format_, target_, encodeRequest(r), settings_.verifyTransfer, deadline);
+            QueryResponse response = decodeResponse(receiveResponseMessage(in_, format_, settings_.verifyTransfer, deadline));
+            broken_ = false;
+            return response;
+        } catch (const TimeoutError& e) {
+            throw TimeoutError(std::string("No answer in time: ") + e.what());
+        } catch (const ConnectionError&) {
+            throw;
+        } catch (const ds::DatasetError& e) {
+            throw ConnectionError(std::string("Bad answer from the server: ") + e.what());
+        }
+    }
+
+    bool reusable() const override { return !broken_ && !in_.hasBuffered() && socket_.idleAndOpen(); }
+
+private:
+    TcpSettings settings_;
+    StreamFormat format_;
+    HttpTarget target_;
+    Socket socket_;
+    BufferedReader in_;
+    bool broken_ = false;
+};
+
+}  // namespace
+
+TcpTransport::TcpTransport(TcpSettings settings)
+    : settings_(std::move(settings)), format_(parseStreamFormat(settings_.streamFormat)) {
+    target_.host = settings_.host;
+    target_.port = settings_.port;
+    if (format_ != StreamFormat::Http) return;
+    for (const auto& line : settings_.params) {
+        size_t eq = line.find('=');
+        if (eq == std::string::npos || !core::equalsNoCase(core::trimmed(line.substr(0, eq)), kPostUrlParam)) continue;
+        std::string url = core::trimmed(line.substr(eq + 1));
+        if (!url.empty()) target_ = parseHttpUrl(url);
+    }
+}
+
+std::string TcpTransport::serverName() const {
+    std::string name = settings_.host + ":" + std::to_string(settings_.port);
+    if (target_.host != settings_.host || target_.port != settings_.port)
+        name += " via " + target_.host + ":" + std::to_string(target_.port);
+    return name;
+}
+
+std::unique_ptr<ClientConnection> TcpTransport::connect() {
+    Deadline deadline = Clock::now() + std::chrono::seconds(settings_.connectTimeout);
+    int attempts = std::max(1, settings_.maxRetries);
+    for (int attempt = 1;; ++attempt) {
+        try {
+            Socket s = Socket::connectTo(target_.host, target_.port, deadline);
+            return std::make_unique<TcpConnection>(settings_, format_, target_, std::move(s));
+        } catch (const TimeoutError&) {
+            throw;
+        } catch (const ConnectionError&) {
+            // A refused or failed attempt is tried again after a pause, within the connect time-out.
+            auto pause = std::chrono::milliseconds(200);
+            if (attempt >= attempts || Clock::now() + pause >= deadline) throw;
+            std::this_thread::sleep_for(pause);
+        }
+    }
+}
+
+}  // namespace sql

@@ -1,0 +1,192 @@
+#include "platform/sql/wire.h"
+
+#include "platform/sql/errors.h"
+
+namespace sql {
+namespace {
+
+constexpr char kRequestMark = 'Q';
+constexpr char kResponseMark = 'R';
+constexpr char kProtocol = 1;
+
+class Writer {
+public:
+    void byte(uint8_t b) { out.push_back(static_cast<char>(b)); }
+    void varint(uint64_t v) {
+        while (v >= 0x80) {
+            out.push_back(static_cast<char>((v & 0x7f) | 0x80));
+            v >>= 7;
+        }
+        out.push_back(static_cast<char>(v));
+    }
+    void text(std::string_view s) {
+        varint(s.size());
+        out.append(s);
+    }
+    void texts(const std::vector<std::string>& v) {
+        varint(v.size());
+        for (const auto& s : v) text(s);
+    }
+    void values(const std::vector<Value>& v) {
+        RowStore one(static_cast<int>(v.size()));
+        if (!v.empty()) one.appendRow(v);
+        varint(v.size());
+        text(one.packed());
+    }
+    std::string out;
+};
+
+class Reader {
+public:
+    explicit Reader(std::string_view b) : bytes(b) {}
+    [[noreturn]] static void bad() { throw SqlError("Malformed message"); }
+    uint8_t byte() {
+        if (pos >= bytes.size()) bad();
+        return static_cast<uint8_t>(bytes[pos++]);
+    }
+    uint64_t varint() {
+        uint64_t v = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            uint8_t b = byte();
+            v |= uint64_t(b & 0x7f) << shift;
+            if (!(b & 0x80)) return v;
+        }
+        bad();
+    }
+    // A count of items that take at least one byte each.
+    size_t count() {
+        uint64_t n = varint();
+        if (n > bytes.size() - pos) bad();
+        return static_cast<size_t>(n);
+    }
+    std::string text() {
+        size_t n = count();
+        std::string s(bytes.substr(pos, n));
+        pos += n;
+        return s;
+    }
+    std::vector<std::string> texts() {
+        std::vector<std::string> v(count());
+        for (auto& s : v) s = text();
+        return v;
+    }
+    std::vector<Value> values() {
+        size_t n = count();
+        std::string packed = text();
+        if (n == 0) {
+            if (!packed.empty()) bad();
+            return {};
+        }
+        return RowStore::fromPacked(static_cast<int>(n), 1, std::move(packed)).row(0);
+    }
+    void header(char mark) {
+        if (byte() != static_cast<uint8_t>(mark) || byte() != kProtocol) bad();
+    }
+    std::string_view bytes;
+    size_t pos = 0;
+};
+
+}  // namespace
+
+std::string encodeRequest(const QueryRequest& r) {
+    Writer w;
+    w.byte(kRequestMark);
+    w.byte(kProtocol);
+    w.text(r.service);
+    w.text(r.version);
+    w.text(r.database);
+    w.text(r.secret);
+    w.byte(static_cast<uint8_t>(r.kind));
+    w.text(r.statement);
+    w.text(r.table);
+    w.texts(r.keyFields);
+    w.varint(r.changes.size());
+    for (const auto& c : r.changes) {
+        w.byte(static_cast<uint8_t>(c.kind));
+        w.texts(c.fields);
+        w.values(c.values);
+        w.values(c.key);
+    }
+    return std::move(w.out);
+}
+
+QueryRequest decodeRequest(std::string_view bytes) {
+    Reader rd(bytes);
+    rd.header(kRequestMark);
+    QueryRequest r;
+    r.service = rd.text();
+    r.version = rd.text();
+    r.database = rd.text();
+    r.secret = rd.text();
+    uint8_t kind = rd.byte();
+    if (kind < 1 || kind > 4) Reader::bad();
+    r.kind = static_cast<QueryRequest::Kind>(kind);
+    r.statement = rd.text();
+    r.table = rd.text();
+    r.keyFields = rd.texts();
+    r.changes.resize(rd.count());
+    for (auto& c : r.changes) {
+        uint8_t k = rd.byte();
+        if (k < 1 || k > 3) Reader::bad();
+        c.kind = static_cast<Change::Kind>(k);
+        c.fields = rd.texts();
+        c.values = rd.values();
+        c.key = rd.values();
+    }
+    if (rd.pos != bytes.size()) Reader::bad();
+    return r;
+}
+
+EncodedResponse encodeResponse(QueryResponse& r) {
+    Writer w;
+    w.byte(kResponseMark);
+    w.byte(kProtocol);
+    w.byte(static_cast<uint8_t>(r.status));
+    w.text(r.message);
+    w.varint(static_cast<uint64_t>(r.rowsAffected));
+    w.varint(r.insertedKeys.size());
+    for (const auto& k : r.insertedKeys) w.values(k);
+    w.varint(r.result.fields.size());
+    for (const auto& f : r.result.fields) {
+        w.text(f.name);
+        w.byte(static_cast<uint8_t>(f.type));
+        w.varint(static_cast<uint64_t>(f.size));
+        w.varint(static_cast<uint64_t>(f.decimals));
+        w.byte(f.required ? 1 : 0);
+    }
+    std::string_view rows = r.result.rows.packed();
+    w.varint(r.result.rows.size());
+    w.varint(rows.size());
+    return {std::move(w.out), rows};
+}
+
+QueryResponse decodeResponse(std::string bytes) {
+    Reader rd(bytes);
+    rd.header(kResponseMark);
+    QueryResponse r;
+    uint8_t status = rd.byte();
+    if (status > 3) Reader::bad();
+    r.status = static_cast<QueryResponse::Status>(status);
+    r.message = rd.text();
+    r.rowsAffected = static_cast<int64_t>(rd.varint());
+    r.insertedKeys.resize(rd.count());
+    for (auto& k : r.insertedKeys) k = rd.values();
+    r.result.fields.resize(rd.count());
+    for (auto& f : r.result.fields) {
+        f.name = rd.text();
+        uint8_t type = rd.byte();
+        if (type > static_cast<uint8_t>(ds::FieldType::Guid)) Reader::bad();
+        f.type = static_cast<ds::FieldType>(type);
+        f.size = static_cast<int>(rd.varint());
+        f.decimals = static_cast<int>(rd.varint());
+        f.required = rd.byte() != 0;
+    }
+    uint64_t rows = rd.varint();
+    uint64_t length = rd.varint();
+    if (length != bytes.size() - rd.pos) Reader::bad();
+    bytes.erase(0, rd.pos);
+    r.result.rows = RowStore::fromPacked(static_cast<int>(r.result.fields.size()), rows, std::move(bytes));
+    return r;
+}
+
+}  // namespace sql
