@@ -17,8 +17,8 @@ Worksheet& Sheets::item(std::string_view name) const {
 }
 
 Worksheet& Sheets::add(int) { return book_.insertSheet(book_.activeSheet().index() - 1); }
-Worksheet& Sheets::addBefore(Worksheet& sheet) { return book_.insertSheet(sheet.index() - 1); }
-Worksheet& Sheets::addAfter(Worksheet& sheet) { return book_.insertSheet(sheet.index()); }
+Worksheet& Sheets::addBefore(Worksheet& sheet, int) { return book_.insertSheet(sheet.index() - 1); }
+Worksheet& Sheets::addAfter(Worksheet& sheet, int) { return book_.insertSheet(sheet.index()); }
 
 Workbook::Workbook(std::string name) : name_(std::move(name)) {
     for (int i = 0; i < 3; ++i) insertSheet(i);

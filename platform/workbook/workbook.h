@@ -33,8 +33,8 @@ public:
     // Add: a new sheet "SheetN" before the active sheet, or before / after the
     // sheet given; the new sheet becomes the active one.
     Worksheet& add(int lcid = xl::UserDefaultLcid);
-    Worksheet& addBefore(Worksheet& sheet);
-    Worksheet& addAfter(Worksheet& sheet);
+    Worksheet& addBefore(Worksheet& sheet, int lcid = xl::UserDefaultLcid);
+    Worksheet& addAfter(Worksheet& sheet, int lcid = xl::UserDefaultLcid);
 
 private:
     Workbook& book_;
