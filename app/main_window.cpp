@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QGuiApplication>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -11,11 +12,16 @@
 
 #include <map>
 
+#include "app/call_codes_window.h"
+#include "app/data_folder_window.h"
+#include "app/hotels_window.h"
+#include "app/index_window.h"
 #include "app/local_files.h"
 #include "app/login_hook.h"
 #include "app/my_globals.h"
 #include "app/program_info.h"
 #include "app/report_openers.h"
+#include "app/table_browser.h"
 #include "platform/ui/date_format.h"
 
 namespace app {
@@ -165,15 +171,42 @@ void MainWindow::runItem(const MenuItem& item) {
 }
 
 void MainWindow::openTool(ToolForm tool) {
+    const std::string& dataFolder = MyGlobals::DataFolder;
+    auto showChild = [this](QWidget* w) { area_->addSubWindow(w)->show(); };
     switch (tool) {
+    case ToolForm::Hotels: {
+        auto* w = new HotelsWindow;
+        if (!w->openTable(dataFolder)) {
+            delete w;
+            return;
+        }
+        showChild(w);
+        break;
+    }
+    case ToolForm::Index:
+        showChild(new IndexWindow(dataFolder));
+        break;
+    case ToolForm::LocateFiles:
+        showChild(new DataFolderWindow(programFolder()));
+        break;
+    case ToolForm::CallCodes: {
+        auto* w = new CallCodesWindow(this);
+        if (!w->openTables(dataFolder)) {
+            delete w;
+            return;
+        }
+        w->show();
+        break;
+    }
+    case ToolForm::BrowseFiles: {
+        auto* w = new TableBrowser(dataFolder, programFolder(), this);
+        w->show();
+        w->fillHotelList();
+        break;
+    }
     case ToolForm::UserAccess:
         if (loginHooks().userAdministration) loginHooks().userAdministration(area_);
         break;
-    case ToolForm::Hotels:
-    case ToolForm::CallCodes:
-    case ToolForm::Index:
-    case ToolForm::LocateFiles:
-    case ToolForm::BrowseFiles:
     case ToolForm::None:
         break;
     }

@@ -1,0 +1,45 @@
+#include "app/data_folder.h"
+
+#include "app/local_files.h"
+#include "app/my_globals.h"
+#include "app/settings.h"
+#include "platform/core/files.h"
+#include "platform/xbase/table.h"
+
+namespace app {
+
+std::optional<std::string> readStoredDataFolder(const std::string& programFolder) {
+    if (!core::existsNoCase(programFolder, kCrPathTable)) return std::nullopt;
+    xbase::Table t(programFolder, kCrPathTable);
+    t.setReadOnly(true);
+    t.open();
+    t.first();
+    return t.recNo() > 0 ? t["prog_path"].asString() : std::string();
+}
+
+std::string chooserFolderText(const std::string& typed) {
+    return typed.empty() ? std::string("/") : core::withTrailingSeparator(typed);
+}
+
+DataFolderChoice storeDataFolder(const std::string& folderText, const std::string& programFolder) {
+    xbase::Table t(programFolder, kCrPathTable);
+    t.open();
+    const std::string local = mapStoredPath(folderText);
+    if (!core::existsNoCase(local, kHotelsTable)) return DataFolderChoice::PathNotFound;
+    t.first();
+    if (t.recNo() > 0)
+        t.edit();
+    else
+        t.append();
+    try {
+        t["prog_path"].setValue(folderText);
+        t.post();
+    } catch (...) {
+        t.cancel();
+        throw;
+    }
+    MyGlobals::DataFolder = local;
+    return DataFolderChoice::Stored;
+}
+
+}  // namespace app

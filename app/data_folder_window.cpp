@@ -1,0 +1,85 @@
+#include "app/data_folder_window.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/data_folder.h"
+#include "app/prompts.h"
+#include "platform/ui/heading.h"
+#include "app/settings.h"
+
+namespace app {
+
+DataFolderWindow::DataFolderWindow(std::string programFolder, QWidget* parent)
+    : QWidget(parent), programFolder_(std::move(programFolder)) {
+    setObjectName("LocateFiles");
+    setWindowTitle("ORVCR Data Path");
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ui::makeHeading("ORVCR Data Path", this));
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel("Data Directory:", this));
+    edit_ = new QLineEdit(QString::fromStdString(settings().dataFolderChoice), this);
+    edit_->setObjectName("Edit1");
+    row->addWidget(edit_, 1);
+    auto* browseButton = new QPushButton("...", this);
+    browseButton->setObjectName("BitBtn1");
+    browseButton->setAutoDefault(false);
+    row->addWidget(browseButton);
+    layout->addLayout(row);
+
+    auto* buttons = new QHBoxLayout;
+    auto* okButton = new QPushButton("OK", this);
+    okButton->setObjectName("BitBtn2");
+    okButton->setDefault(true);
+    auto* cancelButton = new QPushButton("Cancel", this);
+    cancelButton->setObjectName("BitBtn3");
+    cancelButton->setAutoDefault(false);
+    buttons->addStretch();
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
+    layout->addLayout(buttons);
+
+    connect(browseButton, &QPushButton::clicked, this, [this] { browse(); });
+    connect(okButton, &QPushButton::clicked, this, [this] { choose(); });
+    connect(edit_, &QLineEdit::returnPressed, this, [this] { choose(); });
+    connect(cancelButton, &QPushButton::clicked, this, &QWidget::close);
+
+    try {
+        if (auto stored = readStoredDataFolder(programFolder_)) edit_->setText(QString::fromStdString(*stored));
+    } catch (const std::exception& e) {
+        showError(this, QString("The stored data folder cannot be read:\n%1").arg(e.what()));
+    }
+    resize(560, 150);
+}
+
+void DataFolderWindow::browse() {
+    const QString chosen = QFileDialog::getExistingDirectory(this, "Select a Folder", edit_->text());
+    if (!chosen.isEmpty()) edit_->setText(chosen);
+}
+
+bool DataFolderWindow::choose() {
+    const std::string text = chooserFolderText(edit_->text().toStdString());
+    edit_->setText(QString::fromStdString(text));
+    DataFolderChoice result;
+    try {
+        result = storeDataFolder(text, programFolder_);
+    } catch (const std::exception& e) {
+        showError(this, QString("The data folder was not stored:\n%1").arg(e.what()));
+        return false;
+    }
+    if (result == DataFolderChoice::PathNotFound) {
+        showWarning(this, "Error", "Path Not Found!");
+        edit_->setFocus();
+        return false;
+    }
+    close();
+    return true;
+}
+
+}  // namespace app

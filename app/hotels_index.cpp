@@ -1,0 +1,18 @@
+#include "app/hotels_index.h"
+
+#include "app/local_files.h"
+#include "platform/xbase/table.h"
+
+namespace app {
+
+void rebuildHotelsIndex(const std::string& dataFolder) {
+    xbase::Table table(dataFolder, kHotelsTable);
+    table.setExclusive(true);
+    table.open();
+    table.addIndex("LOCCODE", "LOCCODE");
+    table.addIndex("LOCNAME", "LOCNAME");
+    table.addIndex("REGION", "REGION+ORDER");
+    table.close();
+}
+
+}  // namespace app

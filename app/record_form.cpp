@@ -1,0 +1,257 @@
+#include "app/record_form.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/prompts.h"
+
+namespace app {
+namespace {
+
+QString editText(QWidget* w) {
+    if (auto* line = qobject_cast<QLineEdit*>(w)) return line->text();
+    if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->currentText();
+    return {};
+}
+
+void setEditText(QWidget* w, const QString& text) {
+    if (auto* line = qobject_cast<QLineEdit*>(w)) line->setText(text);
+    if (auto* combo = qobject_cast<QComboBox*>(w)) combo->setCurrentText(text);
+}
+
+QPushButton* toolButton(QWidget* parent, QHBoxLayout* row, const char* caption, const char* name) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    row->addWidget(b);
+    return b;
+}
+
+}  // namespace
+
+void forceUpperCase(QLineEdit* edit) {
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
+        const QString upper = text.toUpper();
+        if (upper == text) return;
+        const int cursor = edit->cursorPosition();
+        edit->setText(upper);
+        edit->setCursorPosition(cursor);
+    });
+}
+
+RecordForm::RecordForm(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    auto* toolbar = new QHBoxLayout;
+    addButton_ = toolButton(this, toolbar, "&Add", "RzToolButton1");
+    editButton_ = toolButton(this, toolbar, "&Edit", "RzToolButton2");
+    deleteButton_ = toolButton(this, toolbar, "&Delete", "RzToolButton3");
+    previousButton_ = toolButton(this, toolbar, "Previous Record", "BtnPreviousRecord");
+    nextButton_ = toolButton(this, toolbar, "Next Record", "BtnNextRecord");
+    okButton_ = toolButton(this, toolbar, "&OK", "BtnOK");
+    cancelButton_ = toolButton(this, toolbar, "&Cancel", "BtnCancel");
+    toolbar->addStretch();
+    layout->addLayout(toolbar);
+    body_ = new QVBoxLayout;
+    layout->addLayout(body_, 1);
+    details_ = new QFormLayout;
+    layout->addLayout(details_);
+
+    connect(addButton_, &QPushButton::clicked, this, [this] { add(); });
+    connect(editButton_, &QPushButton::clicked, this, [this] { edit(); });
+    connect(deleteButton_, &QPushButton::clicked, this, [this] { remove(); });
+    connect(previousButton_, &QPushButton::clicked, this, [this] { previous(); });
+    connect(nextButton_, &QPushButton::clicked, this, [this] { next(); });
+    connect(okButton_, &QPushButton::clicked, this, [this] { ok(); });
+    connect(cancelButton_, &QPushButton::clicked, this, [this] { cancel(); });
+    setEditing(false);
+}
+
+RecordForm::~RecordForm() {
+    if (set_ && set_->state() != ds::Dataset::State::Browse && set_->active()) set_->cancel();
+}
+
+void RecordForm::setRecordSet(std::unique_ptr<ds::Dataset> set, bool editableInPlace) {
+    set_ = std::move(set);
+    model_ = new RecordGridModel(set_.get(), this);
+    grid_ = makeRecordGrid(this, model_, editableInPlace);
+    grid_->setObjectName("DBGrid1");
+    grid_->setItemDelegate(new RecordGridDelegate(set_.get(), grid_));
+    body_->insertWidget(0, grid_, 1);
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { followGrid(); });
+    connect(model_, &QAbstractItemModel::dataChanged, this, [this] { loadDetails(); });
+    selectCurrentRow();
+    loadDetails();
+}
+
+void RecordForm::setDetailEdits(const std::vector<DetailEdit>& edits) {
+    for (const DetailEdit& spec : edits) {
+        QWidget* w = nullptr;
+        if (!spec.choices.isEmpty()) {
+            auto* combo = new QComboBox(this);
+            combo->setEditable(true);
+            combo->addItems(spec.choices);
+            w = combo;
+        } else {
+            auto* line = new QLineEdit(this);
+            if (spec.upperCase) forceUpperCase(line);
+            w = line;
+        }
+        w->setObjectName(spec.objectName);
+        auto* label = new QLabel(spec.label, this);
+        details_->addRow(label, w);
+        if (spec.hidden) {
+            label->hide();
+            w->hide();
+        }
+        edits_.push_back({spec, w});
+    }
+    setEditing(false);
+    loadDetails();
+}
+
+QWidget* RecordForm::detailEdit(const std::string& field) const {
+    for (const auto& e : edits_)
+        if (e.spec.field == field) return e.widget;
+    return nullptr;
+}
+
+void RecordForm::setEditing(bool on) {
+    editing_ = on;
+    for (QPushButton* b : {addButton_, editButton_, deleteButton_, previousButton_, nextButton_}) b->setEnabled(!on);
+    okButton_->setVisible(on);
+    cancelButton_->setVisible(on);
+    if (grid_) grid_->setEnabled(!on);
+    for (auto& e : edits_) e.widget->setEnabled(on);
+}
+
+void RecordForm::loadDetails() {
+    if (!set_ || !set_->active()) return;
+    const bool onRecord = set_->state() != ds::Dataset::State::Browse || set_->recNo() > 0;
+    for (auto& e : edits_)
+        setEditText(e.widget, onRecord ? QString::fromStdString(set_->fieldByName(e.spec.field).asString()) : QString());
+}
+
+void RecordForm::storeDetails() {
+    for (auto& e : edits_) {
+        QString text = editText(e.widget);
+        if (e.spec.upperCase) text = text.toUpper();
+        ds::Field f = set_->fieldByName(e.spec.field);
+        f.setValue(ds::DatasetModel::fromQVariant(text, f.def().type));
+    }
+}
+
+void RecordForm::followGrid() {
+    if (!set_ || editing_ || loading_) return;
+    const QModelIndex current = grid_->currentIndex();
+    if (current.isValid()) gotoRecNo(*set_, model_->recNoOfRow(current.row()));
+    loadDetails();
+}
+
+void RecordForm::selectCurrentRow() {
+    if (!grid_ || !set_) return;
+    loading_ = true;
+    const int row = model_->rowOfRecNo(set_->recNo());
+    if (row >= 0) {
+        const int column = std::max(0, grid_->currentIndex().column());
+        grid_->setCurrentIndex(model_->index(row, column));
+    }
+    loading_ = false;
+}
+
+void RecordForm::reloadGrid() {
+    if (!model_) return;
+    loading_ = true;
+    model_->reset();
+    loading_ = false;
+    selectCurrentRow();
+    loadDetails();
+}
+
+void RecordForm::add() {
+    if (!set_ || editing_) return;
+    try {
+        set_->append();
+        fillNewRecord(*set_);
+    } catch (const std::exception& e) {
+        if (set_->state() != ds::Dataset::State::Browse) set_->cancel();
+        showError(this, QString("A record cannot be added:\n%1").arg(e.what()));
+        return;
+    }
+    setEditing(true);
+    loadDetails();
+    if (!edits_.empty()) edits_.front().widget->setFocus();
+}
+
+void RecordForm::edit() {
+    if (!set_ || editing_ || set_->isEmpty()) return;
+    try {
+        set_->edit();
+    } catch (const std::exception& e) {
+        showError(this, QString("The record cannot be edited:\n%1").arg(e.what()));
+        return;
+    }
+    setEditing(true);
+    loadDetails();
+    if (!edits_.empty()) edits_.front().widget->setFocus();
+}
+
+bool RecordForm::ok() {
+    if (!editing_) return true;
+    try {
+        storeDetails();
+        set_->post();
+    } catch (const std::exception& e) {
+        showError(this, QString("The record was not stored:\n%1").arg(e.what()));
+        return false;
+    }
+    setEditing(false);
+    reloadGrid();
+    return true;
+}
+
+void RecordForm::cancel() {
+    if (!editing_) return;
+    set_->cancel();
+    setEditing(false);
+    reloadGrid();
+}
+
+void RecordForm::remove() {
+    if (!set_ || editing_ || set_->recNo() <= 0) return;
+    if (!askYesNo(this, deleteCaption(), deleteQuestion())) return;
+    try {
+        set_->remove();
+    } catch (const std::exception& e) {
+        showError(this, QString("The record was not deleted:\n%1").arg(e.what()));
+    }
+    reloadGrid();
+}
+
+void RecordForm::previous() {
+    if (!set_ || editing_) return;
+    set_->prior();
+    selectCurrentRow();
+    loadDetails();
+}
+
+void RecordForm::next() {
+    if (!set_ || editing_) return;
+    set_->next();
+    selectCurrentRow();
+    loadDetails();
+}
+
+void RecordForm::closeEvent(QCloseEvent* e) {
+    if (set_ && set_->active() && set_->state() != ds::Dataset::State::Browse) set_->cancel();
+    editing_ = false;
+    QWidget::closeEvent(e);
+}
+
+}  // namespace app

@@ -1,0 +1,83 @@
+#include "app/record_grid.h"
+
+#include <QDateTimeEdit>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+
+#include "app/prompts.h"
+#include "platform/ui/date_format.h"
+
+namespace app {
+
+bool RecordGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    try {
+        return ds::DatasetModel::setData(index, value, role);
+    } catch (const std::exception& e) {
+        showError(nullptr, QString("The change was not stored:\n%1").arg(e.what()));
+        return false;
+    }
+}
+
+int RecordGridModel::rowOfRecNo(int64_t recNo) const {
+    for (int row = 0; row < rowCount(); ++row)
+        if (recNoOfRow(row) == recNo) return row;
+    return -1;
+}
+
+RecordGridDelegate::RecordGridDelegate(ds::Dataset* set, QObject* parent) : QStyledItemDelegate(parent), set_(set) {}
+
+bool RecordGridDelegate::isMemo(const QModelIndex& index) const {
+    return set_ && index.column() < set_->fieldCount() &&
+           set_->fieldDefs()[size_t(index.column())].type == ds::FieldType::Memo;
+}
+
+QWidget* RecordGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                          const QModelIndex& index) const {
+    if (isMemo(index)) {
+        auto* memo = new QPlainTextEdit(parent);
+        memo->setMinimumHeight(80);
+        return memo;
+    }
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* dates = qobject_cast<QDateEdit*>(editor)) dates->setDisplayFormat(ui::kShortDateFormat);
+    return editor;
+}
+
+void RecordGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(editor)) {
+        memo->setPlainText(index.data(Qt::EditRole).toString());
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void RecordGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(editor)) {
+        model->setData(index, memo->toPlainText(), Qt::EditRole);
+        return;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+QTableView* makeRecordGrid(QWidget* parent, RecordGridModel* model, bool editableInPlace) {
+    auto* grid = new QTableView(parent);
+    grid->setModel(model);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setSelectionBehavior(editableInPlace ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
+    grid->setEditTriggers(editableInPlace ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                                QAbstractItemView::AnyKeyPressed
+                                          : QAbstractItemView::NoEditTriggers);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    model->setEditable(editableInPlace);
+    return grid;
+}
+
+bool gotoRecNo(ds::Dataset& set, int64_t recNo) {
+    if (recNo <= 0) return false;
+    if (set.recNo() == recNo) return true;
+    for (set.first(); !set.eof(); set.next())
+        if (set.recNo() == recNo) return true;
+    return false;
+}
+
+}  // namespace app

@@ -1,0 +1,41 @@
+#pragma once
+// A grid over a record set for the tool windows: edits in place go through the
+// record set, and one the table refuses is shown and undone instead of
+// escaping the event loop. Memo columns edit in a multi-line box, dates in the
+// program's short date format.
+
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include "platform/dataset/dataset_model.h"
+
+namespace app {
+
+class RecordGridModel : public ds::DatasetModel {
+public:
+    using ds::DatasetModel::DatasetModel;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    // The row showing the record with that 1-based number; -1 when none.
+    int rowOfRecNo(int64_t recNo) const;
+};
+
+class RecordGridDelegate : public QStyledItemDelegate {
+public:
+    explicit RecordGridDelegate(ds::Dataset* set, QObject* parent = nullptr);
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+private:
+    bool isMemo(const QModelIndex& index) const;
+    ds::Dataset* set_;
+};
+
+// A table view set up for record grids (one row selected at a time, no sorting).
+QTableView* makeRecordGrid(QWidget* parent, RecordGridModel* model, bool editableInPlace);
+
+// Moves the record set to the record with that 1-based number; false when none.
+bool gotoRecNo(ds::Dataset& set, int64_t recNo);
+
+}  // namespace app

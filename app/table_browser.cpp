@@ -1,0 +1,218 @@
+#include "app/table_browser.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/local_files.h"
+#include "app/prompts.h"
+#include "app/record_grid.h"
+#include "app/settings.h"
+#include "platform/xbase/table.h"
+
+namespace app {
+namespace {
+
+std::vector<BrowsedHotel>& hotelRows() {
+    static std::vector<BrowsedHotel> rows;
+    return rows;
+}
+
+constexpr int kRowRole = Qt::UserRole + 1;
+constexpr size_t kCodeWidth = 5;
+
+// A table name only: no folder part, nothing that climbs out of the folder.
+bool isBareTableName(const std::string& name) {
+    return !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
+           name.find("..") == std::string::npos;
+}
+
+QString text(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+const std::vector<BrowsedHotel>& browsedHotels() { return hotelRows(); }
+
+TableBrowser::TableBrowser(std::string dataFolder, std::string programFolder, QWidget* parent)
+    : QWidget(parent, Qt::Window), dataFolder_(std::move(dataFolder)), programFolder_(std::move(programFolder)) {
+    setObjectName("BrowseFiles");
+    setWindowTitle("Browse Files");
+    auto* layout = new QVBoxLayout(this);
+    hotels_ = new QListWidget(this);
+    hotels_->setObjectName("RzCheckList1");
+    hotels_->setMaximumHeight(160);
+    layout->addWidget(hotels_);
+    connect(hotels_, &QListWidget::itemClicked, this, [](QListWidgetItem* item) {
+        item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    });
+
+    auto* nameRow = new QHBoxLayout;
+    nameRow->addWidget(new QLabel("File To Browse:", this));
+    tableName_ = new QLineEdit(this);
+    tableName_->setObjectName("Edit1");
+    nameRow->addWidget(tableName_, 1);
+    layout->addLayout(nameRow);
+    pathLabel_ = new QLabel("File Path:", this);
+    pathLabel_->setObjectName("Label3");
+    layout->addWidget(pathLabel_);
+
+    model_ = new RecordGridModel(nullptr, this);
+    grid_ = makeRecordGrid(this, model_, true);
+    grid_->setObjectName("DBGrid1");
+    layout->addWidget(grid_, 1);
+
+    auto* buttons = new QHBoxLayout;
+    auto add = [&](const char* caption, const char* name) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+        return b;
+    };
+    QPushButton* ok = add("OK", "BitBtn1");
+    QPushButton* remove = add("Delete", "BitBtn3");
+    QPushButton* merge = add("Merge Files", "BitBtn4");
+    buttons->addStretch();
+    QPushButton* cancel = add("Cancel", "BitBtn2");
+    layout->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, [this] { openTable(); });
+    connect(remove, &QPushButton::clicked, this, [this] { deleteRecord(); });
+    connect(merge, &QPushButton::clicked, this, [this] { mergeFiles(); });
+    connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+    resize(820, 620);
+}
+
+TableBrowser::~TableBrowser() { closeTables(); }
+
+bool TableBrowser::fillHotelList() {
+    try {
+        xbase::Table hotels(dataFolder_, kHotelsTable);
+        hotels.setReadOnly(true);
+        hotels.setIndexName("REGION");
+        hotels.open();
+        for (hotels.first(); !hotels.eof(); hotels.next()) {
+            BrowsedHotel h{hotels["loccode"].asString(), hotels["locname"].asString(), hotels["datapath"].asString(),
+                           " ", hotels["region"].asString(), hotels["order"].asString()};
+            const std::string download = readDownloadLine(h.dataPath);
+            auto* item = new QListWidgetItem(text(h.code + "-" + h.region + "-" + download + "-" + h.name), hotels_);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Unchecked);
+            item->setData(kRowRole, qulonglong(hotelRows().size()));
+            hotelRows().push_back(std::move(h));
+        }
+    } catch (const std::exception& e) {
+        showError(this, QString("The hotel list cannot be read:\n%1").arg(e.what()));
+        return false;
+    }
+    return true;
+}
+
+bool TableBrowser::openTable() {
+    const BrowsedHotel* hotel = nullptr;
+    for (int i = 0; i < hotels_->count(); ++i)
+        if (hotels_->item(i)->checkState() == Qt::Checked)
+            hotel = &hotelRows().at(hotels_->item(i)->data(kRowRole).toULongLong());
+    if (!hotel) {
+        showWarning(this, "Browse Files", "Please tick a hotel.");
+        return false;
+    }
+    if (hotel->code.size() < kCodeWidth) {
+        showWarning(this, "Browse Files",
+                    text("The hotel code \"" + hotel->code + "\" is shorter than five characters; no table opened."));
+        return false;
+    }
+    const std::string name = tableName_->text().trimmed().toStdString();
+    if (!isBareTableName(name)) {
+        showWarning(this, "Browse Files", "Please give the name of a table only, without a folder.");
+        return false;
+    }
+    const std::string folder = mapStoredPath(hotel->dataPath);
+    pathLabel_->setText(text(folder));
+    pathLabel_->repaint();
+    closeTables();
+    auto table = std::make_unique<xbase::Table>(folder, name);
+    try {
+        table->open();
+        table->first();
+    } catch (const std::exception& e) {
+        showError(this, QString("The table cannot be opened:\n%1").arg(e.what()));
+        return false;
+    }
+    table_ = std::move(table);
+    model_->setDataset(table_.get());
+    grid_->setItemDelegate(new RecordGridDelegate(table_.get(), grid_));
+    return true;
+}
+
+bool TableBrowser::deleteRecord() {
+    const QModelIndex current = grid_->currentIndex();
+    if (!table_ || !current.isValid()) return false;
+    try {
+        if (!gotoRecNo(*table_, model_->recNoOfRow(current.row()))) return false;
+        table_->remove();
+    } catch (const std::exception& e) {
+        showError(this, QString("The record was not deleted:\n%1").arg(e.what()));
+        return false;
+    }
+    model_->reset();
+    return true;
+}
+
+bool TableBrowser::mergeFiles() {
+    auto* target = dynamic_cast<xbase::Table*>(table_.get());
+    if (!target) {
+        showWarning(this, "Browse Files", "Open a table first.");
+        return false;
+    }
+    std::vector<std::pair<core::Value, core::Value>> rows;
+    std::vector<int64_t> appended;
+    try {
+        xbase::Table source(programFolder_, target->tableName());
+        source.setReadOnly(true);
+        source.open();
+        const int name = source.fieldByName("file_name").index();
+        const int description = source.fieldByName("file_desc").index();
+        const int targetName = target->fieldByName("file_name").index();
+        const int targetDescription = target->fieldByName("file_desc").index();
+        for (source.first(); !source.eof(); source.next()) rows.emplace_back(source.value(name), source.value(description));
+        for (const auto& [fileName, fileDescription] : rows) {
+            target->append();
+            target->setValue(targetName, fileName);
+            target->setValue(targetDescription, fileDescription);
+            target->post();
+            appended.push_back(target->physicalRecNo());
+        }
+    } catch (const std::exception& e) {
+        // All or nothing: take back the rows this merge added.
+        QString outcome = "Nothing was merged";
+        try {
+            if (target->state() != ds::Dataset::State::Browse) target->cancel();
+            for (int64_t recno : appended)
+                if (target->gotoRecord(recno)) target->remove();
+        } catch (const std::exception&) {
+            outcome = "The merge stopped; some of its rows could not be taken back";
+        }
+        model_->reset();
+        showError(this, QString("%1:\n%2").arg(outcome, e.what()));
+        return false;
+    }
+    model_->reset();
+    return true;
+}
+
+void TableBrowser::closeTables() {
+    model_->setDataset(nullptr);
+    table_.reset();
+}
+
+// Closing only hides the window (it is not deleted on close).
+void TableBrowser::closeEvent(QCloseEvent* e) {
+    closeTables();
+    QWidget::closeEvent(e);
+}
+
+}  // namespace app

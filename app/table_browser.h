@@ -1,0 +1,68 @@
+#pragma once
+// "Browse Files": opens a table of one hotel's data folder (from HOTELS.DBF) in
+// an editable grid, deletes its records without asking, and merges into it the
+// `file_name` and `file_desc` rows of the program folder's table of that name.
+// Closing only hides the window; each use of the menu item makes a new one.
+
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dataset/dataset.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QTableView;
+
+namespace app {
+
+class RecordGridModel;
+
+// One hotel as the browser lists it.
+struct BrowsedHotel {
+    std::string code, name, dataPath, mark, region, order;
+};
+// Every hotel listed during the run, in the order listed (all windows share it).
+const std::vector<BrowsedHotel>& browsedHotels();
+
+class TableBrowser : public QWidget {
+public:
+    TableBrowser(std::string dataFolder, std::string programFolder, QWidget* parent = nullptr);
+    ~TableBrowser() override;
+
+    // Lists the hotels of HOTELS.DBF in region order; false, with the error
+    // shown, when the list cannot be read.
+    bool fillHotelList();
+
+    QListWidget* hotelList() const { return hotels_; }
+    QLineEdit* tableNameEdit() const { return tableName_; }
+    QTableView* grid() const { return grid_; }
+    ds::Dataset* browsedTable() const { return table_.get(); }
+
+    // OK: opens the named table of the last ticked hotel.
+    bool openTable();
+    // Delete: removes the grid's current record at once.
+    bool deleteRecord();
+    // Merge Files: appends the program folder's rows of the same table.
+    bool mergeFiles();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void closeTables();
+
+    std::string dataFolder_;
+    std::string programFolder_;
+    QListWidget* hotels_ = nullptr;
+    QLineEdit* tableName_ = nullptr;
+    QLabel* pathLabel_ = nullptr;
+    QTableView* grid_ = nullptr;
+    RecordGridModel* model_ = nullptr;
+    std::unique_ptr<ds::Dataset> table_;
+};
+
+}  // namespace app

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+
+#include "app/data_folder.h"
+#include "app/data_folder_window.h"
+#include "app/my_globals.h"
+#include "app/prompts.h"
+#include "app/settings.h"
+#include "app/tests/test_support.h"
+#include "platform/xbase/table.h"
+#include "reports/frame/schema/local_tables.h"
+
+namespace fs = std::filesystem;
+using apptest::TempFolder;
+
+namespace {
+
+std::vector<std::string> storedPaths(const TempFolder& program) {
+    xbase::Table t(program.text(), "CRPATH.DBF");
+    t.open();
+    std::vector<std::string> paths;
+    for (t.first(); !t.eof(); t.next()) paths.push_back(t["PROG_PATH"].asString());
+    return paths;
+}
+
+void makeCrPath(const TempFolder& program, std::vector<std::vector<core::Value>> rows) {
+    apptest::makeTable(program.path(), "CRPATH.DBF", schema::local::crPath().fieldDefs(schema::Dialect::Xbase), rows);
+}
+
+}  // namespace
+
+TEST(DataFolder, TrailingSeparator) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "/"}, {"/srv/data", "/srv/data/"}, {"/srv/data/", "/srv/data/"}, {"C:\\ORVR\\", "C:\\ORVR\\"}};
+    for (const auto& [typed, expected] : cases) EXPECT_EQ(app::chooserFolderText(typed), expected) << typed;
+}
+
+TEST(DataFolder, StoresOnlyAFolderWithTheHotelList) {
+    app::useSettings(app::defaultSettings());
+    TempFolder program, data, empty;
+    apptest::writeText(data.path() / "Hotels.DBF", "");
+    MyGlobals::DataFolder = "/before/";
+
+    // Empty table: the record is added.
+    makeCrPath(program, {});
+    EXPECT_EQ(app::storeDataFolder(empty.text(), program.text()), app::DataFolderChoice::PathNotFound);
+    EXPECT_TRUE(storedPaths(program).empty());
+    EXPECT_EQ(MyGlobals::DataFolder, "/before/");
+    EXPECT_EQ(app::storeDataFolder(data.text(), program.text()), app::DataFolderChoice::Stored);
+    EXPECT_EQ(storedPaths(program), std::vector<std::string>{data.text()});
+    EXPECT_EQ(MyGlobals::DataFolder, data.text());
+
+    // Two records: the first is updated, the second kept.
+    TempFolder program2;
+    makeCrPath(program2, {{"/old/first/"}, {"/old/second/"}});
+    EXPECT_EQ(app::storeDataFolder(data.text(), program2.text()), app::DataFolderChoice::Stored);
+    EXPECT_EQ(storedPaths(program2), (std::vector<std::string>{data.text(), "/old/second/"}));
+
+    // No CRPATH.DBF: an error, nothing changed.
+    TempFolder program3;
+    MyGlobals::DataFolder = "/before/";
+    EXPECT_THROW(app::storeDataFolder(data.text(), program3.text()), std::exception);
+    EXPECT_EQ(MyGlobals::DataFolder, "/before/");
+}
+
+TEST(DataFolderWindow, ShowsStoredFolderAndRefusesAFolderWithoutHotels) {
+    apptest::application();
+    TempFolder program, data;
+    makeCrPath(program, {{"/stored/folder/"}});
+    std::vector<std::string> messages;
+    app::PromptOverride prompts({nullptr, [&](const QString& caption, const QString& text) {
+                                     messages.push_back((caption + "|" + text).toStdString());
+                                 }});
+    app::DataFolderWindow w(program.text());
+    EXPECT_EQ(w.folderEdit()->text(), "/stored/folder/");
+    w.folderEdit()->setText(QString::fromStdString(data.path().string()));
+    EXPECT_FALSE(w.choose());
+    EXPECT_EQ(messages, std::vector<std::string>{"Error|Path Not Found!"});
+    EXPECT_EQ(w.folderEdit()->text().toStdString(), data.text()) << "the separator is appended";
+    EXPECT_EQ(storedPaths(program), std::vector<std::string>{"/stored/folder/"});
+
+    apptest::writeText(data.path() / "hotels.dbf", "");
+    EXPECT_TRUE(w.choose());
+    EXPECT_EQ(storedPaths(program), std::vector<std::string>{data.text()});
+}

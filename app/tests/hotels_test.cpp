@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include "app/hotels_index.h"
+#include "app/hotels_window.h"
+#include "app/index_window.h"
+#include "app/prompts.h"
+#include "app/tests/test_support.h"
+#include "platform/core/files.h"
+#include "platform/xbase/cdx_index.h"
+#include "platform/xbase/table.h"
+#include "reports/frame/schema/local_tables.h"
+
+namespace fs = std::filesystem;
+using apptest::TempFolder;
+
+namespace {
+
+// HOTELS.DBF with LOCCODE, REGION, LOCNAME, ORDER filled; with or without its index.
+void makeHotels(const TempFolder& folder, bool indexed) {
+    const auto& hotels = schema::local::hotels();
+    xbase::Table::create(folder.path(), "HOTELS.DBF", hotels.fieldDefs(schema::Dialect::Xbase));
+    xbase::Table t(folder.text(), "HOTELS.DBF");
+    t.open();
+    const char* rows[][4] = {{"H0003", "1", "Cedar Inn", "2"},
+                             {"H0001", "2", "Aspen Lodge", "1"},
+                             {"H0002", "1", "Birch Hotel", "1"}};
+    for (const auto& r : rows) {
+        t.append();
+        t["LOCCODE"].setValue(r[0]);
+        t["REGION"].setValue(r[1]);
+        t["LOCNAME"].setValue(r[2]);
+        t["ORDER"].setValue(r[3]);
+        t.post();
+    }
+    if (indexed)
+        for (const auto& tag : hotels.tags) t.addIndex(tag.name, tag.keyExpression);
+}
+
+std::vector<std::string> gridCodes(app::RecordForm& w) {
+    std::vector<std::string> codes;
+    const int column = w.recordSet()->fieldIndex("LOCCODE");
+    for (int row = 0; row < w.model()->rowCount(); ++row)
+        codes.push_back(w.model()->index(row, column).data().toString().toStdString());
+    return codes;
+}
+
+struct Prompts {
+    std::vector<std::string> messages;
+    std::vector<std::string> questions;
+    bool answer = false;
+    app::PromptOverride override_{{
+        [this](const QString& caption, const QString& text) {
+            questions.push_back((caption + "|" + text).toStdString());
+            return answer;
+        },
+        [this](const QString&, const QString& text) { messages.push_back(text.toStdString()); },
+    }};
+};
+
+// An open hotel window over an indexed HOTELS.DBF, prompts answered by the test.
+class HotelsWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        makeHotels(folder, true);
+        ASSERT_TRUE(w.openTable(folder.text()));
+    }
+    QApplication& app_ = apptest::application();  // before any widget
+    TempFolder folder;
+    Prompts prompts;
+    app::HotelsWindow w;
+};
+
+}  // namespace
+
+TEST_F(HotelsWindowTest, OrdersByNameOrRegion) {
+    EXPECT_EQ(gridCodes(w), (std::vector<std::string>{"H0001", "H0002", "H0003"}));
+    w.setOrder("REGION");
+    EXPECT_EQ(gridCodes(w), (std::vector<std::string>{"H0002", "H0003", "H0001"}));
+    EXPECT_FALSE(w.grid()->isColumnHidden(w.recordSet()->fieldIndex("PORT")));
+    EXPECT_TRUE(w.grid()->isColumnHidden(w.recordSet()->fieldIndex("DATAPATH")));
+}
+
+TEST_F(HotelsWindowTest, AddCancelOkAndRefusedPost) {
+    const std::string before = core::readFile(folder.path() / "HOTELS.DBF");
+
+    w.add();
+    EXPECT_TRUE(w.editing());
+    EXPECT_FALSE(w.grid()->isEnabled());
+    w.cancel();
+    EXPECT_FALSE(w.editing());
+    EXPECT_EQ(core::readFile(folder.path() / "HOTELS.DBF"), before) << "Add then Cancel changes nothing";
+
+    w.add();
+    auto* code = static_cast<QLineEdit*>(w.detailEdit("LOCCODE"));
+    code->setText("h0009");
+    EXPECT_TRUE(w.ok());
+    {
+        xbase::Table t(folder.text(), "HOTELS.DBF");
+        t.open();
+        ASSERT_TRUE(t.locate("LOCCODE", core::Value("H0009")));
+        EXPECT_EQ(t["DATATYPE"].asString(), "VA1");
+        EXPECT_EQ(t["CONNTYPE"].asString(), "Remote");
+        EXPECT_EQ(t["TRANSPORT"].asString(), "STANDARD");
+        EXPECT_EQ(t["PORT"].asString(), "80");
+    }
+
+    // A code wider than its column: the post is refused, the window stays in editing.
+    w.add();
+    static_cast<QLineEdit*>(w.detailEdit("LOCCODE"))->setText("TOOLONGCODE");
+    EXPECT_FALSE(w.ok());
+    EXPECT_TRUE(w.editing());
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    w.cancel();
+    EXPECT_EQ(w.recordSet()->recordCount(), 4);
+}
+
+TEST_F(HotelsWindowTest, DeleteAsksFirst) {
+    w.remove();
+    EXPECT_EQ(prompts.questions, std::vector<std::string>{"Delete Hotel|Delete This Hotel?"});
+    EXPECT_EQ(w.recordSet()->recordCount(), 3);
+    prompts.answer = true;
+    w.remove();
+    EXPECT_EQ(gridCodes(w), (std::vector<std::string>{"H0002", "H0003"}));
+}
+
+TEST(HotelsIndex, RebuildGivesThreeTagsAndFinishes) {
+    apptest::application();
+    TempFolder folder;
+    makeHotels(folder, false);
+    EXPECT_FALSE(fs::exists(folder.path() / "HOTELS.cdx"));
+    app::IndexWindow w(folder.text());
+    ASSERT_TRUE(w.rebuild());
+    EXPECT_EQ(w.findChild<QLabel*>("Label2")->text(), "All Finished...");
+    EXPECT_FALSE(w.findChild<QPushButton*>("BitBtn1")->isEnabled());
+    EXPECT_EQ(w.findChild<QPushButton*>("BitBtn2")->text(), "Close");
+
+    auto cdx = core::findNoCase(folder.path(), "hotels.cdx");
+    ASSERT_TRUE(cdx);
+    const auto index = xbase::CompoundIndex::read(*cdx, nullptr);
+    std::vector<std::pair<std::string, std::string>> tags;
+    for (const auto& t : index.tags()) tags.emplace_back(t.info.name, t.info.keyExpression);
+    std::sort(tags.begin(), tags.end());
+    EXPECT_EQ(tags, (std::vector<std::pair<std::string, std::string>>{
+                        {"LOCCODE", "LOCCODE"}, {"LOCNAME", "LOCNAME"}, {"REGION", "REGION+ORDER"}}));
+    xbase::Table t(folder.text(), "HOTELS");
+    t.setIndexName("REGION");
+    t.open();
+    t.first();
+    EXPECT_EQ(t["LOCCODE"].asString(), "H0002");
+}
+
+TEST(HotelsIndex, TableOpenElsewhereKeepsTheOldIndex) {
+    apptest::application();
+    TempFolder folder;
+    makeHotels(folder, true);
+    const auto cdx = *core::findNoCase(folder.path(), "hotels.cdx");
+    const std::string before = core::readFile(cdx);
+    xbase::Table elsewhere(folder.text(), "HOTELS.DBF");
+    elsewhere.open();
+    EXPECT_THROW(app::rebuildHotelsIndex(folder.text()), std::exception);
+    Prompts prompts;
+    app::IndexWindow w(folder.text());
+    EXPECT_FALSE(w.rebuild());
+    EXPECT_EQ(prompts.messages.size(), 1u);
+    EXPECT_TRUE(w.findChild<QPushButton*>("BitBtn1")->isEnabled());
+    EXPECT_EQ(core::readFile(cdx), before);
+}
