@@ -4,6 +4,8 @@
 
 #include "platform/core/files.h"
 #include "platform/core/text.h"
+#include "platform/sql/table.h"
+#include "platform/xbase/table.h"
 #include "reports/frame/check_list.h"
 #include "reports/frame/report_form.h"
 #include "reports/frame/screen.h"
@@ -35,15 +37,21 @@ std::optional<int64_t> regionNumber(const core::Value& v, const std::string& hot
     return std::nullopt;
 }
 
-std::unique_ptr<ds::Dataset> noReader(const std::string& what) {
-    throw std::runtime_error("No reader is set up for " + what);
+template <class T>
+std::unique_ptr<ds::Dataset> opened(std::unique_ptr<T> table) {
+    table->open();
+    return table;
 }
 
 LocalTables& tables() {
     static LocalTables t{
-        [](const std::string&, const std::string&) { return noReader("HOTELS.DBF"); },
-        [](const std::string&) { return noReader("CALLCODE.DBF"); },
-        [](const std::string&) { return noReader("LogPath.va1"); },
+        [](const std::string& folder, const std::string& tag) {
+            auto hotels = std::make_unique<xbase::Table>(folder, "HOTELS.DBF");
+            hotels->setIndexName(tag);
+            return opened(std::move(hotels));
+        },
+        [](const std::string& folder) { return opened(std::make_unique<xbase::Table>(folder, "CALLCODE.DBF")); },
+        [](const std::string& folder) { return opened(std::make_unique<sql::Table>(folder, "LogPath")); },
     };
     return t;
 }
@@ -153,7 +161,7 @@ void loadCatalogue(ReportForm& form) {
             screen().message("These hotels have no whole-number region and are listed without one:" + list);
         }
     } catch (const std::exception& e) {
-        screen().error(std::string("The hotel list cannot be read: ") + e.what());
+        screen().error(std::make_exception_ptr(std::runtime_error(std::string("The hotel list cannot be read: ") + e.what())));
     }
     try {
         const auto lines = readCallTypeLines(*localTables().openCallCodes(folder));
@@ -163,7 +171,7 @@ void loadCatalogue(ReportForm& form) {
             list.setAllChecked(true);
         }
     } catch (const std::exception& e) {
-        screen().error(std::string("The call types cannot be read: ") + e.what());
+        screen().error(std::make_exception_ptr(std::runtime_error(std::string("The call types cannot be read: ") + e.what())));
     }
 }
 

@@ -382,8 +382,8 @@ void ReportForm::formShow() {
         unit_.DataFolder = MyGlobals::DataFolder;
         applyLayout();
         loadCatalogue(*this);
-    } catch (const std::exception& e) {
-        reports::screen().error(e.what());
+    } catch (...) {
+        reports::screen().error(std::current_exception());
     }
 }
 
@@ -398,8 +398,8 @@ void ReportForm::pressOk() {
         unit_.SelectedLocCodes.clear();
         grid_->collectTicked(unit_.SelectedLocCodes, unit_.SelectedHotelNames);
         dispatch();
-    } catch (const std::exception& e) {
-        reports::screen().error(e.what());
+    } catch (...) {
+        reports::screen().error(std::current_exception());
     }
     endSession(QDialog::Accepted);
 }

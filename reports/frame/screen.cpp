@@ -1,9 +1,13 @@
 #include "reports/frame/screen.h"
 
+// Before any Qt header: Qt defines "slots" as a macro.
+#include "platform/workbook/application.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 
+#include "platform/ui/application.h"
 #include "reports/frame/report_form.h"
 
 namespace reports {
@@ -16,11 +20,6 @@ DesktopScreen& desktop() {
 }
 
 Screen* current = nullptr;
-
-DesktopScreen::WorkbookHandOver& handOverHook() {
-    static DesktopScreen::WorkbookHandOver hook;
-    return hook;
-}
 
 QString caption() { return QApplication::applicationName(); }
 
@@ -40,9 +39,7 @@ void DesktopScreen::message(const std::string& text) {
     QMessageBox::information(QApplication::activeWindow(), caption(), QString::fromStdString(text));
 }
 
-void DesktopScreen::error(const std::string& text) {
-    QMessageBox::critical(QApplication::activeWindow(), caption(), QString::fromStdString(text));
-}
+void DesktopScreen::error(std::exception_ptr error) { ui::reportUnhandledError(error, nullptr, true); }
 
 void DesktopScreen::beep() { QApplication::beep(); }
 
@@ -60,17 +57,21 @@ void DesktopScreen::progress(QLabel& label, const std::string& text) {
 
 void DesktopScreen::runModal(ReportForm& form) { form.exec(); }
 
-void DesktopScreen::handOverWorkbook(std::shared_ptr<workbook::Workbook> book) {
-    if (handOverHook()) handOverHook()(std::move(book));
-    else message("The finished workbook cannot be shown: no spreadsheet viewer is set up.");
-}
-
-void DesktopScreen::setWorkbookHandOver(WorkbookHandOver handOver) { handOverHook() = std::move(handOver); }
+void DesktopScreen::handOverWorkbook(wb::Application& app, wb::Workbook& book) { app.release(book); }
 
 // --- headless
 
 void HeadlessScreen::message(const std::string& text) { events.push_back({Event::Message, text}); }
-void HeadlessScreen::error(const std::string& text) { events.push_back({Event::Error, text}); }
+void HeadlessScreen::error(std::exception_ptr error) {
+    std::string text = "unknown error";
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        text = e.what();
+    } catch (...) {
+    }
+    events.push_back({Event::Error, text});
+}
 void HeadlessScreen::beep() { events.push_back({Event::Beep, {}}); }
 
 void HeadlessScreen::progress(QLabel& label, const std::string& text) {
@@ -84,9 +85,9 @@ void HeadlessScreen::runModal(ReportForm& form) {
     if (!form.sessionEnded()) form.closeWindow();
 }
 
-void HeadlessScreen::handOverWorkbook(std::shared_ptr<workbook::Workbook> book) {
+void HeadlessScreen::handOverWorkbook(wb::Application&, wb::Workbook& book) {
     events.push_back({Event::Workbook, {}});
-    workbooks.push_back(std::move(book));
+    workbooks.push_back(&book);
 }
 
 namespace {

@@ -10,17 +10,23 @@
 //
 // Tests install a HeadlessScreen; it records every call and plays the user's part
 // of a session through its `user` callback.
+//
+// A finished workbook goes to the user through handOverWorkbook(app, book):
+// on the desktop it is saved and opened in the spreadsheet program; headless it
+// stays in the application's model, where a test reads it.
 
+#include <exception>
+#include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 class QLabel;
 
-namespace workbook {
+namespace wb {
+class Application;
 class Workbook;
-}
+}  // namespace wb
 
 namespace reports {
 
@@ -31,8 +37,9 @@ public:
     virtual ~Screen() = default;
     // A plain box with only an OK button.
     virtual void message(const std::string& text) = 0;
-    // An error that ended a step (the box the crash reporter would show).
-    virtual void error(const std::string& text) = 0;
+    // An error that ended a step: on the desktop the crash dialog, from which the
+    // user continues.
+    virtual void error(std::exception_ptr error) = 0;
     virtual void beep() = 0;
     virtual void setHourglass(bool on) = 0;
     virtual bool hourglass() const = 0;
@@ -41,7 +48,7 @@ public:
     // Runs the modal session of a laid-out form; returns when it has ended.
     virtual void runModal(ReportForm& form) = 0;
     // A report is done with its workbook: show it to the user.
-    virtual void handOverWorkbook(std::shared_ptr<workbook::Workbook> book) = 0;
+    virtual void handOverWorkbook(wb::Application& app, wb::Workbook& book) = 0;
 };
 
 // The screen in use: the desktop unless a test installed another.
@@ -76,17 +83,13 @@ private:
 class DesktopScreen : public Screen {
 public:
     void message(const std::string& text) override;
-    void error(const std::string& text) override;
+    void error(std::exception_ptr error) override;
     void beep() override;
     void setHourglass(bool on) override;
     bool hourglass() const override { return busy_; }
     void progress(QLabel& label, const std::string& text) override;
     void runModal(ReportForm& form) override;
-    void handOverWorkbook(std::shared_ptr<workbook::Workbook> book) override;
-
-    // Who shows a finished workbook (the workbook layer installs it).
-    using WorkbookHandOver = std::function<void(std::shared_ptr<workbook::Workbook>)>;
-    static void setWorkbookHandOver(WorkbookHandOver handOver);
+    void handOverWorkbook(wb::Application& app, wb::Workbook& book) override;
 
 private:
     bool busy_ = false;
@@ -97,24 +100,24 @@ class HeadlessScreen : public Screen {
 public:
     struct Event {
         enum Kind { Message, Error, Beep, Progress, Workbook } kind;
-        std::string text;  // message or error text; "label=text" for progress
+        std::string text;  // message or error text; "Label67=text" for progress
     };
 
     void message(const std::string& text) override;
-    void error(const std::string& text) override;
+    void error(std::exception_ptr error) override;  // records its what()
     void beep() override;
     void setHourglass(bool on) override { busy_ = on; }
     bool hourglass() const override { return busy_; }
     void progress(QLabel& label, const std::string& text) override;
     void runModal(ReportForm& form) override;
-    void handOverWorkbook(std::shared_ptr<workbook::Workbook> book) override;
+    void handOverWorkbook(wb::Application& app, wb::Workbook& book) override;
 
     // The user's part of a session: tick hotels, set options, press OK or Cancel.
     // Without it the session ends as if the window were closed.
     std::function<void(ReportForm&)> user;
 
     std::vector<Event> events;
-    std::vector<std::shared_ptr<workbook::Workbook>> workbooks;
+    std::vector<wb::Workbook*> workbooks;  // handed over, still held by their application
     int sessions = 0;
 
     std::vector<std::string> messages() const;  // message texts in order

@@ -92,6 +92,9 @@ protected:
                 [this](const std::string&) { return std::unique_ptr<ds::Dataset>(memTable(logPathColumns, logPath)); }};
     }
 
+    // The program's own readers over files in the data folder, instead of memory.
+    void useStoredTables() { tablesOverride_.reset(); }
+
     void createFile(const std::string& name) {
         std::ofstream(folder_ / name) << "";
     }
