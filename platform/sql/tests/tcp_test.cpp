@@ -1,0 +1,217 @@
+// What only the TCP side has: the shared secret, the loopback rule, many
+// clients at once, and clients or servers that misbehave.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "platform/sql/client_query.h"
+#include "platform/sql/errors.h"
+#include "platform/sql/net.h"
+#include "platform/sql/tcp_transport.h"
+#include "platform/sql/tests/service_fixture.h"
+#include "platform/sql/wire.h"
+
+namespace sql {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ServiceFixture;
+
+TcpSettings loopback(uint16_t port, std::string format = "STANDARD") {
+    TcpSettings s;
+    s.port = port;
+    s.streamFormat = std::move(format);
+    s.connectTimeout = 3;
+    s.requestTimeout = 5;
+    s.maxRetries = 2;
+    return s;
+}
+
+std::string firstName(ClientConnectionPool& pool, const std::string& text = "select * from USERS order by NAME") {
+    ClientQuery q(&pool);
+    q.setRequestDatabase("HOTEL1");
+    q.setQuery(text);
+    q.open();
+    return q.fieldByName("NAME").asString();
+}
+
+// A listening socket on the loopback that does whatever the test makes it do.
+class FakeServer {
+public:
+    FakeServer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd_, 4);
+        socklen_t len = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+    }
+    ~FakeServer() { ::close(fd_); }
+    int acceptOne() { return ::accept(fd_, nullptr, nullptr); }
+    uint16_t port() const { return port_; }
+
+private:
+    int fd_;
+    uint16_t port_;
+};
+
+TEST(QueryServerTest, SharedSecretIsRequiredWhenSet) {
+    ServiceFixture f;
+    QueryServerOptions o;
+    o.root = f.root();
+    o.port = 0;
+    o.secret = "correct horse";
+    QueryServer server(o);
+    server.start();
+    for (const char* format : {"STANDARD", "HTTP"}) {
+        SCOPED_TRACE(format);
+        for (const char* given : {"", "wrong horse", "correct horsE"}) {
+            TcpSettings s = loopback(server.port(), format);
+            s.secret = given;
+            ClientConnectionPool pool(std::make_shared<TcpTransport>(s));
+            EXPECT_THROW(firstName(pool), AccessError);
+        }
+        TcpSettings s = loopback(server.port(), format);
+        s.secret = "correct horse";
+        ClientConnectionPool pool(std::make_shared<TcpTransport>(s));
+        EXPECT_EQ(firstName(pool), "Ann Admin");
+    }
+}
+
+TEST(QueryServerTest, OnlyTheLoopbackMayGoWithoutSecret) {
+    ServiceFixture f;
+    for (const char* address : {"127.0.0.1", "127.5.5.5", "::1", "localhost"}) {
+        EXPECT_TRUE(QueryServer::isLoopback(address)) << address;
+        EXPECT_NO_THROW(QueryServer({f.root(), address, 0})) << address;
+    }
+    for (const char* address : {"0.0.0.0", "::", "192.168.1.10", "example.com"}) {
+        EXPECT_FALSE(QueryServer::isLoopback(address)) << address;
+        EXPECT_THROW(QueryServer({f.root(), address, 0}), SqlError) << address;
+        EXPECT_NO_THROW(QueryServer({f.root(), address, 0, "s3cret"})) << address;
+    }
+    EXPECT_THROW(QueryServer({f.root() / "missing", "127.0.0.1", 0}), SqlError);
+}
+
+TEST(QueryServerTest, ASlowStatementHoldsUpNoOtherClient) {
+    ServiceFixture f;
+    ClientConnectionPool slowPool(f.transport(testing::Way::TcpStandard));
+    ClientConnectionPool quickPool(f.transport(testing::Way::TcpHttp));
+    auto slow = std::async(std::launch::async, [&] {
+        ClientQuery q(&slowPool);
+        q.setRequestDatabase("HOTEL1");
+        q.setQuery("#T 3000 with recursive c(n) as (select 1 union all select n + 1 from c where n < 1000000000) "
+                   "select count(*) as n from c");
+        EXPECT_THROW(q.open(), TimeoutError);
+    });
+    std::this_thread::sleep_for(200ms);
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(firstName(quickPool), "Ann Admin");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_EQ(slow.wait_for(10s), std::future_status::ready);
+}
+
+TEST(QueryServerTest, ClientsThatMisbehaveHarmOnlyThemselves) {
+    ServiceFixture f;
+    uint16_t port = f.serverPort();
+    auto soon = [] { return std::chrono::steady_clock::now() + 10s; };
+    {
+        // Asks for a large answer and hangs up after its first bytes.
+        QueryRequest r;
+        r.database = "HOTEL1";
+        r.statement = "with recursive c(n) as (select 1 union all select n + 1 from c where n < 100000) "
+                      "select n, printf('%0200d', n) as filler from c";
+        Socket s = Socket::connectTo("127.0.0.1", port, soon());
+        sendRequestMessage(s, StreamFormat::Standard, {}, encodeRequest(r), true, soon());
+        char some[100];
+        ASSERT_GT(s.readSome(some, sizeof some, soon()), 0u);
+    }
+    {
+        Socket s = Socket::connectTo("127.0.0.1", port, soon());
+        s.write(std::string(64, '\x7f'), soon());  // garbage: the connection is dropped
+        char b;
+        EXPECT_EQ(s.readSome(&b, 1, soon()), 0u);
+    }
+    {
+        Socket s = Socket::connectTo("127.0.0.1", port, soon());
+        s.write("GET / HTTP/1.1\r\nHost: x\r\n\r\n", soon());
+        BufferedReader in(s);
+        EXPECT_EQ(in.readLine(200, soon()), "HTTP/1.1 405 Method Not Allowed");
+    }
+    {
+        Socket s = Socket::connectTo("127.0.0.1", port, soon());
+        const std::string absurd("KMQ1\0\0\0\0\xff\xff\xff\xff\xff\xff\xff\x7f\0\0\0\0", 20);
+        s.write(absurd, soon());  // a length no request may have
+        char b;
+        EXPECT_EQ(s.readSome(&b, 1, soon()), 0u);
+    }
+    ClientConnectionPool pool(f.transport(testing::Way::TcpStandard));
+    EXPECT_EQ(firstName(pool), "Ann Admin");
+}
+
+TEST(QueryServerTest, UnreachableSilentAndLostServersAreReported) {
+    uint16_t nobody = testing::closedPort();
+    ClientConnectionPool refused(std::make_shared<TcpTransport>(loopback(nobody)));
+    try {
+        firstName(refused);
+        ADD_FAILURE();
+    } catch (const ConnectionError& e) {
+        EXPECT_NE(std::string(e.what()).find("127.0.0.1:" + std::to_string(nobody)), std::string::npos) << e.what();
+    }
+
+    FakeServer silent;
+    TcpSettings s = loopback(silent.port());
+    s.requestTimeout = 1;
+    ClientConnectionPool waiting(std::make_shared<TcpTransport>(s));
+    auto start = std::chrono::steady_clock::now();
+    auto accepted = std::async(std::launch::async, [&] { return silent.acceptOne(); });
+    EXPECT_THROW(firstName(waiting), TimeoutError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+    ::close(accepted.get());
+
+    FakeServer hangsUp;
+    ClientConnectionPool lost(std::make_shared<TcpTransport>(loopback(hangsUp.port(), "HTTP")));
+    auto closer = std::async(std::launch::async, [&] {
+        int fd = hangsUp.acceptOne();
+        char buf[64];
+        [[maybe_unused]] auto n = ::read(fd, buf, sizeof buf);
+        ::close(fd);
+    });
+    EXPECT_THROW(firstName(lost), ConnectionError);
+    closer.get();
+
+    EXPECT_THROW(TcpTransport({"h", 1, "BINARY"}), SqlError);
+    TcpSettings bad = loopback(1, "HTTP");
+    bad.params = {"KBMMWHTTPPOSTURL=https://relay.example/"};
+    EXPECT_THROW(TcpTransport{bad}, SqlError);
+}
+
+TEST(QueryServerTest, PooledConnectionsAreReusedAndReplacedWhenStale) {
+    ServiceFixture f;
+    uint16_t port = f.serverPort();
+    ClientConnectionPool pool(std::make_shared<TcpTransport>(loopback(port)));
+    EXPECT_EQ(firstName(pool), "Ann Admin");
+    EXPECT_EQ(firstName(pool), "Ann Admin");
+    // A server restart leaves the cached connection dead; the next request makes a new one.
+    QueryServerOptions o;
+    o.root = f.root();
+    o.port = 0;
+    auto other = std::make_unique<QueryServer>(o);
+    other->start();
+    ClientConnectionPool second(std::make_shared<TcpTransport>(loopback(other->port())));
+    EXPECT_EQ(firstName(second), "Ann Admin");
+    other.reset();
+    EXPECT_THROW(firstName(second), ConnectionError);
+}
+
+}  // namespace
+}  // namespace sql

@@ -1,0 +1,115 @@
+// hotel-query-server: serves the hotel databases under a root folder to the
+// reporting clients over TCP (stream formats STANDARD and HTTP on one port).
+//
+//   hotel-query-server --root /srv/hotels [--address 127.0.0.1] [--port 3000]
+//                      [--secret-file FILE]
+//
+// The secret comes from --secret-file or the environment variable
+// HOTEL_QUERY_SECRET, never from the command line, where other users could
+// read it. Serving on any address but the loopback requires it.
+
+#include <signal.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "platform/core/files.h"
+#include "platform/core/text.h"
+#include "platform/sql/query_server.h"
+
+namespace {
+
+constexpr const char* kSecretVariable = "HOTEL_QUERY_SECRET";
+
+void usage(std::ostream& out) {
+    out << "Usage: hotel-query-server --root FOLDER [--address ADDRESS] [--port PORT] [--secret-file FILE]\n"
+           "  --root FOLDER       folder holding one subfolder per database (required)\n"
+           "  --address ADDRESS   address to listen on (default 127.0.0.1)\n"
+           "  --port PORT         port to listen on (default 3000)\n"
+           "  --secret-file FILE  file whose first line is the shared secret clients must send\n"
+           "The secret may instead be given in the environment variable "
+        << kSecretVariable
+        << ".\nA secret is required for any address other than the loopback.\n";
+}
+
+[[noreturn]] void die(const std::string& message) {
+    std::cerr << "hotel-query-server: " << message << "\n";
+    std::exit(2);
+}
+
+std::string readSecretFile(const std::string& path) {
+    std::string text;
+    try {
+        text = core::readFile(path);
+    } catch (const std::exception& e) {
+        die(std::string("cannot read the secret file: ") + e.what());
+    }
+    std::string first = text.substr(0, text.find('\n'));
+    return core::trimmed(first);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    sql::QueryServerOptions options;
+    std::string secretFile;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) die("missing value after " + arg);
+            return argv[++i];
+        };
+        if (arg == "--root") {
+            options.root = value();
+        } else if (arg == "--address") {
+            options.address = value();
+        } else if (arg == "--port") {
+            int64_t port;
+            std::string text = value();
+            if (!core::parseInt(text, port) || port < 0 || port > 65535) die("bad port '" + text + "'");
+            options.port = static_cast<uint16_t>(port);
+        } else if (arg == "--secret-file") {
+            secretFile = value();
+        } else if (arg == "--help" || arg == "-h") {
+            usage(std::cout);
+            return 0;
+        } else {
+            usage(std::cerr);
+            die("unknown option '" + arg + "'");
+        }
+    }
+    if (options.root.empty()) {
+        usage(std::cerr);
+        die("--root is required");
+    }
+    if (!secretFile.empty()) {
+        options.secret = readSecretFile(secretFile);
+        if (options.secret.empty()) die("the secret file holds no secret");
+    } else if (const char* env = std::getenv(kSecretVariable)) {
+        options.secret = core::trimmed(env);
+    }
+
+    // Stop cleanly on Ctrl-C or a service stop.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    try {
+        sql::QueryServer server(options);
+        server.start();
+        std::cout << "Serving the databases under " << options.root.string() << " on " << options.address << ":"
+                  << server.port() << (options.secret.empty() ? "" : " (shared secret required)") << std::endl;
+        int received = 0;
+        sigwait(&signals, &received);
+        std::cout << "Stopping (" << strsignal(received) << ")" << std::endl;
+        server.stop();
+    } catch (const std::exception& e) {
+        die(e.what());
+    }
+    return 0;
+}
