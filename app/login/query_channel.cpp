@@ -2,6 +2,7 @@
 
 #include "app/login/local_data_module.h"
 #include "app/my_globals.h"
+#include "platform/core/text.h"
 #include "platform/sql/errors.h"
 
 namespace login {
@@ -18,18 +19,24 @@ public:
     std::string serverName() const override { return "in-process"; }
 };
 
-std::shared_ptr<sql::ClientTransport> makeTcpTransport(const TcpSettings& s) {
-    (void)s;
-    throw sql::ConnectionError("The TCP transport is not part of this build");
+std::shared_ptr<sql::ClientTransport> makeTcpTransport(const sql::TcpSettings& s) {
+    return std::make_shared<sql::TcpTransport>(s);
 }
 
 }  // namespace
 
-TcpSettings tcpSettingsFromGlobals() {
-    TcpSettings s;
+sql::TcpSettings tcpSettingsFromGlobals() {
+    if (MyGlobals::ServerPort < 0 || MyGlobals::ServerPort > 65535)
+        throw sql::ConnectionError("Port " + std::to_string(MyGlobals::ServerPort) + " is not a valid port");
+    sql::TcpSettings s;
     s.host = MyGlobals::ServerIP;
-    s.port = MyGlobals::ServerPort;
-    s.streamFormat = MyGlobals::TransportFormat;
+    s.port = static_cast<uint16_t>(MyGlobals::ServerPort);
+    // A row that names no format gets the transport's usual one.
+    s.streamFormat = core::trimmed(MyGlobals::TransportFormat).empty() ? "STANDARD" : MyGlobals::TransportFormat;
+    s.connectTimeout = 60;
+    s.requestTimeout = 30;
+    s.maxRetries = 10;
+    s.verifyTransfer = true;
     if (!MyGlobals::ProxyURL.empty()) s.params.push_back("KBMMWHTTPPOSTURL=" + MyGlobals::ProxyURL);
     return s;
 }
@@ -42,7 +49,7 @@ QueryChannel::QueryChannel() : pool_(std::make_shared<ModuleTransport>()) {
 
 QueryChannel::~QueryChannel() = default;
 
-void QueryChannel::configureTcp(TcpSettings settings) {
+void QueryChannel::configureTcp(sql::TcpSettings settings) {
     tcp_ = std::move(settings);
     if (onTcp_) pool_.setTransport(makeTcpTransport(tcp_));
 }

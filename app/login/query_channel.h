@@ -10,18 +10,15 @@
 
 #include "platform/sql/client_query.h"
 #include "platform/sql/client_transport.h"
+#include "platform/sql/tcp_transport.h"
 
 namespace login {
 
-struct TcpSettings {
-    std::string host;
-    int port = 0;
-    std::string streamFormat;         // "STANDARD" or "HTTP"
-    std::vector<std::string> params;  // "KBMMWHTTPPOSTURL=" + proxy when one is set
-};
-
-// ServerIP, ServerPort, TransportFormat and ProxyURL of the current connection.
-TcpSettings tcpSettingsFromGlobals();
+// ServerIP, ServerPort, TransportFormat and ProxyURL ("KBMMWHTTPPOSTURL=" +
+// it when set) of the current connection; verify transfer on, 10 retries,
+// request time-out 30, connect time-out 60. Throws sql::ConnectionError for a
+// port outside 0..65535.
+sql::TcpSettings tcpSettingsFromGlobals();
 
 class QueryChannel {
 public:
@@ -30,7 +27,7 @@ public:
     QueryChannel(const QueryChannel&) = delete;
     QueryChannel& operator=(const QueryChannel&) = delete;
 
-    void configureTcp(TcpSettings settings);
+    void configureTcp(sql::TcpSettings settings);
     void useTcp();
     bool onTcp() const { return onTcp_; }
     // Configures the TCP transport from the current connection and moves onto
@@ -41,7 +38,7 @@ public:
 
 private:
     sql::ClientConnectionPool pool_;
-    TcpSettings tcp_;
+    sql::TcpSettings tcp_;
     bool onTcp_ = false;
 };
 

@@ -38,8 +38,9 @@ QApplication& application() {
     static int argc = 1;
     static char name[] = "login_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: at exit Qt's own statics may already be gone.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 void writeUsers(const std::filesystem::path& folder, const std::vector<UserRow>& rows, UsersLayout layout) {
@@ -79,6 +80,18 @@ void writeCatalogue(const std::filesystem::path& folder, const std::vector<Catal
         ins.add({r.database, r.aliasName, r.connectionType, r.ip, r.port, r.transport, r.localDatabase});
     ins.commit();
 }
+
+Server::Server(const std::filesystem::path& root) {
+    sql::QueryServerOptions options;
+    options.root = root;
+    options.port = 0;
+    server_ = std::make_unique<sql::QueryServer>(options);
+    server_->start();
+}
+
+Server::~Server() { server_->stop(); }
+
+int Server::port() const { return server_->port(); }
 
 std::filesystem::path Folder::sub(const std::string& name) const {
     std::filesystem::path p = path() / name;

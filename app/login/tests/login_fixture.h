@@ -6,11 +6,13 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/value.h"
+#include "platform/sql/query_server.h"
 
 namespace logintest {
 
@@ -48,6 +50,17 @@ struct CatalogueRow {
 
 // Creates LOGPATHCR in `folder` (with its ALIASNAME index when asked).
 void writeCatalogue(const std::filesystem::path& folder, const std::vector<CatalogueRow>& rows, bool withIndex);
+
+// A query server on 127.0.0.1 (a free port) serving the database folders under `root`.
+class Server {
+public:
+    explicit Server(const std::filesystem::path& root);
+    ~Server();
+    int port() const;
+
+private:
+    std::unique_ptr<sql::QueryServer> server_;
+};
 
 // A temporary folder as a path.
 class Folder {

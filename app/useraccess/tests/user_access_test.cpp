@@ -263,4 +263,26 @@ TEST_F(UserAccess, UnreadableUsersLeaveTheWindowOpenAndEmpty) {
     EXPECT_EQ(window->editMode(), Mode::None);
 }
 
+TEST_F(UserAccess, ShowsTheUsersOfTheCurrentConnectionOverTcp) {
+    logintest::Folder served;
+    logintest::writeUsers(served.sub("HOTEL7"), {{"remote", "pw", "Rita", "Remote", "RR1", "Remote, Rita"}});
+    logintest::Server server(served.path());
+    // As a report's connection step leaves the globals: another hotel, no proxy.
+    MyGlobals::ConnectionType = "Remote";
+    MyGlobals::ServerIP = "127.0.0.1";
+    MyGlobals::ServerPort = server.port();
+    MyGlobals::TransportFormat = "HTTP";
+    MyGlobals::ConnectionDatabase = "HOTEL7";
+    show();
+    auto* m = grid()->model();
+    ASSERT_EQ(m->rowCount(), 1);
+    EXPECT_EQ(m->data(m->index(0, 3)).toString(), "remote");
+    selectLogon("remote");
+    answer = true;
+    window->resetPassword();
+    EXPECT_EQ(messages.back(), "Password Reset To RITA");
+    sql::RecordSet rs = sql::Database(served.path() / "HOTEL7").query("select PASSWORD from USERS");
+    EXPECT_EQ(rs.rows.value(0, 0).toString(), "RITA");
+}
+
 }  // namespace

@@ -1,0 +1,125 @@
+// Log In over TCP to a query server on 127.0.0.1: stream formats, a wrong
+// port, and the rule that the dialog stays on TCP once a "Remote" row was used.
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/login/catalogue_grid.h"
+#include "app/login/local_data_module.h"
+#include "app/login/login_dialog.h"
+#include "app/login/prompts.h"
+#include "app/login/show_login.h"
+#include "app/login/tests/login_fixture.h"
+#include "app/my_globals.h"
+#include "app/settings.h"
+
+namespace {
+
+using logintest::CatalogueRow;
+using logintest::UserRow;
+
+class RemoteLogin : public ::testing::Test {
+protected:
+    void SetUp() override {
+        logintest::application();
+        MyGlobals::ResetAll();
+        login::LocalDataModule::discard();
+        program = dir.sub("program");
+        local = dir.sub("local");
+        root = dir.sub("served");
+        logintest::writeUsers(dir.sub("served/HOTEL1"), {{"remote1", "pw1", "Rita", "Remote", "RR1", "Remote, Rita"}});
+        logintest::writeUsers(dir.sub("served/HOTEL2"), {{"remote2", "pw2", "Ron", "Second", "RS2", "Second, Ron"}});
+        logintest::writeUsers(local, {{"local", "pwl", "Liz", "Local", "LL1", "Local, Liz"}});
+        server = std::make_unique<logintest::Server>(root);
+        SetUpCatalogue();
+    }
+    void TearDown() override { login::LocalDataModule::discard(); }
+
+    // Rows in application-name order: A remote, B remote over HTTP, C remote on
+    // a closed port, D local "HOTEL2" (with the server's address, used once on TCP).
+    void SetUpCatalogue() {
+        int port = server->port();
+        logintest::writeCatalogue(program,
+                                  {{"HOTEL1", "A remote", "Remote", "127.0.0.1", port},
+                                   {"HOTEL1", "B remote http", "Remote", "127.0.0.1", port, "HTTP"},
+                                   {"HOTEL1", "C closed port", "Remote", "127.0.0.1", closedPort()},
+                                   {"HOTEL2", "D local", "Local", "127.0.0.1", port, "STANDARD", local.string()}},
+                                  true);
+    }
+    void show() {
+        dialog = std::make_unique<login::LoginDialog>(login::programLoginServices(program));
+        dialog->show();
+    }
+    static int closedPort() {
+        logintest::Folder empty;
+        logintest::Server probe(empty.path());
+        return probe.port();  // free again once the probe stops
+    }
+    void press(int row, const char* user, const char* password) {
+        dialog->grid()->selectRow(row);
+        auto* userEdit = dialog->findChild<QLineEdit*>("cxTextEdit1");
+        auto* passEdit = dialog->findChild<QLineEdit*>("cxTextEdit2");
+        userEdit->setText(user);
+        passEdit->setText(password);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("cxButton1"), Qt::LeftButton);
+    }
+
+    logintest::Folder dir;
+    std::filesystem::path program, local, root;
+    std::unique_ptr<logintest::Server> server;
+    std::unique_ptr<login::LoginDialog> dialog;
+    std::vector<QString> messages;
+    login::PromptOverride prompts{{[this](const QString& t) { messages.push_back(t); },
+                                   [](const QString&, const QString&) { return false; }}};
+};
+
+TEST_F(RemoteLogin, BothStreamFormatsReachTheServer) {
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row);
+        MyGlobals::ResetAll();
+        show();
+        press(row, "REMOTE1", "PW1");
+        EXPECT_TRUE(messages.empty()) << messages.front().toStdString();
+        EXPECT_TRUE(MyGlobals::LoggedIn);
+        EXPECT_EQ(MyGlobals::UserSid, "RR1");
+        EXPECT_EQ(MyGlobals::ServerPort, server->port());
+        EXPECT_EQ(MyGlobals::TransportFormat, row == 0 ? "STANDARD" : "HTTP");
+    }
+}
+
+TEST_F(RemoteLogin, WrongPortIsAProblemConnectingAndIsNotCounted) {
+    show();
+    press(2, "REMOTE1", "PW1");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].startsWith("Problem Connecting...")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("127.0.0.1")) << messages[0].toStdString();
+    EXPECT_EQ(dialog->attempts(), 1);
+    EXPECT_FALSE(MyGlobals::LoggedIn);
+    press(0, "REMOTE1", "PW1");
+    EXPECT_TRUE(MyGlobals::LoggedIn);
+}
+
+TEST_F(RemoteLogin, AfterARemoteRowALocalRowAlsoGoesOverTcp) {
+    show();
+    press(0, "REMOTE1", "WRONG");
+    EXPECT_EQ(dialog->attempts(), 2);
+    press(3, "LOCAL", "PWL");  // the server's HOTEL2 has no such user
+    EXPECT_FALSE(MyGlobals::LoggedIn);
+    EXPECT_EQ(dialog->attempts(), 3);
+    press(3, "REMOTE2", "PW2");
+    EXPECT_TRUE(MyGlobals::LoggedIn);
+    EXPECT_EQ(MyGlobals::UserSid, "RS2");
+    EXPECT_EQ(MyGlobals::ConnectionType, "Local");
+}
+
+TEST_F(RemoteLogin, ALocalRowBeforeAnyRemoteOneUsesTheLocalDatabase) {
+    show();
+    press(3, "LOCAL", "PWL");
+    EXPECT_TRUE(MyGlobals::LoggedIn);
+    EXPECT_EQ(MyGlobals::UserSid, "LL1");
+}
+
+}  // namespace
