@@ -21,10 +21,15 @@ const RoutineRegistry::Routine* RoutineRegistry::find(const std::string& name) c
     return it == routines_.end() || !it->second ? nullptr : &it->second;
 }
 
-void RoutineRegistry::addSetup(Setup setup) { setups_.push_back(std::move(setup)); }
+int RoutineRegistry::addSetup(Setup setup) {
+    setups_[nextSetup_] = std::move(setup);
+    return nextSetup_++;
+}
+
+void RoutineRegistry::removeSetup(int handle) { setups_.erase(handle); }
 
 void RoutineRegistry::runSetups(ReportForm& form) const {
-    for (const auto& s : setups_) s(form);
+    for (const auto& [handle, s] : setups_) s(form);
 }
 
 void registerReportsRoutine(const std::string& name, std::function<void(TReports&)> routine) {
@@ -46,12 +51,12 @@ void registerReports2Routine(const std::string& name, std::function<void(TReport
     });
 }
 
-void addReportsSetup(std::function<void(TReports&)> setup) {
-    RoutineRegistry::of("TReports").addSetup([setup](ReportForm& f) { setup(static_cast<TReports&>(f)); });
+int addReportsSetup(std::function<void(TReports&)> setup) {
+    return RoutineRegistry::of("TReports").addSetup([setup](ReportForm& f) { setup(static_cast<TReports&>(f)); });
 }
 
-void addReports2Setup(std::function<void(TReports2&)> setup) {
-    RoutineRegistry::of("TReports2").addSetup([setup](ReportForm& f) { setup(static_cast<TReports2&>(f)); });
+int addReports2Setup(std::function<void(TReports2&)> setup) {
+    return RoutineRegistry::of("TReports2").addSetup([setup](ReportForm& f) { setup(static_cast<TReports2&>(f)); });
 }
 
 ScopedRoutine::ScopedRoutine(std::string formClass, std::string name, RoutineRegistry::Routine routine)

@@ -39,20 +39,23 @@ public:
     void remove(const std::string& name);
     const Routine* find(const std::string& name) const;
 
-    void addSetup(Setup setup);
+    // Returns a handle for removeSetup (tests).
+    int addSetup(Setup setup);
+    void removeSetup(int handle);
     void runSetups(ReportForm& form) const;
 
 private:
     std::map<std::string, Routine> routines_;
-    std::vector<Setup> setups_;
+    std::map<int, Setup> setups_;  // in the order added
+    int nextSetup_ = 0;
 };
 
 void registerReportsRoutine(const std::string& name, std::function<void(TReports&)> routine);
 void registerReportsRoutineWithText(const std::string& name,
                                     std::function<void(TReports&, const std::string&)> routine);
 void registerReports2Routine(const std::string& name, std::function<void(TReports2&)> routine);
-void addReportsSetup(std::function<void(TReports&)> setup);
-void addReports2Setup(std::function<void(TReports2&)> setup);
+int addReportsSetup(std::function<void(TReports&)> setup);
+int addReports2Setup(std::function<void(TReports2&)> setup);
 
 // Registers a routine for its lifetime, putting back what was there (tests).
 class ScopedRoutine {

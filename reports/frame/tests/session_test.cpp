@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <stdexcept>
+
+#include "reports/frame/check_list.h"
+#include "reports/frame/hotel_grid.h"
+#include "reports/frame/openers.h"
+#include "reports/frame/reports_forms.h"
+#include "reports/frame/routines.h"
+#include "reports/frame/tests/form_fixture.h"
+
+namespace reports {
+namespace {
+
+class Session : public testing::FormTest {
+protected:
+    // A session that ticks the hotels at the given grid rows and presses OK.
+    void okWith(const std::vector<int>& rows, const std::function<void(ReportForm&)>& more = {}) {
+        screen.user = [rows, more](ReportForm& f) {
+            for (int r : rows) f.hotelGrid().setTicked(r, true);
+            if (more) more(f);
+            f.pressOk();
+        };
+    }
+};
+
+TEST_F(Session, HeaderClicksReorderTheSelection) {
+    ScopedRoutine r("TReports", "AnnualRep", [](ReportForm&, const std::string&) {});
+    const std::vector<std::string> catalogue{"BOS", "ATL", "CHI"};
+    struct Case {
+        std::vector<std::string> clicks;
+        std::vector<std::string> codes;
+    };
+    const Case cases[] = {
+        {{}, catalogue},
+        {{"HOTELNAME"}, {"ATL", "BOS", "CHI"}},
+        {{"HOTELNAME", "HOTELNAME"}, {"CHI", "BOS", "ATL"}},
+        {{"HOTELNAME", "HOTELNAME", "HOTELNAME"}, {"ATL", "BOS", "CHI"}},
+        {{"REGION_NO"}, {"BOS", "CHI", "ATL"}},           // stable within a region
+        {{"LOCCODE", "REGION_NAME"}, {"ATL", "BOS", "CHI"}},  // no sort handler on REGION_NAME
+        {{"OWNER", "LOCCODE", "SELECTED"}, {"ATL", "BOS", "CHI"}},
+    };
+    for (const auto& c : cases) {
+        screen.user = [&](ReportForm& f) {
+            f.checkAll();
+            for (const auto& field : c.clicks) f.hotelGrid().headerClicked(field);
+            f.pressOk();
+        };
+        OpenReportForm("2");
+        EXPECT_EQ(reportsUnit().SelectedLocCodes, c.codes) << ::testing::PrintToString(c.clicks);
+    }
+}
+
+TEST_F(Session, HeaderClickOnTheRealHeaderSortsTheTable) {
+    screen.user = [](ReportForm& f) {
+        f.hotelGrid().setTicked(0, true);  // BOS
+        const int hotelNameColumn = 2;
+        emit f.hotelGrid().horizontalHeader()->sectionClicked(hotelNameColumn);
+        EXPECT_EQ(f.hotelGrid().locCode(0), "ATL");
+        EXPECT_TRUE(f.hotelGrid().isTicked(1));  // the tick went with its row
+        f.pressOk();
+    };
+    OpenReportForm("99");
+    EXPECT_EQ(reportsUnit().SelectedLocCodes, std::vector<std::string>{"BOS"});
+}
+
+TEST_F(Session, OnlyOkRefillsTheSelections) {
+    okWith({0, 2});
+    OpenReportForm("99");
+    EXPECT_EQ(reportsUnit().SelectedLocCodes, (std::vector<std::string>{"BOS", "CHI"}));
+    EXPECT_EQ(reportsUnit().SelectedHotelNames, (std::vector<std::string>{"alias Boston Harbor", "alias Chicago Loop"}));
+
+    screen.user = [](ReportForm& f) {
+        f.hotelGrid().setTicked(1, true);
+        f.pressCancel();
+    };
+    OpenReportForm("99");
+    screen.user = [](ReportForm& f) { f.hotelGrid().setTicked(1, true); };  // the window is closed
+    OpenReportForm("99");
+    EXPECT_EQ(reportsUnit().SelectedLocCodes, (std::vector<std::string>{"BOS", "CHI"}));
+
+    okWith({1});
+    OpenReportForm("99");
+    EXPECT_EQ(reportsUnit().SelectedLocCodes, std::vector<std::string>{"ATL"});
+    // The hotel names are appended at every OK and never emptied.
+    EXPECT_EQ(reportsUnit().SelectedHotelNames.size(), 3u);
+}
+
+TEST_F(Session, CancelOnTheSecondFormUnticksEveryHotel) {
+    screen.user = [](ReportForm& f) {
+        f.checkAll();
+        f.pressCancel();
+        for (int i = 0; i < f.hotelGrid().hotelCount(); ++i) EXPECT_FALSE(f.hotelGrid().isTicked(i));
+    };
+    OpenReport2Form("5");
+    screen.user = [](ReportForm& f) {
+        f.checkAll();
+        f.pressCancel();
+        EXPECT_TRUE(f.hotelGrid().isTicked(0));
+    };
+    OpenReportForm("99");
+}
+
+TEST_F(Session, EachShowReadsTheCatalogueAfresh) {
+    OpenReportForm("99");
+    ASSERT_EQ(reportsUnit().HotelList.size(), 3u);
+    hotels[0][1] = core::Value("7");  // BOS moves to region 7
+    hotels.push_back(testing::hotelRow("DEN", "3", "Denver"));
+    OpenReportForm("99");
+    ASSERT_EQ(reportsUnit().HotelList.size(), 4u);
+    EXPECT_EQ(reportsUnit().findHotel("BOS")->region(), "7");
+    OpenReport2Form("5");
+    EXPECT_EQ(reports2Unit().HotelList.size(), 4u);
+}
+
+TEST_F(Session, CodeAndPrefixAreInPlaceBeforeTheShowAndStay) {
+    std::string seen;
+    ScopedRoutine r("TReports", "RoomPace", [&](ReportForm& f, const std::string&) {
+        seen = f.unit().SqlPrefix + "|" + f.reportCode() + "|" + f.title();
+    });
+    ScopedRoutine r2("TReports2", "KeyAccts", [&](ReportForm& f, const std::string&) { seen = f.unit().SqlPrefix; });
+    okWith({});
+    OpenReportForm("3");
+    EXPECT_EQ(seen, "#T 300000 |3|Rooms Pace Report");
+    OpenReport2Form("4");
+    EXPECT_EQ(seen, "#T 200000 ");
+    EXPECT_EQ(ReportCode(), "3");
+    EXPECT_EQ(Report2Code(), "4");
+}
+
+TEST_F(Session, OkWithNoHotelTickedStillRunsTheRoutine) {
+    int runs = 0;
+    ScopedRoutine r("TReports", "CountContacts", [&](ReportForm& f, const std::string&) {
+        ++runs;
+        EXPECT_TRUE(f.unit().SelectedLocCodes.empty());
+    });
+    okWith({});
+    OpenReportForm("24");
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(Session, UnbuiltReportShowsTheNoticeAndNothingElse) {
+    okWith({0, 1});
+    OpenReportForm("6");  // dates missing: the date message comes first
+    EXPECT_EQ(screen.messages(), std::vector<std::string>{"Please Choose Dates for Report!"});
+    screen.clear();
+    OpenReportForm("2");
+    EXPECT_EQ(screen.messages(), std::vector<std::string>{kNotAvailableNotice});
+    EXPECT_TRUE(screen.workbooks.empty());
+    EXPECT_TRUE(screen.errors().empty());
+}
+
+TEST_F(Session, AnErrorIsShownTheSessionEndsAndTheCursorComesBack) {
+    ScopedRoutine r("TReports", "AnnualRep", [](ReportForm& f, const std::string&) {
+        reports::screen().setHourglass(true);
+        f.setProgress("Label70", "BOS");
+        throw std::runtime_error("Hotel BOS cannot be reached");
+    });
+    okWith({0});
+    OpenReportForm("2");
+    EXPECT_EQ(screen.errors(), std::vector<std::string>{"Hotel BOS cannot be reached"});
+    EXPECT_FALSE(screen.hourglass());
+    EXPECT_EQ(screen.sessions, 1);
+    ASSERT_FALSE(screen.events.empty());
+    EXPECT_EQ(screen.events.front().text, "Label70=BOS");
+
+    // A routine that restores its own cursor leaves the one it found.
+    ScopedRoutine r2("TReports", "PrintGoals", [](ReportForm&, const std::string&) {
+        Hourglass busy;
+        EXPECT_TRUE(reports::screen().hourglass());
+    });
+    screen.setHourglass(false);
+    OpenReportForm("19");
+    EXPECT_FALSE(screen.hourglass());
+}
+
+TEST_F(Session, EverySessionStartsFromTheDesign) {
+    screen.user = [](ReportForm& f) {
+        f.checkBox("CheckBox3")->setChecked(false);
+        f.pressCancel();
+    };
+    OpenReportForm("1");
+    screen.user = [](ReportForm& f) {
+        EXPECT_TRUE(f.isTicked("CheckBox3"));
+        f.pressCancel();
+    };
+    OpenReportForm("1");
+}
+
+TEST_F(Session, SortButtonSortsTheHotelLinesAndCheckAllTicksThem) {
+    screen.user = [](ReportForm& f) {
+        f.sortCheckList();
+        f.hotelCheckList().addLine("AAA-9--late");
+        EXPECT_EQ(f.hotelCheckList().line(0), "AAA-9--late");
+        EXPECT_EQ(f.hotelCheckList().line(1).substr(0, 3), "ATL");
+        f.checkAll();
+        for (int i = 0; i < f.hotelCheckList().lineCount(); ++i) EXPECT_TRUE(f.hotelCheckList().isChecked(i));
+        f.uncheckAll();
+        for (int i = 0; i < f.hotelGrid().hotelCount(); ++i) EXPECT_FALSE(f.hotelGrid().isTicked(i));
+        f.pressCancel();
+    };
+    OpenReportForm("1");
+    EXPECT_FALSE(reportsUnit().HotelList.empty());
+}
+
+TEST_F(Session, SetupsAttachHandlersToEveryNewForm) {
+    int made = 0;
+    const int handle = addReports2Setup([&](TReports2& f) {
+        ++made;
+        EXPECT_TRUE(f.hasControl("BitBtn3"));
+    });
+    OpenReport2Form("3");
+    OpenReport2Form("3");
+    RoutineRegistry::of("TReports2").removeSetup(handle);
+    OpenReport2Form("3");
+    EXPECT_EQ(made, 2);
+}
+
+}  // namespace
+}  // namespace reports
