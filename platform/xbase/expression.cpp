@@ -451,10 +451,30 @@ const FnInfo* findFunction(const std::string& upperName) {
     return nullptr;
 }
 
+// The stored "yyyymmdd" of a D field, or eight blanks when it holds no date.
+std::string_view dateFieldText(const char* p) {
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    constexpr uint64_t k0 = 0x3030303030303030ull, kHigh = 0x8080808080808080ull;
+    bool digits = (((x - k0) | (x + 0x4646464646464646ull)) & kHigh) == 0;  // every byte '0'..'9'
+    return digits && x != k0 ? std::string_view(p, 8) : std::string_view("        ");
+}
+
+// Orders two 8-byte texts as memcmp does.
+int compare8(const char* a, const char* b) {
+    uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    x = __builtin_bswap64(x);
+    y = __builtin_bswap64(y);
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
 struct FuncNode : Node {
     Fn fn = Fn::Dtos;
     std::vector<NodePtr> args;
     mutable std::string buf;
+    const DbfField* dateField = nullptr;  // dtos() of a D field reads its stored digits
 
     void arg(const Ctx& c, size_t i, Val& v) const { args[i]->eval(c, v); }
 
@@ -467,6 +487,12 @@ struct FuncNode : Node {
         Val a, b2;
         switch (fn) {
             case Fn::Dtos: {
+                if (dateField) {
+                    out = Val{};
+                    out.t = ExprType::Character;
+                    out.s = dateFieldText(c.rec + dateField->offset);
+                    return;
+                }
                 arg(c, 0, a);
                 out = Val{};
                 out.t = ExprType::Character;
@@ -720,6 +746,113 @@ struct FuncNode : Node {
     }
 };
 
+// A character field (or dtos() of a date field) compared with a constant text:
+// the filters the reports build, evaluated without the general machinery.
+struct FieldConstCompareNode : Node {
+    uint32_t offset = 0, length = 0;
+    bool isDate = false;
+    bool swapped = false;  // the constant stands on the left
+    CmpOp op = CmpOp::Eq;
+    std::string constant;
+    std::string trimmedConstant;
+
+    bool test(const char* rec) const {
+        std::string_view field = isDate ? dateFieldText(rec + offset) : std::string_view(rec + offset, length);
+        if (op == CmpOp::Eq || op == CmpOp::Ne) {
+            std::string_view f = rtrimView(field);
+            bool eq = f.size() == trimmedConstant.size() && std::memcmp(f.data(), trimmedConstant.data(), f.size()) == 0;
+            return eq == (op == CmpOp::Eq);
+        }
+        int cmp;
+        if (constant.size() == 8 && field.size() == 8) {
+            cmp = compare8(field.data(), constant.data());
+        } else if (constant.size() == field.size()) {
+            cmp = std::memcmp(field.data(), constant.data(), field.size());
+            cmp = cmp < 0 ? -1 : cmp > 0 ? 1 : 0;
+        } else {
+            cmp = compareText(field, constant);
+        }
+        return cmpResult(op, swapped ? -cmp : cmp);
+    }
+
+    void eval(const Ctx& c, Val& out) const override {
+        out.t = ExprType::Logical;
+        out.b = test(c.rec);
+    }
+};
+
+// Several such comparisons joined by .and., tested in one loop.
+struct AndChainNode : Node {
+    std::vector<std::unique_ptr<FieldConstCompareNode>> parts;
+    void eval(const Ctx& c, Val& out) const override {
+        out.t = ExprType::Logical;
+        for (const auto& p : parts) {
+            if (!p->test(c.rec)) {
+                out.b = false;
+                return;
+            }
+        }
+        out.b = true;
+    }
+};
+
+// Joins two conditions into one AndChainNode when both are simple comparisons.
+NodePtr joinAndChain(NodePtr& l, NodePtr& r) {
+    auto simple = [](const NodePtr& n) {
+        return dynamic_cast<FieldConstCompareNode*>(n.get()) || dynamic_cast<AndChainNode*>(n.get());
+    };
+    if (!simple(l) || !simple(r)) return nullptr;
+    auto chain = std::make_unique<AndChainNode>();
+    chain->type = ExprType::Logical;
+    chain->pos = l->pos;
+    for (NodePtr* side : {&l, &r}) {
+        if (auto* c = dynamic_cast<AndChainNode*>(side->get())) {
+            for (auto& p : c->parts) chain->parts.push_back(std::move(p));
+        } else {
+            chain->parts.emplace_back(static_cast<FieldConstCompareNode*>(side->release()));
+        }
+    }
+    return chain;
+}
+
+// The field and constant of a comparison that FieldConstCompareNode can take.
+NodePtr fastCompare(CmpOp op, const Node& a, const Node& b, int pos) {
+    if (op == CmpOp::Contains) return nullptr;
+    auto view = [](const Node& n, uint32_t& off, uint32_t& len, bool& isDate) {
+        if (auto* f = dynamic_cast<const FieldNode*>(&n); f && (f->f->type == 'C' || f->f->type == 'V')) {
+            off = f->f->offset;
+            len = f->f->length;
+            isDate = false;
+            return true;
+        }
+        if (auto* fn = dynamic_cast<const FuncNode*>(&n); fn && fn->dateField) {
+            off = fn->dateField->offset;
+            len = 8;
+            isDate = true;
+            return true;
+        }
+        return false;
+    };
+    const Node* field = &a;
+    const Node* constant = &b;
+    bool swapped = false;
+    if (!b.isConst()) {
+        std::swap(field, constant);
+        swapped = true;
+    }
+    auto n = std::make_unique<FieldConstCompareNode>();
+    if (!constant->isConst() || !view(*field, n->offset, n->length, n->isDate)) return nullptr;
+    Val v;
+    constant->eval(Ctx{nullptr, nullptr}, v);
+    n->constant.assign(v.s);
+    n->trimmedConstant.assign(rtrimView(v.s));
+    n->op = op;
+    n->swapped = swapped;
+    n->pos = pos;
+    n->type = ExprType::Logical;
+    return n;
+}
+
 // ---------------------------------------------------------------- lexer
 
 enum class Tok { End, Ident, Number, String, DateLit, Logical, Op, LParen, RParen, Comma };
@@ -895,6 +1028,10 @@ private:
             NodePtr r = parseNot();
             requireType(*l, ExprType::Logical, ".and.");
             requireType(*r, ExprType::Logical, ".and.");
+            if (NodePtr chain = joinAndChain(l, r)) {
+                l = std::move(chain);
+                continue;
+            }
             auto n = std::make_unique<AndOrNode>();
             n->pos = pos;
             n->a = std::move(l);
@@ -942,6 +1079,12 @@ private:
                 fail("'$' needs texts", pos);
             if (lt == ExprType::Logical && hit->second != CmpOp::Eq && hit->second != CmpOp::Ne)
                 fail("Logical values compare only with = and <>", pos);
+            if (lt == ExprType::Character) {
+                if (NodePtr fast = fastCompare(hit->second, *l, *r, pos)) {
+                    l = std::move(fast);
+                    continue;
+                }
+            }
             auto n = std::make_unique<CompareNode>();
             n->pos = pos;
             n->op = hit->second;
@@ -1170,7 +1313,12 @@ private:
         auto& a = n.args;
         int w0 = a.empty() ? 0 : a[0]->width;
         switch (n.fn) {
-            case Fn::Dtos: argType(n, 0, T::Date, fname); n.type = T::Character; n.width = 8; break;
+            case Fn::Dtos:
+                argType(n, 0, T::Date, fname);
+                n.type = T::Character;
+                n.width = 8;
+                if (auto* f = dynamic_cast<const FieldNode*>(a[0].get()); f && f->f->type == 'D') n.dateField = f->f;
+                break;
             case Fn::Dtoc: argType(n, 0, T::Date, fname); n.type = T::Character; n.width = 8; break;
             case Fn::Ctod: argType(n, 0, T::Character, fname); n.type = T::Date; break;
             case Fn::Stod: argType(n, 0, T::Character, fname); n.type = T::Date; break;

@@ -17,7 +17,7 @@ namespace xbase {
 namespace {
 
 constexpr size_t kSequentialBlock = 256 * 1024;
-constexpr size_t kRandomBlock = 4096;
+constexpr size_t kRandomBlock = 1;  // one record: look-ups jump around
 
 std::string withDbfExtension(const std::string& name) {
     auto slash = name.find_last_of("/\\");
@@ -671,7 +671,6 @@ bool Table::seek(std::string_view keyText, bool partial) {
 
 bool Table::seekKeyBytes(const std::string& key, bool partial) {
     if (state() != State::Browse) d_->fail("cannot look up a key while a record is being edited");
-    d_->refresh();
     const IndexTag* tg = d_->tag();
     const TagKeys& k = tg->keys;
     auto matches = [&](size_t i) { return k.key(i).substr(0, partial ? key.size() : k.keyLength()) == key; };

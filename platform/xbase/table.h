@@ -13,7 +13,9 @@
 // recordCount(). Writing: append()/edit()/post()/remove() keep the header's
 // record count and date and every tag of the .cdx current. Shared opens may run
 // side by side (also in other processes); an exclusive open is refused while any
-// other holder has the table open, and holds off every other open.
+// other holder has the table open, and holds off every other open. A shared
+// open picks up other holders' appends and index changes at first()/last() and
+// before its own writes.
 
 #include <filesystem>
 #include <memory>

@@ -1,0 +1,156 @@
+// Scans a 1,000,000-record, 20-field table under a report-style filter and sets
+// the rate beside the raw read speed of the file; then times key look-ups in a
+// 1,000,000-key tag.
+//
+//   xbase_bench [folder] [records]     (default: a temporary folder, 1000000)
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/xbase/table.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using core::Date;
+using core::Value;
+
+double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+std::string eventNo(int i) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "E%09d", i);
+    return buf;
+}
+
+void build(const std::filesystem::path& dir, int records) {
+    std::vector<xbase::FieldSpec> fields = {
+        {"SALES_ID", 'C', 3},   {"BOOK_DATE", 'D'},     {"LOCCODE", 'C', 5},    {"EVENT_NO", 'C', 10},
+        {"STATUS", 'C', 1},     {"CANCEL", 'C', 1},     {"ROOMS", 'N', 6},      {"REVENUE", 'N', 12, 2},
+        {"ACCT_NAME", 'C', 40}, {"SEGMENT", 'C', 4},    {"ARR_DATE", 'D'},      {"DEP_DATE", 'D'},
+        {"DEFDATE", 'D'},       {"SING", 'N', 5},       {"MULTI", 'N', 5},      {"TRIP", 'N', 5},
+        {"QUAD", 'N', 5},       {"WASH_RMS", 'N', 6},   {"NET_REV", 'N', 12, 2}, {"TRANS_ID", 'C', 1}};
+    xbase::Table::create(dir, "BOOKINGS.DBF", fields, xbase::DbfFlavor::FoxPro);
+    xbase::Table t(dir.string(), "BOOKINGS.DBF");
+    t.setExclusive(true);
+    t.open();
+    const char* ids[] = {"ABC", "JS", "MK", "TRV", "ZZ", "PQ", "LM"};
+    std::mt19937 rng(42);
+    Date base = Date::fromYmd(2022, 1, 1);
+    std::vector<Value> row(fields.size());
+    for (int i = 0; i < records; ++i) {
+        t.append();
+        t.setValue(0, Value(ids[rng() % 7]));
+        t.setValue(1, Value(base.addDays(int(rng() % 1095))));
+        t.setValue(2, Value("H" + std::to_string(rng() % 9)));
+        t.setValue(3, Value(eventNo(i)));
+        t.setValue(4, Value(rng() % 3 ? "D" : "T"));
+        t.setValue(5, Value(rng() % 10 ? "" : "Y"));
+        t.setValue(6, Value(int(rng() % 500)));
+        t.setValue(7, Value((rng() % 10000000) / 100.0));
+        t.setValue(8, Value("Account " + std::to_string(rng() % 50000)));
+        t.setValue(9, Value("SEG" + std::to_string(rng() % 9)));
+        t.setValue(10, Value(base.addDays(int(rng() % 1200))));
+        t.setValue(11, Value(base.addDays(int(rng() % 1200))));
+        t.setValue(12, Value(base.addDays(int(rng() % 1200))));
+        for (int f = 13; f <= 17; ++f) t.setValue(f, Value(int(rng() % 300)));
+        t.setValue(18, Value((rng() % 1000000) / 100.0));
+        t.setValue(19, Value(rng() % 2 ? "N" : "R"));
+        t.post();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::filesystem::path dir = argc > 1 ? std::filesystem::path(argv[1])
+                                         : std::filesystem::temp_directory_path() / ("xbase-bench-" + std::to_string(::getpid()));
+    int records = argc > 2 ? std::atoi(argv[2]) : 1'000'000;
+    std::filesystem::create_directories(dir);
+    bool ownDir = argc <= 1;
+    try {
+        if (!std::filesystem::exists(dir / "BOOKINGS.DBF")) {
+            auto t0 = Clock::now();
+            build(dir, records);
+            std::printf("built %d records in %.2f s\n", records, seconds(t0));
+        }
+        std::filesystem::path file = dir / "BOOKINGS.DBF";
+        double mb = std::filesystem::file_size(file) / 1e6;
+
+        // Best of five runs each: the machine may be busy with other work.
+        const int runs = 5;
+        std::vector<char> buf(1 << 20);
+        double raw = 1e9;
+        for (int run = 0; run < runs; ++run) {
+            auto t0 = Clock::now();
+            int fd = ::open(file.c_str(), O_RDONLY);
+            for (ssize_t n; (n = ::read(fd, buf.data(), buf.size())) > 0;) {
+            }
+            ::close(fd);
+            raw = std::min(raw, seconds(t0));
+        }
+        std::printf("raw read:      %8.1f MB in %.3f s = %8.0f MB/s = %10.0f records/s\n", mb, raw, mb / raw, records / raw);
+
+        xbase::Table t(dir.string(), "bookings.dbf");
+        t.open();
+        const char* filter = "dtos(book_date) >= '20240101' .and. dtos(book_date) <= '20241231' .and. sales_id = 'ABC'";
+        double scan = 1e9;
+        int64_t matched = 0;
+        double rooms = 0;
+        for (int run = 0; run < runs; ++run) {
+            t.setFilter("");
+            auto t0 = Clock::now();
+            t.setFilter(filter);
+            matched = 0;
+            rooms = 0;
+            for (; !t.eof(); t.next()) {
+                ++matched;
+                rooms += t.value(6).toDouble();
+            }
+            scan = std::min(scan, seconds(t0));
+        }
+        std::printf("filtered scan: %8d records in %.3f s = %10.0f records/s (%lld match, %.0f rooms) = %.0f%% of raw speed\n",
+                    records, scan, records / scan, static_cast<long long>(matched), rooms, 100.0 * raw / scan);
+
+        auto t0 = Clock::now();
+        int64_t counted = t.recordCount();
+        std::printf("record count under the filter: %lld in %.3f s\n", static_cast<long long>(counted), seconds(t0));
+        t.setFilter("");
+
+        t.close();
+        t.setExclusive(true);
+        t.open();
+        if (!t.hasIndexTag("EVENT_NO")) {
+            t0 = Clock::now();
+            t.addIndex("EVENT_NO", "EVENT_NO");
+            std::printf("tag EVENT_NO over %d keys built in %.2f s\n", records, seconds(t0));
+        }
+        t.close();
+        t.setExclusive(false);
+        t.setIndexName("EVENT_NO");
+        t0 = Clock::now();
+        t.open();
+        std::printf("open with the tag (index read): %.3f s\n", seconds(t0));
+        std::mt19937 rng(7);
+        const int lookups = 100'000;
+        std::vector<std::string> keys;
+        for (int i = 0; i < lookups; ++i) keys.push_back(eventNo(int(rng() % uint32_t(records))));
+        int found = 0;
+        t0 = Clock::now();
+        for (const auto& k : keys) found += t.findKey(Value(k)) ? 1 : 0;
+        double seek = seconds(t0);
+        std::printf("seek: %d look-ups (%d found) in %.3f s = %.2f us each\n", lookups, found, seek, seek * 1e6 / lookups);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "benchmark failed: %s\n", e.what());
+        return 1;
+    }
+    if (ownDir) std::filesystem::remove_all(dir);
+    return 0;
+}
