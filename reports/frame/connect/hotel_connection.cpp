@@ -14,11 +14,6 @@
 namespace reports {
 namespace {
 
-TcpTransportFactory& tcpFactory() {
-    static TcpTransportFactory factory;
-    return factory;
-}
-
 const char* kProbeStatement = "Select * From Hotels2 Order by LOCCODE";
 
 std::string hotelLabel(const std::string& code, const std::string& name) {
@@ -26,8 +21,6 @@ std::string hotelLabel(const std::string& code, const std::string& name) {
 }
 
 }  // namespace
-
-void setTcpTransportFactory(TcpTransportFactory factory) { tcpFactory() = std::move(factory); }
 
 int PortFromText(const std::string& text) {
     std::string t = core::trimmed(text);
@@ -50,14 +43,13 @@ HotelSession::~HotelSession() = default;
 
 void HotelSession::pointAt(const THotelEntry& entry) {
     tcp_.host = MyGlobals::ServerIP;
-    tcp_.port = MyGlobals::ServerPort;
+    tcp_.port = static_cast<uint16_t>(MyGlobals::ServerPort);
     tcp_.streamFormat = MyGlobals::TransportFormat;
     tcp_.params.clear();
     if (!MyGlobals::ProxyURL.empty()) tcp_.params.push_back("KBMMWHTTPPOSTURL=" + MyGlobals::ProxyURL);
     if (MyGlobals::ConnectionType == "Remote") onTcp_ = true;
     if (onTcp_) {
-        if (!tcpFactory()) throw std::runtime_error("No TCP transport is available in this program");
-        pool_.setTransport(tcpFactory()(tcp_));
+        pool_.setTransport(std::make_shared<sql::TcpTransport>(tcp_));
         return;
     }
     std::string folder = LocalDatabaseFolder(entry);

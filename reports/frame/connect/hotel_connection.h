@@ -18,25 +18,11 @@
 #include <vector>
 
 #include "platform/sql/client_query.h"
+#include "platform/sql/tcp_transport.h"
 #include "reports/frame/connect/routine_options.h"
 #include "reports/frame/unit_state.h"
 
 namespace reports {
-
-// The TCP transport's settings (design values of the form).
-struct TcpSettings {
-    std::string host = "127.0.0.1";
-    int port = 3000;
-    std::string streamFormat = "STANDARD";
-    std::vector<std::string> params;
-    int connectTimeoutSeconds = 60;
-    int requestTimeoutSeconds = 30;
-    int maxRetries = 10;
-    std::string secret;
-};
-using TcpTransportFactory = std::function<std::shared_ptr<sql::ClientTransport>(const TcpSettings&)>;
-// Who makes TCP transports (the query layer's client, installed at start-up; tests may swap it).
-void setTcpTransportFactory(TcpTransportFactory factory);
 
 // The middleware side of one form session: the connection pool starts on the
 // in-process transport and moves to TCP at the first "Remote" hotel for good.
@@ -49,7 +35,7 @@ public:
 
     sql::ClientConnectionPool& pool() { return pool_; }
     bool onTcp() const { return onTcp_; }
-    const TcpSettings& tcp() const { return tcp_; }
+    const sql::TcpSettings& tcp() const { return tcp_; }
     // The multi-hotel probe's query ("Select * From Hotels2 Order by LOCCODE").
     sql::ClientQuery& qHotels2() { return qHotels2_; }
 
@@ -59,7 +45,7 @@ public:
 
 private:
     sql::ClientConnectionPool pool_;
-    TcpSettings tcp_;
+    sql::TcpSettings tcp_;  // the form's design values until a hotel sets them
     bool onTcp_ = false;
     sql::ClientQuery qHotels2_;
 };

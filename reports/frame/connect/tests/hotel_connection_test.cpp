@@ -5,6 +5,7 @@
 
 #include "app/my_globals.h"
 #include "platform/sql/database.h"
+#include "platform/sql/query_server.h"
 #include "platform/xbase/table.h"
 #include "reports/frame/connect/hotel_connection.h"
 #include "reports/frame/screen.h"
@@ -73,6 +74,7 @@ protected:
 
     fs::path root;
     UnitState unit{13};
+    std::unique_ptr<HotelSession> session = std::make_unique<HotelSession>();
     HeadlessScreen headless;
     ScreenOverride installed{headless};
 };
@@ -118,27 +120,38 @@ TEST_F(HotelConnectionTest, PortTexts) {
     }
 }
 
-TEST_F(HotelConnectionTest, OnlyExactRemoteMovesThePoolAndItStaysThere) {
-    std::vector<TcpSettings> made;
-    setTcpTransportFactory([&](const TcpSettings& s) {
-        made.push_back(s);
-        return std::shared_ptr<sql::ClientTransport>(
-            std::make_shared<sql::LocalTransport>(std::make_shared<sql::QueryService>(sql::fixedFolder(root))));
-    });
-    std::string one = va1Database("one", {"H1"});
-    addHotel("H1", "VA1", one, "remote", "3000");
-    addHotel("H2", "VA1", one, "Remote", "3001");
-    addHotel("H3", "VA1", one, "", "");
-    HotelSession session;
-    ConnectToHotel(unit, session, "TraceStats", "H1");
-    EXPECT_FALSE(session.onTcp());
-    ConnectToHotel(unit, session, "TraceStats", "H2");
-    EXPECT_TRUE(session.onTcp());
-    ConnectToHotel(unit, session, "TraceStats", "H3");
-    EXPECT_TRUE(session.onTcp());
-    ASSERT_EQ(made.size(), 2u);
-    EXPECT_EQ(made[0].port, 3001);
-    setTcpTransportFactory(nullptr);
+TEST_F(HotelConnectionTest, OnlyExactRemoteMovesThePoolToTcpAndItStaysThere) {
+    va1Database("one", {"H1", "H2"});
+    sql::QueryServerOptions opts;
+    opts.root = root;
+    opts.port = 0;
+    sql::QueryServer server(opts);
+    server.start();
+    const std::string port = std::to_string(server.port());
+    addHotel("L1", "VA1", (root / "one").string() + "/", "remote", port, "one");  // served in process
+    addHotel("R1", "VA1", "", "Remote", port, "one");
+    addHotel("L2", "VA1", (root / "elsewhere").string() + "/", "", port, "one");
+
+    auto rows = [&](const std::string& code) {
+        HotelSession& s = *session;
+        sql::ClientQuery q;
+        EXPECT_TRUE(ConnectToHotel(unit, s, "TraceStats", code, {&q}).process);
+        q.setQuery("#T 300000 select * From Hotels2 Order by LOCCODE");
+        q.open();
+        std::vector<std::string> out;
+        for (q.first(); !q.eof(); q.next()) out.push_back(q["LOCCODE"].asString() + "|" + q["LOCNAME"].asString());
+        return out;
+    };
+    auto inProcess = rows("L1");
+    EXPECT_FALSE(session->onTcp());
+    auto overTcp = rows("R1");
+    EXPECT_TRUE(session->onTcp());
+    EXPECT_EQ(inProcess, overTcp);
+    EXPECT_EQ(inProcess.size(), 2u);
+    // Once on TCP the session stays there: a local entry now goes to the server too.
+    EXPECT_EQ(rows("L2"), inProcess);
+    EXPECT_TRUE(session->onTcp());
+    server.stop();
 }
 
 TEST_F(HotelConnectionTest, MarkerTableGuardsOnlyXbaseHotels) {
