@@ -161,7 +161,7 @@ void loadCatalogue(ReportForm& form) {
             screen().message("These hotels have no whole-number region and are listed without one:" + list);
         }
     } catch (const std::exception& e) {
-        screen().error(std::make_exception_ptr(std::runtime_error(std::string("The hotel list cannot be read: ") + e.what())));
+        screen().error(std::string("The hotel list cannot be read: ") + e.what());
     }
     try {
         const auto lines = readCallTypeLines(*localTables().openCallCodes(folder));
@@ -171,7 +171,7 @@ void loadCatalogue(ReportForm& form) {
             list.setAllChecked(true);
         }
     } catch (const std::exception& e) {
-        screen().error(std::make_exception_ptr(std::runtime_error(std::string("The call types cannot be read: ") + e.what())));
+        screen().error(std::string("The call types cannot be read: ") + e.what());
     }
 }
 

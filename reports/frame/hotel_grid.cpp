@@ -106,6 +106,7 @@ HotelGrid::HotelGrid(int locCodeWidth, bool withIpAddress, QWidget* parent) : QT
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setSortIndicatorShown(true);
     horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    horizontalHeader()->resizeSection(0, 24);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     QObject::connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         if (section >= 0 && size_t(section) < columns_.size()) headerClicked(columns_[size_t(section)]);

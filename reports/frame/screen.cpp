@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <stdexcept>
 
 #include "platform/ui/application.h"
 #include "reports/frame/report_form.h"
@@ -24,6 +25,8 @@ Screen* current = nullptr;
 QString caption() { return QApplication::applicationName(); }
 
 }  // namespace
+
+void Screen::error(const std::string& text) { error(std::make_exception_ptr(std::runtime_error(text))); }
 
 Screen& screen() { return current ? *current : desktop(); }
 

@@ -40,6 +40,7 @@ public:
     // An error that ended a step: on the desktop the crash dialog, from which the
     // user continues.
     virtual void error(std::exception_ptr error) = 0;
+    void error(const std::string& text);  // an error known by its text only
     virtual void beep() = 0;
     virtual void setHourglass(bool on) = 0;
     virtual bool hourglass() const = 0;
@@ -82,6 +83,7 @@ private:
 // The desktop: Qt message boxes, the application's beep and override cursor.
 class DesktopScreen : public Screen {
 public:
+    using Screen::error;
     void message(const std::string& text) override;
     void error(std::exception_ptr error) override;
     void beep() override;
@@ -103,6 +105,7 @@ public:
         std::string text;  // message or error text; "Label67=text" for progress
     };
 
+    using Screen::error;
     void message(const std::string& text) override;
     void error(std::exception_ptr error) override;  // records its what()
     void beep() override;
