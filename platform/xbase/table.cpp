@@ -258,17 +258,21 @@ struct Table::Impl : MemoSource {
     // ------------------------------------------------------------ shared-mode refresh
     void refresh() {
         if (!dbf.isOpen() || exclusive) return;
-        unsigned char b[4];
-        if (dbf.readAt(4, b, 4) == 4) {
-            uint32_t n = getLE32(b);
-            uint64_t need = header.headerLength + uint64_t(n) * header.recordLength;
-            if (n != header.recordCount && need <= dbf.size()) {
-                header.recordCount = n;
-                blockCount = 0;
-                countCache = -1;
-            }
-        }
+        refreshCount();
         reloadIndexIfChanged();
+    }
+
+    // Takes up records other holders appended (never shrinking below what the file holds).
+    void refreshCount() {
+        unsigned char b[4];
+        if (dbf.readAt(4, b, 4) != 4) return;
+        uint32_t n = getLE32(b);
+        uint64_t need = header.headerLength + uint64_t(n) * header.recordLength;
+        if (n != header.recordCount && need <= dbf.size()) {
+            header.recordCount = n;
+            blockCount = 0;
+            countCache = -1;
+        }
     }
 
     void reloadIndexIfChanged() {
@@ -339,11 +343,11 @@ struct Table::Impl : MemoSource {
     }
 
     void writeCountAndDate() {
-        char b[8];
-        dbf.readAt(0, b, 8);
-        encodeCountAndDate(b, header.recordCount, core::today());
-        dbf.writeAt(0, b, 8);
-        header.lastUpdate = core::today();
+        char b[8] = {};
+        core::Date today = core::today();
+        encodeCountAndDate(b, header.recordCount, today);
+        dbf.writeAt(1, b + 1, 7);  // bytes 1..7: update date and record count
+        header.lastUpdate = today;
     }
 
     struct KeyState {
@@ -899,6 +903,24 @@ Value Table::doValue(int index) const {
     return Value(std::move(bytes));
 }
 
+// Shared opens serialise their writes (memo blocks, appends, index saves) with
+// the other holders through a lock on the table file.
+class WriterLock {
+public:
+    WriterLock(File& f, bool needed) : f_(f), held_(needed) {
+        if (held_) f_.lockWait(kHeaderLockOffset, 1);
+    }
+    ~WriterLock() {
+        if (held_) f_.unlock(kHeaderLockOffset, 1);
+    }
+    WriterLock(const WriterLock&) = delete;
+    WriterLock& operator=(const WriterLock&) = delete;
+
+private:
+    File& f_;
+    bool held_;
+};
+
 void Table::doPost(bool inserting, const std::vector<Value>& values) {
     Impl& d = *d_;
     d.requireWritable(inserting ? "append" : "edit");
@@ -915,38 +937,44 @@ void Table::doPost(bool inserting, const std::vector<Value>& values) {
     } catch (const XbaseError& e) {
         d.fail(e.what());
     }
-    // Memos: stored before the record that points at them.
-    for (size_t i = 0; i < d.visible.size() && i < values.size(); ++i) {
-        const DbfField& f = d.header.fields[size_t(d.visible[i])];
-        if (!f.isMemo()) continue;
-        uint32_t oldBlock = inserting ? 0 : memoBlock(f, oldRec.data());
-        bool binary = f.type != 'M' || (f.flags & 0x04);
-        std::string data = values[i].isNull() ? std::string() : binary ? values[i].toString() : core::utf8ToCp1252(values[i].toString());
-        if (!inserting) {
-            std::string before = oldBlock && d.memo.isOpen() ? d.memo.read(oldBlock) : std::string();
-            if (before == data) continue;
-        }
-        if (!d.memo.isOpen()) {
-            if (data.empty()) continue;
-            d.fail("cannot store memo field " + f.name + ": the memo file is not open");
-        }
-        setMemoBlock(f, rec.data(), d.memo.write(data, oldBlock, binary));
-    }
 
-    if (inserting) {
-        bool locked = !d.exclusive;
-        if (locked) d.dbf.lockWait(kHeaderLockOffset, 1);
-        try {
-            if (!d.exclusive) {  // someone else may have appended meanwhile
-                unsigned char b[4];
-                d.dbf.readAt(4, b, 4);
-                uint32_t n = getLE32(b);
-                if (n > d.header.recordCount && d.header.headerLength + uint64_t(n) * d.header.recordLength <= d.dbf.size()) {
-                    d.header.recordCount = n;
-                    d.blockCount = 0;
-                }
-                d.reloadIndexIfChanged();
+    WriterLock writer(d.dbf, !d.exclusive);
+    uint32_t recno = d.cur;
+    bool recordLocked = false;
+    if (!inserting && !d.exclusive) {
+        if (!d.dbf.tryLock(kRecordLockBase + recno, 1, true))
+            d.fail("record " + std::to_string(recno) + " is locked by another user");
+        recordLocked = true;
+    }
+    try {
+        if (!d.exclusive) {  // others may have appended or changed the record or index meanwhile
+            d.refreshCount();
+            d.reloadIndexIfChanged();
+            if (!inserting) {
+                d.blockCount = 0;
+                oldRec.assign(d.rec(recno), d.header.recordLength);
             }
+        }
+        // Memos: stored before the record that points at them.
+        for (size_t i = 0; i < d.visible.size() && i < values.size(); ++i) {
+            const DbfField& f = d.header.fields[size_t(d.visible[i])];
+            if (!f.isMemo()) continue;
+            uint32_t oldBlock = inserting ? 0 : memoBlock(f, oldRec.data());
+            bool binary = f.type != 'M' || (f.flags & 0x04);
+            std::string data = values[i].isNull() ? std::string()
+                               : binary           ? values[i].toString()
+                                                  : core::utf8ToCp1252(values[i].toString());
+            if (!inserting) {
+                std::string before = oldBlock && d.memo.isOpen() ? d.memo.read(oldBlock) : std::string();
+                if (before == data) continue;
+            }
+            if (!d.memo.isOpen()) {
+                if (data.empty()) continue;
+                d.fail("cannot store memo field " + f.name + ": the memo file is not open");
+            }
+            setMemoBlock(f, rec.data(), d.memo.write(data, oldBlock, binary));
+        }
+        if (inserting) {
             // Counting fields take their next value from the field descriptor.
             for (size_t i = 0; i < d.visible.size() && i < values.size(); ++i) {
                 const DbfField& f = d.header.fields[size_t(d.visible[i])];
@@ -960,39 +988,27 @@ void Table::doPost(bool inserting, const std::vector<Value>& values) {
                 putLE32(desc + 19, next + step);
                 d.dbf.writeAt(at + 19, desc + 19, 4);
             }
-            uint32_t recno = d.header.recordCount + 1;
+            recno = d.header.recordCount + 1;
             if (recno == 0) d.fail("the table is full");
             rec[0] = ' ';
             // The record first, then the count: an interrupted append leaves the header
             // counting only complete records.
-            std::string bytes = rec + '\x1A';
-            d.dbf.writeAt(d.recordOffset(recno), bytes);
+            d.dbf.writeAt(d.recordOffset(recno), rec + '\x1A');
             d.header.recordCount = recno;
             d.writeCountAndDate();
             d.blockCount = 0;
             d.cur = recno;
             d.indexRecord(recno, nullptr, rec.data());
-        } catch (...) {
-            if (locked) d.dbf.unlock(kHeaderLockOffset, 1);
-            throw;
-        }
-        if (locked) d.dbf.unlock(kHeaderLockOffset, 1);
-    } else {
-        uint32_t recno = d.cur;
-        bool locked = !d.exclusive;
-        if (locked && !d.dbf.tryLock(kRecordLockBase + recno, 1, true))
-            d.fail("record " + std::to_string(recno) + " is locked by another user");
-        try {
-            if (locked) d.reloadIndexIfChanged();
+        } else {
             d.dbf.writeAt(d.recordOffset(recno), rec);
             d.patchCache(recno, rec.data());
             d.indexRecord(recno, oldRec.data(), rec.data());
-        } catch (...) {
-            if (locked) d.dbf.unlock(kRecordLockBase + recno, 1);
-            throw;
         }
-        if (locked) d.dbf.unlock(kRecordLockBase + recno, 1);
+    } catch (...) {
+        if (recordLocked) d.dbf.unlock(kRecordLockBase + recno, 1);
+        throw;
     }
+    if (recordLocked) d.dbf.unlock(kRecordLockBase + recno, 1);
     d.countCache = -1;
     d.logicalPos = 0;
     d.relocateInTag();
@@ -1002,12 +1018,14 @@ void Table::doDelete() {
     Impl& d = *d_;
     d.requireWritable("delete");
     uint32_t recno = d.cur;
-    bool locked = !d.exclusive;
-    if (locked && !d.dbf.tryLock(kRecordLockBase + recno, 1, true))
-        d.fail("record " + std::to_string(recno) + " is locked by another user");
-    char mark = '*';
-    d.dbf.writeAt(d.recordOffset(recno), &mark, 1);
-    if (locked) d.dbf.unlock(kRecordLockBase + recno, 1);
+    {
+        WriterLock writer(d.dbf, !d.exclusive);
+        if (!d.exclusive && !d.dbf.tryLock(kRecordLockBase + recno, 1, true))
+            d.fail("record " + std::to_string(recno) + " is locked by another user");
+        char mark = '*';
+        d.dbf.writeAt(d.recordOffset(recno), &mark, 1);
+        if (!d.exclusive) d.dbf.unlock(kRecordLockBase + recno, 1);
+    }
     d.blockCount = 0;
     d.countCache = -1;
     d.logicalPos = 0;
