@@ -7,6 +7,7 @@
 #include "platform/sql/database.h"
 #include "platform/sql/query_server.h"
 #include "platform/xbase/table.h"
+#include "reports/frame/connect/dialect.h"
 #include "reports/frame/connect/hotel_connection.h"
 #include "reports/frame/screen.h"
 
@@ -185,4 +186,35 @@ TEST_F(HotelConnectionTest, MultiPropertyFromHotels2InBothDialects) {
     ConnectToHotel(unit, session, "RoomPace", "V2");
     ConnectToHotel(unit, session, "RunSQL", "V2");
     EXPECT_FALSE(unit.MultiProperty);
+}
+
+TEST_F(HotelConnectionTest, AQuoteInAValueFindsItsRowInBothDialects) {
+    const std::string name = "O'Hara's \"Inn\"";
+    std::string va1 = va1Database("q", {"Q1"});
+    {
+        sql::Database db(root / "q");
+        auto ins = db.inserter("HOTELS2");
+        ins.add({"Q2", name});
+        ins.commit();
+    }
+    addHotel("Q1", "VA1", va1);
+    sql::ClientQuery q;
+    ConnectToHotel(unit, *session, "TraceStats", "Q1", {&q});
+    q.setQuery("#T 300000 select * From Hotels2 " + SqlAnd("", "LOCNAME = " + SqlLiteral(name)));
+    q.open();
+    ASSERT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(q["LOCCODE"].asString(), "Q2");
+
+    std::string ads = adsFolder("qa", 0, false);
+    xbase::Table::create(root / "qa", "NAMES.DBF", std::vector<ds::FieldDef>{{"LOCNAME", ds::FieldType::String, 30}});
+    xbase::Table t(ads, "names.dbf");
+    t.open();
+    for (const std::string& n : {std::string("plain"), name}) {
+        t.append();
+        t["LOCNAME"].setValue(n);
+        t.post();
+    }
+    t.setFilter("LOCNAME = " + XbaseLiteral(name));
+    EXPECT_EQ(t.recordCount(), 1);
+    EXPECT_EQ(t["LOCNAME"].asString(), name);
 }
