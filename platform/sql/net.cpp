@@ -54,9 +54,11 @@ uint64_t getLE(const char* p, int bytes) {
     return v;
 }
 
-uint32_t crcOf(std::string_view a, std::string_view b = {}) {
+uint32_t crcOf(std::string_view a, const std::vector<std::string_view>& more = {}) {
     uLong crc = crc32(0L, Z_NULL, 0);
-    for (std::string_view part : {a, b}) {
+    std::vector<std::string_view> parts{a};
+    parts.insert(parts.end(), more.begin(), more.end());
+    for (std::string_view part : parts) {
         while (!part.empty()) {
             uInt n = part.size() > (1u << 30) ? (1u << 30) : static_cast<uInt>(part.size());
             crc = crc32(crc, reinterpret_cast<const Bytef*>(part.data()), n);
@@ -414,9 +416,10 @@ std::optional<IncomingMessage> receiveRequestMessage(Socket& socket, BufferedRea
     return msg;
 }
 
-void sendResponseMessage(Socket& socket, const IncomingMessage& request, std::string_view head, std::string_view rows,
-                         Deadline deadline) {
-    uint64_t length = head.size() + rows.size();
+void sendResponseMessage(Socket& socket, const IncomingMessage& request, std::string_view head,
+                         const std::vector<std::string_view>& rows, Deadline deadline) {
+    uint64_t length = head.size();
+    for (auto piece : rows) length += piece.size();
     std::string prefix;
     if (request.format == StreamFormat::Http) {
         prefix = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
@@ -427,7 +430,7 @@ void sendResponseMessage(Socket& socket, const IncomingMessage& request, std::st
     }
     prefix += head;
     socket.write(prefix, deadline);
-    socket.write(rows, deadline);
+    for (auto piece : rows) socket.write(piece, deadline);
 }
 
 }  // namespace sql

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sql {
 
@@ -90,7 +91,7 @@ struct IncomingMessage {
 // a malformed request (after answering an HTTP one with an error status).
 std::optional<IncomingMessage> receiveRequestMessage(Socket& socket, BufferedReader& in, Deadline firstByte,
                                                      std::chrono::milliseconds readTimeout, uint64_t maxBytes);
-void sendResponseMessage(Socket& socket, const IncomingMessage& request, std::string_view head, std::string_view rows,
-                         Deadline deadline);
+void sendResponseMessage(Socket& socket, const IncomingMessage& request, std::string_view head,
+                         const std::vector<std::string_view>& rows, Deadline deadline);
 
 }  // namespace sql

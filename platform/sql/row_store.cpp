@@ -1,5 +1,8 @@
 #include "platform/sql/row_store.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cstring>
 #include <variant>
 
@@ -104,49 +107,115 @@ struct Reader {
 
 }  // namespace
 
+namespace {
+// Blocks start small and double up to kMaxBlock, so small results stay small.
+constexpr size_t kFirstBlock = size_t{16} << 10;
+constexpr size_t kMaxBlock = size_t{8} << 20;
+constexpr size_t kBlockSlack = size_t{64} << 10;  // room for the row that crosses a block's size
+constexpr int kBlockShift = 40;
+constexpr uint64_t kPositionMask = (uint64_t{1} << kBlockShift) - 1;
+}  // namespace
+
+RowStore::RowStore(const RowStore& o)
+    : columns_(o.columns_), blocks_(o.blocks_), offsets_(o.offsets_), compact_(o.compact_) {
+    tail_ = blocks_.empty() ? nullptr : &blocks_.back();
+}
+
+RowStore::RowStore(RowStore&& o) noexcept
+    : columns_(o.columns_), blocks_(std::move(o.blocks_)), tail_(o.tail_), offsets_(std::move(o.offsets_)),
+      compact_(o.compact_) {
+    o.clear();
+}
+
+RowStore& RowStore::operator=(const RowStore& o) {
+    if (this != &o) *this = RowStore(o);
+    return *this;
+}
+
+RowStore& RowStore::operator=(RowStore&& o) noexcept {
+    if (this != &o) {
+        columns_ = o.columns_;
+        blocks_ = std::move(o.blocks_);
+        tail_ = o.tail_;
+        offsets_ = std::move(o.offsets_);
+        compact_ = o.compact_;
+        o.clear();
+    }
+    return *this;
+}
+
 void RowStore::clear() {
-    data_.clear();
+    blocks_.clear();
+    tail_ = nullptr;
     offsets_.clear();
     compact_ = true;
 }
 
-void RowStore::putVarint(uint64_t v) {
-    while (v >= 0x80) {
-        data_.push_back(static_cast<char>((v & 0x7f) | 0x80));
-        v >>= 7;
+uint64_t RowStore::startRow() {
+    size_t room = tail_ && tail_->capacity() > kBlockSlack ? tail_->capacity() - kBlockSlack : 0;
+    if (!tail_ || tail_->size() >= room) {
+        size_t size = tail_ ? std::clamp(room * 2, kFirstBlock, kMaxBlock) : kFirstBlock;
+        tail_ = &blocks_.emplace_back();
+        tail_->reserve(size + kBlockSlack);
+        // Large blocks fill with huge pages: far fewer page faults on big results.
+        if (size >= kMaxBlock) {
+            auto begin = reinterpret_cast<uintptr_t>(tail_->data());
+            uintptr_t page = 4096, first = (begin + page - 1) & ~(page - 1);
+            ::madvise(reinterpret_cast<void*>(first), (begin + tail_->capacity() - first) & ~(page - 1), MADV_HUGEPAGE);
+        }
     }
-    data_.push_back(static_cast<char>(v));
+    return (uint64_t{blocks_.size() - 1} << kBlockShift) | tail_->size();
 }
 
-void RowStore::beginRow() { offsets_.push_back(data_.size()); }
+const char* RowStore::rowStart(uint64_t offset, const char** end) const {
+    const std::string& block = blocks_[offset >> kBlockShift];
+    *end = block.data() + block.size();
+    return block.data() + (offset & kPositionMask);
+}
+
+uint64_t RowStore::byteSize() const {
+    uint64_t n = 0;
+    for (const auto& b : blocks_) n += b.size();
+    return n;
+}
+
+void RowStore::putVarint(uint64_t v) {
+    while (v >= 0x80) {
+        tail_->push_back(static_cast<char>((v & 0x7f) | 0x80));
+        v >>= 7;
+    }
+    tail_->push_back(static_cast<char>(v));
+}
+
+void RowStore::beginRow() { offsets_.push_back(startRow()); }
 
 void RowStore::addInt(int64_t v) {
-    data_.push_back(kInt);
+    tail_->push_back(kInt);
     putVarint(zigzag(v));
 }
 
 void RowStore::addDouble(double v) {
-    data_.push_back(kDouble);
+    tail_->push_back(kDouble);
     char b[8];
     std::memcpy(b, &v, 8);
-    data_.append(b, 8);
+    tail_->append(b, 8);
 }
 
 void RowStore::addText(std::string_view s) {
-    data_.push_back(kText);
+    tail_->push_back(kText);
     putVarint(s.size());
-    data_.append(s);
+    tail_->append(s);
 }
 
 void RowStore::addDate(core::Date d) {
     if (d.isNull()) return addNull();
-    data_.push_back(kDate);
+    tail_->push_back(kDate);
     putVarint(zigzag(d.days()));
 }
 
 void RowStore::addDateTime(const core::DateTime& dt) {
     if (dt.isNull()) return addNull();
-    data_.push_back(kDateTime);
+    tail_->push_back(kDateTime);
     putVarint(zigzag(dt.date.days()));
     putVarint(static_cast<uint64_t>(dt.msecs));
 }
@@ -166,11 +235,11 @@ void RowStore::add(const Value& v) {
         v.variant());
 }
 
-size_t RowStore::encodeRow(const std::vector<Value>& row) {
+uint64_t RowStore::encodeRow(const std::vector<Value>& row) {
     if (static_cast<int>(row.size()) != columns_)
         throw ds::DatasetError("Row has " + std::to_string(row.size()) + " values, expected " +
                                std::to_string(columns_));
-    size_t at = data_.size();
+    uint64_t at = startRow();
     for (const auto& v : row) add(v);
     return at;
 }
@@ -178,7 +247,7 @@ size_t RowStore::encodeRow(const std::vector<Value>& row) {
 void RowStore::appendRow(const std::vector<Value>& row) { offsets_.push_back(encodeRow(row)); }
 
 void RowStore::insertRow(size_t at, const std::vector<Value>& row) {
-    size_t off = encodeRow(row);
+    uint64_t off = encodeRow(row);
     offsets_.insert(offsets_.begin() + static_cast<std::ptrdiff_t>(at), off);
     if (at + 1 != offsets_.size()) compact_ = false;
 }
@@ -194,7 +263,9 @@ void RowStore::eraseRow(size_t i) {
 }
 
 void RowStore::decodeRow(size_t i, std::vector<Value>& out) const {
-    Reader<false> r{data_.data() + offsets_.at(i), data_.data() + data_.size()};
+    const char* end;
+    const char* p = rowStart(offsets_.at(i), &end);
+    Reader<false> r{p, end};
     out.resize(static_cast<size_t>(columns_));
     for (auto& v : out) v = r.value();
 }
@@ -206,15 +277,16 @@ std::vector<Value> RowStore::row(size_t i) const {
 }
 
 Value RowStore::value(size_t row, int column) const {
-    Reader<false> r{data_.data() + offsets_.at(row), data_.data() + data_.size()};
+    const char* end;
+    const char* p = rowStart(offsets_.at(row), &end);
+    Reader<false> r{p, end};
     for (int c = 0; c < column; ++c) r.skip();
     return r.value();
 }
 
-std::string_view RowStore::packed() {
+std::vector<std::string_view> RowStore::pieces() {
     if (!compact_) {
         RowStore fresh(columns_);
-        fresh.data_.reserve(data_.size());
         std::vector<Value> buf;
         for (size_t i = 0; i < size(); ++i) {
             decodeRow(i, buf);
@@ -222,20 +294,21 @@ std::string_view RowStore::packed() {
         }
         *this = std::move(fresh);
     }
-    return data_;
+    return std::vector<std::string_view>(blocks_.begin(), blocks_.end());
 }
 
 RowStore RowStore::fromPacked(int columns, uint64_t rows, std::string bytes) {
     RowStore s(columns);
-    s.data_ = std::move(bytes);
     // Each row takes at least one byte per value, which bounds the count we reserve.
-    if (columns > 0 && rows > s.data_.size() / static_cast<uint64_t>(columns))
-        Reader<true>::bad();
+    if (columns > 0 && rows > bytes.size() / static_cast<uint64_t>(columns)) Reader<true>::bad();
     if (columns == 0 && rows > 0) Reader<true>::bad();
+    if (bytes.size() > kPositionMask) Reader<true>::bad();
+    s.tail_ = &s.blocks_.emplace_back(std::move(bytes));
+    const std::string& data = *s.tail_;
     s.offsets_.reserve(rows);
-    Reader<true> r{s.data_.data(), s.data_.data() + s.data_.size()};
+    Reader<true> r{data.data(), data.data() + data.size()};
     for (uint64_t i = 0; i < rows; ++i) {
-        s.offsets_.push_back(static_cast<uint64_t>(r.p - s.data_.data()));
+        s.offsets_.push_back(static_cast<uint64_t>(r.p - data.data()));
         for (int c = 0; c < columns; ++c) r.skip();
     }
     if (r.p != r.end) Reader<true>::bad();

@@ -4,6 +4,7 @@
 // by the engine reader, and decoded only where a client reads it.
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,10 @@ class RowStore {
 public:
     RowStore() = default;
     explicit RowStore(int columns) : columns_(columns) {}
+    RowStore(const RowStore& other);
+    RowStore(RowStore&& other) noexcept;
+    RowStore& operator=(const RowStore& other);
+    RowStore& operator=(RowStore&& other) noexcept;
 
     int columns() const { return columns_; }
     size_t size() const { return offsets_.size(); }
@@ -26,8 +31,8 @@ public:
 
     // Encoding one row value by value: beginRow(), then exactly columns() adds.
     void beginRow();
-    void addNull() { data_.push_back(kNull); }
-    void addBool(bool b) { data_.push_back(b ? kTrue : kFalse); }
+    void addNull() { tail_->push_back(kNull); }
+    void addBool(bool b) { tail_->push_back(b ? kTrue : kFalse); }
     void addInt(int64_t v);
     void addDouble(double v);
     void addText(std::string_view s);
@@ -44,20 +49,27 @@ public:
     void decodeRow(size_t i, std::vector<Value>& out) const;
     Value value(size_t row, int column) const;
 
-    // All rows in order as one byte run (compacts after edits).
-    std::string_view packed();
-    // Takes rows received from a peer; throws ds::DatasetError when the bytes
-    // do not hold exactly `rows` rows of `columns` values.
+    // All rows in order as byte runs to send back to back (compacts after edits).
+    std::vector<std::string_view> pieces();
+    uint64_t byteSize() const;
+    // Takes rows received from a peer (the pieces joined); throws
+    // ds::DatasetError when the bytes do not hold exactly `rows` rows of
+    // `columns` values.
     static RowStore fromPacked(int columns, uint64_t rows, std::string bytes);
 
 private:
     enum Tag : char { kNull, kFalse, kTrue, kInt, kDouble, kText, kDate, kDateTime };
     void putVarint(uint64_t v);
-    size_t encodeRow(const std::vector<Value>& row);  // appends, returns its offset
+    uint64_t startRow();                                // where the next row goes
+    uint64_t encodeRow(const std::vector<Value>& row);  // appends, returns its offset
+    const char* rowStart(uint64_t offset, const char** end) const;
 
     int columns_ = 0;
-    std::string data_;
-    std::vector<uint64_t> offsets_;
+    // Rows are written into blocks of about a megabyte, never across two, so
+    // a large result grows without copying what it already holds.
+    std::deque<std::string> blocks_;
+    std::string* tail_ = nullptr;
+    std::vector<uint64_t> offsets_;  // block index << 40 | position in the block
     bool compact_ = true;  // rows lie in order, back to back, with no stale bytes
 };
 

@@ -31,7 +31,9 @@ public:
         RowStore one(static_cast<int>(v.size()));
         if (!v.empty()) one.appendRow(v);
         varint(v.size());
-        text(one.packed());
+        std::string bytes;
+        for (auto piece : one.pieces()) bytes += piece;
+        text(bytes);
     }
     std::string out;
 };
@@ -154,10 +156,10 @@ EncodedResponse encodeResponse(QueryResponse& r) {
         w.varint(static_cast<uint64_t>(f.decimals));
         w.byte(f.required ? 1 : 0);
     }
-    std::string_view rows = r.result.rows.packed();
+    std::vector<std::string_view> rows = r.result.rows.pieces();
     w.varint(r.result.rows.size());
-    w.varint(rows.size());
-    return {std::move(w.out), rows};
+    w.varint(r.result.rows.byteSize());
+    return {std::move(w.out), std::move(rows)};
 }
 
 QueryResponse decodeResponse(std::string bytes) {

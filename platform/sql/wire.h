@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/sql/query_service.h"
 
@@ -17,7 +18,7 @@ QueryRequest decodeRequest(std::string_view bytes);
 // A response as two pieces sent back to back: everything but the rows, then the rows.
 struct EncodedResponse {
     std::string head;
-    std::string_view rows;  // points into the response's row store
+    std::vector<std::string_view> rows;  // point into the response's row store
 };
 EncodedResponse encodeResponse(QueryResponse& response);
 QueryResponse decodeResponse(std::string bytes);
