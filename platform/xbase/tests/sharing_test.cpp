@@ -123,5 +123,59 @@ TEST(Sharing, SharedHandlesSeeEachOthersAppendsAndIndexChanges) {
     EXPECT_EQ(column(b, "LOCCODE"), (std::vector<std::string>{"H3", "H1", "H2", "H4"}));
 }
 
+TEST(Sharing, ConcurrentWritersInTwoProcessesLoseNothing) {
+    ScratchDir dir;
+    makeTable(dir.path(), "LOG.DBF", {{"WHO", 'C', 2}, {"N", 'N', 5}, {"NOTE", 'M'}}, {}, DbfFlavor::FoxPro);
+    {
+        Table t(dir.str(), "LOG.DBF");
+        t.setExclusive(true);
+        t.open();
+        t.addIndex("KEY", "WHO+STR(N,5)");
+    }
+    const int perWriter = 150;
+    std::vector<pid_t> children;
+    for (const char* who : {"A", "B"}) {
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int rc = 0;
+            try {
+                Table t(dir.str(), "LOG.DBF");
+                t.setIndexName("KEY");
+                t.open();
+                for (int i = 0; i < perWriter; ++i) {
+                    t.append();
+                    t["WHO"].setValue(Value(who));
+                    t["N"].setValue(Value(i));
+                    t["NOTE"].setValue(Value(std::string(who) + std::to_string(i) + std::string(size_t(i % 7) * 40, '.')));
+                    t.post();
+                }
+            } catch (...) {
+                rc = 1;
+            }
+            ::_exit(rc);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    Table t(dir.str(), "LOG.DBF");
+    t.setIndexName("KEY");
+    t.open();
+    EXPECT_EQ(t.recordCount(), 2 * perWriter);
+    int seen = 0;
+    for (t.first(); !t.eof(); t.next(), ++seen) {
+        std::string who = seen < perWriter ? "A" : "B";
+        int n = seen % perWriter;
+        ASSERT_EQ(t["WHO"].asString(), who);
+        ASSERT_EQ(t["N"].asInteger(), n);
+        ASSERT_EQ(t["NOTE"].asString(), who + std::to_string(n) + std::string(size_t(n % 7) * 40, '.'));
+    }
+    EXPECT_EQ(seen, 2 * perWriter);
+}
+
 }  // namespace
 }  // namespace xbase
