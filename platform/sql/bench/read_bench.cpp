@@ -5,10 +5,12 @@
 //   sqldb_read_bench [rows] [folder]
 //
 // The table is written once into `folder` (default: a folder under the
-// system's temporary folder, kept for the next run).
+// system's temporary folder, kept for the next run). Each way is timed three
+// times and the best time counts, so a busy machine disturbs the figures less.
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -93,6 +95,13 @@ double sqliteCli(const fs::path& file) {
     return secondsSince(start);
 }
 
+template <class F>
+double bestOfThree(F run) {
+    double best = run();
+    for (int i = 0; i < 2; ++i) best = std::min(best, run());
+    return best;
+}
+
 void report(const char* what, int64_t rows, double seconds, double cli) {
     std::printf("%-28s %8.3f s  %12.0f rows/s  %5.2fx sqlite3\n", what, seconds, rows / seconds, seconds / cli);
 }
@@ -106,10 +115,10 @@ int main(int argc, char** argv) {
     fs::create_directories(folder);
     writeTable(folder, rows);
 
-    double cli = sqliteCli(folder / "BENCH.va1");
+    double cli = bestOfThree([&] { return sqliteCli(folder / "BENCH.va1"); });
     auto service = std::make_shared<sql::QueryService>(sql::folderUnderRoot(root));
     sql::ClientConnectionPool local(std::make_shared<sql::LocalTransport>(service));
-    double inProcess = readThrough(local, rows);
+    double inProcess = bestOfThree([&] { return readThrough(local, rows); });
 
     sql::QueryServerOptions options;
     options.root = root;
@@ -121,7 +130,7 @@ int main(int argc, char** argv) {
         s.port = server.port();
         s.streamFormat = format;
         sql::ClientConnectionPool pool(std::make_shared<sql::TcpTransport>(s));
-        return readThrough(pool, rows);
+        return bestOfThree([&] { return readThrough(pool, rows); });
     };
     double standard = tcp("STANDARD");
     double http = tcp("HTTP");
