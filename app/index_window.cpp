@@ -22,6 +22,7 @@ IndexWindow::IndexWindow(std::string dataFolder, QWidget* parent)
     status_ = new QLabel(this);
     status_->setObjectName("Label2");
     layout->addWidget(status_);
+    layout->addStretch();
     auto* buttons = new QHBoxLayout;
     okButton_ = new QPushButton("OK", this);
     okButton_->setObjectName("BitBtn1");
