@@ -3,6 +3,7 @@
 #include "platform/core/files.h"
 #include "platform/sql/database.h"
 #include "platform/sql/errors.h"
+#include "platform/sql/statement_text.h"
 
 namespace sql {
 namespace fs = std::filesystem;
@@ -69,12 +70,18 @@ QueryResponse QueryService::handle(const QueryRequest& request) const {
         Database db(resolver_(request.database), DatabaseOptions{options_.confineTo});
         QueryResponse r;
         switch (request.kind) {
-            case QueryRequest::Kind::Open:
-                r.result = db.query(request.statement);
-                if (r.result.fields.empty())
+            case QueryRequest::Kind::Open: {
+                // A change opened as a query is refused before it runs.
+                auto noResult = [&] {
                     return failure(Status::Failed, "The statement returns no result set in statement \"" +
                                                        statementStart(request.statement) + "\"");
+                };
+                auto text = parseRequestText(request.statement);
+                if (text.statements.empty() || !text.statements.back().givesRows) return noResult();
+                r.result = db.query(request.statement);
+                if (r.result.fields.empty()) return noResult();
                 break;
+            }
             case QueryRequest::Kind::Execute: r.rowsAffected = db.execute(request.statement); break;
             case QueryRequest::Kind::Post:
                 r.insertedKeys = db.applyChanges(request.table, request.keyFields, request.changes);

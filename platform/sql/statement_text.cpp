@@ -125,6 +125,7 @@ public:
         selectInto();
         ddl(st);
         tablePositions(st);
+        st.givesRows = prefix_.empty() && (isWord(first, "SELECT") || isWord(first, "WITH") || isWord(first, "VALUES"));
         st.sql = render();
         return st;
     }

@@ -188,7 +188,10 @@ TEST_P(ClientQueryTest, OtherServicesAndMetadataAreRefused) {
 TEST_P(ClientQueryTest, ExecSqlChangesRowsAndOpenNeedsAResult) {
     auto q = query("Update Account Set Last_Call = NULL, Last_Rms = 0");
     EXPECT_EQ(q->execSql(), 2);
-    EXPECT_THROW(q->open(), SqlError);
+    EXPECT_EQ(column("select * from account", "LAST_RMS"), "0;0;");
+    // Opened as a query, a change is refused before it runs.
+    auto change = query("Update Account Set Last_Rms = 5");
+    EXPECT_THROW(change->open(), SqlError);
     EXPECT_EQ(column("select * from account", "LAST_RMS"), "0;0;");
 }
 
