@@ -11,27 +11,30 @@ std::string ClientQuery::statementStart(const std::string& text) { return sql::s
 QueryResponse ClientQuery::call(QueryRequest request, const std::string& what) {
     request.database = database_;
     std::string server = pool_ ? pool_->serverName() : std::string("no server");
-    std::string context = " (server " + server + ", database '" + database_ + "'";
-    if (!what.empty()) context += ", " + what;
-    context += ")";
-    if (!pool_) throw ConnectionError("No connection pool set" + context);
+    auto withContext = [&](const std::string& message) {
+        std::string context = " (server " + server + ", database '" + database_ + "'";
+        // Engine messages already quote the statement.
+        if (!what.empty() && message.find("in statement \"") == std::string::npos) context += ", " + what;
+        return message + context + ")";
+    };
+    if (!pool_) throw ConnectionError(withContext("No connection pool set"));
     QueryResponse response;
     try {
         response = pool_->send(request);
     } catch (const TimeoutError& e) {
-        throw TimeoutError(e.what() + context);
+        throw TimeoutError(withContext(e.what()));
     } catch (const ConnectionError& e) {
-        throw ConnectionError(e.what() + context);
+        throw ConnectionError(withContext(e.what()));
     } catch (const AccessError& e) {
-        throw AccessError(e.what() + context);
+        throw AccessError(withContext(e.what()));
     } catch (const ds::DatasetError& e) {
-        throw SqlError(e.what() + context);
+        throw SqlError(withContext(e.what()));
     }
     switch (response.status) {
         case QueryResponse::Status::Ok: return response;
-        case QueryResponse::Status::TimedOut: throw TimeoutError(response.message + context);
-        case QueryResponse::Status::Refused: throw AccessError(response.message + context);
-        default: throw SqlError(response.message + context);
+        case QueryResponse::Status::TimedOut: throw TimeoutError(withContext(response.message));
+        case QueryResponse::Status::Refused: throw AccessError(withContext(response.message));
+        default: throw SqlError(withContext(response.message));
     }
 }
 
