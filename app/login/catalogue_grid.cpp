@@ -10,6 +10,7 @@ CatalogueGrid::CatalogueGrid(QWidget* parent) : QTableView(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSortingEnabled(false);
     verticalHeader()->hide();
+    setWordWrap(false);
     horizontalHeader()->setStretchLastSection(true);
 }
 

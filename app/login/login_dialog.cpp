@@ -15,6 +15,7 @@
 
 #include "app/login/catalogue_grid.h"
 #include "app/login/grid_columns_model.h"
+#include "app/login/password_echo.h"
 #include "app/login/prompts.h"
 #include "app/login/upper_case_edit.h"
 #include "app/my_globals.h"
@@ -96,7 +97,7 @@ void LoginDialog::buildUi() {
     auto* credentials = new QFormLayout;
     userEdit_ = lineEdit("cxTextEdit1", loginGroup_);
     passwordEdit_ = lineEdit("cxTextEdit2", loginGroup_);
-    passwordEdit_->setEchoMode(QLineEdit::Password);
+    echoStars(passwordEdit_);
     forceUpperCase(userEdit_);
     forceUpperCase(passwordEdit_);
     credentials->addRow("User Name:", userEdit_);
@@ -211,6 +212,7 @@ void LoginDialog::prepareCatalogue() {
 
 void LoginDialog::reloadGrid() {
     gridModel_->reset(catalogue_.get());
+    grid_->resizeColumnsToContents();
     if (!catalogue_ || !catalogue_->active()) return;
     int row = gridModel_->rowOfRecNo(catalogue_->recNo());
     if (row >= 0) grid_->selectRow(row);

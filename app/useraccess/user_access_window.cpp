@@ -1,5 +1,7 @@
 #include "app/useraccess/user_access_window.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -20,6 +22,7 @@
 
 #include "app/login/client_users_source.h"
 #include "app/login/grid_columns_model.h"
+#include "app/login/password_echo.h"
 #include "app/login/prompts.h"
 #include "app/login/upper_case_edit.h"
 #include "app/my_globals.h"
@@ -95,6 +98,7 @@ void UserAccessWindow::buildUi() {
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setSortingEnabled(false);
     grid_->verticalHeader()->hide();
+    grid_->setWordWrap(false);
     gridModel_ = new login::GridColumnsModel({{"ID", "SID"},
                                               {"First Name", "FIRSTNAME"},
                                               {"Last Name", "LASTNAME"},
@@ -137,7 +141,7 @@ QWidget* UserAccessWindow::buildDetailsPage() {
         if (std::string_view(c.column) == "PASSWORD") {
             passwordEdit_ = edit;
             passwordLabel_ = label;
-            edit->setEchoMode(QLineEdit::Password);
+            login::echoStars(edit);
         }
     }
     for (const auto& f : flagColumns()) {
@@ -208,6 +212,7 @@ void UserAccessWindow::enableControls(bool on) {
 
 void UserAccessWindow::reloadGrid() {
     gridModel_->reset(users_.get());
+    grid_->resizeColumnsToContents();
     if (users_ && users_->active() && users_->state() == ds::Dataset::State::Browse) {
         int row = gridModel_->rowOfRecNo(users_->recNo());
         if (row >= 0) grid_->selectRow(row);
@@ -379,6 +384,7 @@ UserAccessWindow* openUserAccess(QMdiArea* area, OpenUsersQuery openUsers) {
     auto* window = new UserAccessWindow(std::move(openUsers));
     QMdiSubWindow* sub = area->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->resize(std::min(900, area->width()), std::min(640, area->height()));
     window->show();
     return window;
 }

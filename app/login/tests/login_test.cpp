@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 
 #include "app/login/local_data_module.h"
@@ -83,7 +84,9 @@ TEST_F(Login, CredentialsTypedInAnyCaseMatchLowerCaseStoredOnes) {
     QTest::keyClicks(child<QLineEdit>("cxTextEdit2"), "seCret");
     EXPECT_EQ(child<QLineEdit>("cxTextEdit1")->text(), "JDOE");
     EXPECT_EQ(child<QLineEdit>("cxTextEdit2")->text(), "SECRET");
-    EXPECT_EQ(child<QLineEdit>("cxTextEdit2")->echoMode(), QLineEdit::Password);
+    auto* password = child<QLineEdit>("cxTextEdit2");
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, password), '*');
     QTest::mouseClick(child<QPushButton>("cxButton1"), Qt::LeftButton);
 
     EXPECT_TRUE(closed());

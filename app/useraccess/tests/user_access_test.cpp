@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -167,6 +168,8 @@ TEST_F(UserAccess, AdministratorSeesPasswordsMasked) {
     EXPECT_FALSE(grid()->isColumnHidden(4));
     for (int r = 0; r < 3; ++r) EXPECT_EQ(m->data(m->index(r, 4)).toString(), "*****");
     EXPECT_EQ(edit("PASSWORD")->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(edit("PASSWORD")->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit("PASSWORD")),
+              '*');
     EXPECT_EQ(m->data(m->index(0, 1)).toString(), "John");  // ordered by last name
 }
 
