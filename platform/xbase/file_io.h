@@ -24,7 +24,6 @@ public:
     static File create(const std::filesystem::path& path);
 
     bool isOpen() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
     const std::filesystem::path& path() const { return path_; }
     std::string name() const { return path_.filename().string(); }
     uint64_t size() const;

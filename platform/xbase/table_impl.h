@@ -1,0 +1,477 @@
+#pragma once
+// The state behind xbase::Table: the open files, the record cache, the cursor and
+// the index upkeep. Internal to the table's source files.
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/core/clock.h"
+#include "platform/core/files.h"
+#include "platform/core/text.h"
+#include "platform/xbase/dbf_util.h"
+#include "platform/xbase/file_io.h"
+#include "platform/xbase/memo_file.h"
+#include "platform/xbase/table.h"
+
+namespace xbase {
+
+namespace table_detail {
+
+inline constexpr size_t kSequentialBlock = 256 * 1024;
+inline constexpr size_t kRandomBlock = 1;  // one record: look-ups jump around
+
+inline std::string withDbfExtension(const std::string& name) {
+    auto slash = name.find_last_of("/\\");
+    auto dot = name.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return name + ".DBF";
+    return name;
+}
+
+// "name.dbf" + "fpt" -> "name.fpt", keeping the extension's letter case.
+inline std::string siblingName(const std::string& dbfName, const char* ext) {
+    auto dot = dbfName.find_last_of('.');
+    std::string stem = dot == std::string::npos ? dbfName : dbfName.substr(0, dot);
+    std::string dbfExt = dot == std::string::npos ? "DBF" : dbfName.substr(dot + 1);
+    bool lower = !dbfExt.empty() && std::islower(static_cast<unsigned char>(dbfExt[0]));
+    return stem + "." + (lower ? core::toLower(ext) : core::toUpper(ext));
+}
+
+struct FileStamp {
+    uint64_t inode = 0, size = 0;
+    int64_t mtimeNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+inline FileStamp stampOf(const std::filesystem::path& p) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) return {};
+    return {static_cast<uint64_t>(st.st_ino), static_cast<uint64_t>(st.st_size),
+            int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+}  // namespace table_detail
+
+using table_detail::kRandomBlock;
+using table_detail::kSequentialBlock;
+using table_detail::siblingName;
+using table_detail::stampOf;
+using table_detail::withDbfExtension;
+
+struct Table::Impl : MemoSource {
+    using FileStamp = table_detail::FileStamp;
+
+    Table* self = nullptr;
+    std::string folder, tableName;
+    bool exclusive = false, readOnly = false;
+    std::string indexName, filterText;
+
+    // --- open state
+    std::filesystem::path dbfPath, memoPath, cdxPath;
+    File dbf;
+    MemoFile memo;
+    DbfHeader header;
+    bool writable = false;
+    std::vector<ds::FieldDef> defs;
+    std::vector<int> visible;  // record-set field -> header field
+    bool hasCdx = false;
+    CompoundIndex cdx;
+    FileStamp cdxStamp;
+    bool cdxDirty = false;
+    std::vector<Expression> tagKeys, tagFors;  // per cdx tag
+    int activeTag = -1;
+    Expression filter;
+
+    // --- record cache: records [blockFirst, blockFirst + blockCount), 1-based
+    std::string block;
+    uint32_t blockFirst = 0, blockCount = 0;
+
+    // --- cursor
+    uint32_t cur = 0;       // record number, 0 = none
+    size_t curPos = 0;      // position in the active tag's order
+    int64_t logicalPos = 0;  // 1-based position in the current order, 0 = unknown
+    mutable int64_t countCache = -1;
+
+    std::string name() const { return dbfPath.empty() ? tableName : dbfPath.filename().string(); }
+    [[noreturn]] void fail(const std::string& what) const { throw XbaseError(name() + ": " + what); }
+
+    // ------------------------------------------------------------ records
+    uint32_t count() const { return header.recordCount; }
+    uint64_t recordOffset(uint32_t recno) const { return header.headerLength + uint64_t(recno - 1) * header.recordLength; }
+
+    const char* rec(uint32_t recno) {
+        if (recno >= blockFirst && recno < blockFirst + blockCount)
+            return block.data() + size_t(recno - blockFirst) * header.recordLength;
+        bool sequential = blockCount > 0 && (recno == blockFirst + blockCount || recno + 1 == blockFirst);
+        size_t want = std::max<size_t>(1, (sequential ? kSequentialBlock : kRandomBlock) / header.recordLength);
+        uint32_t first = recno;
+        if (sequential && recno + 1 == blockFirst)  // walking backwards
+            first = recno >= want ? uint32_t(recno - want + 1) : 1u;
+        size_t n = std::min<size_t>(want, size_t(count() - first + 1));
+        block.resize(n * header.recordLength);
+        size_t got = dbf.readAt(recordOffset(first), block.data(), block.size());
+        if (got < block.size()) {
+            blockCount = 0;
+            fail("record " + std::to_string(recno) + " lies beyond the end of the file");
+        }
+        blockFirst = first;
+        blockCount = static_cast<uint32_t>(n);
+        return block.data() + size_t(recno - blockFirst) * header.recordLength;
+    }
+
+    void patchCache(uint32_t recno, const char* bytes) {
+        if (recno >= blockFirst && recno < blockFirst + blockCount)
+            std::memcpy(block.data() + size_t(recno - blockFirst) * header.recordLength, bytes, header.recordLength);
+    }
+
+    bool passes(const char* r) const { return r[0] != '*' && (!filter.valid() || filter.test(r)); }
+    bool visibleRecord(uint32_t recno) { return recno >= 1 && recno <= count() && passes(rec(recno)); }
+
+    std::string memoText(const DbfField& f, const char* record) const override {
+        if (!memo.isOpen()) return {};
+        try {
+            return memo.read(memoBlock(f, record));
+        } catch (const XbaseError&) {
+            return {};
+        }
+    }
+
+    // ------------------------------------------------------------ order
+    const IndexTag* tag() const { return activeTag >= 0 ? &cdx.tags()[size_t(activeTag)] : nullptr; }
+    size_t tagSize() const { return tag()->keys.size(); }
+    // Record at a position of the tag's order (descending tags walk backwards).
+    uint32_t tagRecAt(size_t pos) const {
+        const TagKeys& k = tag()->keys;
+        return tag()->info.descending ? k.recno(k.size() - 1 - pos) : k.recno(pos);
+    }
+    size_t physicalToLogical(size_t i) const { return tag()->info.descending ? tagSize() - 1 - i : i; }
+
+    bool seekForward(size_t from) {  // tag order: first visible position >= from
+        for (size_t p = from; p < tagSize(); ++p) {
+            if (visibleRecord(tagRecAt(p))) {
+                curPos = p;
+                cur = tagRecAt(p);
+                return true;
+            }
+        }
+        return false;
+    }
+    bool seekBackward(size_t from) {  // tag order: last visible position <= from
+        for (size_t p = from + 1; p-- > 0;) {
+            if (visibleRecord(tagRecAt(p))) {
+                curPos = p;
+                cur = tagRecAt(p);
+                return true;
+            }
+        }
+        return false;
+    }
+    bool scanForward(uint32_t from) {  // record order
+        for (uint32_t r = from; r >= 1 && r <= count(); ++r) {
+            if (passes(rec(r))) {
+                cur = r;
+                return true;
+            }
+        }
+        return false;
+    }
+    bool scanBackward(uint32_t from) {
+        for (uint32_t r = std::min(from, count()); r >= 1; --r) {
+            if (passes(rec(r))) {
+                cur = r;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool moveFirst() {
+        refresh();
+        bool ok = tag() ? seekForward(0) : scanForward(1);
+        if (!ok) cur = 0;
+        logicalPos = ok ? 1 : 0;
+        return ok;
+    }
+    bool moveLast() {
+        refresh();
+        bool ok = tag() ? (tagSize() > 0 && seekBackward(tagSize() - 1)) : scanBackward(count());
+        if (!ok) cur = 0;
+        logicalPos = 0;
+        return ok;
+    }
+    bool moveNext() {
+        if (cur == 0) return false;
+        uint32_t keepRec = cur;
+        size_t keepPos = curPos;
+        bool ok = tag() ? seekForward(curPos + 1) : scanForward(cur + 1);
+        if (!ok) {
+            cur = keepRec;
+            curPos = keepPos;
+            return false;
+        }
+        if (logicalPos > 0) ++logicalPos;
+        return true;
+    }
+    bool movePrior() {
+        if (cur == 0) return false;
+        uint32_t keepRec = cur;
+        size_t keepPos = curPos;
+        bool ok = tag() ? (curPos > 0 && seekBackward(curPos - 1)) : (cur > 1 && scanBackward(cur - 1));
+        if (!ok) {
+            cur = keepRec;
+            curPos = keepPos;
+            return false;
+        }
+        if (logicalPos > 1) --logicalPos;
+        else logicalPos = 0;
+        return true;
+    }
+
+    int64_t visibleCount() {
+        if (countCache >= 0) return countCache;
+        int64_t n = 0;
+        if (tag()) {
+            for (size_t p = 0; p < tagSize(); ++p) n += visibleRecord(tagRecAt(p)) ? 1 : 0;
+        } else {
+            for (uint32_t r = 1; r <= count(); ++r) n += passes(rec(r)) ? 1 : 0;
+        }
+        countCache = n;
+        return n;
+    }
+
+    int64_t positionOfCurrent() {
+        if (cur == 0) return 0;
+        if (logicalPos > 0) return logicalPos;
+        int64_t n = 0;
+        if (tag()) {
+            for (size_t p = 0; p < curPos; ++p) n += visibleRecord(tagRecAt(p)) ? 1 : 0;
+        } else {
+            for (uint32_t r = 1; r < cur; ++r) n += passes(rec(r)) ? 1 : 0;
+        }
+        logicalPos = n + 1;
+        return logicalPos;
+    }
+
+    // Position of the current record in the tag after keys changed.
+    void relocateInTag() {
+        if (!tag() || cur == 0) return;
+        const TagKeys& k = tag()->keys;
+        std::string key;
+        tagKeys[size_t(activeTag)].key(rec(cur), key);
+        size_t i = k.find(key, cur);
+        if (i == k.size()) {  // not in this tag (FOR condition): fall back to the nearest key
+            i = std::min(k.lowerBound(key), k.size() ? k.size() - 1 : 0);
+        }
+        curPos = k.size() ? physicalToLogical(i) : 0;
+    }
+
+    // ------------------------------------------------------------ shared-mode refresh
+    void refresh() {
+        if (!dbf.isOpen() || exclusive) return;
+        refreshCount();
+        reloadIndexIfChanged();
+    }
+
+    // Takes up records other holders appended (never shrinking below what the file holds).
+    void refreshCount() {
+        unsigned char b[4];
+        if (dbf.readAt(4, b, 4) != 4) return;
+        uint32_t n = getLE32(b);
+        uint64_t need = header.headerLength + uint64_t(n) * header.recordLength;
+        if (n != header.recordCount && need <= dbf.size()) {
+            header.recordCount = n;
+            blockCount = 0;
+            countCache = -1;
+        }
+    }
+
+    void reloadIndexIfChanged() {
+        if (!hasCdx || cdxDirty) return;
+        FileStamp now = stampOf(cdxPath);
+        if (now == cdxStamp) return;
+        std::string active = tag() ? tag()->info.name : std::string();
+        loadIndex();
+        if (!active.empty()) selectTag(active);
+        countCache = -1;
+    }
+
+    void loadIndex() {
+        cdxStamp = stampOf(cdxPath);
+        cdx = CompoundIndex::read(cdxPath, &header);
+        compileTags();
+    }
+
+    void compileTags() {
+        tagKeys.clear();
+        tagFors.clear();
+        for (auto& t : cdx.tags()) {
+            Expression k, f;
+            if (t.info.evaluable) {
+                k = Expression::compile(t.info.keyExpression, header, this);
+                if (!t.info.forExpression.empty()) f = Expression::compile(t.info.forExpression, header, this);
+            }
+            tagKeys.push_back(std::move(k));
+            tagFors.push_back(std::move(f));
+        }
+        activeTag = -1;
+    }
+
+    void selectTag(const std::string& name) {
+        activeTag = -1;
+        if (name.empty()) return;
+        for (size_t i = 0; i < cdx.tags().size(); ++i)
+            if (core::equalsNoCase(cdx.tags()[i].info.name, name)) activeTag = static_cast<int>(i);
+        if (activeTag < 0) {
+            if (!hasCdx) fail("index tag '" + name + "' not found: the table has no index file");
+            fail("index tag '" + name + "' not found in " + cdxPath.filename().string());
+        }
+    }
+
+    void saveIndex() {
+        cdx.save(cdxPath);
+        cdxStamp = stampOf(cdxPath);
+        cdxDirty = false;
+    }
+
+    // Shared opens write the index at once; exclusive ones when the table closes.
+    void indexChanged() {
+        cdxDirty = true;
+        if (!exclusive) saveIndex();
+    }
+
+    // ------------------------------------------------------------ writing helpers
+    void requireWritable(const char* what) const {
+        if (!writable) fail(std::string("cannot ") + what + ": the table is open read-only");
+        for (const auto& t : cdx.tags())
+            if (!t.info.evaluable)
+                fail(std::string("cannot ") + what + ": index tag " + t.info.name + " has an expression this program cannot evaluate ('" +
+                     t.info.keyExpression + "')");
+    }
+
+    void requireExclusive(const char* what) const {
+        if (!exclusive) fail(std::string("cannot ") + what + ": the table must be opened exclusively");
+    }
+
+    void writeCountAndDate() {
+        char b[8] = {};
+        core::Date today = core::today();
+        encodeCountAndDate(b, header.recordCount, today);
+        dbf.writeAt(1, b + 1, 7);  // bytes 1..7: update date and record count
+        header.lastUpdate = today;
+    }
+
+    struct KeyState {
+        std::string key;
+        bool in = false;
+    };
+
+    KeyState keyOf(size_t t, const char* r) {
+        KeyState s;
+        s.in = !tagFors[t].valid() || tagFors[t].test(r);
+        if (s.in) tagKeys[t].key(r, s.key);
+        return s;
+    }
+
+    void indexRecord(uint32_t recno, const char* oldRec, const char* newRec) {
+        bool changed = false;
+        for (size_t t = 0; t < cdx.tags().size(); ++t) {
+            IndexTag& tg = cdx.tags()[t];
+            KeyState before = oldRec ? keyOf(t, oldRec) : KeyState{};
+            KeyState after = keyOf(t, newRec);
+            if (before.in == after.in && before.key == after.key) continue;
+            if (before.in) changed |= tg.keys.erase(before.key, recno);
+            if (after.in) {
+                if (tg.info.unique && tg.keys.lowerBound(after.key) < tg.keys.size() &&
+                    tg.keys.key(tg.keys.lowerBound(after.key)) == after.key)
+                    continue;
+                tg.keys.insert(after.key, recno);
+                changed = true;
+            }
+        }
+        if (changed) indexChanged();
+    }
+
+    void buildTag(IndexTag& tg, const Expression& key, const Expression& forExpr) {
+        tg.keys = TagKeys(tg.info.keyLength);
+        tg.keys.reserve(count());
+        std::string k;
+        blockCount = 0;
+        for (uint32_t r = 1; r <= count(); ++r) {
+            const char* rr = rec(r);
+            if (forExpr.valid() && !forExpr.test(rr)) continue;
+            key.key(rr, k);
+            tg.keys.pushBack(k, r);
+        }
+        tg.keys.sortAll();
+        if (tg.info.unique) tg.keys.dropDuplicateKeys();
+    }
+
+    void setStructuralFlag() {
+        if (header.hasStructuralIndex()) return;
+        header.tableFlags |= 0x01;
+        unsigned char f = header.tableFlags;
+        dbf.writeAt(28, &f, 1);
+    }
+
+    // Re-takes the open lock after the table file was replaced.
+    void reopenAfterReplace() {
+        dbf = File::open(dbfPath, true);
+        if (!dbf.tryLock(kOpenLockOffset, 1, true)) fail("the table was opened elsewhere while it was being rewritten");
+        blockCount = 0;
+    }
+
+    // Keeps an exclusive-only step safe on a shared open that no one else holds.
+    template <class Fn>
+    void withSoleAccess(const char* what, Fn fn) {
+        if (exclusive) {
+            fn();
+            return;
+        }
+        if (!dbf.tryLock(kOpenLockOffset, 1, true))
+            fail(std::string("cannot ") + what + ": the table is open elsewhere");
+        try {
+            fn();
+        } catch (...) {
+            dbf.tryLock(kOpenLockOffset, 1, false);
+            throw;
+        }
+        dbf.tryLock(kOpenLockOffset, 1, false);
+    }
+
+    void closeFiles() {
+        dbf.close();
+        memo.close();
+        cdx = CompoundIndex();
+        tagKeys.clear();
+        tagFors.clear();
+        filter = Expression();
+        activeTag = -1;
+        defs.clear();
+        visible.clear();
+        header = DbfHeader();
+        dbfPath.clear();
+        memoPath.clear();
+        cdxPath.clear();
+        hasCdx = false;
+        cdxDirty = false;
+        block.clear();
+        blockCount = 0;
+        cur = 0;
+        logicalPos = 0;
+        countCache = -1;
+    }
+
+    std::filesystem::path findSibling(const char* ext) const {
+        std::string want = siblingName(dbfPath.filename().string(), ext);
+        auto p = core::findNoCase(dbfPath.parent_path(), want);
+        return p ? *p : std::filesystem::path();
+    }
+
+    void open();
+};
+
+}  // namespace xbase
