@@ -99,6 +99,7 @@ void UserAccessWindow::buildUi() {
     grid_->setSortingEnabled(false);
     grid_->verticalHeader()->hide();
     grid_->setWordWrap(false);
+    grid_->horizontalHeader()->setStretchLastSection(true);
     gridModel_ = new login::GridColumnsModel({{"ID", "SID"},
                                               {"First Name", "FIRSTNAME"},
                                               {"Last Name", "LASTNAME"},
