@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QTest>
 
+#include "app/login/catalogue_grid.h"
 #include "app/login/local_data_module.h"
 #include "app/login/login_dialog.h"
 #include "app/login/prompts.h"
@@ -158,7 +159,7 @@ TEST_F(Login, FailedConnectionIsNotCounted) {
     EXPECT_FALSE(closed());
 
     logintest::writeUsers(hotel, threeUsers());
-    QTest::mouseClick(child<QPushButton>("cxButton1"), Qt::LeftButton);
+    emit dialog->grid()->doubleClicked(dialog->grid()->model()->index(0, 1));  // acts as Log In
     EXPECT_TRUE(closed());
     EXPECT_TRUE(MyGlobals::LoggedIn);
 }
