@@ -170,3 +170,26 @@ TEST(HotelsIndex, TableOpenElsewhereKeepsTheOldIndex) {
     EXPECT_TRUE(w.findChild<QPushButton*>("BitBtn1")->isEnabled());
     EXPECT_EQ(core::readFile(cdx), before);
 }
+
+TEST(HotelsWindow, UnusableHotelListGivesAMessageAndChangesNothing) {
+    apptest::application();
+    enum Fault { MissingIndex, CorruptTable, OpenExclusivelyElsewhere };
+    for (Fault fault : {MissingIndex, CorruptTable, OpenExclusivelyElsewhere}) {
+        TempFolder folder;
+        makeHotels(folder, fault != MissingIndex);
+        if (fault == CorruptTable) apptest::writeText(folder.path() / "HOTELS.DBF", "\x03garbage");
+        std::unique_ptr<xbase::Table> holder;
+        if (fault == OpenExclusivelyElsewhere) {
+            holder = std::make_unique<xbase::Table>(folder.text(), "HOTELS.DBF");
+            holder->setExclusive(true);
+            holder->open();
+        }
+        const std::string before = core::readFile(folder.path() / "HOTELS.DBF");
+        Prompts prompts;
+        app::HotelsWindow w;
+        EXPECT_FALSE(w.openTable(folder.text())) << fault;
+        ASSERT_EQ(prompts.messages.size(), 1u) << fault;
+        EXPECT_NE(prompts.messages[0].find("The hotel list cannot be opened"), std::string::npos);
+        EXPECT_EQ(core::readFile(folder.path() / "HOTELS.DBF"), before);
+    }
+}
