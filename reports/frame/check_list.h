@@ -8,6 +8,8 @@
 namespace reports {
 
 class CheckList : public QListWidget {
+    Q_OBJECT
+
 public:
     explicit CheckList(QWidget* parent = nullptr);
 

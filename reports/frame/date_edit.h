@@ -13,6 +13,8 @@ class QToolButton;
 namespace reports {
 
 class DateEdit : public QWidget {
+    Q_OBJECT
+
 public:
     explicit DateEdit(QWidget* parent = nullptr);
 

@@ -27,6 +27,8 @@ struct HotelGridRow {
 };
 
 class HotelGrid : public QTableView {
+    Q_OBJECT
+
 public:
     // `locCodeWidth`: 10 on TReports, 5 on TReports2 (which also shows IPADDRESS).
     HotelGrid(int locCodeWidth, bool withIpAddress, QWidget* parent = nullptr);

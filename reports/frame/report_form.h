@@ -53,6 +53,8 @@ struct FormDesign {
 };
 
 class ReportForm : public QDialog {
+    Q_OBJECT
+
 public:
     ReportForm(const FormDesign& design, UnitState& unit);
     ~ReportForm() override;

@@ -11,6 +11,8 @@
 namespace reports {
 
 class TReports : public ReportForm {
+    Q_OBJECT
+
 public:
     TReports();
 
@@ -31,6 +33,8 @@ protected:
 };
 
 class TReports2 : public ReportForm {
+    Q_OBJECT
+
 public:
     TReports2();
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QTabWidget>
 #include <stdexcept>
 
 #include "reports/frame/check_list.h"
+#include "reports/frame/date_edit.h"
 #include "reports/frame/hotel_grid.h"
 #include "reports/frame/openers.h"
 #include "reports/frame/reports_forms.h"
@@ -216,6 +219,55 @@ TEST_F(Session, SetupsAttachHandlersToEveryNewForm) {
     RoutineRegistry::of("TReports2").removeSetup(handle);
     OpenReport2Form("3");
     EXPECT_EQ(made, 2);
+}
+
+}  // namespace
+}  // namespace reports
+
+namespace reports {
+namespace {
+
+// What a new user meets: every menu item's form laid out for its code, hotels
+// ticked, dates filled, OK: the report is not built yet, so a notice says so.
+TEST_F(Session, EveryMenuCodeOpensItsLayoutAndNoticesAnUnbuiltReport) {
+    const char* first[] = {"6", "7", "27", "28", "1", "5.5", "4", "5", "8", "26", "2", "3", "9", "12", "15", "17",
+                           "30", "11", "18", "10", "13", "14", "19", "24", "16", "31", "20", "21", "22", "23",
+                           "25", "29", "32"};
+    const char* second[] = {"4", "5", "1", "2", "3", "6"};
+    auto user = [](ReportForm& f) {
+        f.checkAll();
+        for (DateEdit* d : f.findChildren<DateEdit*>()) d->setDate(core::Date::fromYmd(2024, 3, 1));
+        f.comboBox("ComboBox7")->setEditText("MASTSEG");
+        f.pressOk();
+    };
+    for (const char* code : first) {
+        SCOPED_TRACE(code);
+        screen.clear();
+        screen.user = [&](ReportForm& f) {
+            EXPECT_NE(f.title(), "Sales Call Statistics Report");
+            int enabled = 0;
+            for (int i = 0; i < f.pageControl()->count(); ++i) enabled += f.pageControl()->isTabEnabled(i);
+            EXPECT_EQ(enabled, 1);
+            user(f);
+        };
+        OpenReportForm(code);
+        EXPECT_EQ(screen.messages(), std::vector<std::string>{kNotAvailableNotice});
+        EXPECT_TRUE(screen.errors().empty());
+        EXPECT_EQ(reportsUnit().SelectedLocCodes.size(), 3u);
+    }
+    for (const char* code : second) {
+        SCOPED_TRACE(std::string("second form ") + code);
+        screen.clear();
+        screen.user = [&](ReportForm& f) {
+            if (f.hasControl("ComboBox7")) user(f);
+            f.checkAll();
+            f.pressOk();
+        };
+        OpenReport2Form(code);
+        EXPECT_EQ(screen.messages().size(), std::string(code) == "5" ? 0u : 1u);
+        EXPECT_TRUE(screen.errors().empty());
+        EXPECT_EQ(reports2Unit().SelectedLocCodes.size(), 3u);
+    }
 }
 
 }  // namespace
