@@ -21,6 +21,7 @@
 
 #include "app/my_globals.h"
 #include "platform/core/clock.h"
+#include "platform/dataset/dataset_model.h"
 #include "reports/frame/catalogue.h"
 #include "reports/frame/check_list.h"
 #include "reports/frame/date_edit.h"
@@ -57,7 +58,12 @@ ReportForm::ReportForm(const FormDesign& design, UnitState& unit) : design_(desi
     buildForm();
 }
 
-ReportForm::~ReportForm() = default;
+ReportForm::~ReportForm() {
+    // The grids' models let go of the form's tables before these go.
+    for (auto& [name, w] : controls_)
+        if (auto* view = dynamic_cast<QTableView*>(w))
+            if (auto* model = dynamic_cast<ds::DatasetModel*>(view->model())) model->setDataset(nullptr);
+}
 
 // --- building
 
@@ -298,6 +304,26 @@ bool ReportForm::isShown(const std::string& name) const { return !control(name)-
 
 void ReportForm::setProgress(const std::string& labelName, const std::string& text) {
     reports::screen().progress(*label(labelName), text);
+}
+
+ds::MemTable& ReportForm::memTable(const std::string& name) {
+    auto& t = memTables_[name];
+    if (!t) {
+        t = std::make_unique<ds::MemTable>();
+        t->setDisplayName(name);
+    }
+    return *t;
+}
+
+void ReportForm::showInGrid(const std::string& gridName, ds::Dataset& rows) {
+    QTableView* view = grid(gridName);
+    auto* model = dynamic_cast<ds::DatasetModel*>(view->model());
+    if (!model) {
+        model = new ds::DatasetModel(&rows, view);
+        view->setModel(model);
+    } else {
+        model->setDataset(&rows);
+    }
 }
 
 int ReportForm::tabIndex(const std::string& tabName) const {

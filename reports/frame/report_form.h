@@ -13,10 +13,12 @@
 
 #include <QDialog>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/date.h"
+#include "platform/dataset/memtable.h"
 #include "reports/frame/code_layout.h"
 #include "reports/frame/control_spec.h"
 #include "reports/frame/unit_state.h"
@@ -90,6 +92,13 @@ public:
     // Sets a progress label and repaints it at once (through the screen seam).
     void setProgress(const std::string& labelName, const std::string& text);
 
+    // The form's in-memory tables ("kbmMemTable3", ...): made empty on first use,
+    // gone with the form. showInGrid lets a grid of the form show a record set
+    // as it stands now (call again after changing it); the set must live as long
+    // as the form, as the form's own tables do.
+    ds::MemTable& memTable(const std::string& name);
+    void showInGrid(const std::string& gridName, ds::Dataset& rows);
+
     // --- page control and title
     QTabWidget* pageControl() const { return pages_; }
     int tabIndex(const std::string& tabName) const;  // throws for an unknown tab
@@ -146,6 +155,7 @@ private:
     std::map<std::string, QWidget*> controls_;
     std::map<QWidget*, QLabel*> besideLabels_;
     std::map<std::string, QButtonGroup*> radioGroups_;
+    std::map<std::string, std::unique_ptr<ds::MemTable>> memTables_;
     QTabWidget* pages_ = nullptr;
     HotelGrid* grid_ = nullptr;
     CheckList* hotelLines_ = nullptr;

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QTabWidget>
+#include <QTableView>
 #include <stdexcept>
 
 #include "reports/frame/check_list.h"
@@ -268,6 +269,27 @@ TEST_F(Session, EveryMenuCodeOpensItsLayoutAndNoticesAnUnbuiltReport) {
         EXPECT_TRUE(screen.errors().empty());
         EXPECT_EQ(reports2Unit().SelectedLocCodes.size(), 3u);
     }
+}
+
+}  // namespace
+}  // namespace reports
+
+namespace reports {
+namespace {
+
+TEST_F(Session, ARoutineFillsAFormTableThatItsGridShows) {
+    ScopedRoutine r("TReports", "ConsumptionvsGoals", [](ReportForm& f, const std::string&) {
+        ds::MemTable& t = f.memTable("kbmMemTable3");
+        t.setFieldDefs({{"LOCNAME", ds::FieldType::String, 35}, {"ROOMS", ds::FieldType::Integer}});
+        t.open();
+        t.appendRow({core::Value("Boston"), core::Value(12)});
+        f.showInGrid("DBGrid2", t);
+        EXPECT_EQ(f.grid("DBGrid2")->model()->rowCount(), 1);
+        EXPECT_EQ(&f.memTable("kbmMemTable3"), &t);
+    });
+    screen.user = [](ReportForm& f) { f.pressOk(); };
+    OpenReportForm("30");
+    EXPECT_TRUE(screen.errors().empty());
 }
 
 }  // namespace
