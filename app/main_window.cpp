@@ -172,7 +172,13 @@ void MainWindow::runItem(const MenuItem& item) {
 
 void MainWindow::openTool(ToolForm tool) {
     const std::string& dataFolder = MyGlobals::DataFolder;
-    auto showChild = [this](QWidget* w) { area_->addSubWindow(w)->show(); };
+    // A child keeps the size its window asked for (the MDI frame is added).
+    auto showChild = [this](QWidget* w) {
+        const QSize wanted = w->size();
+        QMdiSubWindow* sub = area_->addSubWindow(w);
+        sub->show();
+        sub->resize(wanted + (sub->size() - w->size()));
+    };
     switch (tool) {
     case ToolForm::Hotels: {
         auto* w = new HotelsWindow;
