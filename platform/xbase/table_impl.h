@@ -24,6 +24,8 @@ namespace table_detail {
 
 inline constexpr size_t kSequentialBlock = 256 * 1024;
 inline constexpr size_t kRandomBlock = 1;  // one record: look-ups jump around
+// Tables up to this size are read whole at the first jump (index order, look-ups).
+inline constexpr uint64_t kWholeTableLimit = 16ull * 1024 * 1024;
 
 inline std::string withDbfExtension(const std::string& name) {
     auto slash = name.find_last_of("/\\");
@@ -58,6 +60,7 @@ inline FileStamp stampOf(const std::filesystem::path& p) {
 
 using table_detail::kRandomBlock;
 using table_detail::kSequentialBlock;
+using table_detail::kWholeTableLimit;
 using table_detail::siblingName;
 using table_detail::stampOf;
 using table_detail::withDbfExtension;
@@ -111,6 +114,10 @@ struct Table::Impl : MemoSource {
         uint32_t first = recno;
         if (sequential && recno + 1 == blockFirst)  // walking backwards
             first = recno >= want ? uint32_t(recno - want + 1) : 1u;
+        if (!sequential && uint64_t(count()) * header.recordLength <= kWholeTableLimit) {
+            first = 1;
+            want = count();
+        }
         size_t n = std::min<size_t>(want, size_t(count() - first + 1));
         block.resize(n * header.recordLength);
         size_t got = dbf.readAt(recordOffset(first), block.data(), block.size());
