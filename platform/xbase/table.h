@@ -85,13 +85,15 @@ public:
     // Removes every record.
     void zap();
 
-    // Creates a new empty table (refuses to overwrite an existing one).
+    // Creates a new empty table (refuses to overwrite an existing one). FoxPro
+    // tables (.FPT memos) are what other xBase programs read most widely; date-time,
+    // integer, double and currency fields need the Visual FoxPro flavor.
     static void create(const std::filesystem::path& folder, std::string_view tableName,
                        const std::vector<ds::FieldDef>& defs,
-                       DbfFlavor flavor = DbfFlavor::VisualFoxPro);
+                       DbfFlavor flavor = DbfFlavor::FoxPro);
     static void create(const std::filesystem::path& folder, std::string_view tableName,
                        const std::vector<FieldSpec>& fields,
-                       DbfFlavor flavor = DbfFlavor::VisualFoxPro);
+                       DbfFlavor flavor = DbfFlavor::FoxPro);
 
     // --- information about the open table
     const DbfHeader& header() const;
