@@ -1,0 +1,120 @@
+#include "reports/calls/read_hotel_calls.h"
+
+#include "platform/core/files.h"
+#include "platform/xbase/table.h"
+
+namespace reports::calls {
+
+namespace {
+
+constexpr const char* kCallGoalFile = "callgoal.dbf";
+
+// Column positions looked up once per table (a missing column throws naming it).
+struct Columns {
+    explicit Columns(ds::Dataset& d, std::initializer_list<const char*> names) : data(d) {
+        for (const char* n : names) at.push_back(d.fieldByName(n).index());
+    }
+    std::string text(size_t i) const { return data.value(at[i]).toString(); }
+    double number(size_t i) const { return data.value(at[i]).toDouble(); }
+    ds::Dataset& data;
+    std::vector<int> at;
+};
+
+void readGoals(ds::Dataset& d, HotelCallFacts& facts) {
+    Columns c(d, {"SALES_ID", "HOT_CODE", "SALE_CODE", "GOAL", "POINTS"});
+    for (d.first(); !d.eof(); d.next())
+        facts.goals.push_back({c.text(0), c.text(1), c.text(2), c.number(3), c.number(4)});
+}
+
+void readCallTypes(ds::Dataset& d, HotelCallFacts& facts) {
+    Columns c(d, {"SALE_CODE", "POINTS"});
+    for (d.first(); !d.eof(); d.next()) facts.addCallTypePoints(c.text(0), c.number(1));
+}
+
+void readSalesPeople(ds::Dataset& d, HotelCallFacts& facts) {
+    Columns c(d, {"SALES_ID", "SFIRST", "SLAST"});
+    for (d.first(); !d.eof(); d.next()) facts.addSalesPerson(c.text(0), c.text(1), c.text(2));
+}
+
+void readCalls(ds::Dataset& d, HotelCallFacts& facts) {
+    Columns c(d, {"SALES_ID", "CALL_TYPE"});
+    for (d.first(); !d.eof(); d.next()) facts.countCall(c.text(0), c.text(1));
+}
+
+void openSql(sql::ClientQuery& q, std::string statement) {
+    q.close();
+    q.setQuery(std::move(statement));
+    q.open();
+}
+
+}  // namespace
+
+std::string callGoalStatement(const std::string& sqlPrefix) {
+    return sqlPrefix + "select * From CallGoal Order By SALES_ID, HOT_CODE";
+}
+std::string saleCodeStatement(const std::string& sqlPrefix) { return sqlPrefix + "select * From SaleCode "; }
+std::string mastPerStatement(const std::string& sqlPrefix) { return sqlPrefix + "select * From MastPer "; }
+std::string saleCallStatement(const std::string& sqlPrefix, DateRange range) {
+    return sqlPrefix + "select * From SaleCall " + SqlDateRange("\"date\"", range);
+}
+std::string saleCallFilter(DateRange range) { return XbaseDateRange("date", range); }
+
+HotelCallFacts readSqlHotel(SqlCallQueries& q, const std::string& sqlPrefix, DateRange range) {
+    HotelCallFacts facts;
+    openSql(q.qCallGoal, callGoalStatement(sqlPrefix));
+    openSql(q.qSaleCode, saleCodeStatement(sqlPrefix));
+    openSql(q.qMastPer, mastPerStatement(sqlPrefix));
+    readGoals(q.qCallGoal, facts);
+    readCallTypes(q.qSaleCode, facts);
+    readSalesPeople(q.qMastPer, facts);
+    openSql(q.qCalls, saleCallStatement(sqlPrefix, range));
+    readCalls(q.qCalls, facts);
+    return facts;
+}
+
+HotelCallFacts readXbaseHotel(const std::string& folder, DateRange range) {
+    HotelCallFacts facts;
+    auto openTable = [&](xbase::Table& t, const char* file, const char* tag) {
+        t.setFolder(folder);
+        t.setTableName(file);
+        t.setReadOnly(true);
+        if (tag) t.setIndexName(tag);
+        t.open();
+    };
+    xbase::Table calls, goals, callTypes, people;
+    openTable(calls, "salecall.dbf", nullptr);
+    openTable(goals, kCallGoalFile, kGoalTag);
+    openTable(callTypes, "salecode.dbf", nullptr);
+    openTable(people, "mastper.dbf", nullptr);
+    readGoals(goals, facts);
+    readCallTypes(callTypes, facts);
+    readSalesPeople(people, facts);
+    calls.setFilter(saleCallFilter(range));
+    readCalls(calls, facts);
+    return facts;
+}
+
+IndexRebuild rebuildGoalIndex(const std::string& folder) {
+    xbase::Table goals(folder, kCallGoalFile);
+    // A missing table is not a sharing question: the read that follows reports it.
+    if (!core::existsNoCase(folder, kCallGoalFile)) return {false, std::string(kCallGoalFile) + " not found"};
+    goals.setExclusive(true);
+    try {
+        goals.open();
+    } catch (const xbase::XbaseError& e) {
+        return {false, e.what()};
+    }
+    goals.addIndex(kGoalTag, kGoalTagKey);
+    goals.close();
+    return {true, {}};
+}
+
+bool hasGoalTag(const std::string& folder) {
+    if (!core::existsNoCase(folder, kCallGoalFile)) return false;
+    xbase::Table goals(folder, kCallGoalFile);
+    goals.setReadOnly(true);
+    goals.open();
+    return goals.hasIndexTag(kGoalTag);
+}
+
+}  // namespace reports::calls
