@@ -1,0 +1,89 @@
+#include "tools/sample-data/demo.h"
+
+#include <stdexcept>
+
+#include "platform/core/files.h"
+#include "reports/frame/schema/local_tables.h"
+#include "tools/sample-data/local_files.h"
+#include "tools/sample-data/sample_set.h"
+
+namespace sample {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Eight hotels over three regions; the two Chicago hotels share one database.
+std::vector<HotelSpec> demoHotels() {
+    return {{"BOS01", "Harbor Hotel Boston", "Boston", "MA", 1, "Harbor"},
+            {"NYC01", "Grand Hotel New York", "New York", "NY", 1, "Grand"},
+            {"ATL01", "Summit Inn Atlanta", "Atlanta", "GA", 1, "Summit"},
+            {"DAL01", "Meridian Suites Dallas", "Dallas", "TX", 2, "Meridian"},
+            {"CHI01", "Lakeside Hotel Chicago", "Chicago", "IL", 2, "Lakeside"},
+            {"DEN01", "Parkview Hotel Denver", "Denver", "CO", 3, "Parkview"},
+            {"CHI02", "Lakeside Suites Chicago", "Chicago", "IL", 2, "Lakeside"},
+            {"SEA01", "Harbor Inn Seattle", "Seattle", "WA", 3, "Harbor"}};
+}
+
+}  // namespace
+
+std::vector<DemoLogin> demoLogins() { return {{"ADMIN", "ADMIN", true}, {"USER", "USER", false}}; }
+
+void buildDemo(const fs::path& rootIn, const DemoOptions& o) {
+    const fs::path root = fs::absolute(rootIn).lexically_normal();
+    const fs::path program = root / "program";
+    const fs::path data = root / "data";
+    if (fs::exists(program)) throw std::runtime_error("The demo folder " + program.string() + " exists already");
+    if (fs::exists(data))
+        throw std::runtime_error("The folder " + data.string() +
+                                 " exists without its program folder (an interrupted build?): remove it first");
+    fs::create_directories(root);
+
+    SetOptions set;
+    set.seed = o.seed;
+    set.today = o.today;
+    set.scale = Scale::fromRows(o.rows);
+    set.hotelSpecs = demoHotels();
+    set.forms = FormsMode::Mixed;
+    set.sqlTwins = true;
+    set.remote = o.remoteHotels;
+    set.serverPort = o.serverPort;
+    const SampleSet generated = generateSet(data, set);
+    const SetHotel& login = generated.hotels.front();
+
+    const fs::path work = root / ".program.partial";
+    fs::remove_all(work);
+    fs::create_directories(work);
+    try {
+        writeXbaseRows(work, "CRPATH.DBF", schema::local::crPath(),
+                       {{{"PROG_PATH", core::withTrailingSeparator(data.string())}}});
+        std::vector<NamedRow> regions;
+        for (int r = 1; r <= kRegions; ++r)
+            regions.push_back({{"REGION", std::to_string(r)}, {"REGIONDESC", regionName(r)}});
+        writeXbaseRows(work, "REGIONS.DBF", schema::local::regions(), regions);
+        const std::string localFolder = core::withTrailingSeparator(login.sqlFolder.string());
+        writeSqlRows(work, "LOGPATHCR", schema::local::logPathCr(),
+                     {{{"DATABASE", login.database},
+                       {"ALIASNAME", "Demo Hotels (this computer)"},
+                       {"CONNECTIONTYPE", "Local"},
+                       {"IP", "127.0.0.1"},
+                       {"PORT", o.serverPort},
+                       {"COMMENT", "Demo hotel database on this computer"},
+                       {"TRANSPORT", "STANDARD"},
+                       {"LOCALDATABASE", localFolder}},
+                      {{"DATABASE", login.database},
+                       {"ALIASNAME", "Demo Hotels (query server)"},
+                       {"CONNECTIONTYPE", "Remote"},
+                       {"IP", "127.0.0.1"},
+                       {"PORT", o.serverPort},
+                       {"COMMENT", "hotel-query-server --root " + (data / "databases").string()},
+                       {"TRANSPORT", "STANDARD"}}});
+        fs::rename(work, program);
+    } catch (...) {
+        std::error_code ec;
+        fs::remove_all(work, ec);
+        throw;
+    }
+}
+
+}  // namespace sample

@@ -1,0 +1,40 @@
+#pragma once
+// The bundled demo: a program folder and a data folder that a newcomer can log
+// in to and run every report on.
+//
+//   ROOT/program/  CRPATH.DBF (-> ROOT/data/), REGIONS.DBF (three regions),
+//                  LOGPATHCR.va1 (a local row and a "Remote" row for a query
+//                  server on 127.0.0.1)
+//   ROOT/data/     the hotel list of eight hotels over the three regions in
+//                  both dialects (see sample_set.h); the login database is the
+//                  first hotel's, which holds the demo users.
+//
+// The program folder is written last, so its presence means the demo is whole.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/core/date.h"
+
+namespace sample {
+
+struct DemoOptions {
+    uint64_t seed = 2024;
+    core::Date today;  // null: the real today
+    int rows = 1500;   // calls, room nights and tracking rows per hotel
+    int serverPort = 3000;
+    bool remoteHotels = false;  // hotel entries reach their databases through the query server
+};
+
+struct DemoLogin {
+    std::string user, password;
+    bool administrator;
+};
+// The log-ins the demo's users table holds for the README.
+std::vector<DemoLogin> demoLogins();
+
+// Throws std::runtime_error when ROOT/program or ROOT/data exists already.
+void buildDemo(const std::filesystem::path& root, const DemoOptions& options);
+
+}  // namespace sample

@@ -1,0 +1,61 @@
+#pragma once
+// Realistic hotel sales-and-catering data from a seed: sales people, accounts
+// with contacts, calls of several types over two years, traces, group bookings
+// in every status with nightly room blocks and catering, the change log, the
+// authorised-rooms calendar, lost business, tracking rows, budgets and goals,
+// accounting calendars, pace snapshots and the settings tables. The awkward
+// rows real databases hold are always among them: nulls, empty and blank-only
+// keys, cancelled bookings, texts with a quote, an AUTOID of 0, and (by
+// database) tables lacking an optional column.
+//
+// The same seed, set position and day give the same rows, whatever sink (and
+// so whatever storage form) receives them.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/core/date.h"
+#include "tools/sample-data/sink.h"
+
+namespace sample {
+
+// Rows per table: calls per database; room nights and tracking rows per hotel.
+struct Scale {
+    int accounts = 40;
+    int calls = 200;
+    int roomNights = 200;
+    int tracking = 200;
+    int traces = 60;
+    // One knob for all: `rows` calls, room nights and tracking rows.
+    static Scale fromRows(int rows);
+};
+
+struct HotelSpec {
+    std::string code;  // LOCCODE, at most 5 characters
+    std::string name;
+    std::string city;
+    std::string state;
+    int region = 1;
+    std::string brand;
+};
+
+struct DatabaseSpec {
+    std::string name;              // the database name (and folder name) of the SQL form
+    std::vector<HotelSpec> hotels;  // one row each in HOTELS2
+    int index = 0;                 // position in the set: selects the random streams
+    // Optional columns this database has.
+    bool hasBeoComplete = true;
+    bool hasExcludeCon = true;
+    bool hasAdminColumn = true;
+    std::string misc2 = "N";
+    std::string excludeCon = "N";
+};
+
+// Settings of a database by its position (which optional columns it lacks...).
+DatabaseSpec databaseVariation(int index);
+
+void generateDatabase(const DatabaseSpec& db, const Scale& scale, uint64_t seed, core::Date today,
+                      TableSink& sink);
+
+}  // namespace sample

@@ -1,0 +1,127 @@
+// Budgets, consumption and production goals, accounting calendars and the
+// room forecast: last year, this year and next.
+
+#include <cmath>
+
+#include "reports/frame/schema/positions.h"
+#include "tools/sample-data/context.h"
+
+namespace sample {
+
+namespace {
+
+constexpr int kMonths = 12;
+constexpr int kMonthColumns = 13;  // the thirteenth stays 0
+
+double cents(double v) { return std::round(v * 100) / 100; }
+
+// Busier months in spring and autumn.
+int seasonal(Rng& rng, int lo, int hi, int month) {
+    static const int weight[] = {70, 80, 100, 110, 115, 100, 85, 90, 115, 120, 95, 75};
+    return rng.between(lo, hi) * weight[month - 1] / 100;
+}
+
+void writeBudgets(Context& ctx) {
+    Rng rng = ctx.rng("sgbud");
+    TableOut out(ctx, "SGBUD");
+    for (int year = ctx.today.year() - 1; year <= ctx.today.year() + 1; ++year) {
+        for (const Hotel& h : ctx.hotels) {
+            for (const Segment& s : ctx.segments) {
+                const bool group = s.type == schema::SegmentType::Group;
+                out.set("LOCCODE", h.spec.code);
+                out.set("YEAR", std::to_string(year));
+                out.set("SEGMENT", s.code);
+                out.set("TYPE", std::string(schema::code(s.type)));
+                const double rate = rng.money(129, 219);
+                for (int m = 1; m <= kMonthColumns; ++m) {
+                    const int rooms = m <= kMonths ? seasonal(rng, group ? 100 : 300, group ? 900 : 2500, m) : 0;
+                    out.set(schema::monthColumn("OCCRM_", m), rooms);
+                    out.set(schema::monthColumn("RMREV_", m), cents(rooms * rate));
+                }
+                out.emit();
+            }
+        }
+    }
+}
+
+void writeGoals(Context& ctx, const char* table) {
+    Rng rng = ctx.rng(table);
+    TableOut out(ctx, table);
+    const auto group = ctx.segmentCodes(schema::SegmentType::Group);
+    const auto transient = ctx.segmentCodes(schema::SegmentType::Transient);
+    for (int year = ctx.today.year() - 1; year <= ctx.today.year() + 1; ++year) {
+        for (const Hotel& h : ctx.hotels) {
+            for (const SalesPerson& p : ctx.people) {
+                for (const auto type : {schema::SegmentType::Group, schema::SegmentType::Transient}) {
+                    out.set("LOCCODE", h.spec.code);
+                    out.set("YEAR", std::to_string(year));
+                    out.set("SALES_ID", p.id);
+                    out.set("SEGMENT", rng.pick(type == schema::SegmentType::Group ? group : transient));
+                    out.set("TYPE", std::string(schema::code(type)));
+                    const double rate = rng.money(129, 209);
+                    for (int m = 1; m <= kMonthColumns; ++m) {
+                        const int rooms = m <= kMonths ? seasonal(rng, 20, 300, m) : 0;
+                        out.set(schema::monthColumn("RM_OCC_", m), rooms);
+                        out.set(schema::monthColumn("RM_REV_", m), cents(rooms * rate));
+                    }
+                    out.emit();
+                }
+            }
+        }
+    }
+}
+
+// Accounting periods are the calendar months.
+void writeCalendars(Context& ctx) {
+    TableOut out(ctx, "ACCTCAL");
+    for (int year = ctx.today.year() - 2; year <= ctx.today.year() + 1; ++year) {
+        out.set("ACCT_YR", std::to_string(year));
+        for (int p = 1; p <= schema::kAccountingPeriods; ++p) {
+            out.set(schema::acctCalBeginColumn(p), Date::fromYmd(year, p, 1));
+            out.set(schema::acctCalEndColumn(p), Date::fromYmd(year, p, Date::daysInMonth(year, p)));
+        }
+        out.emit();
+    }
+}
+
+void writeForecast(Context& ctx) {
+    Rng rng = ctx.rng("rmforecast");
+    TableOut out(ctx, "RMFORECAST");
+    for (const Hotel& h : ctx.hotels) {
+        for (int year = ctx.today.year(); year <= ctx.today.year() + 1; ++year) {
+            out.set("LOCCODE", h.spec.code);
+            out.set("YEAR", std::to_string(year));
+            out.set("LASTUPDATED", core::DateTime{ctx.day(-3), 10 * 3'600'000 + 15 * 60'000});
+            for (int m = 1; m <= kMonths; ++m) {
+                const int available = Date::daysInMonth(year, m) * rng.between(150, 300);
+                const int forecast = available * rng.between(55, 85) / 100;
+                const int onBooks = forecast * rng.between(40, 95) / 100;
+                const double rate = rng.money(129, 229);
+                const double otbRate = rng.money(119, 219);
+                out.set(schema::monthColumn("FORE_RM_", m), forecast);
+                out.set(schema::monthColumn("FORE_RATE_", m), rate);
+                out.set(schema::monthColumn("FORE_RMREV_", m), cents(forecast * rate));
+                out.set(schema::monthColumn("OTB_RM_", m), onBooks);
+                out.set(schema::monthColumn("OTB_RATE_", m), otbRate);
+                out.set(schema::monthColumn("OTB_RMREV_", m), cents(onBooks * otbRate));
+                out.set(schema::monthColumn("AVRM_", m), available);
+                out.set(schema::monthColumn("SHORTTERM_", m), onBooks / 3);
+                out.set(schema::monthColumn("MIDTERM_", m), onBooks / 3);
+                out.set(schema::monthColumn("LONGTERM_", m), onBooks - 2 * (onBooks / 3));
+            }
+            out.emit();
+        }
+    }
+}
+
+}  // namespace
+
+void writePlanningTables(Context& ctx) {
+    writeBudgets(ctx);
+    writeGoals(ctx, "CGOALS");
+    writeGoals(ctx, "PGOALS");
+    writeCalendars(ctx);
+    writeForecast(ctx);
+}
+
+}  // namespace sample

@@ -1,0 +1,282 @@
+#include "tools/sample-data/sample_set.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/core/clock.h"
+#include "platform/core/files.h"
+#include "reports/frame/schema/local_tables.h"
+#include "tools/sample-data/local_files.h"
+#include "tools/sample-data/sql_writer.h"
+#include "tools/sample-data/xbase_writer.h"
+
+namespace sample {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Place {
+    const char* city;
+    const char* state;
+};
+const Place kPlaces[] = {{"Boston", "MA"},    {"Chicago", "IL"},   {"Denver", "CO"},    {"Atlanta", "GA"},
+                         {"Seattle", "WA"},   {"Dallas", "TX"},    {"Miami", "FL"},     {"Phoenix", "AZ"},
+                         {"Portland", "OR"},  {"Nashville", "TN"}, {"Charlotte", "NC"}, {"Austin", "TX"},
+                         {"Columbus", "OH"},  {"San Diego", "CA"}, {"Tampa", "FL"},     {"Richmond", "VA"}};
+const char* kBrands[] = {"Harbor", "Summit", "Lakeside", "Grand", "Meridian", "Parkview"};
+const char* kKinds[] = {"Hotel", "Inn", "Suites", "Resort"};
+
+std::string folderText(const fs::path& p) { return core::withTrailingSeparator(p.string()); }
+
+std::vector<HotelSpec> defaultHotels(int count) {
+    std::vector<HotelSpec> out;
+    for (int i = 0; i < count; ++i) {
+        char code[16];
+        std::snprintf(code, sizeof code, "H%04d", i + 1);
+        const Place& place = kPlaces[i % std::size(kPlaces)];
+        const char* brand = kBrands[i % std::size(kBrands)];
+        HotelSpec h;
+        h.code = code;
+        h.name = std::string(brand) + " " + kKinds[(i / 6) % std::size(kKinds)] + " " + place.city;
+        h.city = place.city;
+        h.state = place.state;
+        h.region = i % kRegions + 1;
+        h.brand = brand;
+        out.push_back(h);
+    }
+    return out;
+}
+
+struct DatabaseJob {
+    DatabaseSpec spec;
+    fs::path sql;    // empty: no SQL form
+    fs::path xbase;  // empty: no xBase form
+};
+
+// Where each hotel's data goes, and which hotels share a database.
+std::vector<DatabaseJob> planJobs(std::vector<SetHotel>& hotels, const fs::path& dataFolder, const SetOptions& o) {
+    std::vector<int> sqlHotels;
+    for (size_t i = 0; i < hotels.size(); ++i) {
+        SetHotel& h = hotels[i];
+        const bool ads = o.forms == FormsMode::Xbase || (o.forms == FormsMode::Mixed && i % 2 == 1);
+        h.dialect = ads ? schema::Dialect::Xbase : schema::Dialect::Sql;
+        h.folder = dataFolder / "hotels" / h.spec.code;
+        if (!ads || o.sqlTwins) {
+            h.database = h.spec.code;
+            h.sqlFolder = dataFolder / "databases" / h.database;
+        }
+        if (!ads) sqlHotels.push_back(static_cast<int>(i));
+    }
+    int sharedWith = -1;  // the hotel whose database the last VA1 hotel joins
+    if (sqlHotels.size() >= 3) {
+        sharedWith = sqlHotels[sqlHotels.size() - 2];
+        SetHotel& last = hotels[static_cast<size_t>(sqlHotels.back())];
+        last.database = hotels[static_cast<size_t>(sharedWith)].database;
+        last.sqlFolder = hotels[static_cast<size_t>(sharedWith)].sqlFolder;
+    }
+    std::vector<DatabaseJob> jobs;
+    for (size_t i = 0; i < hotels.size(); ++i) {
+        const SetHotel& h = hotels[i];
+        if (sharedWith >= 0 && static_cast<int>(i) == sqlHotels.back()) continue;  // held by the shared database
+        DatabaseJob job;
+        job.spec = databaseVariation(static_cast<int>(i));
+        job.spec.name = h.database.empty() ? h.spec.code : h.database;
+        job.spec.hotels = {h.spec};
+        if (static_cast<int>(i) == sharedWith) job.spec.hotels.push_back(hotels[static_cast<size_t>(sqlHotels.back())].spec);
+        job.sql = h.sqlFolder;
+        if (h.dialect == schema::Dialect::Xbase) job.xbase = h.folder;
+        jobs.push_back(std::move(job));
+    }
+    return jobs;
+}
+
+class CountingSink : public TableSink {
+public:
+    void beginTable(const TableShape&) override {}
+    void addRow(const std::vector<core::Value>&) override { ++rows; }
+    void endTable() override {}
+    int64_t rows = 0;
+};
+
+fs::path relocate(const fs::path& p, const fs::path& from, const fs::path& to) {
+    return p.empty() ? p : to / fs::relative(p, from);
+}
+
+void runJobs(const std::vector<DatabaseJob>& jobs, const fs::path& finalRoot, const fs::path& workRoot,
+             const SetOptions& o, core::Date today, std::atomic<int64_t>& rows) {
+    std::atomic<size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    auto worker = [&] {
+        for (size_t j = next++; j < jobs.size(); j = next++) {
+            try {
+                const DatabaseJob& job = jobs[j];
+                FanOutSink sinks;
+                CountingSink counter;
+                sinks.add(&counter);
+                std::unique_ptr<SqlDatabaseWriter> sql;
+                std::unique_ptr<XbaseFolderWriter> xb;
+                if (!job.sql.empty()) {
+                    sql = std::make_unique<SqlDatabaseWriter>(relocate(job.sql, finalRoot, workRoot),
+                                                              stagingFolderUnder(o.staging, job.spec.name));
+                    sinks.add(sql.get());
+                }
+                if (!job.xbase.empty()) {
+                    xb = std::make_unique<XbaseFolderWriter>(relocate(job.xbase, finalRoot, workRoot));
+                    sinks.add(xb.get());
+                }
+                generateDatabase(job.spec, o.scale, o.seed, today, sinks);
+                rows += counter.rows;
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(failureLock);
+                if (!failure) failure = std::current_exception();
+                next = jobs.size();
+            }
+        }
+    };
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const size_t threads = std::min<size_t>(jobs.size(), o.threads > 0 ? static_cast<size_t>(o.threads) : hardware);
+    std::vector<std::thread> pool;
+    for (size_t t = 0; t < threads; ++t) pool.emplace_back(worker);
+    for (std::thread& t : pool) t.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+std::string twoDigits(int n) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d", n);
+    return buf;
+}
+
+void writeHotelLists(const std::vector<SetHotel>& hotels, const fs::path& work, const SetOptions& o) {
+    std::vector<NamedRow> dbfRows, logRows;
+    std::map<int, int> inRegion;
+    for (const SetHotel& h : hotels) {
+        const std::string order = twoDigits(++inRegion[h.spec.region]);
+        const bool ads = h.dialect == schema::Dialect::Xbase;
+        const std::string connection = o.remote ? "Remote" : "Local";
+        const std::string port = std::to_string(o.serverPort);
+        const std::string aliasPath = h.sqlFolder.empty() ? std::string() : folderText(h.sqlFolder);
+        dbfRows.push_back({{"LOCCODE", h.spec.code},
+                           {"REGION", std::to_string(h.spec.region)},
+                           {"LOCNAME", h.spec.name},
+                           {"SORTORDER", order},
+                           {"ADDRESS", "1 " + h.spec.brand + " Plaza"},
+                           {"CITY", h.spec.city},
+                           {"STATE", h.spec.state},
+                           {"PHONE", "(555) 010-" + twoDigits(h.spec.region) + order},
+                           {"GM", "Steven Hill"},
+                           {"DOS", "Laura King"},
+                           {"DATAPATH", folderText(h.folder)},
+                           {"MISC2", "Harbor Hospitality"},
+                           {"DISTRICT", "1"},
+                           {"BRAND", h.spec.brand},
+                           {"ORDER", order},
+                           {"DATATYPE", std::string(schema::dialectText(h.dialect))},
+                           {"ALIASPATH", aliasPath},
+                           {"ALIASNAME", h.spec.name},
+                           {"CONNTYPE", connection},
+                           {"IP", o.serverAddress},
+                           {"PORT", port},
+                           {"TRANSPORT", "STANDARD"},
+                           {"DATABASE", h.database},
+                           {"LOCALDATA", aliasPath}});
+        logRows.push_back({{"DATABASE", h.spec.code},
+                           {"ALIASNAME", h.spec.name},
+                           {"REGION_NO", h.spec.region},
+                           {"MANAGEMENTCO", "Harbor Hospitality"},
+                           {"REGION_NAME", regionName(h.spec.region)},
+                           {"FRANCHISENAME", h.spec.brand},
+                           {"BRAND", h.spec.brand},
+                           {"OWNER", "Harbor Hospitality LLC"},
+                           {"LOCALDATABASE", ads ? folderText(h.folder) : std::string()},
+                           {"SORTORDER", order},
+                           {"ALIASPATH", aliasPath},
+                           {"CONNECTIONTYPE", connection},
+                           {"IP", o.serverAddress},
+                           {"PORT", o.serverPort},
+                           {"TRANSPORT", "STANDARD"}});
+    }
+    const schema::Table& list = schema::local::hotels();
+    writeXbaseRows(work, list.xbaseFile, list, dbfRows);
+    fs::rename(work / "HOTELS.CDX", work / "hotels.cdx");
+    writeCallCodes(work);
+    if (o.logPath) {
+        writeSqlRows(work, "LogPath", schema::local::logPath(), logRows);
+        // The catalogue names a hotel's database by its code: a hotel held in
+        // another hotel's database is reached through a link of its own name.
+        for (const SetHotel& h : hotels)
+            if (!h.database.empty() && h.database != h.spec.code)
+                fs::create_directory_symlink(h.database, work / "databases" / h.spec.code);
+    }
+}
+
+void writeDownloadNotes(const std::vector<SetHotel>& hotels, const fs::path& finalRoot, const fs::path& work,
+                        core::Date today) {
+    for (const SetHotel& h : hotels) {
+        const fs::path folder = relocate(h.folder, finalRoot, work);
+        fs::create_directories(folder);
+        core::writeFileAtomically(folder / "download.dat", "Last download " + core::shortDate(today.addDays(-1)) +
+                                                                " 23:15 " + h.spec.code + "\r\n");
+    }
+}
+
+}  // namespace
+
+std::string regionName(int region) {
+    static const char* names[] = {"East", "Central", "West"};
+    return region >= 1 && region <= kRegions ? names[region - 1] : "Region " + std::to_string(region);
+}
+
+std::vector<SetHotel> planSet(const fs::path& dataFolder, const SetOptions& o) {
+    const std::vector<HotelSpec> specs = o.hotelSpecs.empty() ? defaultHotels(o.hotels) : o.hotelSpecs;
+    std::vector<SetHotel> hotels;
+    for (const HotelSpec& s : specs) hotels.push_back(SetHotel{s, schema::Dialect::Sql, {}, {}, {}});
+    planJobs(hotels, fs::absolute(dataFolder), o);
+    return hotels;
+}
+
+SampleSet generateSet(const fs::path& dataFolderIn, const SetOptions& o) {
+    const auto started = std::chrono::steady_clock::now();
+    const fs::path dataFolder = fs::absolute(dataFolderIn).lexically_normal();
+    if (fs::exists(dataFolder)) throw std::runtime_error("The folder " + dataFolder.string() + " exists already");
+    const std::vector<HotelSpec> specs = o.hotelSpecs.empty() ? defaultHotels(o.hotels) : o.hotelSpecs;
+    if (specs.empty()) throw std::runtime_error("A sample set needs at least one hotel");
+    std::vector<SetHotel> hotels;
+    for (const HotelSpec& s : specs) hotels.push_back(SetHotel{s, schema::Dialect::Sql, {}, {}, {}});
+    const std::vector<DatabaseJob> jobs = planJobs(hotels, dataFolder, o);
+    const core::Date today = o.today.isNull() ? core::today() : o.today;
+
+    const fs::path work = dataFolder.parent_path() /
+                          ("." + dataFolder.filename().string() + ".partial-" + std::to_string(::getpid()));
+    fs::remove_all(work);
+    fs::create_directories(work);
+    std::atomic<int64_t> rows{0};
+    try {
+        runJobs(jobs, dataFolder, work, o, today, rows);
+        writeHotelLists(hotels, work, o);
+        writeDownloadNotes(hotels, dataFolder, work, today);
+        fs::rename(work, dataFolder);
+    } catch (...) {
+        std::error_code ec;
+        fs::remove_all(work, ec);
+        throw;
+    }
+    SampleSet set;
+    set.dataFolder = dataFolder;
+    set.hotels = std::move(hotels);
+    set.rows = rows;
+    set.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return set;
+}
+
+}  // namespace sample

@@ -1,0 +1,78 @@
+#pragma once
+// A whole sample installation's data folder: the hotel list (HOTELS.DBF with
+// hotels.cdx, optionally LogPath.va1), CALLCODE.DBF, a folder per hotel with
+// its download.dat (and its xBase tables for "ADS" hotels), and the SQL
+// databases of the "VA1" hotels under databases/, one folder per database
+// name, as the query server serves them.
+//
+//   data/HOTELS.DBF, hotels.cdx, CALLCODE.DBF [, LogPath.va1]
+//   data/hotels/<CODE>/          download.dat [, xBase tables]
+//   data/databases/<DATABASE>/   NAME.va1 per table
+//
+// Databases are generated in parallel; the folder is built under a temporary
+// name and renamed into place at the end, so it is never left half-written.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "reports/frame/schema/schema.h"
+#include "tools/sample-data/generator.h"
+
+namespace sample {
+
+enum class FormsMode {
+    Mixed,  // hotels alternate VA1 / ADS; with three or more VA1 hotels, the last two share a database
+    Sql,    // every hotel VA1 (the same sharing)
+    Xbase,  // every hotel ADS
+};
+
+struct SetHotel {
+    HotelSpec spec;
+    schema::Dialect dialect = schema::Dialect::Sql;
+    std::string database;            // SQL database name (empty when the hotel has none)
+    std::filesystem::path folder;    // hotels/<CODE>/, the hotel's DATAPATH
+    std::filesystem::path sqlFolder; // databases/<DATABASE>/ (empty when none)
+};
+
+struct SetOptions {
+    uint64_t seed = 1;
+    int hotels = 4;
+    Scale scale = Scale::fromRows(200);
+    core::Date today;  // null: the real today
+    FormsMode forms = FormsMode::Mixed;
+    // ADS hotels also get an SQL database with the same facts, for the reports
+    // that query every hotel through SQL.
+    bool sqlTwins = false;
+    int threads = 0;   // 0: one per processor
+    // Memory-backed folder where SQL databases are built before they move into
+    // place (much faster than syncing each table file to disk); empty: none.
+    std::filesystem::path staging = "/dev/shm";
+    bool logPath = false;
+    // Connection written for VA1 hotels in the hotel lists.
+    bool remote = false;
+    std::string serverAddress = "127.0.0.1";
+    int serverPort = 3000;
+    // Hotels to make; empty: generated codes H0001.. and names.
+    std::vector<HotelSpec> hotelSpecs;
+};
+
+struct SampleSet {
+    std::filesystem::path dataFolder;
+    std::vector<SetHotel> hotels;
+    double seconds = 0;
+    int64_t rows = 0;
+};
+
+// Throws std::runtime_error when the folder exists already or cannot be written.
+SampleSet generateSet(const std::filesystem::path& dataFolder, const SetOptions& options);
+
+// The hotels a set of these options holds, with their folders (nothing written).
+std::vector<SetHotel> planSet(const std::filesystem::path& dataFolder, const SetOptions& options);
+
+// "East", "Central", "West" for regions 1..3.
+std::string regionName(int region);
+inline constexpr int kRegions = 3;
+
+}  // namespace sample
