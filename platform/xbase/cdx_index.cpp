@@ -423,13 +423,6 @@ CompoundIndex CompoundIndex::parse(std::string_view bytes, const std::string& fi
         }
         tag.keys = TagKeys(static_cast<int>(keyLen));
         readTree(bytes, getLE32(h), keyLen, fillFor(tag.info.keyType), tag.keys, fileName);
-        if (tag.info.descending) {
-            // Stored largest first; kept here in ascending order.
-            TagKeys asc(static_cast<int>(keyLen));
-            asc.reserve(tag.keys.size());
-            for (size_t i = tag.keys.size(); i-- > 0;) asc.pushBack(tag.keys.key(i), tag.keys.recno(i));
-            tag.keys = std::move(asc);
-        }
         if (tag.info.evaluable) tag.keys.sortAll();  // else: trust the stored order
         idx.tags_.push_back(std::move(tag));
     }
@@ -453,10 +446,7 @@ std::string CompoundIndex::serialize() const {
         std::string header(kHeader, '\0');
         std::vector<Entry> entries;
         entries.reserve(t->keys.size());
-        for (size_t i = 0; i < t->keys.size(); ++i) {
-            size_t k = t->info.descending ? t->keys.size() - 1 - i : i;
-            entries.push_back({t->keys.key(k), t->keys.recno(k)});
-        }
+        for (size_t i = 0; i < t->keys.size(); ++i) entries.push_back({t->keys.key(i), t->keys.recno(i)});
         std::string nodes;
         TreeWriter w(keyLen, fillFor(t->info.keyType));
         uint32_t root = w.build(entries, headerAt + kHeader, nodes);

@@ -34,7 +34,7 @@ struct TagOptions {
 };
 
 // One tag's keys, sorted ascending by (key bytes, record number). Descending tags
-// keep the same order here and are walked backwards.
+// are stored in the same order, in memory and on disk, and walked backwards.
 class TagKeys {
 public:
     explicit TagKeys(int keyLength = 0) : keyLength_(keyLength) {}

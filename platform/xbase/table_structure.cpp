@@ -8,6 +8,8 @@ void Table::addIndex(const std::string& tag, const std::string& keyExpression, c
     d_->requireWritable("add an index tag");
     std::string name = core::toUpper(core::trimmed(tag));
     if (name.empty() || name.size() > 10) d_->fail("invalid index tag name '" + tag + "' (1 to 10 characters)");
+    if (core::trimmed(keyExpression).size() + core::trimmed(options.forExpression).size() > 500)
+        d_->fail("the key and FOR expressions of tag " + name + " are too long for the index file (500 characters)");
     Expression key, forExpr;
     try {
         key = Expression::compile(keyExpression, d_->header, d_.get());

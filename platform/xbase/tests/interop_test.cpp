@@ -129,10 +129,7 @@ TEST(Interop, PerlXBaseWalksOurTagsInOurOrder) {
         const IndexTag* tg = cdx.findTag(tag);
         ASSERT_TRUE(tg);
         std::vector<std::string> ours;
-        for (size_t i = 0; i < tg->keys.size(); ++i) {
-            size_t k = tg->info.descending ? tg->keys.size() - 1 - i : i;
-            ours.push_back(std::to_string(tg->keys.recno(k)));
-        }
+        for (size_t i = 0; i < tg->keys.size(); ++i) ours.push_back(std::to_string(tg->keys.recno(i)));
         std::string out = run("perl " + (dir.path() / "walk.pl").string() + " " + (dir.path() / "GOALS.DBF").string() +
                               " " + (dir.path() / "GOALS.CDX").string() + " " + tag + " 2>&1");
         std::vector<std::string> theirs = lines(out);
