@@ -112,6 +112,24 @@ TEST(PublicFiles, VisualFoxProTypesAndNullFlagsRead) {
     EXPECT_EQ(t["UNITSINSTO"].asInteger(), 39);
     EXPECT_FALSE(t["DISCONTINU"].asBoolean());
     EXPECT_FALSE(t.hasField("_NULLFLAGS"));
+
+    // Appending takes the counting field's next value from the file and keeps the rest.
+    t.append();
+    t["PRODUCTNAM"].setValue(Value("Tea"));
+    t["UNITPRICE"].setValue(Value(2.5));
+    t.post();
+    EXPECT_EQ(t["PRODUCTID"].asInteger(), 78);
+    t.append();
+    t.post();
+    EXPECT_EQ(t["PRODUCTID"].asInteger(), 79);
+    t.close();
+    Table again(dir.str(), "DBASE_31.DBF");
+    again.open();
+    EXPECT_EQ(again.recordCount(), 79);
+    again.last();
+    again.prior();
+    EXPECT_EQ(again["PRODUCTNAM"].asString(), "Tea");
+    EXPECT_DOUBLE_EQ(again["UNITPRICE"].asFloat(), 2.5);
 }
 
 TEST(PublicFiles, CompoundIndexTagsGiveTheRecordsInKeyOrder) {
