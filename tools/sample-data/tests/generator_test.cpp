@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
+#include "reports/frame/schema/codes.h"
 #include "tools/sample-data/generator.h"
 #include "tools/sample-data/memory_sink.h"
 
 namespace {
+
+using core::Value;
+
+const core::Date kToday = core::Date::fromYmd(2024, 6, 15);
 
 sample::DatabaseSpec oneHotel(int index = 0) {
     sample::DatabaseSpec db = sample::databaseVariation(index);
@@ -12,17 +20,130 @@ sample::DatabaseSpec oneHotel(int index = 0) {
     return db;
 }
 
-TEST(Generator, SameSeedSameRows) {
-    const core::Date today = core::Date::fromYmd(2024, 6, 15);
-    sample::MemorySink a, b;
-    sample::generateDatabase(oneHotel(), sample::Scale::fromRows(50), 7, today, a);
-    sample::generateDatabase(oneHotel(), sample::Scale::fromRows(50), 7, today, b);
-    ASSERT_EQ(a.tables().size(), b.tables().size());
-    for (const auto& [name, t] : a.tables()) {
-        ASSERT_EQ(t->rows(), b.table(name)->rows()) << name;
+std::unique_ptr<sample::MemorySink> generate(int index = 0, int rows = 300) {
+    auto sink = std::make_unique<sample::MemorySink>();
+    sample::generateDatabase(oneHotel(index), sample::Scale::fromRows(rows), 7, kToday, *sink);
+    return sink;
+}
+
+// Reads a column of every row of a generated table.
+std::vector<Value> column(sample::MemorySink& s, const char* table, const char* name) {
+    ds::MemTable* t = s.table(table);
+    const int i = t->fieldIndex(name);
+    EXPECT_GE(i, 0) << table << "." << name;
+    std::vector<Value> out;
+    for (const auto& row : t->rows()) out.push_back(row[static_cast<size_t>(i)]);
+    return out;
+}
+
+std::set<std::string> texts(const std::vector<Value>& values) {
+    std::set<std::string> out;
+    for (const Value& v : values) out.insert(v.toString());
+    return out;
+}
+
+TEST(Generator, SameSeedSameRowsAndScaleFollowsTheOptions) {
+    auto a = generate(), b = generate();
+    ASSERT_EQ(a->tables().size(), b->tables().size());
+    for (const auto& [name, t] : a->tables()) EXPECT_EQ(t->rows(), b->table(name)->rows()) << name;
+    EXPECT_EQ(a->table("SALECALL")->recordCount(), 300);
+    EXPECT_GE(a->table("DAILYRM")->recordCount(), 300);
+    EXPECT_GE(a->table("SALES")->recordCount(), 300);
+
+    sample::MemorySink other;
+    sample::generateDatabase(oneHotel(), sample::Scale::fromRows(300), 8, kToday, other);
+    EXPECT_NE(other.table("SALECALL")->rows(), a->table("SALECALL")->rows());
+}
+
+TEST(Generator, HoldsWhatASalesOfficeRecords) {
+    auto s = generate();
+    EXPECT_GE(texts(column(*s, "SALECALL", "CALL_TYPE")).size(), 6u);
+    EXPECT_EQ(texts(column(*s, "TRACES", "STATUS")), (std::set<std::string>{"C", "O", "X"}));
+    EXPECT_EQ(texts(column(*s, "GROUPS", "STATUS")), (std::set<std::string>{"D", "P", "T"}));
+    EXPECT_EQ(texts(column(*s, "GROUPS", "CANCEL")), (std::set<std::string>{"N", "Y"}));
+    EXPECT_EQ(texts(column(*s, "SALES", "SEG_TYPE")), (std::set<std::string>{"G", "I"}));
+    // Calls over the two years before the day the data leads up to.
+    core::Date first = kToday, last;
+    for (const Value& v : column(*s, "SALECALL", "DATE")) {
+        first = std::min(first, v.toDate());
+        last = std::max(last, v.toDate());
     }
-    EXPECT_EQ(a.table("SALECALL")->recordCount(), 50);
-    EXPECT_GE(a.table("DAILYRM")->recordCount(), 50);
+    EXPECT_LE(first, kToday.addDays(-600));
+    EXPECT_LE(last, kToday);
+    EXPECT_EQ(s->table("PACERMS")->recordCount(), 2 * 24);
+    EXPECT_EQ(s->table("PACERMS2")->recordCount(), 12 * 24);
+    EXPECT_EQ(s->table("PACEFB")->recordCount(), 6 * 24);
+    EXPECT_EQ(s->table("HOTELS2")->recordCount(), 1);
+}
+
+TEST(Generator, HoldsTheAwkwardRows) {
+    auto s = generate();
+    auto has = [&](const char* table, auto&& test) {
+        ds::MemTable* t = s->table(table);
+        for (const auto& row : t->rows())
+            if (test(*t, row)) return true;
+        return false;
+    };
+    auto at = [](ds::MemTable& t, const std::vector<Value>& row, const char* name) {
+        return row[static_cast<size_t>(t.fieldIndex(name))];
+    };
+    for (const char* table : {"ACCOUNT", "GROUPS"})
+        EXPECT_TRUE(has(table, [&](ds::MemTable& t, const auto& r) {
+            return at(t, r, "AUTOID").toInt() == 0 && at(t, r, "SGUID").toString().empty();
+        })) << table << ": AUTOID 0 with an empty key";
+    EXPECT_TRUE(has("GROUPS", [&](ds::MemTable& t, const auto& r) { return at(t, r, "SGUID").toString() == "   "; }));
+    EXPECT_TRUE(has("SALECALL", [&](ds::MemTable& t, const auto& r) { return at(t, r, "FILE_CODE").toString().empty(); }));
+    EXPECT_TRUE(has("DAILYRM", [&](ds::MemTable& t, const auto& r) { return at(t, r, "ROOMS").isNull(); }));
+    EXPECT_TRUE(has("GROUPS", [&](ds::MemTable& t, const auto& r) { return at(t, r, "BOOK_DATE").isNull(); }));
+    EXPECT_TRUE(has("ACCOUNT", [&](ds::MemTable& t, const auto& r) {
+        return at(t, r, "ACCT_NAME").toString().find('\'') != std::string::npos;
+    }));
+    EXPECT_TRUE(has("LOSTBUS", [&](ds::MemTable& t, const auto& r) { return at(t, r, "LOST_CODE").toString()[0] == ' '; }));
+    EXPECT_TRUE(has("CALLGOAL", [&](ds::MemTable& t, const auto& r) { return at(t, r, "SALE_CODE").toString() == "app"; }));
+
+    // Optional columns differ by database.
+    EXPECT_GE(s->table("GROUPS")->fieldIndex("BEO_COMPLETE"), 0);
+    auto older = generate(2, 30);
+    EXPECT_EQ(older->table("GROUPS")->fieldIndex("BEO_COMPLETE"), -1);
+    EXPECT_EQ(generate(3, 30)->table("SYSTEM")->fieldIndex("EXCLUDECON"), -1);
+    EXPECT_EQ(generate(4, 30)->table("USERS")->fieldIndex("ADMIN"), -1);
+}
+
+// The calendar's counters are what the authorised-rooms rebuild makes of the
+// nights, and the change log nets to the rooms on the books.
+TEST(Generator, DerivedTablesAgreeWithTheNights) {
+    auto s = generate(0, 400);
+    const bool prospects = schema::codes::misc2Flag(sample::databaseVariation(0).misc2, 1);
+    std::map<int32_t, int64_t> booked;
+    std::map<std::string, int64_t> byMonth;
+    ds::MemTable* nights = s->table("DAILYRM");
+    const auto f = [&](const char* n) { return static_cast<size_t>(nights->fieldIndex(n)); };
+    for (const auto& r : nights->rows()) {
+        if (r[f("CANCEL")].toString() == "Y") continue;
+        const core::Date day = r[f("TRANS_DATE")].toDate();
+        byMonth[core::dtosDate(day).substr(0, 6)] += r[f("ROOMS")].toInt();
+        if (r[f("STATUS")].toString() == "P" && !prospects) continue;
+        booked[day.days()] += r[f("SING")].toInt() + r[f("MULTI")].toInt() + r[f("TRIP")].toInt() + r[f("QUAD")].toInt();
+    }
+    ds::MemTable* cal = s->table("AUTH_TOT");
+    const int cDay = cal->fieldIndex("BLK_DATE"), cBook = cal->fieldIndex("BOOK_RMS");
+    int64_t checked = 0;
+    for (const auto& r : cal->rows()) {
+        const auto it = booked.find(r[static_cast<size_t>(cDay)].toDate().days());
+        EXPECT_EQ(r[static_cast<size_t>(cBook)].toInt(), it == booked.end() ? 0 : it->second);
+        checked += it != booked.end();
+    }
+    EXPECT_GT(checked, 50);
+
+    std::map<std::string, int64_t> logged;
+    ds::MemTable* log = s->table("CHG_LOG");
+    for (const auto& r : log->rows())
+        logged[r[static_cast<size_t>(log->fieldIndex("YEAR"))].toString() +
+               r[static_cast<size_t>(log->fieldIndex("MONTH"))].toString()] +=
+            r[static_cast<size_t>(log->fieldIndex("RM_BLOCK"))].toInt();
+    for (auto& [month, rooms] : logged)
+        if (rooms == 0) byMonth.emplace(month, 0);
+    EXPECT_EQ(logged, byMonth);
 }
 
 }  // namespace

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "platform/core/files.h"
+#include "platform/sql/database.h"
+#include "platform/xbase/table.h"
+#include "tools/sample-data/demo.h"
+#include "tools/sample-data/reference_data.h"
+#include "tools/sample-data/sample_set.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const core::Date kToday = core::Date::fromYmd(2024, 6, 15);
+
+struct TempRoot {
+    TempRoot(const char* name) : path(fs::path(::testing::TempDir()) / (std::string(name) + std::to_string(::getpid()))) {
+        fs::remove_all(path);
+    }
+    ~TempRoot() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    fs::path path;
+};
+
+struct Entry {
+    std::string code, region, order, type, dataPath, aliasPath, database;
+};
+
+std::vector<Entry> hotelList(const fs::path& data, const char* tag) {
+    xbase::Table t(data.string(), "hotels.dbf");
+    t.setIndexName(tag);
+    t.open();
+    std::vector<Entry> out;
+    for (t.first(); !t.eof(); t.next())
+        out.push_back({t["LOCCODE"].asString(), t["REGION"].asString(), t["ORDER"].asString(), t["DATATYPE"].asString(),
+                       t["DATAPATH"].asString(), t["ALIASPATH"].asString(), t["DATABASE"].asString()});
+    return out;
+}
+
+TEST(SampleSet, MixedHotelsWithASharedDatabase) {
+    TempRoot root("sample_set_");
+    sample::SetOptions o;
+    o.hotels = 6;
+    o.scale = sample::Scale::fromRows(30);
+    o.today = kToday;
+    o.logPath = true;
+    const sample::SampleSet set = sample::generateSet(root.path / "data", o);
+    const std::vector<Entry> list = hotelList(set.dataFolder, "REGION");
+    ASSERT_EQ(list.size(), 6u);
+    for (size_t i = 1; i < list.size(); ++i)
+        EXPECT_LE(list[i - 1].region + list[i - 1].order, list[i].region + list[i].order);
+
+    int va1 = 0, ads = 0;
+    std::map<std::string, std::vector<std::string>> byFolder;
+    for (const Entry& e : list) {
+        SCOPED_TRACE(e.code);
+        EXPECT_TRUE(core::existsNoCase(e.dataPath, "download.dat"));
+        if (e.type == "ADS") {
+            ++ads;
+            EXPECT_TRUE(core::existsNoCase(e.dataPath, "SALECALL.DBF"));
+            EXPECT_TRUE(core::existsNoCase(e.dataPath, "PACERMS.DBF"));
+        } else {
+            ++va1;
+            ASSERT_EQ(e.type, "VA1");
+            EXPECT_TRUE(core::existsNoCase(e.aliasPath, "SALECALL.va1"));
+            byFolder[e.aliasPath].push_back(e.code);
+        }
+    }
+    EXPECT_EQ(va1, 3);
+    EXPECT_EQ(ads, 3);
+    ASSERT_EQ(byFolder.size(), 2u);  // one database holds two of the three VA1 hotels
+    for (const auto& [folder, codes] : byFolder) {
+        sql::Database db(folder);
+        EXPECT_EQ(db.query("Select * From Hotels2 Order by LOCCODE").rows.size(), codes.size()) << folder;
+        for (const std::string& code : codes)
+            EXPECT_GT(db.query("select * from DAILYRM where (loccode = '" + code + "')").rows.size(), 0u) << code;
+    }
+
+    xbase::Table codes(set.dataFolder.string(), "CALLCODE.DBF");
+    codes.open();
+    EXPECT_EQ(codes.recordCount(), static_cast<int64_t>(sample::callTypes().size()));
+
+    // The catalogue form: ADS hotels by their folder, every database under its hotel's code.
+    sql::Database data(set.dataFolder);
+    const sql::RecordSet logPath = data.query("select * from LogPath");
+    EXPECT_EQ(logPath.rows.size(), 6u);
+    for (const Entry& e : list) {
+        if (e.type == "VA1") {
+            EXPECT_TRUE(fs::exists(set.dataFolder / "databases" / e.code / "HOTELS2.va1")) << e.code;
+        }
+    }
+
+    EXPECT_THROW(sample::generateSet(root.path / "data", o), std::runtime_error);
+    EXPECT_EQ(hotelList(set.dataFolder, "LOCCODE").size(), 6u);  // untouched
+}
+
+TEST(Demo, ProgramFolderLogsInOnEightHotels) {
+    TempRoot root("sample_demo_");
+    sample::DemoOptions o;
+    o.today = kToday;
+    o.rows = 60;
+    sample::buildDemo(root.path, o);
+    const fs::path program = root.path / "program";
+    const fs::path data = root.path / "data";
+
+    xbase::Table crPath(program.string(), "crpath.dbf");
+    crPath.open();
+    EXPECT_EQ(crPath["PROG_PATH"].asString(), core::withTrailingSeparator(data.string()));
+
+    xbase::Table regions(program.string(), "regions.dbf");
+    regions.open();
+    std::vector<std::string> regionCodes;
+    for (regions.first(); !regions.eof(); regions.next()) regionCodes.push_back(regions["REGION"].asString());
+    EXPECT_EQ(regionCodes, (std::vector<std::string>{"1", "2", "3"}));
+
+    sql::Database local(program);
+    const sql::RecordSet catalogue = local.query("select * from LOGPATHCR");
+    ASSERT_EQ(catalogue.rows.size(), 2u);
+    EXPECT_EQ(local.indexDefs("LOGPATHCR").size(), 1u);
+    std::string localFolder;
+    bool remote = false;
+    for (size_t r = 0; r < catalogue.rows.size(); ++r) {
+        const auto row = catalogue.rows.row(r);
+        const auto at = [&](const char* n) {
+            for (size_t c = 0; c < catalogue.fields.size(); ++c)
+                if (catalogue.fields[c].name == n) return row[c].toString();
+            return std::string();
+        };
+        if (at("CONNECTIONTYPE") == "Remote") {
+            remote = at("IP") == "127.0.0.1";
+        } else {
+            localFolder = at("LOCALDATABASE");
+        }
+    }
+    EXPECT_TRUE(remote);
+
+    // The demo users, in the login database of the local row.
+    sql::Database login(localFolder);
+    for (const auto& l : sample::demoLogins()) {
+        const sql::RecordSet user =
+            login.query("select ADMIN from USERS where upper(USERLOGON) = '" + l.user + "' and upper(PASSWORD) = '" +
+                        l.password + "'");
+        ASSERT_EQ(user.rows.size(), 1u) << l.user;
+        EXPECT_EQ(user.rows.value(0, 0).toBool(), l.administrator) << l.user;
+    }
+
+    const std::vector<Entry> hotels = hotelList(data, "REGION");
+    ASSERT_EQ(hotels.size(), 8u);
+    std::set<std::string> regionsUsed, types;
+    for (const Entry& e : hotels) {
+        regionsUsed.insert(e.region);
+        types.insert(e.type);
+        EXPECT_TRUE(core::existsNoCase(e.aliasPath, "SALECALL.va1")) << e.code;  // SQL facts for every hotel
+    }
+    EXPECT_EQ(regionsUsed.size(), 3u);
+    EXPECT_EQ(types, (std::set<std::string>{"ADS", "VA1"}));
+
+    EXPECT_THROW(sample::buildDemo(root.path, o), std::runtime_error);
+}
+
+}  // namespace
