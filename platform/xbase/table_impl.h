@@ -379,7 +379,12 @@ struct Table::Impl : MemoSource {
     KeyState keyOf(size_t t, const char* r) {
         KeyState s;
         s.in = !tagFors[t].valid() || tagFors[t].test(r);
-        if (s.in) tagKeys[t].key(r, s.key);
+        if (s.in) {
+            // The width the file gives the tag wins over the expression's own.
+            const TagInfo& info = cdx.tags()[t].info;
+            tagKeys[t].key(r, s.key);
+            s.key.resize(size_t(info.keyLength), info.keyType == ExprType::Character ? ' ' : '\0');
+        }
         return s;
     }
 
