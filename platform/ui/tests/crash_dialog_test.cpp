@@ -23,8 +23,9 @@ ui::Application& app() {
     static int argc = 1;
     static char name[] = "ui_tests";
     static char* argv[] = {name, nullptr};
-    static ui::Application a(argc, argv);
-    return a;
+    // Never destroyed: at exit Qt's own statics may already be gone.
+    static auto* a = new ui::Application(argc, argv);
+    return *a;
 }
 
 struct TempFolder {
