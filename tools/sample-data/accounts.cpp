@@ -67,8 +67,8 @@ void planAccounts(Context& ctx) {
         a.salesId = rng.pick(ctx.people).id;
         a.segment = rng.chance(0.7) ? rng.pick(transient) : rng.pick(group);
         a.addr1 = std::to_string(rng.between(10, 9999)) + " " + rng.pick(names::kStreet);
-        a.city = ctx.hotels[0].spec.city;
-        a.state = ctx.hotels[0].spec.state;
+        a.city = ctx.hotels[0].info.city;
+        a.state = ctx.hotels[0].info.state;
         a.zip = digits(rng.between(10000, 99999), 5);
         a.phone = phone(rng);
         a.added = ctx.day(-rng.between(1, 1400));
@@ -278,7 +278,7 @@ void writeAccounts(Context& ctx) {
         for (size_t k = 0; k < ctx.accounts.size(); k += 7) {
             const int rooms = rng.between(50, 900);
             const double adr = rng.money(99, 179);
-            agreements.set("LOCCODE", h.spec.code);
+            agreements.set("LOCCODE", h.info.code);
             agreements.set("FILE_CODE", ctx.accounts[k].fileCode);
             agreements.set("AGREEMENTTYPE", k % 2 ? "LNR" : "Consortia");
             agreements.set("CREATEDATE", ctx.yearStart().addDays(-rng.between(10, 60)));

@@ -30,7 +30,7 @@ Split split(int rooms) {
 }
 
 void planHotelBookings(Context& ctx, Hotel& h) {
-    Rng rng = ctx.rng("bookings:" + h.spec.code);
+    Rng rng = ctx.rng("bookings:" + h.info.code);
     const auto groupSegments = ctx.segmentCodes(schema::SegmentType::Group);
     int nights = 0;
     for (int i = 0; nights < ctx.scale.roomNights; ++i) {
@@ -38,7 +38,7 @@ void planHotelBookings(Context& ctx, Hotel& h) {
         char no[16];
         std::snprintf(no, sizeof no, "%06d", 100001 + h.number * 500000 + i);
         b.eventNo = no;
-        b.locCode = h.spec.code;
+        b.locCode = h.info.code;
         b.account = rng.below(static_cast<int>(ctx.accounts.size()));
         const Account& a = ctx.accounts[static_cast<size_t>(b.account)];
         b.name = (i % 41 == 17 ? std::string("St. Mary's") : a.name.empty() ? std::string("Walk-in") : a.name) + " " +
@@ -346,7 +346,7 @@ void writeAuthorisedRooms(Context& ctx) {
         for (int k = 0; k < days; ++k) {
             const Date night = first.addDays(k);
             const Day& d = cal[static_cast<size_t>(k)];
-            out.set("LOCCODE", h.spec.code);
+            out.set("LOCCODE", h.info.code);
             out.set("BLK_DATE", night);
             out.set("AUTH_RMS", base + (night.dayOfWeek() >= 5 ? 20 : 0));
             out.set("BOOK_RMS", d.book);
@@ -376,7 +376,7 @@ void writeLostBusiness(Context& ctx) {
             const int nights = rng.between(1, 4);
             const int rooms = rng.between(10, 120);
             const double adr = rng.money(119, 249);
-            out.set("LOCCODE", h.spec.code);
+            out.set("LOCCODE", h.info.code);
             out.set("LOCN", "MAIN");
             out.set("FILE_CODE", a.fileCode);
             if (i % 4 == 0 && !h.bookings.empty())
@@ -443,7 +443,7 @@ void writeTracking(Context& ctx) {
     auto record = [&](const Hotel& h, Account& a, const std::string& corpNo, Date day, int rooms, double rate,
                       const std::string& sid, const std::string& segment, schema::SegmentType type) {
         const double revenue = cents(rooms * rate);
-        out.set(cLoc, h.spec.code);
+        out.set(cLoc, h.info.code);
         out.set(cCorp, corpNo);
         out.set(cDate, day);
         out.set(cRooms, rooms);
@@ -464,7 +464,7 @@ void writeTracking(Context& ctx) {
         }
     };
     for (const Hotel& h : ctx.hotels) {
-        Rng rng = ctx.rng("sales:" + h.spec.code);
+        Rng rng = ctx.rng("sales:" + h.info.code);
         std::vector<std::vector<std::pair<const Booking*, const Night*>>> groupNights(730);
         int groupRows = 0;
         for (const Booking& b : h.bookings)

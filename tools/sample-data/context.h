@@ -79,13 +79,13 @@ struct Booking {
 };
 
 struct Hotel {
-    HotelSpec spec;
+    HotelInfo info;
     int number = 0;  // 0 or 1 within the database
     std::vector<Booking> bookings;
 };
 
 struct Context {
-    const DatabaseSpec& db;
+    const DatabasePlan& db;
     Scale scale;
     uint64_t seed;
     Date today;

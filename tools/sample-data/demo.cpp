@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Eight hotels over three regions; the two Chicago hotels share one database.
-std::vector<HotelSpec> demoHotels() {
+std::vector<HotelInfo> demoHotels() {
     return {{"BOS01", "Harbor Hotel Boston", "Boston", "MA", 1, "Harbor"},
             {"NYC01", "Grand Hotel New York", "New York", "NY", 1, "Grand"},
             {"ATL01", "Summit Inn Atlanta", "Atlanta", "GA", 1, "Summit"},
@@ -43,7 +43,7 @@ void buildDemo(const fs::path& rootIn, const DemoOptions& o) {
     set.seed = o.seed;
     set.today = o.today;
     set.scale = Scale::fromRows(o.rows);
-    set.hotelSpecs = demoHotels();
+    set.hotelInfos = demoHotels();
     set.forms = FormsMode::Mixed;
     set.sqlTwins = true;
     set.remote = o.remoteHotels;

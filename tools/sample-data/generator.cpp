@@ -21,8 +21,8 @@ Scale Scale::fromRows(int rows) {
 
 // Every third database lacks GROUPS.BEO_COMPLETE (older version), every fourth
 // SYSTEM.EXCLUDECON, every fifth USERS.ADMIN; the flags vary as well.
-DatabaseSpec databaseVariation(int index) {
-    DatabaseSpec db;
+DatabasePlan databaseVariation(int index) {
+    DatabasePlan db;
     db.index = index;
     db.hasBeoComplete = index % 3 != 2;
     db.hasExcludeCon = index % 4 != 3;
@@ -86,7 +86,7 @@ void TableOut::emit() {
     for (Value& v : row_) v = Value();
 }
 
-void generateDatabase(const DatabaseSpec& db, const Scale& scale, uint64_t seed, core::Date today,
+void generateDatabase(const DatabasePlan& db, const Scale& scale, uint64_t seed, core::Date today,
                       TableSink& sink) {
     if (db.hotels.empty()) throw std::invalid_argument("A database needs at least one hotel");
     Context ctx{db, scale, seed, today, sink, false, {}, {}, {}, {}};

@@ -31,7 +31,7 @@ struct Scale {
     static Scale fromRows(int rows);
 };
 
-struct HotelSpec {
+struct HotelInfo {
     std::string code;  // LOCCODE, at most 5 characters
     std::string name;
     std::string city;
@@ -40,9 +40,9 @@ struct HotelSpec {
     std::string brand;
 };
 
-struct DatabaseSpec {
+struct DatabasePlan {
     std::string name;              // the database name (and folder name) of the SQL form
-    std::vector<HotelSpec> hotels;  // one row each in HOTELS2
+    std::vector<HotelInfo> hotels;  // one row each in HOTELS2
     int index = 0;                 // position in the set: selects the random streams
     // Optional columns this database has.
     bool hasBeoComplete = true;
@@ -53,9 +53,9 @@ struct DatabaseSpec {
 };
 
 // Settings of a database by its position (which optional columns it lacks...).
-DatabaseSpec databaseVariation(int index);
+DatabasePlan databaseVariation(int index);
 
-void generateDatabase(const DatabaseSpec& db, const Scale& scale, uint64_t seed, core::Date today,
+void generateDatabase(const DatabasePlan& db, const Scale& scale, uint64_t seed, core::Date today,
                       TableSink& sink);
 
 }  // namespace sample

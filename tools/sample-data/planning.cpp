@@ -28,7 +28,7 @@ void writeBudgets(Context& ctx) {
         for (const Hotel& h : ctx.hotels) {
             for (const Segment& s : ctx.segments) {
                 const bool group = s.type == schema::SegmentType::Group;
-                out.set("LOCCODE", h.spec.code);
+                out.set("LOCCODE", h.info.code);
                 out.set("YEAR", std::to_string(year));
                 out.set("SEGMENT", s.code);
                 out.set("TYPE", std::string(schema::code(s.type)));
@@ -53,7 +53,7 @@ void writeGoals(Context& ctx, const char* table) {
         for (const Hotel& h : ctx.hotels) {
             for (const SalesPerson& p : ctx.people) {
                 for (const auto type : {schema::SegmentType::Group, schema::SegmentType::Transient}) {
-                    out.set("LOCCODE", h.spec.code);
+                    out.set("LOCCODE", h.info.code);
                     out.set("YEAR", std::to_string(year));
                     out.set("SALES_ID", p.id);
                     out.set("SEGMENT", rng.pick(type == schema::SegmentType::Group ? group : transient));
@@ -89,7 +89,7 @@ void writeForecast(Context& ctx) {
     TableOut out(ctx, "RMFORECAST");
     for (const Hotel& h : ctx.hotels) {
         for (int year = ctx.today.year(); year <= ctx.today.year() + 1; ++year) {
-            out.set("LOCCODE", h.spec.code);
+            out.set("LOCCODE", h.info.code);
             out.set("YEAR", std::to_string(year));
             out.set("LASTUPDATED", core::DateTime{ctx.day(-3), 10 * 3'600'000 + 15 * 60'000});
             for (int m = 1; m <= kMonths; ++m) {

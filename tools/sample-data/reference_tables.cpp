@@ -103,7 +103,7 @@ void writeCallGoals(Context& ctx) {
                 const CodeRow& type = types[(p + t) % types.size()];
                 const int goal = rng.between(4, 40);
                 out.set("SALES_ID", ctx.people[p].id);
-                out.set("HOT_CODE", h.spec.code);
+                out.set("HOT_CODE", h.info.code);
                 out.set("SALE_CODE", type.code);
                 out.set("SALE_DESC", p == 1 && t == 0 ? std::string() : type.description);
                 out.set("GOAL", static_cast<double>(goal));
@@ -112,13 +112,13 @@ void writeCallGoals(Context& ctx) {
             }
         }
         out.set("SALES_ID", ctx.people[0].id);
-        out.set("HOT_CODE", h.spec.code);
+        out.set("HOT_CODE", h.info.code);
         out.set("SALE_CODE", "XYZ");
         out.set("GOAL", 2.0);
         out.set("POINTS", 2.0);
         out.emit();
         out.set("SALES_ID", ctx.people[0].id);
-        out.set("HOT_CODE", h.spec.code);
+        out.set("HOT_CODE", h.info.code);
         out.set("SALE_CODE", "app");
         out.set("SALE_DESC", "Appointment");
         out.set("GOAL", 3.0);
@@ -157,7 +157,7 @@ void writeUsers(Context& ctx) {
         out.set("NAME", u.last + ", " + u.first);
         out.set("PWDATE", ctx.day(-30));
         out.set("ADMIN", u.admin);
-        out.set("DEFAULT_HOTEL", ctx.hotels[0].spec.code);
+        out.set("DEFAULT_HOTEL", ctx.hotels[0].info.code);
         out.set("GROUP_TYPE_DEFAULT", "B");
         out.set("VIEWONLY_USER", false);
         out.set("VIEW_THEIR_DATA_ONLY", false);
@@ -196,14 +196,14 @@ void writeSettings(Context& ctx) {
     for (const char* table : {"HOTELS2", "HOTELS"}) {
         TableOut out(ctx, table);
         for (const Hotel& h : ctx.hotels) {
-            out.set("LOCCODE", h.spec.code);
-            out.set("REGION", std::to_string(h.spec.region));
-            out.set("LOCNAME", h.spec.name);
+            out.set("LOCCODE", h.info.code);
+            out.set("REGION", std::to_string(h.info.region));
+            out.set("LOCNAME", h.info.name);
             out.set("DATAPATH", std::string());
             out.set("MISC", std::string());
             out.set("MISC2", "Harbor Hospitality");
             out.set("DISTRICT", "1");
-            out.set("BRAND", h.spec.brand);
+            out.set("BRAND", h.info.brand);
             out.set("ORDER", h.number == 0 ? "01" : "02");
             out.emit();
         }

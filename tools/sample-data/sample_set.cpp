@@ -37,14 +37,14 @@ const char* kKinds[] = {"Hotel", "Inn", "Suites", "Resort"};
 
 std::string folderText(const fs::path& p) { return core::withTrailingSeparator(p.string()); }
 
-std::vector<HotelSpec> defaultHotels(int count) {
-    std::vector<HotelSpec> out;
+std::vector<HotelInfo> defaultHotels(int count) {
+    std::vector<HotelInfo> out;
     for (int i = 0; i < count; ++i) {
         char code[16];
         std::snprintf(code, sizeof code, "H%04d", i + 1);
         const Place& place = kPlaces[i % std::size(kPlaces)];
         const char* brand = kBrands[i % std::size(kBrands)];
-        HotelSpec h;
+        HotelInfo h;
         h.code = code;
         h.name = std::string(brand) + " " + kKinds[(i / 6) % std::size(kKinds)] + " " + place.city;
         h.city = place.city;
@@ -57,7 +57,7 @@ std::vector<HotelSpec> defaultHotels(int count) {
 }
 
 struct DatabaseJob {
-    DatabaseSpec spec;
+    DatabasePlan info;
     fs::path sql;    // empty: no SQL form
     fs::path xbase;  // empty: no xBase form
 };
@@ -69,9 +69,9 @@ std::vector<DatabaseJob> planJobs(std::vector<SetHotel>& hotels, const fs::path&
         SetHotel& h = hotels[i];
         const bool ads = o.forms == FormsMode::Xbase || (o.forms == FormsMode::Mixed && i % 2 == 1);
         h.dialect = ads ? schema::Dialect::Xbase : schema::Dialect::Sql;
-        h.folder = dataFolder / "hotels" / h.spec.code;
+        h.folder = dataFolder / "hotels" / h.info.code;
         if (!ads || o.sqlTwins) {
-            h.database = h.spec.code;
+            h.database = h.info.code;
             h.sqlFolder = dataFolder / "databases" / h.database;
         }
         if (!ads) sqlHotels.push_back(static_cast<int>(i));
@@ -88,10 +88,10 @@ std::vector<DatabaseJob> planJobs(std::vector<SetHotel>& hotels, const fs::path&
         const SetHotel& h = hotels[i];
         if (sharedWith >= 0 && static_cast<int>(i) == sqlHotels.back()) continue;  // held by the shared database
         DatabaseJob job;
-        job.spec = databaseVariation(static_cast<int>(i));
-        job.spec.name = h.database.empty() ? h.spec.code : h.database;
-        job.spec.hotels = {h.spec};
-        if (static_cast<int>(i) == sharedWith) job.spec.hotels.push_back(hotels[static_cast<size_t>(sqlHotels.back())].spec);
+        job.info = databaseVariation(static_cast<int>(i));
+        job.info.name = h.database.empty() ? h.info.code : h.database;
+        job.info.hotels = {h.info};
+        if (static_cast<int>(i) == sharedWith) job.info.hotels.push_back(hotels[static_cast<size_t>(sqlHotels.back())].info);
         job.sql = h.sqlFolder;
         if (h.dialect == schema::Dialect::Xbase) job.xbase = h.folder;
         jobs.push_back(std::move(job));
@@ -127,14 +127,14 @@ void runJobs(const std::vector<DatabaseJob>& jobs, const fs::path& finalRoot, co
                 std::unique_ptr<XbaseFolderWriter> xb;
                 if (!job.sql.empty()) {
                     sql = std::make_unique<SqlDatabaseWriter>(relocate(job.sql, finalRoot, workRoot),
-                                                              stagingFolderUnder(o.staging, job.spec.name));
+                                                              stagingFolderUnder(o.staging, job.info.name));
                     sinks.add(sql.get());
                 }
                 if (!job.xbase.empty()) {
                     xb = std::make_unique<XbaseFolderWriter>(relocate(job.xbase, finalRoot, workRoot));
                     sinks.add(xb.get());
                 }
-                generateDatabase(job.spec, o.scale, o.seed, today, sinks);
+                generateDatabase(job.info, o.scale, o.seed, today, sinks);
                 rows += counter.rows;
             } catch (...) {
                 std::lock_guard<std::mutex> lock(failureLock);
@@ -161,42 +161,42 @@ void writeHotelLists(const std::vector<SetHotel>& hotels, const fs::path& work, 
     std::vector<NamedRow> dbfRows, logRows;
     std::map<int, int> inRegion;
     for (const SetHotel& h : hotels) {
-        const std::string order = twoDigits(++inRegion[h.spec.region]);
+        const std::string order = twoDigits(++inRegion[h.info.region]);
         const bool ads = h.dialect == schema::Dialect::Xbase;
         const std::string connection = o.remote ? "Remote" : "Local";
         const std::string port = std::to_string(o.serverPort);
         const std::string aliasPath = h.sqlFolder.empty() ? std::string() : folderText(h.sqlFolder);
-        dbfRows.push_back({{"LOCCODE", h.spec.code},
-                           {"REGION", std::to_string(h.spec.region)},
-                           {"LOCNAME", h.spec.name},
+        dbfRows.push_back({{"LOCCODE", h.info.code},
+                           {"REGION", std::to_string(h.info.region)},
+                           {"LOCNAME", h.info.name},
                            {"SORTORDER", order},
-                           {"ADDRESS", "1 " + h.spec.brand + " Plaza"},
-                           {"CITY", h.spec.city},
-                           {"STATE", h.spec.state},
-                           {"PHONE", "(555) 010-" + twoDigits(h.spec.region) + order},
+                           {"ADDRESS", "1 " + h.info.brand + " Plaza"},
+                           {"CITY", h.info.city},
+                           {"STATE", h.info.state},
+                           {"PHONE", "(555) 010-" + twoDigits(h.info.region) + order},
                            {"GM", "Steven Hill"},
                            {"DOS", "Laura King"},
                            {"DATAPATH", folderText(h.folder)},
                            {"MISC2", "Harbor Hospitality"},
                            {"DISTRICT", "1"},
-                           {"BRAND", h.spec.brand},
+                           {"BRAND", h.info.brand},
                            {"ORDER", order},
                            {"DATATYPE", std::string(schema::dialectText(h.dialect))},
                            {"ALIASPATH", aliasPath},
-                           {"ALIASNAME", h.spec.name},
+                           {"ALIASNAME", h.info.name},
                            {"CONNTYPE", connection},
                            {"IP", o.serverAddress},
                            {"PORT", port},
                            {"TRANSPORT", "STANDARD"},
                            {"DATABASE", h.database},
                            {"LOCALDATA", aliasPath}});
-        logRows.push_back({{"DATABASE", h.spec.code},
-                           {"ALIASNAME", h.spec.name},
-                           {"REGION_NO", h.spec.region},
+        logRows.push_back({{"DATABASE", h.info.code},
+                           {"ALIASNAME", h.info.name},
+                           {"REGION_NO", h.info.region},
                            {"MANAGEMENTCO", "Harbor Hospitality"},
-                           {"REGION_NAME", regionName(h.spec.region)},
-                           {"FRANCHISENAME", h.spec.brand},
-                           {"BRAND", h.spec.brand},
+                           {"REGION_NAME", regionName(h.info.region)},
+                           {"FRANCHISENAME", h.info.brand},
+                           {"BRAND", h.info.brand},
                            {"OWNER", "Harbor Hospitality LLC"},
                            {"LOCALDATABASE", ads ? folderText(h.folder) : std::string()},
                            {"SORTORDER", order},
@@ -215,8 +215,8 @@ void writeHotelLists(const std::vector<SetHotel>& hotels, const fs::path& work, 
         // The catalogue names a hotel's database by its code: a hotel held in
         // another hotel's database is reached through a link of its own name.
         for (const SetHotel& h : hotels)
-            if (!h.database.empty() && h.database != h.spec.code)
-                fs::create_directory_symlink(h.database, work / "databases" / h.spec.code);
+            if (!h.database.empty() && h.database != h.info.code)
+                fs::create_directory_symlink(h.database, work / "databases" / h.info.code);
     }
 }
 
@@ -226,7 +226,7 @@ void writeDownloadNotes(const std::vector<SetHotel>& hotels, const fs::path& fin
         const fs::path folder = relocate(h.folder, finalRoot, work);
         fs::create_directories(folder);
         core::writeFileAtomically(folder / "download.dat", "Last download " + core::shortDate(today.addDays(-1)) +
-                                                                " 23:15 " + h.spec.code + "\r\n");
+                                                                " 23:15 " + h.info.code + "\r\n");
     }
 }
 
@@ -238,9 +238,9 @@ std::string regionName(int region) {
 }
 
 std::vector<SetHotel> planSet(const fs::path& dataFolder, const SetOptions& o) {
-    const std::vector<HotelSpec> specs = o.hotelSpecs.empty() ? defaultHotels(o.hotels) : o.hotelSpecs;
+    const std::vector<HotelInfo> infos = o.hotelInfos.empty() ? defaultHotels(o.hotels) : o.hotelInfos;
     std::vector<SetHotel> hotels;
-    for (const HotelSpec& s : specs) hotels.push_back(SetHotel{s, schema::Dialect::Sql, {}, {}, {}});
+    for (const HotelInfo& s : infos) hotels.push_back(SetHotel{s, schema::Dialect::Sql, {}, {}, {}});
     planJobs(hotels, fs::absolute(dataFolder), o);
     return hotels;
 }
@@ -249,10 +249,10 @@ SampleSet generateSet(const fs::path& dataFolderIn, const SetOptions& o) {
     const auto started = std::chrono::steady_clock::now();
     const fs::path dataFolder = fs::absolute(dataFolderIn).lexically_normal();
     if (fs::exists(dataFolder)) throw std::runtime_error("The folder " + dataFolder.string() + " exists already");
-    const std::vector<HotelSpec> specs = o.hotelSpecs.empty() ? defaultHotels(o.hotels) : o.hotelSpecs;
-    if (specs.empty()) throw std::runtime_error("A sample set needs at least one hotel");
+    const std::vector<HotelInfo> infos = o.hotelInfos.empty() ? defaultHotels(o.hotels) : o.hotelInfos;
+    if (infos.empty()) throw std::runtime_error("A sample set needs at least one hotel");
     std::vector<SetHotel> hotels;
-    for (const HotelSpec& s : specs) hotels.push_back(SetHotel{s, schema::Dialect::Sql, {}, {}, {}});
+    for (const HotelInfo& s : infos) hotels.push_back(SetHotel{s, schema::Dialect::Sql, {}, {}, {}});
     const std::vector<DatabaseJob> jobs = planJobs(hotels, dataFolder, o);
     const core::Date today = o.today.isNull() ? core::today() : o.today;
 

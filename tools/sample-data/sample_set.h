@@ -29,7 +29,7 @@ enum class FormsMode {
 };
 
 struct SetHotel {
-    HotelSpec spec;
+    HotelInfo info;
     schema::Dialect dialect = schema::Dialect::Sql;
     std::string database;            // SQL database name (empty when the hotel has none)
     std::filesystem::path folder;    // hotels/<CODE>/, the hotel's DATAPATH
@@ -55,7 +55,7 @@ struct SetOptions {
     std::string serverAddress = "127.0.0.1";
     int serverPort = 3000;
     // Hotels to make; empty: generated codes H0001.. and names.
-    std::vector<HotelSpec> hotelSpecs;
+    std::vector<HotelInfo> hotelInfos;
 };
 
 struct SampleSet {

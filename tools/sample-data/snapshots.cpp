@@ -61,7 +61,7 @@ std::vector<Snapshot> snapshotMonths(const Context& ctx, Rng& rng) {
 }
 
 void setHead(TableOut& out, const Hotel& h, const Snapshot& s) {
-    out.set("LOCCODE", h.spec.code);
+    out.set("LOCCODE", h.info.code);
     out.set("MONTH", twoDigits(s.first.month()));
     out.set("YEAR", std::to_string(s.first.year()));
     out.set("POSTED_ON", s.posted);

@@ -13,8 +13,8 @@ using core::Value;
 
 const core::Date kToday = core::Date::fromYmd(2024, 6, 15);
 
-sample::DatabaseSpec oneHotel(int index = 0) {
-    sample::DatabaseSpec db = sample::databaseVariation(index);
+sample::DatabasePlan oneHotel(int index = 0) {
+    sample::DatabasePlan db = sample::databaseVariation(index);
     db.name = "H0001";
     db.hotels = {{"H0001", "Harbor View Hotel", "Boston", "MA", 1, "Harbor"}};
     return db;

@@ -36,15 +36,15 @@ struct Written {
     fs::path xbase() const { return root / "xbase"; }
 };
 
-const std::vector<sample::HotelSpec> kOne = {{"H0001", "Harbor View Hotel", "Boston", "MA", 1, "Harbor"}};
-const std::vector<sample::HotelSpec> kTwo = {{"H0002", "Lakeside Inn", "Chicago", "IL", 2, "Lakeside"},
+const std::vector<sample::HotelInfo> kOne = {{"H0001", "Harbor View Hotel", "Boston", "MA", 1, "Harbor"}};
+const std::vector<sample::HotelInfo> kTwo = {{"H0002", "Lakeside Inn", "Chicago", "IL", 2, "Lakeside"},
                                              {"H0003", "Lakeside Suites", "Chicago", "IL", 2, "Lakeside"}};
 
-std::unique_ptr<Written> writeBoth(const std::string& name, std::vector<sample::HotelSpec> hotels, int index) {
+std::unique_ptr<Written> writeBoth(const std::string& name, std::vector<sample::HotelInfo> hotels, int index) {
     auto w = std::make_unique<Written>();
     w->root = fs::path(::testing::TempDir()) / ("sample_rt_" + name + "_" + std::to_string(::getpid()));
     fs::remove_all(w->root);
-    sample::DatabaseSpec db = sample::databaseVariation(index);
+    sample::DatabasePlan db = sample::databaseVariation(index);
     db.name = hotels.front().code;
     db.hotels = std::move(hotels);
     sample::SqlDatabaseWriter sql(w->sql(), sample::stagingFolderUnder("/dev/shm", "rt_" + name));
