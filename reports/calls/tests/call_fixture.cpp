@@ -52,10 +52,14 @@ void CallsFixture::TearDown() {
     fs::remove_all(root);
 }
 
+fs::path CallsFixture::stagingFor(const std::string& code) const {
+    return sample::stagingFolderUnder("/dev/shm", root.filename().string() + "_" + code);
+}
+
 void CallsFixture::addHotel(const std::string& code, const std::string& name, const std::string& region,
                             schema::Dialect d, const HotelTables& tables) {
     if (d == schema::Dialect::Sql) {
-        sample::SqlDatabaseWriter sink(sqlFolder(code));
+        sample::SqlDatabaseWriter sink(sqlFolder(code), stagingFor(code));
         writeHotelTables(sink, code, tables);
     } else {
         sample::XbaseFolderWriter sink(xbaseFolder(code));

@@ -62,6 +62,8 @@ protected:
                    const fs::path& xbaseFolder, const fs::path& sqlFolder);
     fs::path xbaseFolder(const std::string& code) const { return root / "hotels" / code; }
     fs::path sqlFolder(const std::string& code) const { return root / "databases" / code; }
+    // A memory-backed folder to build an SQL database in, when the machine has one.
+    fs::path stagingFor(const std::string& code) const;
 
     CallStatsResult gather(const GatherRules& rules, const std::string& routine, std::vector<std::string> codes);
     // The sheet of the last workbook handed over.
