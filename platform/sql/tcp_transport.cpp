@@ -33,8 +33,8 @@ public:
             QueryResponse response = decodeResponse(receiveResponseMessage(in_, format_, settings_.verifyTransfer, deadline));
             broken_ = false;
             return response;
-        } catch (const TimeoutError& e) {
-            throw TimeoutError(std::string("No answer in time: ") + e.what());
+        } catch (const TimeoutError&) {
+            throw TimeoutError("No answer within " + core::formatNumber(static_cast<double>(wait.count()) / 1000.0) + " s");
         } catch (const ConnectionError&) {
             throw;
         } catch (const ds::DatasetError& e) {
