@@ -295,7 +295,7 @@ struct CompareNode : Node {
             case ExprType::Character:
                 if (op == CmpOp::Contains) {
                     std::string_view needle = l.s;
-                    res = needle.empty() || r.s.find(needle) != std::string_view::npos;
+                    res = !needle.empty() && r.s.find(needle) != std::string_view::npos;  // "" is in nothing
                 } else if (op == CmpOp::Eq || op == CmpOp::Ne) {
                     res = equalText(l.s, r.s) == (op == CmpOp::Eq);
                 } else {

@@ -80,6 +80,7 @@ TEST_F(ExpressionTest, Conditions) {
         {"rooms / 5 = 2.4", true},
         {"'BC' $ sales_id", true},
         {"'X' $ sales_id", false},
+        {"'' $ sales_id", false},
         {"book_date = ctod('03/05/24')", true},
         {"book_date = ctod('03/05/2024')", true},
         {"book_date > {^2024-03-04}", true},
