@@ -15,7 +15,9 @@
 // side by side (also in other processes); an exclusive open is refused while any
 // other holder has the table open, and holds off every other open. A shared
 // open picks up other holders' appends and index changes at first()/last() and
-// before its own writes.
+// before its own writes, and writes the .cdx after each change; an exclusive open
+// keeps index changes in memory and writes the .cdx when it closes (pack, zap,
+// addIndex and reindex write it at once).
 
 #include <filesystem>
 #include <memory>
