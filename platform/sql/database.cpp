@@ -99,6 +99,7 @@ int Database::authorize(void* self, int action, const char*, const char*, const 
 
 int Database::progress(void* self) {
     auto* d = static_cast<Database*>(self);
+    if (d->options_.cancel && d->options_.cancel->load()) return 1;
     if (d->deadline_ && std::chrono::steady_clock::now() > *d->deadline_) {
         d->timedOut_ = true;
         return 1;

@@ -5,6 +5,7 @@
 // its file), creates and drops tables and indexes, applies posted changes and
 // bulk-inserts rows. One Database is used by one thread at a time.
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -31,6 +32,8 @@ struct DatabaseOptions {
     std::filesystem::path confineTo;
     // How long a write waits for another writer before failing.
     std::chrono::milliseconds busyTimeout{10'000};
+    // When set and true, running statements stop (a server shutting down).
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 class Database {

@@ -48,7 +48,7 @@ QueryServer::QueryServer(QueryServerOptions options) : options_(std::move(option
         throw SqlError("A shared secret is required to serve on " + options_.address +
                        " (only the loopback address may go without one)");
     auto root = std::filesystem::canonical(options_.root);
-    service_ = std::make_shared<QueryService>(folderUnderRoot(root), ServiceOptions{options_.secret, root});
+    service_ = std::make_shared<QueryService>(folderUnderRoot(root), ServiceOptions{options_.secret, root, &stopping_});
 }
 
 QueryServer::~QueryServer() { stop(); }

@@ -67,7 +67,10 @@ QueryResponse QueryService::handle(const QueryRequest& request) const {
     if (request.kind == QueryRequest::Kind::Metadata)
         return failure(Status::Refused, "Metadata access is not permitted by this service");
     try {
-        Database db(resolver_(request.database), DatabaseOptions{options_.confineTo});
+        DatabaseOptions dbOptions;
+        dbOptions.confineTo = options_.confineTo;
+        dbOptions.cancel = options_.cancel;
+        Database db(resolver_(request.database), dbOptions);
         QueryResponse r;
         switch (request.kind) {
             case QueryRequest::Kind::Open: {

@@ -5,6 +5,7 @@
 // runs the request on its own connection, so it may serve several requests
 // at once from different threads.
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -57,6 +58,7 @@ DatabaseResolver folderUnderRoot(std::filesystem::path root);
 struct ServiceOptions {
     std::string secret;               // when set, requests must carry it
     std::filesystem::path confineTo;  // table files must lie under this folder
+    const std::atomic<bool>* cancel = nullptr;  // set: running statements stop
 };
 
 class QueryService {

@@ -215,3 +215,31 @@ TEST(QueryServerTest, PooledConnectionsAreReusedAndReplacedWhenStale) {
 
 }  // namespace
 }  // namespace sql
+
+namespace sql {
+namespace {
+
+TEST(QueryServerTest, StoppingInterruptsRunningStatements) {
+    ServiceFixture f;
+    QueryServerOptions o;
+    o.root = f.root();
+    o.port = 0;
+    auto server = std::make_unique<QueryServer>(o);
+    server->start();
+    ClientConnectionPool pool(std::make_shared<TcpTransport>(loopback(server->port())));
+    auto slow = std::async(std::launch::async, [&] {
+        ClientQuery q(&pool);
+        q.setRequestDatabase("HOTEL1");
+        q.setQuery("#T 600000 with recursive c(n) as (select 1 union all select n + 1 from c where n < 10000000000) "
+                   "select count(*) as n from c");
+        EXPECT_THROW(q.open(), SqlError);
+    });
+    std::this_thread::sleep_for(300ms);
+    auto start = std::chrono::steady_clock::now();
+    server.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    EXPECT_EQ(slow.wait_for(5s), std::future_status::ready);
+}
+
+}  // namespace
+}  // namespace sql
