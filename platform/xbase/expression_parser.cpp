@@ -353,24 +353,14 @@ private:
     NodePtr parsePrimary() {
         Token t = tok_;
         switch (t.kind) {
-            case Tok::Number: {
-                advance();
-                Val v;
-                v.t = ExprType::Numeric;
-                v.n = t.num;
-                return makeConst(v, t.pos);
-            }
-            case Tok::String: {
-                advance();
-                Val v;
-                v.t = ExprType::Character;
-                v.s = t.text;
-                return makeConst(v, t.pos);
-            }
+            case Tok::Number:
+            case Tok::String:
             case Tok::Logical: {
                 advance();
                 Val v;
-                v.t = ExprType::Logical;
+                v.t = t.kind == Tok::Number ? ExprType::Numeric : t.kind == Tok::String ? ExprType::Character : ExprType::Logical;
+                v.n = t.num;
+                v.s = t.text;
                 v.b = t.logical;
                 return makeConst(v, t.pos);
             }
