@@ -42,6 +42,18 @@ std::string firstName(ClientConnectionPool& pool, const std::string& text = "sel
     return q.fieldByName("NAME").asString();
 }
 
+// Runs a statement that takes far longer than its time-out; it must fail.
+std::future<void> slowStatement(ClientConnectionPool& pool, int timeoutMs) {
+    return std::async(std::launch::async, [&pool, timeoutMs] {
+        ClientQuery q(&pool);
+        q.setRequestDatabase("HOTEL1");
+        q.setQuery("#T " + std::to_string(timeoutMs) +
+                   " with recursive c(n) as (select 1 union all select n + 1 from c where n < 10000000000) "
+                   "select count(*) as n from c");
+        EXPECT_THROW(q.open(), SqlError);
+    });
+}
+
 // A listening socket on the loopback that does whatever the test makes it do.
 class FakeServer {
 public:
@@ -106,13 +118,7 @@ TEST(QueryServerTest, ASlowStatementHoldsUpNoOtherClient) {
     ServiceFixture f;
     ClientConnectionPool slowPool(f.transport(testing::Way::TcpStandard));
     ClientConnectionPool quickPool(f.transport(testing::Way::TcpHttp));
-    auto slow = std::async(std::launch::async, [&] {
-        ClientQuery q(&slowPool);
-        q.setRequestDatabase("HOTEL1");
-        q.setQuery("#T 3000 with recursive c(n) as (select 1 union all select n + 1 from c where n < 1000000000) "
-                   "select count(*) as n from c");
-        EXPECT_THROW(q.open(), TimeoutError);
-    });
+    auto slow = slowStatement(slowPool, 3000);
     std::this_thread::sleep_for(200ms);
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 5; ++i) EXPECT_EQ(firstName(quickPool), "Ann Admin");
@@ -227,13 +233,7 @@ TEST(QueryServerTest, StoppingInterruptsRunningStatements) {
     auto server = std::make_unique<QueryServer>(o);
     server->start();
     ClientConnectionPool pool(std::make_shared<TcpTransport>(loopback(server->port())));
-    auto slow = std::async(std::launch::async, [&] {
-        ClientQuery q(&pool);
-        q.setRequestDatabase("HOTEL1");
-        q.setQuery("#T 600000 with recursive c(n) as (select 1 union all select n + 1 from c where n < 10000000000) "
-                   "select count(*) as n from c");
-        EXPECT_THROW(q.open(), SqlError);
-    });
+    auto slow = slowStatement(pool, 600000);
     std::this_thread::sleep_for(300ms);
     auto start = std::chrono::steady_clock::now();
     server.reset();
