@@ -450,7 +450,7 @@ std::string CompoundIndex::serialize() const {
         std::string nodes;
         TreeWriter w(keyLen, fillFor(t->info.keyType));
         uint32_t root = w.build(entries, headerAt + kHeader, nodes);
-        uint8_t opts = kOptCompact | (t->info.unique ? kOptUnique : 0) | (t->info.forExpression.empty() ? 0 : kOptFor);
+        uint8_t opts = kOptCompact | kOptCompound | (t->info.unique ? kOptUnique : 0) | (t->info.forExpression.empty() ? 0 : kOptFor);
         writeTagHeader(reinterpret_cast<unsigned char*>(header.data()), root, keyLen, opts, t->info.descending,
                        t->info.keyExpression, t->info.forExpression);
         tagArea += header;
