@@ -32,8 +32,9 @@ void writeHotelTables(sample::TableSink& sink, const std::string& code, const Ho
 }
 
 void CallsFixture::SetUp() {
-    root = fs::temp_directory_path() / ("reports_calls_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // Short: folders of the hotel list must fit its DATAPATH column.
+    static int made = 0;
+    root = fs::temp_directory_path() / ("calls" + std::to_string(::getpid()) + "_" + std::to_string(++made));
     fs::remove_all(root);
     fs::create_directories(root);
     MyGlobals::ResetAll();
