@@ -483,16 +483,13 @@ void writeTracking(Context& ctx) {
                 Account& a = ctx.accounts[static_cast<size_t>(b->account)];
                 record(h, a, a.corpNo, day, n->pickup, n->rate, b->salesId, b->segment, schema::SegmentType::Group);
             }
-            const int today = static_cast<int>(static_cast<int64_t>(transient) * (k + 1) / 730) - made;
-            for (int r = 0; r < today && !withNumber.empty(); ++r, ++made) {
-                Account& a = ctx.accounts[static_cast<size_t>(withNumber[static_cast<size_t>(rng.below(static_cast<int>(withNumber.size())))])];
+            const int stays = static_cast<int>(static_cast<int64_t>(transient) * (k + 1) / 730) - made;
+            for (int r = 0; r < stays && !withNumber.empty(); ++r, ++made) {
+                const int pick = withNumber[static_cast<size_t>(rng.below(static_cast<int>(withNumber.size())))];
+                Account& a = ctx.accounts[static_cast<size_t>(pick)];
                 const std::string& corp = !a.corpNo2.empty() && rng.chance(0.3) ? a.corpNo2 : a.corpNo;
-                const auto type = ctx.segments.front().type;
-                std::string segment = a.segment;
-                auto seg = std::find_if(ctx.segments.begin(), ctx.segments.end(),
-                                        [&](const Segment& s) { return s.code == a.segment; });
-                record(h, a, corp, day, rng.between(1, 12), rng.money(89, 229), a.salesId, segment,
-                       seg != ctx.segments.end() ? seg->type : type);
+                record(h, a, corp, day, rng.between(1, 12), rng.money(89, 229), a.salesId, a.segment,
+                       ctx.segmentType(a.segment));
             }
         }
     }

@@ -99,6 +99,8 @@ struct Context {
 
     Rng rng(std::string_view purpose) const { return Rng(seed, static_cast<uint64_t>(db.index), purpose); }
     std::vector<std::string> segmentCodes(schema::SegmentType type) const;
+    // The type of a segment code (transient for a code not in the list).
+    schema::SegmentType segmentType(const std::string& code) const;
     // A date `days` after today (negative: before).
     Date day(int days) const { return today.addDays(days); }
     Date yearStart(int yearOffset = 0) const { return Date::fromYmd(today.year() + yearOffset, 1, 1); }

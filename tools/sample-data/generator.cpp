@@ -45,6 +45,12 @@ std::vector<std::string> Context::segmentCodes(schema::SegmentType type) const {
     return out;
 }
 
+schema::SegmentType Context::segmentType(const std::string& code) const {
+    for (const Segment& s : segments)
+        if (s.code == code) return s.type;
+    return schema::SegmentType::Transient;
+}
+
 TableOut::TableOut(Context& ctx, std::string_view table)
     : ctx_(ctx), table_(schema::table(table)), guids_(ctx.rng(std::string("guid:") + std::string(table))) {
     TableShape shape{&table_, {}};
