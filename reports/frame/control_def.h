@@ -23,7 +23,7 @@ enum class ControlKind {
     GroupBox,    // a container: later controls name it as their parent
 };
 
-struct ControlSpec {
+struct ControlDef {
     std::string name;     // the component name, used as the object name
     ControlKind kind = ControlKind::Label;
     std::string caption;  // caption, label text or edit text
@@ -39,38 +39,38 @@ struct ControlSpec {
     int value = 0, minimum = 0, maximum = 0;  // spin edits
 
     // Modifiers for the tables.
-    ControlSpec tick() const { auto c = *this; c.ticked = true; return c; }
-    ControlSpec hide() const { auto c = *this; c.hidden = true; return c; }
-    ControlSpec upper(int maxLen = 0) const { auto c = *this; c.upperCase = true; c.maxLength = maxLen; return c; }
-    ControlSpec in(std::string box) const { auto c = *this; c.parent = std::move(box); return c; }
-    ControlSpec inGroup(std::string g) const { auto c = *this; c.group = std::move(g); return c; }
-    ControlSpec right() const { auto c = *this; c.sameRow = true; return c; }
-    ControlSpec with(std::string text) const { auto c = *this; c.caption = std::move(text); return c; }
+    ControlDef tick() const { auto c = *this; c.ticked = true; return c; }
+    ControlDef hide() const { auto c = *this; c.hidden = true; return c; }
+    ControlDef upper(int maxLen = 0) const { auto c = *this; c.upperCase = true; c.maxLength = maxLen; return c; }
+    ControlDef in(std::string box) const { auto c = *this; c.parent = std::move(box); return c; }
+    ControlDef inGroup(std::string g) const { auto c = *this; c.group = std::move(g); return c; }
+    ControlDef right() const { auto c = *this; c.sameRow = true; return c; }
+    ControlDef with(std::string text) const { auto c = *this; c.caption = std::move(text); return c; }
 };
 
-struct TabSpec {
+struct TabDef {
     std::string name;     // "TabSheet1"
     std::string caption;  // design caption
-    std::vector<ControlSpec> controls;
+    std::vector<ControlDef> controls;
 };
 
 // Builders for the tables.
-ControlSpec label(std::string name, std::string text = {});
-ControlSpec checkBox(std::string name, std::string caption);
-ControlSpec radio(std::string name, std::string caption);
-ControlSpec dateEdit(std::string name, std::string beside = {});
-ControlSpec spinEdit(std::string name, std::string beside, int value, int minimum = 1990, int maximum = 2050);
-ControlSpec comboBox(std::string name, std::string beside, std::vector<std::string> items);
-ControlSpec monthCombo(std::string name, std::string beside);  // items "01".."12"
-ControlSpec edit(std::string name, std::string beside, std::string text = {});
-ControlSpec memo(std::string name);
-ControlSpec checkList(std::string name);
-ControlSpec grid(std::string name);
-ControlSpec button(std::string name, std::string caption);
-ControlSpec groupBox(std::string name, std::string caption = {});
+ControlDef label(std::string name, std::string text = {});
+ControlDef checkBox(std::string name, std::string caption);
+ControlDef radio(std::string name, std::string caption);
+ControlDef dateEdit(std::string name, std::string beside = {});
+ControlDef spinEdit(std::string name, std::string beside, int value, int minimum = 1990, int maximum = 2050);
+ControlDef comboBox(std::string name, std::string beside, std::vector<std::string> items);
+ControlDef monthCombo(std::string name, std::string beside);  // items "01".."12"
+ControlDef edit(std::string name, std::string beside, std::string text = {});
+ControlDef memo(std::string name);
+ControlDef checkList(std::string name);
+ControlDef grid(std::string name);
+ControlDef button(std::string name, std::string caption);
+ControlDef groupBox(std::string name, std::string caption = {});
 
 // The design of the two forms.
-const std::vector<TabSpec>& reportsTabs();   // TReports: TabSheet1..TabSheet20
-const std::vector<TabSpec>& reports2Tabs();  // TReports2: TabSheet1..TabSheet7
+const std::vector<TabDef>& reportsTabs();   // TReports: TabSheet1..TabSheet20
+const std::vector<TabDef>& reports2Tabs();  // TReports2: TabSheet1..TabSheet7
 
 }  // namespace reports

@@ -136,7 +136,7 @@ void ReportForm::buildForm() {
     resize(1100, 700);
 }
 
-void ReportForm::buildTab(const TabSpec& tab) {
+void ReportForm::buildTab(const TabDef& tab) {
     auto* page = new QWidget;
     page->setObjectName(QString::fromStdString(tab.name));
     controls_[tab.name] = page;
@@ -150,44 +150,44 @@ void ReportForm::buildTab(const TabSpec& tab) {
 
     std::map<std::string, Placement> places;
     places[""].grid = new QGridLayout(content);
-    for (const auto& spec : tab.controls) {
-        auto where = places.find(spec.parent);
+    for (const auto& def : tab.controls) {
+        auto where = places.find(def.parent);
         if (where == places.end())
-            throw std::logic_error(tab.name + ": " + spec.name + " names the unknown container " + spec.parent);
+            throw std::logic_error(tab.name + ": " + def.name + " names the unknown container " + def.parent);
         Placement& at = where->second;
-        if (!spec.sameRow || at.row < 0) {
+        if (!def.sameRow || at.row < 0) {
             ++at.row;
             at.column = 0;
         }
         QWidget* host = at.grid->parentWidget();
-        QWidget* w = makeControl(spec);
+        QWidget* w = makeControl(def);
         w->setParent(host);
-        if (!spec.beside.empty()) {
-            auto* beside = new QLabel(QString::fromStdString(spec.beside), host);
+        if (!def.beside.empty()) {
+            auto* beside = new QLabel(QString::fromStdString(def.beside), host);
             beside->setBuddy(w);
             besideLabels_[w] = beside;
             at.grid->addWidget(beside, at.row, at.column++);
         }
-        if (spec.kind == ControlKind::GroupBox) {
+        if (def.kind == ControlKind::GroupBox) {
             at.grid->addWidget(w, at.row, at.column, 1, -1);
             at.column = 0;
-            places[spec.name].grid = new QGridLayout(w);
+            places[def.name].grid = new QGridLayout(w);
         } else {
             at.grid->addWidget(w, at.row, at.column++);
         }
-        if (spec.kind == ControlKind::RadioButton) {
+        if (def.kind == ControlKind::RadioButton) {
             auto* radio = static_cast<QRadioButton*>(w);
             radio->setAutoExclusive(false);
-            std::string key = tab.name + "/" + spec.parent + "/" + spec.group;
+            std::string key = tab.name + "/" + def.parent + "/" + def.group;
             auto& group = radioGroups_[key];
             if (!group) {
                 group = new QButtonGroup(this);
                 group->setExclusive(true);
             }
             group->addButton(radio);
-            radio->setChecked(spec.ticked);
+            radio->setChecked(def.ticked);
         }
-        if (spec.hidden) setShown(spec.name, false);
+        if (def.hidden) setShown(def.name, false);
     }
     for (auto& [name, place] : places) {
         place.grid->setColumnStretch(place.grid->columnCount(), 1);
@@ -196,14 +196,14 @@ void ReportForm::buildTab(const TabSpec& tab) {
     pages_->addTab(page, QString::fromStdString(tab.caption));
 }
 
-QWidget* ReportForm::makeControl(const ControlSpec& spec) {
+QWidget* ReportForm::makeControl(const ControlDef& def) {
     QWidget* w = nullptr;
-    const QString caption = QString::fromStdString(spec.caption);
-    switch (spec.kind) {
+    const QString caption = QString::fromStdString(def.caption);
+    switch (def.kind) {
         case ControlKind::Label: w = new QLabel(caption); break;
         case ControlKind::CheckBox: {
             auto* c = new QCheckBox(caption);
-            c->setChecked(spec.ticked);
+            c->setChecked(def.ticked);
             w = c;
             break;
         }
@@ -211,8 +211,8 @@ QWidget* ReportForm::makeControl(const ControlSpec& spec) {
         case ControlKind::DateEdit: w = new DateEdit; break;
         case ControlKind::SpinEdit: {
             auto* s = new QSpinBox;
-            s->setRange(spec.minimum, spec.maximum);
-            s->setValue(spec.value);
+            s->setRange(def.minimum, def.maximum);
+            s->setValue(def.value);
             w = s;
             break;
         }
@@ -220,17 +220,17 @@ QWidget* ReportForm::makeControl(const ControlSpec& spec) {
             auto* c = new QComboBox;
             c->setEditable(true);
             c->setInsertPolicy(QComboBox::NoInsert);
-            for (const auto& item : spec.items) c->addItem(QString::fromStdString(item));
+            for (const auto& item : def.items) c->addItem(QString::fromStdString(item));
             c->setCurrentIndex(-1);
             c->setEditText(caption);
-            if (spec.upperCase) forceUpperCase(c->lineEdit());
+            if (def.upperCase) forceUpperCase(c->lineEdit());
             w = c;
             break;
         }
         case ControlKind::Edit: {
             auto* e = new QLineEdit(caption);
-            if (spec.maxLength > 0) e->setMaxLength(spec.maxLength);
-            if (spec.upperCase) forceUpperCase(e);
+            if (def.maxLength > 0) e->setMaxLength(def.maxLength);
+            if (def.upperCase) forceUpperCase(e);
             w = e;
             break;
         }
@@ -245,10 +245,10 @@ QWidget* ReportForm::makeControl(const ControlSpec& spec) {
         }
         case ControlKind::GroupBox: w = new QGroupBox(caption); break;
     }
-    if (!spec.name.empty()) {
-        w->setObjectName(QString::fromStdString(spec.name));
-        if (!controls_.emplace(spec.name, w).second)
-            throw std::logic_error(design_.className + " names two controls " + spec.name);
+    if (!def.name.empty()) {
+        w->setObjectName(QString::fromStdString(def.name));
+        if (!controls_.emplace(def.name, w).second)
+            throw std::logic_error(design_.className + " names two controls " + def.name);
     }
     return w;
 }

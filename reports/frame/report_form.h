@@ -20,7 +20,7 @@
 #include "platform/core/date.h"
 #include "platform/dataset/memtable.h"
 #include "reports/frame/code_layout.h"
-#include "reports/frame/control_spec.h"
+#include "reports/frame/control_def.h"
 #include "reports/frame/unit_state.h"
 
 class QButtonGroup;
@@ -50,7 +50,7 @@ struct FormDesign {
     bool withIpAddress = false;
     bool withSortButton = false;
     std::string designPage;    // the page in view when the form opens
-    const std::vector<TabSpec>* tabs = nullptr;
+    const std::vector<TabDef>* tabs = nullptr;
     const FormLayoutRules* layout = nullptr;
 };
 
@@ -143,8 +143,8 @@ private:
     template <class T>
     T* typed(const std::string& name, const char* kind) const;
     void buildForm();
-    void buildTab(const TabSpec& tab);
-    QWidget* makeControl(const ControlSpec& spec);
+    void buildTab(const TabDef& tab);
+    QWidget* makeControl(const ControlDef& def);
     void applyLayout();
     void apply(const Setting& s);
     void setShown(const std::string& name, bool shown);

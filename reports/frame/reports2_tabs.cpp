@@ -1,12 +1,12 @@
 // The design of TReports2: seven tab sheets with the option controls its
 // routines read by name.
-#include "reports/frame/control_spec.h"
+#include "reports/frame/control_def.h"
 
 namespace reports {
 
 namespace {
 
-std::vector<TabSpec> buildReports2Tabs() {
+std::vector<TabDef> buildReports2Tabs() {
     return {
         {"TabSheet1", "24 Month Pace Report", {
             monthCombo("ComboBox5", "Begin Month:"),
@@ -80,8 +80,8 @@ std::vector<TabSpec> buildReports2Tabs() {
 
 }  // namespace
 
-const std::vector<TabSpec>& reports2Tabs() {
-    static const std::vector<TabSpec> tabs = buildReports2Tabs();
+const std::vector<TabDef>& reports2Tabs() {
+    static const std::vector<TabDef> tabs = buildReports2Tabs();
     return tabs;
 }
 

@@ -1,12 +1,12 @@
 // The design of TReports: twenty tab sheets with the option controls the
 // report routines read by name.
-#include "reports/frame/control_spec.h"
+#include "reports/frame/control_def.h"
 
 namespace reports {
 
 namespace {
 
-std::vector<TabSpec> buildReportsTabs() {
+std::vector<TabDef> buildReportsTabs() {
     return {
         {"TabSheet1", "Sales Call Stats", {
             label("Label114", "Property"),
@@ -303,8 +303,8 @@ std::vector<TabSpec> buildReportsTabs() {
 
 }  // namespace
 
-const std::vector<TabSpec>& reportsTabs() {
-    static const std::vector<TabSpec> tabs = buildReportsTabs();
+const std::vector<TabDef>& reportsTabs() {
+    static const std::vector<TabDef> tabs = buildReportsTabs();
     return tabs;
 }
 
