@@ -187,7 +187,7 @@ void ReportForm::buildTab(const TabDef& tab) {
             group->addButton(radio);
             radio->setChecked(def.ticked);
         }
-        if (def.hidden) setShown(def.name, false);
+        if (def.hidden) setShown(w, false);
     }
     for (auto& [name, place] : places) {
         place.grid->setColumnStretch(place.grid->columnCount(), 1);
@@ -339,8 +339,7 @@ std::string ReportForm::title() const { return title_->text().toStdString(); }
 
 // --- layout per code
 
-void ReportForm::setShown(const std::string& name, bool shown) {
-    QWidget* w = control(name);
+void ReportForm::setShown(QWidget* w, bool shown) {
     w->setHidden(!shown);
     auto beside = besideLabels_.find(w);
     if (beside != besideLabels_.end()) beside->second->setHidden(!shown);
@@ -349,8 +348,8 @@ void ReportForm::setShown(const std::string& name, bool shown) {
 void ReportForm::apply(const Setting& s) {
     const core::Date today = core::today();
     switch (s.what) {
-        case Preset::Show: setShown(s.control, true); break;
-        case Preset::Hide: setShown(s.control, false); break;
+        case Preset::Show: setShown(control(s.control), true); break;
+        case Preset::Hide: setShown(control(s.control), false); break;
         case Preset::CurrentYear: spinEdit(s.control)->setValue(today.year()); break;
         case Preset::UpToThisYear: spinEdit(s.control)->setMaximum(today.year()); break;
         case Preset::CurrentMonth: comboBox(s.control)->setCurrentIndex(today.month() - 1); break;

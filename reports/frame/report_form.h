@@ -147,7 +147,7 @@ private:
     QWidget* makeControl(const ControlDef& def);
     void applyLayout();
     void apply(const Setting& s);
-    void setShown(const std::string& name, bool shown);
+    void setShown(QWidget* w, bool shown);  // with its beside label
     void endSession(int result);
 
     FormDesign design_;
