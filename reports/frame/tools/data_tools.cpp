@@ -1,5 +1,10 @@
 #include "reports/frame/tools/data_tools.h"
 
+#include <QPushButton>
+
+#include "reports/frame/reports_forms.h"
+#include "reports/frame/routines.h"
+
 #include "reports/frame/tools/call_goal_descriptions.h"
 #include "reports/frame/tools/code_tables.h"
 #include "reports/frame/tools/column_check.h"
@@ -8,13 +13,6 @@
 #include "reports/frame/tools/lost_business_check.h"
 #include "reports/frame/tools/sql_runner.h"
 #include "reports/frame/tools/table_structure.h"
-
-// The form headers after the workbook ones: Qt's "slots" macro must not reach those.
-#include "reports/frame/reports_forms.h"
-#include "reports/frame/routines.h"
-
-// Qt last: its "slots" macro would otherwise reach the workbook headers.
-#include <QPushButton>
 
 namespace reports::tools {
 
