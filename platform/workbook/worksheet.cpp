@@ -132,7 +132,7 @@ CellStyle Worksheet::style(int row, int col) const {
     for (const Layer& l : layers_)
         if (l.rect.contains(row, col)) blocks.push_back(l.slot);
     const auto it = cells_.find(key(row, col));
-    return resolveStyle(blocks, it == cells_.end() ? std::vector<Slot>{} : it->second.slots);
+    return resolveStyle(blocks, it == cells_.end() ? std::vector<Slot>{} : it->second.cellSlots);
 }
 
 double Worksheet::columnWidth(int col) const {
@@ -212,8 +212,8 @@ void Worksheet::writeCells(const Rect& r, Kind kind, double number, std::string_
             c.number = number;
             c.text.assign(text);
             if (autoFormatApplies) {
-                std::erase_if(c.slots, [](const Slot& s) { return s.prop == Prop::NumberFormat; });
-                c.slots.push_back({++seq_, Prop::NumberFormat, double(formatId)});
+                std::erase_if(c.cellSlots, [](const Slot& s) { return s.prop == Prop::NumberFormat; });
+                c.cellSlots.push_back({++seq_, Prop::NumberFormat, double(formatId)});
             }
         }
     }
@@ -301,9 +301,9 @@ void Worksheet::setFormat(const Rect& r, Prop prop, double value) {
         layers_.push_back({target, slot});
         return;
     }
-    auto& slots = cellAt(target.top, target.left).slots;
-    std::erase_if(slots, [prop](const Slot& s) { return s.prop == prop; });
-    slots.push_back(slot);
+    auto& cellSlots = cellAt(target.top, target.left).cellSlots;
+    std::erase_if(cellSlots, [prop](const Slot& s) { return s.prop == prop; });
+    cellSlots.push_back(slot);
 }
 
 void Worksheet::setFormatText(const Rect& r, Prop prop, std::string_view text) {

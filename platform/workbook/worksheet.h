@@ -105,7 +105,7 @@ public:
         Kind kind = Kind::Empty;
         double number = 0;   // Number, Boolean
         std::string text;    // Text, or the formula's text
-        std::vector<Slot> slots;  // formats set on this cell alone, in call order
+        std::vector<Slot> cellSlots;  // formats set on this cell alone, in call order
     };
     struct Layer {
         Rect rect;

@@ -185,7 +185,7 @@ private:
             const int row = Worksheet::keyRow(k), col = Worksheet::keyCol(k);
             const auto it = cells.find(k);
             const Worksheet::Cell* cell = it == cells.end() ? nullptr : &it->second;
-            const CellStyle style = sweep.at(row, col, cell ? cell->slots : noSlots);
+            const CellStyle style = sweep.at(row, col, cell ? cell->cellSlots : noSlots);
             const auto r = lxw_row_t(row - 1);
             const auto c = lxw_col_t(col - 1);
             const Kind kind = cell ? cell->kind : Kind::Empty;
