@@ -3,9 +3,11 @@
 // sqlite3 command-line tool running the same SELECTs on the same table files.
 //
 //   calls_bench [folder] [--hotels N] [--calls N] [--forms sql|xbase]
+//   calls_bench --data DATAFOLDER      an existing data folder (the demo's, say)
 //
 // The data folder (default: a folder under the system's temporary folder) is
-// generated on the first run and kept for the next. The SQL form (the default)
+// generated on the first run and kept for the next. The workbook is saved in
+// the folder's "out" (the data folder's parent with --data). The SQL form (the default)
 // is the one sqlite3 can read; the xBase form is timed without a comparison.
 
 #include <chrono>
@@ -99,6 +101,7 @@ int main(int argc, char** argv) {
     fs::path folder = fs::temp_directory_path() / "calls-bench";
     int hotels = 50, calls = 100'000;
     std::string forms = "sql";
+    fs::path given;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> std::string {
@@ -108,12 +111,15 @@ int main(int argc, char** argv) {
         if (a == "--hotels") hotels = std::atoi(next().c_str());
         else if (a == "--calls") calls = std::atoi(next().c_str());
         else if (a == "--forms") forms = next();
+        else if (a == "--data") given = next();
         else if (a.rfind("--", 0) == 0) fail("unknown option " + a);
         else folder = a;
     }
     if (forms != "sql" && forms != "xbase") fail("--forms takes sql or xbase");
-    const fs::path data = folder / (forms + "-" + std::to_string(hotels) + "x" + std::to_string(calls));
-    if (!fs::exists(data))
+    if (!given.empty()) folder = given.parent_path();
+    const fs::path data =
+        given.empty() ? folder / (forms + "-" + std::to_string(hotels) + "x" + std::to_string(calls)) : given;
+    if (given.empty() && !fs::exists(data))
         generate(data, hotels, calls, forms == "sql" ? sample::FormsMode::Sql : sample::FormsMode::Xbase);
 
     UnitState& unit = reportsUnit();
@@ -144,11 +150,12 @@ int main(int argc, char** argv) {
 
     int64_t callsRead = 0;
     for (const auto& t : result.personTotals) callsRead += t.AllCalls;
-    std::printf("%d hotels (%s form), %lld calls in the range, %zu rows\n", hotels, forms.c_str(),
+    std::printf("%zu hotels (%s form), %lld calls in the range, %zu rows\n", unit.SelectedLocCodes.size(), forms.c_str(),
                 static_cast<long long>(callsRead), result.rows.size());
     std::printf("report (gather + sheet + save)  %8.3f s  (gather %.3f s, sheet %.3f s, save %.3f s)\n", report,
                 gathered, written, saved);
-    if (forms == "sql") {
+    std::printf("workbook                        %s\n", (scratch / "CallStats5.xlsx").string().c_str());
+    if (forms == "sql" && given.empty()) {
         const double cli = sqliteCli(unit, scratch, options.range());
         std::printf("sqlite3 command-line tool       %8.3f s  (the same SELECTs on the same files)\n", cli);
         std::printf("ratio                           %8.2fx\n", report / cli);
