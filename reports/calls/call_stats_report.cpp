@@ -57,6 +57,7 @@ Progress labelProgress(TReports& form) {
 
 CallStatsResult gatherCallStats(UnitState& unit, const CallStatsOptions& o, const GatherRules& rules,
                                 const std::string& routine, const Progress& progress) {
+    if (!o.hasDates()) throw std::invalid_argument("The sales call statistics need a beginning and an ending date.");
     Hourglass busy;
     CallStatsGatherer gatherer(rules, PeriodMeasures::of(o.from, o.to), [&](const std::string& code) {
         return Check_CallCode(unit, o.allCallTypes, code);
@@ -72,7 +73,8 @@ CallStatsResult gatherCallStats(UnitState& unit, const CallStatsOptions& o, cons
             if (hotel.xbasePath && rules.placeholders) gatherer.addPlaceholder(identity);
             continue;
         }
-        gatherer.addHotel(identity, readHotel(unit, queries, hotel, o, o.rebuildGoalIndex || rules.alwaysRebuildGoalIndex));
+        const bool rebuildIndex = o.rebuildGoalIndex || rules.alwaysRebuildGoalIndex;
+        gatherer.addHotel(identity, readHotel(unit, queries, hotel, o, rebuildIndex));
     }
     return gatherer.finish();
 }

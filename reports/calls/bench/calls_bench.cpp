@@ -78,7 +78,9 @@ double sqliteCli(const UnitState& unit, const fs::path& scratch, DateRange range
                                   "') AND (\"date\" <= '" + core::isoDate(range.to) + "');";
         for (const THotelEntry& e : unit.HotelList) {
             const fs::path db = e[kHotelAliasPath];
-            auto open = [&](const char* table) { out << ".open '" << (db / (std::string(table) + ".va1")).string() << "'\n"; };
+            auto open = [&](const char* table) {
+                out << ".open '" << (db / (std::string(table) + ".va1")).string() << "'\n";
+            };
             open("CALLGOAL");
             out << "select * From CallGoal Order By SALES_ID, HOT_CODE;\n";
             open("SALECODE");
@@ -108,12 +110,18 @@ int main(int argc, char** argv) {
             if (i + 1 >= argc) fail(a + " needs a value");
             return argv[++i];
         };
-        if (a == "--hotels") hotels = std::atoi(next().c_str());
-        else if (a == "--calls") calls = std::atoi(next().c_str());
-        else if (a == "--forms") forms = next();
-        else if (a == "--data") given = next();
-        else if (a.rfind("--", 0) == 0) fail("unknown option " + a);
-        else folder = a;
+        if (a == "--hotels")
+            hotels = std::atoi(next().c_str());
+        else if (a == "--calls")
+            calls = std::atoi(next().c_str());
+        else if (a == "--forms")
+            forms = next();
+        else if (a == "--data")
+            given = next();
+        else if (a.rfind("--", 0) == 0)
+            fail("unknown option " + a);
+        else
+            folder = a;
     }
     if (forms != "sql" && forms != "xbase") fail("--forms takes sql or xbase");
     if (!given.empty()) folder = given.parent_path();
@@ -146,12 +154,13 @@ int main(int argc, char** argv) {
     out.workbook().saveAs(scratch / "CallStats5.xlsx");
     const double saved = secondsSince(saveStart);
     const double report = secondsSince(start);
-    if (!screen.errors().empty() || !screen.messages().empty()) fail("the report showed: " + screen.events.front().text);
+    if (!screen.errors().empty() || !screen.messages().empty())
+        fail("the report showed: " + screen.events.front().text);
 
     int64_t callsRead = 0;
     for (const auto& t : result.personTotals) callsRead += t.AllCalls;
-    std::printf("%zu hotels (%s form), %lld calls in the range, %zu rows\n", unit.SelectedLocCodes.size(), forms.c_str(),
-                static_cast<long long>(callsRead), result.rows.size());
+    std::printf("%zu hotels (%s form), %lld calls in the range, %zu rows\n", unit.SelectedLocCodes.size(),
+                forms.c_str(), static_cast<long long>(callsRead), result.rows.size());
     std::printf("report (gather + sheet + save)  %8.3f s  (gather %.3f s, sheet %.3f s, save %.3f s)\n", report,
                 gathered, written, saved);
     std::printf("workbook                        %s\n", (scratch / "CallStats5.xlsx").string().c_str());

@@ -106,9 +106,11 @@ TEST_F(Report, StatisticsForAllHotelsMatchTheTables) {
         std::map<std::string, int64_t> calls;
         if (h.dialect == schema::Dialect::Sql) {
             sql::Database db(h.sqlFolder);
-            auto rs = db.query("select SALES_ID, count(*) from SALECALL where \"DATE\" >= DATE '2024-01-01' "
-                               "and \"DATE\" <= DATE '2024-03-31' group by SALES_ID");
-            for (size_t i = 0; i < rs.rows.size(); ++i) calls[rs.rows.value(i, 0).toString()] = rs.rows.value(i, 1).toInt();
+            auto rs = db.query(
+                "select SALES_ID, count(*) from SALECALL where \"DATE\" >= DATE '2024-01-01' "
+                "and \"DATE\" <= DATE '2024-03-31' group by SALES_ID");
+            for (size_t i = 0; i < rs.rows.size(); ++i)
+                calls[rs.rows.value(i, 0).toString()] = rs.rows.value(i, 1).toInt();
         } else {
             xbase::Table t(h.folder.string(), "salecall.dbf");
             t.open();
