@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <map>
 
 #include "platform/sql/database.h"
@@ -14,9 +15,6 @@
 #include "reports/frame/reports_forms.h"
 #include "reports/frame/routines.h"
 #include "tools/sample-data/sample_set.h"
-
-// Qt last: its "slots" keyword macro would rewrite members of that name above.
-#include <QCheckBox>
 
 namespace reports::calls::testing {
 namespace {
