@@ -1,7 +1,10 @@
 // The program: application object with the crash dialog, settings, the main
 // window and its start-up; the message loop runs only after a login.
 
+#include <QMessageBox>
+#include <chrono>
 #include <filesystem>
+#include <memory>
 
 #include "app/local_files.h"
 #include "app/login/show_login.h"
@@ -12,7 +15,10 @@
 #include "app/settings.h"
 #include "app/useraccess/user_access_window.h"
 #include "platform/ui/application.h"
+#include "platform/workbook/desktop_hand_over.h"
+#include "reports/calls/call_stats_report.h"
 #include "reports/frame/openers.h"
+#include "reports/frame/tools/data_tools.h"
 
 namespace {
 
@@ -21,6 +27,21 @@ void wireReportForms() {
     openers.report = [](const std::string& code) { reports::OpenReportForm(code); };
     openers.report2 = [](const std::string& code) { reports::OpenReport2Form(code); };
     openers.setReport2SqlPrefix = [](const std::string& prefix) { reports::reports2Unit().SqlPrefix = prefix; };
+}
+
+// Finished workbooks go to the desktop's spreadsheet program; where none takes
+// one, the user is told where the file is.
+void wireWorkbooks() {
+    auto& excel = wb::Application::shared();
+    excel.setHandOver(std::make_unique<wb::DesktopHandOver>("xdg-open", std::chrono::seconds(2)));
+    excel.setNoticeSink([](const std::string& text) {
+        QMessageBox::information(nullptr, app::kApplicationTitle, QString::fromStdString(text));
+    });
+}
+
+void registerReports() {
+    reports::registerCallStatsRoutines();
+    reports::tools::registerDataTools();
 }
 
 void wireLogin() {
@@ -42,6 +63,8 @@ int main(int argc, char** argv) {
     app::useSettings(app::loadSettings(std::filesystem::path(app::programFolder()) / app::kSettingsFileName));
 
     wireReportForms();
+    wireWorkbooks();
+    registerReports();
     wireLogin();
 
     app::MainWindow window;
