@@ -4,7 +4,7 @@
 #include "platform/core/text.h"
 #include "reports/frame/reports_forms.h"
 #include "reports/frame/screen.h"
-#include "reports/frame/tools/grid_rows.h"
+#include "reports/frame/tools/table_copy.h"
 
 namespace reports::tools {
 
@@ -25,7 +25,6 @@ void RunSqlText(const ToolRun& run, const SqlRun& request) {
             auto q = run.hotelQuery(request.text);
             if (request.selectDataset) {
                 q->open();
-                q->setConnectionPool(nullptr);  // shown only; the session ends with the routine
                 if (request.showRows) request.showRows(std::move(q));
             } else {
                 q->execSql();
@@ -43,8 +42,13 @@ void RunSQL(TReports& form) {
         return;
     }
     HotelSession session;
+    // The grid keeps showing the last hotel's rows after their query is gone.
     SqlRun request{memoText(form.text("Memo1")), form.isTicked("CheckBox32"),
-                   [&form](std::unique_ptr<sql::ClientQuery> rows) { showInGrid(*form.grid("DBGrid3"), std::move(rows)); }};
+                   [&form](std::unique_ptr<sql::ClientQuery> rows) {
+                       ds::MemTable& shown = form.memTable("qTable2");
+                       copyRows(*rows, shown);
+                       form.showInGrid("DBGrid3", shown);
+                   }};
     RunSqlText(formRun(form, session), request);
 }
 

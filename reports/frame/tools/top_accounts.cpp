@@ -1,6 +1,5 @@
 #include "reports/frame/tools/top_accounts.h"
 
-#include <QTableView>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -10,7 +9,7 @@
 #include "reports/frame/connect/dialect.h"
 #include "reports/frame/reports_forms.h"
 #include "reports/frame/screen.h"
-#include "reports/frame/tools/grid_rows.h"
+#include "reports/frame/tools/table_copy.h"
 
 namespace reports::tools {
 namespace {
@@ -155,7 +154,7 @@ TopAccounts GatherTopAccounts(const TopAccountsRequest& request, sql::ClientConn
 namespace {
 
 // The grid's columns, in its order, with their captions.
-std::unique_ptr<ds::MemTable> gridRows(ds::MemTable& contacts) {
+void fillGridRows(ds::MemTable& contacts, ds::MemTable& grid) {
     const std::pair<const char*, const char*> columns[] = {
         {"Row #", "ROWNO"},       {"Tag", "TAG"},         {"Do Not Email", "DONOTEMAIL"}, {"Account Name", "ACCT_NAME"},
         {"Mr./Mrs.", "C_SAL"},    {"First", "C_FIRST"},   {"Last", "C_LAST"},             {"Title", "C_TITLE"},
@@ -172,15 +171,15 @@ std::unique_ptr<ds::MemTable> gridRows(ds::MemTable& contacts) {
         defs.push_back(d);
         from.push_back(i);
     }
-    auto grid = std::make_unique<ds::MemTable>(defs);
-    grid->open();
+    grid.close();
+    grid.setFieldDefs(defs);
+    grid.open();
     const int doNotEmail = contacts.fieldIndex("DONOTEMAIL");
     for (const auto& row : contacts.rows()) {
         std::vector<Value> r;
         for (int i : from) r.push_back(i == doNotEmail ? Value(row[size_t(i)].toString() == "Y") : row[size_t(i)]);
-        grid->appendRow(std::move(r));
+        grid.appendRow(std::move(r));
     }
-    return grid;
 }
 
 }  // namespace
@@ -196,7 +195,13 @@ void TopAccts(TReports2& form, sql::ClientConnectionPool& pool, const std::strin
     request.locCode = form.text("RzButtonEditLoccode");
     Hourglass busy;
     auto found = GatherTopAccounts(request, pool, database);
-    showInGrid(*form.grid("cxGridDBTableView2"), gridRows(*found.contacts));
+    ds::MemTable& accounts = form.memTable("kbmMemTable6");
+    ds::MemTable& contacts = form.memTable("kbmMemTable3");
+    copyRows(*found.accounts, accounts);
+    copyRows(*found.contacts, contacts);
+    ds::MemTable& shown = form.memTable("cxGridDBTableView2");
+    fillGridRows(contacts, shown);
+    form.showInGrid("cxGridDBTableView2", shown);
 }
 
 }  // namespace reports::tools
