@@ -125,7 +125,6 @@ bool takeDiscrepancies(ds::Dataset& calls, const TextLookup& people, const std::
 }
 
 std::vector<DiscrepancyLine> gatherDiscrepancies(UnitState& unit, const DiscrepancyOptions& o) {
-    Hourglass busy;
     std::vector<DiscrepancyLine> lines;
     HotelSession session;
     sql::ClientQuery qCalls, qMastPer;
@@ -161,6 +160,7 @@ void writeDiscrepancySheet(wb::Worksheet& s, const std::vector<DiscrepancyLine>&
 }
 
 void runSalesCallDiscrepancy(UnitState& unit, const DiscrepancyOptions& o, wb::Application& app) {
+    Hourglass busy;  // until the sheet is written; the session gives back the cursor
     const std::vector<DiscrepancyLine> lines = gatherDiscrepancies(unit, o);
     ExcelOutput out(app);
     writeDiscrepancySheet(out.sheet(), lines, o);

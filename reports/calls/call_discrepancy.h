@@ -42,13 +42,14 @@ bool takeDiscrepancies(ds::Dataset& calls, const TextLookup& people, const std::
                        const DiscrepancyOptions& o, std::vector<DiscrepancyLine>& lines);
 
 // The lines of the selected hotels; a hotel whose call table lacks CODE_CHG is
-// shown by its code in a message and skipped. Hourglass while it runs.
+// shown by its code in a message and skipped.
 std::vector<DiscrepancyLine> gatherDiscrepancies(UnitState& unit, const DiscrepancyOptions& o);
 
 void writeDiscrepancySheet(wb::Worksheet& s, const std::vector<DiscrepancyLine>& lines,
                            const DiscrepancyOptions& o);
 
-// Gather and write into a new workbook of `app`, handed over at the end.
+// Gather and write into a new workbook of `app`, handed over at the end, all
+// under the hourglass.
 void runSalesCallDiscrepancy(UnitState& unit, const DiscrepancyOptions& o, wb::Application& app);
 void SalesCallDiscrepancy(TReports& form);
 

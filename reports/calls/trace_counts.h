@@ -31,7 +31,7 @@ enum class TraceLineKey {
     Person,         // hotel, sales id; ordered by region + hotel + sales person
 };
 
-// Counts the traces of the selected hotels (hourglass while it runs). Lines
+// Counts the traces of the selected hotels. Lines
 // with equal order keys keep the order in which they were made.
 std::vector<TraceCountLine> gatherTraceCounts(UnitState& unit, const TraceOptions& o, TraceLineKey key);
 

@@ -4,6 +4,7 @@
 #include "reports/calls/trace_sheet.h"
 #include "reports/frame/excel/excel_output.h"
 #include "reports/frame/reports_forms.h"
+#include "reports/frame/screen.h"
 
 namespace reports::calls {
 
@@ -62,6 +63,7 @@ void writeTraceDetailsSheet(wb::Worksheet& s, const std::vector<TraceDetailLine>
 }
 
 void runTraceDetails(UnitState& unit, const TraceOptions& o, wb::Application& app) {
+    Hourglass busy;  // until the sheet is written; the session gives back the cursor
     const std::vector<TraceDetailLine> lines = gatherTraceDetails(unit, o);
     ExcelOutput out(app);
     writeTraceDetailsSheet(out.sheet(), lines, o);

@@ -22,7 +22,7 @@ struct TraceDetailLine {
 
 // The traces of the selected hotels, ordered by hotel + sales person (traces of
 // one sales person in the order the query returned them); a hotel without traces
-// gives a "No Traces" line. Hourglass while it runs.
+// gives a "No Traces" line.
 std::vector<TraceDetailLine> gatherTraceDetails(UnitState& unit, const TraceOptions& o);
 
 // "Open", "Closed", "CXL" for "O", "C", "X"; empty for any other status.
@@ -30,7 +30,8 @@ std::string traceStatusWord(const std::string& status);
 
 void writeTraceDetailsSheet(wb::Worksheet& s, const std::vector<TraceDetailLine>& lines, const TraceOptions& o);
 
-// Gather and write into a new workbook of `app`, handed over at the end.
+// Gather and write into a new workbook of `app`, handed over at the end, all
+// under the hourglass.
 void runTraceDetails(UnitState& unit, const TraceOptions& o, wb::Application& app);
 void TraceDetails(TReports& form);
 

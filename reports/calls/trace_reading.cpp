@@ -1,7 +1,6 @@
 #include "reports/calls/trace_reading.h"
 
 #include "reports/frame/report_form.h"
-#include "reports/frame/screen.h"
 
 namespace reports::calls {
 
@@ -35,7 +34,6 @@ std::string traceKeyText(const core::Value& v) { return v.isNull() ? std::string
 
 void forEachTraceHotel(UnitState& unit, const std::string& routine, bool withTraceCodes,
                        const std::function<void(TraceHotel&)>& read) {
-    Hourglass busy;
     HotelSession session;
     sql::ClientQuery qTraces, qMastPer, qTracCode;
     for (const std::string& code : unit.SelectedLocCodes) {

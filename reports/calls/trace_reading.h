@@ -49,7 +49,7 @@ struct TraceHotel {
 };
 
 // For each selected hotel: connect through the middleware, read MASTPER (and
-// TRACCODE when asked), then `read`. Runs under the hourglass.
+// TRACCODE when asked), then `read`.
 void forEachTraceHotel(UnitState& unit, const std::string& routine, bool withTraceCodes,
                        const std::function<void(TraceHotel&)>& read);
 

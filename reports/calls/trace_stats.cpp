@@ -4,6 +4,7 @@
 #include "reports/calls/trace_sheet.h"
 #include "reports/frame/excel/excel_output.h"
 #include "reports/frame/reports_forms.h"
+#include "reports/frame/screen.h"
 
 namespace reports::calls {
 
@@ -48,12 +49,14 @@ void writeTraceStats2Sheet(wb::Worksheet& s, const std::vector<TraceCountLine>& 
 }
 
 void runTraceStats(UnitState& unit, const TraceOptions& o, wb::Application& app) {
+    Hourglass busy;  // until the sheet is written; the session gives back the cursor
     const std::vector<TraceCountLine> lines = gatherTraceCounts(unit, o, TraceLineKey::PersonAndCode);
     ExcelOutput out(app);
     writeTraceStatsSheet(out.sheet(), lines, o);
 }
 
 void runTraceStats2(UnitState& unit, const TraceOptions& o, wb::Application& app) {
+    Hourglass busy;  // until the sheet is written; the session gives back the cursor
     const std::vector<TraceCountLine> lines = gatherTraceCounts(unit, o, TraceLineKey::Person);
     ExcelOutput out(app);
     writeTraceStats2Sheet(out.sheet(), lines, o);

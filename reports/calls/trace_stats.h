@@ -17,7 +17,8 @@ namespace reports::calls {
 void writeTraceStatsSheet(wb::Worksheet& s, const std::vector<TraceCountLine>& lines, const TraceOptions& o);
 void writeTraceStats2Sheet(wb::Worksheet& s, const std::vector<TraceCountLine>& lines, const TraceOptions& o);
 
-// Gather and write into a new workbook of `app`, handed over at the end.
+// Gather and write into a new workbook of `app`, handed over at the end, all
+// under the hourglass.
 void runTraceStats(UnitState& unit, const TraceOptions& o, wb::Application& app);
 void runTraceStats2(UnitState& unit, const TraceOptions& o, wb::Application& app);
 void TraceStats(TReports& form);
