@@ -2,10 +2,10 @@
 // Writing the lines of the list reports: each line one sheet row, one blank
 // row between hotels.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include <cstdint>
 #include "platform/workbook/worksheet.h"
 
 namespace reports::calls {
