@@ -16,6 +16,7 @@
 #include "app/useraccess/user_access_window.h"
 #include "platform/ui/application.h"
 #include "platform/workbook/desktop_hand_over.h"
+#include "reports/calls/call_list_routines.h"
 #include "reports/calls/call_stats_report.h"
 #include "reports/frame/openers.h"
 #include "reports/frame/tools/data_tools.h"
@@ -41,6 +42,7 @@ void wireWorkbooks() {
 
 void registerReports() {
     reports::registerCallStatsRoutines();
+    reports::registerCallListRoutines();
     reports::tools::registerDataTools();
 }
 
