@@ -58,10 +58,23 @@ private:
     bool was_;
 };
 
+// Each connection is used by one thread at a time, so the engine's global
+// memory statistics (one process-wide mutex on every allocation) only cost
+// concurrency: the query server and the generator run many connections at once.
+void configureEngineOnce() {
+    static const bool done = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        sqlite3_initialize();
+        return true;
+    }();
+    (void)done;
+}
+
 }  // namespace
 
 Database::Database(fs::path folder, DatabaseOptions options)
     : folder_(std::move(folder)), options_(std::move(options)) {
+    configureEngineOnce();
     std::error_code ec;
     if (!fs::is_directory(folder_, ec))
         throw SqlError("Database folder '" + folder_.string() + "' not found");
