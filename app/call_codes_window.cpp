@@ -3,7 +3,7 @@
 #include <QVBoxLayout>
 
 #include "app/local_files.h"
-#include "app/prompts.h"
+#include "platform/ui/prompts.h"
 #include "app/sale_codes.h"
 #include "platform/xbase/table.h"
 
@@ -38,7 +38,7 @@ bool CallCodesWindow::openTables(const std::string& dataFolder) {
         table->first();
         setRecordSet(std::move(table), false);
     } catch (const std::exception& e) {
-        showError(this, QString("The call codes cannot be opened:\n%1").arg(e.what()));
+        ui::showError(this, QString("The call codes cannot be opened:\n%1").arg(e.what()));
         return false;
     }
     return true;

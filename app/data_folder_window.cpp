@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/data_folder.h"
-#include "app/prompts.h"
+#include "platform/ui/prompts.h"
 #include "platform/ui/heading.h"
 #include "app/settings.h"
 
@@ -53,7 +53,7 @@ DataFolderWindow::DataFolderWindow(std::string programFolder, QWidget* parent)
     try {
         if (auto stored = readStoredDataFolder(programFolder_)) edit_->setText(QString::fromStdString(*stored));
     } catch (const std::exception& e) {
-        showError(this, QString("The stored data folder cannot be read:\n%1").arg(e.what()));
+        ui::showError(this, QString("The stored data folder cannot be read:\n%1").arg(e.what()));
     }
     resize(560, 150);
 }
@@ -70,11 +70,11 @@ bool DataFolderWindow::choose() {
     try {
         result = storeDataFolder(text, programFolder_);
     } catch (const std::exception& e) {
-        showError(this, QString("The data folder was not stored:\n%1").arg(e.what()));
+        ui::showError(this, QString("The data folder was not stored:\n%1").arg(e.what()));
         return false;
     }
     if (result == DataFolderChoice::PathNotFound) {
-        showWarning(this, "Error", "Path Not Found!");
+        ui::showWarning(this, "Error", "Path Not Found!");
         edit_->setFocus();
         return false;
     }

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/local_files.h"
-#include "app/prompts.h"
+#include "platform/ui/prompts.h"
 #include "platform/core/text.h"
 #include "platform/xbase/table.h"
 
@@ -68,7 +68,7 @@ bool HotelsWindow::openTable(const std::string& dataFolder) {
         table->open();
         table->first();
     } catch (const std::exception& e) {
-        showError(this, QString("The hotel list cannot be opened:\n%1").arg(e.what()));
+        ui::showError(this, QString("The hotel list cannot be opened:\n%1").arg(e.what()));
         return false;
     }
     setRecordSet(std::move(table), true);
@@ -92,7 +92,7 @@ void HotelsWindow::setOrder(const char* tag) {
     try {
         table->setIndexName(tag);
     } catch (const std::exception& e) {
-        showError(this, QString("The hotel list cannot be put in that order:\n%1").arg(e.what()));
+        ui::showError(this, QString("The hotel list cannot be put in that order:\n%1").arg(e.what()));
     }
     (core::equalsNoCase(table->indexName(), kRegionOrder) ? byRegion_ : byName_)->setChecked(true);
     reloadGrid();

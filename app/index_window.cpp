@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/hotels_index.h"
-#include "app/prompts.h"
+#include "platform/ui/prompts.h"
 #include "platform/ui/heading.h"
 
 namespace app {
@@ -44,7 +44,8 @@ bool IndexWindow::rebuild() {
         rebuildHotelsIndex(dataFolder_);
     } catch (const std::exception& e) {
         QApplication::restoreOverrideCursor();
-        showError(this, QString("The hotel index was not rebuilt; the old index file is unchanged.\n%1").arg(e.what()));
+        ui::showError(this,
+                      QString("The hotel index was not rebuilt; the old index file is unchanged.\n%1").arg(e.what()));
         return false;
     }
     QApplication::restoreOverrideCursor();

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/prompts.h"
+#include "platform/ui/prompts.h"
 
 namespace app {
 namespace {
@@ -181,7 +181,7 @@ void RecordForm::add() {
         fillNewRecord(*set_);
     } catch (const std::exception& e) {
         if (set_->state() != ds::Dataset::State::Browse) set_->cancel();
-        showError(this, QString("A record cannot be added:\n%1").arg(e.what()));
+        ui::showError(this, QString("A record cannot be added:\n%1").arg(e.what()));
         return;
     }
     setEditing(true);
@@ -194,7 +194,7 @@ void RecordForm::edit() {
     try {
         set_->edit();
     } catch (const std::exception& e) {
-        showError(this, QString("The record cannot be edited:\n%1").arg(e.what()));
+        ui::showError(this, QString("The record cannot be edited:\n%1").arg(e.what()));
         return;
     }
     setEditing(true);
@@ -208,7 +208,7 @@ bool RecordForm::ok() {
         storeDetails();
         set_->post();
     } catch (const std::exception& e) {
-        showError(this, QString("The record was not stored:\n%1").arg(e.what()));
+        ui::showError(this, QString("The record was not stored:\n%1").arg(e.what()));
         return false;
     }
     setEditing(false);
@@ -225,11 +225,11 @@ void RecordForm::cancel() {
 
 void RecordForm::remove() {
     if (!set_ || editing_ || set_->recNo() <= 0) return;
-    if (!askYesNo(this, deleteCaption(), deleteQuestion())) return;
+    if (!ui::askYesNo(this, deleteCaption(), deleteQuestion())) return;
     try {
         set_->remove();
     } catch (const std::exception& e) {
-        showError(this, QString("The record was not deleted:\n%1").arg(e.what()));
+        ui::showError(this, QString("The record was not deleted:\n%1").arg(e.what()));
     }
     reloadGrid();
 }

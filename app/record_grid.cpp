@@ -4,7 +4,7 @@
 #include <QHeaderView>
 #include <QPlainTextEdit>
 
-#include "app/prompts.h"
+#include "platform/ui/prompts.h"
 #include "platform/ui/date_format.h"
 
 namespace app {
@@ -13,7 +13,7 @@ bool RecordGridModel::setData(const QModelIndex& index, const QVariant& value, i
     try {
         return ds::DatasetModel::setData(index, value, role);
     } catch (const std::exception& e) {
-        showError(nullptr, QString("The change was not stored:\n%1").arg(e.what()));
+        ui::showError(nullptr, QString("The change was not stored:\n%1").arg(e.what()));
         return false;
     }
 }

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/local_files.h"
-#include "app/prompts.h"
+#include "platform/ui/prompts.h"
 #include "app/record_grid.h"
 #include "app/settings.h"
 #include "platform/xbase/table.h"
@@ -105,7 +105,7 @@ bool TableBrowser::fillHotelList() {
             hotelRows().push_back(std::move(h));
         }
     } catch (const std::exception& e) {
-        showError(this, QString("The hotel list cannot be read:\n%1").arg(e.what()));
+        ui::showError(this, QString("The hotel list cannot be read:\n%1").arg(e.what()));
         return false;
     }
     return true;
@@ -117,17 +117,17 @@ bool TableBrowser::openTable() {
         if (hotels_->item(i)->checkState() == Qt::Checked)
             hotel = &hotelRows().at(hotels_->item(i)->data(kRowRole).toULongLong());
     if (!hotel) {
-        showWarning(this, "Browse Files", "Please tick a hotel.");
+        ui::showWarning(this, "Browse Files", "Please tick a hotel.");
         return false;
     }
     if (hotel->code.size() < kCodeWidth) {
-        showWarning(this, "Browse Files",
+        ui::showWarning(this, "Browse Files",
                     text("The hotel code \"" + hotel->code + "\" is shorter than five characters; no table opened."));
         return false;
     }
     const std::string name = tableName_->text().trimmed().toStdString();
     if (!isBareTableName(name)) {
-        showWarning(this, "Browse Files", "Please give the name of a table only, without a folder.");
+        ui::showWarning(this, "Browse Files", "Please give the name of a table only, without a folder.");
         return false;
     }
     const std::string folder = mapStoredPath(hotel->dataPath);
@@ -139,7 +139,7 @@ bool TableBrowser::openTable() {
         table->open();
         table->first();
     } catch (const std::exception& e) {
-        showError(this, QString("The table cannot be opened:\n%1").arg(e.what()));
+        ui::showError(this, QString("The table cannot be opened:\n%1").arg(e.what()));
         return false;
     }
     table_ = std::move(table);
@@ -155,7 +155,7 @@ bool TableBrowser::deleteRecord() {
         if (!gotoRecNo(*table_, model_->recNoOfRow(current.row()))) return false;
         table_->remove();
     } catch (const std::exception& e) {
-        showError(this, QString("The record was not deleted:\n%1").arg(e.what()));
+        ui::showError(this, QString("The record was not deleted:\n%1").arg(e.what()));
         return false;
     }
     model_->reset();
@@ -165,7 +165,7 @@ bool TableBrowser::deleteRecord() {
 bool TableBrowser::mergeFiles() {
     auto* target = dynamic_cast<xbase::Table*>(table_.get());
     if (!target) {
-        showWarning(this, "Browse Files", "Open a table first.");
+        ui::showWarning(this, "Browse Files", "Open a table first.");
         return false;
     }
     std::vector<std::pair<core::Value, core::Value>> rows;
@@ -197,7 +197,7 @@ bool TableBrowser::mergeFiles() {
             outcome = "The merge stopped; some of its rows could not be taken back";
         }
         model_->reset();
-        showError(this, QString("%1:\n%2").arg(outcome, e.what()));
+        ui::showError(this, QString("%1:\n%2").arg(outcome, e.what()));
         return false;
     }
     model_->reset();

@@ -16,7 +16,7 @@
 #include "app/login/catalogue_grid.h"
 #include "app/login/grid_columns_model.h"
 #include "app/login/password_echo.h"
-#include "app/login/prompts.h"
+#include "platform/ui/prompts.h"
 #include "app/login/upper_case_edit.h"
 #include "app/my_globals.h"
 #include "platform/core/text.h"
@@ -201,7 +201,7 @@ void LoginDialog::prepareCatalogue() {
         catalogue_ = services_.openCatalogue();
     } catch (const std::exception& e) {
         catalogue_.reset();
-        showMessage(this, "The connection catalogue cannot be opened:\n" + QString::fromUtf8(e.what()));
+        ui::showMessage(this, "The connection catalogue cannot be opened:\n" + QString::fromUtf8(e.what()));
     }
     if (catalogue_ && catalogue_->isEmpty())
         for (QPushButton* b : {addButton_, deleteButton_, editButton_, copyButton_}) b->show();
@@ -229,7 +229,7 @@ void LoginDialog::logIn() {
     try {
         if (catalogue_) row = currentEntry(*catalogue_);
     } catch (const std::exception& e) {
-        showMessage(this, "The connection catalogue cannot be read:\n" + QString::fromUtf8(e.what()));
+        ui::showMessage(this, "The connection catalogue cannot be read:\n" + QString::fromUtf8(e.what()));
         return;
     }
     LoginController::Outcome out;
@@ -242,10 +242,10 @@ void LoginDialog::logIn() {
         case LoginController::Outcome::LoggedIn: accept(); return;
         case LoginController::Outcome::Closing: reject(); return;
         case LoginController::Outcome::ProblemConnecting:
-            showMessage(this, "Problem Connecting...\n\n" + QString::fromUtf8(out.detail.c_str()));
+            ui::showMessage(this, "Problem Connecting...\n\n" + QString::fromUtf8(out.detail.c_str()));
             return;
         case LoginController::Outcome::UnusableUsers:
-            showMessage(this, "The USERS table of this database cannot be used to log in:\n" +
+            ui::showMessage(this, "The USERS table of this database cannot be used to log in:\n" +
                                   QString::fromUtf8(out.detail.c_str()));
             return;
         case LoginController::Outcome::WrongCredentials:
@@ -274,14 +274,14 @@ void LoginDialog::toggleCatalogueButtons() {
 
 bool LoginDialog::beginEntryEdit(const std::function<void(ds::Dataset&)>& start) {
     if (!catalogue_) {
-        showMessage(this, "The connection catalogue is not open.");
+        ui::showMessage(this, "The connection catalogue is not open.");
         return false;
     }
     try {
         start(*catalogue_);
     } catch (const std::exception& e) {
         catalogue_->cancel();
-        showMessage(this, QString::fromUtf8(e.what()));
+        ui::showMessage(this, QString::fromUtf8(e.what()));
         return false;
     }
     showEntryEditor(true);
@@ -317,11 +317,11 @@ void LoginDialog::copyEntry() {
 
 void LoginDialog::deleteEntry() {
     if (!catalogue_ || catalogue_->isEmpty()) return;
-    if (!askYesNo(this, "Delete Code", "Delete This Code?")) return;
+    if (!ui::askYesNo(this, "Delete Code", "Delete This Code?")) return;
     try {
         catalogue_->remove();
     } catch (const std::exception& e) {
-        showMessage(this, QString::fromUtf8(e.what()));
+        ui::showMessage(this, QString::fromUtf8(e.what()));
     }
     reloadGrid();
 }
@@ -331,7 +331,7 @@ void LoginDialog::postEntry() {
         writeEntryEditor();
         catalogue_->post();
     } catch (const std::exception& e) {
-        showMessage(this, QString::fromUtf8(e.what()));
+        ui::showMessage(this, QString::fromUtf8(e.what()));
         return;  // stays in editing with what was typed
     }
     showEntryEditor(false);

@@ -3,7 +3,7 @@
 #include <QLineEdit>
 
 #include "app/call_codes_window.h"
-#include "app/prompts.h"
+#include "platform/ui/prompts.h"
 #include "app/tests/test_support.h"
 #include "platform/sql/database.h"
 #include "platform/xbase/table.h"
@@ -26,7 +26,7 @@ TEST(CallCodesWindow, CodesStoredUpperCaseAndDeleteAsks) {
     makeCallCodes(folder);
     bool answer = false;
     int questions = 0;
-    app::PromptOverride prompts({[&](const QString& caption, const QString& text) {
+    ui::PromptOverride prompts({[&](const QString& caption, const QString& text) {
                                      ++questions;
                                      EXPECT_EQ(caption, "Delete Call Code");
                                      EXPECT_EQ(text, "Delete This Call Code?");

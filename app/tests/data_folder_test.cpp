@@ -5,7 +5,7 @@
 #include "app/data_folder.h"
 #include "app/data_folder_window.h"
 #include "app/my_globals.h"
-#include "app/prompts.h"
+#include "platform/ui/prompts.h"
 #include "app/settings.h"
 #include "app/tests/test_support.h"
 #include "platform/xbase/table.h"
@@ -69,7 +69,7 @@ TEST(DataFolderWindow, ShowsStoredFolderAndRefusesAFolderWithoutHotels) {
     TempFolder program, data;
     makeCrPath(program, {{"/stored/folder/"}});
     std::vector<std::string> messages;
-    app::PromptOverride prompts({nullptr, [&](const QString& caption, const QString& text) {
+    ui::PromptOverride prompts({nullptr, [&](const QString& caption, const QString& text) {
                                      messages.push_back((caption + "|" + text).toStdString());
                                  }});
     app::DataFolderWindow w(program.text());

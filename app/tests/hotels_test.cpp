@@ -8,7 +8,7 @@
 #include "app/hotels_index.h"
 #include "app/hotels_window.h"
 #include "app/index_window.h"
-#include "app/prompts.h"
+#include "platform/ui/prompts.h"
 #include "app/tests/test_support.h"
 #include "platform/core/files.h"
 #include "platform/xbase/cdx_index.h"
@@ -53,7 +53,7 @@ struct Prompts {
     std::vector<std::string> messages;
     std::vector<std::string> questions;
     bool answer = false;
-    app::PromptOverride override_{{
+    ui::PromptOverride override_{{
         [this](const QString& caption, const QString& text) {
             questions.push_back((caption + "|" + text).toStdString());
             return answer;

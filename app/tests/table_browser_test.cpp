@@ -6,7 +6,7 @@
 #include <QListWidget>
 #include <QTableView>
 
-#include "app/prompts.h"
+#include "platform/ui/prompts.h"
 #include "app/table_browser.h"
 #include "app/tests/test_support.h"
 #include "platform/xbase/table.h"
@@ -58,7 +58,7 @@ struct BrowserFixture {
 
 struct Notices {
     std::vector<std::string> messages;
-    app::PromptOverride override_{{
+    ui::PromptOverride override_{{
         [](const QString&, const QString& text) {
             ADD_FAILURE() << "unexpected question " << text.toStdString();
             return true;

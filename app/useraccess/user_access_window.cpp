@@ -23,7 +23,7 @@
 #include "app/login/client_users_source.h"
 #include "app/login/grid_columns_model.h"
 #include "app/login/password_echo.h"
-#include "app/login/prompts.h"
+#include "platform/ui/prompts.h"
 #include "app/login/upper_case_edit.h"
 #include "app/my_globals.h"
 #include "app/useraccess/user_columns.h"
@@ -188,7 +188,7 @@ void UserAccessWindow::openUsers() {
         users_ = openUsersQuery_(usersStatement(MyGlobals::AdminMode));
     } catch (const std::exception& e) {
         users_.reset();
-        login::showMessage(this, "The users cannot be read:\n" + errorText(e));
+        ui::showMessage(this, "The users cannot be read:\n" + errorText(e));
     }
     for (Binding& b : bindings_) {
         b.field = users_ ? users_->fieldIndex(b.column) : -1;
@@ -267,7 +267,7 @@ void UserAccessWindow::writeControls() {
 
 bool UserAccessWindow::haveCurrentUser() {
     if (users_ && users_->active() && !users_->isEmpty()) return true;
-    login::showMessage(this, users_ && users_->active() ? "There is no user to work on." : "The users are not open.");
+    ui::showMessage(this, users_ && users_->active() ? "There is no user to work on." : "The users are not open.");
     return false;
 }
 
@@ -300,7 +300,7 @@ void UserAccessWindow::beginEditing(EditMode mode, const std::function<void(ds::
         }
     }
     if (!problem.isEmpty()) {
-        login::showMessage(this, problem);
+        ui::showMessage(this, problem);
         return;
     }
     switchToEditing(mode);
@@ -310,7 +310,7 @@ void UserAccessWindow::beginEditing(EditMode mode, const std::function<void(ds::
 
 void UserAccessWindow::addUser() {
     if (!users_ || !users_->active()) {
-        login::showMessage(this, "The users are not open.");
+        ui::showMessage(this, "The users are not open.");
         return;
     }
     beginEditing(EditMode::Adding, [](ds::Dataset& users) { appendNewUser(users); });
@@ -341,7 +341,7 @@ void UserAccessWindow::okEdit() {
     }
     if (!problem.isEmpty()) {
         showCurrent();
-        login::showMessage(this, problem);
+        ui::showMessage(this, problem);
         return;  // stays in editing with what was typed
     }
     switchBack();
@@ -357,11 +357,11 @@ void UserAccessWindow::cancelEdit() {
 
 void UserAccessWindow::deleteUser() {
     if (!haveCurrentUser()) return;
-    if (!login::askYesNo(this, "Delete User", "Delete This User?")) return;
+    if (!ui::askYesNo(this, "Delete User", "Delete This User?")) return;
     try {
         users_->remove();
     } catch (const std::exception& e) {
-        login::showMessage(this, "The user could not be deleted:\n" + errorText(e));
+        ui::showMessage(this, "The user could not be deleted:\n" + errorText(e));
     }
     reloadGrid();
 }
@@ -369,16 +369,16 @@ void UserAccessWindow::deleteUser() {
 void UserAccessWindow::resetPassword() {
     if (!haveCurrentUser()) return;
     QString who = qs(users_->fieldByName("FIRSTNAME").asString() + " " + users_->fieldByName("LASTNAME").asString());
-    if (!login::askYesNo(this, "Reset Password", "Reset Password For " + who)) return;
+    if (!ui::askYesNo(this, "Reset Password", "Reset Password For " + who)) return;
     std::string password;
     try {
         password = useraccess::resetPassword(*users_);
     } catch (const std::exception& e) {
-        login::showMessage(this, "The password could not be reset:\n" + errorText(e));
+        ui::showMessage(this, "The password could not be reset:\n" + errorText(e));
         return;
     }
     reloadGrid();
-    login::showMessage(this, "Password Reset To " + qs(password));
+    ui::showMessage(this, "Password Reset To " + qs(password));
 }
 
 UserAccessWindow* openUserAccess(QMdiArea* area, OpenUsersQuery openUsers) {

@@ -13,7 +13,7 @@
 #include "app/login/catalogue_grid.h"
 #include "app/login/connection_catalogue.h"
 #include "app/login/login_dialog.h"
-#include "app/login/prompts.h"
+#include "platform/ui/prompts.h"
 #include "app/login/tests/login_fixture.h"
 #include "platform/sql/table.h"
 
@@ -62,11 +62,11 @@ protected:
     logintest::Folder dir;
     std::unique_ptr<login::LoginDialog> dialog;
     std::vector<QString> messages;
-    login::PromptOverride prompts{{[this](const QString& t) { messages.push_back(t); },
-                                   [this](const QString& c, const QString& t) {
-                                       messages.push_back(c + "|" + t);
-                                       return answer;
-                                   }}};
+    ui::PromptOverride prompts{{[this](const QString& c, const QString& t) {
+                                    messages.push_back(c + "|" + t);
+                                    return answer;
+                                },
+                                [this](const QString&, const QString& t) { messages.push_back(t); }}};
     bool answer = false;
 };
 

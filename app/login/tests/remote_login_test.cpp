@@ -10,7 +10,7 @@
 #include "app/login/catalogue_grid.h"
 #include "app/login/local_data_module.h"
 #include "app/login/login_dialog.h"
-#include "app/login/prompts.h"
+#include "platform/ui/prompts.h"
 #include "app/login/show_login.h"
 #include "app/login/tests/login_fixture.h"
 #include "app/my_globals.h"
@@ -72,8 +72,8 @@ protected:
     std::unique_ptr<logintest::Server> server;
     std::unique_ptr<login::LoginDialog> dialog;
     std::vector<QString> messages;
-    login::PromptOverride prompts{{[this](const QString& t) { messages.push_back(t); },
-                                   [](const QString&, const QString&) { return false; }}};
+    ui::PromptOverride prompts{{[](const QString&, const QString&) { return false; },
+                                [this](const QString&, const QString& t) { messages.push_back(t); }}};
 };
 
 TEST_F(RemoteLogin, BothStreamFormatsReachTheServer) {

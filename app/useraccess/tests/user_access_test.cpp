@@ -16,7 +16,7 @@
 
 #include "app/login/client_users_source.h"
 #include "app/login/local_data_module.h"
-#include "app/login/prompts.h"
+#include "platform/ui/prompts.h"
 #include "app/login/tests/login_fixture.h"
 #include "app/my_globals.h"
 #include "app/useraccess/user_columns.h"
@@ -87,11 +87,11 @@ protected:
     std::unique_ptr<useraccess::UserAccessWindow> window;
     std::vector<QString> messages;
     bool answer = false;
-    login::PromptOverride prompts{{[this](const QString& t) { messages.push_back(t); },
-                                   [this](const QString& c, const QString& t) {
-                                       messages.push_back(c + "|" + t);
-                                       return answer;
-                                   }}};
+    ui::PromptOverride prompts{{[this](const QString& c, const QString& t) {
+                                    messages.push_back(c + "|" + t);
+                                    return answer;
+                                },
+                                [this](const QString&, const QString& t) { messages.push_back(t); }}};
 };
 
 TEST_F(UserAccess, AddThenOkFillsPasswordDisplayNameKeyAndTheNewUserRights) {

@@ -1,0 +1,38 @@
+#include "platform/ui/prompts.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace ui {
+namespace {
+
+PromptHandlers& handlers() {
+    static PromptHandlers h;
+    return h;
+}
+
+}  // namespace
+
+void showMessage(QWidget* parent, const QString& text) {
+    const QString caption = QApplication::applicationName();
+    if (handlers().message) return handlers().message(caption, text);
+    QMessageBox::information(parent, caption, text);
+}
+
+void showWarning(QWidget* parent, const QString& caption, const QString& text) {
+    if (handlers().message) return handlers().message(caption, text);
+    QMessageBox::warning(parent, caption, text);
+}
+
+void showError(QWidget* parent, const QString& text) { showWarning(parent, QApplication::applicationName(), text); }
+
+bool askYesNo(QWidget* parent, const QString& caption, const QString& text) {
+    if (handlers().question) return handlers().question(caption, text);
+    return QMessageBox::warning(parent, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+PromptOverride::PromptOverride(PromptHandlers h) : previous_(std::move(handlers())) { handlers() = std::move(h); }
+PromptOverride::~PromptOverride() { handlers() = std::move(previous_); }
+
+}  // namespace ui

@@ -1,0 +1,39 @@
+#pragma once
+// The message boxes of the shell's windows. Tests install a PromptOverride so
+// a modal box never blocks an offscreen run.
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace ui {
+
+// A plain message box with OK, captioned with the program's name.
+void showMessage(QWidget* parent, const QString& text);
+// A warning with OK.
+void showWarning(QWidget* parent, const QString& caption, const QString& text);
+// An error of an operation that failed: what failed and why, captioned with the program's name.
+void showError(QWidget* parent, const QString& text);
+// A warning with Yes and No, No the default; true for Yes.
+bool askYesNo(QWidget* parent, const QString& caption, const QString& text);
+
+struct PromptHandlers {
+    std::function<bool(const QString& caption, const QString& text)> question;
+    std::function<void(const QString& caption, const QString& text)> message;
+};
+
+// While alive, prompts go to the given handlers instead of the screen.
+class PromptOverride {
+public:
+    explicit PromptOverride(PromptHandlers handlers);
+    ~PromptOverride();
+    PromptOverride(const PromptOverride&) = delete;
+    PromptOverride& operator=(const PromptOverride&) = delete;
+
+private:
+    PromptHandlers previous_;
+};
+
+}  // namespace ui
