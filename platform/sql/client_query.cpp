@@ -5,22 +5,22 @@
 
 namespace sql {
 
-std::string ClientQuery::statementStart(const std::string& text) { return sql::statementStart(text); }
+namespace {
 
 // Sends a request and turns a failure into an error naming server, database and statement.
-QueryResponse ClientQuery::call(QueryRequest request, const std::string& what) {
-    request.database = database_;
-    std::string server = pool_ ? pool_->serverName() : std::string("no server");
+QueryResponse sendRequest(ClientConnectionPool* pool, QueryRequest request, const std::string& what) {
+    const std::string& database = request.database;
+    std::string server = pool ? pool->serverName() : std::string("no server");
     auto withContext = [&](const std::string& message) {
-        std::string context = " (server " + server + ", database '" + database_ + "'";
+        std::string context = " (server " + server + ", database '" + database + "'";
         // Engine messages already quote the statement.
         if (!what.empty() && message.find("in statement \"") == std::string::npos) context += ", " + what;
         return message + context + ")";
     };
-    if (!pool_) throw ConnectionError(withContext("No connection pool set"));
+    if (!pool) throw ConnectionError(withContext("No connection pool set"));
     QueryResponse response;
     try {
-        response = pool_->send(request);
+        response = pool->send(request);
     } catch (const TimeoutError& e) {
         throw TimeoutError(withContext(e.what()));
     } catch (const ConnectionError& e) {
@@ -36,6 +36,15 @@ QueryResponse ClientQuery::call(QueryRequest request, const std::string& what) {
         case QueryResponse::Status::Refused: throw AccessError(withContext(response.message));
         default: throw SqlError(withContext(response.message));
     }
+}
+
+}  // namespace
+
+std::string ClientQuery::statementStart(const std::string& text) { return sql::statementStart(text); }
+
+QueryResponse ClientQuery::call(QueryRequest request, const std::string& what) {
+    request.database = database_;
+    return sendRequest(pool_, std::move(request), what);
 }
 
 void ClientQuery::doOpen() {
@@ -155,14 +164,46 @@ void ClientQuery::doDelete() {
     eraseCurrent();
 }
 
-void ClientQuery::resolve() {
-    if (pending_.empty()) return;
+TablePost ClientQuery::pendingPost() {
     // Key values of updates and deletes were taken when they were collected.
     for (const auto& ch : pending_)
         if (ch.kind != Change::Kind::Insert && ch.key.empty())
             fail("No KeyFields were set when the records were changed: the changes cannot be written back");
-    sendChanges(pending_);
+    if (table_.empty()) fail("No TableName set: the change cannot be written back");
+    return {table_, keyNames(), pending_};
+}
+
+void ClientQuery::resolve() {
+    if (pending_.empty()) return;
+    sendChanges(pendingPost().changes);
     pending_.clear();
+}
+
+std::vector<std::vector<std::vector<Value>>> postTables(ClientConnectionPool* pool, const std::string& database,
+                                                        std::vector<TablePost> posts) {
+    if (posts.empty()) return {};
+    QueryRequest r;
+    r.kind = QueryRequest::Kind::Post;
+    r.database = database;
+    std::vector<size_t> counts;
+    for (const auto& p : posts) counts.push_back(p.changes.size());
+    std::string what = "table";
+    for (size_t i = 0; i < posts.size(); ++i) what += (i ? ", " : posts.size() > 1 ? "s " : " ") + posts[i].table;
+    if (posts.size() == 1) {  // the single-table form every server reads
+        r.table = std::move(posts[0].table);
+        r.keyFields = std::move(posts[0].keyFields);
+        r.changes = std::move(posts[0].changes);
+    }
+    if (posts.size() > 1) r.posts = std::move(posts);
+    std::vector<std::vector<Value>> flat = sendRequest(pool, std::move(r), what).insertedKeys;
+    // The answer lists the inserted keys of every change in turn.
+    std::vector<std::vector<std::vector<Value>>> perPost;
+    size_t next = 0;
+    for (size_t n : counts) {
+        perPost.emplace_back();
+        for (size_t i = 0; i < n && next < flat.size(); ++i) perPost.back().push_back(std::move(flat[next++]));
+    }
+    return perPost;
 }
 
 }  // namespace sql

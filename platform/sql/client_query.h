@@ -39,6 +39,10 @@ public:
     // they stay collected and the error is thrown.
     void resolve();
     bool hasPendingChanges() const { return !pending_.empty(); }
+    // The collected changes as a post, to send together with other tables'
+    // (postTables); they stay collected until clearPendingChanges().
+    TablePost pendingPost();
+    void clearPendingChanges() { pending_.clear(); }
 
     std::string displayName() const override { return statementStart(query_); }
 
@@ -61,5 +65,11 @@ private:
     bool autoResolve_ = false;
     std::vector<Change> pending_;
 };
+
+// Sends the posts of several tables of `database` as one request, applied all
+// or nothing; returns the inserted keys of each post. A refusal is thrown
+// naming the server and database, as a client query's.
+std::vector<std::vector<std::vector<Value>>> postTables(ClientConnectionPool* pool, const std::string& database,
+                                                        std::vector<TablePost> posts);
 
 }  // namespace sql

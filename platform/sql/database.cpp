@@ -502,101 +502,185 @@ int64_t Database::execute(std::string_view text) { return runText(text, nullptr)
 
 // --- posted changes
 
+// Keeps only these tables attached, so a transaction locks no other table.
+void Database::attachOnly(const std::vector<std::string>& tables) {
+    auto wanted = [&](const std::string& lower) {
+        return std::any_of(tables.begin(), tables.end(), [&](const auto& t) { return core::equalsNoCase(t, lower); });
+    };
+    for (size_t i = attached_.size(); i-- > 0;)
+        if (!wanted(attached_[i].first)) detach(attached_[i].first);
+    for (const auto& t : tables) qualifiedTable(t);
+}
+
+std::vector<std::vector<Value>> Database::changeTable(std::string_view table, const std::vector<std::string>& keyFields,
+                                                      const std::vector<Change>& changes) {
+    std::string qualified = qualifiedTable(table);
+    std::vector<ds::FieldDef> defs = fieldDefs(table);
+    auto fieldOf = [&](const std::string& name) -> const ds::FieldDef& {
+        for (const auto& d : defs)
+            if (core::equalsNoCase(d.name, name)) return d;
+        throw SqlError("Field '" + name + "' not found");
+    };
+    std::vector<const ds::FieldDef*> keys;
+    for (const auto& k : keyFields) keys.push_back(&fieldOf(k));
+    std::string keyWhere;
+    for (size_t i = 0; i < keys.size(); ++i)
+        keyWhere += (i ? " AND " : "") + quoteIdentifier(keys[i]->name) + " = ?" + std::to_string(i + 1);
+
+    std::vector<std::vector<Value>> inserted;
+    for (const auto& ch : changes) {
+        inserted.emplace_back();
+        if (ch.fields.size() != ch.values.size()) throw SqlError("Malformed change");
+        std::vector<const ds::FieldDef*> written;
+        for (const auto& f : ch.fields) written.push_back(&fieldOf(f));
+        auto bindWritten = [&](Stmt& st, int first) {
+            for (size_t i = 0; i < written.size(); ++i)
+                bindValue(st.get(), first + static_cast<int>(i), ch.values[i], written[i]->type, written[i]->name);
+        };
+        if (ch.kind == Change::Kind::Insert) {
+            std::string cols, params;
+            for (size_t i = 0; i < written.size(); ++i) {
+                cols += (i ? ", " : "") + quoteIdentifier(written[i]->name);
+                params += (i ? ", ?" : "?") + std::to_string(i + 1);
+            }
+            Stmt ins(db_, written.empty() ? "INSERT INTO " + qualified + " DEFAULT VALUES"
+                                          : "INSERT INTO " + qualified + " (" + cols + ") VALUES (" + params + ")");
+            bindWritten(ins, 1);
+            ins.step();
+            if (!keys.empty()) {
+                std::string select;
+                for (size_t i = 0; i < keys.size(); ++i) select += (i ? ", " : "") + quoteIdentifier(keys[i]->name);
+                Stmt back(db_, "SELECT " + select + " FROM " + qualified + " WHERE rowid = ?1");
+                sqlite3_bind_int64(back.get(), 1, sqlite3_last_insert_rowid(db_));
+                if (back.step())
+                    for (size_t i = 0; i < keys.size(); ++i)
+                        inserted.back().push_back(readColumnValue(back.get(), static_cast<int>(i), keys[i]->type));
+            }
+            continue;
+        }
+        // Update or delete: the key must name exactly one row.
+        if (keys.empty()) throw SqlError("No key fields given to find the row");
+        if (ch.key.size() != keys.size()) throw SqlError("Malformed change key");
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (isBlankKey(ch.key[i]))
+                throw SqlError("Key field '" + keys[i]->name + "' is empty; the row cannot be identified");
+        Stmt find(db_, "SELECT rowid FROM " + qualified + " WHERE " + keyWhere + " LIMIT 2");
+        for (size_t i = 0; i < keys.size(); ++i)
+            bindValue(find.get(), static_cast<int>(i + 1), ch.key[i], keys[i]->type, keys[i]->name);
+        std::vector<int64_t> rowids;
+        while (find.step()) rowids.push_back(sqlite3_column_int64(find.get(), 0));
+        std::string keyText;
+        for (size_t i = 0; i < keys.size(); ++i) keyText += (i ? ", " : "") + ch.key[i].toString();
+        if (rowids.empty()) throw SqlError("No row has the key '" + keyText + "'");
+        if (rowids.size() > 1) throw SqlError("More than one row has the key '" + keyText + "'");
+        if (ch.kind == Change::Kind::Delete) {
+            Stmt del(db_, "DELETE FROM " + qualified + " WHERE rowid = ?1");
+            sqlite3_bind_int64(del.get(), 1, rowids[0]);
+            del.step();
+            continue;
+        }
+        if (written.empty()) continue;
+        std::string set;
+        for (size_t i = 0; i < written.size(); ++i)
+            set += (i ? ", " : "") + quoteIdentifier(written[i]->name) + " = ?" + std::to_string(i + 1);
+        Stmt upd(db_, "UPDATE " + qualified + " SET " + set + " WHERE rowid = ?" + std::to_string(written.size() + 1));
+        bindWritten(upd, 1);
+        sqlite3_bind_int64(upd.get(), static_cast<int>(written.size() + 1), rowids[0]);
+        upd.step();
+    }
+    return inserted;
+}
+
+namespace {
+
+[[noreturn]] void notSaved(const SqlError& e, std::string_view table) {
+    throw SqlError(std::string("Changes not saved: ") + e.what() + " (table " + std::string(table) + ")");
+}
+
+}  // namespace
+
 std::vector<std::vector<Value>> Database::applyChanges(std::string_view table, const std::vector<std::string>& keyFields,
                                                        const std::vector<Change>& changes) {
-    const std::string where = " (table " + std::string(table) + ")";
     try {
-        // Only the target stays attached, so the transaction locks no other table.
-        std::string lower = core::toLower(table);
-        while (!attached_.empty() && attached_.front().first != lower) detach(attached_.front().first);
-        while (attached_.size() > 1) detach(attached_.back().first);
-        std::string qualified = qualifiedTable(table);
-        std::vector<ds::FieldDef> defs = fieldDefs(table);
-        auto fieldOf = [&](const std::string& name) -> const ds::FieldDef& {
-            for (const auto& d : defs)
-                if (core::equalsNoCase(d.name, name)) return d;
-            throw SqlError("Field '" + name + "' not found");
-        };
-        std::vector<const ds::FieldDef*> keys;
-        for (const auto& k : keyFields) keys.push_back(&fieldOf(k));
-        std::string keyWhere;
-        for (size_t i = 0; i < keys.size(); ++i)
-            keyWhere += (i ? " AND " : "") + quoteIdentifier(keys[i]->name) + " = ?" + std::to_string(i + 1);
-
+        attachOnly({std::string(table)});
         execSimple(db_, "BEGIN IMMEDIATE");
-        std::vector<std::vector<Value>> inserted;
         try {
-            for (const auto& ch : changes) {
-                inserted.emplace_back();
-                if (ch.fields.size() != ch.values.size()) throw SqlError("Malformed change");
-                std::vector<const ds::FieldDef*> written;
-                for (const auto& f : ch.fields) written.push_back(&fieldOf(f));
-                auto bindWritten = [&](Stmt& st, int first) {
-                    for (size_t i = 0; i < written.size(); ++i)
-                        bindValue(st.get(), first + static_cast<int>(i), ch.values[i], written[i]->type, written[i]->name);
-                };
-                if (ch.kind == Change::Kind::Insert) {
-                    std::string cols, params;
-                    for (size_t i = 0; i < written.size(); ++i) {
-                        cols += (i ? ", " : "") + quoteIdentifier(written[i]->name);
-                        params += (i ? ", ?" : "?") + std::to_string(i + 1);
-                    }
-                    Stmt ins(db_, written.empty() ? "INSERT INTO " + qualified + " DEFAULT VALUES"
-                                                  : "INSERT INTO " + qualified + " (" + cols + ") VALUES (" + params + ")");
-                    bindWritten(ins, 1);
-                    ins.step();
-                    if (!keys.empty()) {
-                        std::string select;
-                        for (size_t i = 0; i < keys.size(); ++i) select += (i ? ", " : "") + quoteIdentifier(keys[i]->name);
-                        Stmt back(db_, "SELECT " + select + " FROM " + qualified + " WHERE rowid = ?1");
-                        sqlite3_bind_int64(back.get(), 1, sqlite3_last_insert_rowid(db_));
-                        if (back.step())
-                            for (size_t i = 0; i < keys.size(); ++i)
-                                inserted.back().push_back(readColumnValue(back.get(), static_cast<int>(i), keys[i]->type));
-                    }
-                    continue;
-                }
-                // Update or delete: the key must name exactly one row.
-                if (keys.empty()) throw SqlError("No key fields given to find the row");
-                if (ch.key.size() != keys.size()) throw SqlError("Malformed change key");
-                for (size_t i = 0; i < keys.size(); ++i)
-                    if (isBlankKey(ch.key[i]))
-                        throw SqlError("Key field '" + keys[i]->name + "' is empty; the row cannot be identified");
-                Stmt find(db_, "SELECT rowid FROM " + qualified + " WHERE " + keyWhere + " LIMIT 2");
-                for (size_t i = 0; i < keys.size(); ++i)
-                    bindValue(find.get(), static_cast<int>(i + 1), ch.key[i], keys[i]->type, keys[i]->name);
-                std::vector<int64_t> rowids;
-                while (find.step()) rowids.push_back(sqlite3_column_int64(find.get(), 0));
-                std::string keyText;
-                for (size_t i = 0; i < keys.size(); ++i) keyText += (i ? ", " : "") + ch.key[i].toString();
-                if (rowids.empty()) throw SqlError("No row has the key '" + keyText + "'");
-                if (rowids.size() > 1) throw SqlError("More than one row has the key '" + keyText + "'");
-                if (ch.kind == Change::Kind::Delete) {
-                    Stmt del(db_, "DELETE FROM " + qualified + " WHERE rowid = ?1");
-                    sqlite3_bind_int64(del.get(), 1, rowids[0]);
-                    del.step();
-                    continue;
-                }
-                if (written.empty()) continue;
-                std::string set;
-                for (size_t i = 0; i < written.size(); ++i)
-                    set += (i ? ", " : "") + quoteIdentifier(written[i]->name) + " = ?" + std::to_string(i + 1);
-                Stmt upd(db_, "UPDATE " + qualified + " SET " + set + " WHERE rowid = ?" + std::to_string(written.size() + 1));
-                bindWritten(upd, 1);
-                sqlite3_bind_int64(upd.get(), static_cast<int>(written.size() + 1), rowids[0]);
-                upd.step();
-            }
+            auto inserted = changeTable(table, keyFields, changes);
             execSimple(db_, "COMMIT");
+            return inserted;
         } catch (...) {
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
             throw;
         }
-        return inserted;
     } catch (const AccessError&) {
         throw;
     } catch (const SqlError& e) {
-        throw SqlError(std::string("Changes not saved: ") + e.what() + where);
+        notSaved(e, table);
     }
+}
+
+std::vector<std::vector<std::vector<Value>>> Database::applyPosts(const std::vector<TablePost>& posts) {
+    // The engine attaches only so many files to one connection: more tables
+    // take further connections, each holding its tables' transaction open
+    // until every post has been applied; only then do they all commit.
+    std::vector<std::vector<std::string>> groups;
+    std::vector<size_t> groupOf;
+    for (const auto& p : posts) {
+        size_t g = 0;
+        for (; g < groups.size(); ++g)
+            if (std::any_of(groups[g].begin(), groups[g].end(), [&](const auto& t) { return core::equalsNoCase(t, p.table); }))
+                break;
+        if (g == groups.size()) {
+            if (groups.empty() || groups.back().size() == kMaxAttached) groups.emplace_back();
+            g = groups.size() - 1;
+            groups[g].push_back(p.table);
+        }
+        groupOf.push_back(g);
+    }
+    std::vector<std::unique_ptr<Database>> extra;
+    std::vector<Database*> connections;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        if (g == 0) {
+            connections.push_back(this);
+            continue;
+        }
+        extra.push_back(std::make_unique<Database>(folder_, options_));
+        extra.back()->setDeadline(deadline_);
+        connections.push_back(extra.back().get());
+    }
+    size_t begun = 0;
+    auto rollBack = [&] {
+        for (size_t g = 0; g < begun; ++g)
+            if (connections[g]) sqlite3_exec(connections[g]->db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    };
+    std::vector<std::vector<std::vector<Value>>> inserted;
+    size_t current = posts.size();  // the post being applied, when one is
+    try {
+        for (size_t g = 0; g < groups.size(); ++g) {
+            connections[g]->attachOnly(groups[g]);
+            execSimple(connections[g]->db_, "BEGIN IMMEDIATE");
+            ++begun;
+        }
+        for (current = 0; current < posts.size(); ++current) {
+            const TablePost& p = posts[current];
+            inserted.push_back(connections[groupOf[current]]->changeTable(p.table, p.keyFields, p.changes));
+        }
+        for (size_t g = 0; g < groups.size(); ++g) {
+            execSimple(connections[g]->db_, "COMMIT");
+            connections[g] = nullptr;  // committed: nothing left to roll back
+        }
+    } catch (const AccessError&) {
+        rollBack();
+        throw;
+    } catch (const SqlError& e) {
+        rollBack();
+        if (current < posts.size()) notSaved(e, posts[current].table);
+        throw SqlError(std::string("Changes not saved: ") + e.what());
+    } catch (...) {
+        rollBack();
+        throw;
+    }
+    return inserted;
 }
 
 // --- bulk inserts

@@ -73,6 +73,10 @@ public:
     // stored key values of an inserted row (empty for other changes).
     std::vector<std::vector<Value>> applyChanges(std::string_view table, const std::vector<std::string>& keyFields,
                                                  const std::vector<Change>& changes);
+    // Applies the posts of several tables all or nothing: any refusal (key,
+    // constraint, trigger) leaves every table as it was. Returns the inserted
+    // keys of each post, as applyChanges does.
+    std::vector<std::vector<std::vector<Value>>> applyPosts(const std::vector<TablePost>& posts);
 
     // Fast inserts: one transaction, one prepared statement.
     class Inserter {
@@ -110,6 +114,10 @@ private:
     std::optional<std::filesystem::path> tableFile(std::string_view table) const;
     std::string attach(std::string_view table, bool create, const std::vector<std::string>& keep = {});
     void detach(const std::string& lowerName);
+    void attachOnly(const std::vector<std::string>& tables);
+    // Applies one table's changes inside the open transaction.
+    std::vector<std::vector<Value>> changeTable(std::string_view table, const std::vector<std::string>& keyFields,
+                                                const std::vector<Change>& changes);
     void checkConfined(const std::filesystem::path& file) const;
     std::vector<ds::FieldDef> readFields(const std::string& schema, std::string_view table);
     std::vector<IndexDef> readIndexes(const std::string& schema, std::string_view table);

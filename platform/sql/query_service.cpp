@@ -87,7 +87,13 @@ QueryResponse QueryService::handle(const QueryRequest& request) const {
             }
             case QueryRequest::Kind::Execute: r.rowsAffected = db.execute(request.statement); break;
             case QueryRequest::Kind::Post:
-                r.insertedKeys = db.applyChanges(request.table, request.keyFields, request.changes);
+                if (request.posts.empty()) {
+                    r.insertedKeys = db.applyChanges(request.table, request.keyFields, request.changes);
+                    break;
+                }
+                for (auto& keys : db.applyPosts(request.posts))
+                    r.insertedKeys.insert(r.insertedKeys.end(), std::make_move_iterator(keys.begin()),
+                                          std::make_move_iterator(keys.end()));
                 break;
             default: return failure(Status::Refused, "Unknown request kind");
         }

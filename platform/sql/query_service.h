@@ -22,7 +22,7 @@ struct QueryRequest {
     enum class Kind : uint8_t {
         Open = 1,      // run the statement, answer its rows
         Execute = 2,   // run the statement, answer the rows changed
-        Post = 3,      // apply changes to `table` by `keyFields`
+        Post = 3,      // apply changes to `table` by `keyFields`, or all `posts` at once
         Metadata = 4,  // catalogue access through the service: refused
     };
     std::string service = kServiceName;
@@ -34,6 +34,8 @@ struct QueryRequest {
     std::string table;
     std::vector<std::string> keyFields;
     std::vector<Change> changes;
+    // Several tables changed all or nothing (then `table` and `changes` are unused).
+    std::vector<TablePost> posts;
 };
 
 struct QueryResponse {
@@ -42,7 +44,8 @@ struct QueryResponse {
     std::string message;  // the failure
     RecordSet result;                              // Open
     int64_t rowsAffected = 0;                      // Execute
-    std::vector<std::vector<Value>> insertedKeys;  // Post: key values of inserted rows
+    // Post: key values of inserted rows, one entry per change (of every post in turn)
+    std::vector<std::vector<Value>> insertedKeys;
 };
 
 // Finds the folder of a database name; throws AccessError when it may not be served.

@@ -22,4 +22,12 @@ struct Change {
     std::vector<Value> key;           // update, delete: the row's values of the key fields
 };
 
+// The changes of one table, found by its key fields; several of them are
+// posted together when the tables must change all or not at all.
+struct TablePost {
+    std::string table;
+    std::vector<std::string> keyFields;
+    std::vector<Change> changes;
+};
+
 }  // namespace sql

@@ -35,6 +35,15 @@ public:
         for (auto piece : one.pieces()) bytes += piece;
         text(bytes);
     }
+    void changes(const std::vector<Change>& list) {
+        varint(list.size());
+        for (const auto& c : list) {
+            byte(static_cast<uint8_t>(c.kind));
+            texts(c.fields);
+            values(c.values);
+            values(c.key);
+        }
+    }
     std::string out;
 };
 
@@ -81,6 +90,18 @@ public:
         }
         return RowStore::fromPacked(static_cast<int>(n), 1, std::move(packed)).row(0);
     }
+    std::vector<Change> changes() {
+        std::vector<Change> list(count());
+        for (auto& c : list) {
+            uint8_t k = byte();
+            if (k < 1 || k > 3) bad();
+            c.kind = static_cast<Change::Kind>(k);
+            c.fields = texts();
+            c.values = values();
+            c.key = values();
+        }
+        return list;
+    }
     void header(char mark) {
         if (byte() != static_cast<uint8_t>(mark) || byte() != kProtocol) bad();
     }
@@ -102,12 +123,16 @@ std::string encodeRequest(const QueryRequest& r) {
     w.text(r.statement);
     w.text(r.table);
     w.texts(r.keyFields);
-    w.varint(r.changes.size());
-    for (const auto& c : r.changes) {
-        w.byte(static_cast<uint8_t>(c.kind));
-        w.texts(c.fields);
-        w.values(c.values);
-        w.values(c.key);
+    w.changes(r.changes);
+    // Several tables' posts follow only when there are any, so a message
+    // without them reads the same as before they existed.
+    if (!r.posts.empty()) {
+        w.varint(r.posts.size());
+        for (const auto& p : r.posts) {
+            w.text(p.table);
+            w.texts(p.keyFields);
+            w.changes(p.changes);
+        }
     }
     return std::move(w.out);
 }
@@ -126,14 +151,14 @@ QueryRequest decodeRequest(std::string_view bytes) {
     r.statement = rd.text();
     r.table = rd.text();
     r.keyFields = rd.texts();
-    r.changes.resize(rd.count());
-    for (auto& c : r.changes) {
-        uint8_t k = rd.byte();
-        if (k < 1 || k > 3) Reader::bad();
-        c.kind = static_cast<Change::Kind>(k);
-        c.fields = rd.texts();
-        c.values = rd.values();
-        c.key = rd.values();
+    r.changes = rd.changes();
+    if (rd.pos != bytes.size()) {
+        r.posts.resize(rd.count());
+        for (auto& p : r.posts) {
+            p.table = rd.text();
+            p.keyFields = rd.texts();
+            p.changes = rd.changes();
+        }
     }
     if (rd.pos != bytes.size()) Reader::bad();
     return r;

@@ -114,6 +114,32 @@ TEST_P(ClientQueryTest, PostedChangesRoundTrip) {
     EXPECT_EQ(column("select * from USERS order by NAME", "LASTNAME"), "Zeller;Miller;;");
 }
 
+TEST_P(ClientQueryTest, PostsOfSeveralTablesGoAllOrNothing) {
+    const Change lastName{Change::Kind::Update, {"LASTNAME"}, {Value("Posted")},
+                          {Value("{10000000-0000-0000-0000-000000000001}")}};
+    auto account = [](int64_t id) {
+        return Change{Change::Kind::Update, {"ACCT_NAME"}, {Value("Posted")}, {Value(id)}};
+    };
+    const std::string users = "select * from USERS order by NAME";
+    const std::string accounts = "select * from ACCOUNT order by AUTOID";
+    const std::string before = column(users, "LASTNAME") + column(accounts, "ACCT_NAME");
+    try {
+        postTables(&pool, "HOTEL1", {{"USERS", {"SGUID"}, {lastName}}, {"ACCOUNT", {"AUTOID"}, {account(99)}}});
+        ADD_FAILURE() << "no error";
+    } catch (const SqlError& e) {
+        EXPECT_NE(std::string(e.what()).find("No row has the key '99' (table ACCOUNT)"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(column(users, "LASTNAME") + column(accounts, "ACCT_NAME"), before);
+
+    auto keys = postTables(&pool, "HOTEL1",
+                           {{"USERS", {"SGUID"}, {lastName}},
+                            {"ACCOUNT", {"AUTOID"}, {account(1), {Change::Kind::Insert, {"FILE_CODE"}, {Value("A9")}, {}}}}});
+    EXPECT_EQ(column(users, "LASTNAME"), "Posted;Adams;Miller;");
+    EXPECT_EQ(column("select * from ACCOUNT where AUTOID = 1", "ACCT_NAME"), "Posted;");
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[1], (std::vector<std::vector<Value>>{{}, {Value(int64_t{3})}}));
+}
+
 TEST_P(ClientQueryTest, AutoIncrementKeyComesBackOnInsert) {
     auto q = query("select AUTOID, FILE_CODE, ACCT_NAME from ACCOUNT");
     q->setTableName("ACCOUNT");

@@ -1,6 +1,7 @@
 #include "platform/sql/database.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <fstream>
@@ -169,6 +170,71 @@ TEST_F(PostedChanges, RefusedPostsChangeNothing) {
     }
     EXPECT_THROW(db.applyChanges("USERS", {"NOKEY"}, {update("{A}", "x")}), SqlError);
     EXPECT_THROW(db.applyChanges("NOTABLE", {"SGUID"}, {update("{A}", "x")}), SqlError);
+}
+
+TEST_F(PostedChanges, PostsOfSeveralTablesApplyAllOrNothing) {
+    // More tables than one engine connection attaches, to cover posts spread over several.
+    std::vector<std::string> tables = {"USERS"};
+    for (int i = 1; i <= 11; ++i) {
+        tables.push_back("EXTRA" + std::to_string(i));
+        db.createTable(tables.back(), {{"AUTOID", FieldType::AutoInc}, {"NAME", FieldType::String, 30}});
+        auto ins = db.inserter(tables.back(), {"NAME"});
+        ins.add({"one"});
+        ins.commit();
+    }
+    auto contents = [&] {
+        std::string out = names();
+        for (size_t i = 1; i < tables.size(); ++i) out += db.query("select NAME from " + tables[i]).rows.value(0, 0).toString() + ";";
+        return out;
+    };
+    auto rename = [](int64_t id, std::string name) {
+        return Change{Change::Kind::Update, {"NAME"}, {Value(std::move(name))}, {Value(id)}};
+    };
+    sqlite3* file = nullptr;  // a trigger as another program may have put in the table's file
+    ASSERT_EQ(sqlite3_open((dir.path() / "EXTRA11.va1").c_str(), &file), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(file, "create trigger refuse before update on EXTRA11 when new.NAME = 'refused' "
+                                 "begin select raise(abort, 'refused by trigger'); end",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(file);
+    const std::string before = contents();
+    struct Case {
+        const char* what;
+        size_t tableCount;  // the tables posted; the last one's change is refused
+        Value key;
+        const char* name;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"empty key", 2, Value(), "x", "Key field 'AUTOID' is empty; the row cannot be identified (table EXTRA1)"},
+        {"no such row", 2, Value(int64_t{9}), "x", "No row has the key '9' (table EXTRA1)"},
+        {"trigger across connections", 12, Value(int64_t{1}), "refused", "refused by trigger (table EXTRA11)"},
+    };
+    for (const auto& c : cases) {
+        std::vector<TablePost> posts = {{"USERS", {"SGUID"}, {update("{A}", "Anna")}}};
+        for (size_t i = 1; i + 1 < c.tableCount; ++i) posts.push_back({tables[i], {"AUTOID"}, {rename(1, "changed")}});
+        posts.push_back({tables[c.tableCount - 1], {"AUTOID"}, {rename(1, c.name)}});
+        posts.back().changes.front().key = {c.key};
+        try {
+            db.applyPosts(posts);
+            ADD_FAILURE() << c.what;
+        } catch (const SqlError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+        }
+        EXPECT_EQ(contents(), before) << c.what;
+    }
+
+    std::vector<TablePost> posts = {{"USERS", {"SGUID"}, {update("{A}", "Anna")}}};
+    for (size_t i = 1; i < tables.size(); ++i) posts.push_back({tables[i], {"AUTOID"}, {rename(1, "changed")}});
+    posts.push_back({"EXTRA2", {"AUTOID"}, {{Change::Kind::Insert, {"NAME"}, {Value("two")}, {}}}});
+    auto keys = db.applyPosts(posts);
+    EXPECT_EQ(contents(), "Anna;Bob;Twin 1;Twin 2;Blank;" + [] {
+        std::string s;
+        for (int i = 0; i < 11; ++i) s += "changed;";
+        return s;
+    }());
+    ASSERT_EQ(keys.size(), posts.size());
+    EXPECT_EQ(keys.back(), std::vector<std::vector<Value>>{{Value(int64_t{2})}});
 }
 
 TEST_F(PostedChanges, UncommittedInsertRollsBack) {

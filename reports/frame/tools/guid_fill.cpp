@@ -98,33 +98,21 @@ public:
         if (rewrite->changed() > 0) fills_.push_back({table, std::move(q), std::move(rewrite)});
     }
 
-    // Sends every table's fill; a refusal puts back the tables sent before it.
+    // Sends every table's fill as one post: a refusal leaves them all as they were.
     void send() {
-        for (size_t i = 0; i < fills_.size(); ++i) {
-            try {
-                fills_[i].rewrite->send();
-            } catch (const std::exception& e) {
-                std::string putBack = undo(i);
-                throw std::runtime_error("GUID fill of hotel " + code_ + " stopped: table " + fills_[i].table +
-                                         " could not be updated (" + e.what() + "). " + putBack);
-            }
+        if (fills_.empty()) return;
+        std::vector<sql::TablePost> posts;
+        for (auto& f : fills_) posts.push_back(f.rewrite->post());
+        const sql::ClientQuery& q = *fills_.front().query;
+        try {
+            sql::postTables(q.connectionPool(), q.requestDatabase(), std::move(posts));
+        } catch (const std::exception& e) {
+            throw std::runtime_error("GUID fill of hotel " + code_ + " stopped: its tables could not be updated (" +
+                                     e.what() + "). The hotel's tables were left as they were.");
         }
     }
 
 private:
-    std::string undo(size_t sent) {
-        std::string failed;
-        for (size_t i = sent; i-- > 0;) {
-            try {
-                fills_[i].rewrite->undo();
-            } catch (const std::exception& e) {
-                failed += " " + fills_[i].table + " (" + e.what() + ")";
-            }
-        }
-        if (failed.empty()) return "The hotel's tables were left as they were.";
-        return "These tables kept their new GUIDs because they could not be put back:" + failed;
-    }
-
     const ToolRun& run_;
     std::function<std::string()> newGuid_;
     std::string code_;

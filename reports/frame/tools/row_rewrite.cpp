@@ -34,12 +34,9 @@ bool RowRewrite::writable(const core::Value& key) const {
 void RowRewrite::run(const std::function<Values(ds::Dataset& row)>& newValues) {
     for (query_.first(); !query_.eof(); query_.next()) {
         Values values = newValues(query_);
-        Values old;
-        for (const auto& [column, v] : values) {
-            core::Value was = query_.value(column);
-            if (!(was == v)) old.emplace_back(column, std::move(was));
-        }
-        if (old.empty()) continue;
+        bool changes = false;
+        for (const auto& [column, v] : values) changes |= !(query_.value(column) == v);
+        if (!changes) continue;
         if (!writable(query_.value(keyColumn_))) {
             ++skipped_;
             continue;
@@ -47,24 +44,10 @@ void RowRewrite::run(const std::function<Values(ds::Dataset& row)>& newValues) {
         query_.edit();
         for (const auto& [column, v] : values) query_.setValue(column, v);
         query_.post();
-        undo_.push_back({query_.recNo(), std::move(old)});
+        ++changed_;
     }
 }
 
 void RowRewrite::send() { query_.resolve(); }
-
-void RowRewrite::undo() {
-    if (undo_.empty()) return;
-    size_t next = 0;
-    for (query_.first(); !query_.eof() && next < undo_.size(); query_.next()) {
-        if (query_.recNo() != undo_[next].recNo) continue;
-        query_.edit();
-        for (const auto& [column, v] : undo_[next].old) query_.setValue(column, v);
-        query_.post();
-        ++next;
-    }
-    if (next != undo_.size()) throw std::logic_error("Rows to put back were not found in " + query_.tableName());
-    query_.resolve();
-}
 
 }  // namespace reports::tools

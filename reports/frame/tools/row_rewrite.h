@@ -37,15 +37,15 @@ public:
     // An exception from `newValues` stops the walk; nothing has been sent.
     void run(const std::function<Values(ds::Dataset& row)>& newValues);
 
-    int changed() const { return static_cast<int>(undo_.size()); }
+    int changed() const { return changed_; }
     int skipped() const { return skipped_; }
     const std::string& keyField() const { return keyField_; }
 
     // Sends the collected changes as one post; on refusal nothing was written
     // and the error is thrown.
     void send();
-    // Puts back, as one post, the values the sent changes replaced.
-    void undo();
+    // The collected changes, to send with other tables' (sql::postTables).
+    sql::TablePost post() { return query_.pendingPost(); }
 
 private:
     bool writable(const core::Value& key) const;
@@ -55,11 +55,7 @@ private:
     std::string keyField_;
     int keyColumn_;
     std::unordered_map<std::string, int> keyCounts_;
-    struct Undo {
-        int64_t recNo;
-        Values old;
-    };
-    std::vector<Undo> undo_;
+    int changed_ = 0;
     int skipped_ = 0;
 };
 
