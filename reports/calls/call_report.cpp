@@ -50,7 +50,7 @@ void writeHeading(wb::Worksheet& s, const SalesCallOptions& o) {
     s.range("E1").setValue("Sales Call Report");
     s.range("E1", "E4").font().setSize(10);
     s.range("E1", "E4").font().setFontStyle("Bold");
-    setListMargins(s.pageSetup());
+    SetListMargins(s.pageSetup());
     s.pageSetup().setPrintTitleRows("$1:$5");
     s.pageSetup().setZoom(80);
     s.range("A6", "CM4000").entireRow().setRowHeight(12.75);

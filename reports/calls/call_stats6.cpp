@@ -73,7 +73,7 @@ void writeHeading(wb::Worksheet& s, const SalesCallOptions& o) {
     writeTitle(s, "Sales Call Stat Report", 10);
     s.range("A2", "F1000").entireRow().setRowHeight(12.75);
     s.pageSetup().setPrintTitleRows("$1:$5");
-    setListMargins(s.pageSetup());
+    SetListMargins(s.pageSetup());
     SetText(s.range("A3"), DateRangeHeading(o.from, o.to));
     s.range("A1", "BX1000").entireColumn().setColumnWidth(8);
     SetColumnWidth(s, "A1", 16);

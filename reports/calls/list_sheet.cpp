@@ -19,13 +19,6 @@ void writeRowCells(wb::Worksheet& s, int row, const std::vector<LineCell>& cells
     }
 }
 
-void setListMargins(wb::PageSetup& page) {
-    page.setLeftMargin(0.25);
-    page.setRightMargin(0.25);
-    page.setTopMargin(0.5);
-    page.setBottomMargin(0.5);
-}
-
 void writeTexts(wb::Worksheet& s, int row, const std::vector<const char*>& texts) {
     for (size_t i = 0; i < texts.size(); ++i)
         if (texts[i]) s.cells(row, static_cast<int>(i) + 1).setValue(texts[i]);

@@ -42,9 +42,6 @@ void writeHotelLines(wb::Worksheet& s, int before, const std::vector<Line>& line
     for (const Line& l : lines) writeRowCells(s, rows.next(l.hotel), cellsOf(l));
 }
 
-// Margins left and right 0.25, top and bottom 0.5 (passed as these numbers).
-void setListMargins(wb::PageSetup& page);
-
 // Fixed texts into one row from column A on; an empty pointer leaves the cell alone.
 void writeTexts(wb::Worksheet& s, int row, const std::vector<const char*>& texts);
 

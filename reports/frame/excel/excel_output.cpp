@@ -57,13 +57,17 @@ std::string DateRangeHeading(core::Date from, core::Date to) {
 
 std::string RunDateHeading() { return "Run Date: " + core::shortDate(core::today()); }
 
+void SetListMargins(wb::PageSetup& page) {
+    page.setLeftMargin(0.25);
+    page.setRightMargin(0.25);
+    page.setTopMargin(0.5);
+    page.setBottomMargin(0.5);
+}
+
 void ApplyPageLayout(wb::Worksheet& s, const PageLayout& layout) {
     auto& p = s.pageSetup();
     p.setOrientation(layout.orientation);
-    p.setLeftMargin(0.25);
-    p.setRightMargin(0.25);
-    p.setTopMargin(0.5);
-    p.setBottomMargin(0.5);
+    SetListMargins(p);
     if (layout.zoom > 0) p.setZoom(layout.zoom);
     p.setPaperSize(layout.paperSize);
     if (!layout.printTitleRows.empty()) p.setPrintTitleRows(layout.printTitleRows);

@@ -81,6 +81,9 @@ std::string DateRangeHeading(core::Date from, core::Date to);
 // "Run Date: " + today as a short date.
 std::string RunDateHeading();
 
+// Margins left and right 0.25, top and bottom 0.5, passed as these numbers.
+void SetListMargins(wb::PageSetup& page);
+
 // The list reports' page set-up: landscape, margins 0.25 / 0.5, print titles,
 // optional zoom (0 = leave) and paper size.
 struct PageLayout {
