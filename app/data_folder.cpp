@@ -1,8 +1,8 @@
 #include "app/data_folder.h"
 
 #include "app/local_files.h"
-#include "app/my_globals.h"
-#include "app/settings.h"
+#include "session/my_globals.h"
+#include "session/settings.h"
 #include "platform/core/files.h"
 #include "platform/xbase/table.h"
 
@@ -24,7 +24,7 @@ std::string chooserFolderText(const std::string& typed) {
 DataFolderChoice storeDataFolder(const std::string& folderText, const std::string& programFolder) {
     xbase::Table t(programFolder, kCrPathTable);
     t.open();
-    const std::string local = mapStoredPath(folderText);
+    const std::string local = session::mapStoredPath(folderText);
     if (!core::existsNoCase(local, kHotelsTable)) return DataFolderChoice::PathNotFound;
     t.first();
     if (t.recNo() > 0)

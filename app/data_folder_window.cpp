@@ -10,7 +10,7 @@
 #include "app/data_folder.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/heading.h"
-#include "app/settings.h"
+#include "session/settings.h"
 
 namespace app {
 
@@ -24,7 +24,7 @@ DataFolderWindow::DataFolderWindow(std::string programFolder, QWidget* parent)
 
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel("Data Directory:", this));
-    edit_ = new QLineEdit(QString::fromStdString(settings().dataFolderChoice), this);
+    edit_ = new QLineEdit(QString::fromStdString(session::settings().dataFolderChoice), this);
     edit_->setObjectName("Edit1");
     row->addWidget(edit_, 1);
     auto* browseButton = new QPushButton("...", this);

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "app/settings.h"
+#include "session/settings.h"
 #include "platform/core/files.h"
 #include "platform/core/text.h"
 #include "platform/xbase/table.h"
@@ -44,7 +44,7 @@ std::string readDataFolder(const std::string& folder) {
     xbase::Table t(folder, kCrPathTable);
     openForReading(t);
     std::string stored = t.eof() ? std::string() : t["prog_path"].asString();
-    return stored.empty() ? fallback : mapStoredPath(stored);
+    return stored.empty() ? fallback : session::mapStoredPath(stored);
 }
 
 std::vector<MyGlobals::RegionEntry> readRegions(const std::string& folder) {
@@ -60,7 +60,7 @@ std::vector<MyGlobals::RegionEntry> readRegions(const std::string& folder) {
 }
 
 std::string readDownloadLine(const std::string& hotelDataPath) {
-    const fs::path named(mapStoredPath(hotelDataPath + kDownloadFile));
+    const fs::path named(session::mapStoredPath(hotelDataPath + kDownloadFile));
     auto found = core::findNoCase(named.parent_path(), named.filename().string());
     if (!found || !fs::is_regular_file(*found)) return {};
     std::ifstream in(*found, std::ios::binary);

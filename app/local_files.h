@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/my_globals.h"
+#include "session/my_globals.h"
 
 namespace app {
 

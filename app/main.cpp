@@ -12,14 +12,21 @@
 #include "app/main_window.h"
 #include "app/program_info.h"
 #include "app/report_openers.h"
-#include "app/settings.h"
 #include "app/useraccess/user_access_window.h"
 #include "platform/ui/application.h"
 #include "platform/workbook/desktop_hand_over.h"
 #include "reports/calls/call_list_routines.h"
 #include "reports/calls/call_stats_report.h"
+#include "reports/pace/pace_routines.h"
+#include "reports/groups/groups_routines.h"
+#include "reports/accounts/accounts_routines.h"
+#include "reports/annual/annual_routines.h"
+#include "reports/flash/flash_routines.h"
+#include "reports/tracking/tracking_routines.h"
+#include "reports/forecast/forecast_routines.h"
 #include "reports/frame/openers.h"
-#include "reports/frame/tools/data_tools.h"
+#include "reports/tools/data_tools.h"
+#include "session/settings.h"
 
 namespace {
 
@@ -43,6 +50,13 @@ void wireWorkbooks() {
 void registerReports() {
     reports::registerCallStatsRoutines();
     reports::registerCallListRoutines();
+    reports::registerPaceRoutines();
+    reports::registerGroupRoutines();
+    reports::registerAccountRoutines();
+    reports::registerAnnualRoutines();
+    reports::registerFlashRoutines();
+    reports::registerTrackingRoutines();
+    reports::registerForecastRoutines();
     reports::tools::registerDataTools();
 }
 
@@ -62,7 +76,7 @@ int main(int argc, char** argv) {
     app::setProgramFolder(std::filesystem::current_path().string());
     ui::setCrashHandling({std::string(app::kApplicationTitle) + " " + app::kProgramVersion,
                           app::programFolder()});
-    app::useSettings(app::loadSettings(std::filesystem::path(app::programFolder()) / app::kSettingsFileName));
+    session::useSettings(session::loadSettings(std::filesystem::path(app::programFolder()) / session::kSettingsFileName));
 
     wireReportForms();
     wireWorkbooks();

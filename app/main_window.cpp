@@ -18,7 +18,7 @@
 #include "app/index_window.h"
 #include "app/local_files.h"
 #include "app/login_hook.h"
-#include "app/my_globals.h"
+#include "session/my_globals.h"
 #include "app/program_info.h"
 #include "app/report_openers.h"
 #include "app/table_browser.h"

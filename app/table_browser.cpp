@@ -11,7 +11,7 @@
 #include "app/local_files.h"
 #include "platform/ui/prompts.h"
 #include "app/record_grid.h"
-#include "app/settings.h"
+#include "session/settings.h"
 #include "platform/xbase/table.h"
 
 namespace app {
@@ -130,7 +130,7 @@ bool TableBrowser::openTable() {
         ui::showWarning(this, "Browse Files", "Please give the name of a table only, without a folder.");
         return false;
     }
-    const std::string folder = mapStoredPath(hotel->dataPath);
+    const std::string folder = session::mapStoredPath(hotel->dataPath);
     pathLabel_->setText(text(folder));
     pathLabel_->repaint();
     closeTables();

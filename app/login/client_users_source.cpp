@@ -1,7 +1,7 @@
 #include "app/login/client_users_source.h"
 
 #include "app/login/local_data_module.h"
-#include "app/my_globals.h"
+#include "session/my_globals.h"
 
 namespace login {
 

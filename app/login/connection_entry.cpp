@@ -1,6 +1,6 @@
 #include "app/login/connection_entry.h"
 
-#include "app/my_globals.h"
+#include "session/my_globals.h"
 
 namespace login {
 

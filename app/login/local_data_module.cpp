@@ -1,7 +1,7 @@
 #include "app/login/local_data_module.h"
 
-#include "app/my_globals.h"
-#include "app/settings.h"
+#include "session/my_globals.h"
+#include "session/settings.h"
 
 namespace login {
 
@@ -13,9 +13,9 @@ std::unique_ptr<LocalDataModule>& slot() {
 }  // namespace
 
 std::filesystem::path localDatabaseFolder() {
-    const std::string& stored = MyGlobals::LocalDatabase.empty() ? app::settings().localDatabase
+    const std::string& stored = MyGlobals::LocalDatabase.empty() ? session::settings().localDatabase
                                                                   : MyGlobals::LocalDatabase;
-    return app::mapStoredPath(stored);
+    return session::mapStoredPath(stored);
 }
 
 LocalDataModule::LocalDataModule(std::filesystem::path folder)

@@ -18,7 +18,7 @@
 #include "app/login/password_echo.h"
 #include "platform/ui/prompts.h"
 #include "app/login/upper_case_edit.h"
-#include "app/my_globals.h"
+#include "session/my_globals.h"
 #include "platform/core/text.h"
 
 namespace login {

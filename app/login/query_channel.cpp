@@ -1,7 +1,7 @@
 #include "app/login/query_channel.h"
 
 #include "app/login/local_data_module.h"
-#include "app/my_globals.h"
+#include "session/my_globals.h"
 #include "platform/core/text.h"
 #include "platform/sql/errors.h"
 

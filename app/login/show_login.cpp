@@ -3,8 +3,8 @@
 #include "app/login/client_users_source.h"
 #include "app/login/connection_catalogue.h"
 #include "app/login/login_dialog.h"
-#include "app/my_globals.h"
-#include "app/settings.h"
+#include "session/my_globals.h"
+#include "session/settings.h"
 
 namespace login {
 
@@ -12,8 +12,8 @@ LoginServices programLoginServices(const std::filesystem::path& programFolder) {
     LoginServices s;
     s.openCatalogue = [programFolder] { return openConnectionCatalogue(programFolder); };
     s.users = std::make_unique<ClientUsersSource>();
-    s.service.matches = [](std::string_view typed) { return app::isServicePassword(typed); };
-    s.service.salesId = app::settings().serviceSalesId;
+    s.service.matches = [](std::string_view typed) { return session::isServicePassword(typed); };
+    s.service.salesId = session::settings().serviceSalesId;
     return s;
 }
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/my_globals.h"
+#include "session/my_globals.h"
 #include "platform/dataset/dataset.h"
 
 namespace login {

@@ -4,9 +4,9 @@
 
 #include "app/data_folder.h"
 #include "app/data_folder_window.h"
-#include "app/my_globals.h"
+#include "session/my_globals.h"
 #include "platform/ui/prompts.h"
-#include "app/settings.h"
+#include "session/settings.h"
 #include "app/tests/test_support.h"
 #include "platform/xbase/table.h"
 #include "reports/frame/schema/local_tables.h"
@@ -37,7 +37,7 @@ TEST(DataFolder, TrailingSeparator) {
 }
 
 TEST(DataFolder, StoresOnlyAFolderWithTheHotelList) {
-    app::useSettings(app::defaultSettings());
+    session::useSettings(session::defaultSettings());
     TempFolder program, data, empty;
     apptest::writeText(data.path() / "Hotels.DBF", "");
     MyGlobals::DataFolder = "/before/";

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "app/local_files.h"
-#include "app/settings.h"
+#include "session/settings.h"
 #include "app/tests/test_support.h"
 #include "reports/frame/schema/local_tables.h"
 
@@ -31,7 +31,7 @@ TEST(LocalFiles, AdminMarkerIsARegularFileOfThatName) {
 
 TEST(LocalFiles, DataFolderFromFirstCrPathRecord) {
     ::setenv("HOME", "/home/tester", 1);
-    app::useSettings(app::defaultSettings());
+    session::useSettings(session::defaultSettings());
     struct Case {
         const char* label;
         const char* fileName;  // nullptr: no table

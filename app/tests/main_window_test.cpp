@@ -12,7 +12,7 @@
 #include "app/local_files.h"
 #include "app/login_hook.h"
 #include "app/main_window.h"
-#include "app/my_globals.h"
+#include "session/my_globals.h"
 #include "app/report_openers.h"
 #include "app/tests/test_support.h"
 #include "reports/frame/schema/local_tables.h"

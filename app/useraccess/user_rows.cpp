@@ -1,6 +1,6 @@
 #include "app/useraccess/user_rows.h"
 
-#include "app/my_globals.h"
+#include "session/my_globals.h"
 #include "app/useraccess/user_columns.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/my_globals.h"
+#include "session/my_globals.h"
 #include "platform/core/text.h"
 
 namespace reports::calls {

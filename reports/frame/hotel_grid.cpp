@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "app/my_globals.h"
+#include "session/my_globals.h"
 
 namespace reports {
 

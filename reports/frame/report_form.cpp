@@ -19,7 +19,7 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
-#include "app/my_globals.h"
+#include "session/my_globals.h"
 #include "platform/core/clock.h"
 #include "platform/dataset/dataset_model.h"
 #include "reports/frame/catalogue.h"

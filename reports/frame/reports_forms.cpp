@@ -2,7 +2,7 @@
 
 #include <QCheckBox>
 
-#include "app/my_globals.h"
+#include "session/my_globals.h"
 #include "reports/frame/call_codes.h"
 #include "reports/frame/dispatch.h"
 #include "reports/frame/routines.h"

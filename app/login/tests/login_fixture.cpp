@@ -1,6 +1,6 @@
 #include "app/login/tests/login_fixture.h"
 
-#include "app/my_globals.h"
+#include "session/my_globals.h"
 #include "platform/core/text.h"
 #include "platform/sql/database.h"
 #include "reports/frame/schema/local_tables.h"

@@ -15,8 +15,8 @@
 #include "platform/ui/prompts.h"
 #include "app/login/show_login.h"
 #include "app/login/tests/login_fixture.h"
-#include "app/my_globals.h"
-#include "app/settings.h"
+#include "session/my_globals.h"
+#include "session/settings.h"
 #include "platform/core/text.h"
 
 namespace {
@@ -37,13 +37,13 @@ protected:
         MyGlobals::ResetAll();
         login::LocalDataModule::discard();
         settings.localDatabase = (dir.path() / "default-db").string();
-        app::useSettings(settings);
+        session::useSettings(settings);
         program = dir.sub("program");
         hotel = dir.sub("hotel");
     }
     void TearDown() override {
         login::LocalDataModule::discard();
-        app::useSettings(app::defaultSettings());
+        session::useSettings(session::defaultSettings());
     }
     void writeLocalCatalogue() {
         logintest::writeCatalogue(program, {{"HOTEL1", "Local Hotel", "Local", "", 0, "STANDARD", hotel.string()}},
@@ -70,7 +70,7 @@ protected:
 
     logintest::Folder dir;
     std::filesystem::path program, hotel;
-    app::Settings settings = app::defaultSettings();
+    session::Settings settings = session::defaultSettings();
     std::unique_ptr<login::LoginDialog> dialog;
     std::vector<QString> messages;
     ui::PromptOverride prompts{{[](const QString&, const QString&) { return false; },
@@ -120,7 +120,7 @@ TEST_F(Login, ServicePasswordLogsInAsTheFirstRowWithTheFixedSalesId) {
 
 TEST_F(Login, EmptyServicePasswordSettingDoesNothing) {
     settings.servicePasswordSha256.clear();
-    app::useSettings(settings);
+    session::useSettings(settings);
     writeLocalCatalogue();
     logintest::writeUsers(hotel, threeUsers());
     show();

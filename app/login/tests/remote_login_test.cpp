@@ -13,8 +13,8 @@
 #include "platform/ui/prompts.h"
 #include "app/login/show_login.h"
 #include "app/login/tests/login_fixture.h"
-#include "app/my_globals.h"
-#include "app/settings.h"
+#include "session/my_globals.h"
+#include "session/settings.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/login/tests/login_fixture.h"
-#include "app/settings.h"
+#include "session/settings.h"
 #include "platform/core/text.h"
 #include "platform/dataset/memtable.h"
 #include "platform/sql/database.h"
@@ -24,8 +24,8 @@ std::unique_ptr<ds::MemTable> readUsers(const std::filesystem::path& folder) {
     return t;
 }
 
-login::ServiceLogin serviceLogin(const app::Settings& s) {
-    return {[s](std::string_view typed) { return app::isServicePassword(typed, s); }, s.serviceSalesId};
+login::ServiceLogin serviceLogin(const session::Settings& s) {
+    return {[s](std::string_view typed) { return session::isServicePassword(typed, s); }, s.serviceSalesId};
 }
 
 std::vector<UserRow> threeUsers() {
@@ -43,7 +43,7 @@ protected:
     }
     logintest::Folder dir;
     std::unique_ptr<ds::MemTable> users;
-    app::Settings settings = app::defaultSettings();
+    session::Settings settings = session::defaultSettings();
 };
 
 TEST_F(UserMatch, TypedCredentialsMatchStoredLowerCase) {
@@ -91,7 +91,7 @@ TEST(UserMatchLayout, WithoutAdminColumnTheFlagIsLeftAlone) {
     logintest::Folder dir;
     logintest::writeUsers(dir.path(), threeUsers(), {.withAdmin = false});
     auto users = readUsers(dir.path());
-    auto scan = login::scanUsers(*users, "JDOE", "SECRET", serviceLogin(app::defaultSettings()));
+    auto scan = login::scanUsers(*users, "JDOE", "SECRET", serviceLogin(session::defaultSettings()));
     ASSERT_TRUE(scan.user);
     EXPECT_FALSE(scan.user->admin);
     for (bool marker : {true, false}) {
@@ -109,7 +109,7 @@ TEST(UserMatchLayout, MissingColumnIsNamedBeforeAnythingIsRead) {
         logintest::writeUsers(dir.path(), threeUsers(), {.without = column});
         auto users = readUsers(dir.path());
         try {
-            login::scanUsers(*users, "NOBODY", "WRONG", serviceLogin(app::defaultSettings()));
+            login::scanUsers(*users, "NOBODY", "WRONG", serviceLogin(session::defaultSettings()));
             ADD_FAILURE() << "no error";
         } catch (const ds::DatasetError& e) {
             EXPECT_NE(std::string(e.what()).find(core::toLower(column)), std::string::npos) << e.what();

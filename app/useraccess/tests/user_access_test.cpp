@@ -18,7 +18,7 @@
 #include "app/login/local_data_module.h"
 #include "platform/ui/prompts.h"
 #include "app/login/tests/login_fixture.h"
-#include "app/my_globals.h"
+#include "session/my_globals.h"
 #include "app/useraccess/user_columns.h"
 #include "platform/core/clock.h"
 #include "platform/sql/database.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/my_globals.h"
+#include "session/my_globals.h"
 #include "platform/core/clock.h"
 #include "platform/workbook/application.h"
 #include "reports/calls/call_stats_report.h"

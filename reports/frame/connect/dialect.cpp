@@ -1,6 +1,6 @@
 #include "reports/frame/connect/dialect.h"
 
-#include "app/my_globals.h"
+#include "session/my_globals.h"
 #include "platform/core/text.h"
 
 #include <cctype>

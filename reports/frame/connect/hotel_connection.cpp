@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "app/my_globals.h"
-#include "app/settings.h"
+#include "session/my_globals.h"
+#include "session/settings.h"
 #include "platform/core/files.h"
 #include "platform/core/text.h"
 #include "platform/xbase/table.h"
@@ -33,9 +33,9 @@ int PortFromText(const std::string& text) {
 
 std::string LocalDatabaseFolder(const THotelEntry& entry) {
     const std::string& alias = entry[kHotelAliasPath];
-    if (!core::trimmed(alias).empty()) return app::mapStoredPath(alias);
-    std::string root = app::settings().localDatabase;
-    return core::joinPath(app::mapStoredPath(root), entry[kHotelDatabase]);
+    if (!core::trimmed(alias).empty()) return session::mapStoredPath(alias);
+    std::string root = session::settings().localDatabase;
+    return core::joinPath(session::mapStoredPath(root), entry[kHotelDatabase]);
 }
 
 HotelSession::HotelSession() { qHotels2_.setConnectionPool(&pool_); }
@@ -71,7 +71,7 @@ HotelStep ConnectToHotel(UnitState& unit, HotelSession& session, const std::stri
     step.name = entry->name();
     step.region = entry->region();
     step.sortOrder = entry->sortOrder();
-    unit.HotelDataPath = app::mapStoredPath(entry->dataPath());
+    unit.HotelDataPath = session::mapStoredPath(entry->dataPath());
 
     if (opts.kind != DialectKind::XbaseOnly) {
         int port;

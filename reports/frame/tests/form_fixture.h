@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/my_globals.h"
+#include "session/my_globals.h"
 #include "platform/core/clock.h"
 #include "platform/dataset/memtable.h"
 #include "reports/frame/catalogue.h"

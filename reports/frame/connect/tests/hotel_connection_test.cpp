@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <filesystem>
 
-#include "app/my_globals.h"
+#include "session/my_globals.h"
 #include "platform/sql/database.h"
 #include "platform/sql/query_server.h"
 #include "platform/xbase/table.h"

@@ -1,0 +1,9 @@
+#pragma once
+// Registers this family's report routines with the report forms; the program
+// calls it once at start-up.
+
+namespace reports {
+
+void registerAnnualRoutines();
+
+}  // namespace reports

@@ -1,0 +1,62 @@
+#pragma once
+// Rewriting the rows of one read table safely: every change is collected and
+// sent as one post, which the query service applies in one transaction, so a
+// refused change leaves the whole table as it was. A row whose key is empty
+// (null or blanks) or shared with another row cannot be told apart on the
+// server; it is never written.
+//
+//   auto q = run.hotelQuery(prefix + "Select * From CALLGOAL ", "CALLGOAL", "SGUID");
+//   q->open();
+//   RowRewrite rewrite(*q, "SGUID");
+//   rewrite.run([&](ds::Dataset& row) { return RowRewrite::Values{{descColumn, describe(row)}}; });
+//   rewrite.send();
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/sql/client_query.h"
+
+namespace reports {
+
+class RowRewrite {
+public:
+    // New values of the current row by column index.
+    using Values = std::vector<std::pair<int, core::Value>>;
+
+    // Reads the key column of every row of the open query (it must have one).
+    RowRewrite(sql::ClientQuery& query, std::string_view keyField);
+
+    // Walks every row from the first; `newValues` says what the row should
+    // hold. Rows it leaves alike are not written; rows that would change but
+    // have an empty or shared key are counted in skipped() and left alone.
+    // An exception from `newValues` stops the walk; nothing has been sent.
+    void run(const std::function<Values(ds::Dataset& row)>& newValues);
+
+    int changed() const { return changed_; }
+    int skipped() const { return skipped_; }
+    const std::string& keyField() const { return keyField_; }
+
+    // Sends the collected changes as one post; on refusal nothing was written
+    // and the error is thrown.
+    void send();
+    // The collected changes, to send with other tables' (sql::postTables).
+    sql::TablePost post() { return query_.pendingPost(); }
+
+private:
+    bool writable(const core::Value& key) const;
+    static std::string keyText(const core::Value& key);
+
+    sql::ClientQuery& query_;
+    std::string keyField_;
+    int keyColumn_;
+    std::unordered_map<std::string, int> keyCounts_;
+    int changed_ = 0;
+    int skipped_ = 0;
+};
+
+}  // namespace reports

@@ -1,0 +1,74 @@
+#include "reports/tools/appointment_guids.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
+
+#include "session/my_globals.h"
+#include "platform/core/files.h"
+#include "platform/xbase/table.h"
+#include "reports/frame/reports_forms.h"
+#include "reports/frame/screen.h"
+#include "reports/frame/writes/table_file_copies.h"
+
+namespace reports::tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+void fillTable(const ToolRun& run, const std::function<std::string()>& newGuid) {
+    xbase::Table t(run.unit.HotelDataPath, "APPT2.DBF");
+    t.setExclusive(true);
+    t.open();
+    if (!t.hasField("sguid")) return;
+    const int guid = t.fieldByName("sguid").index();
+
+    std::vector<std::pair<int64_t, std::string>> fills;  // record number in the file, new key
+    for (t.first(); !t.eof(); t.next()) {
+        if (!t.value(guid).toString().empty()) continue;
+        std::string g = newGuid();
+        if (g.empty()) {
+            screen().message("A new GUID for table APPT2 came back empty; the table was left unchanged.");
+            return;
+        }
+        fills.emplace_back(t.physicalRecNo(), std::move(g));
+    }
+    if (fills.empty()) return;
+
+    const fs::path dbf = t.path();
+    TableFileCopies copies(dbf, ".guid-fill-copy");
+    try {
+        for (const auto& [recNo, g] : fills) {
+            if (!t.gotoRecord(recNo)) throw std::runtime_error("record " + std::to_string(recNo) + " is gone");
+            t.edit();
+            t.setValue(guid, g);
+            t.post();
+        }
+        t.close();
+    } catch (const std::exception& e) {
+        if (t.state() == ds::Dataset::State::Edit) t.cancel();
+        t.close();
+        copies.restore();
+        throw std::runtime_error("GUID fill of " + dbf.string() + " stopped (" + e.what() +
+                                 "); the table was left as it was.");
+    }
+}
+
+}  // namespace
+
+void FillAppointmentGuids(const ToolRun& run, const GuidFillOptions& options) {
+    const auto newGuid = options.newGuid ? options.newGuid : MyGlobals::NewGuidString;
+    for (const std::string& code : run.unit.SelectedLocCodes) {
+        HotelStep step = ConnectToHotel(run.unit, run.session, "UpdateGUID", code);
+        if (!step.process) continue;
+        run.show("Label56", "Updating " + step.code);
+        fillTable(run, newGuid);
+    }
+}
+
+void UpdateGUID(TReports& form) {
+    HotelSession session;
+    FillAppointmentGuids(formRun(form, session));
+}
+
+}  // namespace reports::tools

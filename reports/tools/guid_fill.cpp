@@ -1,0 +1,149 @@
+#include "reports/tools/guid_fill.h"
+
+#include <memory>
+#include <set>
+#include <stdexcept>
+
+#include "session/my_globals.h"
+#include "reports/frame/reports_forms.h"
+#include "reports/frame/screen.h"
+#include "reports/frame/writes/row_rewrite.h"
+
+namespace reports::tools {
+
+const std::vector<GuidPassTable>& guidFirstPass() {
+    static const std::vector<GuidPassTable> tables = {
+        {"Updating Accounts...", "Select AUTOID, FILE_CODE, SGUID From ACCOUNT", "ACCOUNT"},
+        {"Updating ActCode...", "Select AUTOID, SGUID From ACTCODE", "ACTCODE"},
+        {"Updating ACTIONS...", "Select AUTOID, SGUID From ACTIONS", "ACTIONS"},
+        {"Updating ACTTRANS...", "Select AUTOID, SGUID From ACTTRANS", "ACTTRANS"},
+        {"Updating TaskCode...", "Select AUTOID, SGUID From TASKCODE", "TASKCODE"},
+        {"Updating Contacts...", "Select AUTOID, SGUID From CONTACTS", "CONTACTS"},
+        {"Updating Sales Calls...", "Select AUTOID, SGUID From SALECALL", "SALECALL"},
+        {"Updating Traces...", "Select AUTOID, SGUID From TRACES", "TRACES"},
+    };
+    return tables;
+}
+
+const std::vector<std::string>& guidSecondPass() {
+    static const std::vector<std::string> tables = {
+        "APPT2",    "ACTCODE",  "ACTIONS",  "ACTTRANS", "APPT2",    "AUTH_TOT", "BEOCATEG", "BILLMETH",
+        "CALLGOAL", "CALLLEAD", "CATBUD",   "CATEDOCU", "CGOALS",   "CHG_LOG",  "CHG_LOG2", "CHKOUTS",
+        "CKOTRANS", "CUSTFLDS", "DAILYFB",  "DAILYRM",  "DIARYNOT", "EXPCATEG", "FBCATEG",  "FBITEMS",
+        "FUNCTYPE", "GLACCT",   "GROUPS",   "HOLDALL",  "HOLDSPAC", "HOTELS",   "HOTELS2",  "LETTERS",
+        "LOSTBUS",  "LOSTCODE", "MARKET",   "MARKNOTE", "MASTBON",  "MASTPER",  "MASTRACE", "MASTRED",
+        "MASTSEG",  "MEETROOM", "MEMBERS",  "MENOTES",  "MENUITEM", "MERGDOCU", "ORIGIN",   "PACEFB",
+        "PACERMS",  "PACERMS2", "PARENT",   "PAYMENTS", "PAYMETH",  "PGOALS",   "PROFILES", "RATECODE",
+        "RATES",    "REDEM",    "REDSEC",   "RESVMETH", "RESVTYPE", "SALECALL", "SALECODE", "SALES",
+        "SALETRAN", "SEATTYPE", "SGBUD",    "REVGOALS", "SGBUD",    "SUBSEG",   "TARGET",   "TRACCODE",
+        "TRACES",   "UFILE1",   "UFILE2",   "UFILE3",   "UFILE4",   "UFILE5",   "USERS",
+    };
+    return tables;
+}
+
+namespace {
+
+const char* kKey = "AUTOID";
+
+// A new GUID came back empty: the table is left as it was.
+class EmptyGuid : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One table read and its fill collected, not yet sent.
+struct TableFill {
+    std::string table;
+    std::unique_ptr<sql::ClientQuery> query;
+    std::unique_ptr<RowRewrite> rewrite;
+};
+
+class HotelFill {
+public:
+    HotelFill(const ToolRun& run, const GuidFillOptions& options, std::string code)
+        : run_(run), newGuid_(options.newGuid ? options.newGuid : MyGlobals::NewGuidString), code_(std::move(code)) {}
+
+    // Reads a table and collects its fill. The first pass lets read errors
+    // through; the second pass reports a table it cannot read and goes on.
+    void collect(const std::string& table, const std::string& statement, bool positiveKeysOnly) {
+        if (done_.count(table)) return;  // listed again: its fill is collected already
+        auto q = run_.hotelQuery(run_.unit.SqlPrefix + statement, table, kKey);
+        std::unique_ptr<RowRewrite> rewrite;
+        try {
+            q->open();
+            rewrite = std::make_unique<RowRewrite>(*q, kKey);
+            const int guid = q->fieldByName("SGUID").index();
+            const int id = q->fieldByName(kKey).index();
+            rewrite->run([&](ds::Dataset& row) {
+                RowRewrite::Values v;
+                if (!row.value(guid).toString().empty()) return v;
+                if (positiveKeysOnly && row.value(id).toInt() <= 0) return v;
+                std::string g = newGuid_();
+                if (g.empty()) throw EmptyGuid("A new GUID for table " + table + " came back empty");
+                v.emplace_back(guid, g);
+                return v;
+            });
+        } catch (const EmptyGuid& e) {
+            screen().message(std::string(e.what()) + "; the table was left unchanged.");
+            return;
+        } catch (const std::exception&) {
+            if (!positiveKeysOnly) throw;
+            screen().message("Table " + table + " Not Found");
+            return;
+        }
+        done_.insert(table);
+        if (rewrite->skipped() > 0)
+            screen().message("Table " + table + " of hotel " + code_ + ": " + std::to_string(rewrite->skipped()) +
+                             " rows with an empty or shared AUTOID were left without a GUID.");
+        if (rewrite->changed() > 0) fills_.push_back({table, std::move(q), std::move(rewrite)});
+    }
+
+    // Sends every table's fill as one post: a refusal leaves them all as they were.
+    void send() {
+        if (fills_.empty()) return;
+        std::vector<sql::TablePost> posts;
+        for (auto& f : fills_) posts.push_back(f.rewrite->post());
+        const sql::ClientQuery& q = *fills_.front().query;
+        try {
+            sql::postTables(q.connectionPool(), q.requestDatabase(), std::move(posts));
+        } catch (const std::exception& e) {
+            throw std::runtime_error("GUID fill of hotel " + code_ + " stopped: its tables could not be updated (" +
+                                     e.what() + "). The hotel's tables were left as they were.");
+        }
+    }
+
+private:
+    const ToolRun& run_;
+    std::function<std::string()> newGuid_;
+    std::string code_;
+    std::set<std::string> done_;
+    std::vector<TableFill> fills_;
+};
+
+}  // namespace
+
+void FillGuidKeys(const ToolRun& run, const GuidFillOptions& options) {
+    for (const std::string& code : run.unit.SelectedLocCodes) {
+        HotelStep step = ConnectToHotel(run.unit, run.session, "CheckGUID", code);
+        if (!step.process) continue;
+        run.show("Label65", "Updating " + step.code);
+        HotelFill fill(run, options, step.code);
+        for (const auto& t : guidFirstPass()) {
+            run.show("Label68", t.label);
+            fill.collect(t.table, t.statement, false);
+        }
+        for (const std::string& table : guidSecondPass()) {
+            run.show("Label68", "Updating " + table + "...");
+            fill.collect(table, "Select " + std::string(kKey) + ", SGUID From " + table, true);
+        }
+        fill.send();
+    }
+    run.show("Label65", "All Finished...");
+}
+
+void CheckGUID(TReports& form) {
+    HotelSession session;
+    FillGuidKeys(formRun(form, session));
+}
+
+}  // namespace reports::tools

@@ -1,0 +1,42 @@
+#pragma once
+// The GUID key fill: every row of a "VA1" hotel whose SGUID is empty gets a new
+// GUID, table by table, in every ticked hotel (report code "20").
+//
+// A hotel is read whole first (every table's rows to fill collected), then its
+// tables are written, one post per table. When a post is refused, the tables
+// of that hotel already written are put back and the tool stops with an error,
+// so a hotel is either filled or left as it was.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "reports/tools/tool_run.h"
+
+namespace reports {
+class TReports;
+}
+
+namespace reports::tools {
+
+// A table of the first pass: its label text, statement (after the prefix) and name.
+struct GuidPassTable {
+    const char* label;
+    const char* statement;
+    const char* table;
+};
+const std::vector<GuidPassTable>& guidFirstPass();
+// The tables of the second pass, in order (some come twice).
+const std::vector<std::string>& guidSecondPass();
+
+struct GuidFillOptions {
+    // Makes each new key; an empty answer stops that table with an error.
+    std::function<std::string()> newGuid;
+};
+
+void FillGuidKeys(const ToolRun& run, const GuidFillOptions& options = {});
+
+// The routine of report code "20".
+void CheckGUID(TReports& form);
+
+}  // namespace reports::tools

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <filesystem>
+#include <fstream>
+
+#include "session/my_globals.h"
+#include "session/settings.h"
+#include "reports/frame/openers.h"
+#include "reports/frame/report_form.h"
+#include "reports/tools/data_tools.h"
+#include "reports/tools/document_upload.h"
+#include "reports/tools/tests/tool_fixture.h"
+
+namespace reports::tools {
+namespace {
+
+using testing::ToolTest;
+
+class DocumentUpload : public ToolTest {
+protected:
+    void SetUp() override {
+        ToolTest::SetUp();
+        registerDataTools();
+        document = dataFolder() / "Contract Template.docx";
+        bytes = std::string("PK\x03\x04\0\0binary\0\xff\xfe\r\n", 18);
+        for (int i = 0; i < 3000; ++i) bytes += static_cast<char>(i * 7);
+        std::ofstream(document, std::ios::binary) << bytes;
+    }
+    // The DOCUMENTS rows of a hotel, read straight from its database.
+    sql::RecordSet documents(const std::string& code) { return database(code)->query("select * from DOCUMENTS"); }
+
+    std::filesystem::path document;
+    std::string bytes;
+};
+
+TEST_F(DocumentUpload, EveryTickedHotelStoresTheFileByteForByte) {
+    const auto sql = codes(schema::Dialect::Sql);
+    const auto ads = codes(schema::Dialect::Xbase);
+    MyGlobals::UserFullName = "Dana Brooks";
+    select({sql[0], ads[0], sql[1]});
+    Document d{document.string(), "Group contract", "C:\\ORVR\\Typed\\"};
+    EXPECT_EQ(StoreDocument(run(), d), 3);
+    for (const auto& c : {sql[0], ads[0], sql[1]}) {
+        sql::RecordSet rs = documents(c);
+        ASSERT_EQ(rs.rows.size(), 1u) << c;
+        auto row = rs.rows.row(0);
+        auto at = [&](const char* name) {
+            for (size_t i = 0; i < rs.fields.size(); ++i)
+                if (rs.fields[i].name == name) return row[i];
+            throw std::out_of_range(name);
+        };
+        EXPECT_EQ(at("DOCUMENT").toString(), "Contract Template.docx");
+        EXPECT_EQ(at("DESCRIPTION").toString(), "Group contract");
+        EXPECT_EQ(at("UPLOADEDBY").toString(), "Dana Brooks");
+        EXPECT_EQ(at("UPLOADDATE").toDate(), testing::kToday);
+        EXPECT_EQ(at("MERGEFROM").toString(), "C:\\ORVR\\Typed\\");
+        EXPECT_EQ(at("DOCUMENTIMAGE").toString(), bytes) << c;
+        EXPECT_GT(at("AUTOID").toInt(), 0);
+    }
+}
+
+TEST_F(DocumentUpload, NothingToStoreIsSaidAndAnUnreadableFileStoresNothing) {
+    const auto sql = codes(schema::Dialect::Sql);
+    select({sql[0]});
+    EXPECT_EQ(StoreDocument(run(), {"", "", ""}), 0);
+    EXPECT_EQ(StoreDocument(run(), {"C:\\ORVR\\CONTRACT\\", "", ""}), 0);
+    select({});
+    EXPECT_EQ(StoreDocument(run(), {document.string(), "", ""}), 0);
+    EXPECT_EQ(screen.messages(), (std::vector<std::string>{kNoDocumentChosen, kNoDocumentChosen, kNoHotelTicked}));
+
+    select({sql[0], sql[1]});
+    EXPECT_THROW(StoreDocument(run(), {(dataFolder() / "gone.doc").string(), "", ""}), std::runtime_error);
+    EXPECT_TRUE(documents(sql[0]).rows.size() == 0 && documents(sql[1]).rows.size() == 0);
+}
+
+TEST_F(DocumentUpload, TheFormBrowsesThroughTheSeamUploadsAndSaysSoOnlyWhenStored) {
+    session::Settings s = session::defaultSettings();
+    s.documentFolder = "/contracts/";
+    session::useSettings(s);
+    std::vector<FileDialogRequest> asked;
+    DocumentChooserOverride chooser([&](const FileDialogRequest& r) {
+        asked.push_back(r);
+        return std::optional<std::string>(document.string());
+    });
+    bool groupHidden = false;
+    screen.user = [&](ReportForm& f) {
+        f.checkAll();
+        f.button("BitBtn3")->click();
+        f.edit("Edit3")->setText("Letter");
+        f.pressOk();
+        groupHidden = !f.isShown("cxGroupBox1");
+        EXPECT_EQ(f.text("Edit1"), "");
+        EXPECT_EQ(f.text("Label7"), "All Finished");
+    };
+    OpenReport2Form("3");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].folder, "/contracts/");
+    EXPECT_EQ(asked[0].title, "Select a document to upload");
+    EXPECT_EQ(asked[0].filter, "Document files (*.doc*)");
+    EXPECT_EQ(screen.messages(), std::vector<std::string>{kDocumentStored});
+    EXPECT_TRUE(groupHidden);
+    for (const auto& h : hotels()) EXPECT_EQ(documents(h.info.code).rows.size(), 1u) << h.info.code;
+
+    // A chooser that fails: the parsing notice, and Edit1 keeps its text.
+    DocumentChooserOverride failing([](const FileDialogRequest&) -> std::optional<std::string> {
+        throw std::runtime_error("bad name");
+    });
+    screen.clear();
+    screen.user = [&](ReportForm& f) {
+        f.edit("Edit1")->setText("typed");
+        f.button("BitBtn3")->click();
+        EXPECT_EQ(f.text("Edit1"), "typed");
+        f.pressOk();  // no hotel ticked
+    };
+    OpenReport2Form("3");
+    EXPECT_EQ(screen.messages(), (std::vector<std::string>{kDocumentParseError, kNoHotelTicked}));
+    session::useSettings(session::defaultSettings());
+}
+
+TEST(FileNamePart, TextAfterTheLastSeparator) {
+    EXPECT_EQ(fileNamePart("C:\\ORVR\\CONTRACT\\a.doc"), "a.doc");
+    EXPECT_EQ(fileNamePart("/home/x/b c.DOCX"), "b c.DOCX");
+    EXPECT_EQ(fileNamePart("plain.doc"), "plain.doc");
+    EXPECT_EQ(fileNamePart("C:\\ORVR\\"), "");
+}
+
+}  // namespace
+}  // namespace reports::tools

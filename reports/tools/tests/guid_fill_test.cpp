@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "platform/xbase/table.h"
+#include "reports/tools/appointment_guids.h"
+#include "reports/tools/guid_fill.h"
+#include "reports/tools/tests/tool_fixture.h"
+
+namespace reports::tools {
+namespace {
+
+using testing::ToolTest;
+
+class GuidFill : public ToolTest {
+protected:
+    // SGUID by AUTOID of every table the fill names, for one hotel.
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> keys(const std::string& code) {
+        std::set<std::string> tables;
+        for (const auto& t : guidFirstPass()) tables.insert(t.table);
+        for (const auto& t : guidSecondPass()) tables.insert(t);
+        std::map<std::string, std::vector<std::pair<std::string, std::string>>> out;
+        auto db = database(code);
+        for (const auto& t : tables) {
+            if (!db->tableExists(t)) continue;
+            for (const auto& row : rows(code, t)) out[t].push_back({row.at("AUTOID"), row.at("SGUID")});
+        }
+        return out;
+    }
+    static int emptyKeys(const std::map<std::string, std::vector<std::pair<std::string, std::string>>>& k) {
+        int n = 0;
+        for (const auto& [t, rs] : k)
+            for (const auto& [id, guid] : rs) n += guid.empty();
+        return n;
+    }
+};
+
+TEST_F(GuidFill, FillsEmptyKeysOnceAndLeavesAutoidZeroOutsideAccountAndBlankKeys) {
+    const std::string code = codes(schema::Dialect::Sql).front();
+    select({code, codes(schema::Dialect::Xbase).front()});  // the xBase hotel is passed over
+    const auto before = keys(code);
+    ASSERT_GT(emptyKeys(before), 5);
+
+    FillGuidKeys(run());
+    const auto after = keys(code);
+    EXPECT_EQ(screen.messages(), std::vector<std::string>{});
+
+    for (const auto& [table, rs] : after) {
+        for (size_t i = 0; i < rs.size(); ++i) {
+            const auto& [id, guid] = rs[i];
+            const std::string& was = before.at(table)[i].second;
+            if (!was.empty()) {
+                EXPECT_EQ(guid, was) << table << " " << id;  // a filled key, blanks included, stays
+            } else if (id == "0" && table != "ACCOUNT") {
+                EXPECT_EQ(guid, "") << table;  // the second pass fills only positive AUTOIDs
+            } else {
+                EXPECT_EQ(guid.size(), 38u) << table << " " << id;
+                EXPECT_EQ(guid.front(), '{');
+            }
+        }
+    }
+    bool groupsZero = false, accountZero = false, blank = false;
+    for (const auto& [id, guid] : after.at("GROUPS")) {
+        groupsZero |= id == "0" && guid.empty();
+        blank |= guid == "   ";
+    }
+    for (const auto& [id, guid] : after.at("ACCOUNT")) accountZero |= id == "0" && guid.size() == 38;
+    EXPECT_TRUE(groupsZero && accountZero && blank);
+
+    FillGuidKeys(run());
+    EXPECT_EQ(keys(code), after);
+}
+
+TEST_F(GuidFill, AMissingSecondPassTableIsReportedAndTheRestFilled) {
+    const std::string code = codes(schema::Dialect::Sql).front();
+    database(code)->dropTable("UFILE3");
+    select({code});
+    FillGuidKeys(run());
+    EXPECT_EQ(screen.messages(), std::vector<std::string>{"Table UFILE3 Not Found"});
+    for (const auto& row : rows(code, "UFILE5")) EXPECT_FALSE(row.at("SGUID").empty());
+}
+
+TEST_F(GuidFill, AMissingFirstPassTableEndsTheToolBeforeTheHotelIsWritten) {
+    const auto sql = codes(schema::Dialect::Sql);
+    database(sql[1])->dropTable("TASKCODE");
+    select({sql[0], sql[1]});
+    const auto second = keys(sql[1]);
+    EXPECT_THROW(FillGuidKeys(run()), std::exception);
+    EXPECT_EQ(emptyKeys(keys(sql[0])), 1);  // the hotel before is done (its GROUPS row of AUTOID 0 aside)
+    EXPECT_EQ(keys(sql[1]), second);
+}
+
+TEST_F(GuidFill, ARefusedWriteLeavesTheWholeHotelAsItWas) {
+    const std::string code = codes(schema::Dialect::Sql).front();
+    refuseUpdates(code, "UFILE5");  // the last table with keys to fill
+    select({code});
+    const auto before = keys(code);
+    try {
+        FillGuidKeys(run());
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("UFILE5"), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("left as they were"), std::string::npos);
+    }
+    EXPECT_EQ(keys(code), before);
+}
+
+TEST_F(GuidFill, AnEmptyNewGuidStopsOnlyItsTable) {
+    const std::string code = codes(schema::Dialect::Sql).front();
+    select({code});
+    int made = 0;
+    GuidFillOptions options;
+    // The first GUID of the CONTACTS pass comes back empty (ACCOUNT takes the first).
+    options.newGuid = [&] { return ++made == 2 ? std::string() : "{" + std::to_string(made) + "}"; };
+    const auto before = keys(code);
+    FillGuidKeys(run(), options);
+    const auto after = keys(code);
+    EXPECT_EQ(screen.messages().size(), 1u);
+    EXPECT_NE(screen.messages().at(0).find("left unchanged"), std::string::npos);
+    int tablesFilled = 0;
+    for (const auto& [table, rs] : after) {
+        if (rs == before.at(table)) continue;
+        ++tablesFilled;
+        for (const auto& [id, guid] : rs) EXPECT_NE(guid, "") << table << " " << id;
+    }
+    EXPECT_GT(tablesFilled, 10);
+}
+
+// --- the xBase variant for APPT2.DBF
+
+class AppointmentGuids : public ToolTest {
+protected:
+    std::vector<std::string> guids(const std::string& code) {
+        xbase::Table t(hotel(code).folder.string(), "APPT2.DBF");
+        t.open();
+        std::vector<std::string> out;
+        for (t.first(); !t.eof(); t.next()) out.push_back(t["SGUID"].asString());
+        return out;
+    }
+    void appointments(const std::string& code, const std::vector<std::string>& keys) {
+        std::filesystem::remove(hotel(code).folder / "APPT2.DBF");
+        xbase::Table::create(hotel(code).folder, "APPT2.DBF",
+                             std::vector<ds::FieldDef>{{"NAME", ds::FieldType::String, 10},
+                                                       {"SGUID", ds::FieldType::String, 38}});
+        xbase::Table t(hotel(code).folder.string(), "APPT2.DBF");
+        t.open();
+        for (const auto& k : keys) {
+            t.append();
+            t["NAME"].setValue("x");
+            t["SGUID"].setValue(k);
+            t.post();
+        }
+    }
+};
+
+TEST_F(AppointmentGuids, FillsEmptyKeysOnceAndSkipsHotelsWithoutTheTable) {
+    const auto ads = codes(schema::Dialect::Xbase);
+    appointments(ads[0], {"", "{KEPT}", ""});
+    std::filesystem::remove(hotel(ads[1]).folder / "APPT2.DBF");
+    select({ads[0], ads[1]});
+    FillAppointmentGuids(run());
+    auto first = guids(ads[0]);
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[1], "{KEPT}");
+    EXPECT_EQ(first[0].size(), 38u);
+    EXPECT_EQ(first[2].size(), 38u);
+    EXPECT_NE(first[0], first[2]);
+    FillAppointmentGuids(run());
+    EXPECT_EQ(guids(ads[0]), first);
+}
+
+TEST_F(AppointmentGuids, AnEmptyNewGuidLeavesTheTableAsItWas) {
+    const auto ads = codes(schema::Dialect::Xbase);
+    appointments(ads[0], {"", ""});
+    select({ads[0]});
+    int made = 0;
+    GuidFillOptions options;
+    options.newGuid = [&] { return ++made == 2 ? std::string() : std::string("{A}"); };
+    FillAppointmentGuids(run(), options);
+    EXPECT_EQ(guids(ads[0]), (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(screen.messages().size(), 1u);
+}
+
+}  // namespace
+}  // namespace reports::tools

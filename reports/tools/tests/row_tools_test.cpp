@@ -1,0 +1,118 @@
+// The two tools that rewrite columns of existing rows: call-goal descriptions
+// and the lost-business trim.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "reports/tools/call_goal_descriptions.h"
+#include "reports/tools/lost_business_check.h"
+#include "reports/tools/tests/tool_fixture.h"
+
+namespace reports::tools {
+namespace {
+
+using testing::ToolTest;
+using Rows = std::vector<std::map<std::string, std::string>>;
+
+// Every column but the named ones is the same in both snapshots, row by row.
+void expectOnlyColumnsChanged(const Rows& before, const Rows& after, const std::set<std::string>& columns) {
+    ASSERT_EQ(before.size(), after.size());
+    for (size_t i = 0; i < before.size(); ++i)
+        for (const auto& [column, value] : before[i])
+            if (!columns.count(column)) {
+                EXPECT_EQ(after[i].at(column), value) << column << " of row " << i;
+            }
+}
+
+class RowTools : public ToolTest {};
+
+TEST_F(RowTools, CallGoalsGetTheirTypesDescriptionExactlyAndNothingElseChanges) {
+    const auto sql = codes(schema::Dialect::Sql);
+    select({codes(schema::Dialect::Xbase).front(), sql[0], sql[1]});
+    std::map<std::string, Rows> before;
+    for (const auto& c : sql) before[c] = rows(c, "CALLGOAL");
+
+    DescribeCallGoals(run());
+    for (const auto& c : sql) {
+        std::map<std::string, std::string> described;
+        for (const auto& t : rows(c, "SALECODE")) described.emplace(t.at("SALE_CODE"), t.at("SALE_DESC"));
+        const Rows after = rows(c, "CALLGOAL");
+        expectOnlyColumnsChanged(before[c], after, {"SALE_DESC"});
+        int unknown = 0;
+        for (const auto& g : after) {
+            auto it = described.find(g.at("SALE_CODE"));
+            EXPECT_EQ(g.at("SALE_DESC"), it == described.end() ? kUnknownCallType : it->second) << g.at("SALE_CODE");
+            unknown += it == described.end();
+        }
+        EXPECT_GE(unknown, 2) << "XYZ and the lower-case 'app' are not call types";
+    }
+    const Rows once = rows(sql[0], "CALLGOAL");
+    DescribeCallGoals(run());
+    EXPECT_EQ(rows(sql[0], "CALLGOAL"), once);
+    EXPECT_TRUE(screen.messages().empty());
+}
+
+TEST_F(RowTools, CallGoalsWithAnEmptyOrSharedKeyAreLeftAlone) {
+    const std::string code = codes(schema::Dialect::Sql).front();
+    auto db = database(code);
+    const std::string first = rows(code, "CALLGOAL").front().at("SGUID");
+    db->execute("update CALLGOAL set SALE_DESC = 'stale' where SALE_CODE = 'XYZ'");
+    db->execute("update CALLGOAL set SGUID = '  ', SALE_DESC = 'stale' where AUTOID = 2");
+    db->execute("update CALLGOAL set SGUID = '" + first + "', SALE_DESC = 'stale' where AUTOID = 3");
+    db->execute("update CALLGOAL set SALE_DESC = 'stale' where AUTOID = 1");
+    select({code});
+    DescribeCallGoals(run());
+    for (const auto& g : rows(code, "CALLGOAL")) {
+        const std::string id = g.at("AUTOID");
+        const bool untouched = id == "1" || id == "2" || id == "3";
+        EXPECT_EQ(g.at("SALE_DESC") == "stale", untouched) << id;
+    }
+    ASSERT_EQ(screen.messages().size(), 1u);
+    EXPECT_EQ(screen.messages()[0],
+              "3 rows of CALLGOAL in hotel " + code + " have an empty or shared SGUID and were left unchanged.");
+}
+
+TEST_F(RowTools, LostBusinessCodesAreTrimmedAndNothingElseChanges) {
+    const std::string code = codes(schema::Dialect::Sql).front();
+    auto db = database(code);
+    db->execute("update LOSTBUS set LOST_CODE = ' LC' || char(9) where AUTOID = 1");
+    const Rows before = rows(code, "LOSTBUS");
+    int padded = 0;
+    for (const auto& r : before)
+        for (const char* c : {"TRACE_CODE", "CALL_TYPE", "LOST_CODE"})
+            padded += r.at(c) != trimControls(r.at(c));
+    ASSERT_GE(padded, 2);
+
+    select({code});
+    TrimLostBusinessCodes(run());
+    const Rows after = rows(code, "LOSTBUS");
+    expectOnlyColumnsChanged(before, after, {"TRACE_CODE", "CALL_TYPE", "LOST_CODE"});
+    for (size_t i = 0; i < after.size(); ++i)
+        for (const char* c : {"TRACE_CODE", "CALL_TYPE", "LOST_CODE"})
+            EXPECT_EQ(after[i].at(c), trimControls(before[i].at(c)));
+    EXPECT_EQ(after[0].at("LOST_CODE"), "LC");
+}
+
+TEST_F(RowTools, ARefusedWriteLeavesTheHotelsTableAsItWas) {
+    const auto sql = codes(schema::Dialect::Sql);
+    database(sql[1])->execute("update CALLGOAL set SALE_DESC = 'stale'");
+    refuseUpdates(sql[1], "LOSTBUS");
+    refuseUpdates(sql[1], "CALLGOAL");
+    select({sql[0], sql[1]});
+    const Rows lost = rows(sql[1], "LOSTBUS"), goals = rows(sql[1], "CALLGOAL");
+
+    EXPECT_THROW(TrimLostBusinessCodes(run()), std::exception);
+    EXPECT_THROW(DescribeCallGoals(run()), std::exception);
+    EXPECT_EQ(rows(sql[1], "LOSTBUS"), lost);
+    EXPECT_EQ(rows(sql[1], "CALLGOAL"), goals);
+    for (const auto& g : rows(sql[0], "CALLGOAL")) EXPECT_NE(g.at("SALE_DESC"), "");  // the hotel before was done
+}
+
+TEST(TrimControls, BlanksAndControlCharactersAtBothEnds) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""}, {"   ", ""}, {" A ", "A"}, {"\t\r\nAB C\x01", "AB C"}, {"AB", "AB"}, {"\xC3\xA9 ", "\xC3\xA9"}};
+    for (auto [in, out] : cases) EXPECT_EQ(trimControls(in), out) << in;
+}
+
+}  // namespace
+}  // namespace reports::tools

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QTableView>
+
+#include "session/my_globals.h"
+#include "reports/frame/openers.h"
+#include "reports/frame/report_form.h"
+#include "reports/frame/hotel_grid.h"
+#include "reports/tools/data_tools.h"
+#include "reports/tools/sql_runner.h"
+#include "reports/tools/tests/tool_fixture.h"
+
+namespace reports::tools {
+namespace {
+
+using testing::ToolTest;
+
+class SqlRunner : public ToolTest {
+protected:
+    std::string loccodes(const std::string& code) {
+        std::string out;
+        for (const auto& r : rows(code, "HOTELS2")) out += r.at("MISC") + ";";
+        return out;
+    }
+};
+
+TEST_F(SqlRunner, AnUpdateReachesEveryTickedHotelAsTyped) {
+    const auto sql = codes(schema::Dialect::Sql);
+    const auto ads = codes(schema::Dialect::Xbase);
+    select({sql[0], ads[0], sql[1]});  // the xBase hotel's twin database gets it as well
+    SqlRun request{memoText("update Hotels2\nset MISC = 'ran'"), false, {}};
+    RunSqlText(run(), request);
+    for (const auto& c : {sql[0], ads[0], sql[1]}) EXPECT_EQ(loccodes(c), "ran;") << c;
+}
+
+TEST_F(SqlRunner, SelectDatasetShowsEachHotelsRows) {
+    const auto sql = codes(schema::Dialect::Sql);
+    select({sql[0], sql[1]});
+    std::vector<std::string> shown;
+    SqlRun request{"select LOCCODE from HOTELS2", true, [&](std::unique_ptr<sql::ClientQuery> q) {
+                       for (q->first(); !q->eof(); q->next()) shown.push_back(q->value(0).toString());
+                   }};
+    RunSqlText(run(), request);
+    EXPECT_EQ(shown, (std::vector<std::string>{sql[0], sql[1]}));
+}
+
+TEST_F(SqlRunner, EmptyTextRunsNothingAndARefusedStatementStopsAtItsHotel) {
+    const auto sql = codes(schema::Dialect::Sql);
+    select({sql[0], sql[1]});
+    RunSqlText(run(), {memoText(" \n "), false, {}});
+    EXPECT_EQ(loccodes(sql[0]), ";");
+    EXPECT_THROW(RunSqlText(run(), {"update NO_SUCH_TABLE set X = 1", false, {}}), std::exception);
+}
+
+TEST_F(SqlRunner, MemoTextKeepsEveryLine) {
+    EXPECT_EQ(memoText(""), "");
+    EXPECT_EQ(memoText("select *\nfrom X"), "select *\r\nfrom X\r\n");
+}
+
+// The routine as a user runs it: code "23" on the first form, the statement in
+// Memo1, hotels ticked in the grid, OK.
+class SqlRunnerForm : public ToolTest {
+protected:
+    void SetUp() override {
+        ToolTest::SetUp();
+        registerDataTools();
+    }
+    void runForm(const std::string& statement, bool selectDataset, std::vector<int> rowsShown = {}) {
+        screen.user = [&, statement, selectDataset](ReportForm& f) {
+            f.checkAll();
+            f.memo("Memo1")->setPlainText(QString::fromStdString(statement));
+            f.checkBox("CheckBox32")->setChecked(selectDataset);
+            f.pressOk();
+            if (auto* m = f.grid("DBGrid3")->model()) rowsShown.push_back(m->rowCount());
+            gridRows = rowsShown;
+        };
+        OpenReportForm("23");
+    }
+    std::vector<int> gridRows;
+};
+
+TEST_F(SqlRunnerForm, RunsOnlyInAdministratorMode) {
+    MyGlobals::AdminMode = false;
+    runForm("update Hotels2 set MISC = 'ran'", false);
+    EXPECT_EQ(screen.messages(), std::vector<std::string>{kAdministratorsOnly});
+    for (const auto& c : codes(schema::Dialect::Sql))
+        for (const auto& r : rows(c, "HOTELS2")) EXPECT_EQ(r.at("MISC"), "");
+
+    MyGlobals::AdminMode = true;
+    screen.clear();
+    runForm("update Hotels2 set MISC = 'ran'", false);
+    EXPECT_TRUE(screen.errors().empty()) << screen.errors().front();
+    for (const auto& h : hotels())
+        for (const auto& r : rows(h.info.code, "HOTELS2")) EXPECT_EQ(r.at("MISC"), "ran") << h.info.code;
+
+    runForm("select * from Hotels2", true);
+    EXPECT_EQ(gridRows, std::vector<int>{1});  // the last hotel's one row
+}
+
+}  // namespace
+}  // namespace reports::tools

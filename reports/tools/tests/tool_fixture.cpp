@@ -1,0 +1,160 @@
+#include "reports/tools/tests/tool_fixture.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+#include "session/my_globals.h"
+#include "platform/core/files.h"
+#include "platform/workbook/worksheet.h"
+#include "platform/xbase/table.h"
+#include "reports/frame/hotel_entry.h"
+
+namespace reports::tools::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One generated set per test binary; each test works on its own copy.
+const sample::SampleSet& pristineSet() {
+    static const sample::SampleSet set = [] {
+        fs::path folder = fs::temp_directory_path() / ("reports_tools_pristine_" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        sample::SetOptions o;
+        o.seed = 7;
+        o.hotels = 4;
+        o.scale = sample::Scale::fromRows(40);
+        o.today = kToday;
+        o.forms = sample::FormsMode::Mixed;
+        o.sqlTwins = true;
+        o.threads = 2;
+        auto s = sample::generateSet(folder / "data", o);
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(fs::temp_directory_path() / ("reports_tools_pristine_" + std::to_string(::getpid())), ec);
+        });
+        return s;
+    }();
+    return set;
+}
+
+fs::path moved(const fs::path& p, const fs::path& from, const fs::path& to) {
+    if (p.empty()) return p;
+    return to / p.lexically_relative(from);
+}
+
+// Points the copied hotel list at the copied folders.
+void relocateHotelList(const fs::path& data, const std::string& from, const std::string& to) {
+    xbase::Table t(data.string(), "HOTELS.DBF");
+    t.open();
+    for (t.first(); !t.eof(); t.next()) {
+        t.edit();
+        for (const char* f : {"DATAPATH", "ALIASPATH", "LOCALDATA"}) {
+            std::string v = t[f].asString();
+            if (v.rfind(from, 0) == 0) t[f].setValue(to + v.substr(from.size()));
+        }
+        t.post();
+    }
+}
+
+}  // namespace
+
+void ToolTest::SetUp() {
+    const sample::SampleSet& pristine = pristineSet();
+    // Short: the hotel list keeps folder paths in fields of 75 characters.
+    static int tests = 0;
+    root_ = fs::temp_directory_path() / ("rt" + std::to_string(::getpid()) + "_" + std::to_string(++tests));
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    fs::copy(pristine.dataFolder, root_ / "data", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    relocateHotelList(root_ / "data", pristine.dataFolder.string(), (root_ / "data").string());
+    set_ = pristine;
+    set_.dataFolder = root_ / "data";
+    for (auto& h : set_.hotels) {
+        h.folder = moved(h.folder, pristine.dataFolder, set_.dataFolder);
+        h.sqlFolder = moved(h.sqlFolder, pristine.dataFolder, set_.dataFolder);
+    }
+
+    MyGlobals::ResetAll();
+    MyGlobals::DataFolder = set_.dataFolder.string() + "/";
+    unit.reset();
+    unit.SqlPrefix = kReportsSqlPrefix;
+    for (const auto& h : set_.hotels) {
+        THotelEntry e;
+        e[kHotelCode] = h.info.code;
+        e[kHotelName] = h.info.name;
+        e[kHotelDataPath] = h.folder.string() + "/";
+        e[kHotelDialect] = std::string(schema::dialectText(h.dialect));
+        e[kHotelAliasPath] = h.sqlFolder.empty() ? std::string() : h.sqlFolder.string() + "/";
+        e[kHotelConnectionType] = "Local";
+        e[kHotelIp] = "127.0.0.1";
+        e[kHotelPort] = "3000";
+        e[kHotelTransport] = "STANDARD";
+        e[kHotelDatabase] = h.database;
+        unit.HotelList.push_back(e);
+    }
+    session = std::make_unique<HotelSession>();
+    installed_ = std::make_unique<ScreenOverride>(screen);
+}
+
+void ToolTest::TearDown() {
+    installed_.reset();
+    session.reset();
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+}
+
+std::vector<std::string> ToolTest::codes(schema::Dialect d) const {
+    std::vector<std::string> out;
+    for (const auto& h : set_.hotels)
+        if (h.dialect == d) out.push_back(h.info.code);
+    return out;
+}
+
+const sample::SetHotel& ToolTest::hotel(const std::string& code) const {
+    for (const auto& h : set_.hotels)
+        if (h.info.code == code) return h;
+    throw std::out_of_range("no hotel " + code);
+}
+
+std::unique_ptr<sql::Database> ToolTest::database(const std::string& code) const {
+    return std::make_unique<sql::Database>(hotel(code).sqlFolder);
+}
+
+std::vector<std::map<std::string, std::string>> ToolTest::rows(const std::string& code,
+                                                                const std::string& table) const {
+    sql::RecordSet rs = database(code)->query("select * from " + table);
+    std::vector<std::map<std::string, std::string>> out;
+    for (size_t r = 0; r < rs.rows.size(); ++r) {
+        std::map<std::string, std::string> row;
+        const auto values = rs.rows.row(r);
+        for (size_t c = 0; c < rs.fields.size(); ++c) row[rs.fields[c].name] = values[c].toString();
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+void ToolTest::refuseUpdates(const std::string& code, const std::string& table) const {
+    auto file = core::findNoCase(hotel(code).sqlFolder, table + ".va1");
+    ASSERT_TRUE(file.has_value()) << table;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file->c_str(), &db), SQLITE_OK);
+    std::string trigger = "CREATE TRIGGER refuse_updates BEFORE UPDATE ON \"" + table +
+                          "\" BEGIN SELECT RAISE(ABORT, 'injected failure'); END";
+    char* error = nullptr;
+    int rc = sqlite3_exec(db, trigger.c_str(), nullptr, nullptr, &error);
+    std::string message = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << message;
+}
+
+std::vector<std::string> rowTexts(wb::Worksheet& s, int row, int columns) {
+    std::vector<std::string> out;
+    for (int c = 1; c <= columns; ++c) out.push_back(s.value(row, c).toString());
+    return out;
+}
+
+}  // namespace reports::tools::testing

@@ -1,0 +1,120 @@
+#include "session/settings.h"
+
+#include <QCryptographicHash>
+#include <QSettings>
+#include <QString>
+
+#include <cstdlib>
+
+#include "platform/core/text.h"
+
+namespace session {
+namespace {
+
+// Windows texts of the folders the forms name.
+constexpr const char* kOrvrFolder = "C:\\ORVR\\";
+constexpr const char* kContactExport = "C:\\ORVR\\ContactExport.csv";
+constexpr const char* kDocumentFolder = "C:\\ORVR\\CONTRACT\\";
+constexpr const char* kServicePassword = "MARLOW52";
+constexpr const char* kServiceSalesId = "SYS";
+
+std::string homeFolder() {
+    const char* home = std::getenv("HOME");
+    return home && *home ? std::string(home) : std::string(".");
+}
+
+std::string expandHome(std::string_view path) {
+    if (path == "~") return homeFolder();
+    if (path.starts_with("~/")) return homeFolder() + std::string(path.substr(1));
+    return std::string(path);
+}
+
+std::string slashed(std::string_view path) {
+    std::string s(path);
+    for (char& c : s)
+        if (c == '\\') c = '/';
+    return s;
+}
+
+std::string text(const QSettings& ini, const char* key, const std::string& fallback) {
+    QVariant v = ini.value(key);
+    return v.isValid() ? v.toString().toStdString() : fallback;
+}
+
+Settings settingsWithMappings(std::vector<PathMapping> mappings) {
+    Settings s;
+    s.pathMappings = std::move(mappings);
+    s.contactExportFile = mapStoredPath(kContactExport, s);
+    s.documentFolder = mapStoredPath(kDocumentFolder, s);
+    s.dataFolderChoice = mapStoredPath(kOrvrFolder, s);
+    s.localDatabase = mapStoredPath("C:\\ORVR\\LOCALDB\\", s);
+    s.servicePasswordSha256 = sha256Hex(kServicePassword);
+    s.serviceSalesId = kServiceSalesId;
+    return s;
+}
+
+Settings& current() {
+    static Settings s = defaultSettings();
+    return s;
+}
+
+}  // namespace
+
+Settings defaultSettings() { return settingsWithMappings({{kOrvrFolder, "~/ORVR/"}}); }
+
+Settings loadSettings(const std::filesystem::path& iniFile) {
+    QSettings ini(QString::fromStdString(iniFile.string()), QSettings::IniFormat);
+    std::vector<PathMapping> mappings = defaultSettings().pathMappings;
+    if (ini.childGroups().contains("PathMap")) {
+        mappings.clear();
+        int n = ini.beginReadArray("PathMap");
+        for (int i = 0; i < n; ++i) {
+            ini.setArrayIndex(i);
+            std::string from = ini.value("from").toString().toStdString();
+            if (!from.empty()) mappings.push_back({from, ini.value("to").toString().toStdString()});
+        }
+        ini.endArray();
+    }
+    Settings s = settingsWithMappings(std::move(mappings));
+    s.contactExportFile = expandHome(text(ini, "Folders/ContactExportFile", s.contactExportFile));
+    s.documentFolder = expandHome(text(ini, "Folders/DocumentFolder", s.documentFolder));
+    s.dataFolderChoice = expandHome(text(ini, "Folders/DataFolderChoice", s.dataFolderChoice));
+    s.localDatabase = expandHome(text(ini, "Folders/LocalDatabase", s.localDatabase));
+    s.servicePasswordSha256 = core::toLower(text(ini, "Login/ServicePasswordSha256", s.servicePasswordSha256));
+    s.serviceSalesId = text(ini, "Login/ServiceSalesId", s.serviceSalesId);
+    return s;
+}
+
+const Settings& settings() { return current(); }
+
+void useSettings(Settings s) { current() = std::move(s); }
+
+std::string mapStoredPath(std::string_view storedPath, const Settings& s) {
+    const std::string path = slashed(storedPath);
+    const PathMapping* best = nullptr;
+    size_t bestLength = 0;
+    for (const auto& m : s.pathMappings) {
+        std::string from = slashed(m.from);
+        if (from.size() > bestLength && core::startsWithNoCase(path, from)) {
+            best = &m;
+            bestLength = from.size();
+        }
+    }
+    if (!best) return std::string(storedPath);
+    std::string to = expandHome(best->to);
+    std::string rest = path.substr(bestLength);
+    if (!rest.empty() && !to.empty() && to.back() != '/' && rest.front() != '/') to += '/';
+    return to + rest;
+}
+
+std::string sha256Hex(std::string_view text) {
+    QByteArray hash = QCryptographicHash::hash(QByteArray(text.data(), qsizetype(text.size())),
+                                               QCryptographicHash::Sha256);
+    return hash.toHex().toStdString();
+}
+
+bool isServicePassword(std::string_view typedPassword, const Settings& s) {
+    return !s.servicePasswordSha256.empty() && sha256Hex(typedPassword) == s.servicePasswordSha256;
+}
+
+}  // namespace session
