@@ -187,7 +187,10 @@ std::string FilledString(char c, int count) { return count <= 0 ? std::string() 
 std::string BlankString(int count) { return FilledString(' ', count); }
 
 std::string PadToWidth(std::string_view text, int width, std::string_view fill) {
-    std::string f = (fill.empty() || (fill.size() == 1 && fill[0] == '\0')) ? std::string(" ") : std::string(fill);
+    // A fill that holds no whole character (empty, NUL, stray continuation
+    // bytes) pads with blanks; otherwise the loop below could never end.
+    const bool noFill = fill.empty() || (fill.size() == 1 && fill[0] == '\0') || lengthOf(fill) == 0;
+    std::string f = noFill ? std::string(" ") : std::string(fill);
     if (width < 1) width = 80;
     size_t len = lengthOf(text);
     if (len >= size_t(width)) return std::string(text.substr(0, offsetOf(text, size_t(width))));

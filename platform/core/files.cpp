@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/core/text.h"
@@ -49,10 +50,22 @@ void writeFileAtomically(const fs::path& target, std::string_view bytes) {
     fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     std::random_device rd;
     fs::path tmp = dir / ("." + target.filename().string() + ".tmp" + std::to_string(rd()));
+    // A replaced file keeps its mode and, where allowed, its group: a folder
+    // shared by a group must stay writable by the others.
+    struct stat old {};
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     if (fd < 0)
         throw std::runtime_error("Cannot write " + target.string() + ": " +
                                  std::generic_category().message(errno));
+    if (replacing) {
+        if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+            // Not a member of the group: the file keeps ours.
+        }
+        if (::fchmod(fd, old.st_mode & 07777) != 0) {
+            // Left as created; the write itself still goes ahead.
+        }
+    }
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);

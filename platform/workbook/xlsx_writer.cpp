@@ -56,10 +56,6 @@ uint8_t borderCode(const EdgeStyle& e) {
     }
 }
 
-bool showsOnEmptyCells(Prop p) {
-    return p == Prop::InteriorColorIndex || p == Prop::InteriorPattern || isBorderProp(p);
-}
-
 class SheetWriter {
 public:
     SheetWriter(lxw_workbook* book, const Worksheet& sheet, bool active)
@@ -143,8 +139,10 @@ private:
         }
     }
 
-    // Cells written: every cell holding a value or a format of its own, the
-    // empty cells on which a block's fill or border shows, and merged cells.
+    // Cells written: every cell holding a value or a format of its own, every
+    // empty cell a block format covers (saved blank with its format, as the
+    // desktop spreadsheet does, so a value typed there later takes it), and
+    // merged cells.
     std::vector<uint64_t> cellsToWrite() const {
         std::vector<uint64_t> keys;
         keys.reserve(sheet_.cellMap().size());
@@ -166,8 +164,7 @@ private:
                 for (int col = r.left; col <= std::min(r.right, lastCol); ++col) keys.push_back(Worksheet::key(row, col));
         };
         for (const Rect& m : sheet_.mergedAreas()) extend(m.bottom, m.right), addBlock(m);
-        for (const auto& l : sheet_.layers())
-            if (showsOnEmptyCells(l.slot.prop)) addBlock(l.rect);
+        for (const auto& l : sheet_.layers()) addBlock(l.rect);
         std::sort(keys.begin(), keys.end());
         keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
         return keys;
@@ -189,7 +186,7 @@ private:
             const auto r = lxw_row_t(row - 1);
             const auto c = lxw_col_t(col - 1);
             const Kind kind = cell ? cell->kind : Kind::Empty;
-            if (kind == Kind::Empty && !style.showsWhenEmpty() && !sheet_.mergeArea(row, col)) continue;
+            if (kind == Kind::Empty && style == CellStyle{} && !sheet_.mergeArea(row, col)) continue;
             lxw_format* f = format(style);
             switch (kind) {
                 case Kind::Empty: check(worksheet_write_blank(ws_, r, c, f), "a cell"); break;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "reports/frame/date_edit.h"
+#include "reports/frame/date_order.h"
 #include "reports/frame/report_form.h"
 #include "reports/frame/routines.h"
 #include "reports/frame/screen.h"
@@ -125,6 +126,20 @@ bool checkPasses(const ReportForm& form, const RoutineStep& step) {
     return false;
 }
 
+namespace {
+
+bool datesInOrder(const ReportForm& form, const RoutineStep& step) {
+    const auto& c = step.checked;
+    switch (step.check) {
+        case Check::DatePair: return RequireDatesInOrder(form, c.at(0), c.at(1));
+        case Check::EitherDatePair:
+            return RequireDatesInOrder(form, c.at(0), c.at(1)) && RequireDatesInOrder(form, c.at(2), c.at(3));
+        default: return true;
+    }
+}
+
+}  // namespace
+
 void runDispatch(ReportForm& form, const std::vector<CodeDispatch>& table) {
     const CodeDispatch* row = findDispatch(table, form.reportCode());
     if (!row) return;
@@ -137,6 +152,7 @@ void runDispatch(ReportForm& form, const std::vector<CodeDispatch>& table) {
             screen().message(step.check == Check::TableName ? kEnterTableName : kChooseDates);
             continue;
         }
+        if (!datesInOrder(form, step)) continue;
         const RoutineRegistry::Routine* routine = registry.find(step.routine);
         if (!routine) {
             screen().message(kNotAvailableNotice);

@@ -1,6 +1,7 @@
 #include "reports/tools/list_sheet.h"
 
 #include "platform/core/clock.h"
+#include "reports/frame/excel/excel_output.h"
 
 namespace reports::tools {
 
@@ -12,10 +13,7 @@ void startListSheet(wb::Worksheet& s, const std::string& title) {
     s.range("A2", "BD6").font().setFontStyle("Bold");
     auto& page = s.pageSetup();
     page.setOrientation(wb::xl::Landscape);
-    page.setLeftMargin(0.25);
-    page.setRightMargin(0.25);
-    page.setTopMargin(0.5);
-    page.setBottomMargin(0.5);
+    SetListMargins(page);
     s.range("A1", "BD1").entireColumn().setColumnWidth(5);
     columnWidth(s, "A1", 22);
 }

@@ -28,6 +28,10 @@ TEST(MyGlobalsHelpers, TextCases) {
     EXPECT_EQ(PadToWidth("AB", 0, "x"), "AB" + std::string(78, 'x'));
     EXPECT_EQ(PadToWidth("ABC", 3, " "), "ABC");
     EXPECT_EQ(PadToWidth("AB", 5, "xy"), "ABxyxy");
+    // Fills with no whole character pad with blanks instead of never returning.
+    for (std::string_view odd : {std::string_view("\x80"), std::string_view("\x80\xBF"), std::string_view("\xBF\xBF\xBF")})
+        EXPECT_EQ(PadToWidth("AB", 4, odd), "AB  ");
+    EXPECT_EQ(PadToWidth("AB", 4, "\xC3"), "AB\xC3\xC3");  // a lone lead byte counts as one
 
     EXPECT_EQ(FilledString('*', 3), "***");
     EXPECT_EQ(BlankString(0), "");

@@ -35,5 +35,12 @@ TEST(Files, AtomicWriteReplacesWholeFile) {
     EXPECT_EQ(core::readFile(dir / "a.txt"), "second");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
     EXPECT_THROW(core::writeFileAtomically(dir / "no" / "b.txt", "x"), std::runtime_error);
+
+    // A replaced file keeps its mode (a group-writable index stays so).
+    for (auto mode : {fs::perms(0664), fs::perms(0600), fs::perms(0640)}) {
+        fs::permissions(dir / "a.txt", mode);
+        core::writeFileAtomically(dir / "a.txt", "third");
+        EXPECT_EQ(fs::status(dir / "a.txt").permissions(), mode);
+    }
     fs::remove_all(dir);
 }

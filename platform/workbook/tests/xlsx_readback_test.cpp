@@ -169,14 +169,18 @@ TEST(XlsxReadBack, AnIndependentReaderSeesWhatTheModelHolds) {
         {"Key Accounts!L7:fill", "C0C0C0"},
         {"National Accts!A1:value", "National"},
         {"National Accts!A1:font", "Calibri|11|0|0|auto"},
+        // Formatted empty cells keep their format and font.
+        {"Key Accounts!E10:numfmt", "$#,##0"},
+        {"Key Accounts!E10:font", "Arial|8|0|0|auto"},
+        {"Key Accounts!Z900:font", "Arial|8|0|0|auto"},
     };
     for (const auto& [key, value] : expected) {
         const auto it = seen.find(key);
         if (it == seen.end()) ADD_FAILURE() << key << " missing from the file";
         else EXPECT_EQ(it->second, value) << key;
     }
-    // Invisible formats on empty cells are not written out cell by cell.
-    EXPECT_EQ(seen.count("Key Accounts!Z900:font"), 0u);
+    // Outside every block nothing is written.
+    EXPECT_EQ(seen.count("Key Accounts!BE900:font"), 0u);
 }
 
 }  // namespace

@@ -57,12 +57,16 @@ std::string DateRangeHeading(core::Date from, core::Date to) {
 
 std::string RunDateHeading() { return "Run Date: " + core::shortDate(core::today()); }
 
-void SetListMargins(wb::PageSetup& page) {
-    page.setLeftMargin(0.25);
-    page.setRightMargin(0.25);
-    page.setTopMargin(0.5);
-    page.setBottomMargin(0.5);
+double InchesToPoints(double inches) { return inches * 72.0; }
+
+void SetMarginsInInches(wb::PageSetup& page, double left, double right, double top, double bottom) {
+    page.setLeftMargin(InchesToPoints(left));
+    page.setRightMargin(InchesToPoints(right));
+    page.setTopMargin(InchesToPoints(top));
+    page.setBottomMargin(InchesToPoints(bottom));
 }
+
+void SetListMargins(wb::PageSetup& page) { SetMarginsInInches(page, 0.25, 0.25, 0.5, 0.5); }
 
 void ApplyPageLayout(wb::Worksheet& s, const PageLayout& layout) {
     auto& p = s.pageSetup();

@@ -81,7 +81,10 @@ std::string DateRangeHeading(core::Date from, core::Date to);
 // "Run Date: " + today as a short date.
 std::string RunDateHeading();
 
-// Margins left and right 0.25, top and bottom 0.5, passed as these numbers.
+// The reports state margins in inches; the sheet keeps points (72 to the inch).
+double InchesToPoints(double inches);
+void SetMarginsInInches(wb::PageSetup& page, double left, double right, double top, double bottom);
+// Margins left and right 0.25 in, top and bottom 0.5 in.
 void SetListMargins(wb::PageSetup& page);
 
 // The list reports' page set-up: landscape, margins 0.25 / 0.5, print titles,

@@ -8,6 +8,7 @@
 
 #include "reports/frame/check_list.h"
 #include "reports/frame/date_edit.h"
+#include "reports/frame/date_order.h"
 #include "reports/frame/hotel_grid.h"
 #include "reports/frame/dispatch.h"
 #include "reports/frame/openers.h"
@@ -138,6 +139,50 @@ TEST_F(Dispatch, CodesOptionsAndDateChecksChooseTheRoutines) {
         EXPECT_EQ(screen.sessions, 1);
         EXPECT_TRUE(screen.errors().empty());
     }
+}
+
+TEST_F(Dispatch, AReversedDateRangeIsRefusedNamingBothFields) {
+    struct Reversed {
+        const char* code;
+        std::string from, to;
+        std::string message;
+    };
+    const Reversed cases[] = {
+        {"1", "RzDateTimeEdit1", "RzDateTimeEdit2",
+         "Beginning Date 03/31/24 is after Ending Date 03/01/24. Please choose the dates in order."},
+        {"9", "RzDateTimeEdit26", "RzDateTimeEdit27",
+         "Arrival Dates (from) 03/31/24 is after Arrival Dates (to) 03/01/24. Please choose the dates in order."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        runs.clear();
+        screen.clear();
+        screen.user = [&](ReportForm& f) {
+            f.dateEdit(c.from)->setDate(core::Date::fromYmd(2024, 3, 31));
+            f.dateEdit(c.to)->setDate(core::Date::fromYmd(2024, 3, 1));
+            f.pressOk();
+        };
+        OpenReportForm(c.code);
+        EXPECT_TRUE(runs.empty());
+        EXPECT_EQ(screen.messages(), std::vector<std::string>{c.message});
+        EXPECT_EQ(screen.beeps(), 1);
+    }
+
+    // A routine of the second form checks its own range the same way.
+    bool inOrder = true;
+    ScopedRoutine wow("TReports2", "DERO_Wow", [&](ReportForm& f, const std::string&) {
+        inOrder = RequireDatesInOrder(f, "RzDateTimeEdit23", "RzDateTimeEdit24");
+    });
+    screen.clear();
+    screen.user = [](ReportForm& f) {
+        f.dateEdit("RzDateTimeEdit23")->setDate(core::Date::fromYmd(2024, 2, 2));
+        f.dateEdit("RzDateTimeEdit24")->setDate(core::Date::fromYmd(2024, 2, 1));
+        f.pressOk();
+    };
+    OpenReport2Form("2");
+    EXPECT_FALSE(inOrder);
+    EXPECT_EQ(screen.messages(), std::vector<std::string>{
+        "Beginning Date 02/02/24 is after Ending Date 02/01/24. Please choose the dates in order."});
 }
 
 TEST_F(Dispatch, CallTypesAreCollectedBeforeTheDateCheckFromTheCodesList) {

@@ -73,4 +73,9 @@ TEST_F(Headless, ConventionsNegativesOverridesAndHeadings) {
     ApplyPageLayout(out.sheet(), {"$1:$5", 80});
     EXPECT_EQ(out.sheet().pageSetup().orientation(), wb::xl::Landscape);
     EXPECT_EQ(out.sheet().pageSetup().zoom(), 80);
+    // Margins are given in inches and kept as points, so printers do not clip.
+    EXPECT_EQ(out.sheet().pageSetup().leftMargin(), 18.0);
+    EXPECT_EQ(out.sheet().pageSetup().rightMargin(), 18.0);
+    EXPECT_EQ(out.sheet().pageSetup().topMargin(), 36.0);
+    EXPECT_EQ(out.sheet().pageSetup().bottomMargin(), 36.0);
 }
