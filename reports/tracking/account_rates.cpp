@@ -1,0 +1,146 @@
+#include "reports/tracking/account_rates.h"
+
+#include <unordered_map>
+
+#include "platform/core/text.h"
+#include "reports/frame/excel/excel_output.h"
+#include "reports/frame/screen.h"
+#include "reports/tracking/tracking_sheet.h"
+
+namespace reports::tracking {
+
+namespace {
+
+struct Production {
+    int64_t rooms = 0, revenue = 0;
+};
+
+// The account walk of one hotel: a row for each account with a number.
+void appendAccountRows(SqlHotel& h, bool firstRateColumn, std::vector<TrackingRow>& rows) {
+    ds::Dataset& a = h.accounts;
+    // In a "KOB" database every hotel but the first finds its accounts by the second number.
+    const bool second = h.location.kob(h.multiProperty) && h.step.code != h.location.firstLocCode;
+    const int number = a.fieldByName(second ? "CORP_NO2" : "CORP_NO").index();
+    const int name = a.fieldByName("ACCT_NAME").index(), sid = a.fieldByName("SALES_ID").index(),
+              target = a.fieldByName("TARGETRATE").index(),
+              contract = a.fieldByName(firstRateColumn ? "RATE_1A" : "RATE_1B").index();
+    for (a.first(); !a.eof(); a.next()) {
+        std::string no = a.value(number).toString();
+        if (no.empty()) continue;
+        TrackingRow row;
+        row.hotel = h.step.name;
+        row.hotelCode = h.step.code;
+        row.region = h.step.region;
+        row.salesId = a.value(sid).toString();
+        row.label = core::trimmed(a.value(name).toString());
+        row.accountNo = std::move(no);
+        row.targetRate = a.value(target).toDouble();
+        row.contractRate = a.value(contract).toDouble();
+        rows.push_back(std::move(row));
+    }
+}
+
+}  // namespace
+
+std::string accountRatesStatement(const TrackingOptions& o) {
+    std::string s = "select Corp_No, Corp_No2, Acct_Name, TargetRate, Sales_Id, Rate_1A, Rate_1B From Account";
+    if (!o.segment.empty()) s += " Where (segment = " + SqlLiteral(o.segment) + ")";
+    return s + " Order By Corp_No";
+}
+
+std::vector<TrackingRow> gatherAccountRates(UnitState& unit, const TrackingOptions& o, const HotelProgress& progress) {
+    HotelReads reads;
+    reads.accountStatement = accountRatesStatement(o);
+    std::vector<TrackingRow> rows;
+    forEachSqlHotel(unit, "TrackingRep5", salesSqlCondition(o), reads, progress, [&](SqlHotel& h) {
+        const size_t hotelStart = rows.size();
+        appendAccountRows(h, o.firstRateColumn, rows);
+        // This hotel's production by account number (SALES rows of its own code).
+        std::unordered_map<std::string, Production> production;
+        // No account row yet at all: the first record's account shows, with rates 0.
+        auto fallbackRow = [&](const SalesRecord& r) {
+            AccountLookup names(h.accounts, h.accountKeyField());
+            TrackingRow row;
+            row.hotel = h.step.name;
+            row.region = h.step.region;
+            row.salesId = r.salesId;
+            row.accountNo = r.corpNo;
+            row.label = names.nameOf(r.corpNo);
+            rows.push_back(std::move(row));
+        };
+        bool first = true;
+        readSales(h.sales,
+                  unit.SqlPrefix + "select loccode, sales_id, corp_no, rooms, rmrev From Sales " + h.salesWhere +
+                      " Order By Loccode, Corp_No",
+                  true, [&](const SalesRecord& r) {
+                      if (first && rows.empty()) fallbackRow(r);
+                      first = false;
+                      if (r.locCode != h.step.code || r.corpNo.empty()) return;
+                      Production& p = production[r.corpNo];
+                      p.rooms += r.rooms;
+                      p.revenue += r.revenue;
+                  });
+        if (first && rows.empty()) fallbackRow(SalesRecord{});
+        for (size_t i = hotelStart; i < rows.size(); ++i) {
+            TrackingRow& row = rows[i];
+            if (row.hotelCode != h.step.code) continue;
+            auto it = production.find(row.accountNo);
+            if (it != production.end()) row.add(it->second.rooms, it->second.revenue);
+        }
+    });
+    if (o.ranked) rankByRegionHotelRooms(rows);
+    return rows;
+}
+
+void writeAccountRatesSheet(wb::Worksheet& s, const std::vector<TrackingRow>& rows, const TrackingOptions& o) {
+    s.range("E2").setValue(kTitle);
+    SetSize(s.range("E2"), 12);
+    SetSize(s.range("E3", "E5"), 10);
+    SetBold(s.range("A2", "J7"));
+    SetBold(s.range("A5", "BD6"));
+    s.pageSetup().setOrientation(wb::xl::Landscape);
+    SetListMargins(s.pageSetup());
+    SetText(s.range("E3"), DateRangeHeading(o.from, o.to));
+    SetText(s.range("E4"), segmentHeading(o));
+    setColumns(s, {25, 1, 21, 8, 14, 14, 14, 14, 14, 14}, 25000);
+    s.range("A2", "BD3").setHorizontalAlignment(wb::xl::Center);
+    s.range("E5", "F5").setHorizontalAlignment(wb::xl::Right);
+    s.range("A5", "BD6").setHorizontalAlignment(wb::xl::Right);
+    s.range("D6").setHorizontalAlignment(wb::xl::Left);
+    setNumberFormats(s, {{"E5", "E2000", numfmt::kDollarCents},
+                         {"F5", "F2000", numfmt::kDollarCents},
+                         {"G6", "G2000", numfmt::kDollarsRedParens},
+                         {"I6", "I2000", numfmt::kWholeRedParens},
+                         {"J5", "J2000", numfmt::kDollarCents}});
+    s.pageSetup().setPrintTitleRows("$1:$6");
+    s.range("A8").select();
+    s.freezePanesAtSelection();
+    if (!rows.empty()) {
+        HotelRows at(7, rows.front().hotel);
+        for (const TrackingRow& r : rows) {
+            const int row = at.next(r.hotel);
+            SetText(s.cells(row, 1), r.hotel);
+            SetText(s.cells(row, 3), r.label);
+            SetText(s.cells(row, 4), r.salesId);
+            s.cells(row, 5).setValue(r.targetRate);
+            s.cells(row, 6).setValue(r.contractRate);
+            s.cells(row, 7).setValue(r.targetRate - r.contractRate);
+            s.cells(row, 8).setValue(r.rooms);
+            s.cells(row, 9).setValue(r.revenue);
+            s.cells(row, 10).setValue(adr(r.revenue, r.rooms));
+        }
+    }
+    alignHeadingRow(s, 7, "E", "G");
+    writeRowTexts(s, 6, {{5, "TARGET"}, {6, "CONTRACT"}});
+    writeRowTexts(s, 7, {{1, "HOTEL NAME"}, {3, "ACCOUNT NAME"}, {4, "SID"}, {5, "RATE"}, {6, "RATE"},
+                         {7, "DIFFERENCE"}, {8, "ROOMS"}, {9, "ROOM REV"}, {10, "ADR"}});
+}
+
+void runTrackingRep5(UnitState& unit, const TrackingOptions& o, wb::Application& app, const HotelProgress& progress) {
+    Hourglass busy;
+    const std::vector<TrackingRow> rows = gatherAccountRates(unit, o, progress);
+    ExcelOutput out(app);
+    writeAccountRatesSheet(out.sheet(), rows, o);
+}
+
+}  // namespace reports::tracking

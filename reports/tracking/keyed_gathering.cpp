@@ -1,0 +1,54 @@
+#include "reports/tracking/keyed_gathering.h"
+
+#include <memory>
+
+namespace reports::tracking {
+
+std::string salesStatement(const std::string& sqlPrefix, const std::string& where) {
+    return sqlPrefix + "select sales_id, corp_no, rooms, rmrev From Sales " + where;
+}
+
+RowRule accountRowRule(SqlHotel& h, std::function<void(TrackingRow&, const AccountFacts&)> fill) {
+    auto accounts = std::make_shared<AccountLookup>(h.accounts, h.accountKeyField());
+    return RowRule{[accounts](const SalesRecord& r) { return accounts->nameOf(r.corpNo); },
+                   [accounts, fill = std::move(fill)](const SalesRecord& r, const std::string& name) {
+                       TrackingRow row;
+                       row.salesId = r.salesId;
+                       row.accountNo = r.corpNo;
+                       row.label = name;
+                       if (const AccountFacts* a = accounts->find(r.corpNo)) fill(row, *a);
+                       return row;
+                   }};
+}
+
+std::vector<TrackingRow> gatherKeyedRows(UnitState& unit, const std::string& routine, const std::string& condition,
+                                         const HotelReads& reads, const HotelProgress& progress,
+                                         const std::function<RowRule(SqlHotel&)>& ruleFor) {
+    RowBook book;
+    forEachSqlHotel(unit, routine, condition, reads, progress, [&](SqlHotel& h) {
+        const RowRule rule = ruleFor(h);
+        auto start = [&](const SalesRecord& r, const std::string& key) -> TrackingRow& {
+            TrackingRow row = rule.rowOf(r, key);
+            row.hotel = h.step.name;
+            row.hotelCode = h.step.code;
+            row.region = h.step.region;
+            return book.append(key, std::move(row));
+        };
+        bool first = true;
+        readSales(h.sales, salesStatement(unit.SqlPrefix, h.salesWhere), false, [&](const SalesRecord& r) {
+            const std::string key = rule.keyOf(r);
+            // The hotel's first row is made from its first record, even under a key a
+            // same-named hotel before it holds; from then on the key finds the new row.
+            TrackingRow* row = first ? nullptr : book.find(h.step.name, key);
+            first = false;
+            (row ? *row : start(r, key)).add(r.rooms, r.revenue);
+        });
+        if (first) {
+            const SalesRecord none;
+            start(none, rule.keyOf(none));
+        }
+    });
+    return std::move(book.rows());
+}
+
+}  // namespace reports::tracking

@@ -1,0 +1,84 @@
+#include "reports/tracking/top_accounts.h"
+
+#include "reports/frame/excel/excel_output.h"
+#include "reports/frame/screen.h"
+#include "reports/tracking/keyed_gathering.h"
+#include "reports/tracking/tracking_sheet.h"
+
+namespace reports::tracking {
+
+namespace {
+
+enum RankField { LocName, SalesId, SalesPerson, AcctName, Status, Segment, Rooms, Adr, RmRev, Region };
+
+std::vector<ds::FieldDef> rankFields() {
+    using T = ds::FieldType;
+    return {{"LOCNAME", T::String, 30}, {"SALES_ID", T::String, 3}, {"SALESPERSON", T::String, 20},
+            {"ACCTNAME", T::String, 50}, {"STATUS", T::String, 1},  {"SEGMENT", T::String, 4},
+            {"ROOMS", T::Integer},       {"ADR", T::Float},         {"RMREV", T::Float},
+            {"REGION", T::String, 1}};
+}
+
+std::string cut(const std::string& text, size_t size) { return text.substr(0, size); }
+
+}  // namespace
+
+std::vector<TrackingRow> gatherTopAccounts(UnitState& unit, const TrackingOptions& o, const HotelProgress& progress) {
+    HotelReads reads;
+    reads.accountStatement = "select Corp_No, Corp_No2, Acct_Name, Generic From Account Order By Corp_No";
+    return gatherKeyedRows(unit, "TrackingRep3", salesSqlCondition(o), reads, progress, [](SqlHotel& h) {
+        return accountRowRule(h, [](TrackingRow& row, const AccountFacts& a) { row.generic = a.generic; });
+    });
+}
+
+void fillRankTable(ds::MemTable& table, const std::vector<TrackingRow>& rows, bool excludeGeneric) {
+    table.close();
+    table.setFieldDefs(rankFields());
+    table.open();
+    table.emptyTable();
+    for (const TrackingRow& r : rows) {
+        if (excludeGeneric && r.generic == "Y") continue;
+        table.appendRow({cut(r.hotel, 30), cut(r.salesId, 3), std::string(), cut(r.label, 50), std::string(),
+                         std::string(), r.rooms, adr(r.revenue, r.rooms), static_cast<double>(r.revenue),
+                         std::string()});
+    }
+    table.sortOn({"LOCNAME", "ROOMS"}, {"ROOMS"});
+}
+
+void writeTopAccountsSheet(wb::Worksheet& s, const ds::MemTable& ranked, int perHotel, const TrackingOptions& o) {
+    writeListFrame(s, o, {25, 1, 4, 21, 11, 11, 11, 11});
+    const auto& records = ranked.rows();
+    if (!records.empty()) {
+        // The first hotel listed opens in row 7 like every other tracking list.
+        std::string previous = records.front()[LocName].toString();
+        HotelRows at(6, previous);
+        int count = 0;
+        for (const auto& rec : records) {
+            const std::string hotel = rec[LocName].toString();
+            if (hotel != previous) count = 0;
+            previous = hotel;
+            if (count >= perHotel) continue;
+            ++count;
+            TrackingRow r;
+            r.hotel = hotel;
+            r.salesId = rec[SalesId].toString();
+            r.label = rec[AcctName].toString();
+            r.rooms = rec[Rooms].toInt();
+            r.revenue = rec[RmRev].toInt();
+            const int row = at.next(hotel);
+            writeListRow(s, row, r);
+            s.cells(row, 6).setValue(rec[Adr].toDouble());
+        }
+    }
+    writeListHeadings(s, "D", {{1, "HOTEL NAME"}, {5, "ROOMS"}, {6, "ADR"}, {7, "ROOM REV"}});
+}
+
+void runTrackingRep3(UnitState& unit, const TrackingOptions& o, int perHotel, ds::MemTable& rankTable,
+                     wb::Application& app, const HotelProgress& progress) {
+    Hourglass busy;
+    fillRankTable(rankTable, gatherTopAccounts(unit, o, progress), o.excludeGeneric);
+    ExcelOutput out(app);
+    writeTopAccountsSheet(out.sheet(), rankTable, perHotel, o);
+}
+
+}  // namespace reports::tracking
