@@ -1,0 +1,52 @@
+#include "reports/pace/pace_run.h"
+
+#include <stdexcept>
+
+#include "reports/frame/connect/hotel_connection.h"
+#include "reports/frame/screen.h"
+
+namespace reports::pace {
+
+namespace {
+
+std::string hotelLabel(const HotelStep& h) { return "hotel " + h.code + " (" + h.name + ")"; }
+
+}  // namespace
+
+PaceRun runPaceLoop(UnitState& unit, const PaceLoop& loop) {
+    Hourglass busy;
+    PaceRun run(loop.shape);
+    HotelSession session;
+    PaceQueries queries;
+    for (const std::string& code : unit.SelectedLocCodes) {
+        if (loop.progress) loop.progress(code);
+        const HotelStep step = ConnectToHotel(unit, session, loop.routine, code, queries.all());
+        if (step.code.empty()) continue;  // not in the hotel list: the step told the user
+        HotelPace row(loop.shape, {step.code, step.name, step.region, step.sortOrder});
+        const SourceHotel hotel{step.code, unit.MultiProperty};
+        std::unique_ptr<PaceSource> source;
+        if (step.process && step.sqlPath)
+            source = sqlSource(queries, unit.SqlPrefix, hotel);
+        else if (step.process && step.xbasePath && loop.readXbase)
+            source = xbaseSource(unit.HotelDataPath, hotel);
+        else if (step.process && !step.xbasePath)
+            row.lastYearMark = loop.unreadMark;
+        if (source) {
+            try {
+                run.monthStarts = loop.read(*source, row);
+            } catch (const std::exception& e) {
+                throw std::runtime_error("Cannot read the pace figures of " + hotelLabel(step) + ": " + e.what());
+            }
+        }
+        run.company.add(row);
+        run.hotels.push_back(std::move(row));
+    }
+    run.company.settle();
+    return run;
+}
+
+std::string rangeCaption(core::Date from, core::Date to) {
+    return "From " + core::shortDate(from) + " through " + core::shortDate(to);
+}
+
+}  // namespace reports::pace
