@@ -80,6 +80,7 @@ Settings loadSettings(const std::filesystem::path& iniFile) {
     s.documentFolder = expandHome(text(ini, "Folders/DocumentFolder", s.documentFolder));
     s.dataFolderChoice = expandHome(text(ini, "Folders/DataFolderChoice", s.dataFolderChoice));
     s.localDatabase = expandHome(text(ini, "Folders/LocalDatabase", s.localDatabase));
+    s.masterAccountFolder = expandHome(text(ini, "Folders/MasterAccountFolder", s.masterAccountFolder));
     s.servicePasswordSha256 = core::toLower(text(ini, "Login/ServicePasswordSha256", s.servicePasswordSha256));
     s.serviceSalesId = text(ini, "Login/ServiceSalesId", s.serviceSalesId);
     return s;

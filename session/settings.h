@@ -38,6 +38,7 @@ struct Settings {
     std::string documentFolder;     // "C:\ORVR\CONTRACT\": start of the document file dialog
     std::string dataFolderChoice;   // the data-folder chooser's initial text, "C:\ORVR\"
     std::string localDatabase;      // in-process query service when the catalogue row names none
+    std::string masterAccountFolder;  // folder of mastacct.DBF; empty: the data folder
 
     // [Login]. The service password is kept as its SHA-256 (hex) of the upper-case
     // text; empty turns the service password off.

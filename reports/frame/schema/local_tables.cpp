@@ -40,6 +40,24 @@ std::vector<Column> hotelColumns() {
     return c;
 }
 
+// The consolidated accounts: an account's columns with its hotel and sales
+// person's name; statistics as whole numbers.
+std::vector<Column> masterAccountColumns() {
+    std::vector<Column> c = {text("LOCCODE", kLocCode), text("LOCNAME", 75), text("FILE_CODE", kFileCode),
+                             text("ACCT_NAME", kAcctName), text("ADDR1", 40), text("ADDR2", 40), text("CITY", 25),
+                             text("STATE", 2), text("ZIP", 10), text("C_SAL", 4), text("C_FIRST", 15),
+                             text("C_LAST", 20), text("C_TITLE", 40), text("PHONE", 20), text("C_EXT", 6),
+                             text("FAX", 20), text("SALES_ID", kSalesId), text("SALES_NAME", 36),
+                             text("SEGMENT", kSegment), text("SUB_SEG", kSegment)};
+    texts(c, {"U_CODE1", "U_CODE2", "U_CODE3", "U_CODE4", "U_CODE5"}, 10);
+    for (const char* d : {"LAST_CALL", "LAST_BOOK", "NEXT_TRACE"}) c.push_back(date(d));
+    c.push_back(integer("LAST_RMS"));
+    c.push_back(integer("LAST_REV", kAmountDigits));
+    c.push_back(integer("YTD_ROOMS"));
+    c.push_back(integer("YTD_RMREV", kAmountDigits));
+    return c;
+}
+
 const std::vector<Table>& all() {
     static const std::vector<Table> tables = {
         make("CRPATH", "CRPATH.DBF", false, {text("PROG_PATH", kFolder)}),
@@ -57,6 +75,8 @@ const std::vector<Table>& all() {
               text("LOCALDATABASE", kFolder), text("SORTORDER", 2), text("ALIASPATH", kFolder),
               text("CONNECTIONTYPE", 10), text("IP", 40), integer("PORT", 6), text("TRANSPORT", 8)}),
         make("CALLCODE", "CALLCODE.DBF", false, {text("SALE_CODE", 3), text("SALE_DESC", 30)}),
+        make("MASTACCT", "mastacct.DBF", true, masterAccountColumns(),
+             {{"ACCT_NAME", "UPPER(ACCT_NAME)+LOCCODE"}, {"LOCCODE", "LOCCODE+UPPER(ACCT_NAME)"}}),
     };
     return tables;
 }
@@ -71,6 +91,7 @@ const Table& logPathCr() { return byName("LOGPATHCR"); }
 const Table& hotels() { return byName("HOTELS"); }
 const Table& logPath() { return byName("LOGPATH"); }
 const Table& callCodes() { return byName("CALLCODE"); }
+const Table& masterAccounts() { return byName("MASTACCT"); }
 
 const std::vector<Table>& localTables() { return all(); }
 

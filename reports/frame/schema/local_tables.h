@@ -25,6 +25,9 @@ const Table& hotels();
 const Table& logPath();
 // "CALLCODE.DBF", data folder: SALE_CODE, SALE_DESC.
 const Table& callCodes();
+// "mastacct.DBF" with tags ACCT_NAME and LOCCODE, in the folder the settings
+// name (default the data folder): the consolidated accounts of the xBase hotels.
+const Table& masterAccounts();
 
 const std::vector<Table>& localTables();
 // Case-insensitive by table or file name; nullptr when unknown.

@@ -1,0 +1,66 @@
+#include "reports/accounts/account_reading.h"
+
+#include <stdexcept>
+
+#include "platform/core/text.h"
+#include "reports/frame/report_form.h"
+
+namespace reports::accounts {
+
+Progress formProgress(ReportForm& form) {
+    return [&form](const std::string& label, const std::string& text) { form.setProgress(label, text); };
+}
+
+void reopen(sql::ClientQuery& q, std::string statement) {
+    q.close();
+    q.setQuery(std::move(statement));
+    q.open();
+}
+
+Columns::Columns(ds::Dataset& data, std::initializer_list<const char*> names) : data_(data) {
+    for (const char* n : names) at_.push_back(data.fieldByName(n).index());
+}
+
+bool isKey(const std::string& key) { return !core::trimmed(key).empty(); }
+
+SalesPeople SalesPeople::read(ds::Dataset& mastPer) {
+    SalesPeople people;
+    Columns c(mastPer, {"SALES_ID", "SFIRST", "SLAST"});
+    for (mastPer.first(); !mastPer.eof(); mastPer.next()) {
+        const std::string id = c.text(0);
+        if (!isKey(id)) continue;
+        people.names_.try_emplace(id, core::trimmed(c.text(1)) + " " + core::trimmed(c.text(2)));
+    }
+    return people;
+}
+
+std::string SalesPeople::nameOf(const std::string& salesId) const {
+    auto it = names_.find(salesId);
+    return it == names_.end() ? std::string(kUnknownSalesperson) : it->second;
+}
+
+void forEachHotel(UnitState& unit, HotelSession& session, const std::string& routine,
+                  const std::vector<sql::ClientQuery*>& queries, const std::string& what,
+                  const std::function<void(const HotelStep&)>& read,
+                  const std::function<void(const std::string& code)>& before) {
+    for (const std::string& code : unit.SelectedLocCodes) {
+        if (before) before(code);
+        const HotelStep hotel = ConnectToHotel(unit, session, routine, code, queries);
+        if (!hotel.process) continue;
+        try {
+            read(hotel);
+        } catch (const std::exception& e) {
+            throw std::runtime_error("Cannot read " + what + " of hotel " + hotel.code + " (" + hotel.name +
+                                     "): " + e.what());
+        }
+    }
+}
+
+std::string memoTail(const std::string& memoText) {
+    if (core::trimmed(memoText).empty()) return {};
+    std::string tail;
+    for (const std::string& line : core::split(memoText, '\n')) tail += line + "\r\n";
+    return tail;
+}
+
+}  // namespace reports::accounts

@@ -1,0 +1,89 @@
+#pragma once
+// What the account and contact reports share when they read hotels: the walk
+// over the ticked hotels through the connection step, statements run on a
+// client query, fields taken by name, the sales person look-up and the stable
+// byte-wise sort of their lists.
+
+#include <functional>
+#include <numeric>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/dataset/dataset.h"
+#include "platform/sql/client_query.h"
+#include "reports/frame/connect/hotel_connection.h"
+#include "reports/frame/unit_state.h"
+
+namespace reports {
+class ReportForm;
+}
+
+namespace reports::accounts {
+
+// Sets a progress label of the form ("Label91", text); empty without a form.
+using Progress = std::function<void(const std::string& label, const std::string& text)>;
+Progress formProgress(ReportForm& form);
+
+// Close, new statement text, open.
+void reopen(sql::ClientQuery& q, std::string statement);
+
+// Field positions of a record set taken once by name; a missing field throws
+// naming it.
+class Columns {
+public:
+    Columns(ds::Dataset& data, std::initializer_list<const char*> names);
+    core::Value value(size_t i) const { return data_.value(at_[i]); }
+    // The field's text: a date in the short date format, a null empty.
+    std::string text(size_t i) const { return value(i).toString(); }
+
+private:
+    ds::Dataset& data_;
+    std::vector<int> at_;
+};
+
+// Sales person names by SALES_ID as MASTPER holds them: the first row of an id
+// wins; an empty id names nobody.
+class SalesPeople {
+public:
+    static SalesPeople read(ds::Dataset& mastPer);
+    // Trim(SFIRST) + " " + Trim(SLAST), or "Unknown Salesperson".
+    std::string nameOf(const std::string& salesId) const;
+
+private:
+    std::unordered_map<std::string, std::string> names_;
+};
+inline constexpr const char* kUnknownSalesperson = "Unknown Salesperson";
+
+// Whether a key text can join rows: an empty or blank key matches nothing.
+bool isKey(const std::string& key);
+
+// For each ticked hotel in order: `before` with its code (a progress line),
+// the connection step for `routine` with `queries` pointed at the hotel, then
+// `read` for a hotel it processes. An error of `read` names the hotel and
+// `what` was being read.
+void forEachHotel(UnitState& unit, HotelSession& session, const std::string& routine,
+                  const std::vector<sql::ClientQuery*>& queries, const std::string& what,
+                  const std::function<void(const HotelStep&)>& read,
+                  const std::function<void(const std::string& code)>& before = {});
+
+// Orders `items` by a text key compared byte by byte; equal keys keep their order.
+template <class T, class KeyOf>
+void stableSortByKey(std::vector<T>& items, KeyOf keyOf) {
+    std::vector<std::string> keys;
+    keys.reserve(items.size());
+    for (const T& item : items) keys.push_back(keyOf(item));
+    std::vector<size_t> order(items.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+    std::vector<T> sorted;
+    sorted.reserve(items.size());
+    for (size_t i : order) sorted.push_back(std::move(items[i]));
+    items = std::move(sorted);
+}
+
+// A memo's text as a statement tail: every line followed by a line break; ""
+// when the memo holds only blanks.
+std::string memoTail(const std::string& memoText);
+
+}  // namespace reports::accounts
