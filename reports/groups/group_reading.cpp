@@ -1,0 +1,41 @@
+#include "reports/groups/group_reading.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace reports::groups {
+
+void runStatement(sql::ClientQuery& q, std::string statement) {
+    q.close();
+    q.setQuery(std::move(statement));
+    q.open();
+}
+
+Fields::Fields(ds::Dataset& data, std::initializer_list<const char*> names) : data_(data) {
+    for (const char* n : names) at_.push_back(data.fieldByName(n).index());
+}
+
+bool isEmptyKey(std::string_view key) {
+    return std::all_of(key.begin(), key.end(), [](char c) { return c == ' '; });
+}
+
+void KeyedTexts::add(const std::string& key, std::string text) {
+    if (!isEmptyKey(key)) texts_.try_emplace(key, std::move(text));
+}
+
+const std::string* KeyedTexts::find(const std::string& key) const {
+    if (isEmptyKey(key)) return nullptr;
+    auto it = texts_.find(key);
+    return it == texts_.end() ? nullptr : &it->second;
+}
+
+void readHotel(const HotelStep& hotel, std::string_view what, const std::function<void()>& read) {
+    try {
+        read();
+    } catch (const std::exception& e) {
+        throw std::runtime_error("Cannot read " + std::string(what) + " of hotel " + hotel.code + " (" + hotel.name +
+                                 "): " + e.what());
+    }
+}
+
+}  // namespace reports::groups

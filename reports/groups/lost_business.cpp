@@ -1,0 +1,228 @@
+#include "reports/groups/lost_business.h"
+
+#include <stdexcept>
+
+#include "platform/core/text.h"
+#include "reports/frame/connect/dialect.h"
+#include "reports/frame/excel/excel_output.h"
+#include "reports/frame/reports_forms.h"
+#include "reports/frame/screen.h"
+
+namespace reports::groups {
+
+namespace {
+
+constexpr const char* kProgressLabel = "Label107";
+// Groups arriving this many days around the range give the lost records their e-mail.
+constexpr int kArrivalWindowDays = 60;
+
+KeyedTexts readLostCodes(ds::Dataset& codes) {
+    KeyedTexts descriptions;
+    Fields f(codes, {"LOST_CODE", "LOST_DESC"});
+    for (codes.first(); !codes.eof(); codes.next()) descriptions.add(f.text(0), core::trimmed(f.text(1)));
+    return descriptions;
+}
+
+KeyedTexts readGroupEmails(ds::Dataset& groups) {
+    KeyedTexts emails;
+    Fields f(groups, {"EVENT_NO", "EMAIL"});
+    for (groups.first(); !groups.eof(); groups.next()) emails.add(f.text(0), f.text(1));
+    return emails;
+}
+
+LostRow placeholder(const std::string& hotel) {
+    LostRow r;
+    r.hotel = hotel;
+    for (std::string* s : {&r.salesId, &r.account, &r.eventNo, &r.lostCode, &r.description, &r.lostOn, &r.arrival,
+                           &r.departure, &r.first, &r.last, &r.phone, &r.email})
+        *s = " ";
+    r.rate = core::Value(0);
+    return r;
+}
+
+void appendLost(ds::Dataset& lost, const std::string& hotel, const KeyedTexts& codes, const KeyedTexts& emails,
+                std::vector<LostRow>& rows) {
+    Fields f(lost, {"SALES_ID", "ACCT_NAME", "EVENT_NO", "LOST_CODE", "ROOMS", "ADR", "RM_REV", "FOOD_REV",
+                    "BEV_REV", "RM_RENT", "DATE", "ARR_DATE", "DEP_DATE", "C_FIRST", "C_LAST", "PHONE", "EMAIL"});
+    for (lost.first(); !lost.eof(); lost.next()) {
+        LostRow r;
+        r.hotel = hotel;
+        r.salesId = f.text(0);
+        r.account = f.text(1);
+        r.eventNo = f.text(2);
+        r.lostCode = f.text(3);
+        const std::string* description = codes.find(r.lostCode);
+        r.description = description ? *description : std::string("Unknown Code");
+        r.rooms = f[4].toInt();
+        r.rate = core::Value(f.text(5));
+        r.roomRevenue = f[6].toInt();
+        r.food = f[7].toInt();
+        r.beverage = f[8].toInt();
+        r.rent = f[9].toInt();
+        r.lostOn = f.text(10);
+        r.arrival = f.text(11);
+        r.departure = f.text(12);
+        r.first = f.text(13);
+        r.last = f.text(14);
+        r.phone = f.text(15);
+        const std::string* groupEmail = emails.find(r.eventNo);
+        r.email = groupEmail ? *groupEmail : f.text(16);
+        rows.push_back(std::move(r));
+    }
+}
+
+struct Totals {
+    int64_t rooms = 0, roomRevenue = 0, food = 0, beverage = 0, rent = 0;
+    void add(const LostRow& r) {
+        rooms += r.rooms;
+        roomRevenue += r.roomRevenue;
+        food += r.food;
+        beverage += r.beverage;
+        rent += r.rent;
+    }
+};
+
+void writeTotal(wb::Worksheet& s, int row, const Totals& t) {
+    s.range("K" + std::to_string(row)).setValue("Total");
+    const std::pair<const char*, int64_t> sums[] = {
+        {"O", t.rooms}, {"Q", t.roomRevenue}, {"R", t.food}, {"S", t.beverage}, {"T", t.rent}};
+    for (const auto& [col, v] : sums) s.range(col + std::to_string(row)).setValue(v);
+}
+
+void writeLostRow(wb::Worksheet& s, int row, const LostRow& r) {
+    const std::pair<int, const std::string*> texts[] = {
+        {1, &r.hotel},  {3, &r.salesId},     {4, &r.eventNo},  {5, &r.account},  {6, &r.first},
+        {7, &r.last},   {8, &r.phone},       {9, &r.email},    {10, &r.lostCode}, {11, &r.description},
+        {12, &r.lostOn}, {13, &r.arrival},   {14, &r.departure}};
+    for (const auto& [col, text] : texts) SetText(s.cells(row, col), *text);
+    s.cells(row, 15).setValue(r.rooms);
+    if (r.rate.isString())
+        SetText(s.cells(row, 16), r.rate.toString());
+    else
+        s.cells(row, 16).setValue(r.rate);
+    const std::pair<int, int64_t> money[] = {{17, r.roomRevenue}, {18, r.food}, {19, r.beverage}, {20, r.rent}};
+    for (const auto& [col, v] : money) s.cells(row, col).setValue(v);
+}
+
+void writeSetUp(wb::Worksheet& s, const LostBusinessOptions& o) {
+    s.range("E2").setValue("Lost Business Report");
+    SetSize(s.range("E2"), 12);
+    SetSize(s.range("E3", "E5"), 10);
+    SetBold(s.range("E2", "E5"));
+    SetBold(s.range("A5", "BD6"));
+    s.pageSetup().setOrientation(wb::xl::Landscape);
+    SetListMargins(s.pageSetup());
+    SetText(s.range("E3"), DateRangeHeading(o.from, o.to));
+    s.range("A1", "BD500").entireColumn().setColumnWidth(5);
+    const double widths[] = {21, 1, 8, 8, 33, 10, 12, 12, 25, 8, 20, 9, 10, 10, 7, 7, 8, 8, 8, 8};
+    for (int c = 0; c < 20; ++c) s.cells(1, c + 1).entireColumn().setColumnWidth(widths[c]);
+    s.range("A1", "BD1000").font().setName("Arial");
+    SetSize(s.range("A5", "BD1000"), 8);
+    s.range("A2", "BD5").setHorizontalAlignment(wb::xl::Center);
+    s.range("A6", "BD6").setHorizontalAlignment(wb::xl::Right);
+    s.range("P5", "P1000").setNumberFormat(numfmt::kCents);
+    s.pageSetup().setPrintTitleRows("$1:$6");
+}
+
+void writeHeadings(wb::Worksheet& s) {
+    s.range("A5", "BD6").setHorizontalAlignment(wb::xl::Left);
+    s.range("L6", "BD6").setHorizontalAlignment(wb::xl::Right);
+    s.range("J5").setValue("LOST");
+    const char* headings[] = {"HOTEL NAME", "",        "SALES ID",  "EVENT #",     "ACCOUNT NAME",
+                              "FIRST",      "LAST",    "PHONE",     "EMAIL",       "CODE",
+                              "DESCRIPTION", "LOST ON", "ARRIVAL",  "DEPARTURE",   "ROOMS",
+                              "ADR",        "RM REV",  "FOOD REV",  "BEV REV",     "RM RENT"};
+    for (int c = 0; c < 20; ++c)
+        if (*headings[c]) s.cells(6, c + 1).setValue(headings[c]);
+}
+
+}  // namespace
+
+LostBusinessStatements lostBusinessStatements(const std::string& sqlPrefix, const LostBusinessOptions& o) {
+    LostBusinessStatements s;
+    s.lostBus = sqlPrefix +
+                "Select SALES_ID, ACCT_NAME, EVENT_NO, LOST_CODE, ROOMS, ADR, RM_REV, FOOD_REV, BEV_REV, RM_RENT, "
+                "\"DATE\", ARR_DATE, DEP_DATE, C_FIRST, C_LAST, PHONE, EMAIL From Lostbus " +
+                SqlDateRange("\"date\"", {o.from, o.to}) + o.memo + " Order By \"DATE\"";
+    const DateRange window{o.from.addDays(-kArrivalWindowDays), o.to.addDays(kArrivalWindowDays)};
+    s.groups = sqlPrefix + "Select Event_No, Email from Groups " + SqlDateRange("arr_date", window) +
+               " Order by Event_No";
+    s.lostCodes = "Select LOST_CODE, LOST_DESC From LostCode";
+    return s;
+}
+
+std::vector<LostRow> gatherLostBusiness(UnitState& unit, const LostBusinessOptions& o, const HotelProgress& progress) {
+    const LostBusinessStatements statements = lostBusinessStatements(unit.SqlPrefix, o);
+    std::vector<LostRow> rows;
+    HotelSession session;
+    sql::ClientQuery qLostBus, qLostCode, qGroups;
+    for (const std::string& code : unit.SelectedLocCodes) {
+        if (progress) progress(code);
+        const HotelStep hotel = ConnectToHotel(unit, session, "LostBus", code, {&qLostBus, &qLostCode, &qGroups});
+        if (!hotel.process) continue;
+        readHotel(hotel, "the lost business", [&] {
+            runStatement(qLostBus, statements.lostBus);
+            if (qLostBus.isEmpty()) {
+                rows.push_back(placeholder(hotel.name));
+                return;
+            }
+            runStatement(qLostCode, statements.lostCodes);
+            runStatement(qGroups, statements.groups);
+            appendLost(qLostBus, hotel.name, readLostCodes(qLostCode), readGroupEmails(qGroups), rows);
+        });
+    }
+    qGroups.close();
+    qLostBus.close();
+    qLostCode.close();
+    return rows;
+}
+
+void writeLostBusinessSheet(wb::Worksheet& s, const std::vector<LostRow>& rows, const LostBusinessOptions& o) {
+    writeSetUp(s, o);
+    int row = 6;
+    Totals totals;
+    const std::string* hotel = rows.empty() ? nullptr : &rows.front().hotel;
+    for (const LostRow& r : rows) {
+        if (r.hotel != *hotel) {
+            writeTotal(s, ++row, totals);
+            totals = Totals{};
+            ++row;
+            hotel = &r.hotel;
+        }
+        writeLostRow(s, ++row, r);
+        totals.add(r);
+    }
+    writeTotal(s, ++row, totals);
+    writeHeadings(s);
+}
+
+void runLostBusiness(UnitState& unit, const LostBusinessOptions& o, wb::Application& app,
+                     const HotelProgress& progress) {
+    if (o.from.isNull() || o.to.isNull()) {
+        screen().beep();
+        screen().message("Please Choose Dates for Report!");
+        return;
+    }
+    try {
+        RequireSingleSelect(lostBusinessStatements(unit.SqlPrefix, o).lostBus);
+    } catch (const std::invalid_argument& e) {
+        screen().message(std::string("The condition typed for the lost business report was refused. ") + e.what());
+        return;
+    }
+    Hourglass busy;
+    const std::vector<LostRow> rows = gatherLostBusiness(unit, o, progress);
+    ExcelOutput out(app);
+    writeLostBusinessSheet(out.sheet(), rows, o);
+    out.release();
+}
+
+void LostBus(TReports& form) {
+    LostBusinessOptions o;
+    o.from = form.date("RzDateTimeEdit21");
+    o.to = form.date("RzDateTimeEdit22");
+    o.memo = form.text("Memo3");
+    runLostBusiness(form.unit(), o, wb::Application::shared(),
+                    [&form](const std::string& code) { form.setProgress(kProgressLabel, code); });
+}
+
+}  // namespace reports::groups

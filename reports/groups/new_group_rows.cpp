@@ -1,0 +1,147 @@
+#include "reports/groups/new_group_rows.h"
+
+#include <optional>
+
+#include "platform/core/text.h"
+#include "reports/frame/schema/codes.h"
+
+namespace reports::groups {
+
+namespace {
+
+// Revenue over rooms, both read as whole numbers; 0 unless both are above 0.
+core::Value rate(const core::Value& revenue, const core::Value& rooms) {
+    const int64_t rev = revenue.toInt(), n = rooms.toInt();
+    if (rev > 0 && n > 0) return core::Value(static_cast<double>(rev) / static_cast<double>(n));
+    return core::Value(0);
+}
+
+std::string statusWord(const std::string& code) {
+    auto status = schema::bookingStatusFromCode(code);
+    return status ? std::string(schema::caption(*status)) : std::string();
+}
+
+bool within(core::Date d, core::Date from, core::Date to) { return !d.isNull() && d >= from && d <= to; }
+
+}  // namespace
+
+std::unordered_map<std::string, CateringSums> cateringByEvent(ds::Dataset& catering) {
+    std::unordered_map<std::string, CateringSums> sums;
+    Fields f(catering, {"EVENT_NO", "FOOD_REV", "BEV_REV", "RENT_REV", "AFOOD_REV", "ABEV_REV", "ARENT_REV"});
+    for (catering.first(); !catering.eof(); catering.next()) {
+        const std::string event = f.text(0);
+        if (isEmptyKey(event)) continue;
+        CateringSums& s = sums.try_emplace(event, CateringSums{}).first->second;
+        for (size_t i = 0; i < 6; ++i) s[i] += f[i + 1].toDouble();
+    }
+    return sums;
+}
+
+void appendHotelGroups(ds::Dataset& groups, const NewGroupsOptions& o, const HotelLabel& hotel,
+                       const KeyedTexts& salesPeople, const std::unordered_map<std::string, CateringSums>& catering,
+                       std::vector<NewGroupRow>& rows) {
+    enum : size_t {
+        kSales, kFile, kBook, kAcct, kEvent, kFirst, kLast, kPhone, kEmail, kCancel, kCanCode, kStatus, kSegment,
+        kBooked, kDef, kArr, kDep, kPick, kActRev, kRooms, kRoomRev, kCount
+    };
+    Fields f(groups, {"SALES_ID", "FILE_CODE", "BOOK_NAME", "ACCT_NAME", "EVENT_NO", "CON1_FIRST", "CON1_LAST",
+                      "CON1_PHONE", "EMAIL", "CANCEL", "CAN_CODE", "STATUS", "SEGMENT", "BOOK_DATE", "DEFDATE",
+                      "ARR_DATE", "DEP_DATE", "PICK_UP", "ACT_RM_REV", o.netRooms ? "WASH_RMS" : "RM_BLOCK",
+                      o.netRooms ? "NET_RM_REV" : "EST_RM_REV"});
+    static_assert(kCount == 21);
+    std::optional<Fields> address;
+    if (o.contactInfo) address.emplace(groups, std::initializer_list<const char*>{"ADDR1", "CITY", "STATE", "ZIP"});
+
+    int read = 0;
+    for (groups.first(); !groups.eof() && read < o.rowLimit(); groups.next()) {
+        ++read;
+        const core::Date arrival = f[kArr].toDate();
+        if (o.arrivalRangeGiven() && !within(arrival, o.arrivalFrom, o.arrivalTo)) continue;
+        NewGroupRow r;
+        r.hotelName = hotel.name;
+        r.region = hotel.region;
+        r.sortOrder = hotel.sortOrder;
+        r.salesId = f.text(kSales);
+        const std::string* person = salesPeople.find(r.salesId);
+        r.salesPersonName = person ? *person : std::string("Unknown Salesperson");
+        r.fileCode = f.text(kFile);
+        r.bookName = f.text(kBook);
+        r.statusWord = statusWord(f.text(kStatus));
+        r.segment = f.text(kSegment);
+        const core::Value booked = f[kBooked];
+        if (o.kind == DateKind::Booked && !within(booked.toDate(), o.bookedFrom, o.bookedTo))
+            r.shownDate = f.text(kDef);
+        else
+            r.shownDate = booked.toString();
+        r.arrivalDate = f.text(kArr);
+        r.departureDate = f.text(kDep);
+        const core::Value rooms = f[kRooms], roomRevenue = f[kRoomRev];
+        r.rooms = rooms.toString();
+        r.roomRevenue = roomRevenue.toString();
+        r.adr = rate(roomRevenue, rooms);
+        const core::Value pickUp = f[kPick], actual = f[kActRev];
+        r.pickUp = core::Value(pickUp.toInt());
+        r.actualRevenue = core::Value(actual.toDouble());
+        r.actualAdr = rate(actual, pickUp);
+        r.accountName = f.text(kAcct);
+        r.contactFirst = f.text(kFirst);
+        r.contactLast = f.text(kLast);
+        r.contactPhone = f.text(kPhone);
+        r.email = f.text(kEmail);
+        r.eventNo = f.text(kEvent);
+        if (!isEmptyKey(r.eventNo)) {
+            auto it = catering.find(r.eventNo);
+            if (it != catering.end())
+                for (size_t i = 0; i < 6; ++i) r.catering[i] = core::Value(it->second[i]);
+        }
+        if (address) {
+            r.street = address->text(0);
+            r.city = address->text(1);
+            r.state = address->text(2);
+            r.zip = address->text(3);
+        }
+        r.cancel = f.text(kCancel);
+        r.cancelCode = f.text(kCanCode);
+        rows.push_back(std::move(r));
+    }
+}
+
+NewGroupRow noNewGroupsRow(const HotelLabel& hotel) {
+    const std::string blank = " ";
+    NewGroupRow r;
+    r.hotelName = hotel.name;
+    r.region = hotel.region;
+    r.sortOrder = hotel.sortOrder;
+    for (std::string* s : {&r.salesId, &r.fileCode, &r.bookName, &r.statusWord, &r.segment, &r.shownDate,
+                           &r.arrivalDate, &r.departureDate, &r.rooms, &r.roomRevenue, &r.accountName,
+                           &r.contactFirst, &r.contactLast, &r.contactPhone, &r.email, &r.eventNo, &r.street, &r.city,
+                           &r.state, &r.zip, &r.cancel, &r.cancelCode})
+        *s = blank;
+    r.salesPersonName = "No New Groups";
+    r.adr = r.pickUp = r.actualAdr = r.actualRevenue = core::Value(blank);
+    r.catering.fill(core::Value(0));
+    return r;
+}
+
+void orderNewGroupRows(std::vector<NewGroupRow>& rows, GroupOrder order) {
+    const auto hotel = [](const NewGroupRow& r) { return r.region + r.sortOrder + r.hotelName; };
+    switch (order) {
+        case GroupOrder::SalesPersonStatus:
+            orderByText(rows, [&](const NewGroupRow& r) { return hotel(r) + r.salesPersonName + r.statusWord; });
+            break;
+        case GroupOrder::StatusSalesPerson:
+            orderByText(rows, [&](const NewGroupRow& r) { return hotel(r) + r.statusWord + r.salesPersonName; });
+            break;
+        case GroupOrder::ArrivalDate:
+            orderByText(rows, [&](const NewGroupRow& r) { return hotel(r) + r.arrivalDate; });
+            break;
+        case GroupOrder::AccountOnly:
+            orderByText(rows, [](const NewGroupRow& r) { return r.accountName; });
+            break;
+        case GroupOrder::TopRooms:
+            orderByText(rows, [](const NewGroupRow& r) { return r.hotelName + r.rooms; });
+            break;
+    }
+}
+
+}  // namespace reports::groups

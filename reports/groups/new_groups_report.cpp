@@ -1,0 +1,83 @@
+#include "reports/groups/new_groups_report.h"
+
+#include <stdexcept>
+
+#include "platform/core/text.h"
+#include "reports/frame/excel/excel_output.h"
+#include "reports/frame/reports_forms.h"
+#include "reports/frame/screen.h"
+#include "reports/groups/new_groups_sheet.h"
+#include "reports/groups/new_groups_statements.h"
+
+namespace reports::groups {
+
+namespace {
+
+constexpr const char* kProgressLabel = "Label96";
+constexpr const char* kRoutine = "NewGroups";
+
+KeyedTexts salesPeople(ds::Dataset& mastPer) {
+    KeyedTexts names;
+    Fields f(mastPer, {"SALES_ID", "SFIRST", "SLAST"});
+    for (mastPer.first(); !mastPer.eof(); mastPer.next())
+        names.add(f.text(0), core::trimmed(f.text(1)) + " " + core::trimmed(f.text(2)));
+    return names;
+}
+
+}  // namespace
+
+std::vector<NewGroupRow> gatherNewGroups(UnitState& unit, const NewGroupsOptions& o, const HotelProgress& progress) {
+    std::vector<NewGroupRow> rows;
+    HotelSession session;
+    sql::ClientQuery qGroups, qMastPer, qDailyFB;
+    for (const std::string& code : unit.SelectedLocCodes) {
+        if (progress) progress(code);
+        const HotelStep hotel = ConnectToHotel(unit, session, kRoutine, code, {&qGroups, &qMastPer, &qDailyFB});
+        if (!hotel.process) continue;
+        const HotelLabel label{hotel.name, hotel.region.empty() ? "01" : hotel.region, hotel.sortOrder};
+        readHotel(hotel, "the new groups", [&] {
+            const std::string condition = groupsCondition(o, hotel.code);
+            runStatement(qGroups, groupsStatement(unit.SqlPrefix, o, condition));
+            if (qGroups.isEmpty()) {
+                rows.push_back(noNewGroupsRow(label));
+                return;
+            }
+            runStatement(qMastPer, "Select SALES_ID, SFIRST, SLAST From MastPer");
+            runStatement(qDailyFB, cateringStatement(condition));
+            appendHotelGroups(qGroups, o, label, salesPeople(qMastPer), cateringByEvent(qDailyFB), rows);
+        });
+    }
+    qGroups.close();
+    qMastPer.close();
+    qDailyFB.close();
+    orderNewGroupRows(rows, o.order);
+    return rows;
+}
+
+void runNewGroups(UnitState& unit, const NewGroupsOptions& o, wb::Application& app, const HotelProgress& progress) {
+    if (!o.kindDatesGiven()) {
+        screen().beep();
+        screen().message("Please Choose Dates for Report!");
+        return;
+    }
+    try {
+        checkNewGroupsStatement(unit.SqlPrefix, o);
+    } catch (const std::invalid_argument& e) {
+        screen().message(std::string("The condition typed for the new groups report was refused. ") + e.what());
+        return;
+    }
+    Hourglass busy;
+    const std::vector<NewGroupRow> rows = gatherNewGroups(unit, o, progress);
+    ExcelOutput out(app);
+    writeNewGroupsSheet(out.sheet(), rows, o);
+    out.release();
+}
+
+void NewGroups(TReports& form) {
+    const auto options = readNewGroupsOptions(form);
+    if (!options) return;
+    runNewGroups(form.unit(), *options, wb::Application::shared(),
+                 [&form](const std::string& code) { form.setProgress(kProgressLabel, code); });
+}
+
+}  // namespace reports::groups

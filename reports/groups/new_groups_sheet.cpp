@@ -1,0 +1,215 @@
+#include "reports/groups/new_groups_sheet.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "platform/core/text.h"
+#include "reports/frame/excel/excel_output.h"
+
+namespace reports::groups {
+
+namespace {
+
+// Columns by number: A = 1 ... AL = 38.
+enum Col {
+    A = 1, C = 3, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z, AA, AB, AC, AD, AE, AF,
+    AG, AH, AI, AJ, AK, AL
+};
+
+constexpr int kFirstDataRow = 8;
+
+struct ColumnText {
+    int column;
+    const char* text;
+};
+
+// The sums of a hotel (or, in the "Account Only" layout, of every row).
+struct Sums {
+    int64_t rooms = 0, pickUp = 0;
+    double roomRevenue = 0, actualRevenue = 0;
+    std::array<double, 6> catering{};
+};
+
+// A summed value: blank adds nothing; anything else must read as a number.
+template <class T>
+void add(T& sum, const std::string& text, const NewGroupRow& row) {
+    const std::string t = core::trimmed(text);
+    if (t.empty()) return;
+    if constexpr (std::is_same_v<T, int64_t>) {
+        int64_t v = 0;
+        if (core::parseInt(t, v)) return void(sum += v);
+    } else {
+        double v = 0;
+        if (core::parseDouble(t, v)) return void(sum += v);
+    }
+    throw std::runtime_error("The figure \"" + t + "\" of group " + row.eventNo + " at " + row.hotelName +
+                             " is not a number.");
+}
+
+void addRow(Sums& s, const NewGroupRow& r) {
+    add(s.rooms, r.rooms, r);
+    add(s.roomRevenue, r.roomRevenue, r);
+    add(s.pickUp, r.pickUp.toString(), r);
+    add(s.actualRevenue, r.actualRevenue.toString(), r);
+    for (size_t i = 0; i < 6; ++i) add(s.catering[i], r.catering[i].toString(), r);
+}
+
+std::string general(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+    return buf;
+}
+
+void put(wb::Worksheet& s, int row, int col, const core::Value& v) {
+    if (v.isString())
+        SetText(s.cells(row, col), v.toString());
+    else
+        s.cells(row, col).setValue(v);
+}
+
+void writeTotal(wb::Worksheet& s, int row, const Sums& sums, int totalColumn) {
+    s.cells(row, totalColumn).setValue("TOTAL");
+    SetText(s.cells(row, Q), std::to_string(sums.rooms));
+    SetText(s.cells(row, U), std::to_string(sums.pickUp));
+    SetText(s.cells(row, S), general(sums.roomRevenue));
+    SetText(s.cells(row, W), general(sums.actualRevenue));
+    const int columns[] = {Y, Z, AA, AC, AD, AE};
+    for (size_t i = 0; i < 6; ++i) SetText(s.cells(row, columns[i]), general(sums.catering[i]));
+}
+
+void writeRow(wb::Worksheet& s, int row, const NewGroupRow& r, bool contacts, bool addressAndCancel) {
+    const std::pair<int, const std::string*> texts[] = {
+        {A, &r.hotelName},  {C, &r.salesId},      {D, &r.salesPersonName}, {E, &r.fileCode},
+        {F, &r.accountName}, {G, &r.bookName},    {L, &r.statusWord},      {M, &r.segment},
+        {N, &r.shownDate},  {O, &r.arrivalDate},  {P, &r.departureDate},   {Q, &r.rooms},
+        {S, &r.roomRevenue}};
+    for (const auto& [col, text] : texts) SetText(s.cells(row, col), *text);
+    put(s, row, R, r.adr);
+    put(s, row, U, r.pickUp);
+    put(s, row, V, r.actualAdr);
+    put(s, row, W, r.actualRevenue);
+    const int catering[] = {Y, Z, AA, AC, AD, AE};
+    for (size_t i = 0; i < 6; ++i) put(s, row, catering[i], r.catering[i]);
+    if (contacts) {
+        SetText(s.cells(row, H), r.contactFirst);
+        SetText(s.cells(row, I), r.contactLast);
+        SetText(s.cells(row, J), r.contactPhone);
+        SetText(s.cells(row, K), r.email);
+    }
+    if (addressAndCancel) {
+        const std::pair<int, const std::string*> more[] = {{AF, &r.eventNo}, {AG, &r.street}, {AH, &r.city},
+                                                           {AI, &r.state},   {AJ, &r.zip},    {AK, &r.cancel},
+                                                           {AL, &r.cancelCode}};
+        for (const auto& [col, text] : more) SetText(s.cells(row, col), *text);
+    }
+}
+
+std::string statusLine(const NewGroupsOptions& o) {
+    if (o.definites && !o.tentatives && !o.prospects) return "Definites";
+    if (o.definites && o.tentatives && !o.prospects) return "Definites and Tentatives";
+    if (o.definites && o.tentatives && o.prospects) return "Definites, Tentatives and Prospects";
+    return {};
+}
+
+std::string filterLine(const NewGroupsOptions& o) {
+    std::string line;
+    if (!o.segment.empty()) line = "Segment := " + o.segment;
+    if (!o.fileCode.empty()) line += (o.segment.empty() ? "File Code = " : " and File Code = ") + o.fileCode;
+    return line;
+}
+
+void writeHeading(wb::Worksheet& s, const NewGroupsOptions& o) {
+    s.range("F2").setValue("New Group Report");
+    SetSize(s.range("F2"), 12);
+    SetSize(s.range("F3", "F5"), 10);
+    SetBold(s.range("F2", "G5"));
+    SetBold(s.range("A5", "BD7"));
+    s.pageSetup().setOrientation(wb::xl::Landscape);
+    SetListMargins(s.pageSetup());
+    if (o.kind == DateKind::Arrival)
+        SetText(s.range("F3"), DateRangeHeading(o.arrivalFrom, o.arrivalTo));
+    else
+        SetText(s.range("F3"), DateRangeHeading(o.bookedFrom, o.bookedTo));
+    if (const std::string status = statusLine(o); !status.empty()) s.range("F4").setValue(status);
+    s.range("F5").setValue(o.netRooms ? "NET Rooms" : "GROSS Rooms");
+    if (const std::string filters = filterLine(o); !filters.empty()) SetText(s.range("F6"), filters);
+}
+
+void writeFormats(wb::Worksheet& s, bool contactInfo) {
+    s.range("A1", "BD500").entireColumn().setColumnWidth(5);
+    const std::pair<int, double> widths[] = {{A, 18}, {2, 1},  {C, 4},  {D, 14}, {E, 10}, {F, 33}, {G, 33},
+                                             {H, 12}, {I, 12}, {J, 12}, {K, 33}, {L, 7},  {M, 4},  {N, 9},
+                                             {O, 9},  {P, 9},  {Q, 6},  {R, 6},  {S, 7},  {T, 2},  {U, 6},
+                                             {V, 6},  {W, 7},  {X, 2},  {Y, 7},  {Z, 7},  {AA, 7}, {AC, 7},
+                                             {AD, 7}, {AE, 7}};
+    for (const auto& [col, width] : widths) s.cells(1, col).entireColumn().setColumnWidth(width);
+    if (contactInfo) {
+        const std::pair<int, double> address[] = {{AF, 7}, {AG, 20}, {AH, 15}, {AI, 7}, {AJ, 7}};
+        for (const auto& [col, width] : address) s.cells(1, col).entireColumn().setColumnWidth(width);
+    }
+    s.range("A1", "BD1000").font().setName("Arial");
+    SetSize(s.range("A5", "BD1000"), 8);
+    s.range("A2", "BD6").setHorizontalAlignment(wb::xl::Center);
+    s.range("A7", "M7").setHorizontalAlignment(wb::xl::Left);
+    s.range("O7", "AA7").setHorizontalAlignment(wb::xl::Right);
+    s.range("R5", "R10000").setNumberFormat(numfmt::kCents);
+    s.range("V5", "V10000").setNumberFormat(numfmt::kCents);
+    for (const char* from : {"S5", "W5"}) {
+        std::string to = std::string(1, from[0]) + "10000";
+        s.range(from, to).setNumberFormat(numfmt::kWholeRedParens);
+    }
+    s.range("Y5", "AE10000").setNumberFormat(numfmt::kWholeRedParens);
+}
+
+void writeHeadings(wb::Worksheet& s, int closingRow, const NewGroupsOptions& o) {
+    s.range("L6", "BD6").setHorizontalAlignment(wb::xl::Right);
+    s.range(s.cells(6, E), s.cells(closingRow + 50, E)).setHorizontalAlignment(wb::xl::Left);
+    s.cells(6, Z).setHorizontalAlignment(wb::xl::Center);
+    s.cells(6, AD).setHorizontalAlignment(wb::xl::Center);
+    const ColumnText row6[] = {{N, "BOOKED or"}, {V, "ACTUAL"}, {Z, "FORECAST"}, {AD, "ACTUAL"}};
+    for (const auto& h : row6) s.cells(6, h.column).setValue(h.text);
+    const ColumnText row7[] = {
+        {A, "HOTEL NAME"}, {D, "SALES PERSON"}, {E, "FILE CODE"}, {F, "ACCOUNT NAME"}, {G, "GROUP NAME"},
+        {H, "FIRST NAME"}, {I, "LAST NAME"},    {J, "PHONE"},     {K, "EMAIL"},        {L, "STATUS"},
+        {M, "SEG"},        {N, "or DEFDATE"},   {O, "ARRIVAL"},   {P, "DEPARTURE"},    {Q, "ROOMS"},
+        {R, "ADR"},        {S, "RM REV"},       {U, "ROOMS"},     {V, "ADR"},          {W, "RM REV"},
+        {Y, "FOOD"},       {Z, "BEV"},          {AA, "RM RENT"},  {AC, "FOOD"},        {AD, "BEV"},
+        {AE, "RM RENT"},   {AF, "Event #"},     {AG, "STREET"},   {AH, "CITY"},        {AI, "STATE"},
+        {AJ, "ZIP"}};
+    for (const auto& h : row7) s.cells(7, h.column).setValue(h.text);
+    if (o.canceledOnly || o.printAllGroups) {
+        s.cells(7, AK).setValue("CANCEL");
+        s.cells(7, AL).setValue("CANCEL CODE");
+    }
+}
+
+}  // namespace
+
+void writeNewGroupsSheet(wb::Worksheet& s, const std::vector<NewGroupRow>& rows, const NewGroupsOptions& o) {
+    writeHeading(s, o);
+    writeFormats(s, o.contactInfo);
+    int row = kFirstDataRow - 1;
+    Sums sums;
+    if (o.accountLayout()) {
+        for (const NewGroupRow& r : rows) {
+            writeRow(s, ++row, r, false, o.contactInfo);
+            addRow(sums, r);
+        }
+    } else {
+        const std::string* hotel = rows.empty() ? nullptr : &rows.front().hotelName;
+        for (const NewGroupRow& r : rows) {
+            if (r.hotelName != *hotel) {
+                writeTotal(s, ++row, sums, F);
+                sums = Sums{};
+                row += 1;
+                hotel = &r.hotelName;
+            }
+            writeRow(s, ++row, r, true, true);
+            addRow(sums, r);
+        }
+    }
+    writeTotal(s, ++row, sums, L);
+    writeHeadings(s, row, o);
+}
+
+}  // namespace reports::groups
