@@ -29,72 +29,98 @@ Split split(int rooms) {
     return {sing, rooms - sing - trip - quad, trip, quad};
 }
 
+}  // namespace
+
+// The nights (and catering days) of a booking arriving on b.arrival for `stay`
+// nights; `index` picks the one night stored without figures.
+void fillNights(const Context& ctx, Booking& b, Rng& rng, int stay, int index, bool awkward) {
+    const double rate = rng.money(119, 259);
+    const int peak = rng.between(10, 80);
+    for (int n = 0; n < stay; ++n) {
+        Night night;
+        night.day = b.arrival.addDays(n);
+        const bool middle = n > 0 && n + 1 < stay;
+        night.rooms = std::max(1, peak * (middle ? 100 : rng.between(60, 95)) / 100);
+        night.wash = std::max(1, night.rooms * rng.between(80, 100) / 100);
+        if (night.day < ctx.today && b.status == BookingStatus::Definite && !b.cancelled && b.dailyStatus.empty())
+            night.pickup = night.wash * rng.between(85, 105) / 100;
+        night.rate = rate;
+        night.nullValues = awkward && index == 3 && n == 0;  // a night whose figures were never filled in
+        b.nights.push_back(night);
+    }
+    if (rng.chance(0.5)) {
+        for (const Night& night : b.nights) {
+            Catering c;
+            c.day = night.day;
+            c.food = cents(night.rooms * rng.money(15, 45));
+            c.beverage = cents(night.rooms * rng.money(5, 20));
+            c.rent = rng.chance(0.5) ? rng.money(250, 1500) : 0.0;
+            c.av = rng.chance(0.4) ? rng.money(100, 800) : 0.0;
+            c.other = rng.chance(0.2) ? rng.money(20, 300) : 0.0;
+            c.actual = c.day < ctx.today && b.status == BookingStatus::Definite && !b.cancelled;
+            b.catering.push_back(c);
+        }
+    }
+}
+
+std::string eventNumber(int number) {
+    char no[16];
+    std::snprintf(no, sizeof no, "%06d", number);
+    return no;
+}
+
+// A booking arriving between today + firstDay and today + lastDay, of at most
+// maxStay nights, in every status with the usual lead times.
+Booking drawBooking(const Context& ctx, const Hotel& h, Rng& rng, int eventNo, int firstDay, int lastDay,
+                    int maxStay, int index, bool awkward) {
+    const auto groupSegments = ctx.segmentCodes(schema::SegmentType::Group);
+    Booking b;
+    b.eventNo = eventNumber(eventNo);
+    b.locCode = h.info.code;
+    b.account = rng.below(static_cast<int>(ctx.accounts.size()));
+    const Account& a = ctx.accounts[static_cast<size_t>(b.account)];
+    b.name = (awkward && index % 41 == 17 ? std::string("St. Mary's")
+              : a.name.empty()            ? std::string("Walk-in")
+                                          : a.name) +
+             " " + rng.pick(names::kGroupEvent);
+    b.salesId = a.salesId;
+    if (rng.chance(0.2)) b.salesId2 = rng.pick(ctx.people).id;
+    b.segment = rng.pick(groupSegments);
+    b.origin = rng.pick(origins()).code;
+    b.arrival = ctx.day(rng.between(firstDay, lastDay));
+    const int stay = std::min(rng.between(1, 5), maxStay);
+    b.departure = b.arrival.addDays(stay);
+    const int lead = rng.between(14, 420);
+    b.bookDate = std::min(ctx.today, b.arrival.addDays(-lead));
+    const int r = rng.below(100);
+    if (b.arrival < ctx.today)
+        b.status = r < 85 ? BookingStatus::Definite : r < 95 ? BookingStatus::Tentative : BookingStatus::Prospect;
+    else
+        b.status = r < 45 ? BookingStatus::Definite : r < 80 ? BookingStatus::Tentative : BookingStatus::Prospect;
+    const Date lastChange = std::min(ctx.today, b.arrival);
+    if (b.status == BookingStatus::Definite)
+        b.defDate = b.bookDate.addDays(rng.below(std::max(1, lastChange - b.bookDate + 1)));
+    b.cancelled = rng.chance(0.08);
+    if (b.cancelled) b.canDate = b.bookDate.addDays(rng.below(std::max(1, lastChange - b.bookDate + 1)));
+    b.bookTypeC = rng.chance(0.08);
+    b.groupTypeC = rng.chance(0.1);
+    b.rebooked = rng.chance(0.1);
+    fillNights(ctx, b, rng, stay, index, awkward);
+    return b;
+}
+
+namespace {
+
 void planHotelBookings(Context& ctx, Hotel& h) {
     Rng rng = ctx.rng("bookings:" + h.info.code);
-    const auto groupSegments = ctx.segmentCodes(schema::SegmentType::Group);
     int nights = 0;
     for (int i = 0; nights < ctx.scale.roomNights; ++i) {
-        Booking b;
-        char no[16];
-        std::snprintf(no, sizeof no, "%06d", 100001 + h.number * 500000 + i);
-        b.eventNo = no;
-        b.locCode = h.info.code;
-        b.account = rng.below(static_cast<int>(ctx.accounts.size()));
-        const Account& a = ctx.accounts[static_cast<size_t>(b.account)];
-        b.name = (i % 41 == 17 ? std::string("St. Mary's") : a.name.empty() ? std::string("Walk-in") : a.name) + " " +
-                 rng.pick(names::kGroupEvent);
-        b.salesId = a.salesId;
-        if (rng.chance(0.2)) b.salesId2 = rng.pick(ctx.people).id;
-        b.segment = rng.pick(groupSegments);
-        b.origin = rng.pick(origins()).code;
-        b.arrival = ctx.day(rng.between(-365, 540));
-        const int stay = std::min(rng.between(1, 5), ctx.scale.roomNights - nights);
-        b.departure = b.arrival.addDays(stay);
-        const int lead = rng.between(14, 420);
-        b.bookDate = std::min(ctx.today, b.arrival.addDays(-lead));
-        const int r = rng.below(100);
-        if (b.arrival < ctx.today)
-            b.status = r < 85 ? BookingStatus::Definite : r < 95 ? BookingStatus::Tentative : BookingStatus::Prospect;
-        else
-            b.status = r < 45 ? BookingStatus::Definite : r < 80 ? BookingStatus::Tentative : BookingStatus::Prospect;
-        const Date lastChange = std::min(ctx.today, b.arrival);
-        if (b.status == BookingStatus::Definite)
-            b.defDate = b.bookDate.addDays(rng.below(std::max(1, lastChange - b.bookDate + 1)));
-        b.cancelled = rng.chance(0.08);
-        if (b.cancelled) b.canDate = b.bookDate.addDays(rng.below(std::max(1, lastChange - b.bookDate + 1)));
-        b.bookTypeC = rng.chance(0.08);
-        b.groupTypeC = rng.chance(0.1);
-        b.rebooked = rng.chance(0.1);
-        const double rate = rng.money(119, 259);
-        const int peak = rng.between(10, 80);
-        for (int n = 0; n < stay; ++n) {
-            Night night;
-            night.day = b.arrival.addDays(n);
-            const bool middle = n > 0 && n + 1 < stay;
-            night.rooms = std::max(1, peak * (middle ? 100 : rng.between(60, 95)) / 100);
-            night.wash = std::max(1, night.rooms * rng.between(80, 100) / 100);
-            if (night.day < ctx.today && b.status == BookingStatus::Definite && !b.cancelled)
-                night.pickup = night.wash * rng.between(85, 105) / 100;
-            night.rate = rate;
-            night.nullValues = i == 3 && n == 0;  // a night whose figures were never filled in
-            b.nights.push_back(night);
-        }
-        if (rng.chance(0.5)) {
-            for (const Night& night : b.nights) {
-                Catering c;
-                c.day = night.day;
-                c.food = cents(night.rooms * rng.money(15, 45));
-                c.beverage = cents(night.rooms * rng.money(5, 20));
-                c.rent = rng.chance(0.5) ? rng.money(250, 1500) : 0.0;
-                c.av = rng.chance(0.4) ? rng.money(100, 800) : 0.0;
-                c.other = rng.chance(0.2) ? rng.money(20, 300) : 0.0;
-                c.actual = c.day < ctx.today && b.status == BookingStatus::Definite && !b.cancelled;
-                b.catering.push_back(c);
-            }
-        }
-        nights += stay;
+        Booking b = drawBooking(ctx, h, rng, 100001 + h.number * 500000 + i, -365, 540,
+                                ctx.scale.roomNights - nights, i, true);
+        nights += static_cast<int>(b.nights.size());
         h.bookings.push_back(std::move(b));
     }
+    h.plannedBookings = h.bookings.size();
 }
 
 struct Totals {
@@ -139,6 +165,7 @@ void writeGroups(Context& ctx) {
     for (const Hotel& h : ctx.hotels) {
         int i = 0;
         for (const Booking& b : h.bookings) {
+            if (b.withoutGroup) continue;
             const Account& a = ctx.accounts[static_cast<size_t>(b.account)];
             const Contact& c = a.contacts.front();
             Totals t;
@@ -219,7 +246,7 @@ void writeDailyRooms(Context& ctx) {
     for (const Hotel& h : ctx.hotels) {
         for (const Booking& b : h.bookings) {
             const Account& a = ctx.accounts[static_cast<size_t>(b.account)];
-            const std::string status(schema::code(b.status));
+            const std::string status = b.dailyStatus.empty() ? std::string(schema::code(b.status)) : b.dailyStatus;
             for (const Night& n : b.nights) {
                 out.set(cLoc, b.locCode);
                 out.set(cDay, n.day);
@@ -367,7 +394,7 @@ void writeLostBusiness(Context& ctx) {
     const auto& codes = lostCodes();
     TableOut out(ctx, "LOSTBUS");
     for (const Hotel& h : ctx.hotels) {
-        const int count = std::max(3, static_cast<int>(h.bookings.size()) / 8);
+        const int count = std::max(3, static_cast<int>(h.plannedBookings) / 8);
         for (int i = 0; i < count; ++i) {
             const Account& a = ctx.accounts[static_cast<size_t>(rng.below(static_cast<int>(ctx.accounts.size())))];
             const Contact& c = a.contacts.front();
@@ -380,7 +407,7 @@ void writeLostBusiness(Context& ctx) {
             out.set("LOCN", "MAIN");
             out.set("FILE_CODE", a.fileCode);
             if (i % 4 == 0 && !h.bookings.empty())
-                out.set("EVENT_NO", h.bookings[static_cast<size_t>(i) % h.bookings.size()].eventNo);
+                out.set("EVENT_NO", h.bookings[static_cast<size_t>(i) % h.plannedBookings].eventNo);
             out.set("DATE", lostOn);
             out.set("ARR_DATE", arrival);
             out.set("DEP_DATE", arrival.addDays(nights));
@@ -416,7 +443,10 @@ void writeLostBusiness(Context& ctx) {
 }  // namespace
 
 void planBookings(Context& ctx) {
-    for (Hotel& h : ctx.hotels) planHotelBookings(ctx, h);
+    for (Hotel& h : ctx.hotels) {
+        planHotelBookings(ctx, h);
+        planExtraBookings(ctx, h);
+    }
 }
 
 void writeBookingTables(Context& ctx) {

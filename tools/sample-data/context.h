@@ -67,6 +67,8 @@ struct Booking {
     schema::BookingStatus status = schema::BookingStatus::Definite;
     bool cancelled = false;
     bool bookTypeC = false, groupTypeC = false, rebooked = false;
+    std::string dailyStatus;    // DAILYRM STATUS when it is not the booking's own ("X")
+    bool withoutGroup = false;  // its nights have no GROUPS row
     Date bookDate, defDate, canDate, arrival, departure;
     std::vector<Night> nights;
     std::vector<Catering> catering;
@@ -81,7 +83,8 @@ struct Booking {
 struct Hotel {
     HotelInfo info;
     int number = 0;  // 0 or 1 within the database
-    std::vector<Booking> bookings;
+    std::vector<Booking> bookings;  // the planned ones first, then the extra cases
+    size_t plannedBookings = 0;
 };
 
 struct Context {
@@ -136,6 +139,15 @@ void writeReferenceTables(Context& ctx);  // people, codes, goals, users, settin
 void planAccounts(Context& ctx);
 void writeContactsCallsTraces(Context& ctx);
 void planBookings(Context& ctx);
+// Bookings beyond the planned spread: last year's history from 1 January, one
+// sure actual a month, and the awkward cases (status "X", cancellations across
+// period ends, nights without a group).
+void planExtraBookings(Context& ctx, Hotel& h);
+// Helpers of the booking planners.
+Booking drawBooking(const Context& ctx, const Hotel& h, Rng& rng, int eventNo, int firstDay, int lastDay,
+                    int maxStay, int index, bool awkward);
+void fillNights(const Context& ctx, Booking& b, Rng& rng, int stay, int index, bool awkward);
+std::string eventNumber(int number);
 void writeBookingTables(Context& ctx);    // groups, nights, catering, change log, calendar, lost business
 void writeTracking(Context& ctx);         // SALES
 void writeAccounts(Context& ctx);         // ACCOUNT with its statistics, agreements

@@ -14,10 +14,11 @@ namespace fs = std::filesystem;
 namespace {
 
 // Eight hotels over three regions; the two Chicago hotels share one database.
+// Atlanta's snapshot tool has not run for a year: its pace last year is calculated.
 std::vector<HotelInfo> demoHotels() {
     return {{"BOS01", "Harbor Hotel Boston", "Boston", "MA", 1, "Harbor"},
             {"NYC01", "Grand Hotel New York", "New York", "NY", 1, "Grand"},
-            {"ATL01", "Summit Inn Atlanta", "Atlanta", "GA", 1, "Summit"},
+            {"ATL01", "Summit Inn Atlanta", "Atlanta", "GA", 1, "Summit", 12},
             {"DAL01", "Meridian Suites Dallas", "Dallas", "TX", 2, "Meridian"},
             {"CHI01", "Lakeside Hotel Chicago", "Chicago", "IL", 2, "Lakeside"},
             {"DEN01", "Parkview Hotel Denver", "Denver", "CO", 3, "Parkview"},

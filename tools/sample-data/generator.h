@@ -38,6 +38,9 @@ struct HotelInfo {
     std::string state;
     int region = 1;
     std::string brand;
+    // No pace snapshots for this many months before this one (a hotel whose
+    // snapshot tool did not run: the pace reports calculate its last year).
+    int monthsWithoutSnapshots = 0;
 };
 
 struct DatabasePlan {
@@ -50,6 +53,8 @@ struct DatabasePlan {
     bool hasAdminColumn = true;
     std::string misc2 = "N";
     std::string excludeCon = "N";
+    // Accounting periods from the 28th of the month before to the 27th.
+    bool periodsFrom28th = false;
 };
 
 // Settings of a database by its position (which optional columns it lacks...).

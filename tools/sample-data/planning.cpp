@@ -1,5 +1,6 @@
 // Budgets, consumption and production goals, accounting calendars and the
-// room forecast: last year, this year and next.
+// room forecast: from last year (calendars two years back) to next year
+// (budgets and calendars to the year after next).
 
 #include <cmath>
 
@@ -24,7 +25,7 @@ int seasonal(Rng& rng, int lo, int hi, int month) {
 void writeBudgets(Context& ctx) {
     Rng rng = ctx.rng("sgbud");
     TableOut out(ctx, "SGBUD");
-    for (int year = ctx.today.year() - 1; year <= ctx.today.year() + 1; ++year) {
+    for (int year = ctx.today.year() - 1; year <= ctx.today.year() + 2; ++year) {
         for (const Hotel& h : ctx.hotels) {
             for (const Segment& s : ctx.segments) {
                 const bool group = s.type == schema::SegmentType::Group;
@@ -71,14 +72,21 @@ void writeGoals(Context& ctx, const char* table) {
     }
 }
 
-// Accounting periods are the calendar months.
+// Accounting periods are the calendar months, or in some databases run from
+// the 28th of the month before to the 27th (period 1 from 28 December).
 void writeCalendars(Context& ctx) {
     TableOut out(ctx, "ACCTCAL");
-    for (int year = ctx.today.year() - 2; year <= ctx.today.year() + 1; ++year) {
+    for (int year = ctx.today.year() - 2; year <= ctx.today.year() + 2; ++year) {
         out.set("ACCT_YR", std::to_string(year));
         for (int p = 1; p <= schema::kAccountingPeriods; ++p) {
-            out.set(schema::acctCalBeginColumn(p), Date::fromYmd(year, p, 1));
-            out.set(schema::acctCalEndColumn(p), Date::fromYmd(year, p, Date::daysInMonth(year, p)));
+            const Date first = Date::fromYmd(year, p, 1);
+            if (ctx.db.periodsFrom28th) {
+                out.set(schema::acctCalBeginColumn(p), first.addMonths(-1).addDays(27));
+                out.set(schema::acctCalEndColumn(p), first.addDays(26));
+            } else {
+                out.set(schema::acctCalBeginColumn(p), first);
+                out.set(schema::acctCalEndColumn(p), Date::fromYmd(year, p, Date::daysInMonth(year, p)));
+            }
         }
         out.emit();
     }

@@ -50,12 +50,13 @@ struct Snapshot {
     Date posted;  // the day it was taken
 };
 
-std::vector<Snapshot> snapshotMonths(const Context& ctx, Rng& rng) {
+std::vector<Snapshot> snapshotMonths(const Context& ctx, const Hotel& h, Rng& rng) {
     std::vector<Snapshot> out;
     const Date thisMonth = Date::fromYmd(ctx.today.year(), ctx.today.month(), 1);
     for (int back = kSnapshotMonths; back >= 1; --back) {
         const Date first = thisMonth.addMonths(-back);
-        out.push_back({first, first.addDays(rng.below(4))});
+        const Date posted = first.addDays(rng.below(4));
+        if (back > h.info.monthsWithoutSnapshots) out.push_back({first, posted});
     }
     return out;
 }
@@ -78,7 +79,7 @@ RoomPace roomPace(const Context& ctx, const Hotel& h, const Snapshot& s) {
     const bool excludeC = ctx.db.hasExcludeCon && schema::codes::isYes(ctx.db.excludeCon);
     RoomPace p;
     for (const Booking& b : h.bookings) {
-        if (!b.bookedBy(s.posted)) continue;
+        if (!b.bookedBy(s.posted) || !b.dailyStatus.empty()) continue;
         const bool cancelled = b.cancelledBy(s.posted);
         const int st = statusIndex(b.statusAt(s.posted));
         const bool inRms = !cancelled && !(excludeC && b.groupTypeC);
@@ -155,7 +156,7 @@ void writeCatering(const Hotel& h, const std::vector<Snapshot>& snaps, TableOut&
         // [type C][status][month][kind] in cents
         std::array<std::array<std::array<std::array<int64_t, kKinds>, 25>, 3>, 2> sum{};
         for (const Booking& b : h.bookings) {
-            if (!b.bookedBy(s.posted) || b.cancelledBy(s.posted)) continue;
+            if (!b.bookedBy(s.posted) || b.cancelledBy(s.posted) || !b.dailyStatus.empty()) continue;
             const int st = statusIndex(b.statusAt(s.posted));
             for (const Catering& c : b.catering) {
                 const int m = paceMonth(s.first, c.day, schema::kPaceFbMonths);
@@ -183,7 +184,7 @@ void writeCatering(const Hotel& h, const std::vector<Snapshot>& snaps, TableOut&
 void writeSnapshots(Context& ctx) {
     Rng rng = ctx.rng("snapshots");
     std::vector<std::vector<Snapshot>> snaps;
-    for (size_t i = 0; i < ctx.hotels.size(); ++i) snaps.push_back(snapshotMonths(ctx, rng));
+    for (const Hotel& h : ctx.hotels) snaps.push_back(snapshotMonths(ctx, h, rng));
     writePaceRms(ctx, snaps);
     writePaceRms2(ctx, snaps);
     TableOut fb(ctx, "PACEFB");

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "reports/frame/schema/codes.h"
+#include "reports/frame/schema/positions.h"
 #include "tools/sample-data/generator.h"
 #include "tools/sample-data/memory_sink.h"
 
@@ -144,6 +145,82 @@ TEST(Generator, DerivedTablesAgreeWithTheNights) {
     for (auto& [month, rooms] : logged)
         if (rooms == 0) byMonth.emplace(month, 0);
     EXPECT_EQ(logged, byMonth);
+}
+
+// What the pace reports read: last year in full, calendars and budgets to the
+// year after next, and the cases their rules single out.
+TEST(Generator, HistoryCalendarsAndBudgetsForThePaceReports) {
+    auto s = generate(0, 120);  // a small scale still fills every month
+    ds::MemTable* nights = s->table("DAILYRM");
+    const auto f = [&](const char* n) { return static_cast<size_t>(nights->fieldIndex(n)); };
+    std::map<int, int64_t> pickedUp;  // last year's actuals by month
+    std::set<std::string> statuses, events;
+    for (const auto& r : nights->rows()) {
+        const core::Date d = r[f("TRANS_DATE")].toDate();
+        if (d.year() == kToday.year() - 1 && r[f("CANCEL")].toString() != "Y") pickedUp[d.month()] += r[f("PICK_UP")].toInt();
+        statuses.insert(r[f("STATUS")].toString());
+        events.insert(r[f("EVENT_NO")].toString());
+    }
+    for (int m = 1; m <= 12; ++m) EXPECT_GT(pickedUp[m], 0) << "month " << m;
+    EXPECT_TRUE(statuses.count("X"));
+    for (const Value& v : column(*s, "GROUPS", "EVENT_NO")) events.erase(v.toString());
+    EXPECT_EQ(events.size(), 2u) << "nights without a GROUPS row";
+
+    // Cancelled nights that run over a month's end.
+    bool cancelledOverMonthEnd = false;
+    std::map<std::string, std::set<int>> cancelledMonths;
+    for (const auto& r : nights->rows())
+        if (r[f("CANCEL")].toString() == "Y")
+            cancelledMonths[r[f("EVENT_NO")].toString()].insert(r[f("TRANS_DATE")].toDate().month());
+    for (const auto& [event, months] : cancelledMonths) cancelledOverMonthEnd |= months.size() > 1;
+    EXPECT_TRUE(cancelledOverMonthEnd);
+
+    const auto years = [&](const char* table, const char* name) {
+        std::set<std::string> out;
+        for (const Value& v : column(*s, table, name)) out.insert(v.toString());
+        return out;
+    };
+    const std::set<std::string> expected = {"2023", "2024", "2025", "2026"};
+    EXPECT_EQ(years("SGBUD", "YEAR"), expected);
+    EXPECT_TRUE(years("ACCTCAL", "ACCT_YR").count("2026"));
+}
+
+TEST(Generator, CalendarFromThe28thAndAHotelWithoutRecentSnapshots) {
+    sample::DatabasePlan db = sample::databaseVariation(5);
+    EXPECT_TRUE(db.periodsFrom28th);
+    EXPECT_FALSE(sample::databaseVariation(0).periodsFrom28th);
+    db.name = "H0001";
+    db.hotels = {{"H0001", "Harbor View Hotel", "Boston", "MA", 1, "Harbor"},
+                 {"H0002", "Harbor View Suites", "Boston", "MA", 1, "Harbor", 12}};
+    sample::MemorySink s;
+    sample::generateDatabase(db, sample::Scale::fromRows(60), 7, kToday, s);
+
+    ds::MemTable* cal = s.table("ACCTCAL");
+    const auto at = [&](const std::vector<Value>& row, const char* name) {
+        return row[static_cast<size_t>(cal->fieldIndex(name))].toDate();
+    };
+    bool seen = false;
+    for (const auto& row : cal->rows()) {
+        if (row[static_cast<size_t>(cal->fieldIndex("ACCT_YR"))].toString() != "2024") continue;
+        seen = true;
+        EXPECT_EQ(at(row, schema::acctCalBeginColumn(1).c_str()), core::Date::fromYmd(2023, 12, 28));
+        EXPECT_EQ(at(row, schema::acctCalEndColumn(1).c_str()), core::Date::fromYmd(2024, 1, 27));
+        EXPECT_EQ(at(row, schema::acctCalBeginColumn(3).c_str()), core::Date::fromYmd(2024, 2, 28));
+        EXPECT_EQ(at(row, schema::acctCalEndColumn(12).c_str()), core::Date::fromYmd(2024, 12, 27));
+    }
+    EXPECT_TRUE(seen);
+
+    // The second hotel's last snapshot is thirteen months old; the first has every month.
+    std::map<std::string, std::string> latest;
+    ds::MemTable* pace = s.table("PACERMS");
+    for (const auto& row : pace->rows()) {
+        const std::string code = row[static_cast<size_t>(pace->fieldIndex("LOCCODE"))].toString();
+        const std::string ym = row[static_cast<size_t>(pace->fieldIndex("YEAR"))].toString() +
+                               row[static_cast<size_t>(pace->fieldIndex("MONTH"))].toString();
+        latest[code] = std::max(latest[code], ym);
+    }
+    EXPECT_EQ(latest["H0001"], "202405");
+    EXPECT_EQ(latest["H0002"], "202305");
 }
 
 }  // namespace

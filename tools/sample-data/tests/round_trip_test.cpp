@@ -114,7 +114,7 @@ Totals xbaseTotals(const fs::path& folder, const std::vector<std::string>& files
 std::vector<std::string> xbaseFiles(const fs::path& folder, const schema::Table& t) {
     if (!t.xbaseFilePerYear) return {t.xbaseFileName()};
     std::vector<std::string> out;
-    for (int year = kToday.year() - 1; year <= kToday.year() + 1; ++year)
+    for (int year = kToday.year() - 3; year <= kToday.year() + 3; ++year)
         if (fs::exists(folder / t.xbaseFileName(year))) out.push_back(t.xbaseFileName(year));
     return out;
 }
@@ -235,6 +235,23 @@ TEST(RoundTrip, PositionalColumnsStandOnePlaceApart) {
     x.open();
     EXPECT_EQ(x.fieldDefs()[static_cast<size_t>(xbPos)].name, "D_RMS_1");
     EXPECT_EQ(x.value(xbPos).toInt(), rs.rows.value(0, sqlPos).toInt());
+}
+
+// Accounting periods from the 28th read alike in both forms.
+TEST(RoundTrip, CalendarFromThe28thInBothForms) {
+    auto w = writeBoth("cal28", kOne, 5);
+    expectSameFacts(*w);
+    sql::Database db(w->sql());
+    const sql::RecordSet rs = db.query("select BEGIN_1, END_12 from ACCTCAL where ACCT_YR = '2024'");
+    ASSERT_EQ(rs.rows.size(), 1u);
+    EXPECT_EQ(rs.rows.value(0, 0).toDate(), core::Date::fromYmd(2023, 12, 28));
+    EXPECT_EQ(rs.rows.value(0, 1).toDate(), core::Date::fromYmd(2024, 12, 27));
+    xbase::Table x(w->xbase().string(), "acctcal.dbf");
+    x.setFilter("ACCT_YR = '2024'");
+    x.open();
+    ASSERT_EQ(x.recordCount(), 1);
+    EXPECT_EQ(x["BEGIN_1"].asDate(), core::Date::fromYmd(2023, 12, 28));
+    EXPECT_EQ(x["END_12"].asDate(), core::Date::fromYmd(2024, 12, 27));
 }
 
 TEST(RoundTrip, TablesFoundWhateverTheLetterCase) {
