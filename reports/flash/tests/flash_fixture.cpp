@@ -114,7 +114,8 @@ fs::path FlashFixture::writeDatabase(const std::string& name, schema::Dialect d,
     };
     const fs::path folder = root / (d == schema::Dialect::Sql ? "databases" : "hotels") / name;
     if (d == schema::Dialect::Sql) {
-        sample::SqlDatabaseWriter sink(folder);
+        // Built in memory when the machine has a memory-backed folder: much faster than syncing each file.
+        sample::SqlDatabaseWriter sink(folder, sample::stagingFolderUnder("/dev/shm", root.filename().string() + "_" + name));
         writeAll(sink);
     } else {
         sample::XbaseFolderWriter sink(folder);
