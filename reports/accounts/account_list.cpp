@@ -80,9 +80,7 @@ std::vector<AccountListRow> gatherAccountList(UnitState& unit, const AccountList
     forEachHotel(
         unit, session, "AccountList2", {&qAccounts, &qMastPer}, "the accounts",
         [&](const HotelStep& hotel) { readHotel(hotel, qAccounts, qMastPer, statement, o.includeAddress, rows); },
-        [&](const std::string& code) {
-            if (progress) progress("Label91", code);
-        });
+        showCode(progress, "Label91"));
     if (progress) progress("Label91", "Sorting...");
     if (o.byAccount) stableSortByKey(rows, [](const AccountListRow& r) { return r.account; });
     else stableSortByKey(rows, [](const AccountListRow& r) { return r.hotel + r.salesPerson + r.account; });

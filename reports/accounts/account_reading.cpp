@@ -41,10 +41,9 @@ std::string SalesPeople::nameOf(const std::string& salesId) const {
 
 void forEachHotel(UnitState& unit, HotelSession& session, const std::string& routine,
                   const std::vector<sql::ClientQuery*>& queries, const std::string& what,
-                  const std::function<void(const HotelStep&)>& read,
-                  const std::function<void(const std::string& code)>& before) {
+                  const std::function<void(const HotelStep&)>& read, const BeforeHotel& before) {
     for (const std::string& code : unit.SelectedLocCodes) {
-        if (before) before(code);
+        if (before && !before(code)) continue;
         const HotelStep hotel = ConnectToHotel(unit, session, routine, code, queries);
         if (!hotel.process) continue;
         try {
@@ -54,6 +53,13 @@ void forEachHotel(UnitState& unit, HotelSession& session, const std::string& rou
                                      "): " + e.what());
         }
     }
+}
+
+BeforeHotel showCode(const Progress& progress, const std::string& label) {
+    return [progress, label](const std::string& code) {
+        if (progress) progress(label, code);
+        return true;
+    };
 }
 
 std::string memoTail(const std::string& memoText) {

@@ -58,14 +58,16 @@ inline constexpr const char* kUnknownSalesperson = "Unknown Salesperson";
 // Whether a key text can join rows: an empty or blank key matches nothing.
 bool isKey(const std::string& key);
 
-// For each ticked hotel in order: `before` with its code (a progress line),
-// the connection step for `routine` with `queries` pointed at the hotel, then
-// `read` for a hotel it processes. An error of `read` names the hotel and
-// `what` was being read.
+// For each ticked hotel in order: `before` with its code (a progress line;
+// false passes the hotel over), the connection step for `routine` with
+// `queries` pointed at the hotel, then `read` for a hotel it processes. An
+// error of `read` names the hotel and `what` was being read.
+using BeforeHotel = std::function<bool(const std::string& code)>;
 void forEachHotel(UnitState& unit, HotelSession& session, const std::string& routine,
                   const std::vector<sql::ClientQuery*>& queries, const std::string& what,
-                  const std::function<void(const HotelStep&)>& read,
-                  const std::function<void(const std::string& code)>& before = {});
+                  const std::function<void(const HotelStep&)>& read, const BeforeHotel& before = {});
+// A `before` that shows the code in a progress label.
+BeforeHotel showCode(const Progress& progress, const std::string& label);
 
 // Orders `items` by a text key compared byte by byte; equal keys keep their order.
 template <class T, class KeyOf>

@@ -110,7 +110,7 @@ std::string quickSaveStatement(const std::string& prefix, const QuickSaveOptions
 }
 
 std::vector<ContactRecord> gatherQuickSave(UnitState& unit, const QuickSaveOptions& o,
-                                           const std::function<void(const std::string& code)>& progress) {
+                                           const Progress& progress) {
     const std::string statement = quickSaveStatement(unit.SqlPrefix, o);  // checked before any hotel
     HotelSession session;
     sql::ClientQuery qContacts, qAccount;
@@ -142,14 +142,14 @@ std::vector<ContactRecord> gatherQuickSave(UnitState& unit, const QuickSaveOptio
                 records.push_back(std::move(r));
             }
         },
-        progress);
+        showCode(progress, "Label65"));
     qContacts.close();
     qAccount.close();
     return records;
 }
 
 void runListContacts2(UnitState& unit, const QuickSaveOptions& o,
-                      const std::function<void(const std::string& code)>& progress) {
+                      const Progress& progress) {
     Hourglass busy;
     const std::vector<ContactRecord> records = gatherQuickSave(unit, o, progress);
     core::writeFileAtomically(session::settings().contactExportFile, contactCsv(records));
@@ -157,8 +157,7 @@ void runListContacts2(UnitState& unit, const QuickSaveOptions& o,
 }
 
 void ListContacts2(TReports& form) {
-    runListContacts2(form.unit(), readQuickSaveOptions(form),
-                     [&form](const std::string& code) { form.setProgress("Label65", code); });
+    runListContacts2(form.unit(), readQuickSaveOptions(form), formProgress(form));
 }
 
 }  // namespace reports::accounts

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "reports/accounts/account_reading.h"
 #include "reports/frame/unit_state.h"
 
 namespace reports {
@@ -50,12 +51,12 @@ std::string contactCsv(const std::vector<ContactRecord>& records);
 
 std::string quickSaveStatement(const std::string& prefix, const QuickSaveOptions& o);
 std::vector<ContactRecord> gatherQuickSave(UnitState& unit, const QuickSaveOptions& o,
-                                           const std::function<void(const std::string& code)>& progress = {});
+                                           const Progress& progress = {});
 
 // Gathers, writes the file named by the settings in one piece, then shows
 // "Contacts Saved!". A failure leaves an earlier file as it was.
 void runListContacts2(UnitState& unit, const QuickSaveOptions& o,
-                      const std::function<void(const std::string& code)>& progress = {});
+                      const Progress& progress = {});
 void ListContacts2(TReports& form);
 
 }  // namespace reports::accounts

@@ -1,0 +1,147 @@
+#include "reports/accounts/master_accounts.h"
+
+#include <unistd.h>
+
+#include "platform/core/files.h"
+#include "platform/core/text.h"
+#include "platform/xbase/table.h"
+#include "reports/frame/excel/excel_output.h"
+#include "reports/frame/reports_forms.h"
+#include "reports/frame/schema/local_tables.h"
+#include "reports/frame/screen.h"
+#include "session/my_globals.h"
+#include "session/settings.h"
+
+namespace reports::accounts {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Copied as the account holds them (texts).
+const std::initializer_list<const char*> kCopiedTexts = {
+    "FILE_CODE", "ACCT_NAME", "ADDR1", "ADDR2",    "CITY",    "STATE",   "ZIP",     "C_SAL",
+    "C_FIRST",   "C_LAST",    "C_TITLE", "PHONE",  "C_EXT",   "FAX",     "SALES_ID", "SEGMENT",
+    "SUB_SEG",   "U_CODE1",   "U_CODE2", "U_CODE3", "U_CODE4", "U_CODE5"};
+const std::initializer_list<const char*> kCopiedDates = {"LAST_CALL", "LAST_BOOK", "NEXT_TRACE"};
+// Whole numbers; revenue rounded half to even.
+const std::initializer_list<const char*> kCopiedNumbers = {"LAST_RMS", "LAST_REV", "YTD_ROOMS", "YTD_RMREV"};
+
+const schema::Table& masterTable() { return schema::local::masterAccounts(); }
+
+void copyHotel(const HotelStep& hotel, const std::string& folder, xbase::Table& master, int64_t& copied) {
+    xbase::Table mastPer(folder, "mastper.dbf");
+    mastPer.open();
+    const SalesPeople people = SalesPeople::read(mastPer);
+    xbase::Table accounts(folder, "account.dbf");
+    accounts.open();
+    Columns texts(accounts, kCopiedTexts), dates(accounts, kCopiedDates), numbers(accounts, kCopiedNumbers);
+    const int locCode = master.fieldIndex("LOCCODE"), locName = master.fieldIndex("LOCNAME"),
+              salesName = master.fieldIndex("SALES_NAME");
+    std::vector<int> textAt, dateAt, numberAt;
+    for (const char* n : kCopiedTexts) textAt.push_back(master.fieldIndex(n));
+    for (const char* n : kCopiedDates) dateAt.push_back(master.fieldIndex(n));
+    for (const char* n : kCopiedNumbers) numberAt.push_back(master.fieldIndex(n));
+    for (accounts.first(); !accounts.eof(); accounts.next()) {
+        if (texts.text(1).empty()) continue;
+        master.append();
+        master.setValue(locCode, hotel.code);
+        master.setValue(locName, hotel.name);
+        for (size_t i = 0; i < textAt.size(); ++i) master.setValue(textAt[i], texts.text(i));
+        master.setValue(salesName, people.nameOf(texts.text(14)));
+        for (size_t i = 0; i < dateAt.size(); ++i) master.setValue(dateAt[i], core::Value(dates.value(i).toDate()));
+        for (size_t i = 0; i < numberAt.size(); ++i) master.setValue(numberAt[i], numbers.value(i).toInt());
+        master.post();
+        ++copied;
+    }
+}
+
+// Moves the built files over the old ones (in whatever letter case they are stored).
+void moveIntoPlace(const fs::path& built, const fs::path& folder) {
+    const schema::Table& t = masterTable();
+    for (const std::string& name : {t.xbaseFileName(), t.cdxFileName()}) {
+        const fs::path target = core::resolveNoCase(folder, name);
+        fs::rename(core::resolveNoCase(built, name), target);
+    }
+}
+
+}  // namespace
+
+fs::path masterAccountFolder() {
+    const std::string& setting = session::settings().masterAccountFolder;
+    return setting.empty() ? fs::path(MyGlobals::DataFolder) : fs::path(session::mapStoredPath(setting));
+}
+
+int64_t buildMasterAccounts(UnitState& unit, const fs::path& folder, const Progress& progress) {
+    const schema::Table& t = masterTable();
+    const fs::path built = folder / (".mastacct-" + std::to_string(::getpid()));
+    fs::remove_all(built);
+    fs::create_directories(built);
+    int64_t copied = 0;
+    try {
+        xbase::Table::create(built, t.xbaseFileName(), t.fieldDefs(schema::Dialect::Xbase));
+        {
+            xbase::Table master(built.string(), t.xbaseFileName());
+            master.setExclusive(true);
+            master.open();
+            HotelSession session;
+            forEachHotel(
+                unit, session, "AccountList", {}, "the accounts",
+                [&](const HotelStep& hotel) { copyHotel(hotel, unit.HotelDataPath, master, copied); },
+                showCode(progress, "Label14"));
+            if (progress) progress("Label14", "Indexing...");
+            for (const schema::IndexTag& tag : t.tags) master.addIndex(tag.name, tag.keyExpression);
+        }
+        moveIntoPlace(built, folder);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove_all(built, ignored);
+        throw;
+    }
+    fs::remove_all(built);
+    if (progress) progress("Label14", "Finished...");
+    return copied;
+}
+
+void writeMasterAccountSheet(wb::Worksheet& s, const fs::path& folder, core::Date from, core::Date to) {
+    s.range("A2").setValue("Account Report");
+    SetSize(s.range("A2"), 12);
+    SetBold(s.range("A2"));
+    SetBold(s.range("A3"));
+    SetBold(s.range("A5", "BD5"));
+    s.range("A3").setValue(DateRangeHeading(from, to));
+    SetColumnWidth(s, "A1", 40);
+    SetColumnWidth(s, "B1", 30);
+    xbase::Table master(folder.string(), masterTable().xbaseFileName());
+    master.setIndexName("ACCT_NAME");
+    master.open();
+    Columns c(master, {"ACCT_NAME", "LOCNAME"});
+    int row = 5;
+    std::string previous;
+    for (master.first(); !master.eof(); master.next()) {
+        const std::string name = c.text(0);
+        const std::string upper = core::toUpper(name);
+        if (upper != previous) {
+            ++row;
+            previous = upper;
+            s.cells(row, 1).setValue(name);
+        }
+        s.cells(row, 2).setValue(c.text(1));
+        ++row;
+    }
+}
+
+void runAccountList(UnitState& unit, const fs::path& folder, core::Date from, core::Date to, wb::Application& app,
+                    const Progress& progress) {
+    Hourglass busy;  // until the sheet is written
+    buildMasterAccounts(unit, folder, progress);
+    ExcelOutput out(app);
+    writeMasterAccountSheet(out.sheet(), folder, from, to);
+}
+
+void AccountList(TReports& form) {
+    runAccountList(form.unit(), masterAccountFolder(), form.date("RzDateTimeEdit5"), form.date("RzDateTimeEdit6"),
+                   wb::Application::shared(), formProgress(form));
+}
+
+}  // namespace reports::accounts
