@@ -1,7 +1,8 @@
 // The program: application object with the crash dialog, settings, the main
 // window and its start-up; the message loop runs only after a login.
 
-#include <QMessageBox>
+#include <QApplication>
+#include <QThread>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "app/report_openers.h"
 #include "app/useraccess/user_access_window.h"
 #include "platform/ui/application.h"
+#include "platform/ui/prompts.h"
 #include "platform/workbook/desktop_hand_over.h"
 #include "reports/calls/call_list_routines.h"
 #include "reports/calls/call_stats_report.h"
@@ -41,9 +43,15 @@ void wireReportForms() {
 // one, the user is told where the file is.
 void wireWorkbooks() {
     auto& excel = wb::Application::shared();
+    // Workbook folders of runs that have ended are removed; this run's is new.
+    wb::Application::removeEarlierOutputFolders();
     excel.setHandOver(std::make_unique<wb::DesktopHandOver>("xdg-open", std::chrono::seconds(2)));
+    // A late hand-over failure arrives from a watcher thread: show it on the window thread.
     excel.setNoticeSink([](const std::string& text) {
-        QMessageBox::information(nullptr, app::kApplicationTitle, QString::fromStdString(text));
+        const QString message = QString::fromStdString(text);
+        auto show = [message] { ui::showSelectableMessage(nullptr, message); };
+        if (QThread::currentThread() == qApp->thread()) show();
+        else QMetaObject::invokeMethod(qApp, show, Qt::QueuedConnection);
     });
 }
 

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -176,6 +177,10 @@ void MainWindow::openTool(ToolForm tool) {
     auto showChild = [this](QWidget* w) {
         const QSize wanted = w->size();
         QMdiSubWindow* sub = area_->addSubWindow(w);
+        // A form that closes itself (Close, Cancel, OK) takes its frame with it.
+        connect(w, &QObject::destroyed, area_, [frame = QPointer<QMdiSubWindow>(sub)] {
+            if (frame) frame->deleteLater();
+        });
         sub->show();
         sub->resize(wanted + (sub->size() - w->size()));
     };

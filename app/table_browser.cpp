@@ -46,6 +46,8 @@ TableBrowser::TableBrowser(std::string dataFolder, std::string programFolder, QW
     hotels_->setObjectName("RzCheckList1");
     hotels_->setMaximumHeight(160);
     layout->addWidget(hotels_);
+    // A click anywhere on the line, the box included, ticks it once: the items
+    // are not user-checkable, so the view does not toggle them a second time.
     connect(hotels_, &QListWidget::itemClicked, this, [](QListWidgetItem* item) {
         item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
     });
@@ -99,7 +101,7 @@ bool TableBrowser::fillHotelList() {
                            " ", hotels["region"].asString(), hotels["order"].asString()};
             const std::string download = readDownloadLine(h.dataPath);
             auto* item = new QListWidgetItem(text(h.code + "-" + h.region + "-" + download + "-" + h.name), hotels_);
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             item->setCheckState(Qt::Unchecked);
             item->setData(kRowRole, qulonglong(hotelRows().size()));
             hotelRows().push_back(std::move(h));

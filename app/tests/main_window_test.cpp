@@ -4,7 +4,10 @@
 #include <QDate>
 #include <QLocale>
 #include <QMenu>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPushButton>
 
 #include <algorithm>
 #include <filesystem>
@@ -174,6 +177,23 @@ TEST_F(ShellTest, MenusCaptionsAndOpenersFollowTheTable) {
     w.menuItem("BrowseUsersFile1")->trigger();
     w.menuItem("UnZipData1")->trigger();
     EXPECT_EQ(rec_.calls, std::vector<std::string>{"users"});
+}
+
+TEST_F(ShellTest, FormsThatCloseThemselvesLeaveNoEmptyFrame) {
+    app::MainWindow w;
+    MyGlobals::DataFolder = folder_.text();
+    // Index Files' Cancel/Close and Set Data Path's Cancel close the form itself.
+    for (auto [item, button] : {std::pair{"IndexFiles1", "BitBtn2"}, std::pair{"SetDataPath1", "BitBtn3"}}) {
+        SCOPED_TRACE(item);
+        w.menuItem(item)->trigger();
+        ASSERT_EQ(w.mdiArea()->subWindowList().size(), 1);
+        auto* close = w.mdiArea()->findChild<QPushButton*>(button);
+        ASSERT_NE(close, nullptr);
+        close->click();
+        // The form goes first, then its frame.
+        for (int i = 0; i < 2; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
+    }
 }
 
 TEST_F(ShellTest, AdministratorModeByMarkerFile) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
@@ -92,6 +94,17 @@ TEST(TableBrowser, ListsHotelsInRegionOrderWithDownloadLine) {
     EXPECT_EQ(w.hotelList()->item(0)->checkState(), Qt::Unchecked);
     EXPECT_TRUE(w.isWindow());
     EXPECT_EQ(w.windowTitle(), "Browse Files");
+
+    // One click on a line's box or text ticks it once; another unticks it.
+    w.show();
+    QListWidget* list = w.hotelList();
+    const QRect line = list->visualItemRect(list->item(0));
+    for (QPoint at : {QPoint(line.left() + 8, line.center().y()), line.center()}) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(list->item(0)->checkState(), Qt::Unchecked);
+    }
 }
 
 TEST(TableBrowser, OpensTheLastTickedHotelsTableAndRefusesBadRequests) {

@@ -19,6 +19,14 @@ void showMessage(QWidget* parent, const QString& text) {
     QMessageBox::information(parent, caption, text);
 }
 
+void showSelectableMessage(QWidget* parent, const QString& text) {
+    const QString caption = QApplication::applicationName();
+    if (handlers().message) return handlers().message(caption, text);
+    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box.exec();
+}
+
 void showWarning(QWidget* parent, const QString& caption, const QString& text) {
     if (handlers().message) return handlers().message(caption, text);
     QMessageBox::warning(parent, caption, text);

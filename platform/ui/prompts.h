@@ -12,6 +12,8 @@ namespace ui {
 
 // A plain message box with OK, captioned with the program's name.
 void showMessage(QWidget* parent, const QString& text);
+// A message whose text the user can select and copy (a file's path).
+void showSelectableMessage(QWidget* parent, const QString& text);
 // A warning with OK.
 void showWarning(QWidget* parent, const QString& caption, const QString& text);
 // An error of an operation that failed: what failed and why, captioned with the program's name.

@@ -1,6 +1,12 @@
 #include "platform/workbook/application.h"
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
 
 #include <algorithm>
 #include <iostream>
@@ -56,14 +62,51 @@ void Application::notify(const std::string& message) const {
     else std::cerr << message << '\n';
 }
 
+namespace {
+
+constexpr const char* kFolderPrefix = "workbooks-";
+// Names the run that owns a workbook folder; without it a folder is not ours.
+constexpr const char* kOwnerFile = ".owner-pid";
+
+bool runIsAlive(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
+
+}  // namespace
+
+void Application::setHandOver(std::unique_ptr<HandOver> handOver) {
+    handOver_ = std::move(handOver);
+    if (handOver_) handOver_->setLateFailure([this](const std::filesystem::path& file) { notify(notOpenedNotice(file)); });
+}
+
+std::string Application::notOpenedNotice(const std::filesystem::path& file) {
+    return "No program opened the workbook. It is saved as " + file.string() + ".";
+}
+
+void Application::removeEarlierOutputFolders(const std::filesystem::path& root) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path dir = it->path();
+        if (dir.filename().string().rfind(kFolderPrefix, 0) != 0) continue;
+        struct stat st {};
+        if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        std::ifstream owner(dir / kOwnerFile);
+        long pid = 0;
+        if (!(owner >> pid)) continue;
+        if (runIsAlive(pid_t(pid))) continue;
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+}
+
 const std::filesystem::path& Application::outputFolder() {
     if (outputFolder_.empty()) {
         // A new folder per run, mode 0700: no other user can read the books or
         // plant a file under their names.
-        std::string pattern = (std::filesystem::temp_directory_path() / "workbooks-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / (std::string(kFolderPrefix) + "XXXXXX")).string();
         if (!::mkdtemp(pattern.data()))
             throw SaveError("cannot create a folder for the workbooks in " +
                             std::filesystem::temp_directory_path().string());
+        std::ofstream(std::filesystem::path(pattern) / kOwnerFile) << ::getpid() << '\n';
         outputFolder_ = pattern;
     }
     return outputFolder_;
@@ -81,8 +124,7 @@ std::filesystem::path Application::release(Workbook& book) {
     for (int n = 2; std::filesystem::exists(file); ++n)
         file = folder / (book.name() + " (" + std::to_string(n) + ").xlsx");
     saveXlsx(book, file, FileReplace::KeepExisting);
-    if (handOver_ && !handOver_->open(file))
-        notify("No program opened the workbook. It is saved as " + file.string() + ".");
+    if (handOver_ && !handOver_->open(file)) notify(notOpenedNotice(file));
     return file;
 }
 

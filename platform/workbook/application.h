@@ -20,11 +20,23 @@ namespace wb {
 
 class Application;
 
-// Where finished workbooks go. open() answers whether a program took the file.
+// Where finished workbooks go. open() answers whether a program took the file
+// as far as is known at once; a hand-over that fails later (an opener that
+// gives up after a while) says so through the late-failure callback, which may
+// be called from another thread.
 class HandOver {
 public:
+    using LateFailure = std::function<void(const std::filesystem::path& file)>;
     virtual ~HandOver() = default;
     virtual bool open(const std::filesystem::path& file) = 0;
+    void setLateFailure(LateFailure f) { lateFailure_ = std::make_shared<const LateFailure>(std::move(f)); }
+
+protected:
+    // A copy that outlives the hand-over, for a watcher thread.
+    std::shared_ptr<const LateFailure> lateFailure() const { return lateFailure_; }
+
+private:
+    std::shared_ptr<const LateFailure> lateFailure_;
 };
 
 // ActiveWindow: window settings of the active workbook's active sheet.
@@ -79,14 +91,22 @@ public:
     // forgotten all the same.
     std::filesystem::path release(Workbook& book);
 
-    // Without a hand-over, released workbooks are only saved (tests).
-    void setHandOver(std::unique_ptr<HandOver> handOver) { handOver_ = std::move(handOver); }
+    // Without a hand-over, released workbooks are only saved (tests). A late
+    // failure of the hand-over reaches the notices like an immediate one.
+    void setHandOver(std::unique_ptr<HandOver> handOver);
     // Receives the notices for the user; the default writes to standard error.
+    // A notice of a late hand-over failure arrives from another thread.
     void setNoticeSink(std::function<void(const std::string&)> sink) { notice_ = std::move(sink); }
     void notify(const std::string& message) const;
-    // Defaults to a folder of this run, created on first use, readable by the user only.
+    // Defaults to a folder of this run under the temporary folder, created on
+    // first use, readable by the user only and marked with the run's process id.
     void setOutputFolder(std::filesystem::path folder) { outputFolder_ = std::move(folder); }
     const std::filesystem::path& outputFolder();
+    // Removes the workbook folders that earlier runs of the program left under
+    // `root` (those whose run has ended); a running program's folder is kept.
+    static void removeEarlierOutputFolders(const std::filesystem::path& root = std::filesystem::temp_directory_path());
+    // "No program opened the workbook. It is saved as <file>."
+    static std::string notOpenedNotice(const std::filesystem::path& file);
 
     // Used by Workbooks.
     Workbook& addWorkbook();

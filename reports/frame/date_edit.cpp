@@ -15,8 +15,9 @@ DateEdit::DateEdit(QWidget* parent) : QWidget(parent), edit_(new QLineEdit(this)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
-    edit_->setPlaceholderText(QStringLiteral("MM/DD/YY"));
-    edit_->setMaxLength(10);
+    // The mask of the display format: typed digits fill MM/DD/YY and nothing
+    // else can be typed, so what is shown is what the report reads.
+    edit_->setInputMask(QStringLiteral("99/99/99;_"));
     button_->setText(QStringLiteral("..."));
     button_->setFocusPolicy(Qt::NoFocus);
     row->addWidget(edit_, 1);
@@ -25,7 +26,11 @@ DateEdit::DateEdit(QWidget* parent) : QWidget(parent), edit_(new QLineEdit(this)
     setFocusProxy(edit_);
 }
 
-core::Date DateEdit::date() const { return core::parseShortDate(edit_->text().trimmed().toStdString()); }
+core::Date DateEdit::date() const {
+    // An empty or partly typed edit ("01/01/2_") is no date.
+    if (!edit_->hasAcceptableInput()) return {};
+    return core::parseShortDate(edit_->text().toStdString());
+}
 
 void DateEdit::setDate(core::Date d) {
     edit_->setText(d.isNull() ? QString() : QString::fromStdString(core::shortDate(d)));

@@ -426,10 +426,11 @@ void ReportForm::pressOk() {
     } catch (...) {
         reports::screen().error(std::current_exception());
     }
-    endSession(QDialog::Accepted);
+    if (!keepOpen_) endSession(QDialog::Accepted);
 }
 
 void ReportForm::pressCancel() {
+    if (keepOpen_ && ended_) return endSession(QDialog::Accepted);
     if (ended_) return;
     ended_ = true;
     cancelHandler();
@@ -437,6 +438,7 @@ void ReportForm::pressCancel() {
 }
 
 void ReportForm::closeWindow() {
+    if (keepOpen_ && ended_) return endSession(QDialog::Accepted);
     if (ended_) return;
     ended_ = true;
     endSession(QDialog::Rejected);

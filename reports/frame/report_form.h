@@ -128,6 +128,11 @@ public:
     void pressCancel();  // BitBtn2
     void closeWindow();  // the window's close button: ends without the Cancel handler
     bool sessionEnded() const { return ended_; }
+    // Called by a routine whose result the user reads on the form itself (a
+    // grid): OK then leaves the form open until the user closes it; OK does
+    // nothing more meanwhile.
+    void keepOpenAfterOk() { keepOpen_ = true; }
+    bool keptOpen() const { return keepOpen_; }
     // Refills SelectedCallCodes and SelectedCallDescriptions from a call-type list.
     void collectCallTypes(const std::string& listName);
 
@@ -161,6 +166,7 @@ private:
     CheckList* hotelLines_ = nullptr;
     QLabel* title_ = nullptr;
     bool ended_ = false;
+    bool keepOpen_ = false;
 };
 
 }  // namespace reports

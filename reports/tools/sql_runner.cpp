@@ -48,6 +48,8 @@ void RunSQL(TReports& form) {
                        ds::MemTable& shown = form.memTable("qTable2");
                        copyRows(*rows, shown);
                        form.showInGrid("DBGrid3", shown);
+                       // The rows are read on the form: it stays until the user closes it.
+                       form.keepOpenAfterOk();
                    }};
     RunSqlText(formRun(form, session), request);
 }

@@ -132,5 +132,41 @@ TEST(ApplicationFolder, DefaultFolderIsPrivateToTheUser) {
     fs::remove_all(folder);
 }
 
+TEST(ApplicationFolder, EarlierRunsFoldersAreRemovedAndRunningOnesKept) {
+    const fs::path root = fs::temp_directory_path() / ("workbook-root-test-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    auto folder = [&](const std::string& name, const std::string& owner) {
+        fs::create_directories(root / name);
+        std::ofstream(root / name / "Book1.xlsx") << "x";
+        if (!owner.empty()) std::ofstream(root / name / ".owner-pid") << owner;
+        return root / name;
+    };
+    const fs::path ended = folder("workbooks-ended", "999999999");  // no such process
+    const fs::path current = folder("workbooks-current", std::to_string(::getpid()));
+    const fs::path unmarked = folder("workbooks-unmarked", "");  // not known to be ours
+    const fs::path other = folder("other-ended", "999999999");
+    Application::removeEarlierOutputFolders(root);
+    EXPECT_FALSE(fs::exists(ended));
+    EXPECT_TRUE(fs::exists(current / "Book1.xlsx"));
+    EXPECT_TRUE(fs::exists(unmarked));
+    EXPECT_TRUE(fs::exists(other));
+    fs::remove_all(root);
+}
+
+TEST_F(ApplicationTest, ALateHandOverFailureSaysWhereTheBookIs) {
+    // A hand-over that accepts at once and fails afterwards.
+    class LateFailing : public HandOver {
+    public:
+        bool open(const fs::path& file) override {
+            if (auto late = lateFailure()) (*late)(file);
+            return true;
+        }
+    };
+    app_.setHandOver(std::make_unique<LateFailing>());
+    { BookSession session(app_); }
+    ASSERT_EQ(notices_.size(), 1u);
+    EXPECT_EQ(notices_[0], Application::notOpenedNotice(folder_ / "Book1.xlsx"));
+}
+
 }  // namespace
 }  // namespace wb

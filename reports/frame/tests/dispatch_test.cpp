@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTest>
 #include <memory>
 #include <set>
 
@@ -183,6 +184,34 @@ TEST_F(Dispatch, AReversedDateRangeIsRefusedNamingBothFields) {
     EXPECT_FALSE(inOrder);
     EXPECT_EQ(screen.messages(), std::vector<std::string>{
         "Beginning Date 02/02/24 is after Ending Date 02/01/24. Please choose the dates in order."});
+}
+
+TEST_F(Dispatch, DateEditsTakeDigitsIntoTheirDisplayFormat) {
+    struct Typed {
+        const char* keys;
+        const char* shown;
+        core::Date read;
+    };
+    const Typed cases[] = {
+        {"010126", "01/01/26", core::Date::fromYmd(2026, 1, 1)},
+        {"12/31/99", "12/31/99", core::Date::fromYmd(1999, 12, 31)},
+        {"ab0c3x1524", "03/15/24", core::Date::fromYmd(2024, 3, 15)},  // letters refused
+        {"01012", "01/01/2", core::Date()},                              // not finished
+        {"133126", "13/31/26", core::Date()},                            // no such month
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        DateEdit edit;
+        QTest::keyClicks(edit.lineEdit(), c.keys);
+        EXPECT_EQ(edit.lineEdit()->text().toStdString(), c.shown);
+        EXPECT_EQ(edit.date(), c.read);
+    }
+    DateEdit empty;
+    EXPECT_FALSE(empty.hasDate());
+    empty.setDate(core::Date::fromYmd(2024, 2, 29));
+    EXPECT_EQ(empty.date(), core::Date::fromYmd(2024, 2, 29));
+    empty.clear();
+    EXPECT_FALSE(empty.hasDate());
 }
 
 TEST_F(Dispatch, CallTypesAreCollectedBeforeTheDateCheckFromTheCodesList) {

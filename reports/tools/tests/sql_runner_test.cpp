@@ -75,10 +75,12 @@ protected:
             f.pressOk();
             if (auto* m = f.grid("DBGrid3")->model()) rowsShown.push_back(m->rowCount());
             gridRows = rowsShown;
+            keptOpen = f.keptOpen();
         };
         OpenReportForm("23");
     }
     std::vector<int> gridRows;
+    bool keptOpen = false;
 };
 
 TEST_F(SqlRunnerForm, RunsOnlyInAdministratorMode) {
@@ -92,11 +94,13 @@ TEST_F(SqlRunnerForm, RunsOnlyInAdministratorMode) {
     screen.clear();
     runForm("update Hotels2 set MISC = 'ran'", false);
     EXPECT_TRUE(screen.errors().empty()) << screen.errors().front();
+    EXPECT_FALSE(keptOpen);
     for (const auto& h : hotels())
         for (const auto& r : rows(h.info.code, "HOTELS2")) EXPECT_EQ(r.at("MISC"), "ran") << h.info.code;
 
     runForm("select * from Hotels2", true);
     EXPECT_EQ(gridRows, std::vector<int>{1});  // the last hotel's one row
+    EXPECT_TRUE(keptOpen);  // the user reads the rows before closing the form
 }
 
 }  // namespace
