@@ -1,0 +1,221 @@
+// The pace snapshot tool over a large data folder (SQL form): every hotel's
+// PACERMS, PACERMS2 and PACEFB rows taken and posted, beside a plain SQLite
+// loop that steps through the same SELECTs on the same table files.
+//
+//   pace_snapshot_bench [folder] [--hotels N] [--nights N]
+//
+// The data folder (default: a folder under the system's temporary folder) is
+// generated on the first run and kept for the next. Each way runs three times
+// and the best time counts; this month's snapshot rows are deleted between
+// runs of the tool, so every run writes them afresh.
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/core/clock.h"
+#include "platform/core/files.h"
+#include "platform/core/text.h"
+#include "platform/sql/database.h"
+#include "platform/xbase/table.h"
+#include "reports/frame/catalogue.h"
+#include "reports/frame/screen.h"
+#include "reports/pace/check_pace.h"
+#include "reports/pace/pace_snapshot_figures.h"
+#include "tools/sample-data/sample_set.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+using namespace reports;
+
+const core::Date kToday = core::Date::fromYmd(2024, 6, 14);
+
+double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+[[noreturn]] void fail(const std::string& message) {
+    std::cerr << "pace_snapshot_bench: " << message << "\n";
+    std::exit(2);
+}
+
+template <class F>
+double bestOfThree(F run) {
+    double best = run();
+    for (int i = 0; i < 2; ++i) best = std::min(best, run());
+    return best;
+}
+
+struct BenchDatabase {
+    std::vector<std::string> codes;  // as HOTELS2 lists them
+    bool excludeGroups = false;      // the tool reads GROUPS only then
+};
+
+// The databases of the ticked hotels, each once.
+std::map<fs::path, BenchDatabase> databases(const UnitState& unit) {
+    std::map<fs::path, BenchDatabase> out;
+    for (const THotelEntry& e : unit.HotelList) {
+        const fs::path folder = e[kHotelAliasPath];
+        if (out.count(folder)) continue;
+        sql::Database db(folder);
+        const auto rs = db.query("select LOCCODE from HOTELS2 order by LOCCODE");
+        for (size_t r = 0; r < rs.rows.size(); ++r) out[folder].codes.push_back(rs.rows.row(r)[0].toString());
+        const auto system = db.query("select * from SYSTEM");
+        for (size_t c = 0; c < system.fields.size(); ++c)
+            if (core::equalsNoCase(system.fields[c].name, "EXCLUDECON") && system.rows.size() > 0)
+                out[folder].excludeGroups = system.rows.row(0)[c].toString() == "Y";
+    }
+    return out;
+}
+
+void deleteThisMonth(const std::map<fs::path, BenchDatabase>& dbs, const pace::SnapshotKey& key) {
+    for (const auto& [folder, bench] : dbs) {
+        sql::Database db(folder);
+        for (const char* t : {"PACERMS", "PACERMS2", "PACEFB"})
+            db.execute(std::string("delete from ") + t + " where \"MONTH\" = '" + key.month + "' and \"YEAR\" = '" +
+                       key.year + "'");
+    }
+}
+
+// Steps through one SELECT on one table file, reading each column by its type.
+int64_t step(const fs::path& folder, const char* table, const std::string& select) {
+    const auto file = core::findNoCase(folder, std::string(table) + ".va1");
+    if (!file) fail("no table " + std::string(table) + " in " + folder.string());
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file->c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) fail("cannot open " + file->string());
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, select.c_str(), -1, &st, nullptr) != SQLITE_OK) fail(sqlite3_errmsg(db));
+    int64_t sum = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const int n = sqlite3_column_count(st);
+        for (int c = 0; c < n; ++c) switch (sqlite3_column_type(st, c)) {
+                case SQLITE_INTEGER: sum += sqlite3_column_int64(st, c); break;
+                case SQLITE_FLOAT: sum += static_cast<int64_t>(sqlite3_column_double(st, c)); break;
+                case SQLITE_TEXT: sum += sqlite3_column_bytes(st, c) + (sqlite3_column_text(st, c) != nullptr); break;
+                default: break;
+            }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return sum;
+}
+
+// The tool's SELECTs for every database, written for the engine directly.
+double plainLoop(const std::map<fs::path, BenchDatabase>& dbs, const pace::SnapshotKey& key) {
+    const pace::SnapshotWindow rooms = pace::statusWindow(kToday);
+    const pace::SnapshotWindow fb = pace::roomsWindow(kToday);
+    const auto start = Clock::now();
+    int64_t sum = 0;
+    for (const auto& [folder, bench] : dbs) {
+        sum += step(folder, "SYSTEM", "Select * From SYSTEM");
+        sum += step(folder, "HOTELS2", "Select * From Hotels2 Order by LOCCODE");
+        if (bench.excludeGroups)
+            sum += step(folder, "GROUPS", "Select Event_No, Grp_Type From Groups Order By Event_No");
+        for (const auto& code : bench.codes) {
+            const std::string where = " Where (loccode = '" + code + "')";
+            const std::string month = " AND (\"Month\" = '" + key.month + "') AND (\"Year\" = '" + key.year + "')";
+            sum += step(folder, "PACERMS", "Select * From PaceRms" + where + month);
+            sum += step(folder, "PACERMS2", "Select * From PaceRms2" + where + month);
+            sum += step(folder, "PACEFB", "Select * From PaceFB" + where + month);
+            sum += step(folder, "DAILYRM",
+                        "Select trans_date, event_no, status, cancel, rooms, est_rm_rev, wash_rms, net_rm_rev "
+                        "From DailyRm" + where + " AND (\"trans_date\" >= '" + core::isoDate(rooms.start) +
+                            "') AND (\"trans_date\" <= '" + core::isoDate(rooms.end) + "') Order By Trans_Date");
+            sum += step(folder, "DAILYFB",
+                        "Select \"date\", status, cancel, book_type, food_rev, bev_rev, rent_rev, av_rev, other_rev "
+                        "From DailyFB" + where + " AND (\"date\" >= '" + core::isoDate(fb.start) +
+                            "') AND (\"date\" <= '" + core::isoDate(fb.end) + "') Order By \"Date\"");
+        }
+    }
+    const double s = secondsSince(start);
+    if (sum == 0) fail("the plain loop read nothing");
+    return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fs::path folder = fs::temp_directory_path() / "pace-snapshot-bench";
+    int hotels = 50, nights = 4000;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> std::string {
+            if (i + 1 >= argc) fail(a + " needs a value");
+            return argv[++i];
+        };
+        if (a == "--hotels")
+            hotels = std::atoi(next().c_str());
+        else if (a == "--nights")
+            nights = std::atoi(next().c_str());
+        else if (a.rfind("--", 0) == 0)
+            fail("unknown option " + a);
+        else
+            folder = a;
+    }
+    const fs::path data = folder / ("sql-" + std::to_string(hotels) + "x" + std::to_string(nights));
+    if (!fs::exists(data)) {
+        sample::SetOptions o;
+        o.seed = 17;
+        o.hotels = hotels;
+        o.scale = sample::Scale::fromRows(200);
+        o.scale.roomNights = nights;
+        o.today = kToday;
+        o.forms = sample::FormsMode::Sql;
+        std::cout << "Generating " << hotels << " hotels with " << nights << " room nights each in " << data
+                  << " ...\n";
+        const sample::SampleSet set = sample::generateSet(data, o);
+        std::cout << "Generated " << set.rows << " rows in " << set.seconds << " s\n";
+    }
+
+    core::FixedClock clock(kToday);
+    UnitState& unit = reportsUnit();
+    unit.SqlPrefix = kReportsSqlPrefix;
+    xbase::Table list(data.string(), "HOTELS.DBF");
+    list.open();
+    unit.HotelList = readHotelsDbf(list).entries;
+    for (const THotelEntry& e : unit.HotelList) unit.SelectedLocCodes.push_back(e.code());
+    HeadlessScreen screen;
+    ScreenOverride installed(screen);
+
+    const pace::SnapshotKey key = pace::snapshotKey(kToday);
+    const auto dbs = databases(unit);
+    size_t codes = 0;
+    for (const auto& [f, b] : dbs) codes += b.codes.size();
+    int64_t nightRows = 0;
+    for (const auto& [f, b] : dbs) nightRows += sql::Database(f).query("select count(*) from DAILYRM").rows.row(0)[0].toInt();
+
+    pace::SnapshotsWritten written;
+    const double tool = bestOfThree([&] {
+        deleteThisMonth(dbs, key);
+        HotelSession session;
+        const auto start = Clock::now();
+        written = pace::TakePaceSnapshots({unit, session, {}, {}});
+        return secondsSince(start);
+    });
+    const double again = bestOfThree([&] {
+        HotelSession session;
+        const auto start = Clock::now();
+        pace::TakePaceSnapshots({unit, session, {}, {}});
+        return secondsSince(start);
+    });
+    const double plain = bestOfThree([&] { return plainLoop(dbs, key); });
+    if (!screen.errors().empty() || !screen.messages().empty()) fail("the tool showed: " + screen.events.front().text);
+
+    std::printf("%zu hotels, %zu databases, %zu hotel codes, %lld DAILYRM rows\n", unit.SelectedLocCodes.size(),
+                dbs.size(), codes, static_cast<long long>(nightRows));
+    std::printf("rows written: %d PACERMS, %d PACERMS2, %d PACEFB\n", written.paceRms, written.paceRms2,
+                written.paceFb);
+    std::printf("tool, first run (reads + posts)   %8.3f s  %5.2fx\n", tool, tool / plain);
+    std::printf("tool, second run (nothing to do)  %8.3f s\n", again);
+    std::printf("plain sqlite3_step loop           %8.3f s  (the same SELECTs on the same files)\n", plain);
+    return 0;
+}
