@@ -115,6 +115,37 @@ TEST(CrashDialog, ChoicesAndSaveFailure) {
     EXPECT_FALSE(continuable.saveReport());
     EXPECT_TRUE(continuable.findChild<QLabel*>("saveStatus")->text().contains("could not be saved"));
 
+    // Print goes through the print step with the whole report.
+    QString printed;
+    ui::CrashDialog::setPrinter([&](QWidget*, const QString& text) {
+        printed = text;
+        return true;
+    });
+    EXPECT_TRUE(continuable.printReport());
+    EXPECT_TRUE(printed.contains("std::logic_error: x"));
+    ui::CrashDialog::setPrinter({});
+
+    // Mail saves the report and attaches it; without a mail program the dialog
+    // says where the saved report is.
+    const fs::path folder = fs::temp_directory_path() / ("crash-mail-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const fs::path mailer = folder / "mailer.sh";
+    std::ofstream(mailer) << "#!/bin/sh\nprintf '%s ' \"$@\" > '" << (folder / "args").string() << "'\n";
+    fs::permissions(mailer, fs::perms::owner_all);
+    ui::CrashDialog mailing(report, folder, true);
+    ui::CrashDialog::setMailProgram(mailer.string());
+    EXPECT_TRUE(mailing.mailReport());
+    EXPECT_NE(readAll(folder / "args").find("--attach " + (folder / "orvcrerror.txt").string()), std::string::npos);
+    for (const char* program : {"no-such-mail-program", "false"}) {
+        ui::CrashDialog::setMailProgram(program);
+        EXPECT_FALSE(mailing.mailReport());
+        const QString status = mailing.findChild<QLabel*>("saveStatus")->text();
+        EXPECT_TRUE(status.contains("No mail program answered")) << status.toStdString();
+        EXPECT_TRUE(status.contains(QString::fromStdString((folder / "orvcrerror.txt").string())));
+    }
+    ui::CrashDialog::setMailProgram("xdg-email");
+    fs::remove_all(folder);
+
     ui::CrashDialog fatal(report, fs::temp_directory_path(), false);
     EXPECT_EQ(fatal.findChild<QPushButton*>("continueButton"), nullptr);
     fatal.reject();
