@@ -7,7 +7,9 @@
 // The data folder (default: a folder under the system's temporary folder) is
 // generated on the first run and kept for the next. Each way runs three times
 // and the best time counts; this month's snapshot rows are deleted between
-// runs of the tool, so every run writes them afresh.
+// runs of the tool, so every run writes them afresh. The yardstick for the
+// posts inserts as many rows with a prepared statement, one transaction per
+// database over its three table files.
 
 #include <sqlite3.h>
 
@@ -141,6 +143,66 @@ double plainLoop(const std::map<fs::path, BenchDatabase>& dbs, const pace::Snaps
     return s;
 }
 
+void exec(sqlite3* db, const std::string& statement) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, statement.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string message = error ? error : "";
+        sqlite3_free(error);
+        fail(message);
+    }
+}
+
+// The same number of rows the tool posts, each table's columns all written,
+// in one transaction over the three table files of each database.
+double plainInserts(const std::map<fs::path, BenchDatabase>& dbs, const pace::SnapshotKey& key) {
+    struct Table {
+        const char* name;
+        int rowsPerCode;
+    };
+    const Table tables[] = {{"PACERMS", 2}, {"PACERMS2", 12}, {"PACEFB", 6}};
+    const auto start = Clock::now();
+    int64_t made = 0;
+    for (const auto& [folder, bench] : dbs) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open(":memory:", &db) != SQLITE_OK) fail("cannot open the engine");
+        for (const Table& t : tables)
+            exec(db, "ATTACH '" + core::findNoCase(folder, std::string(t.name) + ".va1")->string() + "' AS " + t.name);
+        exec(db, "BEGIN");
+        for (const Table& t : tables) {
+            std::vector<std::string> columns;
+            sqlite3_stmt* info = nullptr;
+            sqlite3_prepare_v2(db, ("SELECT * FROM " + std::string(t.name) + "." + t.name).c_str(), -1, &info, nullptr);
+            for (int c = 0; c < sqlite3_column_count(info); ++c) columns.push_back(sqlite3_column_name(info, c));
+            sqlite3_finalize(info);
+            std::string names, marks;
+            for (size_t c = 0; c + 1 < columns.size(); ++c) {  // AUTOID last assigns itself
+                names += (c ? ", \"" : "\"") + columns[c] + "\"";
+                marks += c ? ", ?" : "?";
+            }
+            sqlite3_stmt* ins = nullptr;
+            const std::string text = "INSERT INTO " + std::string(t.name) + "." + t.name + " (" + names +
+                                     ") VALUES (" + marks + ")";
+            if (sqlite3_prepare_v2(db, text.c_str(), -1, &ins, nullptr) != SQLITE_OK) fail(sqlite3_errmsg(db));
+            for (const auto& code : bench.codes)
+                for (int r = 0; r < t.rowsPerCode; ++r) {
+                    const std::string guid = "{BENCH-" + std::to_string(++made) + "}";
+                    sqlite3_bind_text(ins, 1, guid.c_str(), -1, SQLITE_TRANSIENT);
+                    sqlite3_bind_text(ins, 2, code.c_str(), -1, SQLITE_TRANSIENT);
+                    sqlite3_bind_text(ins, 3, key.month.c_str(), -1, SQLITE_TRANSIENT);
+                    sqlite3_bind_text(ins, 4, key.year.c_str(), -1, SQLITE_TRANSIENT);
+                    sqlite3_bind_text(ins, 5, core::isoDate(kToday).c_str(), -1, SQLITE_TRANSIENT);
+                    for (int c = 6; c <= static_cast<int>(columns.size()) - 1; ++c) sqlite3_bind_double(ins, c, 1.5 * c);
+                    if (sqlite3_step(ins) != SQLITE_DONE) fail(sqlite3_errmsg(db));
+                    sqlite3_reset(ins);
+                }
+            sqlite3_finalize(ins);
+        }
+        exec(db, "COMMIT");
+        sqlite3_close(db);
+    }
+    return secondsSince(start);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -208,14 +270,21 @@ int main(int argc, char** argv) {
         return secondsSince(start);
     });
     const double plain = bestOfThree([&] { return plainLoop(dbs, key); });
+    const double plainPosts = bestOfThree([&] {
+        deleteThisMonth(dbs, key);
+        return plainInserts(dbs, key);
+    });
+    deleteThisMonth(dbs, key);
     if (!screen.errors().empty() || !screen.messages().empty()) fail("the tool showed: " + screen.events.front().text);
 
     std::printf("%zu hotels, %zu databases, %zu hotel codes, %lld DAILYRM rows\n", unit.SelectedLocCodes.size(),
                 dbs.size(), codes, static_cast<long long>(nightRows));
     std::printf("rows written: %d PACERMS, %d PACERMS2, %d PACEFB\n", written.paceRms, written.paceRms2,
                 written.paceFb);
-    std::printf("tool, first run (reads + posts)   %8.3f s  %5.2fx\n", tool, tool / plain);
-    std::printf("tool, second run (nothing to do)  %8.3f s\n", again);
+    std::printf("tool, first run (reads + posts)   %8.3f s  %5.2fx the plain reads + inserts\n", tool,
+                tool / (plain + plainPosts));
+    std::printf("tool, second run (reads only)     %8.3f s\n", again);
     std::printf("plain sqlite3_step loop           %8.3f s  (the same SELECTs on the same files)\n", plain);
+    std::printf("plain inserts, one transaction    %8.3f s  (as many rows, per database)\n", plainPosts);
     return 0;
 }

@@ -1,0 +1,88 @@
+// The rooms pace reports run through the report form on a generated data folder.
+#include <QComboBox>
+#include <QSpinBox>
+
+#include "reports/frame/date_edit.h"
+#include "reports/frame/openers.h"
+#include "reports/frame/report_form.h"
+#include "reports/pace/pace_routines.h"
+#include "reports/pace/tests/pace_fixture.h"
+#include "session/my_globals.h"
+#include "tools/sample-data/sample_set.h"
+
+namespace reports::pace::testing {
+namespace {
+
+class PaceForm : public PaceFixture {
+protected:
+    void SetUp() override {
+        PaceFixture::SetUp();
+        registerPaceRoutines();
+        sample::SetOptions o;
+        o.seed = 3;
+        o.hotels = 4;
+        o.scale = sample::Scale::fromRows(300);
+        o.today = day(2010, 3, 15);
+        o.threads = 2;
+        o.sqlTwins = true;
+        set = sample::generateSet(root / "data", o);
+        MyGlobals::DataFolder = (root / "data").string() + "/";
+    }
+
+    // OK on `code` with every hotel ticked; `setUp` sets the tab's options.
+    void run(const char* code, std::function<void(ReportForm&)> setUp) {
+        screen.user = [setUp](ReportForm& f) {
+            f.checkAll();
+            setUp(f);
+            f.pressOk();
+        };
+        OpenReportForm(code);
+    }
+    // The first row at or below `from` whose column A or B holds `text`; 0 when none.
+    int rowWith(const std::string& text, int from = 1, int column = 1) {
+        for (int r = from; r < 2000; ++r)
+            if (lastSheet().cells(r, column).value().toString() == text) return r;
+        return 0;
+    }
+
+    sample::SampleSet set;
+};
+
+TEST_F(PaceForm, EmptyMonthStopsBeforeAnyHotel) {
+    run("12", [](ReportForm&) {});  // ComboBox4 starts empty
+    ASSERT_EQ(screen.messages().size(), 1u);
+    EXPECT_NE(screen.messages()[0].find("Month:"), std::string::npos);
+    EXPECT_TRUE(screen.workbooks.empty());
+    EXPECT_TRUE(screen.errors().empty());
+}
+
+TEST_F(PaceForm, RoomsPaceReportOverEveryHotel) {
+    run("3", [](ReportForm& f) {
+        f.comboBox("ComboBox2")->setEditText("01");
+        f.spinEdit("RzSpinEditSetup")->setValue(2010);
+    });
+    ASSERT_TRUE(screen.errors().empty()) << screen.errors().front();
+    ASSERT_EQ(screen.workbooks.size(), 1u);
+    EXPECT_EQ(lastSheet().cells(1, 7).value().toString(), "Rooms Pace Report");
+    EXPECT_EQ(lastSheet().cells(7, 1).value().toString(), set.hotels[0].info.name);
+    EXPECT_EQ(rowWith("Company Totals"), 0);
+}
+
+TEST_F(PaceForm, NewBusinessReportWithCompanyPage) {
+    run("12", [](ReportForm& f) {
+        f.comboBox("ComboBox4")->setEditText("01");
+        f.spinEdit("RzSpinEdit3")->setValue(2010);
+        f.dateEdit("RzDateTimeEdit15")->setDate(day(2010, 2, 1));
+        f.dateEdit("RzDateTimeEdit16")->setDate(day(2010, 2, 28));
+    });
+    ASSERT_TRUE(screen.errors().empty()) << screen.errors().front();
+    ASSERT_EQ(screen.workbooks.size(), 1u);
+    EXPECT_GT(rowWith("New Business Booked"), 0);
+    const int company = rowWith("Company Totals");
+    ASSERT_GT(company, 0);
+    EXPECT_EQ(lastSheet().cells(company + 2, 1).value().toString(),
+              "Totals-All Properties-" + std::to_string(set.hotels.size()));
+}
+
+}  // namespace
+}  // namespace reports::pace::testing
