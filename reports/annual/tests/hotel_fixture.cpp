@@ -53,7 +53,9 @@ void HotelFixture::TearDown() {
     fs::remove_all(root);
 }
 
-void HotelFixture::writeDatabase(const std::string& folderName, schema::Dialect d, const Tables& tables) {
+void HotelFixture::writeDatabase(const std::string& folderName, schema::Dialect d, const Tables& given) {
+    Tables tables = given;
+    for (const char* name : {"ACCTCAL", "SGBUD", "SALES", "MASTPER", "MASTSEG", "CGOALS", "PGOALS"}) tables[name];
     if (d == schema::Dialect::Sql) {
         sample::SqlDatabaseWriter sink(sqlFolder(folderName),
                                        sample::stagingFolderUnder("/dev/shm", root.filename().string() + folderName));

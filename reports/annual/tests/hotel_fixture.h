@@ -21,7 +21,8 @@ namespace reports::annual::testing {
 
 namespace fs = std::filesystem;
 using Row = std::map<std::string, core::Value>;
-// Table name -> rows. HOTELS2 defaults to the hotel itself.
+// Table name -> rows. HOTELS2 defaults to the hotel itself; the calendar, budget,
+// sales, people, segments and goals to empty tables; DAILYRM is written only when given.
 using Tables = std::map<std::string, std::vector<Row>>;
 
 core::Date day(int y, int m, int d);
