@@ -1,0 +1,118 @@
+// The authorised-rooms calendar rebuild on xBase folders: what each counted
+// room block adds, which rows count, and that the table is either rebuilt or
+// left byte for byte as it was.
+
+#include <gtest/gtest.h>
+
+#include "platform/core/files.h"
+#include "platform/xbase/table.h"
+#include "reports/groups/auth_calendar.h"
+#include "reports/groups/tests/group_fixture.h"
+#include "tools/sample-data/sample_set.h"
+
+namespace reports::groups::testing {
+namespace {
+
+Row night(const std::string& loc, core::Date d, const std::string& status, const std::string& cancel,
+          std::array<int, 12> n) {
+    const char* names[] = {"SING",   "MULTI",   "TRIP",    "QUAD",    "N_SING",  "N_MULTI",
+                           "N_TRIP", "N_QUAD",  "PICK_SG", "PICK_DB", "PICK_TR", "PICK_QD"};
+    Row r{{"LOCCODE", loc}, {"TRANS_DATE", d}, {"STATUS", status}, {"CANCEL", cancel}, {"EVENT_NO", "E1"}};
+    for (size_t i = 0; i < 12; ++i) r[names[i]] = n[i];
+    return r;
+}
+
+// The worked example: 2 singles, 3 doubles, 1 triple; net 2, 2, 1; picked up 1 single, 2 doubles.
+constexpr std::array<int, 12> kExample{2, 3, 1, 0, 2, 2, 1, 0, 1, 2, 0, 0};
+
+Row calendarDay(const std::string& loc, core::Date d, int stale = 99) {
+    Row r{{"LOCCODE", loc}, {"BLK_DATE", d}, {"AUTH_RMS", 40}};
+    for (const char* c : {"BOOK_RMS", "BOOK_SG", "BOOK_DB", "NET_RMS", "PICK_RMS", "PICK_SG", "PICK_DB"}) r[c] = stale;
+    return r;
+}
+
+class AuthCalendarTest : public GroupsFixture {
+protected:
+    std::string folder(const std::string& misc2, std::vector<Row> nights, std::vector<Row> days) {
+        return writeXbase("F", {{"SYSTEM", {{{"MISC2", misc2}}}}, {"DAILYRM", nights}, {"AUTH_TOT", days}})
+                   .string() + "/";
+    }
+    // "BOOK_SG,BOOK_DB,BOOK_RMS,NET_RMS,PICK_SG,PICK_DB,PICK_RMS" of each record in tag order.
+    std::vector<std::string> counters(const std::string& dir) {
+        xbase::Table t(dir, "AUTH_TOT.DBF");
+        t.setIndexName("DATE");
+        t.open();
+        std::vector<std::string> out;
+        for (t.first(); !t.eof(); t.next()) {
+            std::string s;
+            for (const char* c : {"BOOK_SG", "BOOK_DB", "BOOK_RMS", "NET_RMS", "PICK_SG", "PICK_DB", "PICK_RMS"})
+                s += (s.empty() ? "" : ",") + t[c].asString();
+            out.push_back(s);
+        }
+        return out;
+    }
+    const core::Date d1 = day(2024, 5, 1), d2 = day(2024, 5, 2);
+};
+
+TEST_F(AuthCalendarTest, CountsEachNightIntoItsHotelAndDate) {
+    const std::string dir = folder("N", {night("H1", d1, "D", "N", kExample),
+                                         night("H1", d2, "T", "N", kExample), night("H1", d2, "D", "N", kExample),
+                                         night("H2", d1, "D", "N", kExample),
+                                         night("H1", day(2030, 1, 1), "D", "N", kExample)},  // no calendar day
+                                    {calendarDay("H1", d1), calendarDay("H1", d2), calendarDay("H2", d1),
+                                     calendarDay("H2", d2)});
+    EXPECT_EQ(rebuildAuthCalendar(dir), 4);
+    EXPECT_EQ(counters(dir), (std::vector<std::string>{"2,4,6,5,1,2,3", "4,8,12,10,2,4,6", "2,4,6,5,1,2,3",
+                                                       "0,0,0,0,0,0,0"}));
+    EXPECT_EQ(rebuildAuthCalendar(dir), 0) << "a second run changes nothing";
+}
+
+TEST_F(AuthCalendarTest, CancelledNeverCountsAndProspectsOnlyWithTheFlag) {
+    for (const auto& [misc2, prospects] : std::vector<std::pair<std::string, bool>>{
+             {"YN", true}, {"y", false}, {"", false}, {"NY", false}}) {
+        const std::string dir = folder(misc2, {night("H1", d1, "P", "N", kExample), night("H1", d1, "D", "Y", kExample)},
+                                       {calendarDay("H1", d1)});
+        rebuildAuthCalendar(dir);
+        EXPECT_EQ(counters(dir)[0], prospects ? "2,4,6,5,1,2,3" : "0,0,0,0,0,0,0") << "misc2 '" << misc2 << "'";
+        fs::remove_all(dir);
+    }
+}
+
+TEST_F(AuthCalendarTest, AFailedWriteLeavesTheTableByteForByte) {
+    // The second day's singles overflow the counter's eight digits after the first day was written.
+    const std::array<int, 12> huge{60000000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const std::string dir = folder("N", {night("H1", d1, "D", "N", kExample), night("H1", d2, "D", "N", huge),
+                                         night("H1", d2, "D", "N", huge)},
+                                   {calendarDay("H1", d1), calendarDay("H1", d2)});
+    const std::string dbf = core::readFile(fs::path(dir) / "AUTH_TOT.DBF");
+    const std::string cdx = core::readFile(*core::findNoCase(dir, "AUTH_TOT.cdx"));
+    try {
+        rebuildAuthCalendar(dir);
+        FAIL() << "the overflow was not reported";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("left as it was"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(core::readFile(fs::path(dir) / "AUTH_TOT.DBF"), dbf);
+    EXPECT_EQ(core::readFile(*core::findNoCase(dir, "AUTH_TOT.cdx")), cdx);
+    for (const auto& f : fs::directory_iterator(dir))
+        EXPECT_EQ(f.path().string().find("copy"), std::string::npos) << "left behind: " << f.path();
+}
+
+TEST_F(AuthCalendarTest, AGeneratedFolderAlreadyHoldsTheRebuiltCounters) {
+    sample::SetOptions o;
+    o.seed = 5;
+    o.hotels = 2;
+    o.forms = sample::FormsMode::Xbase;
+    o.today = day(2024, 4, 10);
+    o.threads = 1;
+    const auto set = sample::generateSet(root / "set", o);
+    for (const auto& h : set.hotels) {
+        const std::string dir = h.folder.string() + "/";
+        const std::string before = core::readFile(*core::findNoCase(dir, "AUTH_TOT.DBF"));
+        EXPECT_EQ(rebuildAuthCalendar(dir), 0) << h.info.code;
+        EXPECT_EQ(core::readFile(*core::findNoCase(dir, "AUTH_TOT.DBF")), before) << h.info.code;
+    }
+}
+
+}  // namespace
+}  // namespace reports::groups::testing

@@ -1,0 +1,161 @@
+// The group reports run as a user runs them: the first report form on a
+// generated data folder (xBase hotels with SQL twins, two hotels sharing a
+// database), every hotel ticked, the workbook read back and checked against
+// the tables themselves.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <functional>
+
+#include "platform/core/text.h"
+#include "platform/sql/database.h"
+#include "platform/workbook/workbook.h"
+#include "reports/frame/date_edit.h"
+#include "reports/frame/openers.h"
+#include "reports/frame/report_form.h"
+#include "reports/groups/groups_routines.h"
+#include "reports/groups/tests/group_fixture.h"
+#include "session/my_globals.h"
+#include "tools/sample-data/sample_set.h"
+
+namespace reports::groups::testing {
+namespace {
+
+class GroupsForm : public GroupsFixture {
+protected:
+    static void SetUpTestSuite() {
+        suiteRoot_ = fs::temp_directory_path() / ("groups_form" + std::to_string(::getpid()));
+        fs::remove_all(suiteRoot_);
+        sample::SetOptions o;
+        o.seed = 17;
+        o.hotels = 5;
+        o.scale = sample::Scale::fromRows(300);
+        o.today = day(2024, 4, 10);
+        o.sqlTwins = true;
+        o.threads = 2;
+        set_ = sample::generateSet(suiteRoot_ / "data", o);
+    }
+    static void TearDownTestSuite() { fs::remove_all(suiteRoot_); }
+
+    void SetUp() override {
+        GroupsFixture::SetUp();
+        registerGroupRoutines();
+        MyGlobals::DataFolder = (suiteRoot_ / "data").string() + "/";
+    }
+
+    // OK on `code` with every hotel ticked and the two dates set.
+    void run(const std::string& code, const char* fromEdit, core::Date from, const char* toEdit, core::Date to,
+             const std::function<void(ReportForm&)>& options = {}) {
+        screen.user = [=](ReportForm& f) {
+            f.checkAll();
+            f.dateEdit(fromEdit)->setDate(from);
+            f.dateEdit(toEdit)->setDate(to);
+            if (options) options(f);
+            f.pressOk();
+        };
+        OpenReportForm(code);
+        ASSERT_TRUE(screen.errors().empty()) << screen.errors().front();
+        ASSERT_EQ(screen.workbooks.size(), 1u);
+        EXPECT_FALSE(screen.hourglass());
+    }
+    // Sum of a column over the sheet rows from row 7 whose column `marker` holds a text.
+    double columnSum(int column, int marker) {
+        double sum = 0;
+        for (int r = 7; r < 5000; ++r)
+            if (!core::trimmed(text(r, marker)).empty()) sum += number(r, column);
+        return sum;
+    }
+    int64_t sumOverHotels(const std::function<std::string(const sample::SetHotel&)>& statement) {
+        int64_t n = 0;
+        for (const sample::SetHotel& h : set_.hotels)
+            n += sql::Database(h.sqlFolder).query(statement(h)).rows.value(0, 0).toInt();
+        return n;
+    }
+
+    static inline fs::path suiteRoot_;
+    static inline sample::SampleSet set_;
+};
+
+const core::Date kFrom = day(2023, 7, 1), kTo = day(2024, 3, 31);
+
+TEST_F(GroupsForm, NewGroupsListsTheBookedDefinitesOfEveryHotel) {
+    run("9", "RzDateTimeEdit9", kFrom, "RzDateTimeEdit10", kTo);
+    const int64_t rooms = sumOverHotels([](const sample::SetHotel& h) {
+        return "select sum(wash_rms) from groups where ((book_date >= DATE '2023-07-01' and book_date <= DATE "
+               "'2024-03-31') or (defdate >= DATE '2023-07-01' and defdate <= DATE '2024-03-31')) and status = 'D' "
+               "and cancel <> 'Y' and loccode = '" + h.info.code + "'";
+    });
+    EXPECT_GT(rooms, 100);
+    EXPECT_EQ(columnSum(17, 4), static_cast<double>(rooms));  // Q over the rows with a sales person in D
+    EXPECT_EQ(text("F2"), "New Group Report");
+}
+
+TEST_F(GroupsForm, NewGroupsAccountOnlyGrossWithContactInfo) {
+    run("9", "RzDateTimeEdit9", kFrom, "RzDateTimeEdit10", kTo, [](ReportForm& f) {
+        f.radioButton("RzRadioButton29")->setChecked(true);
+        f.radioButton("RzRadioButton7")->setChecked(true);
+        f.checkBox("CheckBox39")->setChecked(true);
+    });
+    const int64_t rooms = sumOverHotels([](const sample::SetHotel& h) {
+        return "select sum(rm_block) from groups where ((book_date >= DATE '2023-07-01' and book_date <= DATE "
+               "'2024-03-31') or (defdate >= DATE '2023-07-01' and defdate <= DATE '2024-03-31')) and status = 'D' "
+               "and cancel <> 'Y' and loccode = '" + h.info.code + "'";
+    });
+    EXPECT_EQ(columnSum(17, 4), static_cast<double>(rooms));
+    EXPECT_EQ(text("F5"), "GROSS Rooms");
+    int total = 0;
+    for (int r = 8; r < 5000 && !total; ++r)
+        if (text(r, 12) == "TOTAL") total = r;
+    ASSERT_GT(total, 8);
+    EXPECT_EQ(number(total, 17), static_cast<double>(rooms));
+    EXPECT_FALSE(text(8, 33).empty()) << "street with contact info";
+}
+
+TEST_F(GroupsForm, ArrivalKindWithoutArrivalDatesSendsNothing) {
+    screen.user = [](ReportForm& f) {
+        f.checkAll();
+        f.dateEdit("RzDateTimeEdit9")->setDate(kFrom);
+        f.dateEdit("RzDateTimeEdit10")->setDate(kTo);
+        f.radioButton("RzRadioButton17")->setChecked(true);
+        f.pressOk();
+    };
+    OpenReportForm("9");
+    EXPECT_TRUE(screen.workbooks.empty());
+    EXPECT_EQ(screen.messages(), std::vector<std::string>{"Please Choose Dates for Report!"});
+}
+
+TEST_F(GroupsForm, LostBusinessListsEveryLostRecordOfTheRange) {
+    run("15", "RzDateTimeEdit21", kFrom, "RzDateTimeEdit22", kTo);
+    const int64_t lost = sumOverHotels([](const sample::SetHotel&) {
+        return std::string("select count(*) from lostbus where \"date\" >= DATE '2023-07-01' and \"date\" <= DATE "
+                           "'2024-03-31'");
+    });
+    EXPECT_GT(lost, 5);
+    int listed = 0;
+    for (int r = 7; r < 5000; ++r)
+        if (!core::trimmed(text(r, 12)).empty()) ++listed;
+    EXPECT_EQ(listed, lost);
+    EXPECT_EQ(text("E2"), "Lost Business Report");
+}
+
+TEST_F(GroupsForm, AllotmentVarianceRebuildsAndListsTheXbaseHotelsInTabs) {
+    run("14", "RzDateTimeEdit17", day(2024, 5, 1), "RzDateTimeEdit18", day(2024, 5, 31),
+        [](ReportForm& f) { f.checkBox("CheckBox10")->setChecked(true); });
+    int xbaseHotels = 0;
+    for (const auto& h : set_.hotels) xbaseHotels += h.dialect == schema::Dialect::Xbase;
+    ASSERT_GT(xbaseHotels, 0);
+    int listed = 0;
+    for (int r = 7; r < 2000; ++r)
+        if (!text(r, 3).empty()) ++listed;
+    EXPECT_EQ(listed, 31 * xbaseHotels);
+    EXPECT_EQ(screen.workbooks.back()->sheetCount(), static_cast<int>(set_.hotels.size()) + 1);
+    bool finished = false;
+    for (const auto& e : screen.events) finished |= e.text == "Label39=All Finished...";
+    EXPECT_TRUE(finished);
+}
+
+}  // namespace
+}  // namespace reports::groups::testing

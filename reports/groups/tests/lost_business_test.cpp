@@ -1,0 +1,114 @@
+// The lost business report on hotels listed in both dialects (each read
+// through SQL): the arrival window of the group e-mails, the code
+// descriptions, the placeholder and the totals in the sheet.
+
+#include <gtest/gtest.h>
+
+#include "reports/groups/lost_business.h"
+#include "reports/groups/tests/group_fixture.h"
+
+namespace reports::groups::testing {
+namespace {
+
+using schema::Dialect;
+
+Row lost(const std::string& event, const std::string& code, const std::string& email, int rooms = 10) {
+    return {{"EVENT_NO", event}, {"LOST_CODE", code},  {"EMAIL", email},     {"DATE", day(2024, 3, 15)},
+            {"SALES_ID", "S1"},  {"ACCT_NAME", "Acme"}, {"ROOMS", rooms},    {"ADR", 150.5},
+            {"RM_REV", 1500.4},  {"FOOD_REV", 200.0},  {"BEV_REV", 50.0},   {"RM_RENT", 25.0}};
+}
+
+class LostBusinessTest : public GroupsFixture {
+protected:
+    void SetUp() override {
+        GroupsFixture::SetUp();
+        o.from = day(2024, 3, 1);
+        o.to = day(2024, 3, 31);
+    }
+    std::vector<LostRow> gather(std::vector<std::string> codes) {
+        unit.SelectedLocCodes = std::move(codes);
+        return gatherLostBusiness(unit, o);
+    }
+    LostBusinessOptions o;
+};
+
+TEST_F(LostBusinessTest, GroupEmailComesFromGroupsArrivingWithinSixtyDays) {
+    // 2024-03-01 less 60 days is 2024-01-01; 2024-03-31 plus 60 days is 2024-05-30.
+    writeSql("H1", {"H1"},
+             {{"LOSTBUS",
+               {lost("E1", "PR", "own1"), lost("E2", "PR", "own2"), lost("E3", "PR", "own3"),
+                lost("E4", "PR", "own4"), lost("E5", "PR", "own5"), lost("", "PR", "own6"),
+                lost("E9", "PR", "own7")}},
+              {"GROUPS",
+               {group("E1", "H1", {{"ARR_DATE", day(2024, 1, 1)}, {"EMAIL", "g1"}}),
+                group("E2", "H1", {{"ARR_DATE", day(2023, 12, 31)}, {"EMAIL", "g2"}}),
+                group("E3", "H1", {{"ARR_DATE", day(2024, 5, 30)}, {"EMAIL", "g3"}}),
+                group("E4", "H1", {{"ARR_DATE", day(2024, 5, 31)}, {"EMAIL", "g4"}}),
+                group("E5", "H1", {{"ARR_DATE", day(2024, 4, 1)}, {"EMAIL", ""}}),
+                group("", "H1", {{"ARR_DATE", day(2024, 4, 1)}, {"EMAIL", "nobody"}})}},
+              {"LOSTCODE", {{{"LOST_CODE", "PR"}, {"LOST_DESC", " Price  "}}}}});
+    listHotel("H1", "Alpha", Dialect::Xbase, "H1");
+    const auto rows = gather({"H1"});
+    std::vector<std::string> emails;
+    for (const auto& r : rows) emails.push_back(r.email);
+    EXPECT_EQ(emails, (std::vector<std::string>{"g1", "own2", "g3", "own4", "", "own6", "own7"}));
+    EXPECT_EQ(rows[0].description, "Price");
+}
+
+TEST_F(LostBusinessTest, CodesMatchExactlyElseUnknown) {
+    writeSql("H1", {"H1"},
+             {{"LOSTBUS", {lost("", "PR", "a"), lost("", " PR", "b"), lost("", "", "c")}},
+              {"GROUPS", {}},
+              {"LOSTCODE", {{{"LOST_CODE", "PR"}, {"LOST_DESC", "Price"}}, {{"LOST_CODE", ""}, {"LOST_DESC", "Blank"}}}}});
+    listHotel("H1", "Alpha", Dialect::Sql, "H1");
+    const auto rows = gather({"H1"});
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].description, "Price");
+    EXPECT_EQ(rows[1].description, "Unknown Code");
+    EXPECT_EQ(rows[2].description, "Unknown Code");
+}
+
+TEST_F(LostBusinessTest, SheetTotalsEachHotelAndPlacesTheEmptyHotel) {
+    const Tables codes{{"GROUPS", {}}, {"LOSTCODE", {}}};
+    Tables h1 = codes, h2 = codes;
+    h1.push_back({"LOSTBUS", {lost("", "PR", "a", 10), lost("", "PR", "b", 5)}});
+    h2.push_back({"LOSTBUS", {with(lost("", "PR", "c"), {{"DATE", day(2024, 4, 2)}})}});
+    writeSql("H1", {"H1"}, h1);
+    writeSql("H2", {"H2"}, h2);
+    listHotel("H1", "Alpha", Dialect::Sql, "H1");
+    listHotel("H2", "Beta", Dialect::Xbase, "H2");
+    unit.SelectedLocCodes = {"H1", "H2"};
+    runLostBusiness(unit, o, app);
+    ASSERT_EQ(screen.workbooks.size(), 1u);
+    EXPECT_EQ(text("A7"), "Alpha");
+    EXPECT_EQ(text("A8"), "Alpha");
+    EXPECT_EQ(text("K9"), "Total");
+    EXPECT_EQ(number(9, 15), 15);    // O: rooms
+    EXPECT_EQ(number(9, 17), 3000);  // Q: room revenue, whole numbers summed
+    EXPECT_EQ(text("A10"), "");
+    EXPECT_EQ(text("A11"), "Beta");
+    EXPECT_EQ(text("C11"), " ");
+    EXPECT_EQ(number(11, 16), 0);  // P: rate of the placeholder
+    EXPECT_EQ(text("K12"), "Total");
+    EXPECT_EQ(number(12, 15), 0);
+    EXPECT_EQ(number(7, 16), 150.5);
+    EXPECT_EQ(text("E2"), "Lost Business Report");
+    EXPECT_EQ(text("J5"), "LOST");
+    EXPECT_EQ(text("K6"), "DESCRIPTION");
+}
+
+TEST_F(LostBusinessTest, NoHotelGivesOneTotalRowAndARefusedMemoSendsNothing) {
+    unit.SelectedLocCodes = {};
+    runLostBusiness(unit, o, app);
+    EXPECT_EQ(text("K7"), "Total");
+    EXPECT_EQ(number(7, 15), 0);
+
+    o.memo = " AND (1 = 1); delete from lostbus";
+    runLostBusiness(unit, o, app);
+    EXPECT_EQ(screen.workbooks.size(), 1u);
+    ASSERT_EQ(screen.messages().size(), 1u);
+    EXPECT_NE(screen.messages()[0].find("refused"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace reports::groups::testing

@@ -1,0 +1,110 @@
+// The room allotment variance report on xBase folders: which dates are listed,
+// the variance of each basis in red, the skipped hotels, and the tab layout's
+// sheet names.
+
+#include <gtest/gtest.h>
+
+#include "platform/workbook/workbook.h"
+#include "reports/groups/allotment_variance.h"
+#include "reports/groups/tests/group_fixture.h"
+
+namespace reports::groups::testing {
+namespace {
+
+Row calendarDay(const std::string& loc, core::Date d, int auth, int gross, int net) {
+    return {{"LOCCODE", loc}, {"BLK_DATE", d}, {"AUTH_RMS", auth}, {"BOOK_RMS", gross}, {"NET_RMS", net}};
+}
+
+class VarianceTest : public GroupsFixture {
+protected:
+    void SetUp() override {
+        GroupsFixture::SetUp();
+        o.from = day(2024, 5, 1);
+        o.to = day(2024, 5, 31);
+        o.rebuild = false;
+    }
+    void addHotel(const std::string& code, const std::string& name, std::vector<Row> days) {
+        writeXbase(code, {{"AUTH_TOT", days}});
+        listHotel(code, name, schema::Dialect::Xbase, {});
+    }
+    std::vector<VarianceRow> gather(std::vector<std::string> codes) {
+        unit.SelectedLocCodes = std::move(codes);
+        return gatherVariances(unit, o);
+    }
+    VarianceOptions o;
+};
+
+TEST_F(VarianceTest, VariancesOnlyListsDatesBookedBeyondTheAuthorisation) {
+    addHotel("H1", "Alpha",
+             {calendarDay("H1", day(2024, 5, 1), 10, 12, 9), calendarDay("H1", day(2024, 5, 2), 10, 9, 12),
+              calendarDay("H1", day(2024, 5, 3), 10, 10, 10), calendarDay("H2", day(2024, 5, 4), 1, 50, 50),
+              calendarDay("H1", day(2024, 6, 1), 1, 50, 50)});
+    o.variancesOnly = true;
+    auto rows = gather({"H1"});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].date, core::shortDate(day(2024, 5, 2)));
+    EXPECT_EQ(rows[0].weekday, "Thu");
+    EXPECT_EQ(rows[0].variance(false), -2);
+
+    o.gross = true;
+    rows = gather({"H1"});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].date, core::shortDate(day(2024, 5, 1)));
+
+    unit.SelectedLocCodes = {"H1"};
+    runCheckAllotment(unit, o, app);
+    EXPECT_EQ(number(7, 8), -2);
+    EXPECT_EQ(lastSheet().style(7, 8).fontColor, wb::xl::Red);
+    EXPECT_EQ(text("E4"), "GROSS Rooms");
+}
+
+TEST_F(VarianceTest, EveryDateOfTheRangeOrNoDatesAndHotelsWithoutCalendarOrFolderSkipped) {
+    addHotel("H1", "Alpha", {calendarDay("H1", day(2024, 5, 2), 10, 10, 10), calendarDay("H1", day(2024, 5, 1), 10, 8, 7)});
+    addHotel("H2", "Beta", {calendarDay("H2", day(2024, 7, 1), 10, 10, 10)});
+    listHotel("H3", "Gamma", schema::Dialect::Xbase, {});  // folder without AUTH_TOT
+    THotelEntry noFolder = unit.HotelList.back();
+    noFolder[kHotelCode] = "H4";
+    noFolder[kHotelDataPath] = "";
+    unit.HotelList.push_back(noFolder);
+    unit.SelectedLocCodes = {"H1", "H2", "H3", "H4", "H9"};
+    runCheckAllotment(unit, o, app);
+    // Date texts enter the sheet as dates, as typed.
+    EXPECT_EQ(number(7, 3), day(2024, 5, 1).serial());
+    EXPECT_EQ(number(7, 8), 3);
+    EXPECT_EQ(number(8, 3), day(2024, 5, 2).serial());
+    EXPECT_EQ(text("A10") + "|" + text("C10") + "|" + text("D10"), "Beta|No Dates| ");
+    EXPECT_EQ(text("A11"), "");
+    EXPECT_EQ(text("H6"), "VARIANCE");
+    const auto messages = screen.messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[0].find("H4"), std::string::npos);
+    EXPECT_NE(messages[1].find("H9"), std::string::npos);
+}
+
+TEST_F(VarianceTest, TabsTakeValidUniqueNamesAndTheFirstHoldsTheRows) {
+    const std::string longName(35, 'N');
+    addHotel("H1", "Rooms: East/West", {calendarDay("H1", day(2024, 5, 1), 10, 10, 10)});
+    addHotel("H2", longName + "A", {calendarDay("H2", day(2024, 5, 1), 10, 10, 10)});
+    addHotel("H3", longName + "B", {calendarDay("H3", day(2024, 5, 1), 10, 10, 10)});
+    o.tabs = true;
+    unit.SelectedLocCodes = {"H1", "H2", "H3"};
+    runCheckAllotment(unit, o, app);
+    ASSERT_EQ(screen.workbooks.size(), 1u);
+    wb::Workbook& book = *screen.workbooks.back();
+    ASSERT_EQ(book.sheetCount(), 4);
+    EXPECT_EQ(book.sheetAt(1).name(), std::string(27, 'N') + " (2)");
+    EXPECT_EQ(book.sheetAt(2).name(), std::string(31, 'N'));
+    EXPECT_EQ(book.sheetAt(3).name(), "Rooms EastWest");
+    EXPECT_EQ(&book.activeSheet(), &book.sheetAt(1));
+    EXPECT_EQ(text("A7"), "Rooms: East/West");
+    EXPECT_EQ(text("A11"), longName + "B");
+}
+
+TEST(SheetNames, FallBackAndStayUnique) {
+    wb::Workbook book;
+    EXPECT_EQ(validSheetName(book, "[*?]", "H1"), "H1");
+    EXPECT_EQ(validSheetName(book, "sheet1", "H1"), "sheet1 (2)");
+}
+
+}  // namespace
+}  // namespace reports::groups::testing
