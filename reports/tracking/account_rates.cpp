@@ -5,6 +5,7 @@
 #include "platform/core/text.h"
 #include "reports/frame/excel/excel_output.h"
 #include "reports/frame/screen.h"
+#include "reports/tracking/statements.h"
 #include "reports/tracking/tracking_sheet.h"
 
 namespace reports::tracking {
@@ -42,15 +43,9 @@ void appendAccountRows(SqlHotel& h, bool firstRateColumn, std::vector<TrackingRo
 
 }  // namespace
 
-std::string accountRatesStatement(const TrackingOptions& o) {
-    std::string s = "select Corp_No, Corp_No2, Acct_Name, TargetRate, Sales_Id, Rate_1A, Rate_1B From Account";
-    if (!o.segment.empty()) s += " Where (segment = " + SqlLiteral(o.segment) + ")";
-    return s + " Order By Corp_No";
-}
-
 std::vector<TrackingRow> gatherAccountRates(UnitState& unit, const TrackingOptions& o, const HotelProgress& progress) {
     HotelReads reads;
-    reads.accountStatement = accountRatesStatement(o);
+    reads.accountStatement = rateAccountsStatement(o);
     std::vector<TrackingRow> rows;
     forEachSqlHotel(unit, "TrackingRep5", salesSqlCondition(o), reads, progress, [&](SqlHotel& h) {
         const size_t hotelStart = rows.size();
@@ -69,17 +64,14 @@ std::vector<TrackingRow> gatherAccountRates(UnitState& unit, const TrackingOptio
             rows.push_back(std::move(row));
         };
         bool first = true;
-        readSales(h.sales,
-                  unit.SqlPrefix + "select loccode, sales_id, corp_no, rooms, rmrev From Sales " + h.salesWhere +
-                      " Order By Loccode, Corp_No",
-                  true, [&](const SalesRecord& r) {
-                      if (first && rows.empty()) fallbackRow(r);
-                      first = false;
-                      if (r.locCode != h.step.code || r.corpNo.empty()) return;
-                      Production& p = production[r.corpNo];
-                      p.rooms += r.rooms;
-                      p.revenue += r.revenue;
-                  });
+        readSales(h.sales, rateSalesStatement(unit.SqlPrefix, h.salesWhere), true, [&](const SalesRecord& r) {
+            if (first && rows.empty()) fallbackRow(r);
+            first = false;
+            if (r.locCode != h.step.code || r.corpNo.empty()) return;
+            Production& p = production[r.corpNo];
+            p.rooms += r.rooms;
+            p.revenue += r.revenue;
+        });
         if (first && rows.empty()) fallbackRow(SalesRecord{});
         for (size_t i = hotelStart; i < rows.size(); ++i) {
             TrackingRow& row = rows[i];

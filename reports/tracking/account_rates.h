@@ -13,7 +13,6 @@
 
 namespace reports::tracking {
 
-std::string accountRatesStatement(const TrackingOptions& o);
 std::vector<TrackingRow> gatherAccountRates(UnitState& unit, const TrackingOptions& o, const HotelProgress& progress);
 void writeAccountRatesSheet(wb::Worksheet& s, const std::vector<TrackingRow>& rows, const TrackingOptions& o);
 void runTrackingRep5(UnitState& unit, const TrackingOptions& o, wb::Application& app,

@@ -3,6 +3,7 @@
 #include "reports/frame/excel/excel_output.h"
 #include "reports/frame/screen.h"
 #include "reports/tracking/keyed_gathering.h"
+#include "reports/tracking/statements.h"
 #include "reports/tracking/tracking_sheet.h"
 
 namespace reports::tracking {
@@ -10,7 +11,7 @@ namespace reports::tracking {
 std::vector<TrackingRow> gatherAllProperties(UnitState& unit, const TrackingOptions& o,
                                              const HotelProgress& progress) {
     HotelReads reads;
-    reads.accountStatement = "select Corp_No, Corp_No2, Acct_Name, ReferredBy From Account Order By Corp_No";
+    reads.accountStatement = kAllPropertiesStatement;
     std::vector<TrackingRow> rows =
         gatherKeyedRows(unit, "TrackingRep4", salesSqlCondition(o), reads, progress, [](SqlHotel& h) {
             return accountRowRule(h, [](TrackingRow& row, const AccountFacts& f) { row.referredBy = f.referredBy; });

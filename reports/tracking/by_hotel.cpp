@@ -4,6 +4,7 @@
 #include "reports/frame/excel/excel_output.h"
 #include "reports/frame/screen.h"
 #include "reports/tracking/hotel_reading.h"
+#include "reports/tracking/statements.h"
 #include "reports/tracking/tracking_sheet.h"
 
 namespace reports::tracking {
@@ -26,14 +27,12 @@ void sumRecords(ds::Dataset& d, const char* roomsField, const char* revenueField
 void readSqlHotel(UnitState& unit, const TrackingOptions& o, const std::string& code, sql::ClientQuery& qSales,
                   sql::ClientQuery& qDailyRm, TrackingRow& row) {
     const std::string salesWhere = hotelCondition(salesSqlCondition(o), unit.MultiProperty, code);
-    reopen(qSales, unit.SqlPrefix + "select rooms, rmrev From Sales " + salesWhere);
+    reopen(qSales, hotelSalesStatement(unit.SqlPrefix, salesWhere));
     sumRecords(qSales, "ROOMS", "RMREV", false, row.rooms, row.revenue);
     qSales.close();
     if (!o.groupActuals) return;
-    const std::string nightsWhere =
-        hotelCondition(SqlDateRange("\"trans_date\"", o.range()), unit.MultiProperty, code);
-    reopen(qDailyRm, unit.SqlPrefix + "select cancel, pick_up, act_rm_rev From DailyRm " + nightsWhere +
-                         " Order By LOCCODE,\"TRANS_DATE\",CANCEL");
+    const std::string nightsWhere = hotelCondition(groupNightsCondition(o), unit.MultiProperty, code);
+    reopen(qDailyRm, groupNightsStatement(unit.SqlPrefix, nightsWhere));
     sumRecords(qDailyRm, "PICK_UP", "ACT_RM_REV", true, row.groupRooms, row.groupRevenue);
     qDailyRm.close();
 }

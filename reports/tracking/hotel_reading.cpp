@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/core/text.h"
+#include "reports/tracking/statements.h"
 #include "reports/tracking/tracking_options.h"
 
 namespace reports::tracking {
@@ -79,7 +80,7 @@ namespace {
 LocationType readLocationType(sql::ClientQuery& locInfo, sql::ClientQuery& hotels2) {
     LocationType t;
     // The design statement, sent without the prefix.
-    reopen(locInfo, "Select * From LocInfo");
+    reopen(locInfo, kLocInfoStatement);
     locInfo.first();
     if (!locInfo.eof()) t.locType = locInfo.fieldByName("LOC_TYPE").asString();
     locInfo.close();
@@ -108,7 +109,7 @@ void forEachSqlHotel(UnitState& unit, const std::string& routine, const std::str
         const bool withAccounts = !reads.accountStatement.empty();
         readingHotel(hotel, "the sales persons and accounts", [&] {
             if (reads.people) {
-                reopen(qMastPer, "Select * From Mastper");
+                reopen(qMastPer, kMastPerStatement);
                 people = salesPersonNames(qMastPer);
                 qMastPer.close();
             }

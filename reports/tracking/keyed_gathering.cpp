@@ -2,11 +2,9 @@
 
 #include <memory>
 
-namespace reports::tracking {
+#include "reports/tracking/statements.h"
 
-std::string salesStatement(const std::string& sqlPrefix, const std::string& where) {
-    return sqlPrefix + "select sales_id, corp_no, rooms, rmrev From Sales " + where;
-}
+namespace reports::tracking {
 
 RowRule accountRowRule(SqlHotel& h, std::function<void(TrackingRow&, const AccountFacts&)> fill) {
     auto accounts = std::make_shared<AccountLookup>(h.accounts, h.accountKeyField());
@@ -35,7 +33,7 @@ std::vector<TrackingRow> gatherKeyedRows(UnitState& unit, const std::string& rou
             return book.append(key, std::move(row));
         };
         bool first = true;
-        readSales(h.sales, salesStatement(unit.SqlPrefix, h.salesWhere), false, [&](const SalesRecord& r) {
+        readSales(h.sales, keyedSalesStatement(unit.SqlPrefix, h.salesWhere), false, [&](const SalesRecord& r) {
             const std::string key = rule.keyOf(r);
             // The hotel's first row is made from its first record, even under a key a
             // same-named hotel before it holds; from then on the key finds the new row.

@@ -29,7 +29,4 @@ std::vector<TrackingRow> gatherKeyedRows(UnitState& unit, const std::string& rou
 // takes what else the report shows from the account found.
 RowRule accountRowRule(SqlHotel& h, std::function<void(TrackingRow&, const AccountFacts&)> fill);
 
-// prefix + "select sales_id, corp_no, rooms, rmrev From Sales " + where.
-std::string salesStatement(const std::string& sqlPrefix, const std::string& where);
-
 }  // namespace reports::tracking

@@ -3,6 +3,7 @@
 #include "reports/frame/excel/excel_output.h"
 #include "reports/frame/screen.h"
 #include "reports/tracking/keyed_gathering.h"
+#include "reports/tracking/statements.h"
 #include "reports/tracking/tracking_sheet.h"
 
 namespace reports::tracking {
@@ -25,7 +26,7 @@ std::string cut(const std::string& text, size_t size) { return text.substr(0, si
 
 std::vector<TrackingRow> gatherTopAccounts(UnitState& unit, const TrackingOptions& o, const HotelProgress& progress) {
     HotelReads reads;
-    reads.accountStatement = "select Corp_No, Corp_No2, Acct_Name, Generic From Account Order By Corp_No";
+    reads.accountStatement = kTopAccountsStatement;
     return gatherKeyedRows(unit, "TrackingRep3", salesSqlCondition(o), reads, progress, [](SqlHotel& h) {
         return accountRowRule(h, [](TrackingRow& row, const AccountFacts& a) { row.generic = a.generic; });
     });
