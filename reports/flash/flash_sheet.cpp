@@ -1,5 +1,10 @@
 #include "reports/flash/flash_sheet.h"
 
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <vector>
+
 #include "reports/frame/excel/excel_output.h"
 
 namespace reports::flash {
@@ -33,6 +38,49 @@ void merged(wb::Worksheet& s, const char* a, const char* b, const char* text = n
     if (text) SetText(r, text);
 }
 
+// Calls fn on the pieces of a block that leave out every merged area the
+// block cuts: such an area gets fn once, whole, when the block holds its
+// top-left cell (the cell whose format the area shows), else not at all. The
+// workbook model widens a format to the bounding box of the block and every
+// merged area it touches, which would spread it over rows the block does not name.
+void eachPiece(wb::Worksheet& s, wb::Range block, const std::function<void(wb::Range)>& fn) {
+    const wb::Rect r = block.area();
+    std::vector<wb::Rect> cut;
+    for (const wb::Rect& m : s.mergedAreas())
+        if (m.intersects(r) && !r.contains(m)) cut.push_back(m);
+    if (cut.empty()) {
+        fn(block);
+        return;
+    }
+    std::set<int> rowEdges{r.top, r.bottom + 1}, colEdges{r.left, r.right + 1};
+    for (const wb::Rect& m : cut) {
+        rowEdges.insert(std::clamp(m.top, r.top, r.bottom + 1));
+        rowEdges.insert(std::clamp(m.bottom + 1, r.top, r.bottom + 1));
+        colEdges.insert(std::clamp(m.left, r.left, r.right + 1));
+        colEdges.insert(std::clamp(m.right + 1, r.left, r.right + 1));
+    }
+    const std::vector<int> rows(rowEdges.begin(), rowEdges.end()), cols(colEdges.begin(), colEdges.end());
+    for (size_t i = 0; i + 1 < rows.size(); ++i) {
+        int runLeft = 0;
+        auto flush = [&](int right) {
+            if (runLeft) fn(s.range(s.cells(rows[i], runLeft), s.cells(rows[i + 1] - 1, right)));
+            runLeft = 0;
+        };
+        for (size_t j = 0; j + 1 < cols.size(); ++j) {
+            const wb::Rect piece{rows[i], cols[j], rows[i + 1] - 1, cols[j + 1] - 1};
+            auto m = std::find_if(cut.begin(), cut.end(), [&](const wb::Rect& a) { return a.intersects(piece); });
+            if (m == cut.end()) {
+                if (!runLeft) runLeft = piece.left;
+                continue;
+            }
+            flush(piece.left - 1);
+            if (piece.top == m->top && piece.left == m->left)
+                fn(s.range(s.cells(m->top, m->left), s.cells(m->bottom, m->right)));
+        }
+        flush(r.right);
+    }
+}
+
 struct Width {
     const char* from;
     const char* to;
@@ -57,6 +105,11 @@ private:
     void separator(int r, bool thin);
     int separatorWidth() const { return o_.catering ? kWideSeparator : kNarrowSeparator; }
     std::string lastRow(const char* column) const { return at(column, style_.lastFormattedRow); }
+    void bold(wb::Range r) { eachPiece(s_, r, SetBold); }
+    void size(wb::Range r, double points) { eachPiece(s_, r, [points](wb::Range p) { SetSize(p, points); }); }
+    void align(wb::Range r, int alignment) {
+        eachPiece(s_, r, [alignment](wb::Range p) { p.setHorizontalAlignment(alignment); });
+    }
 
     ExcelOutput& out_;
     wb::Worksheet& s_;
@@ -106,7 +159,7 @@ void FlashSheet::layout(const FlashPeriod& p) {
         s_.range(range.substr(0, colon), range.substr(colon + 1))
             .borderAround(wb::xl::Continuous, wb::xl::Thin, wb::xl::Automatic, wb::xl::Automatic);
     }
-    SetSize(s_.range("AO1", "AX5"), 7);
+    size(s_.range("AO1", "AX5"), 7);
     widths();
     formats();
     if (o_.hidePoints)
@@ -114,23 +167,23 @@ void FlashSheet::layout(const FlashPeriod& p) {
 
     const int last = style_.lastFormattedRow;
     if (style_.rowHeights) s_.range("A2", at("CM", last)).entireRow().setRowHeight(12.75);
-    s_.range("A1", lastRow("CM")).font().setName("Arial");
-    SetSize(s_.range("A2", lastRow("CM")), 7);
+    eachPiece(s_, s_.range("A1", lastRow("CM")), [](wb::Range r) { r.font().setName("Arial"); });
+    size(s_.range("A2", lastRow("CM")), 7);
 
-    s_.range("B2", "CM4").setHorizontalAlignment(wb::xl::Center);
-    s_.range("A5", "CM5").setHorizontalAlignment(wb::xl::Right);
-    s_.range("E2", lastRow("F")).setHorizontalAlignment(wb::xl::Center);
+    align(s_.range("B2", "CM4"), wb::xl::Center);
+    align(s_.range("A5", "CM5"), wb::xl::Right);
+    align(s_.range("E2", lastRow("F")), wb::xl::Center);
     SetSize(s_.range("A2"), 12);
-    if (style_.titleLinesSize10) SetSize(s_.range("A3", "A4"), 10);
+    if (style_.titleLinesSize10) size(s_.range("A3", "A4"), 10);
     SetSize(s_.range("B2"), 10);
     for (const char* b : {"I3:L4", "N3:Q4", "S3:V4", "X3:AB4", "AD3:AG4", "AI3:AM4"}) {
         const std::string range(b);
         const auto colon = range.find(':');
-        s_.range(range.substr(0, colon), range.substr(colon + 1)).setHorizontalAlignment(wb::xl::Center);
+        align(s_.range(range.substr(0, colon), range.substr(colon + 1)), wb::xl::Center);
     }
-    s_.range("A2", "A3").setHorizontalAlignment(wb::xl::Left);
-    s_.range("S2", "AB2").setHorizontalAlignment(wb::xl::Center);
-    s_.range("AD2", "AM2").setHorizontalAlignment(wb::xl::Center);
+    align(s_.range("A2", "A3"), wb::xl::Left);
+    align(s_.range("S2", "AB2"), wb::xl::Center);
+    align(s_.range("AD2", "AM2"), wb::xl::Center);
 }
 
 void FlashSheet::groupHeadings() {
@@ -187,7 +240,8 @@ void FlashSheet::formats() {
         {"AI", "AK", 1, whole}, {"AB", "AB", 6, percent}, {"AG", "AG", 6, percent}, {"AJ", "AJ", 1, dollars},
         {"AM", "AM", 6, percent}, {"AO", "AT", 1, whole},
     };
-    for (const Format& f : list) s_.range(at(f.left, f.top), lastRow(f.right)).setNumberFormat(f.format);
+    for (const Format& f : list)
+        eachPiece(s_, s_.range(at(f.left, f.top), lastRow(f.right)), [&](wb::Range r) { r.setNumberFormat(f.format); });
 }
 
 void FlashSheet::separator(int r, bool thin) {
@@ -309,12 +363,12 @@ void FlashSheet::headings(int last) {
 
     if (!style_.callHeadingsOptional) {
         s_.cells(5, G).setHorizontalAlignment(wb::xl::Center);
-        SetBold(s_.range("E4", "G5"));
+        bold(s_.range("E4", "G5"));
     } else {
-        SetBold(s_.range("E4", "E5"));
+        bold(s_.range("E4", "E5"));
     }
-    SetBold(span(s_, 3, A, 3, BA));
-    SetBold(span(s_, 4, F, 4, BA));
+    bold(span(s_, 3, A, 3, BA));
+    bold(span(s_, 4, F, 4, BA));
     if (o_.catering) {
         static const char* const catering[] = {"Food", "Bev", "RmRent", "AV Rev", "Other", "Total"};
         for (int k = 0; k < 6; ++k) SetText(s_.cells(5, AO + k), catering[k]);
