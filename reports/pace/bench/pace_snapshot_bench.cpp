@@ -283,7 +283,7 @@ int main(int argc, char** argv) {
                 written.paceFb);
     std::printf("tool, first run (reads + posts)   %8.3f s  %5.2fx the plain reads + inserts\n", tool,
                 tool / (plain + plainPosts));
-    std::printf("tool, second run (reads only)     %8.3f s\n", again);
+    std::printf("tool, second run (nothing to add) %8.3f s\n", again);
     std::printf("plain sqlite3_step loop           %8.3f s  (the same SELECTs on the same files)\n", plain);
     std::printf("plain inserts, one transaction    %8.3f s  (as many rows, per database)\n", plainPosts);
     return 0;
