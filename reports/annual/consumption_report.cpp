@@ -108,7 +108,7 @@ void readHotel(HotelTables& tables, const ConsumptionOptions& o, ConsumptionScop
     if (blocks) out.addBlocks(*blocks, months, o.net);
     if (o.transient)
         if (ds::Dataset* sales = tables.transient(scope)) out.addTransient(*sales, months);
-    if (ds::Dataset* people = tables.people()) out.nameRows(*people);
+    out.nameRows(tables.people());
     if (ds::Dataset* goals = tables.goals(year, scope)) out.addGoals(*goals, o.goalSegment);
     out.totalAndRate();
 }

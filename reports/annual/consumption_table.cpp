@@ -117,14 +117,18 @@ void ConsumptionTable::addTransient(ds::Dataset& d, const Periods& months) {
     }
 }
 
-void ConsumptionTable::nameRows(ds::Dataset& d) {
+void ConsumptionTable::nameRows(ds::Dataset* people) {
     std::unordered_map<std::string, std::string> names;
-    const int sid = at(d, "SALES_ID"), first = at(d, "SFIRST"), last = at(d, "SLAST");
-    for (d.first(); !d.eof(); d.next()) {
-        const std::string id = d.value(sid).toString();
-        if (id.empty()) continue;
-        const std::string name = core::trimmed(d.value(first).toString()) + " " + core::trimmed(d.value(last).toString());
-        names.emplace(id, MyGlobals::SubText(name, 1, kNameWidth));
+    if (people) {
+        ds::Dataset& d = *people;
+        const int sid = at(d, "SALES_ID"), first = at(d, "SFIRST"), last = at(d, "SLAST");
+        for (d.first(); !d.eof(); d.next()) {
+            const std::string id = d.value(sid).toString();
+            if (id.empty()) continue;
+            const std::string name =
+                core::trimmed(d.value(first).toString()) + " " + core::trimmed(d.value(last).toString());
+            names.emplace(id, MyGlobals::SubText(name, 1, kNameWidth));
+        }
     }
     for (ConsumptionRow& row : rows_) {
         auto it = names.find(row.salesId);

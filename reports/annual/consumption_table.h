@@ -50,8 +50,9 @@ public:
     void addBlocks(ds::Dataset& blocks, const Periods& months, bool net);
     // Transient production of SALES rows of type "I".
     void addTransient(ds::Dataset& sales, const Periods& months);
-    // Names from MASTPER; a name once found stays when a later hotel lacks it.
-    void nameRows(ds::Dataset& people);
+    // Names from MASTPER (nullptr: the hotel has none); a row without a name shows
+    // its code, and a name once found stays when a later hotel lacks it.
+    void nameRows(ds::Dataset* people);
     // Goals go to every row of the sales id: by type, or group goals of one segment.
     void addGoals(ds::Dataset& goals, const std::string& goalSegment);
     // Totals and the rates whose revenue and rooms are above 0.
