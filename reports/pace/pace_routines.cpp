@@ -3,12 +3,15 @@
 #include "reports/frame/routines.h"
 #include "reports/pace/check_pace.h"
 #include "reports/pace/room_pace.h"
+#include "reports/pace/twelve_month_pace.h"
 
 namespace reports {
 
 void registerPaceRoutines() {
     registerReportsRoutine("RoomPace", [](TReports& f) { pace::RoomPace(f); });
     registerReportsRoutine("RoomPace2", [](TReports& f) { pace::RoomPace2(f); });
+    registerReportsRoutine("RoomPace3", [](TReports& f) { pace::RoomPace3(f); });
+    registerReportsRoutine("RoomPace5", [](TReports& f) { pace::RoomPace5(f); });
     pace::registerPaceSnapshotTool();
 }
 

@@ -12,6 +12,7 @@
 #include "reports/frame/hotel_entry.h"
 #include "reports/frame/openers.h"
 #include "reports/frame/report_form.h"
+#include "reports/pace/room_pace.h"
 #include "reports/pace/tests/pace_snapshot_fixture.h"
 #include "session/my_globals.h"
 #include "tools/sample-data/sample_set.h"
@@ -219,6 +220,27 @@ TEST_F(CheckPaceTool, RunsOverTheTcpTransport) {
     EXPECT_EQ(stored("A", "PACERMS")[0][6].toInt(), 8);
     EXPECT_EQ(stored("A", "PACERMS2").size(), 12u);
     server.stop();
+}
+
+TEST_F(CheckPaceTool, TheRoomsPaceReportReadsTheSnapshotBackAsLastYear) {
+    SnapshotDatabase db;
+    db.codes = {"H1"};
+    db.nights = {roomNight("H1", day(2009, 3, 31), "D", 10, 1000), roomNight("H1", day(2009, 5, 2), "T", 4, 400)};
+    addDatabase("A", db);
+    runTool({"H1"});
+
+    RoomPaceOptions o;
+    o.monthText = "03";
+    o.startPeriod = 3;
+    o.year = 2010;
+    o.net = false;
+    const PaceRun run = gatherRoomPace(unit, o, RoomPaceKind::RoomPace);
+    ASSERT_EQ(run.hotels.size(), 1u);
+    const HotelPace& h = run.hotels[0];
+    EXPECT_EQ(h.lastYearMark, "N");
+    EXPECT_EQ(h.lastYear.definite.rooms.at(1), 10);
+    EXPECT_EQ(h.lastYear.definite.revenue.at(1), 1000);
+    EXPECT_EQ(h.lastYear.tentative.rooms.at(3), 4);
 }
 
 // Tools > Check Pace on a generated installation, through the first report form.

@@ -1,4 +1,5 @@
 // The rooms pace reports run through the report form on a generated data folder.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QSpinBox>
 
@@ -82,6 +83,27 @@ TEST_F(PaceForm, NewBusinessReportWithCompanyPage) {
     ASSERT_GT(company, 0);
     EXPECT_EQ(lastSheet().cells(company + 2, 1).value().toString(),
               "Totals-All Properties-" + std::to_string(set.hotels.size()));
+}
+
+TEST_F(PaceForm, TwelveMonthReportWithAndWithoutLastYearNumbers) {
+    for (bool lastYear : {false, true}) {
+        run("17", [lastYear](ReportForm& f) {
+            f.comboBox("ComboBox5")->setEditText("03");
+            f.comboBox("ComboBox6")->setEditText("03");
+            f.spinEdit("RzSpinEdit4")->setValue(2010);
+            f.spinEdit("RzSpinEdit6")->setValue(2010);
+            f.checkBox("RzCheckBox17")->setChecked(lastYear);
+            f.dateEdit("RzDateTimeEdit23")->setDate(day(2010, 1, 1));
+            f.dateEdit("RzDateTimeEdit24")->setDate(day(2010, 3, 15));
+        });
+        ASSERT_TRUE(screen.errors().empty()) << screen.errors().front();
+        ASSERT_EQ(screen.workbooks.size(), lastYear ? 2u : 1u);
+        EXPECT_EQ(lastSheet().cells(5, 15).value().toString(), "Dec-10");
+        EXPECT_EQ(rowWith("2009 Actual Rooms", 1, 2) > 0, lastYear);
+        const int company = rowWith("Company Totals");
+        ASSERT_GT(company, 0);
+        EXPECT_EQ(lastSheet().cells(company + (lastYear ? 29 : 25), 1).value().toString(), "New Business Booked");
+    }
 }
 
 }  // namespace

@@ -83,6 +83,8 @@ void SnapshotTest::addDatabase(const std::string& name, const SnapshotDatabase& 
         writeTable(sink, "GROUPS", db.groups);
         writeTable(sink, "DAILYRM", db.nights);
         writeTable(sink, "DAILYFB", db.catering);
+        // Read by the rooms pace report, which reads the snapshots back.
+        for (const char* t : {"ACCTCAL", "SGBUD", "CHG_LOG"}) writeTable(sink, t, {});
         for (const char* t : {"PACERMS", "PACERMS2", "PACEFB"}) {
             auto it = db.snapshots.find(t);
             writeTable(sink, t, it == db.snapshots.end() ? std::vector<Row>{} : it->second);
