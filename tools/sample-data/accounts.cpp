@@ -88,6 +88,19 @@ void planAccounts(Context& ctx) {
         }
         ctx.accounts.push_back(std::move(a));
     }
+    // Two key accounts under one CORP_NO (a company booked through two offices).
+    for (const char* office : {"North", "South"}) {
+        Account a;
+        a.fileCode = std::string("KA") + office;
+        a.corpNo = "3" + digits(ctx.db.index * 100000 + 1, 8);
+        a.name = std::string("Atlas Group ") + office;
+        a.salesId = ctx.people.front().id;
+        a.segment = transient.front();
+        a.city = ctx.hotels[0].info.city;
+        a.state = ctx.hotels[0].info.state;
+        a.added = a.modified = ctx.yearStart(-1);
+        ctx.sharedKeyAccounts.push_back(std::move(a));
+    }
 }
 
 namespace {
@@ -121,6 +134,33 @@ void writeContacts(Context& ctx) {
             out.set(cMod, c.added);
             out.emit();
         }
+    }
+    // Values an export must quote or cannot hold in code page 1252, and the
+    // ways DONOTEMAIL is spelled besides "Y" and "N".
+    struct Awkward {
+        const char *first, *last, *title, *doNotEmail;
+    };
+    const Awkward awkward[] = {{"Mary", "Smith, Jr.", "Travel Manager", "y"},
+                               {"Robert \"Bob\"", "Jones", "Meeting Planner", "YES"},
+                               {"Ann", "Lee", "Director\r\nEvents & Meetings", ""},
+                               {"Zoë", "Łukasiewicz", "Office Manager", "Y"},
+                               {"Minh", "Nguyễn", "東京 Office", "N"}};
+    int k = 0;
+    for (const Awkward& c : awkward) {
+        const Account& a = ctx.accounts[static_cast<size_t>(k++) % ctx.accounts.size()];
+        out.set(cFile, a.fileCode);
+        out.set(cName, a.name);
+        out.set(cFirst, std::string(c.first));
+        out.set(cLast, std::string(c.last));
+        out.set(cTitle, std::string(c.title));
+        out.set(cPhone, a.phone);
+        out.set(cEmail, "contact" + std::to_string(k) + "@awkward.example");
+        out.set(cNo, std::string(c.doNotEmail));
+        out.set(cSid, a.salesId);
+        out.set(cSeg, a.segment);
+        out.set(cAdded, ctx.day(-10));
+        out.set(cMod, ctx.day(-10));
+        out.emit();
     }
 }
 
@@ -270,6 +310,30 @@ void writeAccounts(Context& ctx) {
         out.emit();
         ++i;
     }
+    for (const Account& a : ctx.sharedKeyAccounts) {
+        const Account& stats = ctx.sharedKeyAccounts.front();  // the SALES rows are credited to the number
+        out.set("FILE_CODE", a.fileCode);
+        out.set("CORP_NO", a.corpNo);
+        out.set("ACCT_NAME", a.name);
+        out.set("CITY", a.city);
+        out.set("STATE", a.state);
+        out.set("SALES_ID", a.salesId);
+        out.set("SEGMENT", a.segment);
+        out.set("ADDED", a.added);
+        out.set("MODIFIED", a.modified);
+        out.set("ACCTSTATUS", "Active");
+        out.set("GENERIC", "N");
+        out.set("NATIONALACCT", "Y");
+        out.set("KEYACCT", "Y");
+        out.set("LOCALACCT", "N");
+        out.set("LAST_BOOK", stats.lastBook);
+        out.set("LAST_RMS", stats.lastRooms);
+        out.set("LAST_REV", stats.lastRevenue);
+        out.set("YTD_ROOMS", stats.ytdRooms);
+        out.set("YTD_RMREV", stats.ytdRevenue);
+        out.set("YTD_ADR", stats.ytdRooms ? std::round(stats.ytdRevenue / stats.ytdRooms * 100) / 100 : 0.0);
+        out.emit();
+    }
     }
 
     // Negotiated-rate agreements of some accounts, per hotel.
@@ -284,6 +348,29 @@ void writeAccounts(Context& ctx) {
             agreements.set("CREATEDATE", ctx.yearStart().addDays(-rng.between(10, 60)));
             agreements.set("STARTDATE", ctx.yearStart());
             agreements.set("ENDDATE", ctx.yearStart(1).addDays(-1));
+            agreements.set("ROOMS", rooms);
+            agreements.set("ADR", adr);
+            agreements.set("ROOMREV", std::round(rooms * adr * 100) / 100);
+            agreements.set("LOS", "1-3 nights");
+            agreements.set("DOW", "Sun-Thu");
+            agreements.emit();
+        }
+    }
+    // Agreements signed through this year, a few without a hotel code.
+    Rng later = ctx.rng("agreements-this-year");
+    for (size_t hi = 0; hi <= ctx.hotels.size(); ++hi) {
+        const bool noHotel = hi == ctx.hotels.size();
+        for (int m = 1; m <= (noHotel ? 2 : ctx.today.month()); ++m) {
+            const Account& a = ctx.accounts[static_cast<size_t>(later.below(static_cast<int>(ctx.accounts.size())))];
+            const Date created = std::min(ctx.today, Date::fromYmd(ctx.today.year(), m, later.between(1, 28)));
+            const int rooms = later.between(20, 400);
+            const double adr = later.money(99, 179);
+            agreements.set("LOCCODE", noHotel ? std::string() : ctx.hotels[hi].info.code);
+            agreements.set("FILE_CODE", a.fileCode);
+            agreements.set("AGREEMENTTYPE", m % 2 ? "LNR" : "Consortia");
+            agreements.set("CREATEDATE", created);
+            agreements.set("STARTDATE", created.addDays(14));
+            agreements.set("ENDDATE", created.addDays(14).addYears(1).addDays(-1));
             agreements.set("ROOMS", rooms);
             agreements.set("ADR", adr);
             agreements.set("ROOMREV", std::round(rooms * adr * 100) / 100);

@@ -497,12 +497,12 @@ void writeTracking(Context& ctx) {
         Rng rng = ctx.rng("sales:" + h.info.code);
         std::vector<std::vector<std::pair<const Booking*, const Night*>>> groupNights(730);
         int groupRows = 0;
-        for (const Booking& b : h.bookings)
-            for (const Night& n : b.nights) {
+        for (size_t i = 0; i < h.bookings.size(); ++i)
+            for (const Night& n : h.bookings[i].nights) {
                 const int k = n.day - first;
                 if (n.pickup > 0 && k >= 0 && k < 730 && !n.nullValues) {
-                    groupNights[static_cast<size_t>(k)].push_back({&b, &n});
-                    ++groupRows;
+                    groupNights[static_cast<size_t>(k)].push_back({&h.bookings[i], &n});
+                    groupRows += i < h.plannedBookings;  // the transient share follows the planned spread
                 }
             }
         const int transient = std::max(0, ctx.scale.tracking - groupRows);
@@ -521,6 +521,27 @@ void writeTracking(Context& ctx) {
                 record(h, a, corp, day, rng.between(1, 12), rng.money(89, 229), a.salesId, a.segment,
                        ctx.segmentType(a.segment));
             }
+        }
+    }
+
+    // Stays the tracking reports single out: the second hotel of a database
+    // books accounts under their CORP_NO2, the shared key-account number, and
+    // stays already keyed for the weeks ahead.
+    for (const Hotel& h : ctx.hotels) {
+        Rng rng = ctx.rng("sales-extra:" + h.info.code);
+        auto stay = [&](Account& a, const std::string& corp, Date day) {
+            record(h, a, corp, day, rng.between(2, 20), rng.money(99, 219), a.salesId, a.segment,
+                   ctx.segmentType(a.segment));
+        };
+        if (h.number == 1)
+            for (Account& a : ctx.accounts)
+                if (!a.corpNo2.empty())
+                    for (int k = 0; k < 4; ++k) stay(a, a.corpNo2, yearStart.addDays(rng.between(-365, ctx.today - yearStart)));
+        Account& key = ctx.sharedKeyAccounts.front();
+        for (int k = 0; k < 6; ++k) stay(key, key.corpNo, yearStart.addDays(rng.between(-365, ctx.today - yearStart)));
+        for (int k = 0; k < 3 && !withNumber.empty(); ++k) {
+            Account& a = ctx.accounts[static_cast<size_t>(withNumber[static_cast<size_t>(k) % withNumber.size()])];
+            stay(a, a.corpNo, ctx.day(rng.between(3, 60)));
         }
     }
 }

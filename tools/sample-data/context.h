@@ -98,6 +98,7 @@ struct Context {
     std::vector<SalesPerson> people;
     std::vector<Segment> segments;
     std::vector<Account> accounts;
+    std::vector<Account> sharedKeyAccounts;  // two ACCOUNT rows with one CORP_NO, after the others
     std::vector<Hotel> hotels;
 
     Rng rng(std::string_view purpose) const { return Rng(seed, static_cast<uint64_t>(db.index), purpose); }

@@ -21,7 +21,8 @@ Scale Scale::fromRows(int rows) {
 
 // Every third database lacks GROUPS.BEO_COMPLETE (older version), every fourth
 // SYSTEM.EXCLUDECON, every fifth USERS.ADMIN; every sixth has accounting periods
-// that start on the 28th; the flags vary as well.
+// that start on the 28th; every fourth (from the third) has the help-desk users;
+// the flags vary as well.
 DatabasePlan databaseVariation(int index) {
     DatabasePlan db;
     db.index = index;
@@ -29,6 +30,7 @@ DatabasePlan databaseVariation(int index) {
     db.hasExcludeCon = index % 4 != 3;
     db.hasAdminColumn = index % 5 != 4;
     db.periodsFrom28th = index % 6 == 5;
+    db.helpDeskUsers = index % 4 == 2;
     db.excludeCon = index % 2 == 1 ? "Y" : "N";
     db.misc2 = index % 3 == 0 ? "N" : (index % 3 == 1 ? "Y" : "NY");
     return db;

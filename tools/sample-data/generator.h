@@ -55,6 +55,8 @@ struct DatabasePlan {
     std::string excludeCon = "N";
     // Accounting periods from the 28th of the month before to the 27th.
     bool periodsFrom28th = false;
+    // USERS also holds the help desk's "Support" log-in and a user away for months.
+    bool helpDeskUsers = false;
 };
 
 // Settings of a database by its position (which optional columns it lacks...).

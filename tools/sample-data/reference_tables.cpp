@@ -135,7 +135,9 @@ void setRights(TableOut& out, bool on) {
 }
 
 // The administrator and the ordinary user of the demo log in as ADMIN/ADMIN
-// and USER/USER; each sales person has a log-in stored in lower case.
+// and USER/USER; each sales person has a log-in stored in lower case. Some
+// databases also hold the help desk's "Support" log-in and a user who has not
+// logged in for four months.
 void writeUsers(Context& ctx) {
     struct U {
         std::string sid, logon, password, first, last;
@@ -146,6 +148,11 @@ void writeUsers(Context& ctx) {
     for (size_t i = 1; i < ctx.people.size(); ++i)
         users.push_back({ctx.people[i].id, core::toLower(ctx.people[i].id), core::toLower(ctx.people[i].first),
                          ctx.people[i].first, ctx.people[i].last, false});
+    const size_t regular = users.size();
+    if (ctx.db.helpDeskUsers) {
+        users.push_back({"SUP", "SUPPORT", "SUPPORT", "Support", "Help Desk", false});
+        users.push_back({"WST", "wstone", "walter", "Walter", "Stone", false});
+    }
     {
     TableOut out(ctx, "USERS");
     for (const U& u : users) {
@@ -168,9 +175,10 @@ void writeUsers(Context& ctx) {
     }
     TableOut log(ctx, "USERLOG");
     for (size_t i = 0; i < users.size(); ++i) {
+        const int away = i == regular + 1 ? 120 : 0;
         for (int k = 0; k < 3; ++k) {
             log.set("USERNAME", users[i].last + ", " + users[i].first);
-            log.set("INDATE", ctx.day(-static_cast<int>(i) - 7 * k));
+            log.set("INDATE", ctx.day(-static_cast<int>(i) - 7 * k - away));
             log.set("PROGVERSION", k == 2 ? "3.18" : "3.20");
             log.emit();
         }

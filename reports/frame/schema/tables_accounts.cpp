@@ -104,7 +104,7 @@ Table contacts() {
     c.push_back(text("C_PHONE", kPhone));
     addAddress(c);
     c.push_back(text("EMAIL", kEmail));
-    c.push_back(text("DONOTEMAIL", 1));
+    c.push_back(text("DONOTEMAIL", 3));  // "Y"; some databases spell it "YES"
     c.push_back(text("SALES_ID", kSalesId));
     c.push_back(text("SEGMENT", kSegment));
     c.push_back(date("ADDED"));

@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 
+#include "platform/core/text.h"
 #include "reports/frame/schema/codes.h"
 #include "reports/frame/schema/positions.h"
 #include "tools/sample-data/generator.h"
@@ -221,6 +222,80 @@ TEST(Generator, CalendarFromThe28thAndAHotelWithoutRecentSnapshots) {
     }
     EXPECT_EQ(latest["H0001"], "202405");
     EXPECT_EQ(latest["H0002"], "202305");
+}
+
+// Rows the account, contact, user and tracking reports single out.
+TEST(Generator, AwkwardContactsUsersAgreementsAndStays) {
+    sample::DatabasePlan db = sample::databaseVariation(1);
+    db.helpDeskUsers = true;
+    db.name = "H0002";
+    db.hotels = {{"H0002", "Lakeside Inn", "Chicago", "IL", 2, "Lakeside"},
+                 {"H0003", "Lakeside Suites", "Chicago", "IL", 2, "Lakeside"}};
+    sample::MemorySink s;
+    sample::generateDatabase(db, sample::Scale::fromRows(200), 7, kToday, s);
+    const auto rows = [&](const char* table) {
+        ds::MemTable* t = s.table(table);
+        std::vector<std::map<std::string, Value>> out;
+        for (const auto& r : t->rows()) {
+            std::map<std::string, Value> named;
+            for (size_t c = 0; c < r.size(); ++c) named[t->fieldDefs()[c].name] = r[c];
+            out.push_back(std::move(named));
+        }
+        return out;
+    };
+
+    std::set<std::string> doNotEmail;
+    bool comma = false, quote = false, lineBreak = false, beyond1252 = false;
+    for (auto& c : rows("CONTACTS")) {
+        doNotEmail.insert(c["DONOTEMAIL"].toString());
+        const std::string text = c["C_FIRST"].toString() + c["C_LAST"].toString() + c["C_TITLE"].toString();
+        comma |= text.find(',') != std::string::npos;
+        quote |= text.find('"') != std::string::npos;
+        lineBreak |= text.find('\n') != std::string::npos;
+        beyond1252 |= core::utf8ToCp1252(text).find('?') != std::string::npos;
+    }
+    EXPECT_TRUE(comma && quote && lineBreak && beyond1252);
+    for (const char* spelling : {"y", "Y", "YES", ""}) EXPECT_TRUE(doNotEmail.count(spelling)) << spelling;
+
+    std::map<std::string, core::Date> lastLogIn;
+    for (auto& l : rows("USERLOG")) {
+        core::Date& d = lastLogIn[l["USERNAME"].toString()];
+        d = std::max(d, l["INDATE"].toDate());
+    }
+    bool support = false, away = false;
+    for (auto& u : rows("USERS")) {
+        support |= u["FIRSTNAME"].toString() == "Support";
+        away |= lastLogIn[u["NAME"].toString()] < kToday.addDays(-90);
+    }
+    EXPECT_TRUE(support);
+    EXPECT_TRUE(away);
+
+    std::set<int> createdMonths;
+    bool noHotel = false;
+    for (auto& a : rows("LNRAGREEMENTS")) {
+        if (a["CREATEDATE"].toDate().year() == kToday.year()) createdMonths.insert(a["CREATEDATE"].toDate().month());
+        noHotel |= a["LOCCODE"].toString().empty();
+    }
+    EXPECT_EQ(createdMonths.size(), static_cast<size_t>(kToday.month()));
+    EXPECT_TRUE(noHotel);
+
+    // Two key accounts share a number; the second hotel books under CORP_NO2; stays ahead of today.
+    std::map<std::string, int> keyAccountsByNumber;
+    std::set<std::string> secondNumbers;
+    for (auto& a : rows("ACCOUNT")) {
+        if (a["KEYACCT"].toString() == "Y" && !a["CORP_NO"].toString().empty()) ++keyAccountsByNumber[a["CORP_NO"].toString()];
+        if (!a["CORP_NO2"].toString().empty()) secondNumbers.insert(a["CORP_NO2"].toString());
+    }
+    int shared = 0;
+    for (const auto& [number, count] : keyAccountsByNumber) shared += count >= 2;
+    EXPECT_GE(shared, 1);
+    bool secondHotelByCorpNo2 = false, future = false;
+    for (auto& r : rows("SALES")) {
+        secondHotelByCorpNo2 |= r["LOCCODE"].toString() == "H0003" && secondNumbers.count(r["CORP_NO"].toString());
+        future |= r["DATE"].toDate() > kToday;
+    }
+    EXPECT_TRUE(secondHotelByCorpNo2);
+    EXPECT_TRUE(future);
 }
 
 }  // namespace

@@ -67,7 +67,8 @@ Written& twoHotels() {
     return *w;
 }
 
-// Per column: row count, sum of numbers, and an order-free fingerprint of texts and dates.
+// Per column: row count, sum of numbers, and an order-free fingerprint of texts
+// and dates. Texts are compared as far as code page 1252 (the xBase form) holds them.
 struct Totals {
     int64_t rows = 0;
     std::map<std::string, double> sums;
@@ -79,7 +80,7 @@ struct Totals {
             sums[c] += v.toDouble();
         } else if (!v.isNull()) {
             const std::string text = v.isString() ? core::trimmedRight(v.toString()) : core::isoDateTime(v.toDateTime());
-            if (!text.empty()) prints[c] += std::hash<std::string>{}(text);
+            if (!text.empty()) prints[c] += std::hash<std::string>{}(core::cp1252ToUtf8(core::utf8ToCp1252(text)));
         }
     }
 };
