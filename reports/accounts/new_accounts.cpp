@@ -28,25 +28,26 @@ struct Production {
 };
 
 // Per corporate number, the sums of its first run of consecutive SALES rows in
-// the statement's order (LOCCODE, CORP_NO): rows of that number under a later
-// hotel code of a shared database are not added.
+// the statement's order (LOCCODE, CORP_NO): the run ends at another number or
+// another hotel code, so rows of a later hotel of a shared database are not added.
 std::unordered_map<std::string, Production> firstRunSums(ds::Dataset& sales) {
     std::unordered_map<std::string, Production> sums;
-    Columns c(sales, {"CORP_NO", "ROOMS", "RMREV"});
+    Columns c(sales, {"LOCCODE", "CORP_NO", "ROOMS", "RMREV"});
     Production* run = nullptr;
-    std::string previous;
+    std::string previousLoc, previousCorp;
     bool first = true;
     for (sales.first(); !sales.eof(); sales.next()) {
-        const std::string corp = c.text(0);
-        if (first || corp != previous) {
+        const std::string loc = c.text(0), corp = c.text(1);
+        if (first || corp != previousCorp || loc != previousLoc) {
             auto [it, added] = sums.try_emplace(corp);
             run = added && isKey(corp) ? &it->second : nullptr;
-            previous = corp;
+            previousLoc = loc;
+            previousCorp = corp;
             first = false;
         }
         if (!run) continue;
-        run->rooms += c.value(1).toInt();
-        run->revenue += c.value(2).toDouble();
+        run->rooms += c.value(2).toInt();
+        run->revenue += c.value(3).toDouble();
     }
     return sums;
 }
@@ -84,7 +85,7 @@ void readHotel(const HotelStep& hotel, sql::ClientQuery& qAccounts, sql::ClientQ
         r.kind = "Account";
         r.date = a.text(4);
         auto found = sums.find(a.text(0));
-        if (found != sums.end()) {
+        if (isKey(a.text(0)) && found != sums.end()) {
             r.rooms = found->second.rooms;
             r.revenue = found->second.revenue;
             if (r.rooms > 0 && r.revenue > 0) r.adr = r.revenue / static_cast<double>(r.rooms);
