@@ -4,9 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTableView>
+#include <map>
 
 #include "reports/annual/annual_routines.h"
+#include "reports/annual/consumption_report.h"
+#include "reports/annual/goal_lists.h"
 #include "reports/annual/tests/hotel_fixture.h"
 #include "reports/frame/openers.h"
 #include "reports/frame/report_form.h"
@@ -95,6 +101,58 @@ TEST_F(AnnualForm, BothLayoutsAndTheNameOrderOnTheDemoSet) {
     EXPECT_EQ(names.size(), set.hotels.size());
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
     EXPECT_EQ(text(sorted, 5, 1), "");
+}
+
+TEST_F(AnnualForm, ConsumptionOptionsWithoutTheirOwnControlsComeFromOtherTabs) {
+    screen.user = [](ReportForm& f) {
+        ConsumptionOptions o = readConsumptionOptions(f);
+        EXPECT_EQ(o.year, 2013);
+        EXPECT_TRUE(o.net);
+        EXPECT_EQ(o.status, StatusRestriction::None);
+        EXPECT_EQ(o.goalSegment, "");
+        EXPECT_FALSE(o.transient);
+        f.checkBox("CheckBox4")->setChecked(false);
+        EXPECT_EQ(readConsumptionOptions(f).status, StatusRestriction::NoProspects);
+        f.checkBox("CheckBox3")->setChecked(false);
+        EXPECT_EQ(readConsumptionOptions(f).status, StatusRestriction::DefinitesOnly);
+        f.edit("RzButtonEditSegment")->setText("GRP");
+        f.checkBox("CheckBox6")->setChecked(true);
+        f.radioButton("RzRadioButton27")->setChecked(true);
+        o = readConsumptionOptions(f);
+        EXPECT_EQ(o.goalSegment, "GRP");
+        EXPECT_TRUE(o.transient);
+        EXPECT_FALSE(o.net);
+        f.pressCancel();
+    };
+    OpenReportForm("30");
+}
+
+TEST_F(AnnualForm, ConsumptionAndGoalListsOnTheDemoSet) {
+    wb::Worksheet& consumption = run("30", [](ReportForm& f) { f.spinEdit("RzSpinEdit7")->setValue(2024); });
+    EXPECT_EQ(text(consumption, 1, 7), "Consumption by Sales Person vs Goals");
+    EXPECT_EQ(text(consumption, 2, 7), "Blocked Net Rooms");
+    EXPECT_EQ(text(consumption, 6, 1), "LOCNAME");
+    EXPECT_EQ(text(consumption, 6, 212), "REGION");
+    EXPECT_EQ(text(consumption, 7, 1), set.hotels.front().info.name);
+    double goals = 0;
+    for (int r = 7; !text(consumption, r, 1).empty(); ++r) goals += consumption.value(r, 3 + 6 * 13 + 13).toDouble();
+    EXPECT_GT(goals, 0);  // GRPGOALRMSTOT
+
+    wb::Worksheet& list = run("19", [](ReportForm& f) { f.spinEdit("RzSpinEdit5")->setValue(2024); });
+    EXPECT_EQ(text(list, 1, 7), "Consumption Goal Report");
+    // Folders are read whatever the dialect: an SQL hotel's folder has no DAILYRM.DBF.
+    std::map<std::string, int> firstBlock;
+    for (int r = 7; !text(list, r, 1).empty(); r += 4) {
+        EXPECT_EQ(text(list, r, 3), "Rooms");
+        firstBlock.emplace(text(list, r, 1), r);
+    }
+    ASSERT_EQ(firstBlock.size(), set.hotels.size());
+    for (const sample::SetHotel& h : set.hotels) {
+        SCOPED_TRACE(h.info.code);
+        const int r = firstBlock.at(h.info.name);
+        if (h.dialect == schema::Dialect::Sql) EXPECT_EQ(text(list, r + 1, 1), "-" + std::string(kNoGoals));
+        else EXPECT_GT(list.value(r, 4).toDouble(), 0);
+    }
 }
 
 }  // namespace
