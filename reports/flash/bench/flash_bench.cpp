@@ -1,0 +1,224 @@
+// The sales results flash report over a large data folder: the whole report
+// (gathering every hotel, writing the sheet, saving the workbook) beside a
+// plain SQLite loop that steps through the same SELECTs on the same table
+// files, reading every column by its type.
+//
+//   flash_bench [folder] [--hotels N] [--rows N] [--forms sql|xbase]
+//
+// The data folder (default: a folder under the system's temporary folder) is
+// generated on the first run and kept for the next: N calls, room nights and
+// tracking rows per hotel. The SQL form runs FlashRep1 (transient and catering
+// included); the xBase form runs FlashRep2, timed alone.
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/core/text.h"
+#include "platform/sql/statement_text.h"
+#include "platform/xbase/table.h"
+#include "reports/flash/flash_report.h"
+#include "reports/flash/flash_sheet.h"
+#include "reports/flash/flash_statements.h"
+#include "reports/frame/catalogue.h"
+#include "reports/frame/excel/excel_output.h"
+#include "reports/frame/screen.h"
+#include "tools/sample-data/sample_set.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+using namespace reports;
+using namespace reports::flash;
+
+const core::Date kToday = core::Date::fromYmd(2024, 6, 30);
+
+double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+[[noreturn]] void fail(const std::string& message) {
+    std::cerr << "flash_bench: " << message << "\n";
+    std::exit(2);
+}
+
+void generate(const fs::path& folder, int hotels, int rows, sample::FormsMode forms) {
+    sample::SetOptions o;
+    o.seed = 23;
+    o.hotels = hotels;
+    o.scale = sample::Scale::fromRows(rows);
+    o.scale.accounts = 400;
+    o.today = kToday;
+    o.forms = forms;
+    std::cout << "Generating " << hotels << " hotels with " << rows << " rows per table in " << folder << " ...\n";
+    const sample::SampleSet set = sample::generateSet(folder, o);
+    std::cout << "Generated " << set.rows << " rows in " << set.seconds << " s\n";
+}
+
+void selectAll(UnitState& unit, const fs::path& folder) {
+    xbase::Table hotels(folder.string(), "HOTELS.DBF");
+    hotels.open();
+    unit.HotelList = readHotelsDbf(hotels).entries;
+    for (const THotelEntry& e : unit.HotelList) unit.SelectedLocCodes.push_back(e.code());
+    xbase::Table codes(folder.string(), "CALLCODE.DBF");
+    codes.open();
+    for (codes.first(); !codes.eof(); codes.next()) unit.SelectedCallCodes.push_back(codes["SALE_CODE"].asString());
+}
+
+// The plain loop: each statement on its table's file, every row stepped, every
+// column read by its type.
+class SqliteLoop {
+public:
+    void run(const fs::path& database, const std::string& statement) {
+        const sql::RequestText request = sql::parseRequestText(statement);
+        for (const sql::StatementText& st : request.statements) {
+            sqlite3* db = nullptr;
+            const fs::path file = tableFile(database, st.tables.at(0));
+            if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+                fail("cannot open " + file.string());
+            sqlite3_stmt* stmt = nullptr;
+            if (sqlite3_prepare_v2(db, st.sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+                fail(std::string(sqlite3_errmsg(db)) + " in " + st.sql);
+            const int columns = sqlite3_column_count(stmt);
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                ++rows;
+                for (int c = 0; c < columns; ++c) {
+                    switch (sqlite3_column_type(stmt, c)) {
+                        case SQLITE_INTEGER: checksum += sqlite3_column_int64(stmt, c); break;
+                        case SQLITE_FLOAT: checksum += static_cast<int64_t>(sqlite3_column_double(stmt, c)); break;
+                        case SQLITE_TEXT:
+                            checksum += sqlite3_column_bytes(stmt, c) + (sqlite3_column_text(stmt, c) ? 1 : 0);
+                            break;
+                        default: break;
+                    }
+                }
+            }
+            sqlite3_finalize(stmt);
+            sqlite3_close(db);
+        }
+    }
+    int64_t rows = 0, checksum = 0;
+
+private:
+    static fs::path tableFile(const fs::path& database, const std::string& table) {
+        const std::string wanted = core::toUpper(table) + ".VA1";
+        for (const auto& f : fs::directory_iterator(database))
+            if (core::toUpper(f.path().filename().string()) == wanted) return f.path();
+        fail("no table " + table + " in " + database.string());
+    }
+};
+
+// FlashRep1's statements to one hotel's database after the HOTELS2 probe.
+std::vector<std::string> hotelStatements(const std::string& prefix, const FlashOptions& o, const FlashPeriod& p,
+                                         const std::string& code, bool multi) {
+    const HotelRestriction only = multi ? HotelRestriction(code) : std::nullopt;
+    const DateRange actuals{p.first, actualsEnd(p, o)};
+    return {kSystemStatement,
+            callGoalStatement(prefix),
+            saleCodeStatement(prefix),
+            mastPerStatement(prefix),
+            saleCallStatement(prefix, p),
+            groupsStatement(prefix, p, o.status, only),
+            chgLogStatement(prefix, actuals, only),
+            dailyRmStatement(prefix, actuals, only),
+            salesStatement(prefix, actuals, only),
+            goalStatement(prefix, "CGoals", p, only),
+            goalStatement(prefix, "PGoals", p, only),
+            newAccountsStatement(prefix, p),
+            newContactsStatement(prefix, p),
+            accountLookupStatement(prefix)};
+}
+
+double sqliteLoop(const UnitState& unit, const FlashOptions& o, const FlashPeriod& p, int64_t& rows) {
+    SqliteLoop loop;
+    std::map<std::string, int> hotelsPerDatabase;
+    for (const THotelEntry& e : unit.HotelList) ++hotelsPerDatabase[e[kHotelAliasPath]];
+    const auto start = Clock::now();
+    for (const THotelEntry& e : unit.HotelList) {
+        const fs::path db = e[kHotelAliasPath];
+        loop.run(db, "Select * From Hotels2 Order by LOCCODE");
+        for (const std::string& s : hotelStatements(unit.SqlPrefix, o, p, e.code(), hotelsPerDatabase[db.string()] > 1))
+            loop.run(db, s);
+    }
+    rows = loop.rows;
+    return secondsSince(start);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fs::path folder = fs::temp_directory_path() / "flash-bench";
+    int hotels = 50, rows = 100'000;
+    std::string forms = "sql";
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> std::string {
+            if (i + 1 >= argc) fail(a + " needs a value");
+            return argv[++i];
+        };
+        if (a == "--hotels") hotels = std::atoi(next().c_str());
+        else if (a == "--rows") rows = std::atoi(next().c_str());
+        else if (a == "--forms") forms = next();
+        else if (a.rfind("--", 0) == 0) fail("unknown option " + a);
+        else folder = a;
+    }
+    if (forms != "sql" && forms != "xbase") fail("--forms takes sql or xbase");
+    const bool sqlForm = forms == "sql";
+    const fs::path data = folder / (forms + "-" + std::to_string(hotels) + "x" + std::to_string(rows));
+    if (!fs::exists(data)) generate(data, hotels, rows, sqlForm ? sample::FormsMode::Sql : sample::FormsMode::Xbase);
+
+    UnitState& unit = reportsUnit();
+    unit.SqlPrefix = kReportsSqlPrefix;
+    selectAll(unit, data);
+    FlashOptions o;  // two years up to the generator's today, every status
+    o.beginMonth = "07";
+    o.beginYear = 2022;
+    o.endMonth = "06";
+    o.endYear = 2024;
+    o.status = {true, true, true};
+    o.transient = true;
+    o.catering = true;
+
+    HeadlessScreen screen;
+    ScreenOverride installed(screen);
+    wb::Application app;
+    const fs::path out = folder / "out";
+    fs::create_directories(out);
+    const auto start = Clock::now();
+    const FlashResult result = sqlForm ? gatherFlashRep1(unit, o) : gatherFlashRep2(unit, o);
+    const double gathered = secondsSince(start);
+    const auto sheetStart = Clock::now();
+    ExcelOutput output(app);
+    FlashSheetOptions so{o.status, o.catering, sqlForm && o.transient, o.hidePoints, o.removeFormatting,
+                         o.callTotalsHeadingOff};
+    writeFlashSheet(output, result.grid, result.period, so, sqlForm ? kFlashRep1Style : kFlashRep2Style);
+    const double written = secondsSince(sheetStart);
+    const auto saveStart = Clock::now();
+    const fs::path book = out / (sqlForm ? "FlashRep1.xlsx" : "FlashRep2.xlsx");
+    output.workbook().saveAs(book);
+    const double saved = secondsSince(saveStart);
+    const double report = secondsSince(start);
+    if (!screen.errors().empty() || !screen.messages().empty())
+        fail("the report showed: " + screen.events.front().text);
+
+    std::printf("%zu hotels (%s form), %d rows per table, %zu work-table rows\n", unit.SelectedLocCodes.size(),
+                forms.c_str(), rows, result.grid.size());
+    std::printf("report (gather + sheet + save)  %8.3f s  (gather %.3f s, sheet %.3f s, save %.3f s)\n", report,
+                gathered, written, saved);
+    std::printf("workbook                        %s\n", book.string().c_str());
+    if (sqlForm) {
+        int64_t stepped = 0;
+        const double loop = sqliteLoop(unit, o, result.period, stepped);
+        std::printf("plain sqlite3_step loop         %8.3f s  (the same SELECTs on the same files, %lld rows)\n", loop,
+                    static_cast<long long>(stepped));
+        std::printf("ratio (gather / loop)           %8.2fx\n", gathered / loop);
+        std::printf("ratio (whole report / loop)     %8.2fx\n", report / loop);
+    }
+    return 0;
+}
