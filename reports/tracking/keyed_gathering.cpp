@@ -1,6 +1,7 @@
 #include "reports/tracking/keyed_gathering.h"
 
 #include <memory>
+#include <unordered_map>
 
 #include "reports/tracking/statements.h"
 
@@ -8,7 +9,7 @@ namespace reports::tracking {
 
 RowRule accountRowRule(SqlHotel& h, std::function<void(TrackingRow&, const AccountFacts&)> fill) {
     auto accounts = std::make_shared<AccountLookup>(h.accounts, h.accountKeyField());
-    return RowRule{[accounts](const SalesRecord& r) { return accounts->nameOf(r.corpNo); },
+    return RowRule{&SalesRecord::corpNo, [accounts](const SalesRecord& r) { return accounts->nameOf(r.corpNo); },
                    [accounts, fill = std::move(fill)](const SalesRecord& r, const std::string& name) {
                        TrackingRow row;
                        row.salesId = r.salesId;
@@ -25,21 +26,32 @@ std::vector<TrackingRow> gatherKeyedRows(UnitState& unit, const std::string& rou
     RowBook book;
     forEachSqlHotel(unit, routine, condition, reads, progress, [&](SqlHotel& h) {
         const RowRule rule = ruleFor(h);
-        auto start = [&](const SalesRecord& r, const std::string& key) -> TrackingRow& {
+        auto start = [&](const SalesRecord& r, const std::string& key) {
             TrackingRow row = rule.rowOf(r, key);
             row.hotel = h.step.name;
             row.hotelCode = h.step.code;
             row.region = h.step.region;
-            return book.append(key, std::move(row));
+            book.append(key, std::move(row));
+            return book.rows().size() - 1;
         };
+        std::unordered_map<std::string, size_t> rowOfField;  // this hotel's key field -> row
         bool first = true;
         readSales(h.sales, keyedSalesStatement(unit.SqlPrefix, h.salesWhere), false, [&](const SalesRecord& r) {
-            const std::string key = rule.keyOf(r);
-            // The hotel's first row is made from its first record, even under a key a
-            // same-named hotel before it holds; from then on the key finds the new row.
-            TrackingRow* row = first ? nullptr : book.find(h.step.name, key);
+            const std::string& field = r.*rule.keyField;
+            auto known = rowOfField.find(field);
+            size_t at;
+            if (known != rowOfField.end()) {
+                at = known->second;
+            } else {
+                const std::string key = rule.keyOf(r);
+                // The hotel's first row is made from its first record, even under a key a
+                // same-named hotel before it holds; from then on the key finds the new row.
+                const TrackingRow* found = first ? nullptr : book.find(h.step.name, key);
+                at = found ? static_cast<size_t>(found - book.rows().data()) : start(r, key);
+                rowOfField.emplace(field, at);
+            }
             first = false;
-            (row ? *row : start(r, key)).add(r.rooms, r.revenue);
+            book.rows()[at].add(r.rooms, r.revenue);
         });
         if (first) {
             const SalesRecord none;

@@ -15,7 +15,10 @@ namespace reports::tracking {
 
 // How one hotel's records become rows: the key of a record, and the row that a
 // record with a new key starts (hotel name, code and region are filled in after).
+// Within a hotel the key depends on one field of the record only (`keyField`),
+// so the row each value of it leads to is looked up once.
 struct RowRule {
+    std::string SalesRecord::*keyField;
     std::function<std::string(const SalesRecord&)> keyOf;
     std::function<TrackingRow(const SalesRecord&, const std::string& key)> rowOf;
 };
