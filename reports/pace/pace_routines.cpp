@@ -2,6 +2,7 @@
 
 #include "reports/frame/routines.h"
 #include "reports/pace/check_pace.h"
+#include "reports/pace/month_to_date_pace.h"
 #include "reports/pace/room_pace.h"
 #include "reports/pace/twelve_month_pace.h"
 
@@ -12,6 +13,7 @@ void registerPaceRoutines() {
     registerReportsRoutine("RoomPace2", [](TReports& f) { pace::RoomPace2(f); });
     registerReportsRoutine("RoomPace3", [](TReports& f) { pace::RoomPace3(f); });
     registerReportsRoutine("RoomPace5", [](TReports& f) { pace::RoomPace5(f); });
+    registerReportsRoutine("RoomPace4", [](TReports& f) { pace::RoomPace4(f); });
     pace::registerPaceSnapshotTool();
 }
 

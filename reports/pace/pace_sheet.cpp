@@ -29,10 +29,10 @@ private:
     int lastMonthColumn() const { return kColD + style_.months - 1; }
     wb::Range cell(int r, int c) { return s_.cells(r, c); }
     wb::Range span(int r, int c1, int c2) { return s_.range(cell(r, c1), cell(r, c2)); }
-    std::string netLine() const { return t_.net ? "Blocked Net Rooms" : "Blocked Gross Rooms"; }
+    static std::string netLine(bool net) { return net ? "Blocked Net Rooms" : "Blocked Gross Rooms"; }
     std::string statusLine() const { return t_.definitesOnly ? "Definites Only" : "Tentative + Definite"; }
 
-    void titleRows(int r);
+    void titleRows(int r, bool net);
     void headingRow(int r, const std::string& caption, int spanEnd);
     void pageHeader(int r, const std::string& region);
     int hotelBlock(int r, const HotelPace& h);
@@ -61,7 +61,7 @@ const char* formatOf(Value v) { return v == Value::Rate ? numfmt::kCents : numfm
 void Writer::setUp() {
     SetText(s_.range("A1"), RunDateHeading());
     SetText(s_.range("G1"), kTitle);
-    SetText(s_.range("G2"), netLine());
+    SetText(s_.range("G2"), netLine(t_.net));
     SetText(s_.range("G3"), statusLine());
     s_.range("A2", "CM4000").entireRow().setRowHeight(12.75);
     SetSize(s_.range("G1"), 14);
@@ -82,7 +82,7 @@ void Writer::setUp() {
     s_.range("B4", "B4000").setHorizontalAlignment(wb::xl::Right);
 }
 
-void Writer::titleRows(int r) {
+void Writer::titleRows(int r, bool net) {
     SetText(cell(r, kColA), RunDateHeading());
     SetSize(span(r, kColA, kColG), 10);
     auto title = cell(r, kColG);
@@ -91,7 +91,7 @@ void Writer::titleRows(int r) {
     SetSize(title, 14);
     title.setHorizontalAlignment(wb::xl::Center);
     cell(r, kColA).entireRow().setRowHeight(15);
-    for (auto [offset, text] : {std::pair{1, netLine()}, std::pair{2, statusLine()}}) {
+    for (auto [offset, text] : {std::pair{1, netLine(net)}, std::pair{2, statusLine()}}) {
         auto g = cell(r + offset, kColG);
         SetBold(g);
         SetSize(g, 10);
@@ -117,7 +117,7 @@ void Writer::headingRow(int r, const std::string& caption, int spanEnd) {
 
 void Writer::pageHeader(int r, const std::string& region) {
     s_.addHPageBreak(cell(r, kColA));
-    titleRows(r + 1);
+    titleRows(r + 1, t_.net);
     headingRow(r + 5, regionCaption(region), kColU);
 }
 
@@ -175,7 +175,7 @@ int Writer::hotelBlock(int r, const HotelPace& h) {
     const int s = r + (t_.showBudget ? 12 : 4);
     captionA(s, h.lastYearMark == "Y" ? "Same Time Last Year (calced)" : "Same Time Last Year", true);
     valueRow(s, "Rooms", h.lastYearShown, Value::Rooms, formatOf(Value::Rooms));
-    captionA(s + 1, t_.lastYearNote, true);
+    captionA(s + 1, t_.lastYearNote, t_.lastYearNoteRight);
     valueRow(s + 1, "Revenue", h.lastYearShown, Value::Revenue, formatOf(Value::Revenue));
     valueRow(s + 2, "ADR", h.lastYearShown, Value::Rate, formatOf(Value::Rate));
     varianceRow(s + 4, "Variance Rms", h.shown, h.lastYearShown, Value::Rooms, numfmt::kWholeRedParens,
@@ -225,7 +225,7 @@ void Writer::hotelBlocks(const std::vector<HotelPace>& hotels) {
 void Writer::companyPage(const CompanyPace& c, int hotelsShown) {
     const int r = row_;
     s_.addHPageBreak(cell(r, kColA));
-    titleRows(r + 1);
+    titleRows(r + 1, t_.companyNet.value_or(t_.net));
     const int t = r + 5;
     headingRow(t, "Company Totals", lastMonthColumn());
     const char* whole = numfmt::kWholeRedParens;
@@ -233,24 +233,28 @@ void Writer::companyPage(const CompanyPace& c, int hotelsShown) {
     valueRow(t + 2, "Rooms", c.onBooks, Value::Rooms, whole);
     valueRow(t + 3, "Revenue", c.onBooks, Value::Revenue, whole);
     valueRow(t + 4, "ADR", c.onBooks, Value::Rate, numfmt::kCents);
-    valueRow(t + 6, "Budget Rms", c.budget, Value::Rooms, whole);
-    valueRow(t + 7, "Budget Rev", c.budget, Value::Revenue, whole);
-    valueRow(t + 8, "Budget ADR", c.budget, Value::Rate, numfmt::kCents);
-    varianceRow(t + 10, "Variance Rms", c.onBooks, c.budget, Value::Rooms, whole, MarkNegative::No);
-    varianceRow(t + 11, "Variance Rev", c.onBooks, c.budget, Value::Revenue, whole, MarkNegative::No);
+    const bool budgetRows = !t_.companyBudgetFollowsShowBudget || t_.showBudget;
+    if (budgetRows) {
+        valueRow(t + 6, "Budget Rms", c.budget, Value::Rooms, whole);
+        valueRow(t + 7, "Budget Rev", c.budget, Value::Revenue, whole);
+        valueRow(t + 8, "Budget ADR", c.budget, Value::Rate, numfmt::kCents);
+        varianceRow(t + 10, "Variance Rms", c.onBooks, c.budget, Value::Rooms, whole, MarkNegative::No);
+        varianceRow(t + 11, "Variance Rev", c.onBooks, c.budget, Value::Revenue, whole, MarkNegative::No);
+    }
+    const int e = t + (budgetRows ? 0 : -8);
     const std::string withLastYear = std::to_string(c.hotelsWithLastYear);
-    captionA(t + 14, "Properties w/Same Time Last Yr - " + withLastYear, true);
-    valueRow(t + 14, "Rooms", c.comparable, Value::Rooms, whole);
-    valueRow(t + 15, "Revenue", c.comparable, Value::Revenue, whole);
-    valueRow(t + 16, "ADR", c.comparable, Value::Rate, numfmt::kCents);
-    captionA(t + 18, "Same Time Last Year - " + withLastYear, true);
-    valueRow(t + 18, "Rooms", c.lastYear, Value::Rooms, whole);
-    valueRow(t + 19, "Revenue", c.lastYear, Value::Revenue, whole);
-    valueRow(t + 20, "ADR", c.lastYear, Value::Rate, numfmt::kCents);
-    varianceRow(t + 22, "Variance Rms", c.comparable, c.lastYear, Value::Rooms, whole, MarkNegative::No);
-    varianceRow(t + 23, "Variance Rev", c.comparable, c.lastYear, Value::Revenue, whole, MarkNegative::No);
+    captionA(e + 14, "Properties w/Same Time Last Yr - " + withLastYear, true);
+    valueRow(e + 14, "Rooms", c.comparable, Value::Rooms, whole);
+    valueRow(e + 15, "Revenue", c.comparable, Value::Revenue, whole);
+    valueRow(e + 16, "ADR", c.comparable, Value::Rate, numfmt::kCents);
+    captionA(e + 18, "Same Time Last Year - " + withLastYear, true);
+    valueRow(e + 18, "Rooms", c.lastYear, Value::Rooms, whole);
+    valueRow(e + 19, "Revenue", c.lastYear, Value::Revenue, whole);
+    valueRow(e + 20, "ADR", c.lastYear, Value::Rate, numfmt::kCents);
+    varianceRow(e + 22, "Variance Rms", c.comparable, c.lastYear, Value::Rooms, whole, MarkNegative::No);
+    varianceRow(e + 23, "Variance Rev", c.comparable, c.lastYear, Value::Revenue, whole, MarkNegative::No);
     if (t_.company != PaceSheetTexts::Company::TotalsWithNewBusiness) return;
-    int x = t + 25;
+    int x = e + 25;
     if (t_.lastYearActualRows) {
         valueRow(x, t_.lastYearText + " Actual Rooms", c.lastYearActual, Value::Rooms, whole);
         valueRow(x + 1, t_.lastYearText + " Actual Revenue", c.lastYearActual, Value::Revenue, whole);

@@ -10,6 +10,7 @@
 //   PaceSheet sheet{style, texts};
 //   writePaceSheet(out.sheet(), sheet, hotels, &company);
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@ struct PaceSheetTexts {
     std::vector<core::Date> monthStarts;  // headings of the month columns
     std::string onBooksNote;              // column A of the revenue row ("" none)
     std::string lastYearNote;             // column A of the last-year revenue row ("" none)
+    bool lastYearNoteRight = true;        // else it keeps the general alignment
     bool lastYearActualRows = false;
     std::string lastYearText;             // "2009" of "2009 Actual Rooms"
     bool newBusinessRows = false;
@@ -43,6 +45,9 @@ struct PaceSheetTexts {
     // Company page: none, or the totals with (twelve-month) or without new business.
     enum class Company { None, Totals, TotalsWithNewBusiness } company = Company::None;
     std::string companyRange;             // new-business range on the company page ("" none)
+    // Company budget rows only with "Show Budget", the rows below moved up 8 without.
+    bool companyBudgetFollowsShowBudget = false;
+    std::optional<bool> companyNet;       // net/gross line of the company page (unset: `net`)
 };
 
 struct PaceSheet {

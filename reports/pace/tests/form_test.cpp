@@ -106,5 +106,31 @@ TEST_F(PaceForm, TwelveMonthReportWithAndWithoutLastYearNumbers) {
     }
 }
 
+TEST_F(PaceForm, MonthToDateFromTheTwelveMonthTabAndBeforeTracking) {
+    auto monthToDate = [](const char* beginMonth) {
+        return [beginMonth](ReportForm& f) {
+            f.comboBox("ComboBox5")->setEditText(beginMonth);
+            f.spinEdit("RzSpinEdit4")->setValue(2010);
+            f.checkBox("RzCheckBox16")->setChecked(true);
+            f.dateEdit("RzDateTimeEdit25")->setDate(day(2010, 3, 1));
+        };
+    };
+    run("17", monthToDate("03"));
+    ASSERT_TRUE(screen.errors().empty()) << screen.errors().front();
+    ASSERT_EQ(screen.workbooks.size(), 1u);
+    EXPECT_EQ(lastSheet().cells(8, 1).value().toString(), "(actuals used prior to 03/01/10)");
+    EXPECT_GT(rowWith("Company Totals"), 0);
+
+    // Code "18" runs it before the tracking report; without a begin month it stops first.
+    run("18", monthToDate("03"));
+    ASSERT_EQ(screen.workbooks.size(), 2u);
+    EXPECT_EQ(lastSheet().cells(8, 1).value().toString(), "(actuals used prior to 03/01/10)");
+    const size_t before = screen.messages().size();
+    run("18", monthToDate(""));
+    EXPECT_EQ(screen.workbooks.size(), 2u);
+    ASSERT_GT(screen.messages().size(), before);
+    EXPECT_NE(screen.messages()[before].find("Begin Month:"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace reports::pace::testing

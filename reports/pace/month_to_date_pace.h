@@ -1,0 +1,44 @@
+#pragma once
+// The month-to-date pace report, RoomPace4: the twelve calendar months of the
+// report year from every hotel's xBase folder; nights before "Actuals Prior To:"
+// count with their actuals; the same time last year from the snapshot of the
+// begin month of Y-1, or calculated from booking dates when the hotel has none.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/core/date.h"
+#include "platform/workbook/application.h"
+#include "reports/frame/reports_forms.h"
+#include "reports/pace/pace_run.h"
+
+namespace reports::pace {
+
+struct MonthToDateOptions {
+    std::string beginMonthText;
+    int beginMonth = 1;
+    int year = 0;
+    core::Date cutoff;           // "Actuals Prior To:" (null: none)
+    bool net = true;             // this year's figures (TabSheet15)
+    bool snapshotNet = true;     // the snapshot row and the company page (TabSheet11 "Net Rooms:")
+    bool definitesOnly = false;
+    bool showBudget = false;
+    bool pastYear = false;
+    bool sortByName = false;
+    core::Date newFrom, newTo;
+    bool newBusinessRange() const { return !newFrom.isNull() && !newTo.isNull(); }
+};
+
+std::optional<MonthToDateOptions> readMonthToDateOptions(TReports& form);
+
+// The cut-off's day one year earlier (29 February becomes the 28th).
+core::Date lastYearCutoff(core::Date cutoff);
+
+std::vector<core::Date> readMonthToDateHotel(PaceSource& source, const MonthToDateOptions& o, HotelPace& row);
+PaceRun gatherMonthToDatePace(UnitState& unit, const MonthToDateOptions& o);
+void runMonthToDatePace(UnitState& unit, const MonthToDateOptions& o, wb::Application& app);
+
+void RoomPace4(TReports& form);
+
+}  // namespace reports::pace
