@@ -2,12 +2,19 @@
 // hotel always gets, how rows merge, top N, generic accounts, the "KOB"
 // account numbers, the rankings and the rate sheet.
 
+#include <map>
+#include <set>
+
 #include "platform/dataset/memtable.h"
+#include "platform/sql/database.h"
+#include "platform/xbase/table.h"
+#include "reports/frame/catalogue.h"
 #include "reports/tracking/account_rates.h"
 #include "reports/tracking/all_properties.h"
 #include "reports/tracking/by_sales_person.h"
 #include "reports/tracking/tests/tracking_fixture.h"
 #include "reports/tracking/top_accounts.h"
+#include "tools/sample-data/sample_set.h"
 
 namespace reports::tracking::testing {
 namespace {
@@ -228,6 +235,54 @@ TEST_F(AccountReports, RatesListEveryAccountWithItsProduction) {
     EXPECT_DOUBLE_EQ(number(11, 10), 110);
     EXPECT_EQ(s.frozenAt(), (std::optional<std::pair<int, int>>{{8, 1}}));
     EXPECT_EQ(text(7, 7), "DIFFERENCE");
+}
+
+}  // namespace
+}  // namespace reports::tracking::testing
+
+namespace reports::tracking::testing {
+namespace {
+
+// A generated set whose last two hotels share a "KOB" database: the second one
+// books stays under the accounts' CORP_NO2.
+TEST_F(AccountReports, GeneratedSharedDatabaseFindsSecondHotelAccounts) {
+    sample::SetOptions o;
+    o.seed = 11;
+    o.hotels = 3;
+    o.scale = sample::Scale::fromRows(400);
+    o.today = day(2024, 4, 10);
+    o.forms = sample::FormsMode::Sql;
+    o.threads = 2;
+    const sample::SampleSet set = sample::generateSet(root / "data", o);
+    ASSERT_EQ(set.hotels[1].database, set.hotels[2].database);
+    xbase::Table hotels((root / "data").string(), "HOTELS.DBF");
+    hotels.open();
+    unit.HotelList = readHotelsDbf(hotels).entries;
+    select({set.hotels[1].info.code, set.hotels[2].info.code});
+    options.from = day(2022, 4, 11);
+    options.to = day(2024, 4, 10);
+    options.ranked = false;
+
+    std::set<std::string> secondNumbers;
+    sql::Database db(set.hotels[1].sqlFolder);
+    const auto accounts = db.query("select CORP_NO2 from ACCOUNT");
+    for (size_t i = 0; i < accounts.rows.size(); ++i)
+        if (const std::string n = accounts.rows.value(i, 0).toString(); !n.empty()) secondNumbers.insert(n);
+    ASSERT_FALSE(secondNumbers.empty());
+
+    // Rows of each hotel named as unknown although their number is an account's CORP_NO2.
+    std::map<std::string, int> unknownSecond;
+    int secondHotelRows = 0;
+    for (const TrackingRow& r : gatherWith(4)) {
+        const bool unknown = r.label == r.accountNo + "-Unknown Account";
+        if (unknown && secondNumbers.count(r.accountNo)) ++unknownSecond[r.hotelCode];
+        secondHotelRows += r.hotelCode == set.hotels[2].info.code && !unknown;
+    }
+    EXPECT_EQ(unit.LocType, "KOB");
+    EXPECT_EQ(unit.SecondHotels2LocCode, set.hotels[2].info.code);
+    EXPECT_EQ(unknownSecond[set.hotels[2].info.code], 0);
+    EXPECT_GT(unknownSecond[set.hotels[1].info.code], 0);  // the first hotel looks them up by CORP_NO
+    EXPECT_GT(secondHotelRows, 0);
 }
 
 }  // namespace
