@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/core/text.h"
+#include "reports/annual/sheet_look.h"
 #include "reports/frame/excel/excel_output.h"
 #include "session/my_globals.h"
 
@@ -145,23 +146,12 @@ private:
     }
 
     void formatSheet() {
-        SetSize(s_.range("G1"), 14);
-        SetBold(s_.range("G1"));
-        SetSize(s_.range("G2", "G3"), 10);
-        SetBold(s_.range("G2", "G3"));
-        s_.range("G1", "G3").setHorizontalAlignment(wb::xl::Center);
-        SetBold(s_.range("A5", "Z5"));
+        FormatTitleBlock(s_);
         auto& page = s_.pageSetup();
         page.setOrientation(wb::xl::Landscape);
         SetListMargins(page);
         page.setZoom(90);
-        s_.range("A1", "AM4000").entireColumn().setColumnWidth(8);
-        SetColumnWidth(s_, "A1", 22);
-        SetColumnWidth(s_, "B1", 11);
-        SetColumnWidth(s_, "C1", 9);
-        s_.range("A1", "AZ4000").font().setName("Arial");
-        SetSize(s_.range("A4", "AZ4000"), 8);
-        s_.range("A4", "AZ5").setHorizontalAlignment(wb::xl::Right);
+        FormatColumns(s_, {"A1:AM4000", 8, 22, 11, 9, "A1:AZ4000", "A4:AZ4000", 8});
         s_.range("B4", "B4000").setHorizontalAlignment(wb::xl::Right);
     }
 

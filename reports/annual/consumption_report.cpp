@@ -6,6 +6,7 @@
 #include "platform/core/files.h"
 #include "platform/sql/client_query.h"
 #include "platform/xbase/table.h"
+#include "reports/annual/sheet_look.h"
 #include "reports/frame/connect/hotel_connection.h"
 #include "reports/frame/excel/excel_output.h"
 #include "reports/frame/reports_forms.h"
@@ -199,23 +200,12 @@ void writeConsumptionSheet(wb::Worksheet& s, const ConsumptionTable& table, cons
     SetText(s.range("G1"), "Consumption by Sales Person vs Goals");
     SetText(s.range("G2"), o.net ? "Blocked Net Rooms" : "Blocked Gross Rooms");
     s.range("A2", "CM4000").entireRow().setRowHeight(12.75);
-    SetSize(s.range("G1"), 14);
-    SetBold(s.range("G1"));
-    SetSize(s.range("G2", "G3"), 10);
-    SetBold(s.range("G2", "G3"));
-    s.range("G1", "G3").setHorizontalAlignment(wb::xl::Center);
-    SetBold(s.range("A5", "Z5"));
+    FormatTitleBlock(s);
     PageLayout page;
     page.zoom = 83;
     ApplyPageLayout(s, page);
-    s.range("A1", "AM4000").entireColumn().setColumnWidth(7);
-    SetColumnWidth(s, "A1", 22);
-    SetColumnWidth(s, "B1", 9);
-    SetColumnWidth(s, "C1", 7);
+    FormatColumns(s, {"A1:AM4000", 7, 22, 9, 7, "A1:AZ4000", "A4:AZ4000", 7});
     s.range("D1", "U1").entireColumn().setColumnWidth(6);
-    s.range("A1", "AZ4000").font().setName("Arial");
-    SetSize(s.range("A4", "AZ4000"), 7);
-    s.range("A4", "AZ5").setHorizontalAlignment(wb::xl::Right);
     s.range("B4", "B4000").setHorizontalAlignment(wb::xl::Right);
 
     // The grid closes with the form, so the rows go into the workbook too.

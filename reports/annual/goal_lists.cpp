@@ -6,6 +6,7 @@
 #include "platform/core/text.h"
 #include "platform/xbase/table.h"
 #include "reports/annual/annual_totals.h"
+#include "reports/annual/sheet_look.h"
 #include "reports/frame/connect/dialect.h"
 #include "reports/frame/connect/hotel_connection.h"
 #include "reports/frame/excel/excel_output.h"
@@ -147,24 +148,13 @@ void writeGoalListSheet(wb::Worksheet& s, const std::vector<GoalLine>& lines, co
     SetText(s.range("A1"), RunDateHeading());
     SetText(s.range("G1"), o.production ? "Production Goal Report" : "Consumption Goal Report");
     SetText(s.range("G2"), "Year: " + year);
-    SetSize(s.range("G1"), 14);
-    SetBold(s.range("G1"));
-    SetSize(s.range("G2", "G3"), 10);
-    SetBold(s.range("G2", "G3"));
-    s.range("G1", "G3").setHorizontalAlignment(wb::xl::Center);
-    SetBold(s.range("A5", "Z5"));
+    FormatTitleBlock(s);
     auto& page = s.pageSetup();
     page.setOrientation(wb::xl::Landscape);
     SetListMargins(page);
     page.setZoom(90);
     page.setPrintTitleRows("$1:$5");
-    s.range("A1", "AM2000").entireColumn().setColumnWidth(8);
-    SetColumnWidth(s, "A1", 25);
-    SetColumnWidth(s, "B1", 5);
-    SetColumnWidth(s, "C1", 7);
-    s.range("A1", "AZ1000").font().setName("Arial");
-    SetSize(s.range("A4", "AZ1000"), 8);
-    s.range("A4", "AZ5").setHorizontalAlignment(wb::xl::Right);
+    FormatColumns(s, {"A1:AM2000", 8, 25, 5, 7, "A1:AZ1000", "A4:AZ1000", 8});
     s.range("B4", "B2000").setHorizontalAlignment(wb::xl::Center);
     s.range("C4", "C2000").setHorizontalAlignment(wb::xl::Right);
 

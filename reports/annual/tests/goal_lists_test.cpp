@@ -78,6 +78,10 @@ TEST_F(GoalLists, BlocksOfThreeRowsShadedBetweenHotels) {
     EXPECT_EQ(text(1, 7), "Consumption Goal Report");
     EXPECT_EQ(text(2, 7), "Year: 2024");
     EXPECT_EQ(text(6, 1), "Property/Sales Person/Segment");
+    EXPECT_EQ(s.columnWidth(1), 25);
+    EXPECT_EQ(s.columnWidth(2), 5);
+    EXPECT_EQ(s.style(9, 2).horizontalAlignment, wb::xl::Center);
+    EXPECT_EQ(s.pageSetup().printTitleRows(), "$1:$5");
     EXPECT_EQ(text(6, 5), "Jan-2024");
     EXPECT_EQ(text(6, 16), "Dec-2024");
     EXPECT_EQ(text(7, 1), "One");

@@ -61,6 +61,13 @@ TEST_F(AnnualSheet, FourHotelsOfOneRegionFillThreeBlocksAPage) {
     const std::vector<int> breaks = sheet.hPageBreaks();
     ASSERT_GE(breaks.size(), 1u);
     EXPECT_EQ(breaks[0], 43);
+    EXPECT_EQ(sheet.columnWidth(1), 22);
+    EXPECT_EQ(sheet.columnWidth(2), 11);
+    EXPECT_EQ(sheet.columnWidth(3), 9);
+    EXPECT_EQ(sheet.columnWidth(20), 8);
+    EXPECT_EQ(sheet.style(7, 4).fontSize, 8);
+    EXPECT_EQ(sheet.style(15, 2).horizontalAlignment, wb::xl::Right);
+    EXPECT_EQ(sheet.pageSetup().zoom(), 90);
 }
 
 TEST_F(AnnualSheet, ANewRegionStartsAPageAndTheListCaptionsIt) {
