@@ -11,6 +11,7 @@
 #include "reports/frame/catalogue.h"
 #include "reports/tracking/account_rates.h"
 #include "reports/tracking/all_properties.h"
+#include "reports/tracking/by_hotel.h"
 #include "reports/tracking/by_sales_person.h"
 #include "reports/tracking/tests/tracking_fixture.h"
 #include "reports/tracking/top_accounts.h"
@@ -235,6 +236,26 @@ TEST_F(AccountReports, RatesListEveryAccountWithItsProduction) {
     EXPECT_DOUBLE_EQ(number(11, 10), 110);
     EXPECT_EQ(s.frozenAt(), (std::optional<std::pair<int, int>>{{8, 1}}));
     EXPECT_EQ(text(7, 7), "DIFFERENCE");
+}
+
+TEST_F(AccountReports, WithoutHotelsEachSheetHasItsHeadingsOnly) {
+    select({});
+    ds::MemTable rankTable;
+    const std::function<void()> runs[] = {
+        [&] { runTrackingRep(unit, options, app); },
+        [&] { runTrackingRep2(unit, options, app); },
+        [&] { runTrackingRep3(unit, options, 20, rankTable, app); },
+        [&] { runTrackingRep4(unit, options, app); },
+        [&] { runTrackingRep5(unit, options, app); },
+    };
+    for (size_t i = 0; i < std::size(runs); ++i) {
+        runs[i]();
+        ASSERT_EQ(screen.workbooks.size(), i + 1);
+        EXPECT_EQ(text(2, 5), "Tracking Report") << i;
+        EXPECT_EQ(text(i == 4 ? 7 : 6, 1), "HOTEL NAME") << i;
+        EXPECT_EQ(text(8, 1), "") << i;
+    }
+    EXPECT_TRUE(screen.messages().empty());
 }
 
 }  // namespace
