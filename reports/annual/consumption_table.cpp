@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "platform/core/text.h"
-#include "reports/frame/unit_state.h"
 #include "session/my_globals.h"
 
 namespace reports::annual {
@@ -55,6 +54,13 @@ int at(ds::Dataset& d, const char* field) { return d.fieldByName(field).index();
 std::string consumptionField(Cm measure, int month) {
     const std::string base = kMeasures[static_cast<size_t>(measure)].name;
     return month == kTotal ? base + "TOT" : base + std::to_string(month);
+}
+
+GoalFieldNames Load_Fields() {
+    GoalFieldNames names;
+    names.rooms.load("RM_OCC_");
+    names.revenue.load("RM_REV_");
+    return names;
 }
 
 std::vector<ds::FieldDef> consumptionFieldDefs() {
@@ -142,14 +148,12 @@ void ConsumptionTable::nameRows(ds::Dataset* people) {
 }
 
 void ConsumptionTable::addGoals(ds::Dataset& d, const std::string& goalSegment) {
-    MonthFieldNames roomNames(kTotal), revenueNames(kTotal);
-    roomNames.load("RM_OCC_");
-    revenueNames.load("RM_REV_");
+    const GoalFieldNames names = Load_Fields();
     const int sid = at(d, "SALES_ID"), seg = at(d, "SEGMENT"), type = at(d, "TYPE");
     std::array<int, kPeriods + 1> roomsAt{}, revenueAt{};
     for (int m = 1; m <= kPeriods; ++m) {
-        roomsAt[m] = d.fieldByName(roomNames[m]).index();
-        revenueAt[m] = d.fieldByName(revenueNames[m]).index();
+        roomsAt[m] = d.fieldByName(names.rooms[m]).index();
+        revenueAt[m] = d.fieldByName(names.revenue[m]).index();
     }
     for (d.first(); !d.eof(); d.next()) {
         auto it = bySalesId_.find(d.value(sid).toString());

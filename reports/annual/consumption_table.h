@@ -13,6 +13,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/memtable.h"
 #include "reports/annual/accounting_periods.h"
+#include "reports/frame/unit_state.h"
 
 namespace reports::annual {
 
@@ -26,6 +27,12 @@ inline constexpr int kTotal = 13;  // the "TOT" field of a measure
 
 // "BLKRMS1" .. "BLKRMS12", "BLKRMSTOT".
 std::string consumptionField(Cm measure, int month);
+
+// The monthly goal columns of CGOALS: "RM_OCC_1".., "RM_REV_1".. (places 1..13).
+struct GoalFieldNames {
+    MonthFieldNames rooms{kTotal}, revenue{kTotal};
+};
+GoalFieldNames Load_Fields();
 // LOCNAME, SALES_ID, SALESPERSON, the sixteen measures by month and total, REGION.
 std::vector<ds::FieldDef> consumptionFieldDefs();
 
