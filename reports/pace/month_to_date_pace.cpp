@@ -16,7 +16,9 @@ const PaceSheetStyle kMonthToDateStyle{12, 75, 8, 22, 11, 9, 8, 8, false};
 // The note of an empty cut-off names the zero date, as the report always has.
 core::Date shownCutoff(core::Date cutoff) { return cutoff.isNull() ? core::Date::fromYmd(1899, 12, 30) : cutoff; }
 
-PaceSheet sheetFor(const MonthToDateOptions& o) {
+}  // namespace
+
+PaceSheet monthToDateSheet(const MonthToDateOptions& o) {
     PaceSheet s;
     s.style = kMonthToDateStyle;
     PaceSheetTexts& t = s.texts;
@@ -24,7 +26,7 @@ PaceSheet sheetFor(const MonthToDateOptions& o) {
     t.definitesOnly = o.definitesOnly;
     t.showBudget = o.showBudget;
     t.sortByName = o.sortByName;
-    for (const MonthWindow& w : calendarMonths(o.year).months) t.monthStarts.push_back(w.start);
+    t.monthStarts = calendarMonths(o.year).monthStarts();
     if (o.beginMonth > 1) {
         t.onBooksNote = "(actuals used prior to " + core::shortDate(shownCutoff(o.cutoff)) + ")";
         t.lastYearNote = "(actuals used prior to " + o.beginMonthText + "-" + std::to_string(o.year - 1) + ")";
@@ -40,8 +42,6 @@ PaceSheet sheetFor(const MonthToDateOptions& o) {
     }
     return s;
 }
-
-}  // namespace
 
 std::optional<MonthToDateOptions> readMonthToDateOptions(TReports& form) {
     MonthToDateOptions o;
@@ -100,9 +100,7 @@ std::vector<core::Date> readMonthToDateHotel(PaceSource& source, const MonthToDa
     }
     row.lastYearMark = snapshots.empty() ? "Y" : "N";
     row.settle(o.definitesOnly);
-    std::vector<core::Date> starts;
-    for (const MonthWindow& w : cal.months) starts.push_back(w.start);
-    return starts;
+    return cal.monthStarts();
 }
 
 PaceRun gatherMonthToDatePace(UnitState& unit, const MonthToDateOptions& o) {
@@ -117,7 +115,7 @@ PaceRun gatherMonthToDatePace(UnitState& unit, const MonthToDateOptions& o) {
 void runMonthToDatePace(UnitState& unit, const MonthToDateOptions& o, wb::Application& app) {
     const PaceRun run = gatherMonthToDatePace(unit, o);
     ExcelOutput out(app);
-    writePaceSheet(out.sheet(), sheetFor(o), run.hotels, &run.company);
+    writePaceSheet(out.sheet(), monthToDateSheet(o), run.hotels, &run.company);
 }
 
 void RoomPace4(TReports& form) {

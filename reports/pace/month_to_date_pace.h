@@ -12,6 +12,7 @@
 #include "platform/workbook/application.h"
 #include "reports/frame/reports_forms.h"
 #include "reports/pace/pace_run.h"
+#include "reports/pace/pace_sheet.h"
 
 namespace reports::pace {
 
@@ -29,6 +30,9 @@ struct MonthToDateOptions {
     core::Date newFrom, newTo;
     bool newBusinessRange() const { return !newFrom.isNull() && !newTo.isNull(); }
 };
+
+// The report's sheet: style, option lines, notes and month headings.
+PaceSheet monthToDateSheet(const MonthToDateOptions& o);
 
 std::optional<MonthToDateOptions> readMonthToDateOptions(TReports& form);
 

@@ -58,6 +58,12 @@ core::Date PaceCalendar::lastDay() const { return lastOf(months); }
 core::Date PaceCalendar::lastYearFirstDay() const { return firstOf(lastYear); }
 core::Date PaceCalendar::lastYearLastDay() const { return lastOf(lastYear); }
 
+std::vector<core::Date> PaceCalendar::monthStarts() const {
+    std::vector<core::Date> out;
+    for (const MonthWindow& w : months) out.push_back(w.start);
+    return out;
+}
+
 std::vector<BudgetSlot> accountingPlan(int startPeriod, int year, int months) {
     std::vector<BudgetSlot> plan;
     int y = year, p = startPeriod;

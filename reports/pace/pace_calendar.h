@@ -35,6 +35,8 @@ struct PaceCalendar {
     core::Date lastDay() const;
     core::Date lastYearFirstDay() const;
     core::Date lastYearLastDay() const;
+    // Start of each report month (the sheet's headings).
+    std::vector<core::Date> monthStarts() const;
 };
 
 // One ACCTCAL row: the year text and periods 1..12 (index 0 = period 1).

@@ -25,6 +25,7 @@ PaceRun runPaceLoop(UnitState& unit, const PaceLoop& loop) {
         HotelPace row(loop.shape, {step.code, step.name, step.region, step.sortOrder});
         const SourceHotel hotel{step.code, unit.MultiProperty};
         std::unique_ptr<PaceSource> source;
+        if (loop.onSend) queries.onSend = [&](const std::string& st) { loop.onSend(step.code, st); };
         if (step.process && step.sqlPath)
             source = sqlSource(queries, unit.SqlPrefix, hotel);
         else if (step.process && step.xbasePath && loop.readXbase)

@@ -21,6 +21,8 @@ struct PaceRun {
     std::vector<core::Date> monthStarts;  // as the last hotel read left them
 };
 
+using SendLog = std::function<void(const std::string& code, const std::string& statement)>;
+
 struct PaceLoop {
     std::string routine;     // connection options of the routine (routine_options)
     PaceShape shape;
@@ -30,6 +32,8 @@ struct PaceLoop {
     // Reads one hotel into its row; returns the month starts of its calendar.
     std::function<std::vector<core::Date>(PaceSource&, HotelPace&)> read;
     std::function<void(const std::string&)> progress;
+    // Told each SQL statement with the code of its hotel (benchmark).
+    SendLog onSend;
 };
 
 PaceRun runPaceLoop(UnitState& unit, const PaceLoop& loop);

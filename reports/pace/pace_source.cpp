@@ -52,7 +52,8 @@ public:
     }
 
 private:
-    static void open(sql::ClientQuery& q, std::string statement) {
+    void open(sql::ClientQuery& q, std::string statement) {
+        if (q_.onSend) q_.onSend(statement);
         q.close();
         q.setQuery(std::move(statement));
         q.open();

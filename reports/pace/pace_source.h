@@ -4,6 +4,7 @@
 // condition when the database holds several hotels), or the xBase tables of the
 // hotel's data folder with filters. Both give the same rows for the same data.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,8 @@ public:
 // The client queries of the pace reports; ConnectToHotel points them at each hotel.
 struct PaceQueries {
     sql::ClientQuery qAcctCal, qGroups, qDailyRm, qChg_Log, qSegBud, qPaceRms;
+    // Told each statement before it is sent (the benchmark replays them).
+    std::function<void(const std::string&)> onSend;
     std::vector<sql::ClientQuery*> all() { return {&qAcctCal, &qGroups, &qDailyRm, &qChg_Log, &qSegBud, &qPaceRms}; }
 };
 

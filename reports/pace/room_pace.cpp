@@ -40,29 +40,6 @@ const RoomPaceProfile& profile(RoomPaceKind kind) {
     return kind == RoomPaceKind::RoomPace ? roomPace : withNewBusiness;
 }
 
-std::vector<core::Date> startsOf(const std::vector<MonthWindow>& windows) {
-    std::vector<core::Date> out;
-    for (const MonthWindow& w : windows) out.push_back(w.start);
-    return out;
-}
-
-PaceSheet sheetFor(const RoomPaceOptions& o, RoomPaceKind kind, const PaceRun& run) {
-    const RoomPaceProfile& p = profile(kind);
-    PaceSheet s;
-    s.style = p.style;
-    s.texts.net = o.net;
-    s.texts.definitesOnly = o.definitesOnly;
-    s.texts.showBudget = o.showBudget;
-    s.texts.sortByName = o.sortByName;
-    s.texts.monthStarts = run.monthStarts;
-    s.texts.company = p.company;
-    if (kind == RoomPaceKind::WithNewBusiness && o.newBusinessRange()) {
-        s.texts.newBusinessRows = true;
-        s.texts.newBusinessRange = rangeCaption(o.newFrom, o.newTo);
-    }
-    return s;
-}
-
 }  // namespace
 
 std::optional<RoomPaceOptions> readRoomPaceOptions(TReports& form, RoomPaceKind kind) {
@@ -119,16 +96,34 @@ std::vector<core::Date> readAccountingHotel(PaceSource& source, const RoomPaceOp
         }
     }
     row.settle(o.definitesOnly);
-    return startsOf(cal.months);
+    return cal.monthStarts();
+}
+
+PaceSheet roomPaceSheet(const RoomPaceOptions& o, RoomPaceKind kind, const PaceRun& run) {
+    const RoomPaceProfile& p = profile(kind);
+    PaceSheet s;
+    s.style = p.style;
+    s.texts.net = o.net;
+    s.texts.definitesOnly = o.definitesOnly;
+    s.texts.showBudget = o.showBudget;
+    s.texts.sortByName = o.sortByName;
+    s.texts.monthStarts = run.monthStarts;
+    s.texts.company = p.company;
+    if (kind == RoomPaceKind::WithNewBusiness && o.newBusinessRange()) {
+        s.texts.newBusinessRows = true;
+        s.texts.newBusinessRange = rangeCaption(o.newFrom, o.newTo);
+    }
+    return s;
 }
 
 PaceRun gatherRoomPace(UnitState& unit, const RoomPaceOptions& o, RoomPaceKind kind,
-                       const std::function<void(const std::string&)>& progress) {
+                       const std::function<void(const std::string&)>& progress, const SendLog& onSend) {
     PaceLoop loop;
     loop.routine = profile(kind).routine;
     loop.shape = PaceShape::accounting18();
     loop.read = [&o](PaceSource& s, HotelPace& row) { return readAccountingHotel(s, o, row); };
     loop.progress = progress;
+    loop.onSend = onSend;
     return runPaceLoop(unit, loop);
 }
 
@@ -136,7 +131,7 @@ void runRoomPace(UnitState& unit, const RoomPaceOptions& o, RoomPaceKind kind, w
                  const std::function<void(const std::string&)>& progress) {
     const PaceRun run = gatherRoomPace(unit, o, kind, progress);
     ExcelOutput out(app);
-    writePaceSheet(out.sheet(), sheetFor(o, kind, run), run.hotels, &run.company);
+    writePaceSheet(out.sheet(), roomPaceSheet(o, kind, run), run.hotels, &run.company);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "platform/workbook/application.h"
 #include "reports/frame/reports_forms.h"
 #include "reports/pace/pace_run.h"
+#include "reports/pace/pace_sheet.h"
 
 namespace reports::pace {
 
@@ -34,8 +35,11 @@ std::optional<RoomPaceOptions> readRoomPaceOptions(TReports& form, RoomPaceKind 
 // One hotel's 18 months (the reader of the hotel loop).
 std::vector<core::Date> readAccountingHotel(PaceSource& source, const RoomPaceOptions& o, HotelPace& row);
 
+// The report's sheet: its style, option lines and the month headings of the run.
+PaceSheet roomPaceSheet(const RoomPaceOptions& o, RoomPaceKind kind, const PaceRun& run);
+
 PaceRun gatherRoomPace(UnitState& unit, const RoomPaceOptions& o, RoomPaceKind kind,
-                       const std::function<void(const std::string&)>& progress = {});
+                       const std::function<void(const std::string&)>& progress = {}, const SendLog& onSend = {});
 void runRoomPace(UnitState& unit, const RoomPaceOptions& o, RoomPaceKind kind, wb::Application& app,
                  const std::function<void(const std::string&)>& progress = {});
 

@@ -13,13 +13,9 @@ constexpr const char* kProgressLabel = "Label60";
 
 const PaceSheetStyle kTwelveMonthStyle{12, 75, 8, 22, 11, 9, 8, 8, false};
 
-std::vector<core::Date> startsOf(const PaceCalendar& cal) {
-    std::vector<core::Date> out;
-    for (const MonthWindow& w : cal.months) out.push_back(w.start);
-    return out;
-}
+}  // namespace
 
-PaceSheet sheetFor(const TwelveMonthOptions& o) {
+PaceSheet twelveMonthSheet(const TwelveMonthOptions& o) {
     PaceSheet s;
     s.style = kTwelveMonthStyle;
     PaceSheetTexts& t = s.texts;
@@ -27,7 +23,7 @@ PaceSheet sheetFor(const TwelveMonthOptions& o) {
     t.definitesOnly = o.definitesOnly;
     t.showBudget = o.showBudget;
     t.sortByName = o.sortByName;
-    t.monthStarts = startsOf(calendarMonths(o.year));
+    t.monthStarts = calendarMonths(o.year).monthStarts();
     const std::string year = std::to_string(o.year), lastYear = std::to_string(o.year - 1);
     if (o.beginMonth > 1) {
         t.onBooksNote = "(actuals used prior to " + o.beginMonthText + "-" + year + ")";
@@ -45,8 +41,6 @@ PaceSheet sheetFor(const TwelveMonthOptions& o) {
     }
     return s;
 }
-
-}  // namespace
 
 std::optional<TwelveMonthOptions> readTwelveMonthOptions(TReports& form, bool lastYearActuals) {
     TwelveMonthOptions o;
@@ -101,11 +95,11 @@ std::vector<core::Date> readTwelveMonthHotel(PaceSource& source, const TwelveMon
     countActuals(lastYear, cal.lastYear, o.beginMonth - 1, row.lastYear.definite);
     if (o.lastYearActuals) countActuals(lastYear, cal.lastYear, cal.count(), row.lastYearActual);
     row.settle(o.definitesOnly);
-    return startsOf(cal);
+    return cal.monthStarts();
 }
 
 PaceRun gatherTwelveMonthPace(UnitState& unit, const TwelveMonthOptions& o,
-                              const std::function<void(const std::string&)>& progress) {
+                              const std::function<void(const std::string&)>& progress, const SendLog& onSend) {
     PaceLoop loop;
     loop.routine = o.lastYearActuals ? "RoomPace5" : "RoomPace3";
     loop.shape = PaceShape::calendar12();
@@ -113,6 +107,7 @@ PaceRun gatherTwelveMonthPace(UnitState& unit, const TwelveMonthOptions& o,
     loop.unreadMark = "Y";
     loop.read = [&o](PaceSource& s, HotelPace& row) { return readTwelveMonthHotel(s, o, row); };
     loop.progress = progress;
+    loop.onSend = onSend;
     return runPaceLoop(unit, loop);
 }
 
@@ -120,7 +115,7 @@ void runTwelveMonthPace(UnitState& unit, const TwelveMonthOptions& o, wb::Applic
                         const std::function<void(const std::string&)>& progress) {
     const PaceRun run = gatherTwelveMonthPace(unit, o, progress);
     ExcelOutput out(app);
-    writePaceSheet(out.sheet(), sheetFor(o), run.hotels, &run.company);
+    writePaceSheet(out.sheet(), twelveMonthSheet(o), run.hotels, &run.company);
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "reports/frame/reports_forms.h"
 #include "reports/pace/pace_counting.h"
 #include "reports/pace/pace_run.h"
+#include "reports/pace/pace_sheet.h"
 
 namespace reports::pace {
 
@@ -33,6 +34,9 @@ struct TwelveMonthOptions {
 
 // The options of TabSheet15; nullopt after telling the user when a month box
 // holds no month.
+// The report's sheet: style, option lines, notes and month headings.
+PaceSheet twelveMonthSheet(const TwelveMonthOptions& o);
+
 std::optional<TwelveMonthOptions> readTwelveMonthOptions(TReports& form, bool lastYearActuals);
 
 // Pace month k of the snapshot into report column c: the snapshot of the same
@@ -43,7 +47,8 @@ SnapshotColumns twelveMonthSnapshotColumns(const TwelveMonthOptions& o);
 std::vector<core::Date> readTwelveMonthHotel(PaceSource& source, const TwelveMonthOptions& o, HotelPace& row);
 
 PaceRun gatherTwelveMonthPace(UnitState& unit, const TwelveMonthOptions& o,
-                              const std::function<void(const std::string&)>& progress = {});
+                              const std::function<void(const std::string&)>& progress = {},
+                              const SendLog& onSend = {});
 void runTwelveMonthPace(UnitState& unit, const TwelveMonthOptions& o, wb::Application& app,
                         const std::function<void(const std::string&)>& progress = {});
 
