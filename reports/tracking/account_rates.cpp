@@ -4,7 +4,6 @@
 
 #include "platform/core/text.h"
 #include "reports/frame/excel/excel_output.h"
-#include "reports/frame/screen.h"
 #include "reports/tracking/statements.h"
 #include "reports/tracking/tracking_sheet.h"
 
@@ -85,15 +84,7 @@ std::vector<TrackingRow> gatherAccountRates(UnitState& unit, const TrackingOptio
 }
 
 void writeAccountRatesSheet(wb::Worksheet& s, const std::vector<TrackingRow>& rows, const TrackingOptions& o) {
-    s.range("E2").setValue(kTitle);
-    SetSize(s.range("E2"), 12);
-    SetSize(s.range("E3", "E5"), 10);
-    SetBold(s.range("A2", "J7"));
-    SetBold(s.range("A5", "BD6"));
-    s.pageSetup().setOrientation(wb::xl::Landscape);
-    SetListMargins(s.pageSetup());
-    SetText(s.range("E3"), DateRangeHeading(o.from, o.to));
-    SetText(s.range("E4"), segmentHeading(o));
+    writeTitleBlock(s, o, "A2", "J7");
     setColumns(s, {25, 1, 21, 8, 14, 14, 14, 14, 14, 14}, 25000);
     s.range("A2", "BD3").setHorizontalAlignment(wb::xl::Center);
     s.range("E5", "F5").setHorizontalAlignment(wb::xl::Right);
@@ -129,10 +120,9 @@ void writeAccountRatesSheet(wb::Worksheet& s, const std::vector<TrackingRow>& ro
 }
 
 void runTrackingRep5(UnitState& unit, const TrackingOptions& o, wb::Application& app, const HotelProgress& progress) {
-    Hourglass busy;
+    ReportRun run(app);
     const std::vector<TrackingRow> rows = gatherAccountRates(unit, o, progress);
-    ExcelOutput out(app);
-    writeAccountRatesSheet(out.sheet(), rows, o);
+    writeAccountRatesSheet(run.newSheet(), rows, o);
 }
 
 }  // namespace reports::tracking

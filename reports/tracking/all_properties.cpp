@@ -1,7 +1,5 @@
 #include "reports/tracking/all_properties.h"
 
-#include "reports/frame/excel/excel_output.h"
-#include "reports/frame/screen.h"
 #include "reports/tracking/keyed_gathering.h"
 #include "reports/tracking/statements.h"
 #include "reports/tracking/tracking_sheet.h"
@@ -29,11 +27,10 @@ void writeAllPropertiesSheet(wb::Worksheet& s, const std::vector<TrackingRow>& r
 }
 
 void runTrackingRep4(UnitState& unit, const TrackingOptions& o, wb::Application& app, const HotelProgress& progress) {
-    Hourglass busy;
     unit.SqlPrefix = kReportsSqlPrefix;
+    ReportRun run(app);
     const std::vector<TrackingRow> rows = gatherAllProperties(unit, o, progress);
-    ExcelOutput out(app);
-    writeAllPropertiesSheet(out.sheet(), rows, o);
+    writeAllPropertiesSheet(run.newSheet(), rows, o);
 }
 
 }  // namespace reports::tracking

@@ -2,7 +2,6 @@
 
 #include "platform/xbase/table.h"
 #include "reports/frame/excel/excel_output.h"
-#include "reports/frame/screen.h"
 #include "reports/tracking/hotel_reading.h"
 #include "reports/tracking/statements.h"
 #include "reports/tracking/tracking_sheet.h"
@@ -124,10 +123,9 @@ void writeByHotelSheet(wb::Worksheet& s, const std::vector<TrackingRow>& rows, c
 }
 
 void runTrackingRep(UnitState& unit, const TrackingOptions& o, wb::Application& app) {
-    Hourglass busy;
+    ReportRun run(app);
     const std::vector<TrackingRow> rows = gatherByHotel(unit, o);
-    ExcelOutput out(app);
-    writeByHotelSheet(out.sheet(), rows, o);
+    writeByHotelSheet(run.newSheet(), rows, o);
 }
 
 }  // namespace reports::tracking

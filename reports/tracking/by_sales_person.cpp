@@ -1,7 +1,5 @@
 #include "reports/tracking/by_sales_person.h"
 
-#include "reports/frame/excel/excel_output.h"
-#include "reports/frame/screen.h"
 #include "reports/tracking/keyed_gathering.h"
 #include "reports/tracking/tracking_sheet.h"
 
@@ -32,10 +30,9 @@ void writeBySalesPersonSheet(wb::Worksheet& s, const std::vector<TrackingRow>& r
 }
 
 void runTrackingRep2(UnitState& unit, const TrackingOptions& o, wb::Application& app) {
-    Hourglass busy;
+    ReportRun run(app);
     const std::vector<TrackingRow> rows = gatherBySalesPerson(unit, o);
-    ExcelOutput out(app);
-    writeBySalesPersonSheet(out.sheet(), rows, o);
+    writeBySalesPersonSheet(run.newSheet(), rows, o);
 }
 
 }  // namespace reports::tracking

@@ -1,7 +1,5 @@
 #include "reports/tracking/top_accounts.h"
 
-#include "reports/frame/excel/excel_output.h"
-#include "reports/frame/screen.h"
 #include "reports/tracking/keyed_gathering.h"
 #include "reports/tracking/statements.h"
 #include "reports/tracking/tracking_sheet.h"
@@ -76,10 +74,9 @@ void writeTopAccountsSheet(wb::Worksheet& s, const ds::MemTable& ranked, int per
 
 void runTrackingRep3(UnitState& unit, const TrackingOptions& o, int perHotel, ds::MemTable& rankTable,
                      wb::Application& app, const HotelProgress& progress) {
-    Hourglass busy;
+    ReportRun run(app);
     fillRankTable(rankTable, gatherTopAccounts(unit, o, progress), o.excludeGeneric);
-    ExcelOutput out(app);
-    writeTopAccountsSheet(out.sheet(), rankTable, perHotel, o);
+    writeTopAccountsSheet(run.newSheet(), rankTable, perHotel, o);
 }
 
 }  // namespace reports::tracking

@@ -29,16 +29,20 @@ void writeRowTexts(wb::Worksheet& s, int row, const std::vector<std::pair<int, c
     for (const auto& [column, text] : texts) s.cells(row, column).setValue(text);
 }
 
-void writeListFrame(wb::Worksheet& s, const TrackingOptions& o, const std::vector<double>& widths) {
+void writeTitleBlock(wb::Worksheet& s, const TrackingOptions& o, const char* boldFirst, const char* boldLast) {
     s.range("E2").setValue(kTitle);
     SetSize(s.range("E2"), 12);
     SetSize(s.range("E3", "E5"), 10);
-    SetBold(s.range("E2", "E5"));
+    SetBold(s.range(boldFirst, boldLast));
     SetBold(s.range("A5", "BD6"));
     s.pageSetup().setOrientation(wb::xl::Landscape);
     SetListMargins(s.pageSetup());
     SetText(s.range("E3"), DateRangeHeading(o.from, o.to));
     SetText(s.range("E4"), segmentHeading(o));
+}
+
+void writeListFrame(wb::Worksheet& s, const TrackingOptions& o, const std::vector<double>& widths) {
+    writeTitleBlock(s, o, "E2", "E5");
     setColumns(s, widths, 1000);
     s.range("A2", "BD5").setHorizontalAlignment(wb::xl::Center);
     s.range("A6", "BD6").setHorizontalAlignment(wb::xl::Right);

@@ -3,9 +3,13 @@
 // widths and fonts, number formats, the heading row's alignment, and the rows
 // of the three list sheets (by sales person, top accounts, all properties).
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "reports/frame/excel/excel_output.h"
+#include "reports/frame/screen.h"
 
 #include "platform/workbook/worksheet.h"
 #include "reports/tracking/tracking_options.h"
@@ -33,6 +37,10 @@ void alignHeadingRow(wb::Worksheet& s, int row, const char* rightFirst, const ch
 // Texts into one row: {column, text}.
 void writeRowTexts(wb::Worksheet& s, int row, const std::vector<std::pair<int, const char*>>& texts);
 
+// Title E2, date range E3, segments E4 with their sizes, bold over `boldFirst`:`boldLast`
+// and A5:BD6, landscape with the list margins.
+void writeTitleBlock(wb::Worksheet& s, const TrackingOptions& o, const char* boldFirst, const char* boldLast);
+
 // The sheet of the by-sales-person, top-accounts and all-properties lists up to
 // its data: title E2, date range E3, segments E4, landscape, widths, formats.
 void writeListFrame(wb::Worksheet& s, const TrackingOptions& o, const std::vector<double>& widths);
@@ -43,5 +51,21 @@ void writeListRow(wb::Worksheet& s, int row, const TrackingRow& r, bool referred
 // The list's headings in row 6 ("SALESPERSON" or no D heading, etc.): alignment first, then the texts.
 void writeListHeadings(wb::Worksheet& s, const char* rightFirst,
                        const std::vector<std::pair<int, const char*>>& texts);
+
+// A report's run: the hourglass while it gathers and writes; the new workbook
+// is handed over once the cursor is back (also when writing fails part-way).
+class ReportRun {
+public:
+    explicit ReportRun(wb::Application& app) : app_(app) {}
+    wb::Worksheet& newSheet() {
+        out_.emplace(app_);
+        return out_->sheet();
+    }
+
+private:
+    wb::Application& app_;
+    std::optional<ExcelOutput> out_;  // declared before the hourglass: released after it
+    Hourglass busy_;
+};
 
 }  // namespace reports::tracking

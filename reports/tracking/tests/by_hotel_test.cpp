@@ -136,3 +136,32 @@ TEST_F(ByHotel, SheetPlacesTitleAndGroupColumnsByTheBox) {
 
 }  // namespace
 }  // namespace reports::tracking::testing
+
+namespace reports::tracking::testing {
+namespace {
+
+TEST_F(ByHotel, MissingTableNamesTheHotelAndPutsTheCursorBack) {
+    for (Dialect d : {Dialect::Sql, Dialect::Xbase}) {
+        unit.HotelList.clear();
+        DatabaseTables broken = mixed("BR");
+        broken.nights.clear();
+        const std::string code = d == Dialect::Sql ? "BRS" : "BRX";
+        addHotel(code, "Broken", d, broken);
+        // Without SALES in an SQL database; without DAILYRM.DBF beside SALES.DBF in a folder.
+        fs::remove(d == Dialect::Sql ? root / "db" / code / "SALES.va1" : root / "x" / code / "DAILYRM.DBF");
+        options.groupActuals = true;
+        select({code});
+        screen.setHourglass(false);
+        try {
+            runTrackingRep(unit, options, app);
+            ADD_FAILURE() << "no error for " << code;
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find("hotel " + code + " (Broken)"), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(screen.hourglass());
+        EXPECT_TRUE(screen.workbooks.empty());
+    }
+}
+
+}  // namespace
+}  // namespace reports::tracking::testing
