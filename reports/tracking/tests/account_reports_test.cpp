@@ -203,8 +203,9 @@ TEST_F(AccountReports, RatesListEveryAccountWithItsProduction) {
         return r;
     };
     DatabaseTables low, high;
+    // Two accounts under one number each show that number's production.
     low.accounts = {rated(account("L1", "Idle"), 95, 110, 120), rated(account("L2", "Busy"), 100, 90, 80),
-                    rated(account("", "No Number"), 1, 1, 1)};
+                    rated(account("L2", "Busy Too"), 100, 90, 80), rated(account("", "No Number"), 1, 1, 1)};
     low.sales = {sale("LO", "L2", "AB", 3, 300), sale("LO", "L2", "AB", 2, 250), sale("LO", "L9", "AB", 7, 700)};
     high.accounts = {rated(account("M1", "Huge"), 0, 0, 0), rated(account("M2", "Tiny"), 0, 0, 0)};
     high.sales = {sale("HI", "M1", "AB", 100'000, 1e7), sale("HI", "M2", "AB", 99'999, 1)};
@@ -217,22 +218,24 @@ TEST_F(AccountReports, RatesListEveryAccountWithItsProduction) {
         const auto rows = gatherWith(5);
         // Region 02 before 01; the 100,000-room account first in its hotel.
         EXPECT_EQ(labelsOf(rows),
-                  (std::vector<std::string>{"Alpha High:Huge", "Alpha High:Tiny", "Zulu Low:Busy", "Zulu Low:Idle"}));
-        EXPECT_EQ(rows[3].contractRate, firstColumn ? 110 : 120);
+                  (std::vector<std::string>{"Alpha High:Huge", "Alpha High:Tiny", "Zulu Low:Busy", "Zulu Low:Busy Too",
+                                            "Zulu Low:Idle"}));
+        EXPECT_EQ(rows[4].contractRate, firstColumn ? 110 : 120);
         EXPECT_EQ(rows[2].rooms, 5);
         EXPECT_EQ(rows[2].revenue, 550);
-        EXPECT_EQ(rows[3].rooms, 0);
+        EXPECT_EQ(rows[3].rooms, 5);
+        EXPECT_EQ(rows[4].rooms, 0);
     }
     options.firstRateColumn = true;
     runTrackingRep5(unit, options, app);
     wb::Worksheet& s = lastSheet();
     EXPECT_EQ(text(8, 1), "Alpha High");
     EXPECT_EQ(text(11, 3), "Busy");
-    EXPECT_EQ(text(12, 3), "Idle");
-    EXPECT_EQ(number(12, 7), -15);  // 95 against 110
-    EXPECT_EQ(s.cells(12, 7).numberFormat(), "$#,##0_);[Red]($#,##0)");
-    EXPECT_EQ(number(12, 8), 0);
-    EXPECT_EQ(number(12, 10), 0);
+    EXPECT_EQ(text(13, 3), "Idle");
+    EXPECT_EQ(number(13, 7), -15);  // 95 against 110
+    EXPECT_EQ(s.cells(13, 7).numberFormat(), "$#,##0_);[Red]($#,##0)");
+    EXPECT_EQ(number(13, 8), 0);
+    EXPECT_EQ(number(13, 10), 0);
     EXPECT_DOUBLE_EQ(number(11, 10), 110);
     EXPECT_EQ(s.frozenAt(), (std::optional<std::pair<int, int>>{{8, 1}}));
     EXPECT_EQ(text(7, 7), "DIFFERENCE");
