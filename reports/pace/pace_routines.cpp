@@ -4,6 +4,7 @@
 #include "reports/pace/check_pace.h"
 #include "reports/pace/month_to_date_pace.h"
 #include "reports/pace/room_pace.h"
+#include "reports/pace/room_pace6.h"
 #include "reports/pace/twelve_month_pace.h"
 
 namespace reports {
@@ -14,6 +15,7 @@ void registerPaceRoutines() {
     registerReportsRoutine("RoomPace3", [](TReports& f) { pace::RoomPace3(f); });
     registerReportsRoutine("RoomPace5", [](TReports& f) { pace::RoomPace5(f); });
     registerReportsRoutine("RoomPace4", [](TReports& f) { pace::RoomPace4(f); });
+    registerReports2Routine("RoomPace6", [](TReports2& f) { pace::RoomPace6(f); });
     pace::registerPaceSnapshotTool();
 }
 

@@ -9,8 +9,7 @@ namespace reports::pace {
 
 namespace {
 
-constexpr int kColA = 1, kColB = 2, kColC = 3, kColD = 4, kColG = 7;
-constexpr int kColU = 21;  // region headings align and bold to U whatever the months
+constexpr int kColA = 1, kColB = 2, kColC = 3, kColD = 4;
 constexpr int kFirstBlockRow = 7;
 constexpr const char* kTitle = "Rooms Pace Report";
 
@@ -36,6 +35,7 @@ private:
     void headingRow(int r, const std::string& caption, int spanEnd);
     void pageHeader(int r, const std::string& region);
     int hotelBlock(int r, const HotelPace& h);
+    void blankNewBusinessTotals(int r, const HotelPace& h);
     void captionA(int r, const std::string& text, bool right);
     void valueRow(int r, const std::string& label, const PaceLine& line, Value v, const char* format);
     void varianceRow(int r, const std::string& label, const PaceLine& a, const PaceLine& b, Value v,
@@ -60,16 +60,21 @@ const char* formatOf(Value v) { return v == Value::Rate ? numfmt::kCents : numfm
 
 void Writer::setUp() {
     SetText(s_.range("A1"), RunDateHeading());
-    SetText(s_.range("G1"), kTitle);
-    SetText(s_.range("G2"), netLine(t_.net));
-    SetText(s_.range("G3"), statusLine());
+    if (!t_.paceMonthLine.empty()) {
+        SetText(s_.range("A3"), t_.paceMonthLine);
+        SetSize(s_.range("A1", "A3"), 10);
+    }
+    const int t = style_.titleColumn;
+    SetText(cell(1, t), kTitle);
+    SetText(cell(2, t), netLine(t_.net));
+    SetText(cell(3, t), statusLine());
     s_.range("A2", "CM4000").entireRow().setRowHeight(12.75);
-    SetSize(s_.range("G1"), 14);
-    SetBold(s_.range("G1"));
-    SetSize(s_.range("G2", "G3"), 10);
-    SetBold(s_.range("G2", "G3"));
-    s_.range("G1", "G3").setHorizontalAlignment(wb::xl::Center);
-    SetBold(s_.range("A5", "Z5"));
+    SetSize(cell(1, t), 14);
+    SetBold(cell(1, t));
+    SetSize(s_.range(cell(2, t), cell(3, t)), 10);
+    SetBold(s_.range(cell(2, t), cell(3, t)));
+    s_.range(cell(1, t), cell(3, t)).setHorizontalAlignment(wb::xl::Center);
+    SetBold(span(5, kColA, style_.firstHeadingBoldEnd));
     ApplyPageLayout(s_, {.printTitleRows = {}, .zoom = style_.zoom});
     s_.range("A1", "AM4000").entireColumn().setColumnWidth(style_.defaultWidth);
     SetColumnWidth(s_, "A1", style_.widthA);
@@ -83,16 +88,17 @@ void Writer::setUp() {
 }
 
 void Writer::titleRows(int r, bool net) {
+    const int t = style_.pageTitleColumn;
     SetText(cell(r, kColA), RunDateHeading());
-    SetSize(span(r, kColA, kColG), 10);
-    auto title = cell(r, kColG);
+    SetSize(span(r, kColA, t), 10);
+    auto title = cell(r, t);
     SetBold(title);
     SetText(title, kTitle);
     SetSize(title, 14);
     title.setHorizontalAlignment(wb::xl::Center);
     cell(r, kColA).entireRow().setRowHeight(15);
     for (auto [offset, text] : {std::pair{1, netLine(net)}, std::pair{2, statusLine()}}) {
-        auto g = cell(r + offset, kColG);
+        auto g = cell(r + offset, t);
         SetBold(g);
         SetSize(g, 10);
         g.setHorizontalAlignment(wb::xl::Center);
@@ -118,7 +124,7 @@ void Writer::headingRow(int r, const std::string& caption, int spanEnd) {
 void Writer::pageHeader(int r, const std::string& region) {
     s_.addHPageBreak(cell(r, kColA));
     titleRows(r + 1, t_.net);
-    headingRow(r + 5, regionCaption(region), kColU);
+    headingRow(r + 5, regionCaption(region), style_.pageHeadingEnd);
 }
 
 void Writer::captionA(int r, const std::string& text, bool right) {
@@ -152,6 +158,18 @@ int blockHeightOf(const PaceSheetTexts& t) {
     if (t.lastYearActualRows) grey += 4;
     if (t.newBusinessRows) grey += 4;
     return grey;  // the grey bar is row grey - 1
+}
+
+// An unread hotel (no mark) has no new-business totals; a rate total needs rooms and revenue.
+void Writer::blankNewBusinessTotals(int r, const HotelPace& h) {
+    const int w = h.newBusiness.width();
+    const bool unread = h.lastYearMark.empty();
+    if (unread) {
+        cell(r, kColC).setValue(core::Value());
+        cell(r + 1, kColC).setValue(core::Value());
+    }
+    if (unread || !(h.newBusiness.rooms.at(w) > 0 && h.newBusiness.revenue.at(w) > 0))
+        cell(r + 2, kColC).setValue(core::Value());
 }
 
 int Writer::hotelBlock(int r, const HotelPace& h) {
@@ -198,6 +216,7 @@ int Writer::hotelBlock(int r, const HotelPace& h) {
         captionA(x + 1, t_.newBusinessRange, true);
         valueRow(x + 1, "Revenue", h.newBusiness, Value::Revenue, formatOf(Value::Revenue));
         valueRow(x + 2, "ADR", h.newBusiness, Value::Rate, formatOf(Value::Rate));
+        if (t_.blankUnsetNewBusinessTotals) blankNewBusinessTotals(x, h);
         x += 4;
     }
     Shade(span(x - 1, kColA, lastMonthColumn()));
@@ -227,7 +246,7 @@ void Writer::companyPage(const CompanyPace& c, int hotelsShown) {
     s_.addHPageBreak(cell(r, kColA));
     titleRows(r + 1, t_.companyNet.value_or(t_.net));
     const int t = r + 5;
-    headingRow(t, "Company Totals", lastMonthColumn());
+    headingRow(t, "Company Totals", style_.companyHeadingEnd ? style_.companyHeadingEnd : lastMonthColumn());
     const char* whole = numfmt::kWholeRedParens;
     captionA(t + 2, "Totals-All Properties-" + std::to_string(hotelsShown), true);
     valueRow(t + 2, "Rooms", c.onBooks, Value::Rooms, whole);

@@ -27,6 +27,11 @@ struct PaceSheetStyle {
     double fontSize = 7;
     // With "Sort By Hotel Name" ticked pages still hold two hotels (else: no page changes at all).
     bool breaksWhenSortedByName = true;
+    // Title column of the first page and of the later pages' headings (G = 7).
+    int titleColumn = 7, pageTitleColumn = 7;
+    // Last column made bold on row 5 before the blocks, and of the later pages'
+    // heading rows (0: the last month column); columns counted from A = 1.
+    int firstHeadingBoldEnd = 26, pageHeadingEnd = 21, companyHeadingEnd = 0;
 };
 
 struct PaceSheetTexts {
@@ -38,6 +43,7 @@ struct PaceSheetTexts {
     std::string onBooksNote;              // column A of the revenue row ("" none)
     std::string lastYearNote;             // column A of the last-year revenue row ("" none)
     bool lastYearNoteRight = true;        // else it keeps the general alignment
+    std::string paceMonthLine;            // A3 of the first page ("" none)
     bool lastYearActualRows = false;
     std::string lastYearText;             // "2009" of "2009 Actual Rooms"
     bool newBusinessRows = false;
@@ -48,6 +54,9 @@ struct PaceSheetTexts {
     // Company budget rows only with "Show Budget", the rows below moved up 8 without.
     bool companyBudgetFollowsShowBudget = false;
     std::optional<bool> companyNet;       // net/gross line of the company page (unset: `net`)
+    // A hotel's new-business totals stay empty where nothing was worked out:
+    // the rate total without rooms and revenue, every total of an unread hotel.
+    bool blankUnsetNewBusinessTotals = false;
 };
 
 struct PaceSheet {
