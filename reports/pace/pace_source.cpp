@@ -10,6 +10,9 @@ namespace {
 constexpr const char* kDailyColumns =
     "select LOCCODE, TRANS_DATE, EVENT_NO, STATUS, CANCEL, ROOMS, EST_RM_REV, WASH_RMS, NET_RM_REV, PICK_UP, "
     "ACT_RM_REV From DailyRm ";
+constexpr const char* kChangeColumns =
+    "select LOCCODE, TRANS_DATE, TRANS_ID, STATUS, CANCEL, \"MONTH\", \"YEAR\", RM_BLOCK, WASH_RMS, EST_RM_REV, "
+    "NET_RM_REV From Chg_Log ";
 constexpr const char* kDateOrder = " Order By LOCCODE,\"TRANS_DATE\",CANCEL";
 
 std::string withHotel(std::string where, const SourceHotel& h) {
@@ -126,7 +129,7 @@ std::string dailyRooms(const std::string& prefix, DateRange range, const SourceH
 }
 
 std::string changeLog(const std::string& prefix, DateRange range, const SourceHotel& h) {
-    return prefix + "select * From Chg_Log " + withHotel(SqlDateRange("\"trans_date\"", range), h) + kDateOrder;
+    return prefix + kChangeColumns + withHotel(SqlDateRange("\"trans_date\"", range), h) + kDateOrder;
 }
 
 std::string budget(const std::string& prefix, int year, const SourceHotel& h) {

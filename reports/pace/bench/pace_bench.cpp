@@ -1,0 +1,231 @@
+// The pace reports over a large data folder: the whole report (gathering every
+// hotel, writing the sheet, saving the workbook) beside a plain sqlite3_step
+// loop over the same SELECTs on the same table files.
+//
+//   pace_bench [folder] [--report 2|5|4] [--forms sql|xbase] [--hotels N] [--rows N]
+//
+//   --report 2   RoomPace2 with a new-business range; every hotel through SQL
+//                (ADS hotels have SQL twins); compared with the plain loop
+//   --report 5   RoomPace5 with a new-business range; --forms sql compares with
+//                the plain loop, --forms xbase is timed alone
+//   --report 4   RoomPace4 (xBase folders only), timed alone
+//
+// The data folder (default: under the system's temporary folder) is generated on
+// the first run and kept for the next; the workbook is saved in its "out" folder.
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/core/clock.h"
+#include "platform/core/text.h"
+#include "platform/sql/statement_text.h"
+#include "platform/xbase/table.h"
+#include "reports/frame/catalogue.h"
+#include "reports/frame/excel/excel_output.h"
+#include "reports/frame/screen.h"
+#include "reports/pace/month_to_date_pace.h"
+#include "reports/pace/room_pace.h"
+#include "reports/pace/twelve_month_pace.h"
+#include "tools/sample-data/sample_set.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+using namespace reports;
+using namespace reports::pace;
+
+const core::Date kToday = core::Date::fromYmd(2024, 6, 30);
+constexpr int kYear = 2024;
+
+double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+[[noreturn]] void fail(const std::string& message) {
+    std::cerr << "pace_bench: " << message << "\n";
+    std::exit(2);
+}
+
+void generate(const fs::path& folder, int hotels, int rows, sample::FormsMode forms, bool twins) {
+    sample::SetOptions o;
+    o.seed = 31;
+    o.hotels = hotels;
+    o.scale = sample::Scale::fromRows(rows);
+    o.today = kToday;
+    o.forms = forms;
+    o.sqlTwins = twins;
+    std::cout << "Generating " << hotels << " hotels with " << rows << " rows per table in " << folder << " ...\n";
+    const sample::SampleSet set = sample::generateSet(folder, o);
+    std::cout << "Generated " << set.rows << " rows in " << set.seconds << " s\n";
+}
+
+void selectAll(UnitState& unit, const fs::path& folder) {
+    xbase::Table hotels(folder.string(), "HOTELS.DBF");
+    hotels.open();
+    unit.HotelList = readHotelsDbf(hotels).entries;
+    for (const THotelEntry& e : unit.HotelList) unit.SelectedLocCodes.push_back(e.code());
+}
+
+// The plain loop: each statement on its table's file, every row stepped, every
+// column read by its type.
+class SqliteLoop {
+public:
+    void run(const fs::path& database, const std::string& statement) {
+        for (const sql::StatementText& st : sql::parseRequestText(statement).statements) {
+            sqlite3* db = nullptr;
+            const fs::path file = tableFile(database, st.tables.at(0));
+            if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+                fail("cannot open " + file.string());
+            sqlite3_stmt* stmt = nullptr;
+            if (sqlite3_prepare_v2(db, st.sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+                fail(std::string(sqlite3_errmsg(db)) + " in " + st.sql);
+            const int columns = sqlite3_column_count(stmt);
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                ++rows;
+                for (int c = 0; c < columns; ++c) {
+                    switch (sqlite3_column_type(stmt, c)) {
+                        case SQLITE_INTEGER: checksum += sqlite3_column_int64(stmt, c); break;
+                        case SQLITE_FLOAT: checksum += static_cast<int64_t>(sqlite3_column_double(stmt, c)); break;
+                        case SQLITE_TEXT:
+                            checksum += sqlite3_column_bytes(stmt, c) + (sqlite3_column_text(stmt, c) ? 1 : 0);
+                            break;
+                        default: break;
+                    }
+                }
+            }
+            sqlite3_finalize(stmt);
+            sqlite3_close(db);
+        }
+    }
+    int64_t rows = 0, checksum = 0;
+
+private:
+    static fs::path tableFile(const fs::path& database, const std::string& table) {
+        const std::string wanted = core::toUpper(table) + ".VA1";
+        for (const auto& f : fs::directory_iterator(database))
+            if (core::toUpper(f.path().filename().string()) == wanted) return f.path();
+        fail("no table " + table + " in " + database.string());
+    }
+};
+
+struct Sent {
+    std::string code, statement;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fs::path folder = fs::temp_directory_path() / "pace-bench";
+    int hotels = 50, rows = 5000, report = 2;
+    std::string forms = "sql";
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> std::string {
+            if (i + 1 >= argc) fail(a + " needs a value");
+            return argv[++i];
+        };
+        if (a == "--hotels") hotels = std::atoi(next().c_str());
+        else if (a == "--rows") rows = std::atoi(next().c_str());
+        else if (a == "--report") report = std::atoi(next().c_str());
+        else if (a == "--forms") forms = next();
+        else if (a.rfind("--", 0) == 0) fail("unknown option " + a);
+        else folder = a;
+    }
+    if (report != 2 && report != 4 && report != 5) fail("--report takes 2, 4 or 5");
+    if (forms != "sql" && forms != "xbase") fail("--forms takes sql or xbase");
+    if (report == 2) forms = "sql";
+    if (report == 4) forms = "xbase";
+    const bool twins = report == 2;
+    const std::string name = (twins ? "twins" : forms) + "-" + std::to_string(hotels) + "x" + std::to_string(rows);
+    const fs::path data = folder / name;
+    if (!fs::exists(data))
+        generate(data, hotels, rows,
+                 twins ? sample::FormsMode::Mixed : forms == "sql" ? sample::FormsMode::Sql : sample::FormsMode::Xbase,
+                 twins);
+
+    UnitState& unit = reportsUnit();
+    unit.SqlPrefix = kReportsSqlPrefix;
+    selectAll(unit, data);
+    const fs::path scratch = folder / "out";
+    fs::create_directories(scratch);
+    HeadlessScreen screen;
+    ScreenOverride installed(screen);
+    wb::Application app;
+    core::FixedClock clock(kToday);
+
+    std::vector<Sent> sent;
+    const SendLog log = [&](const std::string& code, const std::string& st) { sent.push_back({code, st}); };
+    const core::Date newFrom = core::Date::fromYmd(kYear, 1, 1), newTo = core::Date::fromYmd(kYear, 6, 30);
+    const auto start = Clock::now();
+    PaceRun run(PaceShape::calendar12());
+    PaceSheet sheet;
+    if (report == 2) {
+        RoomPaceOptions o;
+        o.monthText = "01";
+        o.startPeriod = 1;
+        o.year = kYear;
+        o.newFrom = newFrom;
+        o.newTo = newTo;
+        run = gatherRoomPace(unit, o, RoomPaceKind::WithNewBusiness, {}, log);
+        sheet = roomPaceSheet(o, RoomPaceKind::WithNewBusiness, run);
+    } else if (report == 5) {
+        TwelveMonthOptions o;
+        o.beginMonthText = o.paceMonthText = "06";
+        o.beginMonth = o.paceMonth = 6;
+        o.year = o.paceYear = kYear;
+        o.lastYearActuals = true;
+        o.newFrom = newFrom;
+        o.newTo = newTo;
+        run = gatherTwelveMonthPace(unit, o, {}, log);
+        sheet = twelveMonthSheet(o);
+    } else {
+        MonthToDateOptions o;
+        o.beginMonthText = "06";
+        o.beginMonth = 6;
+        o.year = kYear;
+        o.cutoff = core::Date::fromYmd(kYear, 6, 15);
+        o.newFrom = newFrom;
+        o.newTo = newTo;
+        run = gatherMonthToDatePace(unit, o);
+        sheet = monthToDateSheet(o);
+    }
+    const double gathered = secondsSince(start);
+    const auto sheetStart = Clock::now();
+    ExcelOutput out(app);
+    writePaceSheet(out.sheet(), sheet, run.hotels, &run.company);
+    const double written = secondsSince(sheetStart);
+    const auto saveStart = Clock::now();
+    const fs::path book = scratch / ("RoomPace" + std::to_string(report) + "-" + forms + ".xlsx");
+    out.workbook().saveAs(book);
+    const double saved = secondsSince(saveStart);
+    const double total = secondsSince(start);
+    if (!screen.errors().empty()) fail("the report failed: " + screen.errors().front());
+
+    std::printf("RoomPace%d, %zu hotels (%s form), %lld rooms on the books\n", report, run.hotels.size(),
+                forms.c_str(), static_cast<long long>(run.company.onBooks.totalRooms()));
+    std::printf("report (gather + sheet + save)  %8.3f s  (gather %.3f s, sheet %.3f s, save %.3f s)\n", total,
+                gathered, written, saved);
+    std::printf("workbook                        %s\n", book.string().c_str());
+    if (forms == "sql") {
+        SqliteLoop loop;
+        const auto loopStart = Clock::now();
+        std::string hotel;
+        for (const Sent& s : sent) {
+            const fs::path db = (*unit.findHotel(s.code))[kHotelAliasPath];
+            if (s.code != hotel) loop.run(db, "Select * From Hotels2 Order by LOCCODE");  // the connection's probe
+            hotel = s.code;
+            loop.run(db, s.statement);
+        }
+        const double plain = secondsSince(loopStart);
+        std::printf("plain sqlite3_step loop         %8.3f s  (the same %zu SELECTs on the same files, %lld rows)\n",
+                    plain, sent.size(), static_cast<long long>(loop.rows));
+        std::printf("ratio                           %8.2fx\n", total / plain);
+    }
+    return 0;
+}
