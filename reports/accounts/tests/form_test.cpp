@@ -139,9 +139,23 @@ TEST_F(AccountsForm, QuickSaveWritesOneLinePerContact) {
     EXPECT_EQ(screen.messages(), std::vector<std::string>{"Contacts Saved!"});
     EXPECT_TRUE(screen.workbooks.empty());
     const std::string csv = core::readFile(root_ / "ContactExport.csv");
+    // Read as a spreadsheet program reads CSV: quoted fields, "" inside them.
     int64_t lines = 0;
-    for (size_t i = 0; (i = csv.find("\r\n", i)) != std::string::npos; i += 2) ++lines;
+    size_t fields = 1;
+    bool quoted = false;
+    for (size_t i = 0; i < csv.size(); ++i) {
+        const char c = csv[i];
+        if (c == '"') quoted = !quoted;
+        else if (!quoted && c == ',') ++fields;
+        else if (!quoted && c == '\n') {
+            EXPECT_EQ(fields, 17u) << "line " << lines + 1;
+            ++lines;
+            fields = 1;
+        }
+        EXPECT_FALSE(quoted && (c == '\r' || c == '\n')) << "a line break inside a value, line " << lines + 1;
+    }
     EXPECT_EQ(lines, 1 + countInTables("select count(*) from Contacts"));
+    EXPECT_NE(csv.find("\"Smith, Jr.\""), std::string::npos);
 }
 
 TEST_F(AccountsForm, RebuildThenTraceStats) {
