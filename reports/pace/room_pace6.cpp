@@ -128,7 +128,7 @@ std::vector<core::Date> readRoomPace6Hotel(PaceSource& source, const RoomPace6Op
 }
 
 PaceRun gatherRoomPace6(UnitState& unit, const RoomPace6Options& o,
-                        const std::function<void(const std::string&)>& progress) {
+                        const std::function<void(const std::string&)>& progress, const SendLog& onSend) {
     PaceLoop loop;
     loop.routine = kRoutine;
     loop.shape = {kMonths, kMonths + 1, kMonths + 2};
@@ -136,6 +136,7 @@ PaceRun gatherRoomPace6(UnitState& unit, const RoomPace6Options& o,
     const core::Date today = core::today();
     loop.read = [&o, today](PaceSource& s, HotelPace& row) { return readRoomPace6Hotel(s, o, today, row); };
     loop.progress = progress;
+    loop.onSend = onSend;
     return runPaceLoop(unit, loop);
 }
 

@@ -49,7 +49,7 @@ std::vector<core::Date> readRoomPace6Hotel(PaceSource& source, const RoomPace6Op
                                            HotelPace& row);
 
 PaceRun gatherRoomPace6(UnitState& unit, const RoomPace6Options& o,
-                        const std::function<void(const std::string&)>& progress = {});
+                        const std::function<void(const std::string&)>& progress = {}, const SendLog& onSend = {});
 PaceSheet roomPace6Sheet(const RoomPace6Options& o);
 void runRoomPace6(UnitState& unit, const RoomPace6Options& o, wb::Application& app,
                   const std::function<void(const std::string&)>& progress = {});

@@ -2,13 +2,15 @@
 // hotel, writing the sheet, saving the workbook) beside a plain sqlite3_step
 // loop over the same SELECTs on the same table files.
 //
-//   pace_bench [folder] [--report 2|5|4] [--forms sql|xbase] [--hotels N] [--rows N]
+//   pace_bench [folder] [--report 2|5|4|6] [--forms sql|xbase] [--hotels N] [--rows N]
 //
 //   --report 2   RoomPace2 with a new-business range; every hotel through SQL
 //                (ADS hotels have SQL twins); compared with the plain loop
 //   --report 5   RoomPace5 with a new-business range; --forms sql compares with
 //                the plain loop, --forms xbase is timed alone
 //   --report 4   RoomPace4 (xBase folders only), timed alone
+//   --report 6   RoomPace6 with a new-business range (SQL form only); compared
+//                with the plain loop
 //
 // The data folder (default: under the system's temporary folder) is generated on
 // the first run and kept for the next; the workbook is saved in its "out" folder.
@@ -32,6 +34,7 @@
 #include "reports/frame/screen.h"
 #include "reports/pace/month_to_date_pace.h"
 #include "reports/pace/room_pace.h"
+#include "reports/pace/room_pace6.h"
 #include "reports/pace/twelve_month_pace.h"
 #include "tools/sample-data/sample_set.h"
 
@@ -137,10 +140,11 @@ int main(int argc, char** argv) {
         else if (a.rfind("--", 0) == 0) fail("unknown option " + a);
         else folder = a;
     }
-    if (report != 2 && report != 4 && report != 5) fail("--report takes 2, 4 or 5");
+    if (report != 2 && report != 4 && report != 5 && report != 6) fail("--report takes 2, 4, 5 or 6");
     if (forms != "sql" && forms != "xbase") fail("--forms takes sql or xbase");
     if (report == 2) forms = "sql";
     if (report == 4) forms = "xbase";
+    if (report == 6) forms = "sql";
     const bool twins = report == 2;
     const std::string name = (twins ? "twins" : forms) + "-" + std::to_string(hotels) + "x" + std::to_string(rows);
     const fs::path data = folder / name;
@@ -184,6 +188,15 @@ int main(int argc, char** argv) {
         o.newTo = newTo;
         run = gatherTwelveMonthPace(unit, o, {}, log);
         sheet = twelveMonthSheet(o);
+    } else if (report == 6) {
+        RoomPace6Options o;
+        o.beginMonthText = "06";
+        o.beginMonth = 6;
+        o.year = kYear;
+        o.newFrom = newFrom;
+        o.newTo = newTo;
+        run = gatherRoomPace6(unit, o, {}, log);
+        sheet = roomPace6Sheet(o);
     } else {
         MonthToDateOptions o;
         o.beginMonthText = "06";

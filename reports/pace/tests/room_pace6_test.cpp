@@ -2,9 +2,18 @@
 // row, the company sums and the sheet's own layout.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSpinBox>
+
 #include "platform/workbook/constants.h"
+#include "reports/frame/date_edit.h"
 #include "reports/frame/hotel_entry.h"
+#include "reports/frame/openers.h"
+#include "reports/frame/report_form.h"
+#include "reports/pace/pace_routines.h"
 #include "reports/pace/room_pace6.h"
+#include "tools/sample-data/sample_set.h"
 #include "reports/pace/tests/pace_fixture.h"
 #include "session/my_globals.h"
 
@@ -349,6 +358,42 @@ TEST_F(RoomPace6SheetTest, NoHotelTickedWritesTheHeadingsOnly) {
     EXPECT_EQ(text(ws, 1, 13), "Rooms Pace Report");
     EXPECT_EQ(text(ws, 7, 1), "");
     EXPECT_TRUE(ws.hPageBreaks().empty());
+}
+
+// New 24 Month Pace Report through the second report form on a generated data folder.
+TEST_F(RoomPace6Test, RunsFromTheSecondReportForm) {
+    registerPaceRoutines();
+    sample::SetOptions so;
+    so.seed = 5;
+    so.hotels = 4;
+    so.scale = sample::Scale::fromRows(300);
+    so.today = day(2010, 3, 15);
+    so.threads = 2;
+    const sample::SampleSet set = sample::generateSet(root / "data", so);
+    MyGlobals::DataFolder = (root / "data").string() + "/";
+    screen.user = [](ReportForm& f) {
+        EXPECT_EQ(f.text("ComboBox5"), "03");  // the show presets the current month and year
+        EXPECT_EQ(f.value("RzSpinEdit4"), 2010);
+        f.checkAll();
+        f.checkBox("RzCheckBox12")->setChecked(true);
+        f.dateEdit("RzDateTimeEdit23")->setDate(day(2010, 2, 1));
+        f.dateEdit("RzDateTimeEdit24")->setDate(day(2010, 2, 28));
+        f.pressOk();
+    };
+    OpenReport2Form("1");
+    ASSERT_TRUE(screen.errors().empty()) << screen.errors().front();
+    ASSERT_EQ(screen.workbooks.size(), 1u);
+    wb::Worksheet& ws = lastSheet();
+    EXPECT_EQ(ws.cells(3, 1).value().toString(), "Pace Month-Year:  03-2010");
+    EXPECT_EQ(ws.cells(7, 1).value().toString(), set.hotels[0].info.name);
+    EXPECT_EQ(ws.cells(7 + 28 - 1, 1).interior().colorIndex(), 15);  // budget and new business: 28 rows
+    int company = 0;
+    for (int r = 7; r < 400 && !company; ++r)
+        if (ws.cells(r, 1).value().toString() == "Company Totals") company = r;
+    ASSERT_GT(company, 0);
+    EXPECT_EQ(ws.cells(company + 2, 1).value().toString(), "Totals-All Properties-4");
+    // Every ticked hotel counts; the SQL hotels' books reach the totals.
+    EXPECT_GT(ws.cells(company + 2, 3).value().toDouble(), 0);
 }
 
 }  // namespace
