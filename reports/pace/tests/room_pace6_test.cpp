@@ -283,6 +283,23 @@ TEST_F(RoomPace6SheetTest, HeadingsTitlesAndMonthTexts) {
     wb::Worksheet& jan = run(o, {"H1"});
     EXPECT_EQ(text(jan, 12, 1), "(As Of 01-2009)");
     EXPECT_EQ(text(jan, 8, 1), "");
+
+    // May: no snapshot of May 2009, so no hotel with last year.
+    wb::Worksheet& may = run(options(5), {"H1"});
+    EXPECT_EQ(text(may, 11, 1), "Same Time Last Year (calced)");
+    EXPECT_EQ(text(may, 34, 1), "Properties w/Same Time Last Yr - 0");
+    EXPECT_EQ(text(may, 38, 1), "Same Time Last Year - 0");
+}
+
+TEST_F(RoomPace6SheetTest, AnotherRegionOpensAPage) {
+    hotels(2, {"01", "02"});
+    MyGlobals::RegionList = {{"01", "East"}};  // "02" has no entry
+    wb::Worksheet& ws = run(options(4), {"H1", "H2"});
+    EXPECT_EQ(text(ws, 5, 1), "East");
+    EXPECT_EQ(ws.hPageBreaks().front(), 7 + 16);
+    EXPECT_EQ(text(ws, 7 + 16 + 5, 1), "Region 02");
+    EXPECT_EQ(text(ws, 7 + 16 + 7, 1), "Hotel H2");
+    MyGlobals::RegionList.clear();
 }
 
 TEST_F(RoomPace6SheetTest, BlockHeightsPagesAndRedVariancesInBlocksOnly) {
