@@ -158,14 +158,17 @@ void readXbaseHotel(const std::string& folder, bool callsData, const HotelRead& 
         grid.addPlaceholder(hotel);
     }
 
+    // The large tables are walked in record order: reading them by their tags
+    // (ARRIVAL, LOCCODE, DATE) visits the same records at twice the cost, and
+    // the order in which rows are made does not show once the table is sorted.
     xbase::Table groups, chgLog, dailyRm;
-    openTable(groups, folder, "groups.dbf", "ARRIVAL").setFilter(xbaseGroupsFilter(p, status, only));
+    openTable(groups, folder, "groups.dbf").setFilter(xbaseGroupsFilter(p, status, only));
     pass.addGroupBookings(groups);
     // Production first, then catering: the rows production makes take catering.
-    openTable(chgLog, folder, "chg_log.dbf", "LOCCODE").setFilter(xbaseChangeFilter(p, only));
+    openTable(chgLog, folder, "chg_log.dbf").setFilter(xbaseChangeFilter(p, only));
     pass.addProduction(chgLog, read.options.gross, status);
     pass.addCatering(chgLog, creditSecond, status);
-    openTable(dailyRm, folder, "dailyrm.dbf", "DATE").setFilter(xbaseChangeFilter(p, only));
+    openTable(dailyRm, folder, "dailyrm.dbf").setFilter(xbaseChangeFilter(p, only));
     pass.addConsumption(dailyRm, false, status);
 
     xbase::Table goals;
