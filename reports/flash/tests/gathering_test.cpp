@@ -235,6 +235,25 @@ TEST_F(Gathering, NewAccountsAndContactsByWindowAndAccountDate) {
     EXPECT_EQ(rowOf(r.grid, "Cove", "").newAccountContacts, 0);
 }
 
+// Rows are found by the hotel's name: a second hotel of the same name adds to the first one's rows.
+TEST_F(Gathering, HotelsOfOneNameShareTheirRows) {
+    Tables first;
+    first["CALLGOAL"] = {callGoal("AB", "APP", 1), callGoal("AB", "TEL", 1)};
+    addHotel("H1", "Bay", "1", Dialect::Sql, first);
+    Tables second;
+    second["CHG_LOG"] = {change({.sid = "AB", .date = day(2010, 1, 5), .washRms = 4})};
+    second["SALECALL"] = {call("AB", "APP", day(2010, 1, 5))};
+    addHotel("H2", "Bay", "2", Dialect::Sql, second);
+    const FlashResult r = gather1({"H1", "H2"});
+    const auto rows = rowsOf(r.grid, "Bay", "AB");
+    ASSERT_EQ(rows.size(), 2u);
+    for (const FlashRow* row : rows) {
+        EXPECT_EQ(row->region, "1");
+        EXPECT_EQ(row->bookedRooms, 4);
+    }
+    EXPECT_EQ(rows[0]->calls, 1);
+}
+
 TEST_F(Gathering, XbaseHotelWithCallTableMakesNoRowAndUnknownCodesAreSkipped) {
     addHotel("H1", "Bay", "1", Dialect::Xbase, {{"CALLGOAL", {callGoal("AB", "APP", 10)}}});
     const FlashResult r = gather1({"H1", "NOPE"});
