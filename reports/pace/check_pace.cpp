@@ -38,7 +38,7 @@ void show(const SnapshotRun& run, const std::string& label, const std::string& t
 // snapshots gathered, then all of them sent in one post.
 class HotelSnapshots {
 public:
-    HotelSnapshots(const SnapshotRun& run, const SnapshotKey& key) : run_(run), key_(key) {
+    HotelSnapshots(const SnapshotRun& run, const SnapshotMonth& key) : run_(run), key_(key) {
         newGuid_ = run.newGuid ? run.newGuid : [] { return MyGlobals::NewGuidString(); };
     }
 
@@ -179,7 +179,7 @@ private:
     }
 
     const SnapshotRun& run_;
-    SnapshotKey key_;
+    SnapshotMonth key_;
     std::function<std::string()> newGuid_;
     bool excludeGroups_ = false;
     std::vector<std::string> codes_;
@@ -192,7 +192,7 @@ private:
 }  // namespace
 
 SnapshotsWritten TakePaceSnapshots(const SnapshotRun& run) {
-    const SnapshotKey key = snapshotKey(core::today());
+    const SnapshotMonth key = snapshotMonth(core::today());
     SnapshotsWritten total;
     for (const std::string& code : run.unit.SelectedLocCodes) {
         HotelStep step = ConnectToHotel(run.unit, run.session, kRoutine, code);

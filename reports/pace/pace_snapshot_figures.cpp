@@ -12,14 +12,31 @@ SnapshotWindow window(core::Date today, int months, int reachDays) {
     return {start, core::Date::fromYmd(reach.year(), reach.month(), 1).addDays(-1), months};
 }
 
-// The status index of a row's STATUS, or none when it is not D, T or P.
-std::optional<schema::BookingStatus> countedStatus(const std::string& status) {
-    return schema::bookingStatusFromCode(status);
+struct Place {
+    schema::BookingStatus status;
+    int month;
+};
+
+// Where a row counts: its status (D, T or P) and pace month within `months`; none otherwise.
+std::optional<Place> placeOf(core::Date start, const std::string& status, core::Date day, int months) {
+    const auto s = schema::bookingStatusFromCode(status);
+    const int m = paceMonth(start, day);
+    if (!s || m < 1 || m > months) return std::nullopt;
+    return Place{*s, m};
+}
+
+void addNight(RoomGrid& gross, RoomGrid& net, const Place& p, const DailyRoomRow& row) {
+    RoomCell& g = gross.at(p.status, p.month);
+    g.rooms += row.rooms;
+    g.revenue += row.grossRevenue;
+    RoomCell& n = net.at(p.status, p.month);
+    n.rooms += row.netRooms;
+    n.revenue += row.netRevenue;
 }
 
 }  // namespace
 
-SnapshotKey snapshotKey(core::Date today) {
+SnapshotMonth snapshotMonth(core::Date today) {
     char month[8];
     std::snprintf(month, sizeof month, "%02d", today.month());
     char year[8];
@@ -36,38 +53,21 @@ int paceMonth(core::Date start, core::Date day) {
 
 void RoomsFigures::add(core::Date start, const DailyRoomRow& row) {
     if (row.cancelled || row.groupExcluded) return;
-    const auto status = countedStatus(row.status);
-    const int m = paceMonth(start, row.day);
-    if (!status || m < 1 || m > gross.months()) return;
-    RoomCell& g = gross.at(*status, m);
-    g.rooms += row.rooms;
-    g.revenue += row.grossRevenue;
-    RoomCell& n = net.at(*status, m);
-    n.rooms += row.netRooms;
-    n.revenue += row.netRevenue;
+    if (auto p = placeOf(start, row.status, row.day, gross.months())) addNight(gross, net, *p, row);
 }
 
 void StatusFigures::add(core::Date start, const DailyRoomRow& row) {
     if (row.groupExcluded) return;
-    const auto status = countedStatus(row.status);
-    const int m = paceMonth(start, row.day);
-    if (!status || m < 1 || m > gross[0].months()) return;
     const size_t family = row.cancelled ? 1 : 0;
-    RoomCell& g = gross[family].at(*status, m);
-    g.rooms += row.rooms;
-    g.revenue += row.grossRevenue;
-    RoomCell& n = net[family].at(*status, m);
-    n.rooms += row.netRooms;
-    n.revenue += row.netRevenue;
+    if (auto p = placeOf(start, row.status, row.day, gross[0].months())) addNight(gross[family], net[family], *p, row);
 }
 
 void CateringFigures::add(core::Date start, const DailyCateringRow& row) {
     if (row.cancelled) return;
-    const auto status = countedStatus(row.status);
-    const int m = paceMonth(start, row.day);
-    if (!status || m < 1 || m > byType[0].months()) return;
+    const auto p = placeOf(start, row.status, row.day, byType[0].months());
+    if (!p) return;
     const size_t type = row.bookType == schema::codes::kTypeC ? 0 : 1;
-    CateringCell& cell = byType[type].at(*status, m);
+    CateringCell& cell = byType[type].at(p->status, p->month);
     for (size_t k = 0; k < cell.size(); ++k) cell[k] += row.revenue[k];
 }
 

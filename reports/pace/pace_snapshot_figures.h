@@ -16,12 +16,12 @@
 namespace reports::pace {
 
 // Key of a month's snapshot: `month` "01".."12" and `year` of the run date.
-struct SnapshotKey {
+struct SnapshotMonth {
     std::string month;
     std::string year;
     core::Date postedOn;
 };
-SnapshotKey snapshotKey(core::Date today);
+SnapshotMonth snapshotMonth(core::Date today);
 
 // From the first day of today's month to the last day of the window's last
 // month: the day before the first of the month holding start + `reachDays`.

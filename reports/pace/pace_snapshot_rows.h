@@ -24,7 +24,7 @@ public:
 // What every row of one hotel code's snapshot shares.
 struct SnapshotHead {
     std::string code;
-    SnapshotKey key;
+    SnapshotMonth key;
     std::function<std::string()> newGuid;  // an empty answer throws SnapshotError
 };
 

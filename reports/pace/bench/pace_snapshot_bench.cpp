@@ -79,7 +79,7 @@ std::map<fs::path, BenchDatabase> databases(const UnitState& unit) {
     return out;
 }
 
-void deleteThisMonth(const std::map<fs::path, BenchDatabase>& dbs, const pace::SnapshotKey& key) {
+void deleteThisMonth(const std::map<fs::path, BenchDatabase>& dbs, const pace::SnapshotMonth& key) {
     for (const auto& [folder, bench] : dbs) {
         sql::Database db(folder);
         for (const char* t : {"PACERMS", "PACERMS2", "PACEFB"})
@@ -112,7 +112,7 @@ int64_t step(const fs::path& folder, const char* table, const std::string& selec
 }
 
 // The tool's SELECTs for every database, written for the engine directly.
-double plainLoop(const std::map<fs::path, BenchDatabase>& dbs, const pace::SnapshotKey& key) {
+double plainLoop(const std::map<fs::path, BenchDatabase>& dbs, const pace::SnapshotMonth& key) {
     const pace::SnapshotWindow rooms = pace::statusWindow(kToday);
     const pace::SnapshotWindow fb = pace::roomsWindow(kToday);
     const auto start = Clock::now();
@@ -154,7 +154,7 @@ void exec(sqlite3* db, const std::string& statement) {
 
 // The same number of rows the tool posts, each table's columns all written,
 // in one transaction over the three table files of each database.
-double plainInserts(const std::map<fs::path, BenchDatabase>& dbs, const pace::SnapshotKey& key) {
+double plainInserts(const std::map<fs::path, BenchDatabase>& dbs, const pace::SnapshotMonth& key) {
     struct Table {
         const char* name;
         int rowsPerCode;
@@ -248,7 +248,7 @@ int main(int argc, char** argv) {
     HeadlessScreen screen;
     ScreenOverride installed(screen);
 
-    const pace::SnapshotKey key = pace::snapshotKey(kToday);
+    const pace::SnapshotMonth key = pace::snapshotMonth(kToday);
     const auto dbs = databases(unit);
     size_t codes = 0;
     for (const auto& [f, b] : dbs) codes += b.codes.size();

@@ -17,10 +17,10 @@ constexpr schema::Dialect kSql = schema::Dialect::Sql;
 
 TEST(SnapshotWindow, KeyWindowsAndPaceMonthsOfARunOn15March2009) {
     const core::Date today = day(2009, 3, 15);
-    const SnapshotKey key = snapshotKey(today);
+    const SnapshotMonth key = snapshotMonth(today);
     EXPECT_EQ(key.month, "03");
     EXPECT_EQ(key.year, "2009");
-    EXPECT_EQ(snapshotKey(day(2010, 11, 30)).month, "11");
+    EXPECT_EQ(snapshotMonth(day(2010, 11, 30)).month, "11");
 
     const SnapshotWindow rooms = roomsWindow(today);
     EXPECT_EQ(rooms.start, day(2009, 3, 1));
@@ -56,7 +56,7 @@ core::Value named(const sql::Change& c, const std::string& name) {
 
 SnapshotHead head() {
     int made = 0;
-    return {"H1", snapshotKey(day(2009, 3, 15)), [made]() mutable { return "{G" + std::to_string(++made) + "}"; }};
+    return {"H1", snapshotMonth(day(2009, 3, 15)), [made]() mutable { return "{G" + std::to_string(++made) + "}"; }};
 }
 
 DailyRoomRow night(core::Date d, std::string status, bool cancelled, int rooms, double revenue) {
