@@ -232,14 +232,9 @@ TEST_F(Sheet, HeadingsAndShadingOfTheSecondForm) {
 }
 
 TEST_F(Sheet, SavedWorkbookKeepsMergesFreezeAndPrintTitles) {
-    FlashGrid grid;
-    grid.rows() = {personRow("1", "Alpha", "AB")};
+    write({personRow("1", "Alpha", "AB")});
     const auto file = std::filesystem::temp_directory_path() / ("flash_sheet_" + std::to_string(::getpid()) + ".xlsx");
-    {
-        ExcelOutput out(app);
-        writeFlashSheet(out, grid, period, options, kFlashRep1Style);
-        out.workbook().saveAs(file);
-    }
+    screen.workbooks.back()->saveAs(file);
     auto unzip = [&](const char* part) {
         std::unique_ptr<FILE, int (*)(FILE*)> pipe(
             ::popen(("unzip -p '" + file.string() + "' " + part).c_str(), "r"), ::pclose);
