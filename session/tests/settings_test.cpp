@@ -68,6 +68,7 @@ TEST_F(SettingsTest, FileOverridesMappingsFoldersAndLogin) {
         "2/to=~/hoteldata/\n"
         "[Folders]\n"
         "DocumentFolder=~/docs/\n"
+        "MasterAccountFolder=~/consolidated/\n"
         "[Login]\n"
         "ServicePasswordSha256=\n"
         "ServiceSalesId=XYZ\n");
@@ -77,6 +78,8 @@ TEST_F(SettingsTest, FileOverridesMappingsFoldersAndLogin) {
     EXPECT_EQ(session::mapStoredPath("C:\\ORVR\\Letters\\", s), "/srv/orvr/Letters/");
     EXPECT_EQ(s.contactExportFile, "/srv/orvr/ContactExport.csv");
     EXPECT_EQ(s.documentFolder, "/home/tester/docs/");
+    EXPECT_EQ(s.masterAccountFolder, "/home/tester/consolidated/");
+    EXPECT_EQ(session::defaultSettings().masterAccountFolder, "") << "empty: the data folder";
     EXPECT_FALSE(session::isServicePassword("MARLOW52", s)) << "an empty setting turns it off";
     EXPECT_EQ(s.serviceSalesId, "XYZ");
 }
