@@ -11,9 +11,9 @@ namespace {
 
 using schema::Dialect;
 
-class Gathering : public FlashFixture {};
+class FlashGathering : public FlashFixture {};
 
-TEST_F(Gathering, CallsAgainstGoalsScaledToTheRange) {
+TEST_F(FlashGathering, CallsAgainstGoalsScaledToTheRange) {
     Tables t;
     t["MASTPER"] = {person("AB", "Ann ", "Bell")};
     t["SALECODE"] = {{{"SALE_CODE", "APP"}, {"POINTS", 2.0}}};
@@ -50,7 +50,7 @@ TEST_F(Gathering, CallsAgainstGoalsScaledToTheRange) {
     }
 }
 
-TEST_F(Gathering, ProductionNetOrGrossByStatus) {
+TEST_F(FlashGathering, ProductionNetOrGrossByStatus) {
     Tables t;
     t["MASTPER"] = {person("ABC", "Al", "Cole")};
     t["CHG_LOG"] = {change({.sid = "ABC", .status = "D", .date = day(2010, 1, 5), .rmBlock = 10, .washRms = 8,
@@ -80,7 +80,7 @@ TEST_F(Gathering, ProductionNetOrGrossByStatus) {
     }
 }
 
-TEST_F(Gathering, BlankSalesIdKeptByGroupsThenCredited) {
+TEST_F(FlashGathering, BlankSalesIdKeptByGroupsThenCredited) {
     Tables t;
     t["GROUPS"] = {group("", "D", day(2010, 1, 2))};
     t["CHG_LOG"] = {change({.sid = "", .status = "D", .date = day(2010, 2, 6), .washRms = 7, .netRev = 70})};
@@ -92,7 +92,7 @@ TEST_F(Gathering, BlankSalesIdKeptByGroupsThenCredited) {
     EXPECT_EQ(row.bookedRevenue, 70);
 }
 
-TEST_F(Gathering, ConsumptionSkipsCancelledAndUntickedDaysAndAddsTransientOnly) {
+TEST_F(FlashGathering, ConsumptionSkipsCancelledAndUntickedDaysAndAddsTransientOnly) {
     Tables t;
     t["MASTPER"] = {person("AB", "Ann", "Bell")};
     t["DAILYRM"] = {roomDay("AB", "D", day(2010, 1, 3), 10, 1000, "", 9, 900),
@@ -116,7 +116,7 @@ TEST_F(Gathering, ConsumptionSkipsCancelledAndUntickedDaysAndAddsTransientOnly) 
     }
 }
 
-TEST_F(Gathering, CateringCreditOnGoesToTheSecondSalesPerson) {
+TEST_F(FlashGathering, CateringCreditOnGoesToTheSecondSalesPerson) {
     Tables t;
     t["MASTPER"] = {person("ABC", "Al", "Cole"), person("XYZ", "Xa", "Yu")};
     t["CHG_LOG"] = {change({.sid = "ABC", .sid2 = "XYZ", .date = day(2010, 1, 5), .washRms = 10, .netRev = 1000,
@@ -131,7 +131,7 @@ TEST_F(Gathering, CateringCreditOnGoesToTheSecondSalesPerson) {
     EXPECT_EQ(xyz.catering, (std::array<int64_t, 6>{100, 20, 3, 4, 5, 132}));
 }
 
-TEST_F(Gathering, CateringCreditOffKeepsAnEntryWithoutSecondSalesPerson) {
+TEST_F(FlashGathering, CateringCreditOffKeepsAnEntryWithoutSecondSalesPerson) {
     Tables t;
     t["CHG_LOG"] = {change({.sid = "ABC", .sid2 = "", .date = day(2010, 1, 5), .washRms = 10, .netRev = 1000,
                             .food = 100}),
@@ -147,7 +147,7 @@ TEST_F(Gathering, CateringCreditOffKeepsAnEntryWithoutSecondSalesPerson) {
 
 // Two hotels in one SQL database: only this hotel's groups, change log and
 // goals count, also through the definite window.
-TEST_F(Gathering, TwoHotelDatabaseKeepsTheOtherHotelOut) {
+TEST_F(FlashGathering, TwoHotelDatabaseKeepsTheOtherHotelOut) {
     Tables t;
     t["GROUPS"] = {group("AB", "D", day(2010, 1, 2), {}, "H1"),
                    group("ZZ", "D", day(2009, 5, 1), day(2010, 2, 1), "H2")};
@@ -166,7 +166,7 @@ TEST_F(Gathering, TwoHotelDatabaseKeepsTheOtherHotelOut) {
 
 // November 2009 to February 2010: months 11, 12 of 2009 (11 + 12 = 23 units)
 // and 1, 2 of 2010 (3 units); 2008, 2011 and a lower-case type never count.
-TEST_F(Gathering, GoalsAcrossAYearEndInBothDialects) {
+TEST_F(FlashGathering, GoalsAcrossAYearEndInBothDialects) {
     options.beginMonth = "11";
     options.beginYear = 2009;
     options.endMonth = "02";
@@ -195,7 +195,7 @@ TEST_F(Gathering, GoalsAcrossAYearEndInBothDialects) {
     EXPECT_EQ(rowOf(gather1({"H1"}).grid, "Bay", "").productionGoalRooms, rooms + 1000 * 3);
 }
 
-TEST_F(Gathering, NewAccountsAndContactsByWindowAndAccountDate) {
+TEST_F(FlashGathering, NewAccountsAndContactsByWindowAndAccountDate) {
     const std::vector<Row> accounts = {
         account("Old Co", "AB", "F1", day(2005, 1, 1), day(2010, 2, 1)),    // modified in the window
         account("New Co", "AB", "F2", day(2010, 2, 1), day(2010, 5, 1)),    // added in it, modified after
@@ -236,7 +236,7 @@ TEST_F(Gathering, NewAccountsAndContactsByWindowAndAccountDate) {
 }
 
 // Rows are found by the hotel's name: a second hotel of the same name adds to the first one's rows.
-TEST_F(Gathering, HotelsOfOneNameShareTheirRows) {
+TEST_F(FlashGathering, HotelsOfOneNameShareTheirRows) {
     Tables first;
     first["CALLGOAL"] = {callGoal("AB", "APP", 1), callGoal("AB", "TEL", 1)};
     addHotel("H1", "Bay", "1", Dialect::Sql, first);
@@ -254,7 +254,7 @@ TEST_F(Gathering, HotelsOfOneNameShareTheirRows) {
     EXPECT_EQ(rows[0]->calls, 1);
 }
 
-TEST_F(Gathering, XbaseHotelWithCallTableMakesNoRowAndUnknownCodesAreSkipped) {
+TEST_F(FlashGathering, XbaseHotelWithCallTableMakesNoRowAndUnknownCodesAreSkipped) {
     addHotel("H1", "Bay", "1", Dialect::Xbase, {{"CALLGOAL", {callGoal("AB", "APP", 10)}}});
     const FlashResult r = gather1({"H1", "NOPE"});
     EXPECT_TRUE(r.grid.empty());
@@ -262,7 +262,7 @@ TEST_F(Gathering, XbaseHotelWithCallTableMakesNoRowAndUnknownCodesAreSkipped) {
     EXPECT_NE(screen.messages()[0].find("NOPE"), std::string::npos);
 }
 
-TEST_F(Gathering, AMissingTableNamesTheHotel) {
+TEST_F(FlashGathering, AMissingTableNamesTheHotel) {
     addHotel("H1", "Bay", "1", Dialect::Sql, {});
     fs::remove(root / "databases" / "H1" / "CHG_LOG.va1");
     try {

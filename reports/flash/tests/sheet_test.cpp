@@ -27,7 +27,7 @@ FlashRow personRow(const std::string& region, const std::string& hotel, const st
     return r;
 }
 
-class Sheet : public ::testing::Test {
+class FlashSheetTest : public ::testing::Test {
 protected:
     void SetUp() override { installed_ = std::make_unique<ScreenOverride>(screen); }
 
@@ -53,7 +53,7 @@ private:
     std::unique_ptr<ScreenOverride> installed_;
 };
 
-TEST_F(Sheet, LayoutWithoutCatering) {
+TEST_F(FlashSheetTest, LayoutWithoutCatering) {
     options.hidePoints = true;
     wb::Worksheet& s = write({});
     EXPECT_EQ(text(s, "A2"), "Sales Results Flash Report");
@@ -97,7 +97,7 @@ TEST_F(Sheet, LayoutWithoutCatering) {
     EXPECT_FALSE(grey(s, 9, 45));
 }
 
-TEST_F(Sheet, LayoutWithCateringAndTransient) {
+TEST_F(FlashSheetTest, LayoutWithCateringAndTransient) {
     options.catering = true;
     options.transient = true;
     options.status = {true, true, true};
@@ -119,7 +119,7 @@ TEST_F(Sheet, LayoutWithCateringAndTransient) {
     EXPECT_FALSE(grey(s, 2, 44));  // AR is catering now
 }
 
-TEST_F(Sheet, StatusLineWordsOnlyBehindDefinite) {
+TEST_F(FlashSheetTest, StatusLineWordsOnlyBehindDefinite) {
     struct Case {
         StatusBoxes boxes;
         const char* text;
@@ -127,7 +127,7 @@ TEST_F(Sheet, StatusLineWordsOnlyBehindDefinite) {
     for (const Case& c : cases) EXPECT_EQ(statusText(c.boxes), c.text);
 }
 
-TEST_F(Sheet, HotelAndRegionSpacing) {
+TEST_F(FlashSheetTest, HotelAndRegionSpacing) {
     const std::vector<FlashRow> rows = {personRow("1", "Alpha", "A1"), personRow("1", "Alpha", "A2"),
                                         personRow("1", "Beta", "B1"), personRow("2", "Gamma", "C1")};
     struct Case {
@@ -158,7 +158,7 @@ TEST_F(Sheet, HotelAndRegionSpacing) {
     }
 }
 
-TEST_F(Sheet, ARunSharesOneSheetRowAndKeepsAnEarlierQuotient) {
+TEST_F(FlashSheetTest, ARunSharesOneSheetRowAndKeepsAnEarlierQuotient) {
     FlashRow first = personRow("1", "Alpha", "AB");
     first.bookedRooms = 10;
     first.productionGoalRooms = 5;
@@ -183,7 +183,7 @@ TEST_F(Sheet, ARunSharesOneSheetRowAndKeepsAnEarlierQuotient) {
     EXPECT_EQ(s.cells(7, 41).value().toDouble(), 0);    // no catering: AO holds new accounts
 }
 
-TEST_F(Sheet, CateringColumnsAndAccountCountsMove) {
+TEST_F(FlashSheetTest, CateringColumnsAndAccountCountsMove) {
     FlashRow r = personRow("1", "Alpha", "AB");
     r.catering = {1, 2, 3, 4, 5, 15};
     r.newAccounts = 6;
@@ -201,7 +201,7 @@ TEST_F(Sheet, CateringColumnsAndAccountCountsMove) {
     EXPECT_TRUE(without.cells(7, 46).value().isNull());
 }
 
-TEST_F(Sheet, HeadingsAndShadingOfTheSecondForm) {
+TEST_F(FlashSheetTest, HeadingsAndShadingOfTheSecondForm) {
     const FlashRow one = personRow("1", "Alpha", "AB");
     options.catering = true;  // the second form always has the block
     wb::Worksheet& ticked = write({one}, kFlashRep2Style);
@@ -231,7 +231,7 @@ TEST_F(Sheet, HeadingsAndShadingOfTheSecondForm) {
     EXPECT_FALSE(unticked.style(5, 7).bold);
 }
 
-TEST_F(Sheet, SavedWorkbookKeepsMergesFreezeAndPrintTitles) {
+TEST_F(FlashSheetTest, SavedWorkbookKeepsMergesFreezeAndPrintTitles) {
     write({personRow("1", "Alpha", "AB")});
     const auto file = std::filesystem::temp_directory_path() / ("flash_sheet_" + std::to_string(::getpid()) + ".xlsx");
     screen.workbooks.back()->saveAs(file);
