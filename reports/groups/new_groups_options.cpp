@@ -8,16 +8,18 @@
 
 namespace reports::groups {
 
-bool NewGroupsOptions::kindDatesGiven() const {
-    if (kind == DateKind::Arrival) return arrivalRangeGiven();
-    return !bookedFrom.isNull() && !bookedTo.isNull();
-}
+namespace {
+
+// An empty date edit reads as the zero date, 1899-12-30.
+core::Date orZeroDate(core::Date d) { return d.isNull() ? core::Date::fromSerial(0) : d; }
+
+}  // namespace
 
 std::optional<NewGroupsOptions> readNewGroupsOptions(const ReportForm& f) {
     NewGroupsOptions o;
     o.kind = f.isTicked("RzRadioButton16") ? DateKind::Booked : DateKind::Arrival;
-    o.bookedFrom = f.date("RzDateTimeEdit9");
-    o.bookedTo = f.date("RzDateTimeEdit10");
+    o.bookedFrom = orZeroDate(f.date("RzDateTimeEdit9"));
+    o.bookedTo = orZeroDate(f.date("RzDateTimeEdit10"));
     o.arrivalFrom = f.date("RzDateTimeEdit26");
     o.arrivalTo = f.date("RzDateTimeEdit27");
     o.definites = f.isTicked("RzCheckBox2");

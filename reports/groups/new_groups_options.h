@@ -18,7 +18,7 @@ enum class GroupOrder { SalesPersonStatus, StatusSalesPerson, ArrivalDate, Accou
 
 struct NewGroupsOptions {
     DateKind kind = DateKind::Booked;
-    core::Date bookedFrom, bookedTo;    // "Booked On Dates:"
+    core::Date bookedFrom, bookedTo;    // "Booked On Dates:"; an empty edit reads as the zero date
     core::Date arrivalFrom, arrivalTo;  // "Arrival Dates:" ... "Through"
     bool definites = true, tentatives = false, prospects = false;
     bool printAllGroups = false, canceledOnly = false;
@@ -33,8 +33,8 @@ struct NewGroupsOptions {
     // Both arrival dates given: then only groups arriving within them are kept.
     bool arrivalRangeGiven() const { return !arrivalFrom.isNull() && !arrivalTo.isNull(); }
     bool topMode() const { return topCount > 0; }
-    // The dates of the chosen kind, both present.
-    bool kindDatesGiven() const;
+    // The arrival kind cannot run without both arrival dates.
+    bool datesMissing() const { return kind == DateKind::Arrival && !arrivalRangeGiven(); }
     // Rows of a hotel read at most.
     int rowLimit() const { return topMode() ? topCount : 99999; }
     // "Account Only" writes one list without hotel sub-totals.

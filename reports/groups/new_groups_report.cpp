@@ -55,7 +55,7 @@ std::vector<NewGroupRow> gatherNewGroups(UnitState& unit, const NewGroupsOptions
 }
 
 void runNewGroups(UnitState& unit, const NewGroupsOptions& o, wb::Application& app, const HotelProgress& progress) {
-    if (!o.kindDatesGiven()) {
+    if (o.datesMissing()) {
         screen().beep();
         screen().message("Please Choose Dates for Report!");
         return;

@@ -127,6 +127,13 @@ TEST_F(GroupsForm, ArrivalKindWithoutArrivalDatesSendsNothing) {
     EXPECT_EQ(screen.messages(), std::vector<std::string>{"Please Choose Dates for Report!"});
 }
 
+TEST_F(GroupsForm, BookedKindWithOnlyArrivalDatesSelectsTheZeroDate) {
+    run("9", "RzDateTimeEdit26", kFrom, "RzDateTimeEdit27", kTo);
+    int placeholders = 0;
+    for (int r = 8; r < 100; ++r) placeholders += text(r, 4) == "No New Groups";
+    EXPECT_EQ(placeholders, static_cast<int>(set_.hotels.size()));
+}
+
 TEST_F(GroupsForm, LostBusinessListsEveryLostRecordOfTheRange) {
     run("15", "RzDateTimeEdit21", kFrom, "RzDateTimeEdit22", kTo);
     const int64_t lost = sumOverHotels([](const sample::SetHotel&) {
