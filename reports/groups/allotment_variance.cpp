@@ -11,6 +11,7 @@
 #include "reports/frame/excel/excel_output.h"
 #include "reports/frame/reports_forms.h"
 #include "reports/frame/screen.h"
+#include "reports/groups/list_sheet_frame.h"
 
 namespace reports::groups {
 
@@ -120,22 +121,8 @@ std::vector<VarianceRow> gatherVariances(UnitState& unit, const VarianceOptions&
 }
 
 void writeVarianceSheet(wb::Worksheet& s, const std::vector<VarianceRow>& rows, const VarianceOptions& o) {
-    s.range("E2").setValue("Room Allotment Variance Report");
-    SetSize(s.range("E2"), 12);
-    SetSize(s.range("E3", "E5"), 10);
-    SetBold(s.range("E2", "E5"));
-    SetBold(s.range("A5", "BD6"));
-    s.pageSetup().setOrientation(wb::xl::Landscape);
-    SetListMargins(s.pageSetup());
-    SetText(s.range("E3"), DateRangeHeading(o.from, o.to));
+    writeListFrame(s, "Room Allotment Variance Report", o.from, o.to, {25, 2, 8, 6, 9, 9, 9, 9});
     s.range("E4").setValue(o.gross ? "GROSS Rooms" : "NET Rooms");
-    s.range("A1", "BD500").entireColumn().setColumnWidth(5);
-    const double widths[] = {25, 2, 8, 6, 9, 9, 9, 9};
-    for (int c = 0; c < 8; ++c) s.cells(1, c + 1).entireColumn().setColumnWidth(widths[c]);
-    s.range("A1", "BD1000").font().setName("Arial");
-    SetSize(s.range("A5", "BD1000"), 8);
-    s.range("A2", "BD5").setHorizontalAlignment(wb::xl::Center);
-    s.range("A6", "BD6").setHorizontalAlignment(wb::xl::Right);
 
     int row = 6;
     const std::string* previous = rows.empty() ? nullptr : &rows.front().hotel;

@@ -7,6 +7,7 @@
 #include "reports/frame/excel/excel_output.h"
 #include "reports/frame/reports_forms.h"
 #include "reports/frame/screen.h"
+#include "reports/groups/list_sheet_frame.h"
 
 namespace reports::groups {
 
@@ -104,26 +105,6 @@ void writeLostRow(wb::Worksheet& s, int row, const LostRow& r) {
     for (const auto& [col, v] : money) s.cells(row, col).setValue(v);
 }
 
-void writeSetUp(wb::Worksheet& s, const LostBusinessOptions& o) {
-    s.range("E2").setValue("Lost Business Report");
-    SetSize(s.range("E2"), 12);
-    SetSize(s.range("E3", "E5"), 10);
-    SetBold(s.range("E2", "E5"));
-    SetBold(s.range("A5", "BD6"));
-    s.pageSetup().setOrientation(wb::xl::Landscape);
-    SetListMargins(s.pageSetup());
-    SetText(s.range("E3"), DateRangeHeading(o.from, o.to));
-    s.range("A1", "BD500").entireColumn().setColumnWidth(5);
-    const double widths[] = {21, 1, 8, 8, 33, 10, 12, 12, 25, 8, 20, 9, 10, 10, 7, 7, 8, 8, 8, 8};
-    for (int c = 0; c < 20; ++c) s.cells(1, c + 1).entireColumn().setColumnWidth(widths[c]);
-    s.range("A1", "BD1000").font().setName("Arial");
-    SetSize(s.range("A5", "BD1000"), 8);
-    s.range("A2", "BD5").setHorizontalAlignment(wb::xl::Center);
-    s.range("A6", "BD6").setHorizontalAlignment(wb::xl::Right);
-    s.range("P5", "P1000").setNumberFormat(numfmt::kCents);
-    s.pageSetup().setPrintTitleRows("$1:$6");
-}
-
 void writeHeadings(wb::Worksheet& s) {
     s.range("A5", "BD6").setHorizontalAlignment(wb::xl::Left);
     s.range("L6", "BD6").setHorizontalAlignment(wb::xl::Right);
@@ -178,7 +159,9 @@ std::vector<LostRow> gatherLostBusiness(UnitState& unit, const LostBusinessOptio
 }
 
 void writeLostBusinessSheet(wb::Worksheet& s, const std::vector<LostRow>& rows, const LostBusinessOptions& o) {
-    writeSetUp(s, o);
+    writeListFrame(s, "Lost Business Report", o.from, o.to,
+                   {21, 1, 8, 8, 33, 10, 12, 12, 25, 8, 20, 9, 10, 10, 7, 7, 8, 8, 8, 8}, "$1:$6");
+    s.range("P5", "P1000").setNumberFormat(numfmt::kCents);
     int row = 6;
     Totals totals;
     const std::string* hotel = rows.empty() ? nullptr : &rows.front().hotel;

@@ -124,8 +124,7 @@ void writeHeading(wb::Worksheet& s, const NewGroupsOptions& o) {
     SetSize(s.range("F3", "F5"), 10);
     SetBold(s.range("F2", "G5"));
     SetBold(s.range("A5", "BD7"));
-    s.pageSetup().setOrientation(wb::xl::Landscape);
-    SetListMargins(s.pageSetup());
+    ApplyPageLayout(s, PageLayout{});
     if (o.kind == DateKind::Arrival)
         SetText(s.range("F3"), DateRangeHeading(o.arrivalFrom, o.arrivalTo));
     else
