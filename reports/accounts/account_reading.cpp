@@ -55,6 +55,8 @@ void forEachHotel(UnitState& unit, HotelSession& session, const std::string& rou
     }
 }
 
+core::Date orZeroDate(core::Date d) { return d.isNull() ? core::Date::fromSerial(0) : d; }
+
 BeforeHotel showCode(const Progress& progress, const std::string& label) {
     return [progress, label](const std::string& code) {
         if (progress) progress(label, code);

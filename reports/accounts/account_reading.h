@@ -84,6 +84,9 @@ void stableSortByKey(std::vector<T>& items, KeyOf keyOf) {
     items = std::move(sorted);
 }
 
+// An empty date edit reads as the zero date, 30 December 1899.
+core::Date orZeroDate(core::Date d);
+
 // A memo's text as a statement tail: every line followed by a line break; ""
 // when the memo holds only blanks.
 std::string memoTail(const std::string& memoText);

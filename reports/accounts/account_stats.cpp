@@ -41,8 +41,7 @@ void writeAccountStatsSheet(wb::Worksheet& s, const std::vector<HotelLine>& line
 
 void runAccountStats(UnitState& unit, core::Date traceDate, wb::Application& app) {
     Hourglass busy;  // until the sheet is written
-    // An empty picker reads as the zero date.
-    if (traceDate.isNull()) traceDate = core::Date::fromSerial(0);
+    traceDate = orZeroDate(traceDate);
     const std::vector<HotelLine> lines = gatherAccountStats(unit, traceDate);
     ExcelOutput out(app);
     writeAccountStatsSheet(out.sheet(), lines, traceDate);

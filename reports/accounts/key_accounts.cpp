@@ -14,8 +14,6 @@ namespace reports::accounts {
 
 namespace {
 
-core::Date orZeroDate(core::Date d) { return d.isNull() ? core::Date::fromSerial(0) : d; }
-
 // A text cut to a field's width in characters (UTF-8 kept whole).
 std::string cut(const std::string& text, size_t width) {
     size_t chars = 0;

@@ -15,9 +15,6 @@ namespace reports::accounts {
 
 namespace {
 
-// An empty date edit reads as the zero date, 30 December 1899.
-core::Date orZeroDate(core::Date d) { return d.isNull() ? core::Date::fromSerial(0) : d; }
-
 std::string segmentCondition(const std::string& where, const NewAccountOptions& o) {
     return o.segment.empty() ? where : SqlAnd(where, "segment = " + SqlLiteral(o.segment));
 }
