@@ -100,13 +100,7 @@ std::string quickSaveStatement(const std::string& prefix, const QuickSaveOptions
         statement += "Select FILE_CODE, C_SAL, C_FIRST, C_LAST, ACCT_NAME, Email, DONOTEMAIL From Contacts ";
     // Without the address columns the statement has two blanks before Where.
     if (o.withEmailOnly) statement += o.includeAddress ? "Where EMAIL > ''" : " Where EMAIL > ''";
-    const std::string tail = memoTail(o.tail);
-    if (!tail.empty()) {
-        statement += " " + tail;
-        if (o.withEmailOnly) statement += " AND ((EMAIL > ''))";
-    }
-    RequireSingleSelect(statement);
-    return statement;
+    return withContactTail(std::move(statement), o.tail, o.withEmailOnly);
 }
 
 std::vector<ContactRecord> gatherQuickSave(UnitState& unit, const QuickSaveOptions& o,

@@ -63,17 +63,21 @@ void runCountContacts(UnitState& unit, wb::Application& app) {
 
 void CountContacts(TReports& form) { runCountContacts(form.unit(), wb::Application::shared()); }
 
-std::string contactListStatement(const std::string& prefix, const ContactListOptions& o) {
-    std::string statement = prefix +
-                            "Select C_SAL, C_FIRST, C_LAST, ACCT_NAME, ADDR1, ADDR2, CITY, STATE, ZIP, C_PHONE, "
-                            "C_Title, SALES_ID, SEGMENT, Email, DONOTEMAIL From Contacts ";
-    const std::string tail = memoTail(o.tail);
+std::string withContactTail(std::string statement, const std::string& memoText, bool withEmailOnly) {
+    const std::string tail = memoTail(memoText);
     if (!tail.empty()) {
         statement += " " + tail;
-        if (o.withEmailOnly) statement += " AND ((EMAIL > ''))";
+        if (withEmailOnly) statement += " AND ((EMAIL > ''))";
     }
     RequireSingleSelect(statement);
     return statement;
+}
+
+std::string contactListStatement(const std::string& prefix, const ContactListOptions& o) {
+    return withContactTail(prefix +
+                               "Select C_SAL, C_FIRST, C_LAST, ACCT_NAME, ADDR1, ADDR2, CITY, STATE, ZIP, C_PHONE, "
+                               "C_Title, SALES_ID, SEGMENT, Email, DONOTEMAIL From Contacts ",
+                           o.tail, o.withEmailOnly);
 }
 
 std::vector<HotelLine> gatherContactList(UnitState& unit, const ContactListOptions& o) {

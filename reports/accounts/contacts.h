@@ -31,6 +31,11 @@ void writeContactCountSheet(wb::Worksheet& s, const std::vector<HotelLine>& line
 void runCountContacts(UnitState& unit, wb::Application& app);
 void CountContacts(TReports& form);
 
+// A contact statement with the memo's tail (and, for contacts with an e-mail
+// address, its condition on EMAIL); throws std::invalid_argument when it is
+// anything but one SELECT.
+std::string withContactTail(std::string statement, const std::string& memoText, bool withEmailOnly);
+
 // The statement with the prefix and the memo's tail; throws std::invalid_argument
 // when it is anything but one SELECT.
 std::string contactListStatement(const std::string& prefix, const ContactListOptions& o);

@@ -198,24 +198,23 @@ KeyAccountTables gatherAccountProfiles(UnitState& unit, const KeyAccountOptions&
     return out;
 }
 
-void KeyAccts(TReports2& form) {
+namespace {
+
+using Gathering = KeyAccountTables (*)(UnitState&, const KeyAccountOptions&, const Progress&);
+
+void runKeyAccountReport(TReports2& form, Gathering gather) {
     const KeyAccountOptions o = readKeyAccountOptions(form);
     KeyAccountTables tables;
     {
         Hourglass busy;  // given back before the workbook opens
-        tables = gatherKeyAccounts(form.unit(), o, formProgress(form));
+        tables = gather(form.unit(), o, formProgress(form));
     }
     writeKeyAccountWorkbook(tables, o, wb::Application::shared());
 }
 
-void AcctProfile(TReports2& form) {
-    const KeyAccountOptions o = readKeyAccountOptions(form);
-    KeyAccountTables tables;
-    {
-        Hourglass busy;  // given back before the workbook opens
-        tables = gatherAccountProfiles(form.unit(), o, formProgress(form));
-    }
-    writeKeyAccountWorkbook(tables, o, wb::Application::shared());
-}
+}  // namespace
+
+void KeyAccts(TReports2& form) { runKeyAccountReport(form, gatherKeyAccounts); }
+void AcctProfile(TReports2& form) { runKeyAccountReport(form, gatherAccountProfiles); }
 
 }  // namespace reports::accounts
