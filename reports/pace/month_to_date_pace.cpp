@@ -11,22 +11,15 @@ namespace reports::pace {
 
 namespace {
 
-const PaceSheetStyle kMonthToDateStyle{12, 75, 8, 22, 11, 9, 8, 8, false};
-
 // The note of an empty cut-off names the zero date, as the report always has.
 core::Date shownCutoff(core::Date cutoff) { return cutoff.isNull() ? core::Date::fromYmd(1899, 12, 30) : cutoff; }
 
 }  // namespace
 
 PaceSheet monthToDateSheet(const MonthToDateOptions& o) {
-    PaceSheet s;
-    s.style = kMonthToDateStyle;
+    PaceSheet s{kTwelveMonthStyle,
+                sheetTexts({o.net, o.definitesOnly, o.showBudget, o.sortByName}, calendarMonths(o.year).monthStarts())};
     PaceSheetTexts& t = s.texts;
-    t.net = o.net;
-    t.definitesOnly = o.definitesOnly;
-    t.showBudget = o.showBudget;
-    t.sortByName = o.sortByName;
-    t.monthStarts = calendarMonths(o.year).monthStarts();
     if (o.beginMonth > 1) {
         t.onBooksNote = "(actuals used prior to " + core::shortDate(shownCutoff(o.cutoff)) + ")";
         t.lastYearNote = "(actuals used prior to " + o.beginMonthText + "-" + std::to_string(o.year - 1) + ")";
@@ -35,11 +28,7 @@ PaceSheet monthToDateSheet(const MonthToDateOptions& o) {
     t.company = PaceSheetTexts::Company::TotalsWithNewBusiness;
     t.companyBudgetFollowsShowBudget = true;
     t.companyNet = o.snapshotNet;
-    if (o.newBusinessRange()) {
-        t.newBusinessRows = true;
-        t.newBusinessRange = rangeCaption(o.newFrom, o.newTo);
-        t.companyRange = t.newBusinessRange;
-    }
+    addNewBusiness(t, o.newFrom, o.newTo, true);
     return s;
 }
 

@@ -46,8 +46,4 @@ PaceRun runPaceLoop(UnitState& unit, const PaceLoop& loop) {
     return run;
 }
 
-std::string rangeCaption(core::Date from, core::Date to) {
-    return "From " + core::shortDate(from) + " through " + core::shortDate(to);
-}
-
 }  // namespace reports::pace

@@ -38,7 +38,4 @@ struct PaceLoop {
 
 PaceRun runPaceLoop(UnitState& unit, const PaceLoop& loop);
 
-// "From " + from + " through " + to, both as short dates.
-std::string rangeCaption(core::Date from, core::Date to);
-
 }  // namespace reports::pace

@@ -311,6 +311,27 @@ std::string regionCaption(const std::string& region) {
 
 int blockHeight(const PaceSheetTexts& t) { return blockHeightOf(t); }
 
+std::string rangeCaption(core::Date from, core::Date to) {
+    return "From " + core::shortDate(from) + " through " + core::shortDate(to);
+}
+
+PaceSheetTexts sheetTexts(const SheetSwitches& s, std::vector<core::Date> monthStarts) {
+    PaceSheetTexts t;
+    t.net = s.net;
+    t.definitesOnly = s.definitesOnly;
+    t.showBudget = s.showBudget;
+    t.sortByName = s.sortByName;
+    t.monthStarts = std::move(monthStarts);
+    return t;
+}
+
+void addNewBusiness(PaceSheetTexts& t, core::Date from, core::Date to, bool rangeOnCompanyPage) {
+    if (from.isNull() || to.isNull()) return;
+    t.newBusinessRows = true;
+    t.newBusinessRange = rangeCaption(from, to);
+    if (rangeOnCompanyPage) t.companyRange = t.newBusinessRange;
+}
+
 void writePaceSheet(wb::Worksheet& s, const PaceSheet& sheet, const std::vector<HotelPace>& hotels,
                     const CompanyPace* company) {
     Writer w(s, sheet);

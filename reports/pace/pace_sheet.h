@@ -64,6 +64,20 @@ struct PaceSheet {
     PaceSheetTexts texts;
 };
 
+// The twelve-month sheets' style: widths 8, 11, 9, font 8, zoom 75, no page
+// changes with "Sort By Hotel Name".
+inline constexpr PaceSheetStyle kTwelveMonthStyle{12, 75, 8, 22, 11, 9, 8, 8, false};
+
+// The texts every report takes from its tab's switches.
+struct SheetSwitches {
+    bool net = true, definitesOnly = false, showBudget = false, sortByName = false;
+};
+PaceSheetTexts sheetTexts(const SheetSwitches& s, std::vector<core::Date> monthStarts);
+// "From " + from + " through " + to, both as short dates.
+std::string rangeCaption(core::Date from, core::Date to);
+// New-business rows in each block when both dates are set; the range also on the company page.
+void addNewBusiness(PaceSheetTexts& t, core::Date from, core::Date to, bool rangeOnCompanyPage);
+
 // "'Jan-10": the month of start + 16 days (a null start: the zero date's).
 std::string monthHeading(core::Date start);
 // The region's description in the session's region list by position; "Region " + the

@@ -101,18 +101,9 @@ std::vector<core::Date> readAccountingHotel(PaceSource& source, const RoomPaceOp
 
 PaceSheet roomPaceSheet(const RoomPaceOptions& o, RoomPaceKind kind, const PaceRun& run) {
     const RoomPaceProfile& p = profile(kind);
-    PaceSheet s;
-    s.style = p.style;
-    s.texts.net = o.net;
-    s.texts.definitesOnly = o.definitesOnly;
-    s.texts.showBudget = o.showBudget;
-    s.texts.sortByName = o.sortByName;
-    s.texts.monthStarts = run.monthStarts;
+    PaceSheet s{p.style, sheetTexts({o.net, o.definitesOnly, o.showBudget, o.sortByName}, run.monthStarts)};
     s.texts.company = p.company;
-    if (kind == RoomPaceKind::WithNewBusiness && o.newBusinessRange()) {
-        s.texts.newBusinessRows = true;
-        s.texts.newBusinessRange = rangeCaption(o.newFrom, o.newTo);
-    }
+    if (kind == RoomPaceKind::WithNewBusiness) addNewBusiness(s.texts, o.newFrom, o.newTo, false);
     return s;
 }
 

@@ -11,19 +11,12 @@ namespace {
 
 constexpr const char* kProgressLabel = "Label60";
 
-const PaceSheetStyle kTwelveMonthStyle{12, 75, 8, 22, 11, 9, 8, 8, false};
-
 }  // namespace
 
 PaceSheet twelveMonthSheet(const TwelveMonthOptions& o) {
-    PaceSheet s;
-    s.style = kTwelveMonthStyle;
+    PaceSheet s{kTwelveMonthStyle,
+                sheetTexts({o.net, o.definitesOnly, o.showBudget, o.sortByName}, calendarMonths(o.year).monthStarts())};
     PaceSheetTexts& t = s.texts;
-    t.net = o.net;
-    t.definitesOnly = o.definitesOnly;
-    t.showBudget = o.showBudget;
-    t.sortByName = o.sortByName;
-    t.monthStarts = calendarMonths(o.year).monthStarts();
     const std::string year = std::to_string(o.year), lastYear = std::to_string(o.year - 1);
     if (o.beginMonth > 1) {
         t.onBooksNote = "(actuals used prior to " + o.beginMonthText + "-" + year + ")";
@@ -34,11 +27,7 @@ PaceSheet twelveMonthSheet(const TwelveMonthOptions& o) {
     t.lastYearActualRows = o.lastYearActuals;
     t.lastYearText = lastYear;
     t.company = PaceSheetTexts::Company::TotalsWithNewBusiness;
-    if (o.newBusinessRange()) {
-        t.newBusinessRows = true;
-        t.newBusinessRange = rangeCaption(o.newFrom, o.newTo);
-        t.companyRange = t.newBusinessRange;
-    }
+    addNewBusiness(t, o.newFrom, o.newTo, true);
     return s;
 }
 
