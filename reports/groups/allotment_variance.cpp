@@ -11,6 +11,7 @@
 #include "reports/frame/excel/excel_output.h"
 #include "reports/frame/reports_forms.h"
 #include "reports/frame/screen.h"
+#include "reports/groups/group_reading.h"
 #include "reports/groups/list_sheet_frame.h"
 
 namespace reports::groups {
@@ -144,11 +145,7 @@ void writeVarianceSheet(wb::Worksheet& s, const std::vector<VarianceRow>& rows, 
 
 void runCheckAllotment(UnitState& unit, const VarianceOptions& o, wb::Application& app,
                        const RebuildProgress& rebuildProgress) {
-    if (o.from.isNull() || o.to.isNull()) {
-        screen().beep();
-        screen().message("Please Choose Dates for Report!");
-        return;
-    }
+    if (!datesChosen(!o.from.isNull() && !o.to.isNull())) return;
     Hourglass busy;
     const std::vector<VarianceRow> rows = gatherVariances(unit, o, rebuildProgress);
     ExcelOutput out(app);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "reports/frame/connect/dialect.h"
+#include "reports/frame/screen.h"
+
 namespace reports::groups {
 
 void runStatement(sql::ClientQuery& q, std::string statement) {
@@ -27,6 +30,23 @@ const std::string* KeyedTexts::find(const std::string& key) const {
     if (isEmptyKey(key)) return nullptr;
     auto it = texts_.find(key);
     return it == texts_.end() ? nullptr : &it->second;
+}
+
+bool datesChosen(bool given) {
+    if (given) return true;
+    screen().beep();
+    screen().message("Please Choose Dates for Report!");
+    return false;
+}
+
+bool readsOnly(const std::string& statement, const std::string& report) {
+    try {
+        RequireSingleSelect(statement);
+        return true;
+    } catch (const std::invalid_argument& e) {
+        screen().message("The condition typed for the " + report + " was refused. " + e.what());
+        return false;
+    }
 }
 
 void readHotel(const HotelStep& hotel, std::string_view what, const std::function<void()>& read) {

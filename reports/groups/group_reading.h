@@ -65,6 +65,13 @@ void orderByText(std::vector<Row>& rows, KeyOf keyOf) {
     rows.swap(sorted);
 }
 
+// The checks a report makes before it reads any hotel; each shows its notice
+// and returns false when the report must not run.
+// Both dates given, else a beep and "Please Choose Dates for Report!".
+bool datesChosen(bool given);
+// A statement carrying text typed by the user reads and only reads.
+bool readsOnly(const std::string& statement, const std::string& report);
+
 // Runs `read`; an error is thrown again naming the hotel and what was read.
 void readHotel(const HotelStep& hotel, std::string_view what, const std::function<void()>& read);
 

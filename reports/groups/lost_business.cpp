@@ -181,17 +181,8 @@ void writeLostBusinessSheet(wb::Worksheet& s, const std::vector<LostRow>& rows, 
 
 void runLostBusiness(UnitState& unit, const LostBusinessOptions& o, wb::Application& app,
                      const HotelProgress& progress) {
-    if (o.from.isNull() || o.to.isNull()) {
-        screen().beep();
-        screen().message("Please Choose Dates for Report!");
-        return;
-    }
-    try {
-        RequireSingleSelect(lostBusinessStatements(unit.SqlPrefix, o).lostBus);
-    } catch (const std::invalid_argument& e) {
-        screen().message(std::string("The condition typed for the lost business report was refused. ") + e.what());
-        return;
-    }
+    if (!datesChosen(!o.from.isNull() && !o.to.isNull())) return;
+    if (!readsOnly(lostBusinessStatements(unit.SqlPrefix, o).lostBus, "lost business report")) return;
     Hourglass busy;
     const std::vector<LostRow> rows = gatherLostBusiness(unit, o, progress);
     ExcelOutput out(app);

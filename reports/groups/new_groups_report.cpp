@@ -55,17 +55,8 @@ std::vector<NewGroupRow> gatherNewGroups(UnitState& unit, const NewGroupsOptions
 }
 
 void runNewGroups(UnitState& unit, const NewGroupsOptions& o, wb::Application& app, const HotelProgress& progress) {
-    if (o.datesMissing()) {
-        screen().beep();
-        screen().message("Please Choose Dates for Report!");
-        return;
-    }
-    try {
-        checkNewGroupsStatement(unit.SqlPrefix, o);
-    } catch (const std::invalid_argument& e) {
-        screen().message(std::string("The condition typed for the new groups report was refused. ") + e.what());
-        return;
-    }
+    if (!datesChosen(!o.datesMissing())) return;
+    if (!readsOnly(groupsStatement(unit.SqlPrefix, o, groupsCondition(o, {})), "new groups report")) return;
     Hourglass busy;
     const std::vector<NewGroupRow> rows = gatherNewGroups(unit, o, progress);
     ExcelOutput out(app);

@@ -72,8 +72,4 @@ std::string cateringStatement(const std::string& condition) {
            "From DailyFB Where Event_no in (select Event_No from ##Temp)";
 }
 
-void checkNewGroupsStatement(const std::string& sqlPrefix, const NewGroupsOptions& o) {
-    RequireSingleSelect(groupsStatement(sqlPrefix, o, groupsCondition(o, {})));
-}
-
 }  // namespace reports::groups

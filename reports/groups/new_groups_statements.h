@@ -2,8 +2,9 @@
 // The statements of the new groups report: the selection condition built per
 // hotel from the options, the GROUPS read and the catering read (two statements
 // in one text: the selected events into a temporary table, then their DAILYFB
-// rows). Typed filters are quoted; the memo is the user's own condition and
-// must leave the statement a single read (checkNewGroupsStatement).
+// rows). Typed filters are quoted; the memo is the user's own condition: the
+// report runs only when the GROUPS statement it makes is a single read, and the
+// catering text reuses that same condition.
 
 #include <string>
 
@@ -18,9 +19,5 @@ inline constexpr const char* kAllHotelsCode = "VALMERE";
 std::string groupsCondition(const NewGroupsOptions& o, const std::string& hotelCode);
 std::string groupsStatement(const std::string& sqlPrefix, const NewGroupsOptions& o, const std::string& condition);
 std::string cateringStatement(const std::string& condition);
-
-// Refuses (std::invalid_argument) options whose memo makes the GROUPS
-// statement anything but one SELECT; the catering text reuses the same condition.
-void checkNewGroupsStatement(const std::string& sqlPrefix, const NewGroupsOptions& o);
 
 }  // namespace reports::groups

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "reports/frame/connect/dialect.h"
 #include "reports/groups/new_groups_statements.h"
 
 namespace reports::groups {
@@ -121,10 +122,11 @@ TEST(NewGroupsStatements, StatementAndCateringText) {
 TEST(NewGroupsStatements, MemoMayOnlyNarrowTheRead) {
     NewGroupsOptions o = booked();
     o.memo = " AND (segment = 'A;B')";
-    EXPECT_NO_THROW(checkNewGroupsStatement("#T 300000 ", o));
+    auto check = [&] { RequireSingleSelect(groupsStatement("#T 300000 ", o, groupsCondition(o, "H1"))); };
+    EXPECT_NO_THROW(check());
     for (const char* memo : {"; delete from groups", " AND (1 = 1); drop table groups", " -- rest"}) {
         o.memo = memo;
-        EXPECT_THROW(checkNewGroupsStatement("#T 300000 ", o), std::invalid_argument) << memo;
+        EXPECT_THROW(check(), std::invalid_argument) << memo;
     }
 }
 
