@@ -38,16 +38,9 @@ std::optional<MonthToDateOptions> readMonthToDateOptions(TReports& form) {
     auto begin = reportMonth(o.beginMonthText, "Begin Month:");
     if (!begin) return std::nullopt;
     o.beginMonth = *begin;
-    o.year = form.value("RzSpinEdit4");
+    readTwelveMonthTab(form, o);
     o.cutoff = form.date("RzDateTimeEdit25");
-    o.net = form.isTicked("RzRadioButton21");
     o.snapshotNet = form.isTicked("RzRadioButton14");
-    o.definitesOnly = form.isTicked("RzCheckBox13");
-    o.showBudget = form.isTicked("RzCheckBox12");
-    o.pastYear = form.isTicked("RzCheckBox15");
-    o.sortByName = form.isTicked("CheckBox8");
-    o.newFrom = form.date("RzDateTimeEdit23");
-    o.newTo = form.date("RzDateTimeEdit24");
     return o;
 }
 

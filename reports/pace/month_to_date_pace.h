@@ -12,23 +12,16 @@
 #include "platform/workbook/application.h"
 #include "reports/frame/reports_forms.h"
 #include "reports/pace/pace_run.h"
+#include "reports/pace/pace_tab.h"
 #include "reports/pace/pace_sheet.h"
 
 namespace reports::pace {
 
-struct MonthToDateOptions {
+struct MonthToDateOptions : TwelveMonthTab {
     std::string beginMonthText;
     int beginMonth = 1;
-    int year = 0;
-    core::Date cutoff;           // "Actuals Prior To:" (null: none)
-    bool net = true;             // this year's figures (TabSheet15)
-    bool snapshotNet = true;     // the snapshot row and the company page (TabSheet11 "Net Rooms:")
-    bool definitesOnly = false;
-    bool showBudget = false;
-    bool pastYear = false;
-    bool sortByName = false;
-    core::Date newFrom, newTo;
-    bool newBusinessRange() const { return !newFrom.isNull() && !newTo.isNull(); }
+    core::Date cutoff;        // "Actuals Prior To:" (null: none)
+    bool snapshotNet = true;  // the snapshot row and the company page (TabSheet11 "Net Rooms:")
 };
 
 // The report's sheet: style, option lines, notes and month headings.

@@ -41,16 +41,9 @@ std::optional<TwelveMonthOptions> readTwelveMonthOptions(TReports& form, bool la
     if (!pace) return std::nullopt;
     o.beginMonth = *begin;
     o.paceMonth = *pace;
-    o.year = form.value("RzSpinEdit4");
+    readTwelveMonthTab(form, o);
     o.paceYear = form.value("RzSpinEdit6");
-    o.net = form.isTicked("RzRadioButton21");
-    o.definitesOnly = form.isTicked("RzCheckBox13");
-    o.showBudget = form.isTicked("RzCheckBox12");
-    o.pastYear = form.isTicked("RzCheckBox15");
-    o.sortByName = form.isTicked("CheckBox8");
     o.lastYearActuals = lastYearActuals;
-    o.newFrom = form.date("RzDateTimeEdit23");
-    o.newTo = form.date("RzDateTimeEdit24");
     return o;
 }
 

@@ -15,21 +15,15 @@
 #include "reports/pace/pace_counting.h"
 #include "reports/pace/pace_run.h"
 #include "reports/pace/pace_sheet.h"
+#include "reports/pace/pace_tab.h"
 
 namespace reports::pace {
 
-struct TwelveMonthOptions {
+struct TwelveMonthOptions : TwelveMonthTab {
     std::string beginMonthText, paceMonthText;  // "01".."12" as the boxes hold them
     int beginMonth = 1, paceMonth = 1;
-    int year = 0, paceYear = 0;
-    bool net = true;
-    bool definitesOnly = false;
-    bool showBudget = false;
-    bool pastYear = false;  // "Include Business Booked Past Report Year"
-    bool sortByName = false;
+    int paceYear = 0;
     bool lastYearActuals = false;  // RoomPace5
-    core::Date newFrom, newTo;
-    bool newBusinessRange() const { return !newFrom.isNull() && !newTo.isNull(); }
 };
 
 // The options of TabSheet15; nullopt after telling the user when a month box
