@@ -4,8 +4,10 @@
 #include <QSettings>
 #include <QString>
 
+#include <algorithm>
 #include <cstdlib>
 
+#include "platform/core/files.h"
 #include "platform/core/text.h"
 
 namespace session {
@@ -67,7 +69,8 @@ Settings loadSettings(const std::filesystem::path& iniFile) {
     std::vector<PathMapping> mappings = defaultSettings().pathMappings;
     if (ini.childGroups().contains("PathMap")) {
         mappings.clear();
-        int n = ini.beginReadArray("PathMap");
+        // A hostile size= must not spin start-up: only the entries a person would write are read.
+        int n = std::clamp(ini.beginReadArray("PathMap"), 0, kMaxPathMappings);
         for (int i = 0; i < n; ++i) {
             ini.setArrayIndex(i);
             std::string from = ini.value("from").toString().toStdString();
@@ -83,6 +86,11 @@ Settings loadSettings(const std::filesystem::path& iniFile) {
     s.masterAccountFolder = expandHome(text(ini, "Folders/MasterAccountFolder", s.masterAccountFolder));
     s.servicePasswordSha256 = core::toLower(text(ini, "Login/ServicePasswordSha256", s.servicePasswordSha256));
     s.serviceSalesId = text(ini, "Login/ServiceSalesId", s.serviceSalesId);
+    std::string secretFile = expandHome(text(ini, "Remote/SecretFile", ""));
+    if (!secretFile.empty()) {
+        std::filesystem::path p(secretFile);
+        s.remoteSecretFile = (p.is_relative() ? iniFile.parent_path() / p : p).string();
+    }
     return s;
 }
 
@@ -116,6 +124,25 @@ std::string sha256Hex(std::string_view text) {
 
 bool isServicePassword(std::string_view typedPassword, const Settings& s) {
     return !s.servicePasswordSha256.empty() && sha256Hex(typedPassword) == s.servicePasswordSha256;
+}
+
+std::string remoteSecretOrigin(const Settings& s) {
+    if (s.remoteSecretFile.empty()) return std::string("no [Remote] SecretFile in ") + kSettingsFileName;
+    return "'" + s.remoteSecretFile + "', [Remote] SecretFile of " + kSettingsFileName;
+}
+
+std::string remoteSecret(const Settings& s) {
+    if (s.remoteSecretFile.empty()) return {};
+    std::string content;
+    try {
+        content = core::readFile(s.remoteSecretFile);
+    } catch (const std::exception& e) {
+        throw std::runtime_error("Cannot read the query server's shared secret from " + remoteSecretOrigin(s) + ": " +
+                                 e.what());
+    }
+    std::string secret = core::trimmed(std::string_view(content).substr(0, content.find('\n')));
+    if (secret.empty()) throw std::runtime_error("No shared secret in " + remoteSecretOrigin(s));
+    return secret;
 }
 
 }  // namespace session

@@ -44,7 +44,15 @@ struct Settings {
     // text; empty turns the service password off.
     std::string servicePasswordSha256;
     std::string serviceSalesId;  // the sales id a service-password login gets
+
+    // [Remote] SecretFile: the file whose first line is the query server's shared
+    // secret, sent with every request over TCP; a relative path is taken from the
+    // settings file's folder. Empty: no secret is sent.
+    std::string remoteSecretFile;
 };
+
+// At most this many [PathMap] entries are read, whatever the file's size= says.
+inline constexpr int kMaxPathMappings = 1000;
 
 // The defaults (home folder taken from $HOME).
 Settings defaultSettings();
@@ -64,5 +72,11 @@ std::string mapStoredPath(std::string_view storedPath, const Settings& s = setti
 // Whether the typed password (already upper case) is the service password.
 bool isServicePassword(std::string_view typedPassword, const Settings& s = settings());
 std::string sha256Hex(std::string_view text);
+
+// The shared secret named by [Remote] SecretFile ("" when none is set). Throws
+// std::runtime_error naming the file and the setting when it cannot be read or is empty.
+std::string remoteSecret(const Settings& s = settings());
+// Where the secret comes from, for messages about a refused secret.
+std::string remoteSecretOrigin(const Settings& s = settings());
 
 }  // namespace session

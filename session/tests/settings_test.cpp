@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -82,4 +83,34 @@ TEST_F(SettingsTest, FileOverridesMappingsFoldersAndLogin) {
     EXPECT_EQ(session::defaultSettings().masterAccountFolder, "") << "empty: the data folder";
     EXPECT_FALSE(session::isServicePassword("MARLOW52", s)) << "an empty setting turns it off";
     EXPECT_EQ(s.serviceSalesId, "XYZ");
+}
+
+TEST_F(SettingsTest, AHugeMappingCountReadsOnlyTheBoundedEntries) {
+    const auto start = std::chrono::steady_clock::now();
+    const session::Settings s = session::loadSettings(write("[PathMap]\nsize=100000000\n1/from=C:/ORVR/\n1/to=/srv/x/\n"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    ASSERT_EQ(s.pathMappings.size(), 1u);
+    EXPECT_EQ(session::mapStoredPath("C:\\ORVR\\A\\", s), "/srv/x/A/");
+}
+
+TEST_F(SettingsTest, RemoteSecretComesFromTheNamedFile) {
+    EXPECT_EQ(session::remoteSecret(session::loadSettings(write(""))), "") << "no file named: no secret";
+
+    std::ofstream(folder_ / "query-secret") << "  s3cret \nsecond line\n";
+    const session::Settings s = session::loadSettings(write("[Remote]\nSecretFile=query-secret\n"));
+    EXPECT_EQ(s.remoteSecretFile, (folder_ / "query-secret").string()) << "relative to the settings file";
+    EXPECT_EQ(session::remoteSecret(s), "s3cret");
+
+    for (const char* content : {"", "\n\n"}) {
+        std::ofstream(folder_ / "query-secret") << content;
+        EXPECT_THROW(session::remoteSecret(s), std::runtime_error);
+    }
+    fs::remove(folder_ / "query-secret");
+    try {
+        session::remoteSecret(s);
+        FAIL() << "a missing file is an error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("[Remote] SecretFile"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("query-secret"), std::string::npos) << e.what();
+    }
 }
