@@ -57,9 +57,64 @@ void HotelSession::pointAt(const THotelEntry& entry) {
     pool_.setTransport(std::make_shared<sql::LocalTransport>(service));
 }
 
-HotelStep ConnectToHotel(UnitState& unit, HotelSession& session, const std::string& routine,
-                         const std::string& code, const std::vector<sql::ClientQuery*>& queries,
-                         const std::string& argument) {
+namespace {
+
+// Thrown inside the step for a failure that Unread::ConnectionFailed reports.
+struct ConnectionFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+void copyConnection(const THotelEntry& entry, const HotelStep& step) {
+    int port;
+    try {
+        port = PortFromText(entry[kHotelPort]);
+    } catch (const std::invalid_argument& e) {
+        throw ConnectionFailure(std::string(e.what()) + " for " + hotelLabel(step.code, step.name));
+    }
+    MyGlobals::DataDialect = entry.dialect();
+    MyGlobals::HotelAliasPath = entry[kHotelAliasPath];
+    MyGlobals::HotelAliasName = entry[kHotelAliasName];
+    MyGlobals::ConnectionType = entry[kHotelConnectionType];
+    MyGlobals::ServerIP = entry[kHotelIp];
+    MyGlobals::ServerPort = port;
+    MyGlobals::TransportFormat = entry[kHotelTransport];
+    MyGlobals::ConnectionDatabase = entry[kHotelDatabase];
+    MyGlobals::ProxyURL.clear();
+}
+
+void connectSql(UnitState& unit, HotelSession& session, const THotelEntry& entry, const HotelStep& step,
+                const std::vector<sql::ClientQuery*>& queries, bool probe) {
+    session.pointAt(entry);
+    for (sql::ClientQuery* q : queries) {
+        q->setConnectionPool(&session.pool());
+        q->setRequestDatabase(MyGlobals::ConnectionDatabase);
+    }
+    session.qHotels2().setRequestDatabase(MyGlobals::ConnectionDatabase);
+    if (!probe) return;
+    auto& q = session.qHotels2();
+    q.close();
+    q.setQuery(kProbeStatement);
+    q.setTableName("HOTELS2");
+    try {
+        q.open();
+    } catch (const std::exception& e) {
+        throw ConnectionFailure("Cannot read HOTELS2 of " + hotelLabel(step.code, step.name) + ": " + e.what());
+    }
+    unit.MultiProperty = q.recordCount() >= 2;
+}
+
+void probeXbase(UnitState& unit, const HotelStep& step) {
+    try {
+        xbase::Table hotels2(unit.HotelDataPath, "HOTELS2.DBF");
+        hotels2.open();
+        unit.MultiProperty = hotels2.recordCount() >= 2;
+    } catch (const std::exception& e) {
+        throw ConnectionFailure("Cannot read HOTELS2.DBF of " + hotelLabel(step.code, step.name) + ": " + e.what());
+    }
+}
+
+HotelStep runStep(UnitState& unit, HotelSession& session, const std::string& routine, const std::string& code,
+                  const std::vector<sql::ClientQuery*>& queries, const std::string& argument) {
     const RoutineOptions& opts = routineOptions(routine);
     HotelStep step;
     const THotelEntry* entry = unit.findHotel(code);
@@ -72,24 +127,7 @@ HotelStep ConnectToHotel(UnitState& unit, HotelSession& session, const std::stri
     step.region = entry->region();
     step.sortOrder = entry->sortOrder();
     unit.HotelDataPath = session::mapStoredPath(entry->dataPath());
-
-    if (opts.kind != DialectKind::XbaseOnly) {
-        int port;
-        try {
-            port = PortFromText((*entry)[kHotelPort]);
-        } catch (const std::invalid_argument& e) {
-            throw std::runtime_error(std::string(e.what()) + " for " + hotelLabel(step.code, step.name));
-        }
-        MyGlobals::DataDialect = entry->dialect();
-        MyGlobals::HotelAliasPath = (*entry)[kHotelAliasPath];
-        MyGlobals::HotelAliasName = (*entry)[kHotelAliasName];
-        MyGlobals::ConnectionType = (*entry)[kHotelConnectionType];
-        MyGlobals::ServerIP = (*entry)[kHotelIp];
-        MyGlobals::ServerPort = port;
-        MyGlobals::TransportFormat = (*entry)[kHotelTransport];
-        MyGlobals::ConnectionDatabase = (*entry)[kHotelDatabase];
-        MyGlobals::ProxyURL.clear();
-    }
+    if (opts.kind != DialectKind::XbaseOnly) copyConnection(*entry, step);
 
     const std::string& dialect = entry->dialect();
     const bool va1 = dialect == kDialectVa1;
@@ -102,49 +140,61 @@ HotelStep ConnectToHotel(UnitState& unit, HotelSession& session, const std::stri
         // Each hotel is read from its own database: never through another hotel's connection.
         case DialectKind::RepointVa1: step.sqlPath = va1; step.xbasePath = !va1; break;
     }
-    if (opts.kind == DialectKind::Va1Only && !va1) return step;
+    if (opts.kind == DialectKind::Va1Only && !va1) {
+        step.unread = Unread::DialectNotRead;
+        return step;
+    }
 
-    // An xBase hotel is read only when it has the routine's marker table.
-    if (step.xbasePath && !opts.marker.empty()) {
+    // A hotel not "VA1" is read only when it has the routine's marker table,
+    // whatever its dialect (also one the routine does not read).
+    const bool markerTested = opts.kind == DialectKind::XbaseOnly || (!va1 && opts.kind != DialectKind::Middleware);
+    if (markerTested && !opts.marker.empty()) {
         std::string marker = opts.marker == "*" ? argument + ".DBF" : opts.marker;
-        if (!core::existsNoCase(unit.HotelDataPath, marker)) return step;
+        if (!core::existsNoCase(unit.HotelDataPath, marker)) {
+            step.unread = Unread::MarkerMissing;
+            return step;
+        }
     }
 
     const bool probes = opts.multiProperty == MultiPropertyUse::ProbeAndFilter ||
                         opts.multiProperty == MultiPropertyUse::ProbeUnread;
     if (opts.multiProperty != MultiPropertyUse::TestedOnly) unit.MultiProperty = false;
 
-    if (step.sqlPath) {
-        session.pointAt(*entry);
-        for (sql::ClientQuery* q : queries) {
-            q->setConnectionPool(&session.pool());
-            q->setRequestDatabase(MyGlobals::ConnectionDatabase);
-        }
-        session.qHotels2().setRequestDatabase(MyGlobals::ConnectionDatabase);
-        if (probes) {
-            auto& q = session.qHotels2();
-            q.close();
-            q.setQuery(kProbeStatement);
-            q.setTableName("HOTELS2");
-            try {
-                q.open();
-            } catch (const std::exception& e) {
-                throw std::runtime_error("Cannot read HOTELS2 of " + hotelLabel(step.code, step.name) + ": " +
-                                         e.what());
-            }
-            unit.MultiProperty = q.recordCount() >= 2;
-        }
-    } else if (step.xbasePath && probes) {
-        try {
-            xbase::Table hotels2(unit.HotelDataPath, "HOTELS2.DBF");
-            hotels2.open();
-            unit.MultiProperty = hotels2.recordCount() >= 2;
-        } catch (const std::exception& e) {
-            throw std::runtime_error("Cannot read HOTELS2.DBF of " + hotelLabel(step.code, step.name) + ": " +
-                                     e.what());
-        }
-    }
+    if (step.sqlPath) connectSql(unit, session, *entry, step, queries, probes);
+    else if (step.xbasePath && probes && opts.readsXbase) probeXbase(unit, step);
+
+    const bool read = step.sqlPath || (step.xbasePath && opts.readsXbase);
+    step.unread = read ? Unread::None : Unread::DialectNotRead;
     step.process = true;
+    return step;
+}
+
+}  // namespace
+
+HotelStep TryConnectToHotel(UnitState& unit, HotelSession& session, const std::string& routine,
+                            const std::string& code, const std::vector<sql::ClientQuery*>& queries,
+                            const std::string& argument) {
+    try {
+        return runStep(unit, session, routine, code, queries, argument);
+    } catch (const ConnectionFailure& e) {
+        HotelStep failed;
+        if (const THotelEntry* entry = unit.findHotel(code)) {
+            failed.code = entry->code();
+            failed.name = entry->name();
+            failed.region = entry->region();
+            failed.sortOrder = entry->sortOrder();
+        }
+        failed.unread = Unread::ConnectionFailed;
+        failed.error = e.what();
+        return failed;
+    }
+}
+
+HotelStep ConnectToHotel(UnitState& unit, HotelSession& session, const std::string& routine,
+                         const std::string& code, const std::vector<sql::ClientQuery*>& queries,
+                         const std::string& argument) {
+    HotelStep step = TryConnectToHotel(unit, session, routine, code, queries, argument);
+    if (step.unread == Unread::ConnectionFailed) throw std::runtime_error(step.error);
     return step;
 }
 

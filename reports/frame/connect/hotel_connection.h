@@ -50,11 +50,26 @@ private:
     sql::ClientQuery qHotels2_;
 };
 
+// Why the routine reads nothing of a hotel.
+enum class Unread {
+    None,              // it reads the hotel
+    UnknownCode,       // no hotel-list entry has the code (the report gives it no row)
+    MarkerMissing,     // a hotel not "VA1" lacks the routine's marker table
+    DialectNotRead,    // the routine reads no hotel of this dialect (an xBase hotel of a
+                       // routine that reads SQL only, a third dialect where only "ADS" is read)
+    ConnectionFailed,  // the port, the server or the HOTELS2 probe failed: see `error`
+};
+
 // What the step found for one selected code.
 struct HotelStep {
-    bool process = false;    // false: the routine skips the hotel
+    // false: the routine skips the hotel (unknown code, missing marker, a
+    // dialect a VA1-only tool skips, failed connection). An xBase hotel of a
+    // routine that reads no xBase tables passes, with `unread` DialectNotRead.
+    bool process = false;
     bool sqlPath = false;    // read through the middleware
     bool xbasePath = false;  // read the xBase tables in unit.HotelDataPath
+    Unread unread = Unread::UnknownCode;
+    std::string error;       // the failure, naming the hotel, when ConnectionFailed
     std::string code, name, region, sortOrder;
 };
 
@@ -66,6 +81,12 @@ struct HotelStep {
 HotelStep ConnectToHotel(UnitState& unit, HotelSession& session, const std::string& routine,
                          const std::string& code, const std::vector<sql::ClientQuery*>& queries = {},
                          const std::string& argument = {});
+
+// The same step for reports that go on past a hotel they cannot reach: a failed
+// connection gives Unread::ConnectionFailed with the message instead of throwing.
+HotelStep TryConnectToHotel(UnitState& unit, HotelSession& session, const std::string& routine,
+                            const std::string& code, const std::vector<sql::ClientQuery*>& queries = {},
+                            const std::string& argument = {});
 
 // "" -> 0; a decimal whole number -> its value; anything else throws std::invalid_argument.
 int PortFromText(const std::string& text);

@@ -54,6 +54,9 @@ std::map<std::string, RoutineOptions, std::less<>> buildTable() {
     multi(M::Cleared, {"SetCallGoalDescription", "CheckLostBusiness", "RunSQL", "CheckGUID", "CheckColumn",
                        "DoRebuildStats", "CheckPace", "UploadDocument"});
     multi(M::TestedOnly, {"RebuildStats"});
+
+    // Routines that test a dialect but read only their SQL hotels.
+    for (const char* n : {"RoomPace", "RoomPace6", "FlashRep1", "DEROSummary", "DERO_Wow"}) t.at(n).readsXbase = false;
     return t;
 }
 

@@ -31,6 +31,9 @@ struct RoutineOptions {
     // text "*" stands for the routine's argument + ".DBF" (the code-table list).
     std::string marker;
     MultiPropertyUse multiProperty = MultiPropertyUse::None;
+    // false: the routine reads no table of an xBase hotel (so it never opens its
+    // HOTELS2.DBF), though such a hotel passes the step.
+    bool readsXbase = true;
 };
 
 // The options of a routine by name; throws std::out_of_range for an unknown one.

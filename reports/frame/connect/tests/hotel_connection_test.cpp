@@ -179,13 +179,83 @@ TEST_F(HotelConnectionTest, MultiPropertyFromHotels2InBothDialects) {
     HotelSession session;
     const std::pair<const char*, bool> cases[] = {{"V1", false}, {"V2", true}, {"A1", false}, {"A2", true}};
     for (auto [code, multi] : cases) {
-        ConnectToHotel(unit, session, "RoomPace", code);
+        ConnectToHotel(unit, session, "ConsumptionvsGoals", code);
         EXPECT_EQ(unit.MultiProperty, multi) << code;
     }
     // Routines that only clear the flag never probe.
     ConnectToHotel(unit, session, "RoomPace", "V2");
     ConnectToHotel(unit, session, "RunSQL", "V2");
     EXPECT_FALSE(unit.MultiProperty);
+}
+
+TEST_F(HotelConnectionTest, TheStepSaysWhyAHotelIsNotRead) {
+    addHotel("V1", "VA1", va1Database("v1", {"V1"}));
+    fs::create_directories(root / "empty");
+    addHotel("V2", "VA1", (root / "empty").string() + "/");  // a database without HOTELS2
+    addHotel("A1", "ADS", adsFolder("a1", 2, false));
+    addHotel("A2", "ADS", adsFolder("a2", 1, true));
+    struct Case {
+        const char *routine, *code;
+        bool process;
+        Unread unread;
+    };
+    const Case cases[] = {
+        {"CallStats5", "V1", true, Unread::None},
+        {"CallStats5", "ZZ9", false, Unread::UnknownCode},
+        {"CallStats5", "A1", false, Unread::MarkerMissing},
+        {"CallStats5", "A2", true, Unread::None},
+        {"CheckGUID", "A2", false, Unread::DialectNotRead},
+        {"RoomPace", "A2", true, Unread::DialectNotRead},
+        {"RoomPace", "V2", false, Unread::ConnectionFailed},
+    };
+    HotelSession session;
+    for (const Case& c : cases) {
+        const HotelStep step = TryConnectToHotel(unit, session, c.routine, c.code);
+        EXPECT_EQ(step.process, c.process) << c.routine << " " << c.code;
+        EXPECT_EQ(step.unread, c.unread) << c.routine << " " << c.code;
+    }
+    const HotelStep failed = TryConnectToHotel(unit, session, "RoomPace", "V2");
+    EXPECT_EQ(failed.name, "Name V2");
+    EXPECT_NE(failed.error.find("HOTELS2 of hotel V2"), std::string::npos) << failed.error;
+    EXPECT_THROW(ConnectToHotel(unit, session, "RoomPace", "V2"), std::runtime_error);
+}
+
+// Routines that read only their SQL hotels never open an xBase hotel's
+// HOTELS2.DBF; those that read xBase tables still fail without it.
+TEST_F(HotelConnectionTest, AFolderWithoutHotels2EndsOnlyTheRoutinesThatReadIt) {
+    const std::string folder = adsFolder("a", 0, true);
+    fs::remove(root / "a" / "HOTELS2.DBF");
+    xbase::Table::create(root / "a", "PACERMS.DBF", std::vector<ds::FieldDef>{{"LOCCODE", ds::FieldType::String, 5}});
+    xbase::Table::create(root / "a", "SALES.DBF", std::vector<ds::FieldDef>{{"LOCCODE", ds::FieldType::String, 5}});
+    addHotel("A1", "ADS", folder);
+    HotelSession session;
+    for (const char* routine : {"RoomPace", "RoomPace6", "FlashRep1", "DEROSummary", "DERO_Wow"}) {
+        unit.MultiProperty = true;
+        HotelStep step;
+        ASSERT_NO_THROW(step = ConnectToHotel(unit, session, routine, "A1")) << routine;
+        EXPECT_TRUE(step.process) << routine;
+        EXPECT_EQ(step.unread, Unread::DialectNotRead) << routine;
+        EXPECT_FALSE(unit.MultiProperty) << routine;
+    }
+    EXPECT_EQ(TryConnectToHotel(unit, session, "TrackingRep", "A1").unread, Unread::ConnectionFailed);
+}
+
+// The PACERMS.DBF marker guards every hotel not "VA1", also a third dialect
+// that the routine does not read.
+TEST_F(HotelConnectionTest, PaceMarkerGuardsEveryDialectButVa1) {
+    addHotel("X1", "XYZ", adsFolder("x1", 1, false));
+    addHotel("X2", "XYZ", adsFolder("x2", 1, false));
+    xbase::Table::create(root / "x2", "PACERMS.DBF", std::vector<ds::FieldDef>{{"LOCCODE", ds::FieldType::String, 5}});
+    HotelSession session;
+    for (const char* routine : {"RoomPace3", "RoomPace5"}) {
+        const HotelStep without = ConnectToHotel(unit, session, routine, "X1");
+        EXPECT_FALSE(without.process) << routine;
+        EXPECT_EQ(without.unread, Unread::MarkerMissing) << routine;
+        const HotelStep with = ConnectToHotel(unit, session, routine, "X2");
+        EXPECT_TRUE(with.process) << routine;
+        EXPECT_FALSE(with.sqlPath || with.xbasePath) << routine;
+        EXPECT_EQ(with.unread, Unread::DialectNotRead) << routine;
+    }
 }
 
 TEST_F(HotelConnectionTest, AQuoteInAValueFindsItsRowInBothDialects) {
