@@ -4,7 +4,8 @@
 // table files and reads every column of every row by its type.
 //
 //   annual_bench [folder] [--hotels N] [--nights N] [--forms sql|xbase]
-//                [--report annual|consumption] [--year YYYY]
+//                [--report annual|consumption] [--year YYYY] [--separate] [--by-name]
+//   annual_bench --data DATAFOLDER      an existing data folder (the demo's, say)
 //
 // The data folder (default: a folder under the system's temporary folder) is
 // generated on the first run and kept. The year defaults to the one holding
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -142,6 +144,8 @@ int main(int argc, char** argv) {
     fs::path folder = fs::temp_directory_path() / "annual-bench";
     int hotels = 50, nights = 10'000, year = 0;
     std::string forms = "sql", report = "annual";
+    fs::path given;
+    bool separate = false, byName = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> std::string {
@@ -153,12 +157,17 @@ int main(int argc, char** argv) {
         else if (a == "--forms") forms = next();
         else if (a == "--report") report = next();
         else if (a == "--year") year = std::atoi(next().c_str());
+        else if (a == "--data") given = next();
+        else if (a == "--separate") separate = true;
+        else if (a == "--by-name") byName = true;
         else if (a.rfind("--", 0) == 0) fail("unknown option " + a);
         else folder = a;
     }
     if (forms != "sql" && forms != "xbase") fail("--forms takes sql or xbase");
     if (report != "annual" && report != "consumption") fail("--report takes annual or consumption");
-    const fs::path data = folder / (forms + "-" + std::to_string(hotels) + "x" + std::to_string(nights));
+    if (!given.empty()) folder = given.parent_path();
+    const fs::path data =
+        given.empty() ? folder / (forms + "-" + std::to_string(hotels) + "x" + std::to_string(nights)) : given;
     if (!fs::exists(data)) {
         sample::SetOptions o;
         o.seed = 17;
@@ -172,11 +181,14 @@ int main(int argc, char** argv) {
         std::cout << "Generated " << set.rows << " rows in " << set.seconds << " s\n";
     }
 
-    core::FixedClock clock(kToday);
+    // A generated folder is dated by its generator; a given one runs on today's date.
+    std::optional<core::FixedClock> clock;
+    if (given.empty()) clock.emplace(kToday);
+    const int thisYear = core::today().year();
     UnitState& unit = reportsUnit();
     unit.SqlPrefix = kReportsSqlPrefix;
     selectAll(unit, data);
-    if (year == 0) year = forms == "sql" ? busiestYear(unit) : kToday.year();
+    if (year == 0) year = forms == "sql" && given.empty() ? busiestYear(unit) : thisYear;
     const fs::path scratch = folder / "out";
     fs::create_directories(scratch);
 
@@ -190,6 +202,8 @@ int main(int argc, char** argv) {
     if (report == "annual") {
         AnnualOptions o;
         o.year = year;
+        o.separateLayout = separate;
+        o.sortByName = byName;
         const AnnualData d = gatherAnnual(unit, o);
         gathered = secondsSince(start);
         writeAnnualSheet(out.sheet(), d, o);
@@ -204,7 +218,7 @@ int main(int argc, char** argv) {
     }
     written = secondsSince(start) - gathered;
     const auto saveStart = Clock::now();
-    const fs::path book = scratch / (report + ".xlsx");
+    const fs::path book = scratch / (report + (separate ? "-separate" : "") + (byName ? "-by-name" : "") + ".xlsx");
     out.workbook().saveAs(book);
     const double saved = secondsSince(saveStart);
     const double total = secondsSince(start);
@@ -215,7 +229,7 @@ int main(int argc, char** argv) {
     std::printf("report (gather + sheet + save)  %8.3f s  (gather %.3f s, sheet %.3f s, save %.3f s)\n", total,
                 gathered, written, saved);
     std::printf("workbook                        %s\n", book.string().c_str());
-    if (forms == "sql") {
+    if (forms == "sql" && given.empty()) {
         int64_t rows = 0;
         const double loop = plainLoop(unit, report, year, rows);
         std::printf("plain SQLite loop               %8.3f s  (%lld rows, the same SELECTs on the same files)\n", loop,
