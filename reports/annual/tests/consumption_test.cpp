@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/workbook/workbook.h"
 #include "reports/annual/consumption_report.h"
 #include "reports/annual/tests/hotel_fixture.h"
 #include "reports/frame/schema/positions.h"
@@ -219,6 +220,17 @@ TEST(ConsumptionFields, TheGridHasItsFieldsInOrder) {
     EXPECT_EQ(defs[211].name, "REGION");
     EXPECT_EQ(defs[3].type, ds::FieldType::Integer);
     EXPECT_EQ(defs[16].type, ds::FieldType::Float);
+}
+
+TEST(ConsumptionSheet, ARunWithoutRowsWritesTheHeadingOnly) {
+    wb::Workbook book;
+    wb::Worksheet& s = book.activeSheet();
+    writeConsumptionSheet(s, ConsumptionTable{}, ConsumptionOptions{});
+    EXPECT_EQ(s.value(1, 7).toString(), "Consumption by Sales Person vs Goals");
+    EXPECT_EQ(s.value(2, 7).toString(), "Blocked Net Rooms");
+    EXPECT_TRUE(s.value(6, 1).isNull());
+    EXPECT_EQ(s.columnWidth(4), 6);
+    EXPECT_EQ(s.pageSetup().zoom(), 83);
 }
 
 }  // namespace
