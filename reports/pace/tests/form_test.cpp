@@ -85,6 +85,25 @@ TEST_F(PaceForm, NewBusinessReportWithCompanyPage) {
               "Totals-All Properties-" + std::to_string(set.hotels.size()));
 }
 
+TEST_F(PaceForm, CodesTwelveAndThirteenWriteTheSameBlocksInTheirOrder) {
+    std::vector<std::vector<std::pair<std::string, double>>> blocks;
+    for (const char* code : {"12", "13"}) {
+        run(code, [](ReportForm& f) {
+            f.comboBox("ComboBox4")->setEditText("02");
+            f.spinEdit("RzSpinEdit3")->setValue(2010);
+        });
+        ASSERT_TRUE(screen.errors().empty()) << screen.errors().front();
+        std::vector<std::pair<std::string, double>> names;  // hotel name, rooms total
+        for (const auto& h : set.hotels) {
+            const int r = rowWith(h.info.name);
+            ASSERT_GT(r, 0) << h.info.name;
+            names.emplace_back(h.info.name, lastSheet().cells(r, 3).value().toDouble());
+        }
+        blocks.push_back(names);
+    }
+    EXPECT_EQ(blocks[0], blocks[1]);
+}
+
 TEST_F(PaceForm, TwelveMonthReportWithAndWithoutLastYearNumbers) {
     for (bool lastYear : {false, true}) {
         run("17", [lastYear](ReportForm& f) {
