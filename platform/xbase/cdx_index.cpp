@@ -24,7 +24,8 @@ int compareKeys(std::string_view a, std::string_view b) {
 }  // namespace
 
 size_t TagKeys::lowerBound(std::string_view key) const {
-    size_t lo = 0, hi = size();
+    settle();
+    size_t lo = 0, hi = recnos_.size();
     size_t n = std::min(key.size(), size_t(keyLength_));
     while (lo < hi) {
         size_t mid = lo + (hi - lo) / 2;
@@ -42,12 +43,55 @@ size_t TagKeys::find(std::string_view key, uint32_t recno) const {
 }
 
 void TagKeys::insert(std::string_view key, uint32_t recno) {
-    size_t i = lowerBound(key);
-    while (i < size() && compareKeys(this->key(i), key) == 0 && recnos_[i] < recno) ++i;
-    std::string k(key.substr(0, size_t(keyLength_)));
-    k.resize(size_t(keyLength_), ' ');
-    keys_.insert(i * size_t(keyLength_), k);
-    recnos_.insert(recnos_.begin() + static_cast<std::ptrdiff_t>(i), recno);
+    size_t at = batchKeys_.size();
+    batchKeys_.append(key.substr(0, size_t(keyLength_)));
+    batchKeys_.resize(at + size_t(keyLength_), ' ');
+    batchRecnos_.push_back(recno);
+}
+
+void TagKeys::mergeBatch() const {
+    const size_t len = size_t(keyLength_);
+    std::string batchKeys;
+    std::vector<uint32_t> batchRecnos;
+    batchKeys.swap(batchKeys_);  // emptied first: the accessors below must not merge again
+    batchRecnos.swap(batchRecnos_);
+    auto batchKey = [&](size_t i) { return std::string_view(batchKeys.data() + i * len, len); };
+    auto listedKey = [&](size_t i) { return std::string_view(keys_.data() + i * len, len); };
+    auto before = [](std::string_view ka, uint32_t ra, std::string_view kb, uint32_t rb) {
+        int c = compareKeys(ka, kb);
+        return c != 0 ? c < 0 : ra < rb;
+    };
+    std::vector<uint32_t> order(batchRecnos.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(),
+              [&](uint32_t a, uint32_t b) { return before(batchKey(a), batchRecnos[a], batchKey(b), batchRecnos[b]); });
+    const size_t m = recnos_.size();
+    if (m == 0 || before(listedKey(m - 1), recnos_[m - 1], batchKey(order[0]), batchRecnos[order[0]])) {
+        // The usual run of appends: every new key sorts after the list.
+        keys_.reserve(keys_.size() + batchKeys.size());
+        for (uint32_t b : order) {
+            keys_.append(batchKey(b));
+            recnos_.push_back(batchRecnos[b]);
+        }
+        return;
+    }
+    std::string keys;
+    keys.reserve(keys_.size() + batchKeys.size());
+    std::vector<uint32_t> recnos;
+    recnos.reserve(m + order.size());
+    size_t i = 0;
+    for (uint32_t b : order) {
+        size_t from = i;
+        while (i < m && before(listedKey(i), recnos_[i], batchKey(b), batchRecnos[b])) ++i;
+        keys.append(keys_, from * len, (i - from) * len);
+        recnos.insert(recnos.end(), recnos_.begin() + std::ptrdiff_t(from), recnos_.begin() + std::ptrdiff_t(i));
+        keys.append(batchKey(b));
+        recnos.push_back(batchRecnos[b]);
+    }
+    keys.append(keys_, i * len, (m - i) * len);
+    recnos.insert(recnos.end(), recnos_.begin() + std::ptrdiff_t(i), recnos_.end());
+    keys_ = std::move(keys);
+    recnos_ = std::move(recnos);
 }
 
 bool TagKeys::erase(std::string_view key, uint32_t recno) {
@@ -58,12 +102,20 @@ bool TagKeys::erase(std::string_view key, uint32_t recno) {
     return true;
 }
 
+void TagKeys::clear() {
+    keys_.clear();
+    recnos_.clear();
+    batchKeys_.clear();
+    batchRecnos_.clear();
+}
+
 void TagKeys::reserve(size_t n) {
     keys_.reserve(n * size_t(keyLength_));
     recnos_.reserve(n);
 }
 
 void TagKeys::pushBack(std::string_view key, uint32_t recno) {
+    settle();
     size_t at = keys_.size();
     keys_.append(key.substr(0, size_t(keyLength_)));
     keys_.resize(at + size_t(keyLength_), ' ');
@@ -71,7 +123,8 @@ void TagKeys::pushBack(std::string_view key, uint32_t recno) {
 }
 
 void TagKeys::sortAll() {
-    size_t n = size();
+    settle();
+    size_t n = recnos_.size();
     bool sorted = true;
     for (size_t i = 1; i < n && sorted; ++i) {
         int c = compareKeys(key(i - 1), key(i));
@@ -97,8 +150,9 @@ void TagKeys::sortAll() {
 }
 
 void TagKeys::dropDuplicateKeys() {
+    settle();
     size_t out = 0;
-    for (size_t i = 0; i < size(); ++i) {
+    for (size_t i = 0; i < recnos_.size(); ++i) {
         if (out > 0 && compareKeys(key(out - 1), key(i)) == 0) continue;
         if (out != i) {
             std::memmove(keys_.data() + out * size_t(keyLength_), keys_.data() + i * size_t(keyLength_), size_t(keyLength_));
@@ -170,7 +224,9 @@ void readTree(std::string_view file, uint32_t root, size_t keyLen, char fill, Ta
         unsigned dupMask = n[18], trailMask = n[19];
         unsigned recBits = n[20], dupBits = n[21];
         size_t itemBytes = n[23];
-        if (itemBytes < 1 || itemBytes > 8 || recBits > 32 || kLeafHeader + cnt * itemBytes > kNode)
+        // The fields of an item must fit its bytes, or the shifts below run past 64 bits.
+        if (itemBytes < 1 || itemBytes > 8 || recBits > 32 || dupBits > 32 || recBits + dupBits >= 64 ||
+            recBits + dupBits > itemBytes * 8 || kLeafHeader + cnt * itemBytes > kNode)
             corrupt(fileName, "bad leaf node header");
         size_t end = kNode;
         for (size_t i = 0; i < cnt; ++i) {
@@ -394,6 +450,7 @@ CompoundIndex CompoundIndex::parse(std::string_view bytes, const std::string& fi
     readTree(bytes, getLE32(b), dirKeyLen, ' ', dir, fileName);
 
     CompoundIndex idx;
+    idx.leftChanging_ = bytes.substr(kChangingMarkOffset, kChangingMark.size()) == kChangingMark;
     for (size_t t = 0; t < dir.size(); ++t) {
         IndexTag tag;
         std::string name(dir.key(t));
@@ -408,6 +465,7 @@ CompoundIndex CompoundIndex::parse(std::string_view bytes, const std::string& fi
         uint8_t opts = h[14];
         tag.info.keyLength = static_cast<int>(keyLen);
         tag.info.unique = (opts & (kOptUnique | kOptCandidate)) != 0;
+        tag.info.candidate = (opts & kOptCandidate) != 0;
         tag.info.descending = getLE16(h + 502) != 0;
         tag.info.keyExpression = poolText(h, 508, 510);
         tag.info.forExpression = (opts & kOptFor) ? poolText(h, 504, 506) : std::string();
@@ -450,7 +508,8 @@ std::string CompoundIndex::serialize() const {
         std::string nodes;
         TreeWriter w(keyLen, fillFor(t->info.keyType));
         uint32_t root = w.build(entries, headerAt + kHeader, nodes);
-        uint8_t opts = kOptCompact | kOptCompound | (t->info.unique ? kOptUnique : 0) | (t->info.forExpression.empty() ? 0 : kOptFor);
+        uint8_t kind = t->info.candidate ? kOptCandidate : t->info.unique ? kOptUnique : 0;
+        uint8_t opts = kOptCompact | kOptCompound | kind | (t->info.forExpression.empty() ? 0 : kOptFor);
         writeTagHeader(reinterpret_cast<unsigned char*>(header.data()), root, keyLen, opts, t->info.descending,
                        t->info.keyExpression, t->info.forExpression);
         tagArea += header;

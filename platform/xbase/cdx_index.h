@@ -19,7 +19,8 @@ struct TagInfo {
     std::string keyExpression;
     std::string forExpression;   // empty: every record
     bool descending = false;
-    bool unique = false;
+    bool unique = false;     // one record per key (also true for candidate tags)
+    bool candidate = false;  // a candidate key: unique, and kept so when written back
     int keyLength = 0;
     ExprType keyType = ExprType::Character;
     // False when the key or FOR expression uses something this program cannot
@@ -35,16 +36,19 @@ struct TagOptions {
 
 // One tag's keys, sorted ascending by (key bytes, record number). Descending tags
 // are stored in the same order, in memory and on disk, and walked backwards.
+// Inserted keys wait in a batch that is sorted into the list at its next use, so
+// a run of appends costs one merge instead of a move of the list per key.
 class TagKeys {
 public:
     explicit TagKeys(int keyLength = 0) : keyLength_(keyLength) {}
     int keyLength() const { return keyLength_; }
-    size_t size() const { return recnos_.size(); }
-    bool empty() const { return recnos_.empty(); }
+    size_t size() const { settle(); return recnos_.size(); }
+    bool empty() const { return size() == 0; }
     std::string_view key(size_t i) const {
+        settle();
         return {keys_.data() + i * size_t(keyLength_), size_t(keyLength_)};
     }
-    uint32_t recno(size_t i) const { return recnos_[i]; }
+    uint32_t recno(size_t i) const { settle(); return recnos_[i]; }
 
     // First position whose key is >= `key`; a shorter `key` compares with the
     // keys' starts (partial look-ups).
@@ -53,7 +57,7 @@ public:
     size_t find(std::string_view key, uint32_t recno) const;
     void insert(std::string_view key, uint32_t recno);
     bool erase(std::string_view key, uint32_t recno);
-    void clear() { keys_.clear(); recnos_.clear(); }
+    void clear();
     void reserve(size_t n);
     // Bulk load: append unsorted entries, then sortAll().
     void pushBack(std::string_view key, uint32_t recno);
@@ -62,15 +66,30 @@ public:
     void dropDuplicateKeys();
 
 private:
+    void settle() const {
+        if (!batchRecnos_.empty()) mergeBatch();
+    }
+    void mergeBatch() const;
+
     int keyLength_;
-    std::string keys_;
-    std::vector<uint32_t> recnos_;
+    // Sorted; the batch of inserted keys is merged in on first use.
+    mutable std::string keys_;
+    mutable std::vector<uint32_t> recnos_;
+    mutable std::string batchKeys_;
+    mutable std::vector<uint32_t> batchRecnos_;
 };
 
 struct IndexTag {
     TagInfo info;
     TagKeys keys;
 };
+
+// Set in place in an index file's header while the table's records change ahead
+// of the index (the reserved bytes other programs leave alone); a saved index
+// never carries it. Found at an open, it says the index was not brought up to
+// date: the program changing the table stopped on the way.
+inline constexpr uint64_t kChangingMarkOffset = 16;
+inline constexpr std::string_view kChangingMark = "\xA5" "CHG";
 
 class CompoundIndex {
 public:
@@ -92,9 +111,12 @@ public:
     const IndexTag* findTag(std::string_view name) const;
     // Adds or replaces the tag of that name, keeping the other tags as they are.
     IndexTag& putTag(IndexTag tag);
+    // The file read carried the mark of a change left unfinished.
+    bool leftChanging() const { return leftChanging_; }
 
 private:
     std::vector<IndexTag> tags_;
+    bool leftChanging_ = false;
 };
 
 }  // namespace xbase

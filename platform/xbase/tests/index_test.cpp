@@ -213,17 +213,79 @@ TEST(Index, CorruptIndexFileIsAnErrorNamingIt) {
     ScratchDir dir;
     makeGoals(dir);
     addTag(dir, "CALLGOAL.DBF", "SALES_ID", "SALES_ID+HOT_CODE");
-    std::string bytes = testing::readBytes(dir.path() / "CALLGOAL.CDX");
-    for (size_t cut : {size_t(100), size_t(1500), bytes.size() - 200}) {
-        testing::writeBytes(dir.path() / "CALLGOAL.CDX", bytes.substr(0, cut));
+    const std::string bytes = testing::readBytes(dir.path() / "CALLGOAL.CDX");
+    const size_t leaf = 1024 + 512 + 1024;  // file header, tag directory, the tag's header
+    auto withByte = [&](size_t at, char b) {
+        std::string s = bytes;
+        s[at] = b;
+        return s;
+    };
+    const std::vector<std::pair<std::string, std::string>> faults = {
+        {"cut to 100 bytes", bytes.substr(0, 100)},
+        {"cut to 1500 bytes", bytes.substr(0, 1500)},
+        {"cut short of its end", bytes.substr(0, bytes.size() - 200)},
+        {"duplicate-count bits past the item", withByte(leaf + 21, 60)},
+        {"record-number bits past the item", withByte(leaf + 20, 40)},
+    };
+    for (const auto& [fault, image] : faults) {
+        testing::writeBytes(dir.path() / "CALLGOAL.CDX", image);
         Table t(dir.str(), "CALLGOAL.DBF");
         try {
             t.open();
-            ADD_FAILURE() << "opened with a truncated index of " << cut << " bytes";
+            ADD_FAILURE() << "opened with an index " << fault;
         } catch (const XbaseError& e) {
-            EXPECT_NE(std::string(e.what()).find("CALLGOAL.CDX"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("CALLGOAL.CDX"), std::string::npos) << fault << ": " << e.what();
         }
     }
+}
+
+TEST(Index, EveryTagKeepsItsKindWhenTheFileIsWrittenBack) {
+    ScratchDir dir;
+    makeGoals(dir);
+    addTag(dir, "CALLGOAL.DBF", "ID", "SALES_ID+HOT_CODE", {false, true, ""});
+    addTag(dir, "CALLGOAL.DBF", "GOAL", "GOAL", {true, false, ""});
+    addTag(dir, "CALLGOAL.DBF", "HOTEL", "HOT_CODE", {false, true, ""});
+    // Another program made ID a candidate key (option 0x04 in place of 0x01).
+    const auto path = dir.path() / "CALLGOAL.CDX";
+    std::string bytes = testing::readBytes(path);
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t idHeader = 0;
+    for (size_t at = 1024; at + 1024 <= bytes.size(); at += 512)
+        if (b[at + 15] == 1 && bytes.compare(at + 512, 17, "SALES_ID+HOT_CODE") == 0) idHeader = at;
+    ASSERT_NE(idHeader, 0u);
+    bytes[idHeader + 14] = char((b[idHeader + 14] & ~0x01) | 0x04);
+    testing::writeBytes(path, bytes);
+
+    {
+        Table t(dir.str(), "CALLGOAL.DBF");
+        t.setExclusive(true);
+        t.open();
+        t.append();
+        t["SALES_ID"].setValue(Value("QQ"));
+        t.post();
+        t.reindex();
+    }
+    CompoundIndex written = CompoundIndex::read(path, nullptr);
+    const std::string after = testing::readBytes(path);
+    struct Kind {
+        const char* tag;
+        bool unique, candidate, descending;
+    };
+    for (const Kind& k : {Kind{"ID", true, true, false}, Kind{"HOTEL", true, false, false}, Kind{"GOAL", false, false, true}}) {
+        const IndexTag* t = written.findTag(k.tag);
+        ASSERT_TRUE(t) << k.tag;
+        EXPECT_EQ(t->info.unique, k.unique) << k.tag;
+        EXPECT_EQ(t->info.candidate, k.candidate) << k.tag;
+        EXPECT_EQ(t->info.descending, k.descending) << k.tag;
+    }
+    // On disk: the candidate bit alone, not the unique one.
+    bool found = false;
+    for (size_t at = 1024; at + 1024 <= after.size(); at += 512)
+        if (after[at + 15] == 1 && after.compare(at + 512, 17, "SALES_ID+HOT_CODE") == 0) {
+            EXPECT_EQ(after[at + 14] & 0x05, 0x04);
+            found = true;
+        }
+    EXPECT_TRUE(found);
 }
 
 }  // namespace
