@@ -126,9 +126,18 @@ bool isServicePassword(std::string_view typedPassword, const Settings& s) {
     return !s.servicePasswordSha256.empty() && sha256Hex(typedPassword) == s.servicePasswordSha256;
 }
 
-std::string remoteSecretOrigin(const Settings& s) {
-    if (s.remoteSecretFile.empty()) return std::string("no [Remote] SecretFile in ") + kSettingsFileName;
-    return "'" + s.remoteSecretFile + "', [Remote] SecretFile of " + kSettingsFileName;
+namespace {
+
+std::string secretOrigin(const Settings& s) {
+    return "'" + s.remoteSecretFile + "' ([Remote] SecretFile of " + kSettingsFileName + ")";
+}
+
+}  // namespace
+
+std::string remoteSecretHint(const Settings& s) {
+    if (s.remoteSecretFile.empty())
+        return std::string("Set [Remote] SecretFile in ") + kSettingsFileName + " to a file holding the server's secret";
+    return "The secret sent was read from " + secretOrigin(s) + "; it must match the server's";
 }
 
 std::string remoteSecret(const Settings& s) {
@@ -137,11 +146,11 @@ std::string remoteSecret(const Settings& s) {
     try {
         content = core::readFile(s.remoteSecretFile);
     } catch (const std::exception& e) {
-        throw std::runtime_error("Cannot read the query server's shared secret from " + remoteSecretOrigin(s) + ": " +
+        throw std::runtime_error("Cannot read the query server's shared secret from " + secretOrigin(s) + ": " +
                                  e.what());
     }
     std::string secret = core::trimmed(std::string_view(content).substr(0, content.find('\n')));
-    if (secret.empty()) throw std::runtime_error("No shared secret in " + remoteSecretOrigin(s));
+    if (secret.empty()) throw std::runtime_error("No shared secret in " + secretOrigin(s));
     return secret;
 }
 

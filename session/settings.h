@@ -76,7 +76,7 @@ std::string sha256Hex(std::string_view text);
 // The shared secret named by [Remote] SecretFile ("" when none is set). Throws
 // std::runtime_error naming the file and the setting when it cannot be read or is empty.
 std::string remoteSecret(const Settings& s = settings());
-// Where the secret comes from, for messages about a refused secret.
-std::string remoteSecretOrigin(const Settings& s = settings());
+// What to do when a server refuses the secret: where it is set.
+std::string remoteSecretHint(const Settings& s = settings());
 
 }  // namespace session

@@ -33,7 +33,8 @@ QueryResponse sendRequest(ClientConnectionPool* pool, QueryRequest request, cons
     switch (response.status) {
         case QueryResponse::Status::Ok: return response;
         case QueryResponse::Status::TimedOut: throw TimeoutError(withContext(response.message));
-        case QueryResponse::Status::Refused: throw AccessError(withContext(response.message));
+        case QueryResponse::Status::Refused:
+        case QueryResponse::Status::Unauthorized: throw AccessError(withContext(response.message));
         default: throw SqlError(withContext(response.message));
     }
 }

@@ -113,6 +113,8 @@ int Database::authorize(void* self, int action, const char*, const char*, const 
 int Database::progress(void* self) {
     auto* d = static_cast<Database*>(self);
     if (d->options_.cancel && d->options_.cancel->load()) return 1;
+    // Asking whether the client is still there costs a system call: not at every call.
+    if (d->options_.abandoned && (++d->progressCalls_ & 63) == 0 && d->options_.abandoned()) return 1;
     if (d->deadline_ && std::chrono::steady_clock::now() > *d->deadline_) {
         d->timedOut_ = true;
         return 1;
@@ -439,7 +441,11 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
     rs.rows = RowStore(static_cast<int>(cols.defs.size()));
     std::vector<int> seen(cols.defs.size(), 0);  // storage classes met in inferred columns
     const int n = static_cast<int>(cols.defs.size());
+    const uint64_t maxBytes = options_.maxResultBytes;
     while (stmt.step()) {
+        if (maxBytes && (rs.rows.size() & 1023) == 0 && rs.rows.byteSize() > maxBytes)
+            throw SqlError("The result is larger than " + std::to_string(maxBytes >> 20) +
+                           " MB; narrow the statement with a condition or fewer columns");
         rs.rows.beginRow();
         for (int c = 0; c < n; ++c) {
             readColumn(stmt.get(), c, cols.defs[static_cast<size_t>(c)].type, rs.rows);
@@ -462,6 +468,9 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
 int64_t Database::runText(std::string_view text, RecordSet* result) {
     RequestText req = parseRequestText(text);
     auto previous = deadline_;
+    // The database's own limit caps the statement's "#T" and stands in for a missing one.
+    int64_t limitMs = options_.statementTimeout.count();
+    if (limitMs > 0 && (req.timeoutMs <= 0 || req.timeoutMs > limitMs)) req.timeoutMs = static_cast<int>(limitMs);
     if (req.timeoutMs > 0) setDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(req.timeoutMs));
     struct Restore {
         Database* self;

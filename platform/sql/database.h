@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,12 @@ struct DatabaseOptions {
     std::chrono::milliseconds busyTimeout{10'000};
     // When set and true, running statements stop (a server shutting down).
     const std::atomic<bool>* cancel = nullptr;
+    // Asked now and then while a statement runs; true stops it (its client has gone).
+    std::function<bool()> abandoned;
+    // A time limit on every statement text, also one without its own "#T"; 0: none.
+    std::chrono::milliseconds statementTimeout{0};
+    // A result holding more bytes fails with a message saying so; 0: no limit.
+    uint64_t maxResultBytes = 0;
 };
 
 class Database {
@@ -136,6 +143,7 @@ private:
     std::optional<std::chrono::steady_clock::time_point> deadline_;
     bool internal_ = false;  // statements of this layer, not of a request
     bool timedOut_ = false;
+    unsigned progressCalls_ = 0;
 };
 
 }  // namespace sql

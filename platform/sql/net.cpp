@@ -372,10 +372,38 @@ std::string receiveResponseMessage(BufferedReader& in, StreamFormat format, bool
     return payload;
 }
 
-std::optional<IncomingMessage> receiveRequestMessage(Socket& socket, BufferedReader& in, Deadline firstByte,
-                                                     std::chrono::milliseconds readTimeout, uint64_t maxBytes) {
-    if (!in.waitForData(firstByte)) return std::nullopt;
-    Deadline deadline = std::chrono::steady_clock::now() + readTimeout;
+namespace {
+
+// Reads n bytes into `out` in pieces, so memory follows what really arrives.
+void readGrowing(BufferedReader& in, std::string& out, uint64_t n, Deadline deadline) {
+    constexpr uint64_t kPiece = uint64_t{1} << 20;
+    while (n > 0) {
+        size_t take = static_cast<size_t>(std::min(n, kPiece));
+        size_t old = out.size();
+        out.resize(old + take);
+        in.readExact(out.data() + old, take, deadline);
+        n -= take;
+    }
+}
+
+// Reads the body: the screened start first, then the rest if the screen lets it.
+void readBody(BufferedReader& in, IncomingMessage& msg, uint64_t length, const RequestLimits& limits,
+              const RequestScreen& screen) {
+    uint64_t first = std::min<uint64_t>(length, kScreenedBytes);
+    readGrowing(in, msg.payload, first, limits.screened);
+    if (screen && !screen(msg.payload, length)) {
+        msg.complete = false;
+        return;
+    }
+    readGrowing(in, msg.payload, length - first, std::chrono::steady_clock::now() + limits.readTimeout);
+}
+
+}  // namespace
+
+std::optional<IncomingMessage> receiveRequestMessage(Socket& socket, BufferedReader& in, const RequestLimits& limits,
+                                                     const RequestScreen& screen) {
+    if (!in.waitForData(limits.firstByte)) return std::nullopt;
+    Deadline deadline = limits.screened;
     IncomingMessage msg;
     std::string_view start = in.peek(4, deadline);
     if (start == std::string_view(kMagic, 4)) {
@@ -383,10 +411,10 @@ std::optional<IncomingMessage> receiveRequestMessage(Socket& socket, BufferedRea
         in.readExact(h, kFrameHeader, deadline);
         uint32_t flags = static_cast<uint32_t>(getLE(h + 4, 4));
         uint64_t length = getLE(h + 8, 8);
-        if (length > maxBytes) throw ConnectionError("Request too large");
-        msg.payload = in.readExact(length, deadline);
+        if (length > limits.maxBytes) throw ConnectionError("Request too large");
+        readBody(in, msg, length, limits, screen);
         msg.checksum = flags & kChecksumFlag;
-        if (msg.checksum && crcOf(msg.payload) != static_cast<uint32_t>(getLE(h + 16, 4)))
+        if (msg.complete && msg.checksum && crcOf(msg.payload) != static_cast<uint32_t>(getLE(h + 16, 4)))
             throw ConnectionError("Request corrupted in transfer");
         return msg;
     }
@@ -406,13 +434,13 @@ std::optional<IncomingMessage> receiveRequestMessage(Socket& socket, BufferedRea
         sendHttpError(socket, "411 Length Required");
         throw ConnectionError("HTTP request without Content-Length");
     }
-    if (*head.contentLength > maxBytes) {
+    if (*head.contentLength > limits.maxBytes) {
         sendHttpError(socket, "413 Payload Too Large");
         throw ConnectionError("Request too large");
     }
     bool http10 = head.firstLine.find("HTTP/1.0") != std::string::npos;
     msg.keepAlive = http10 ? head.keepAlive : !head.close;
-    msg.payload = in.readExact(*head.contentLength, deadline);
+    readBody(in, msg, *head.contentLength, limits, screen);
     return msg;
 }
 

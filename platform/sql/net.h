@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,11 +87,28 @@ struct IncomingMessage {
     std::string payload;
     bool checksum = false;  // answer with one
     bool keepAlive = true;
+    bool complete = true;   // false: the screen stopped the read; payload holds the start only
 };
+
+// Looks at the first bytes of a request (all of it when short) and its
+// declared length before the rest is read; false stops the read.
+using RequestScreen = std::function<bool(std::string_view start, uint64_t length)>;
+
+struct RequestLimits {
+    Deadline firstByte;                      // until the request starts
+    Deadline screened;                       // until the screen has seen the start
+    std::chrono::milliseconds readTimeout;   // for the rest, once screened
+    uint64_t maxBytes;                       // no request is longer
+};
+
+// How many bytes of a request the screen sees at most.
+inline constexpr size_t kScreenedBytes = 4096;
+
 // Nullopt when the client closed the connection between requests. Throws on
 // a malformed request (after answering an HTTP one with an error status).
-std::optional<IncomingMessage> receiveRequestMessage(Socket& socket, BufferedReader& in, Deadline firstByte,
-                                                     std::chrono::milliseconds readTimeout, uint64_t maxBytes);
+// The payload grows as its bytes arrive, never ahead of them.
+std::optional<IncomingMessage> receiveRequestMessage(Socket& socket, BufferedReader& in, const RequestLimits& limits,
+                                                     const RequestScreen& screen);
 void sendResponseMessage(Socket& socket, const IncomingMessage& request, std::string_view head,
                          const std::vector<std::string_view>& rows, Deadline deadline);
 

@@ -48,7 +48,10 @@ QueryServer::QueryServer(QueryServerOptions options) : options_(std::move(option
         throw SqlError("A shared secret is required to serve on " + options_.address +
                        " (only the loopback address may go without one)");
     auto root = std::filesystem::canonical(options_.root);
-    service_ = std::make_shared<QueryService>(folderUnderRoot(root), ServiceOptions{options_.secret, root, &stopping_});
+    ServiceOptions serviceOptions{options_.secret, root, &stopping_};
+    serviceOptions.statementTimeout = options_.statementTimeout;
+    serviceOptions.maxResultBytes = options_.maxResultBytes;
+    service_ = std::make_shared<QueryService>(folderUnderRoot(root), serviceOptions);
 }
 
 QueryServer::~QueryServer() { stop(); }
@@ -69,7 +72,7 @@ void QueryServer::start() {
         if (fd < 0) continue;
         int one = 1;
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, 64) == 0) {
+        if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, SOMAXCONN) == 0) {
             listenFd_ = fd;
         } else {
             error = std::strerror(errno);
@@ -102,6 +105,10 @@ void QueryServer::stop() {
     for (auto& c : clients_)
         if (c.thread.joinable()) c.thread.join();
     clients_.clear();
+    for (const auto& w : waiting_) ::close(w.fd);
+    for (const auto& w : refusing_) ::close(w.fd);
+    waiting_.clear();
+    refusing_.clear();
     ::close(listenFd_);
     ::close(wakePipe_[0]);
     ::close(wakePipe_[1]);
@@ -122,40 +129,146 @@ void QueryServer::reapFinished() {
 
 void QueryServer::acceptLoop() {
     while (!stopping_) {
-        pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
-        int rc = ::poll(fds, 2, 1000);
+        std::vector<pollfd> fds = {{listenFd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
+        for (const auto& r : refusing_) fds.push_back({r.fd, POLLIN, 0});
+        int rc = ::poll(fds.data(), fds.size(), waiting_.empty() && refusing_.empty() ? 1000 : 100);
         reapFinished();
+        admitWaiting();
+        // A refused client is answered once its request is in (or after a second), so
+        // the answer is not lost to a connection reset.
+        auto now = Clock::now();
+        for (size_t i = refusing_.size(); i-- > 0;) {
+            if (rc <= 0 || !fds[i + 2].revents) {
+                if (now - refusing_[i].since < std::chrono::seconds(1)) continue;
+            }
+            answerBusy(refusing_[i].fd);
+            refusing_.erase(refusing_.begin() + static_cast<std::ptrdiff_t>(i));
+        }
         if (rc <= 0 || !(fds[0].revents & POLLIN)) continue;
         int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) continue;
-        std::lock_guard lock(clientsMutex_);
-        if (static_cast<int>(clients_.size()) >= options_.maxClients) {
-            ::close(fd);  // too many clients: the caller sees a lost connection
-            continue;
-        }
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        Client& c = clients_.emplace_back();
-        c.fd = fd;
-        c.thread = std::thread([this, client = &c] { serve(client); });
+        std::unique_lock lock(clientsMutex_);
+        if (waiting_.empty() && static_cast<int>(clients_.size()) < options_.maxClients) {
+            startServing(fd);
+        } else if (static_cast<int>(waiting_.size()) < options_.maxWaiting) {
+            waiting_.push_back({fd, Clock::now()});
+        } else if (static_cast<int>(refusing_.size()) < options_.maxWaiting + 64) {
+            refusing_.push_back({fd, Clock::now()});
+        } else {
+            ::close(fd);
+        }
     }
+}
+
+void QueryServer::startServing(int fd) {
+    Client& c = clients_.emplace_back();
+    c.fd = fd;
+    c.thread = std::thread([this, client = &c] { serve(client); });
+}
+
+// Waiting connections take the slots that came free, oldest first; those that
+// waited too long are told the server is busy.
+void QueryServer::admitWaiting() {
+    std::vector<int> busy;
+    {
+        std::lock_guard lock(clientsMutex_);
+        while (!waiting_.empty() && static_cast<int>(clients_.size()) < options_.maxClients) {
+            startServing(waiting_.front().fd);
+            waiting_.pop_front();
+        }
+        auto now = Clock::now();
+        while (!waiting_.empty() && now - waiting_.front().since > options_.waitTimeout) {
+            busy.push_back(waiting_.front().fd);
+            waiting_.pop_front();
+        }
+    }
+    for (int fd : busy) answerBusy(fd);
+}
+
+// Answers in the format the client's first bytes show (STANDARD when none came)
+// without waiting on it, then closes.
+void QueryServer::answerBusy(int fd) {
+    Socket socket(fd);
+    char start[4] = {};
+    ssize_t n = ::recv(fd, start, sizeof start, MSG_PEEK);
+    IncomingMessage as;
+    if (n == 4 && std::string_view(start, 4) == "POST") as.format = StreamFormat::Http;
+    as.keepAlive = false;
+    // What the client sent is read and dropped, so the close does not reset the answer away.
+    char sink[16384];
+    for (int i = 0; i < 64 && ::recv(fd, sink, sizeof sink, 0) > 0; ++i) {
+    }
+    QueryResponse r = refusal("The query server is busy (" + std::to_string(options_.maxClients) +
+                              " clients connected); try again shortly");
+    try {
+        sendResponseMessage(socket, as, encodeWholeResponse(std::move(r)), {},
+                            Clock::now() + std::chrono::milliseconds(200));
+        ::shutdown(fd, SHUT_WR);
+    } catch (const std::exception&) {
+    }
+}
+
+uint64_t QueryServer::allowedBytes(QueryRequest::Kind kind) const {
+    return kind == QueryRequest::Kind::Post ? options_.maxRequestBytes : options_.maxStatementBytes;
 }
 
 void QueryServer::serve(Client* client) {
     Socket socket(client->fd);
     BufferedReader in(socket);
+    // Whether the peer has hung up (or the server is stopping) while its statement runs.
+    auto abandoned = [fd = client->fd] {
+        pollfd p{fd, POLLRDHUP, 0};
+        return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
+    };
+    bool authenticated = false;
     try {
         while (!stopping_) {
-            auto msg = receiveRequestMessage(socket, in, Clock::now() + options_.idleTimeout,
-                                             std::chrono::duration_cast<std::chrono::milliseconds>(options_.ioTimeout),
-                                             options_.maxRequestBytes);
+            // Until a request has passed the secret, the client gets seconds, not minutes.
+            auto now = Clock::now();
+            RequestLimits limits;
+            limits.firstByte = authenticated ? now + options_.idleTimeout : now + options_.handshakeTimeout;
+            limits.screened = authenticated ? Deadline::max() : limits.firstByte;
+            limits.readTimeout = std::chrono::duration_cast<std::chrono::milliseconds>(options_.ioTimeout);
+            limits.maxBytes = std::max(options_.maxRequestBytes, options_.maxStatementBytes);
+            if (authenticated) limits.screened = now + limits.readTimeout;
+            std::optional<QueryResponse> refused;
+            auto screen = [&](std::string_view start, uint64_t length) {
+                try {
+                    RequestHead head = decodeRequestHead(start);
+                    refused = service_->refusal(head);
+                    if (!refused && length > allowedBytes(head.kind))
+                        refused = refusal("Request too large (" + std::to_string(length) + " bytes; at most " +
+                                          std::to_string(allowedBytes(head.kind)) + ")");
+                } catch (const std::exception& e) {
+                    refused = refusal(std::string("Malformed request: ") + e.what());
+                }
+                return !refused;
+            };
+            auto msg = receiveRequestMessage(socket, in, limits, screen);
             if (!msg) break;
+            if (refused) {
+                // Refused before its body was read: answer and hang up.
+                msg->keepAlive = false;
+                sendResponseMessage(socket, *msg, encodeWholeResponse(std::move(*refused)), {},
+                                    Clock::now() + options_.ioTimeout);
+                // The rest of the request is read and dropped for a moment, so that a
+                // client still sending gets to read the answer instead of a reset.
+                ::shutdown(client->fd, SHUT_WR);
+                char sink[65536];
+                auto until = Clock::now() + std::chrono::seconds(1);
+                while (Clock::now() < until && socket.readSome(sink, sizeof sink, until) > 0) {
+                }
+                break;
+            }
             QueryResponse response;
             try {
-                response = service_->handle(decodeRequest(msg->payload));
+                response = service_->handle(decodeRequest(msg->payload), abandoned);
             } catch (const std::exception& e) {
                 response = refusal(std::string("Malformed request: ") + e.what());
             }
+            authenticated = true;
             EncodedResponse out = encodeResponse(response);
             sendResponseMessage(socket, *msg, out.head, out.rows, Clock::now() + options_.ioTimeout);
             if (!msg->keepAlive) break;

@@ -1,12 +1,20 @@
 #pragma once
 // The query server: serves the databases under a root folder to TCP clients
-// in either stream format on one port. Each client connection has its own
-// thread and engine connection, so a slow statement holds up only its own
-// client. Bound to an address other than the loopback, it requires a shared
-// secret in every request and refuses to start without one.
+// in either stream format on one port. Each client connection being served has
+// its own thread and engine connection, so a slow statement holds up only its
+// own client. Bound to an address other than the loopback, it requires a
+// shared secret in every request and refuses to start without one.
+//
+// Hostile or broken clients: a connection must deliver the start of its first
+// request (with the secret) within the handshake time-out, and the secret is
+// checked before the rest is read; connections beyond maxClients wait their
+// turn (at most maxWaiting, each at most waitTimeout) and are then told the
+// server is busy. A statement stops when its client disconnects, at the
+// server's time limit, or when its result grows past maxResultBytes.
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <list>
 #include <memory>
@@ -23,10 +31,16 @@ struct QueryServerOptions {
     std::string address = "127.0.0.1";
     uint16_t port = 3000;                 // 0: any free port (see port())
     std::string secret;
-    int maxClients = 64;
-    std::chrono::seconds idleTimeout{600};  // an idle client is dropped after this
+    int maxClients = 64;                    // connections served at once
+    int maxWaiting = 256;                   // further connections waiting for a free slot
+    std::chrono::seconds waitTimeout{15};   // a waiting connection is then told the server is busy
+    std::chrono::milliseconds handshakeTimeout{5000};  // for the start of the first request
+    std::chrono::seconds idleTimeout{600};  // an authenticated client idle this long is dropped
     std::chrono::seconds ioTimeout{120};    // to finish reading a request or writing an answer
-    uint64_t maxRequestBytes = uint64_t{256} << 20;
+    uint64_t maxStatementBytes = uint64_t{1} << 20;    // a request that runs a statement
+    uint64_t maxRequestBytes = uint64_t{256} << 20;    // a post of changes
+    std::chrono::seconds statementTimeout{600};        // any statement, "#T" or not; 0: none
+    uint64_t maxResultBytes = uint64_t{1} << 30;       // 0: no limit
 };
 
 class QueryServer {
@@ -50,9 +64,18 @@ private:
         std::atomic<bool> done{false};
         int fd = -1;
     };
+    struct Waiting {
+        int fd;
+        std::chrono::steady_clock::time_point since;
+    };
     void acceptLoop();
     void serve(Client* client);
+    void startServing(int fd);  // with clientsMutex_ held
     void reapFinished();
+    void admitWaiting();
+    void answerBusy(int fd);
+
+    uint64_t allowedBytes(QueryRequest::Kind kind) const;
 
     QueryServerOptions options_;
     std::shared_ptr<QueryService> service_;
@@ -63,6 +86,8 @@ private:
     std::atomic<bool> stopping_{false};
     std::mutex clientsMutex_;
     std::list<Client> clients_;
+    std::deque<Waiting> waiting_;   // accept thread only
+    std::deque<Waiting> refusing_;  // told they must go once their request is in (accept thread only)
 };
 
 }  // namespace sql

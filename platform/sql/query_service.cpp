@@ -4,6 +4,7 @@
 #include "platform/sql/database.h"
 #include "platform/sql/errors.h"
 #include "platform/sql/statement_text.h"
+#include "platform/sql/wire.h"
 
 namespace sql {
 namespace fs = std::filesystem;
@@ -57,19 +58,31 @@ DatabaseResolver folderUnderRoot(fs::path root) {
 QueryService::QueryService(DatabaseResolver resolver, ServiceOptions options)
     : resolver_(std::move(resolver)), options_(std::move(options)) {}
 
-QueryResponse QueryService::handle(const QueryRequest& request) const {
+std::optional<QueryResponse> QueryService::refusal(const RequestHead& head) const {
     using Status = QueryResponse::Status;
-    if (request.service != kServiceName || request.version != kServiceVersion)
-        return failure(Status::Refused, "Service '" + request.service + "' version '" + request.version +
+    if (head.service != kServiceName || head.version != kServiceVersion)
+        return failure(Status::Refused, "Service '" + head.service + "' version '" + head.version +
                                             "' is not served here (only " + kServiceName + " " + kServiceVersion + ")");
-    if (!options_.secret.empty() && !sameSecret(request.secret, options_.secret))
-        return failure(Status::Refused, "Access denied: wrong or missing shared secret");
+    if (!options_.secret.empty() && !sameSecret(head.secret, options_.secret))
+        return failure(Status::Unauthorized, head.secret.empty()
+                                                 ? "Access denied: the server requires a shared secret and none was sent"
+                                                 : "Access denied: the shared secret sent is not the server's");
+    return std::nullopt;
+}
+
+QueryResponse QueryService::handle(const QueryRequest& request, const std::function<bool()>& abandoned) const {
+    using Status = QueryResponse::Status;
+    if (auto refused = refusal({request.service, request.version, request.database, request.secret, request.kind}))
+        return *refused;
     if (request.kind == QueryRequest::Kind::Metadata)
         return failure(Status::Refused, "Metadata access is not permitted by this service");
     try {
         DatabaseOptions dbOptions;
         dbOptions.confineTo = options_.confineTo;
         dbOptions.cancel = options_.cancel;
+        dbOptions.abandoned = abandoned;
+        dbOptions.statementTimeout = options_.statementTimeout;
+        dbOptions.maxResultBytes = options_.maxResultBytes;
         Database db(resolver_(request.database), dbOptions);
         QueryResponse r;
         switch (request.kind) {

@@ -6,8 +6,10 @@
 // at once from different threads.
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,7 +41,8 @@ struct QueryRequest {
 };
 
 struct QueryResponse {
-    enum class Status : uint8_t { Ok = 0, Failed = 1, TimedOut = 2, Refused = 3 };
+    // Unauthorized: the shared secret was missing or wrong.
+    enum class Status : uint8_t { Ok = 0, Failed = 1, TimedOut = 2, Refused = 3, Unauthorized = 4 };
     Status status = Status::Ok;
     std::string message;  // the failure
     RecordSet result;                              // Open
@@ -62,13 +65,21 @@ struct ServiceOptions {
     std::string secret;               // when set, requests must carry it
     std::filesystem::path confineTo;  // table files must lie under this folder
     const std::atomic<bool>* cancel = nullptr;  // set: running statements stop
+    std::chrono::milliseconds statementTimeout{0};  // a limit on every statement; 0: only its own "#T"
+    uint64_t maxResultBytes = 0;                    // a larger result fails; 0: no limit
 };
+
+struct RequestHead;
 
 class QueryService {
 public:
     explicit QueryService(DatabaseResolver resolver, ServiceOptions options = {});
     // Never throws: failures come back as the response's status and message.
-    QueryResponse handle(const QueryRequest& request) const;
+    // `abandoned`, asked now and then while a statement runs, stops it when true
+    // (its client has gone).
+    QueryResponse handle(const QueryRequest& request, const std::function<bool()>& abandoned = {}) const;
+    // The refusal a request gets for its service, version or secret alone, if any.
+    std::optional<QueryResponse> refusal(const RequestHead& head) const;
 
 private:
     DatabaseResolver resolver_;

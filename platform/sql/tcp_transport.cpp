@@ -31,6 +31,8 @@ public:
         try {
             sendRequestMessage(socket_, format_, target_, encodeRequest(r), settings_.verifyTransfer, deadline);
             QueryResponse response = decodeResponse(receiveResponseMessage(in_, format_, settings_.verifyTransfer, deadline));
+            if (response.status == QueryResponse::Status::Unauthorized && !settings_.secretHint.empty())
+                response.message += ". " + settings_.secretHint;
             broken_ = false;
             return response;
         } catch (const TimeoutError&) {

@@ -21,6 +21,7 @@ struct TcpSettings {
     int maxRetries = 10;              // connection attempts
     bool verifyTransfer = true;       // checksum on STANDARD messages
     std::string secret;               // sent with each request when the server requires one
+    std::string secretHint;           // added to the message when the server refuses the secret
 };
 
 class TcpTransport : public ClientTransport {

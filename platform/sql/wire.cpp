@@ -137,17 +137,38 @@ std::string encodeRequest(const QueryRequest& r) {
     return std::move(w.out);
 }
 
-QueryRequest decodeRequest(std::string_view bytes) {
-    Reader rd(bytes);
+namespace {
+
+void readHead(Reader& rd, RequestHead& h) {
     rd.header(kRequestMark);
-    QueryRequest r;
-    r.service = rd.text();
-    r.version = rd.text();
-    r.database = rd.text();
-    r.secret = rd.text();
+    h.service = rd.text();
+    h.version = rd.text();
+    h.database = rd.text();
+    h.secret = rd.text();
     uint8_t kind = rd.byte();
     if (kind < 1 || kind > 4) Reader::bad();
-    r.kind = static_cast<QueryRequest::Kind>(kind);
+    h.kind = static_cast<QueryRequest::Kind>(kind);
+}
+
+}  // namespace
+
+RequestHead decodeRequestHead(std::string_view start) {
+    Reader rd(start);
+    RequestHead h;
+    readHead(rd, h);
+    return h;
+}
+
+QueryRequest decodeRequest(std::string_view bytes) {
+    Reader rd(bytes);
+    RequestHead h;
+    readHead(rd, h);
+    QueryRequest r;
+    r.service = std::move(h.service);
+    r.version = std::move(h.version);
+    r.database = std::move(h.database);
+    r.secret = std::move(h.secret);
+    r.kind = h.kind;
     r.statement = rd.text();
     r.table = rd.text();
     r.keyFields = rd.texts();
@@ -187,12 +208,18 @@ EncodedResponse encodeResponse(QueryResponse& r) {
     return {std::move(w.out), std::move(rows)};
 }
 
+std::string encodeWholeResponse(QueryResponse response) {
+    EncodedResponse e = encodeResponse(response);
+    for (auto piece : e.rows) e.head += piece;
+    return std::move(e.head);
+}
+
 QueryResponse decodeResponse(std::string bytes) {
     Reader rd(bytes);
     rd.header(kResponseMark);
     QueryResponse r;
     uint8_t status = rd.byte();
-    if (status > 3) Reader::bad();
+    if (status > static_cast<uint8_t>(QueryResponse::Status::Unauthorized)) Reader::bad();
     r.status = static_cast<QueryResponse::Status>(status);
     r.message = rd.text();
     r.rowsAffected = static_cast<int64_t>(rd.varint());

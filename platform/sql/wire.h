@@ -15,6 +15,15 @@ std::string encodeRequest(const QueryRequest& request);
 // Throws SqlError on bytes that are not a well-formed request.
 QueryRequest decodeRequest(std::string_view bytes);
 
+// The fields a server checks before it reads the rest of a request.
+struct RequestHead {
+    std::string service, version, database, secret;
+    QueryRequest::Kind kind = QueryRequest::Kind::Open;
+};
+// The head from the first bytes of a request; throws SqlError when they do
+// not hold it whole.
+RequestHead decodeRequestHead(std::string_view start);
+
 // A response as two pieces sent back to back: everything but the rows, then the rows.
 struct EncodedResponse {
     std::string head;
@@ -22,5 +31,7 @@ struct EncodedResponse {
 };
 EncodedResponse encodeResponse(QueryResponse& response);
 QueryResponse decodeResponse(std::string bytes);
+// A response as one message (for answers sent before a request was read whole).
+std::string encodeWholeResponse(QueryResponse response);
 
 }  // namespace sql

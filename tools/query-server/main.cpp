@@ -2,7 +2,8 @@
 // reporting clients over TCP (stream formats STANDARD and HTTP on one port).
 //
 //   hotel-query-server --root /srv/hotels [--address 127.0.0.1] [--port 3000]
-//                      [--secret-file FILE]
+//                      [--secret-file FILE] [--statement-timeout SECONDS]
+//                      [--max-result-mb MB] [--max-clients N]
 //
 // The secret comes from --secret-file or the environment variable
 // HOTEL_QUERY_SECRET, never from the command line, where other users could
@@ -25,10 +26,14 @@ constexpr const char* kSecretVariable = "HOTEL_QUERY_SECRET";
 
 void usage(std::ostream& out) {
     out << "Usage: hotel-query-server --root FOLDER [--address ADDRESS] [--port PORT] [--secret-file FILE]\n"
+           "                          [--statement-timeout SECONDS] [--max-result-mb MB] [--max-clients N]\n"
            "  --root FOLDER       folder holding one subfolder per database (required)\n"
            "  --address ADDRESS   address to listen on (default 127.0.0.1)\n"
            "  --port PORT         port to listen on (default 3000)\n"
            "  --secret-file FILE  file whose first line is the shared secret clients must send\n"
+           "  --statement-timeout SECONDS  longest any statement may run (default 600; 0: only its own #T)\n"
+           "  --max-result-mb MB  largest result a statement may return (default 1024; 0: no limit)\n"
+           "  --max-clients N     clients served at once (default 64); more wait their turn\n"
            "The secret may instead be given in the environment variable "
         << kSecretVariable
         << ".\nA secret is required for any address other than the loopback.\n";
@@ -37,6 +42,13 @@ void usage(std::ostream& out) {
 [[noreturn]] void die(const std::string& message) {
     std::cerr << "hotel-query-server: " << message << "\n";
     std::exit(2);
+}
+
+int64_t number(const std::string& option, const std::string& text, int64_t low, int64_t high) {
+    int64_t v;
+    if (!core::parseInt(text, v) || v < low || v > high)
+        die("bad value '" + text + "' for " + option + " (" + std::to_string(low) + " to " + std::to_string(high) + ")");
+    return v;
 }
 
 std::string readSecretFile(const std::string& path) {
@@ -72,6 +84,12 @@ int main(int argc, char** argv) {
             options.port = static_cast<uint16_t>(port);
         } else if (arg == "--secret-file") {
             secretFile = value();
+        } else if (arg == "--statement-timeout") {
+            options.statementTimeout = std::chrono::seconds(number(arg, value(), 0, 86400));
+        } else if (arg == "--max-result-mb") {
+            options.maxResultBytes = static_cast<uint64_t>(number(arg, value(), 0, 1 << 20)) << 20;
+        } else if (arg == "--max-clients") {
+            options.maxClients = static_cast<int>(number(arg, value(), 1, 4096));
         } else if (arg == "--help" || arg == "-h") {
             usage(std::cout);
             return 0;
@@ -104,6 +122,9 @@ int main(int argc, char** argv) {
         server.start();
         std::cout << "Serving the databases under " << options.root.string() << " on " << options.address << ":"
                   << server.port() << (options.secret.empty() ? "" : " (shared secret required)") << std::endl;
+        if (options.secret.empty())
+            std::cerr << "hotel-query-server: warning: no shared secret: every process of this machine may change "
+                         "the databases\n";
         int received = 0;
         sigwait(&signals, &received);
         std::cout << "Stopping (" << strsignal(received) << ")" << std::endl;
