@@ -295,8 +295,15 @@ Rect Worksheet::expandToMerges(Rect r) const {
 }
 
 void Worksheet::setFormat(const Rect& r, Prop prop, double value) {
-    const Rect target = isBorderProp(prop) ? r : expandToMerges(r);
     const Slot slot{++seq_, prop, value};
+    // A format on part of a merged area reaches the whole area, and only it:
+    // a row format crossing a tall merged heading leaves the heading's other
+    // rows alone.
+    if (!isBorderProp(prop) && !merges_.empty() && !r.isSingleCell()) {
+        for (const Rect& m : merges_)
+            if (m.intersects(r) && !r.contains(m)) layers_.push_back({m, slot});
+    }
+    const Rect target = isBorderProp(prop) || !r.isSingleCell() ? r : expandToMerges(r);
     if (!target.isSingleCell()) {
         layers_.push_back({target, slot});
         return;

@@ -93,6 +93,13 @@ TEST(SheetModel, MergedAreasKeepTheTopLeftValueAndTakeFormatsWhole) {
     s.range("F5").setWrapText(true);
     EXPECT_EQ(s.range("F3").orientation(), 90);
     EXPECT_TRUE(s.range("F3").wrapText());
+    // A row format crossing the merged area takes the area in, but nothing
+    // else of the rows the area spans.
+    s.range("A5:H5").setHorizontalAlignment(xl::Right);
+    EXPECT_EQ(s.range("F3").horizontalAlignment(), xl::Right);
+    EXPECT_EQ(s.range("A5").horizontalAlignment(), xl::Right);
+    EXPECT_EQ(s.range("A3").horizontalAlignment(), xl::General);
+    EXPECT_EQ(s.range("G4").horizontalAlignment(), xl::General);
     // A merge over part of another takes the other in.
     s.range("F5:G5").setMergeCells(true);
     EXPECT_EQ(s.mergeArea(3, 6), (Rect{3, 6, 5, 7}));
