@@ -4,6 +4,7 @@
 
 #include "platform/core/files.h"
 #include "reports/frame/schema/local_tables.h"
+#include "session/settings.h"
 #include "tools/sample-data/local_files.h"
 #include "tools/sample-data/sample_set.h"
 
@@ -28,6 +29,8 @@ std::vector<HotelInfo> demoHotels() {
 
 }  // namespace
 
+const char* const kDemoStoredFolder = "C:\\ORVR\\DEMO\\";
+
 std::vector<DemoLogin> demoLogins() { return {{"ADMIN", "ADMIN", true}, {"USER", "USER", false}}; }
 
 void buildDemo(const fs::path& rootIn, const DemoOptions& o) {
@@ -49,6 +52,7 @@ void buildDemo(const fs::path& rootIn, const DemoOptions& o) {
     set.sqlTwins = true;
     set.remote = o.remoteHotels;
     set.serverPort = o.serverPort;
+    set.storedFolder = kDemoStoredFolder;  // fits the hotel list wherever the demo lies
     const SampleSet generated = generateSet(data, set);
     const SetHotel& login = generated.hotels.front();
 
@@ -79,6 +83,7 @@ void buildDemo(const fs::path& rootIn, const DemoOptions& o) {
                        {"PORT", o.serverPort},
                        {"COMMENT", "hotel-query-server --root " + (data / "databases").string()},
                        {"TRANSPORT", "STANDARD"}}});
+        core::writeFileAtomically(work / session::kSettingsFileName, generated.pathMapIni);
         fs::rename(work, program);
     } catch (...) {
         std::error_code ec;

@@ -4,7 +4,9 @@
 //
 //   ROOT/program/  CRPATH.DBF (-> ROOT/data/), REGIONS.DBF (three regions),
 //                  LOGPATHCR.va1 (a local row and a "Remote" row for a query
-//                  server on 127.0.0.1)
+//                  server on 127.0.0.1), corporate-reporting.ini (its
+//                  [PathMap] maps C:\ORVR\DEMO\, under which the hotel list
+//                  stores the hotel folders, to ROOT/data/)
 //   ROOT/data/     the hotel list of eight hotels over the three regions in
 //                  both dialects (see sample_set.h); the login database is the
 //                  first hotel's, which holds the demo users.

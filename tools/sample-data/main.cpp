@@ -3,7 +3,7 @@
 //   hotel-sample-data generate FOLDER [options]   a data folder of sample hotels
 //   hotel-sample-data demo ROOT [options]         ROOT/program and ROOT/data of the demo
 //
-// The benchmark set: hotel-sample-data generate /tmp/bench --hotels 50 --rows 100000
+// The benchmark set: hotel-sample-data generate /tmp/bench --hotels 50 --rows 100000 [--sql-twins]
 
 #include <cstdlib>
 #include <iostream>
@@ -32,7 +32,9 @@ void usage(std::ostream& out) {
            "  --address A --port N   the query server's address and port (127.0.0.1, 3000)\n"
            "  --threads N       parallel databases (default: one per processor)\n"
            "  --staging DIR     memory-backed folder to build SQL databases in (default /dev/shm; none)\n"
-           "Benchmark set: hotel-sample-data generate /tmp/bench --hotels 50 --rows 100000\n";
+           "  --stored-folder W the Windows folder the hotel lists store the set as (C:\\ORVR\\BENCH\\);\n"
+           "                    chosen by itself when a path would not fit; FOLDER/corporate-reporting.ini maps it\n"
+           "Benchmark set: hotel-sample-data generate /tmp/bench --hotels 50 --rows 100000 [--sql-twins]\n";
 }
 
 [[noreturn]] void fail(const std::string& message) {
@@ -108,6 +110,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--staging") {
             const std::string dir = value();
             set.staging = dir == "none" ? std::filesystem::path() : std::filesystem::path(dir);
+        } else if (arg == "--stored-folder") {
+            set.storedFolder = value();
+            if (!set.storedFolder.empty() && set.storedFolder.back() != '\\') set.storedFolder += '\\';
         } else if (arg == "--threads") {
             set.threads = number(arg, value());
         } else {
@@ -122,6 +127,10 @@ int main(int argc, char** argv) {
             const sample::SampleSet s = sample::generateSet(folder, set);
             std::cout << "Wrote " << s.hotels.size() << " hotels, " << s.rows << " rows, to " << s.dataFolder.string()
                       << " in " << s.seconds << " s\n";
+            if (!s.storedFolder.empty())
+                std::cout << "The hotel list stores the folders as " << s.storedFolder << ": copy the [PathMap] of "
+                          << (s.dataFolder / "corporate-reporting.ini").string()
+                          << " into the settings of the program folder\n";
         } else if (command == "demo") {
             sample::buildDemo(folder, demo);
             std::cout << "Demo written to " << folder << "; log in as";

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -14,6 +15,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/files.h"
 #include "reports/frame/schema/local_tables.h"
+#include "session/settings.h"
 #include "tools/sample-data/local_files.h"
 #include "tools/sample-data/sql_writer.h"
 #include "tools/sample-data/xbase_writer.h"
@@ -36,6 +38,39 @@ const char* kBrands[] = {"Harbor", "Summit", "Lakeside", "Grand", "Meridian", "P
 const char* kKinds[] = {"Hotel", "Inn", "Suites", "Resort"};
 
 std::string folderText(const fs::path& p) { return core::withTrailingSeparator(p.string()); }
+
+// How the hotel lists write a folder of the set: its path here, or the stored
+// Windows folder followed by its place in the set.
+struct FolderTexts {
+    fs::path root;
+    std::string stored;  // "C:\ORVR\DEMO\"; empty: paths as they are
+    std::string operator()(const fs::path& p) const {
+        if (p.empty()) return {};
+        if (stored.empty()) return folderText(p);
+        std::string rest = fs::relative(p, root).generic_string();
+        for (char& c : rest)
+            if (c == '/') c = '\\';
+        return stored + rest + "\\";
+    }
+};
+
+// C:\ORVR\ and the folder's name in capitals, letters and digits only.
+std::string defaultStoredFolder(const fs::path& dataFolder) {
+    std::string name;
+    for (char c : dataFolder.filename().string())
+        if (std::isalnum(static_cast<unsigned char>(c)) && name.size() < 20)
+            name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return "C:\\ORVR\\" + (name.empty() ? std::string("DATA") : name) + "\\";
+}
+
+std::string iniQuoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
 
 std::vector<HotelInfo> defaultHotels(int count) {
     std::vector<HotelInfo> out;
@@ -157,7 +192,8 @@ std::string twoDigits(int n) {
     return buf;
 }
 
-void writeHotelLists(const std::vector<SetHotel>& hotels, const fs::path& work, const SetOptions& o) {
+void writeHotelLists(const std::vector<SetHotel>& hotels, const fs::path& work, const SetOptions& o,
+                     const FolderTexts& texts) {
     std::vector<NamedRow> dbfRows, logRows;
     std::map<int, int> inRegion;
     for (const SetHotel& h : hotels) {
@@ -165,7 +201,7 @@ void writeHotelLists(const std::vector<SetHotel>& hotels, const fs::path& work, 
         const bool ads = h.dialect == schema::Dialect::Xbase;
         const std::string connection = o.remote ? "Remote" : "Local";
         const std::string port = std::to_string(o.serverPort);
-        const std::string aliasPath = h.sqlFolder.empty() ? std::string() : folderText(h.sqlFolder);
+        const std::string aliasPath = texts(h.sqlFolder);
         dbfRows.push_back({{"LOCCODE", h.info.code},
                            {"REGION", std::to_string(h.info.region)},
                            {"LOCNAME", h.info.name},
@@ -176,7 +212,7 @@ void writeHotelLists(const std::vector<SetHotel>& hotels, const fs::path& work, 
                            {"PHONE", "(555) 010-" + twoDigits(h.info.region) + order},
                            {"GM", "Steven Hill"},
                            {"DOS", "Laura King"},
-                           {"DATAPATH", folderText(h.folder)},
+                           {"DATAPATH", texts(h.folder)},
                            {"MISC2", "Harbor Hospitality"},
                            {"DISTRICT", "1"},
                            {"BRAND", h.info.brand},
@@ -198,7 +234,7 @@ void writeHotelLists(const std::vector<SetHotel>& hotels, const fs::path& work, 
                            {"FRANCHISENAME", h.info.brand},
                            {"BRAND", h.info.brand},
                            {"OWNER", "Harbor Hospitality LLC"},
-                           {"LOCALDATABASE", ads ? folderText(h.folder) : std::string()},
+                           {"LOCALDATABASE", ads ? texts(h.folder) : std::string()},
                            {"SORTORDER", order},
                            {"ALIASPATH", aliasPath},
                            {"CONNECTIONTYPE", connection},
@@ -232,6 +268,16 @@ void writeDownloadNotes(const std::vector<SetHotel>& hotels, const fs::path& fin
 
 }  // namespace
 
+std::string pathMapSettings(const std::string& storedFolder, const fs::path& folder) {
+    std::string from = storedFolder;
+    for (char& c : from)
+        if (c == '\\') c = '/';
+    return "; The hotel lists store the sample folders as " + storedFolder +
+           "\n; this maps them to where the set lies. The program reads it from its own folder.\n"
+           "[PathMap]\nsize=2\n1/from=" +
+           iniQuoted(from) + "\n1/to=" + iniQuoted(folderText(folder)) + "\n2/from=\"C:/ORVR/\"\n2/to=\"~/ORVR/\"\n";
+}
+
 std::string regionName(int region) {
     static const char* names[] = {"East", "Central", "West"};
     return region >= 1 && region <= kRegions ? names[region - 1] : "Region " + std::to_string(region);
@@ -260,10 +306,17 @@ SampleSet generateSet(const fs::path& dataFolderIn, const SetOptions& o) {
                           ("." + dataFolder.filename().string() + ".partial-" + std::to_string(::getpid()));
     fs::remove_all(work);
     fs::create_directories(work);
+    FolderTexts texts{dataFolder, o.storedFolder};
+    const size_t dataPathWidth = static_cast<size_t>(schema::local::hotels().column("DATAPATH")->size);
+    for (const SetHotel& h : hotels)
+        if (texts.stored.empty() && folderText(h.folder).size() > dataPathWidth)
+            texts.stored = defaultStoredFolder(dataFolder);
     std::atomic<int64_t> rows{0};
     try {
         runJobs(jobs, dataFolder, work, o, today, rows);
-        writeHotelLists(hotels, work, o);
+        writeHotelLists(hotels, work, o, texts);
+        if (!texts.stored.empty())
+            core::writeFileAtomically(work / session::kSettingsFileName, pathMapSettings(texts.stored, dataFolder));
         writeDownloadNotes(hotels, dataFolder, work, today);
         fs::rename(work, dataFolder);
     } catch (...) {
@@ -275,6 +328,8 @@ SampleSet generateSet(const fs::path& dataFolderIn, const SetOptions& o) {
     set.dataFolder = dataFolder;
     set.hotels = std::move(hotels);
     set.rows = rows;
+    set.storedFolder = texts.stored;
+    if (!texts.stored.empty()) set.pathMapIni = pathMapSettings(texts.stored, dataFolder);
     set.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return set;
 }

@@ -8,6 +8,12 @@
 //   data/HOTELS.DBF, hotels.cdx, CALLCODE.DBF [, LogPath.va1]
 //   data/hotels/<CODE>/          download.dat [, xBase tables]
 //   data/databases/<DATABASE>/   NAME.va1 per table
+//   [data/corporate-reporting.ini: the [PathMap] of stored folders, see below]
+//
+// The hotel lists name each folder by its path here, unless the set is stored
+// under a Windows folder as real data is ("C:\ORVR\DEMO\hotels\BOS01\"):
+// when asked to, or when a path would not fit the 75 characters of DATAPATH.
+// The program then finds the folders through the [PathMap] the set writes.
 //
 // Databases are generated in parallel; the folder is built under a temporary
 // name and renamed into place at the end, so it is never left half-written.
@@ -56,6 +62,9 @@ struct SetOptions {
     int serverPort = 3000;
     // Hotels to make; empty: generated codes H0001.. and names.
     std::vector<HotelInfo> hotelInfos;
+    // Windows folder the hotel lists store the set's folder as ("C:\ORVR\DEMO\");
+    // empty: the set's own path, or C:\ORVR\<FOLDER NAME>\ when that is too long.
+    std::string storedFolder;
 };
 
 struct SampleSet {
@@ -63,7 +72,13 @@ struct SampleSet {
     std::vector<SetHotel> hotels;
     double seconds = 0;
     int64_t rows = 0;
+    std::string storedFolder;  // empty: the hotel lists hold the paths here
+    std::string pathMapIni;    // the settings text that maps storedFolder here; empty when none
 };
+
+// The settings file text whose [PathMap] maps `storedFolder` to `folder` (and
+// keeps the default C:\ORVR\ -> ~/ORVR/).
+std::string pathMapSettings(const std::string& storedFolder, const std::filesystem::path& folder);
 
 // Throws std::runtime_error when the folder exists already or cannot be written.
 SampleSet generateSet(const std::filesystem::path& dataFolder, const SetOptions& options);

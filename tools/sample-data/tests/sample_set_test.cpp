@@ -6,8 +6,10 @@
 #include <set>
 
 #include "platform/core/files.h"
+#include "platform/core/text.h"
 #include "platform/sql/database.h"
 #include "platform/xbase/table.h"
+#include "session/settings.h"
 #include "tools/sample-data/demo.h"
 #include "tools/sample-data/reference_data.h"
 #include "tools/sample-data/sample_set.h"
@@ -151,18 +153,49 @@ TEST(Demo, ProgramFolderLogsInOnEightHotels) {
         EXPECT_EQ(user.rows.value(0, 0).toBool(), l.administrator) << l.user;
     }
 
+    // The hotel list stores C:\ORVR\DEMO\ folders; the program folder's settings map them here.
+    const session::Settings settings = session::loadSettings(program / session::kSettingsFileName);
     const std::vector<Entry> hotels = hotelList(data, "REGION");
     ASSERT_EQ(hotels.size(), 8u);
     std::set<std::string> regionsUsed, types;
     for (const Entry& e : hotels) {
         regionsUsed.insert(e.region);
         types.insert(e.type);
-        EXPECT_TRUE(core::existsNoCase(e.aliasPath, "SALECALL.va1")) << e.code;  // SQL facts for every hotel
+        EXPECT_TRUE(core::startsWithNoCase(e.dataPath, "C:\\ORVR\\DEMO\\hotels\\")) << e.dataPath;
+        EXPECT_TRUE(core::existsNoCase(session::mapStoredPath(e.dataPath, settings), "download.dat")) << e.code;
+        // SQL facts for every hotel
+        EXPECT_TRUE(core::existsNoCase(session::mapStoredPath(e.aliasPath, settings), "SALECALL.va1")) << e.code;
     }
     EXPECT_EQ(regionsUsed.size(), 3u);
     EXPECT_EQ(types, (std::set<std::string>{"ADS", "VA1"}));
 
     EXPECT_THROW(sample::buildDemo(root.path, o), std::runtime_error);
+}
+
+// A set laid out deep in the file system still fits the hotel list: its
+// folders are stored under C:\ORVR\ and mapped back by the settings it writes.
+TEST(SampleSet, ADeepFolderIsStoredAsAWindowsFolder) {
+    TempRoot root("sample_deep_, with a quote's \"name\"_");
+    const fs::path deep = root.path / std::string(60, 'd') / "Hotel Data 2024";
+    sample::SetOptions o;
+    o.hotels = 2;
+    o.scale = sample::Scale::fromRows(20);
+    o.today = kToday;
+    o.logPath = true;
+    const sample::SampleSet set = sample::generateSet(deep, o);
+    EXPECT_EQ(set.storedFolder, "C:\\ORVR\\HOTELDATA2024\\");
+    const session::Settings settings = session::loadSettings(deep / session::kSettingsFileName);
+    for (const Entry& e : hotelList(deep, "LOCCODE")) {
+        EXPECT_LE(e.dataPath.size(), 75u);
+        EXPECT_EQ(e.dataPath, "C:\\ORVR\\HOTELDATA2024\\hotels\\" + e.code + "\\");
+        EXPECT_TRUE(core::existsNoCase(session::mapStoredPath(e.dataPath, settings), "download.dat")) << e.code;
+        if (e.type == "VA1") {
+            EXPECT_TRUE(core::existsNoCase(session::mapStoredPath(e.aliasPath, settings), "SALECALL.va1")) << e.code;
+        }
+    }
+    // Other stored folders keep the default mapping.
+    EXPECT_EQ(session::mapStoredPath("C:\\ORVR\\LOCALDB\\", settings),
+              session::mapStoredPath("C:\\ORVR\\LOCALDB\\", session::defaultSettings()));
 }
 
 }  // namespace
