@@ -30,12 +30,6 @@ PaceSheetStyle roomPace6Style() {
     return s;
 }
 
-std::vector<core::Date> startsOf(const PaceCalendar& cal) {
-    std::vector<core::Date> out;
-    for (const MonthWindow& w : cal.months) out.push_back(w.start);
-    return out;
-}
-
 MonthWindow wholeMonth(int year, int month) {
     return {core::Date::fromYmd(year, month, 1), core::Date::fromYmd(year, month, core::Date::daysInMonth(year, month))};
 }
@@ -87,7 +81,7 @@ std::vector<core::Date> readRoomPace6Hotel(PaceSource& source, const RoomPace6Op
     // Another dialect is listed with zeros, marked as having no stored snapshot.
     if (MyGlobals::DataDialect != kDialectVa1) {
         row.lastYearMark = "Y";
-        return startsOf(cal);
+        return cal.monthStarts();
     }
     const RoomsBasis basis = o.net ? RoomsBasis::Net : RoomsBasis::Gross;
     const core::Date paceStart = core::Date::fromYmd(o.year, o.beginMonth, 1);
@@ -124,7 +118,7 @@ std::vector<core::Date> readRoomPace6Hotel(PaceSource& source, const RoomPace6Op
     countActuals(priorNights, cal.lastYear, o.beginMonth - 1, row.lastYear.definite);
     countActuals(priorNights, cal.lastYear, kMonths, row.lastYearActual);
     row.settle(o.definitesOnly);
-    return startsOf(cal);
+    return cal.monthStarts();
 }
 
 PaceRun gatherRoomPace6(UnitState& unit, const RoomPace6Options& o,
@@ -141,14 +135,10 @@ PaceRun gatherRoomPace6(UnitState& unit, const RoomPace6Options& o,
 }
 
 PaceSheet roomPace6Sheet(const RoomPace6Options& o) {
-    PaceSheet s;
-    s.style = roomPace6Style();
+    // Month starts from the options, not from the last hotel read: right also when none is read.
+    PaceSheet s{roomPace6Style(),
+                sheetTexts({o.net, o.definitesOnly, o.showBudget, false}, twentyFourMonths(o.year).monthStarts())};
     PaceSheetTexts& t = s.texts;
-    t.net = o.net;
-    t.definitesOnly = o.definitesOnly;
-    t.showBudget = o.showBudget;
-    // From the options, not from the last hotel read: right also when none is read.
-    t.monthStarts = startsOf(twentyFourMonths(o.year));
     const std::string year = std::to_string(o.year), lastYear = std::to_string(o.year - 1);
     t.paceMonthLine = "Pace Month-Year:  " + o.beginMonthText + "-" + year;
     if (o.beginMonth > 1) {
@@ -162,10 +152,7 @@ PaceSheet roomPace6Sheet(const RoomPace6Options& o) {
     t.company = PaceSheetTexts::Company::TotalsWithNewBusiness;
     t.companyBudgetFollowsShowBudget = true;
     t.blankUnsetNewBusinessTotals = true;
-    if (o.newBusinessRange()) {
-        t.newBusinessRows = true;
-        t.newBusinessRange = rangeCaption(o.newFrom, o.newTo);
-    }
+    addNewBusiness(t, o.newFrom, o.newTo, false);
     return s;
 }
 
