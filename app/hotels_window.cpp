@@ -98,6 +98,13 @@ void HotelsWindow::setOrder(const char* tag) {
     reloadGrid();
 }
 
+QString HotelsWindow::tooLongAdvice(const std::string& field) const {
+    if (field != "DATAPATH" && field != "ALIASPATH" && field != "LOCALDATA") return {};
+    return "Enter a shorter folder, such as C:\\ORVR\\DATA\\ followed by the hotel's folder, and map "
+           "C:\\ORVR\\DATA\\ to where the folders lie in [PathMap] of corporate-reporting.ini in the "
+           "program folder.";
+}
+
 void HotelsWindow::fillNewRecord(ds::Dataset& set) {
     set["DATATYPE"].setValue("VA1");
     set["CONNTYPE"].setValue("Remote");

@@ -24,6 +24,7 @@ protected:
     void fillNewRecord(ds::Dataset& set) override;
     QString deleteCaption() const override { return "Delete Hotel"; }
     QString deleteQuestion() const override { return "Delete This Hotel?"; }
+    QString tooLongAdvice(const std::string& field) const override;
 
 private:
     QRadioButton* byName_ = nullptr;

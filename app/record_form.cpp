@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/core/text.h"
 #include "platform/ui/prompts.h"
 
 namespace app {
@@ -143,6 +144,17 @@ void RecordForm::storeDetails() {
         QString text = editText(e.widget);
         if (e.spec.upperCase) text = text.toUpper();
         ds::Field f = set_->fieldByName(e.spec.field);
+        // Said in the window's own words, before the table refuses it.
+        const size_t length = core::utf8ToCp1252(text.toStdString()).size();
+        if (f.def().type == ds::FieldType::String && f.def().size > 0 && length > static_cast<size_t>(f.def().size)) {
+            QString message = QString("%1 holds at most %2 characters; this text has %3.")
+                                  .arg(QString(e.spec.label).remove(':'))
+                                  .arg(f.def().size)
+                                  .arg(length);
+            const QString advice = tooLongAdvice(e.spec.field);
+            if (!advice.isEmpty()) message += "\n" + advice;
+            throw std::runtime_error(message.toStdString());
+        }
         f.setValue(ds::DatasetModel::fromQVariant(text, f.def().type));
     }
 }

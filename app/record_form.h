@@ -58,6 +58,8 @@ protected:
     virtual void fillNewRecord(ds::Dataset&) {}
     virtual QString deleteCaption() const = 0;
     virtual QString deleteQuestion() const = 0;
+    // What to do about a text too long for its column (added to the message that says so).
+    virtual QString tooLongAdvice(const std::string& /*field*/) const { return {}; }
     // The grid reads the table again (after an order change or a post).
     void reloadGrid();
     void closeEvent(QCloseEvent* e) override;

@@ -119,6 +119,25 @@ TEST_F(HotelsWindowTest, AddCancelOkAndRefusedPost) {
     EXPECT_EQ(w.recordSet()->recordCount(), 4);
 }
 
+// A folder longer than the hotel list holds is refused in the window's words,
+// with the way to store a long folder; a folder that fits is stored.
+TEST_F(HotelsWindowTest, ATooLongFolderIsNamedWithTheWayOut) {
+    w.edit();
+    auto* path = static_cast<QLineEdit*>(w.detailEdit("DATAPATH"));
+    path->setText(QString("/home/someone/") + QString(70, 'x') + "/H0001/");
+    EXPECT_FALSE(w.ok());
+    EXPECT_TRUE(w.editing());
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    const std::string& message = prompts.messages.front();
+    EXPECT_NE(message.find("Path For Data holds at most 75 characters; this text has 91."), std::string::npos) << message;
+    EXPECT_NE(message.find("[PathMap]"), std::string::npos) << message;
+    path->setText("C:\\ORVR\\DATA\\H0001\\");
+    EXPECT_TRUE(w.ok());
+    xbase::Table t(folder.text(), "HOTELS.DBF");
+    t.open();
+    EXPECT_TRUE(t.locate("DATAPATH", core::Value("C:\\ORVR\\DATA\\H0001\\")));
+}
+
 TEST_F(HotelsWindowTest, DeleteAsksFirst) {
     w.remove();
     EXPECT_EQ(prompts.questions, std::vector<std::string>{"Delete Hotel|Delete This Hotel?"});
