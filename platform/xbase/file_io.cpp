@@ -128,8 +128,8 @@ bool File::tryLock(uint64_t offset, uint64_t length, bool exclusive) {
     ioFail(path_, "cannot lock the file");
 }
 
-void File::lockWait(uint64_t offset, uint64_t length) {
-    struct flock fl = rangeLock(F_WRLCK, offset, length);
+void File::lockWait(uint64_t offset, uint64_t length, bool exclusive) {
+    struct flock fl = rangeLock(exclusive ? F_WRLCK : F_RDLCK, offset, length);
     while (::fcntl(fd_, F_OFD_SETLKW, &fl) != 0) {
         if (errno != EINTR) ioFail(path_, "cannot lock the file");
     }

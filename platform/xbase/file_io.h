@@ -38,8 +38,9 @@ public:
 
     // Byte-range locks beyond any data. Non-blocking: false when another holder conflicts.
     bool tryLock(uint64_t offset, uint64_t length, bool exclusive);
-    // Blocking write lock (short critical sections such as appending).
-    void lockWait(uint64_t offset, uint64_t length);
+    // Blocking lock (short critical sections such as appending); a read lock
+    // waits out a writer on a handle opened read-only.
+    void lockWait(uint64_t offset, uint64_t length, bool exclusive = true);
     void unlock(uint64_t offset, uint64_t length);
 
 private:

@@ -10,21 +10,25 @@ void Table::Impl::open() {
     if (!found) throw XbaseError(file + ": table not found in folder '" + (folder.empty() ? std::string(".") : folder) + "'");
     dbfPath = *found;
     try {
-        writable = !readOnly;
-        try {
-            dbf = File::open(dbfPath, writable);
-        } catch (const XbaseError&) {
-            if (!writable) throw;
-            dbf = File::open(dbfPath, false);
-            writable = false;
-            if (exclusive) throw;
-        }
-        if (exclusive) {
-            if (!dbf.tryLock(kOpenLockOffset, 1, true))
-                fail("the table is open elsewhere and cannot be opened exclusively");
-        } else if (!dbf.tryLock(kOpenLockOffset, 1, false)) {
-            fail("the table is opened exclusively elsewhere");
-        }
+        auto openAndLock = [&] {
+            writable = !readOnly;
+            try {
+                dbf = File::open(dbfPath, writable);
+            } catch (const XbaseError&) {
+                if (!writable) throw;
+                dbf = File::open(dbfPath, false);
+                writable = false;
+                if (exclusive) throw;
+            }
+            if (exclusive) {
+                if (!dbf.tryLock(kOpenLockOffset, 1, true))
+                    fail("the table is open elsewhere and cannot be opened exclusively");
+            } else if (!dbf.tryLock(kOpenLockOffset, 1, false)) {
+                fail("the table is opened exclusively elsewhere");
+            }
+        };
+        openAndLock();
+        if (finishInterruptedPack()) openAndLock();
         uint64_t size = dbf.size();
         std::string head(kHeaderPrefix, '\0');
         head.resize(dbf.readAt(0, head.data(), head.size()));
@@ -35,6 +39,7 @@ void Table::Impl::open() {
             head.resize(dbf.readAt(0, head.data(), hlen));
         }
         header = parseHeader(head, size, name());
+        writtenCount = header.recordCount;
         for (size_t i = 0; i < header.fields.size(); ++i) {
             if (header.fields[i].hidden() || header.fields[i].type == '0') continue;
             visible.push_back(static_cast<int>(i));
@@ -55,9 +60,17 @@ void Table::Impl::open() {
             memo = MemoFile::open(memoPath, header.memo, writable);
         }
         cdxPath = findSibling("cdx");
-        hasCdx = !cdxPath.empty();
-        if (!hasCdx) cdxPath = dbfPath.parent_path() / siblingName(dbfPath.filename().string(), "cdx");
-        if (hasCdx) loadIndex();
+        hasCdx = !cdxPath.empty() && !withoutIndex;
+        if (cdxPath.empty()) cdxPath = dbfPath.parent_path() / siblingName(dbfPath.filename().string(), "cdx");
+        if (hasCdx) {
+            try {
+                loadIndex();
+            } catch (const XbaseError& e) {
+                std::string what = e.what();
+                if (what.find("corrupt") == std::string::npos && what.find("not a compound index") == std::string::npos) throw;
+                throw XbaseError(what + "; rebuild the index");
+            }
+        }
         selectTag(indexName);
         if (!filterText.empty()) filter = Expression::compile(filterText, header, this);
     } catch (const ExpressionError& e) {
@@ -111,6 +124,12 @@ void Table::setReadOnly(bool on) {
     d_->readOnly = on;
 }
 bool Table::readOnly() const { return d_->readOnly; }
+
+void Table::setWithoutIndex(bool on) {
+    if (active()) d_->fail("cannot change the open mode of an open table");
+    d_->withoutIndex = on;
+}
+bool Table::withoutIndex() const { return d_->withoutIndex; }
 
 std::filesystem::path Table::path() const { return d_->dbfPath; }
 
@@ -231,6 +250,7 @@ bool Table::seekKeyBytes(const std::string& key, bool partial) {
         if (d_->visibleRecord(r)) {
             d_->cur = r;
             d_->curPos = d_->physicalToLogical(i);
+            d_->curPosStale = false;
             d_->logicalPos = 0;
             setPositionFlags(false, false);
             return true;
@@ -256,6 +276,7 @@ bool Table::gotoRecord(int64_t recno) {
         size_t i = k.find(key, d_->cur);
         if (i == k.size()) return false;  // not in this tag's order
         d_->curPos = d_->physicalToLogical(i);
+        d_->curPosStale = false;
     }
     setPositionFlags(false, false);
     return true;
@@ -273,7 +294,9 @@ void Table::doOpen() { d_->open(); }
 
 void Table::doClose() {
     try {
+        d_->flushAppends();
         if (d_->cdxDirty && d_->hasCdx) d_->saveIndex();
+        else d_->clearIndexMark();
     } catch (...) {
         d_->closeFiles();
         throw;

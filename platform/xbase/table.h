@@ -16,8 +16,11 @@
 // other holder has the table open, and holds off every other open. A shared
 // open picks up other holders' appends and index changes at first()/last() and
 // before its own writes, and writes the .cdx after each change; an exclusive open
-// keeps index changes in memory and writes the .cdx when it closes (pack, zap,
-// addIndex and reindex write it at once).
+// gathers a run of appends and writes them with the header's count when it reads
+// or closes, and keeps index changes in memory until it closes (pack, zap,
+// addIndex and reindex write the .cdx at once). Before records change ahead of
+// the .cdx, a mark is set in it; an open that finds a mark no live writer holds
+// (or keys that do not match the records) rebuilds the tags from the records.
 
 #include <filesystem>
 #include <memory>
@@ -50,6 +53,11 @@ public:
     bool exclusive() const;
     void setReadOnly(bool on);
     bool readOnly() const;
+    // Opens without reading the structural index (a damaged one is then no
+    // obstacle): record order only, and no record can be written until
+    // replaceIndex() has put a new index in place.
+    void setWithoutIndex(bool on);
+    bool withoutIndex() const;
     // Path of the open table's .dbf (empty while closed).
     std::filesystem::path path() const;
 
@@ -82,6 +90,14 @@ public:
                   const TagOptions& options = {});
     // Rebuilds every tag of the .cdx from the records.
     void reindex();
+    // Builds a new structural index holding only `tags` from the records, beside
+    // the old file, and renames it over that file (which need not be readable).
+    // Exclusive open, or a shared one no one else holds.
+    struct TagDefinition {
+        std::string name, keyExpression;
+        TagOptions options;
+    };
+    void replaceIndex(const std::vector<TagDefinition>& tags);
     // Removes deleted records for good (table, memo and index rewritten).
     void pack();
     // Removes every record.

@@ -70,7 +70,7 @@ struct Table::Impl : MemoSource {
 
     Table* self = nullptr;
     std::string folder, tableName;
-    bool exclusive = false, readOnly = false;
+    bool exclusive = false, readOnly = false, withoutIndex = false;
     std::string indexName, filterText;
 
     // --- open state
@@ -85,9 +85,16 @@ struct Table::Impl : MemoSource {
     CompoundIndex cdx;
     FileStamp cdxStamp;
     bool cdxDirty = false;
+    bool indexMarked = false;  // our changing mark stands in the index file
     std::vector<Expression> tagKeys, tagFors;  // per cdx tag
     int activeTag = -1;
     Expression filter;
+
+    // --- appends of an exclusive open not yet in the file: the records after
+    // `writtenCount`, written with the header's count once per run
+    std::string pendingAppends;
+    uint32_t writtenCount = 0;
+    static constexpr size_t kAppendRun = 256 * 1024;
 
     // --- record cache: records [blockFirst, blockFirst + blockCount), 1-based
     std::string block;
@@ -96,6 +103,7 @@ struct Table::Impl : MemoSource {
     // --- cursor
     uint32_t cur = 0;       // record number, 0 = none
     size_t curPos = 0;      // position in the active tag's order
+    bool curPosStale = false;  // keys changed since: found again when next needed
     int64_t logicalPos = 0;  // 1-based position in the current order, 0 = unknown
     mutable int64_t countCache = -1;
 
@@ -107,6 +115,7 @@ struct Table::Impl : MemoSource {
     uint64_t recordOffset(uint32_t recno) const { return header.headerLength + uint64_t(recno - 1) * header.recordLength; }
 
     const char* rec(uint32_t recno) {
+        if (!pendingAppends.empty()) flushAppends();
         if (recno >= blockFirst && recno < blockFirst + blockCount)
             return block.data() + size_t(recno - blockFirst) * header.recordLength;
         bool sequential = blockCount > 0 && (recno == blockFirst + blockCount || recno + 1 == blockFirst);
@@ -161,6 +170,7 @@ struct Table::Impl : MemoSource {
         for (size_t p = from; p < tagSize(); ++p) {
             if (visibleRecord(tagRecAt(p))) {
                 curPos = p;
+                curPosStale = false;
                 cur = tagRecAt(p);
                 return true;
             }
@@ -171,6 +181,7 @@ struct Table::Impl : MemoSource {
         for (size_t p = from + 1; p-- > 0;) {
             if (visibleRecord(tagRecAt(p))) {
                 curPos = p;
+                curPosStale = false;
                 cur = tagRecAt(p);
                 return true;
             }
@@ -213,8 +224,8 @@ struct Table::Impl : MemoSource {
     bool moveNext() {
         if (cur == 0) return false;
         uint32_t keepRec = cur;
-        size_t keepPos = curPos;
-        bool ok = tag() ? seekForward(curPos + 1) : scanForward(cur + 1);
+        size_t keepPos = currentPos();
+        bool ok = tag() ? seekForward(keepPos + 1) : scanForward(cur + 1);
         if (!ok) {
             cur = keepRec;
             curPos = keepPos;
@@ -226,8 +237,8 @@ struct Table::Impl : MemoSource {
     bool movePrior() {
         if (cur == 0) return false;
         uint32_t keepRec = cur;
-        size_t keepPos = curPos;
-        bool ok = tag() ? (curPos > 0 && seekBackward(curPos - 1)) : (cur > 1 && scanBackward(cur - 1));
+        size_t keepPos = currentPos();
+        bool ok = tag() ? (keepPos > 0 && seekBackward(keepPos - 1)) : (cur > 1 && scanBackward(cur - 1));
         if (!ok) {
             cur = keepRec;
             curPos = keepPos;
@@ -255,7 +266,7 @@ struct Table::Impl : MemoSource {
         if (logicalPos > 0) return logicalPos;
         int64_t n = 0;
         if (tag()) {
-            for (size_t p = 0; p < curPos; ++p) n += visibleRecord(tagRecAt(p)) ? 1 : 0;
+            for (size_t p = 0, end = currentPos(); p < end; ++p) n += visibleRecord(tagRecAt(p)) ? 1 : 0;
         } else {
             for (uint32_t r = 1; r < cur; ++r) n += passes(rec(r)) ? 1 : 0;
         }
@@ -263,8 +274,14 @@ struct Table::Impl : MemoSource {
         return logicalPos;
     }
 
+    size_t currentPos() {
+        if (curPosStale) relocateInTag();
+        return curPos;
+    }
+
     // Position of the current record in the tag after keys changed.
     void relocateInTag() {
+        curPosStale = false;
         if (!tag() || cur == 0) return;
         const TagKeys& k = tag()->keys;
         std::string key;
@@ -290,26 +307,112 @@ struct Table::Impl : MemoSource {
         uint32_t n = getLE32(b);
         uint64_t need = header.headerLength + uint64_t(n) * header.recordLength;
         if (n != header.recordCount && need <= dbf.size()) {
-            header.recordCount = n;
+            header.recordCount = writtenCount = n;
             blockCount = 0;
             countCache = -1;
         }
     }
 
-    void reloadIndexIfChanged() {
+    // `writerHeld`: the caller holds the writers' lock (a post of a shared open).
+    void reloadIndexIfChanged(bool writerHeld = false) {
         if (!hasCdx || cdxDirty) return;
         FileStamp now = stampOf(cdxPath);
         if (now == cdxStamp) return;
         std::string active = tag() ? tag()->info.name : std::string();
-        loadIndex();
+        loadIndex(writerHeld);
         if (!active.empty()) selectTag(active);
         countCache = -1;
     }
 
-    void loadIndex() {
+    void readIndexFile() {
         cdxStamp = stampOf(cdxPath);
         cdx = CompoundIndex::read(cdxPath, &header);
         compileTags();
+    }
+
+    // Reads the index and, when it is out of step with the records (a program
+    // stopped while changing the table), rebuilds it. A shared open first waits
+    // for the writers' lock: a live writer marks the index for the length of
+    // its change, and only a mark no one holds is left over from a crash.
+    void loadIndex(bool writerHeld = false) {
+        readIndexFile();
+        if (!indexOutOfStep()) return;
+        if (exclusive || writerHeld) {
+            rebuildOutOfStep();
+            return;
+        }
+        dbf.lockWait(kHeaderLockOffset, 1, writable);
+        try {
+            refreshCount();
+            readIndexFile();
+            if (indexOutOfStep()) rebuildOutOfStep();
+        } catch (...) {
+            dbf.unlock(kHeaderLockOffset, 1);
+            throw;
+        }
+        dbf.unlock(kHeaderLockOffset, 1);
+    }
+
+    bool indexOutOfStep() const {
+        if (cdx.leftChanging()) return true;
+        for (const auto& t : cdx.tags()) {
+            // Every record, deleted ones too, has its key in a plain tag.
+            if (!t.info.unique && t.info.forExpression.empty() && t.keys.size() != count()) return true;
+            for (size_t i = 0; i < t.keys.size(); ++i)
+                if (t.keys.recno(i) == 0 || t.keys.recno(i) > count()) return true;
+        }
+        return false;
+    }
+
+    void rebuildOutOfStep() {
+        for (const auto& t : cdx.tags())
+            if (!t.info.evaluable)
+                fail(cdxPath.filename().string() + " is out of step with the table (a change to it was cut off), and tag " +
+                     t.info.name + " has an expression this program cannot evaluate: rebuild the index with the program that made it");
+        for (size_t t = 0; t < cdx.tags().size(); ++t) buildTag(cdx.tags()[t], tagKeys[t], tagFors[t]);
+        if (writable) saveIndex();  // else: right in memory, the file stays marked for a writer to mend
+    }
+
+    // Marks the index file before the records change ahead of it (the mark
+    // reaches the disk first); a save of the index clears it.
+    void markIndexChanging() {
+        if (!hasCdx || indexMarked || cdx.tags().empty()) return;
+        File f = File::open(cdxPath, true);
+        f.writeAt(kChangingMarkOffset, kChangingMark);
+        f.sync();
+        indexMarked = true;
+        cdxStamp = stampOf(cdxPath);
+    }
+
+    // The change left the index as it was: the mark goes without a save.
+    void clearIndexMark() {
+        if (!indexMarked) return;
+        File f = File::open(cdxPath, true);
+        f.writeAt(kChangingMarkOffset, std::string(kChangingMark.size(), '\0'));
+        indexMarked = false;
+        cdxStamp = stampOf(cdxPath);
+    }
+
+    // Writes the appends of the run, then the header's count: a crash before the
+    // count leaves the table as it was before the run (and the index marked).
+    void flushAppends() {
+        if (pendingAppends.empty()) return;
+        std::string run;
+        run.swap(pendingAppends);
+        run.push_back('\x1A');
+        blockCount = 0;
+        try {
+            dbf.writeAt(recordOffset(writtenCount + 1), run);
+            writeCountAndDate();
+        } catch (...) {
+            // The run is lost: the table and its keys go back to what the file holds.
+            header.recordCount = writtenCount;
+            for (size_t t = 0; t < cdx.tags().size(); ++t) buildTag(cdx.tags()[t], tagKeys[t], tagFors[t]);
+            if (cur > count()) cur = 0;
+            countCache = -1;
+            throw;
+        }
+        writtenCount = header.recordCount;
     }
 
     void compileTags() {
@@ -342,6 +445,7 @@ struct Table::Impl : MemoSource {
         cdx.save(cdxPath);
         cdxStamp = stampOf(cdxPath);
         cdxDirty = false;
+        indexMarked = false;
     }
 
     // Shared opens write the index at once; exclusive ones when the table closes.
@@ -353,6 +457,7 @@ struct Table::Impl : MemoSource {
     // ------------------------------------------------------------ writing helpers
     void requireWritable(const char* what) const {
         if (!writable) fail(std::string("cannot ") + what + ": the table is open read-only");
+        if (withoutIndex) fail(std::string("cannot ") + what + ": the table was opened without its index");
         for (const auto& t : cdx.tags())
             if (!t.info.evaluable)
                 fail(std::string("cannot ") + what + ": index tag " + t.info.name + " has an expression this program cannot evaluate ('" +
@@ -375,6 +480,16 @@ struct Table::Impl : MemoSource {
         std::string key;
         bool in = false;
     };
+
+    // Whether storing `newRec` over `oldRec` (nullptr: an append) changes a key.
+    bool keysChange(const char* oldRec, const char* newRec) {
+        if (!oldRec) return !cdx.tags().empty();
+        for (size_t t = 0; t < cdx.tags().size(); ++t) {
+            KeyState before = keyOf(t, oldRec), after = keyOf(t, newRec);
+            if (before.in != after.in || before.key != after.key) return true;
+        }
+        return false;
+    }
 
     KeyState keyOf(size_t t, const char* r) {
         KeyState s;
@@ -433,6 +548,7 @@ struct Table::Impl : MemoSource {
     void reopenAfterReplace() {
         dbf = File::open(dbfPath, true);
         if (!dbf.tryLock(kOpenLockOffset, 1, true)) fail("the table was opened elsewhere while it was being rewritten");
+        if (!memoPath.empty() && !memo.isOpen()) memo = MemoFile::open(memoPath, header.memo, true);
         blockCount = 0;
     }
 
@@ -457,6 +573,10 @@ struct Table::Impl : MemoSource {
     void closeFiles() {
         dbf.close();
         memo.close();
+        pendingAppends.clear();
+        writtenCount = 0;
+        indexMarked = false;
+        curPosStale = false;
         cdx = CompoundIndex();
         tagKeys.clear();
         tagFors.clear();
@@ -484,6 +604,18 @@ struct Table::Impl : MemoSource {
     }
 
     void open();
+    // Packing writes the new files under these names first (see pack()).
+    std::filesystem::path packedName(const std::filesystem::path& file) const {
+        return file.parent_path() / ("." + file.filename().string() + ".packed");
+    }
+    bool finishInterruptedPack();
+
+    // A tag checked and described, its keys not yet built.
+    struct NewTag {
+        IndexTag tag;
+        Expression key, forExpr;
+    };
+    NewTag newTag(const std::string& tag, const std::string& keyExpression, const TagOptions& options);
 };
 
 }  // namespace xbase

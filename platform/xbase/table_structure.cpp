@@ -1,39 +1,50 @@
 #include "platform/xbase/table_impl.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace xbase {
+
+Table::Impl::NewTag Table::Impl::newTag(const std::string& tag, const std::string& keyExpression,
+                                        const TagOptions& options) {
+    std::string tagName = core::toUpper(core::trimmed(tag));
+    if (tagName.empty() || tagName.size() > 10) fail("invalid index tag name '" + tag + "' (1 to 10 characters)");
+    if (core::trimmed(keyExpression).size() + core::trimmed(options.forExpression).size() > 500)
+        fail("the key and FOR expressions of tag " + tagName + " are too long for the index file (500 characters)");
+    NewTag out;
+    try {
+        out.key = Expression::compile(keyExpression, header, this);
+        if (!options.forExpression.empty()) {
+            out.forExpr = Expression::compile(options.forExpression, header, this);
+            if (out.forExpr.type() != ExprType::Logical) fail("the FOR expression '" + options.forExpression + "' is not a condition");
+        }
+    } catch (const ExpressionError& e) {
+        throw ExpressionError(name() + ": " + e.what(), e.position());
+    }
+    if (out.key.width() <= 0 || out.key.width() > 240)
+        fail("the key expression '" + keyExpression + "' gives keys of width " + std::to_string(out.key.width()) + " (1 to 240 allowed)");
+    TagInfo& info = out.tag.info;
+    info.name = tagName;
+    info.keyExpression = core::trimmed(keyExpression);
+    info.forExpression = core::trimmed(options.forExpression);
+    info.descending = options.descending;
+    info.unique = options.unique;
+    info.keyLength = out.key.width();
+    info.keyType = out.key.type();
+    return out;
+}
 
 void Table::addIndex(const std::string& tag, const std::string& keyExpression, const TagOptions& options) {
     if (!active()) d_->fail("cannot add an index tag: the table is not open");
     if (state() != State::Browse) d_->fail("cannot add an index tag while a record is being edited");
     d_->requireWritable("add an index tag");
-    std::string name = core::toUpper(core::trimmed(tag));
-    if (name.empty() || name.size() > 10) d_->fail("invalid index tag name '" + tag + "' (1 to 10 characters)");
-    if (core::trimmed(keyExpression).size() + core::trimmed(options.forExpression).size() > 500)
-        d_->fail("the key and FOR expressions of tag " + name + " are too long for the index file (500 characters)");
-    Expression key, forExpr;
-    try {
-        key = Expression::compile(keyExpression, d_->header, d_.get());
-        if (!options.forExpression.empty()) {
-            forExpr = Expression::compile(options.forExpression, d_->header, d_.get());
-            if (forExpr.type() != ExprType::Logical) d_->fail("the FOR expression '" + options.forExpression + "' is not a condition");
-        }
-    } catch (const ExpressionError& e) {
-        throw ExpressionError(d_->name() + ": " + e.what(), e.position());
-    }
-    if (key.width() <= 0 || key.width() > 240) d_->fail("the key expression '" + keyExpression + "' gives keys of width " + std::to_string(key.width()) + " (1 to 240 allowed)");
+    Impl::NewTag made = d_->newTag(tag, keyExpression, options);
     d_->withSoleAccess("add an index tag", [&] {
+        d_->flushAppends();
         if (d_->hasCdx) d_->reloadIndexIfChanged();
-        IndexTag tg;
-        tg.info.name = name;
-        tg.info.keyExpression = core::trimmed(keyExpression);
-        tg.info.forExpression = core::trimmed(options.forExpression);
-        tg.info.descending = options.descending;
-        tg.info.unique = options.unique;
-        tg.info.keyLength = key.width();
-        tg.info.keyType = key.type();
-        d_->buildTag(tg, key, forExpr);
+        d_->buildTag(made.tag, made.key, made.forExpr);
         std::string active = d_->tag() ? d_->tag()->info.name : std::string();
-        d_->cdx.putTag(std::move(tg));
+        d_->cdx.putTag(std::move(made.tag));
         d_->saveIndex();
         d_->hasCdx = true;
         d_->setStructuralFlag();
@@ -44,12 +55,38 @@ void Table::addIndex(const std::string& tag, const std::string& keyExpression, c
     first();
 }
 
+void Table::replaceIndex(const std::vector<TagDefinition>& tags) {
+    if (!active()) d_->fail("cannot rebuild the index: the table is not open");
+    if (state() != State::Browse) d_->fail("cannot rebuild the index while a record is being edited");
+    Impl& d = *d_;
+    if (!d.writable) d.fail("cannot rebuild the index: the table is open read-only");
+    d.withSoleAccess("rebuild the index", [&] {
+        d.flushAppends();
+        CompoundIndex fresh;
+        for (const auto& def : tags) {
+            Impl::NewTag made = d.newTag(def.name, def.keyExpression, def.options);
+            d.buildTag(made.tag, made.key, made.forExpr);
+            fresh.putTag(std::move(made.tag));
+        }
+        d.cdx = std::move(fresh);
+        d.saveIndex();  // a new file renamed over the old one, readable or not
+        d.hasCdx = true;
+        d.withoutIndex = false;
+        d.setStructuralFlag();
+        d.compileTags();
+        d.selectTag(d.indexName);
+    });
+    d.countCache = -1;
+    first();
+}
+
 void Table::reindex() {
     if (!active()) d_->fail("cannot rebuild the index: the table is not open");
     if (state() != State::Browse) d_->fail("cannot rebuild the index while a record is being edited");
     d_->requireWritable("rebuild the index");
     if (!d_->hasCdx) return;
     d_->withSoleAccess("rebuild the index", [&] {
+        d_->flushAppends();
         for (size_t t = 0; t < d_->cdx.tags().size(); ++t)
             d_->buildTag(d_->cdx.tags()[t], d_->tagKeys[t], d_->tagFors[t]);
         d_->saveIndex();
@@ -58,34 +95,123 @@ void Table::reindex() {
     first();
 }
 
+namespace {
+
+// A file written in place of another takes the other's mode and, where allowed, its group.
+void takeModeOf(const std::filesystem::path& original, const std::filesystem::path& replacement) {
+    struct stat st {};
+    if (::stat(original.c_str(), &st) != 0) return;
+    if (::chown(replacement.c_str(), static_cast<uid_t>(-1), st.st_gid) != 0) {
+        // Not a member of the group: the file keeps ours.
+    }
+    if (::chmod(replacement.c_str(), st.st_mode & 07777) != 0) {
+        // Left as created; the pack still goes ahead.
+    }
+}
+
+void renameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
+    takeModeOf(to, from);
+    std::filesystem::rename(from, to);
+}
+
+}  // namespace
+
+// Packing replaces the table file and its memo file. Both new files are written
+// under hidden ".packed" names first; renaming the memo file over the old one
+// decides the pack, and the table file follows. An open after a crash finishes
+// the pack when only the table's new file is left, and drops the new files
+// while the memo's is still there. The index is marked first, so it is rebuilt
+// after either.
+bool Table::Impl::finishInterruptedPack() {
+    std::filesystem::path newDbf = packedName(dbfPath);
+    std::vector<std::filesystem::path> newMemos;
+    for (const char* ext : {"fpt", "dbt"}) {
+        auto memoFile = dbfPath.parent_path() / siblingName(dbfPath.filename().string(), ext);
+        if (auto found = findSibling(ext); !found.empty()) memoFile = found;
+        newMemos.push_back(packedName(memoFile));
+    }
+    std::error_code ec;
+    bool memoLeft = false;
+    for (const auto& m : newMemos) memoLeft |= std::filesystem::exists(m, ec);
+    if (!memoLeft && !std::filesystem::exists(newDbf, ec)) return false;
+    if (!writable) fail("a pack of the table was cut off; open it once with write access to finish it");
+    if (memoLeft) {
+        for (const auto& m : newMemos) std::filesystem::remove(m, ec);
+        std::filesystem::remove(newDbf, ec);
+        return false;
+    }
+    dbf.close();
+    try {
+        renameOver(newDbf, dbfPath);
+    } catch (const std::exception& e) {
+        fail(std::string("cannot finish a pack that was cut off: ") + e.what());
+    }
+    return true;
+}
+
 void Table::pack() {
     if (!active()) d_->fail("cannot pack: the table is not open");
     if (state() != State::Browse) d_->fail("cannot pack while a record is being edited");
     d_->requireExclusive("pack");
     d_->requireWritable("pack");
     Impl& d = *d_;
-    std::string head(d.header.headerLength, '\0');
-    d.dbf.readAt(0, head.data(), head.size());
-    std::string out = head;
+    d.flushAppends();
+    const auto newDbf = d.packedName(d.dbfPath);
+    const auto newMemo = d.memo.isOpen() ? d.packedName(d.memoPath) : std::filesystem::path();
+    auto dropNewFiles = [&] {
+        std::error_code ec;
+        std::filesystem::remove(newDbf, ec);
+        if (!newMemo.empty()) std::filesystem::remove(newMemo, ec);
+    };
+    std::string out(d.header.headerLength, '\0');
+    d.dbf.readAt(0, out.data(), out.size());
     uint32_t kept = 0;
-    d.blockCount = 0;
-    for (uint32_t r = 1; r <= d.count(); ++r) {
-        const char* rr = d.rec(r);
-        if (rr[0] == '*') continue;
-        out.append(rr, d.header.recordLength);
-        ++kept;
-    }
-    out.push_back('\x1A');
-    encodeCountAndDate(out.data(), kept, core::today());
-    d.dbf.close();
     try {
-        core::writeFileAtomically(d.dbfPath, out);
+        d.markIndexChanging();  // record numbers change under the index
+        // Memos of the kept records go, packed, to a new memo file.
+        MemoFile memoOut;
+        if (!newMemo.empty()) {
+            core::writeFileAtomically(newMemo, MemoFile::emptyImage(d.header.memo, d.memo.blockSize()));
+            memoOut = MemoFile::open(newMemo, d.header.memo, true);
+        }
+        d.blockCount = 0;
+        for (uint32_t r = 1; r <= d.count(); ++r) {
+            const char* rr = d.rec(r);
+            if (rr[0] == '*') continue;
+            size_t at = out.size();
+            out.append(rr, d.header.recordLength);
+            ++kept;
+            if (newMemo.empty()) continue;
+            for (const DbfField& f : d.header.fields) {
+                if (!f.isMemo()) continue;
+                char* record = out.data() + at;
+                uint32_t block = memoBlock(f, record);
+                if (block == 0) continue;
+                bool binary = f.type != 'M' || (f.flags & 0x04);
+                setMemoBlock(f, record, memoOut.write(d.memo.read(block), 0, binary));
+            }
+        }
+        out.push_back('\x1A');
+        encodeCountAndDate(out.data(), kept, core::today());
+        if (memoOut.isOpen()) memoOut.file().sync();
+        memoOut.close();
+        core::writeFileAtomically(newDbf, out);
     } catch (const std::exception& e) {
+        dropNewFiles();
+        d.fail(std::string("cannot pack: ") + e.what() + "; the table is as it was");
+    }
+    d.dbf.close();
+    d.memo.close();
+    try {
+        if (!newMemo.empty()) renameOver(newMemo, d.memoPath);
+        renameOver(newDbf, d.dbfPath);
+    } catch (const std::exception& e) {
+        dropNewFiles();  // before the memo's rename nothing changed; after it the next open finishes
         d.reopenAfterReplace();
         d.fail(std::string("cannot pack: ") + e.what());
     }
     d.reopenAfterReplace();
-    d.header.recordCount = kept;
+    d.header.recordCount = d.writtenCount = kept;
     d.header.lastUpdate = core::today();
     if (d.hasCdx) {
         for (size_t t = 0; t < d.cdx.tags().size(); ++t) d.buildTag(d.cdx.tags()[t], d.tagKeys[t], d.tagFors[t]);
@@ -101,7 +227,9 @@ void Table::zap() {
     d_->requireExclusive("empty the table");
     d_->requireWritable("empty the table");
     Impl& d = *d_;
-    d.header.recordCount = 0;
+    d.pendingAppends.clear();
+    d.markIndexChanging();
+    d.header.recordCount = d.writtenCount = 0;
     d.writeCountAndDate();  // the header first: a crash leaves unreferenced bytes, not missing records
     d.dbf.truncate(d.header.headerLength);
     d.dbf.writeAt(d.header.headerLength, "\x1A", 1);

@@ -48,7 +48,7 @@ void Table::doPost(bool inserting, const std::vector<Value>& values) {
     try {
         if (!d.exclusive) {  // others may have appended or changed the record or index meanwhile
             d.refreshCount();
-            d.reloadIndexIfChanged();
+            d.reloadIndexIfChanged(true);
             if (!inserting) {
                 d.blockCount = 0;
                 oldRec.assign(d.rec(recno), d.header.recordLength);
@@ -73,6 +73,8 @@ void Table::doPost(bool inserting, const std::vector<Value>& values) {
             }
             setMemoBlock(f, rec.data(), d.memo.write(data, oldBlock, binary));
         }
+        if (d.hasCdx && !d.indexMarked && d.keysChange(inserting ? nullptr : oldRec.data(), rec.data()))
+            d.markIndexChanging();
         if (inserting) {
             // Counting fields take their next value from the field descriptor.
             for (size_t i = 0; i < d.visible.size() && i < values.size(); ++i) {
@@ -90,12 +92,23 @@ void Table::doPost(bool inserting, const std::vector<Value>& values) {
             recno = d.header.recordCount + 1;
             if (recno == 0) d.fail("the table is full");
             rec[0] = ' ';
-            // The record first, then the count: an interrupted append leaves the header
-            // counting only complete records.
-            d.dbf.writeAt(d.recordOffset(recno), rec + '\x1A');
             d.header.recordCount = recno;
-            d.writeCountAndDate();
-            d.blockCount = 0;
+            if (d.exclusive) {
+                d.pendingAppends += rec;
+                if (d.pendingAppends.size() >= Impl::kAppendRun) d.flushAppends();
+            } else {
+                // The record first, then the count: an interrupted append leaves the
+                // header counting only complete records.
+                try {
+                    d.dbf.writeAt(d.recordOffset(recno), rec + '\x1A');
+                    d.writeCountAndDate();
+                } catch (...) {
+                    d.header.recordCount = recno - 1;
+                    throw;
+                }
+                d.writtenCount = recno;
+                d.blockCount = 0;
+            }
             d.cur = recno;
             d.indexRecord(recno, nullptr, rec.data());
         } else {
@@ -103,6 +116,7 @@ void Table::doPost(bool inserting, const std::vector<Value>& values) {
             d.patchCache(recno, rec.data());
             d.indexRecord(recno, oldRec.data(), rec.data());
         }
+        if (!d.exclusive) d.clearIndexMark();  // no key changed, so no save took the mark away
     } catch (...) {
         if (recordLocked) d.dbf.unlock(kRecordLockBase + recno, 1);
         throw;
@@ -110,12 +124,13 @@ void Table::doPost(bool inserting, const std::vector<Value>& values) {
     if (recordLocked) d.dbf.unlock(kRecordLockBase + recno, 1);
     d.countCache = -1;
     d.logicalPos = 0;
-    d.relocateInTag();
+    d.curPosStale = d.tag() != nullptr;
 }
 
 void Table::doDelete() {
     Impl& d = *d_;
     d.requireWritable("delete");
+    d.flushAppends();  // the mark goes into the file, over the record
     uint32_t recno = d.cur;
     {
         WriterLock writer(d.dbf, !d.exclusive);
@@ -128,7 +143,8 @@ void Table::doDelete() {
     d.blockCount = 0;
     d.countCache = -1;
     d.logicalPos = 0;
-    bool ok = d.tag() ? d.seekForward(d.curPos + 1) || (d.curPos > 0 && d.seekBackward(d.curPos - 1))
+    size_t pos = d.tag() ? d.currentPos() : 0;
+    bool ok = d.tag() ? d.seekForward(pos + 1) || (pos > 0 && d.seekBackward(pos - 1))
                       : d.scanForward(recno + 1) || d.scanBackward(recno - 1);
     if (!ok) d.cur = 0;
 }
