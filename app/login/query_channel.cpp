@@ -2,6 +2,7 @@
 
 #include "app/login/local_data_module.h"
 #include "session/my_globals.h"
+#include "session/settings.h"
 #include "platform/core/text.h"
 #include "platform/sql/errors.h"
 
@@ -38,6 +39,8 @@ sql::TcpSettings tcpSettingsFromGlobals() {
     s.maxRetries = 10;
     s.verifyTransfer = true;
     if (!MyGlobals::ProxyURL.empty()) s.params.push_back("KBMMWHTTPPOSTURL=" + MyGlobals::ProxyURL);
+    s.secret = session::remoteSecret();
+    s.secretHint = session::remoteSecretHint();
     return s;
 }
 

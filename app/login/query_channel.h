@@ -16,8 +16,9 @@ namespace login {
 
 // ServerIP, ServerPort, TransportFormat and ProxyURL ("KBMMWHTTPPOSTURL=" +
 // it when set) of the current connection; verify transfer on, 10 retries,
-// request time-out 30, connect time-out 60. Throws sql::ConnectionError for a
-// port outside 0..65535.
+// request time-out 30, connect time-out 60; the shared secret of the settings.
+// Throws sql::ConnectionError for a port outside 0..65535, std::runtime_error
+// when the secret file cannot be read.
 sql::TcpSettings tcpSettingsFromGlobals();
 
 class QueryChannel {

@@ -81,9 +81,11 @@ void writeCatalogue(const std::filesystem::path& folder, const std::vector<Catal
     ins.commit();
 }
 
-Server::Server(const std::filesystem::path& root) {
+Server::Server(const std::filesystem::path& root, const std::string& address, const std::string& secret) {
     sql::QueryServerOptions options;
     options.root = root;
+    options.address = address;
+    options.secret = secret;
     options.port = 0;
     server_ = std::make_unique<sql::QueryServer>(options);
     server_->start();

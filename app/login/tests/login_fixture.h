@@ -51,10 +51,11 @@ struct CatalogueRow {
 // Creates LOGPATHCR in `folder` (with its ALIASNAME index when asked).
 void writeCatalogue(const std::filesystem::path& folder, const std::vector<CatalogueRow>& rows, bool withIndex);
 
-// A query server on 127.0.0.1 (a free port) serving the database folders under `root`.
+// A query server on a loopback address (a free port) serving the database folders under `root`.
 class Server {
 public:
-    explicit Server(const std::filesystem::path& root);
+    explicit Server(const std::filesystem::path& root, const std::string& address = "127.0.0.1",
+                    const std::string& secret = {});
     ~Server();
     int port() const;
 

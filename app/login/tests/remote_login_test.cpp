@@ -1,11 +1,13 @@
-// Log In over TCP to a query server on 127.0.0.1: stream formats, a wrong
-// port, and the rule that the dialog stays on TCP once a "Remote" row was used.
+// Log In over TCP to a query server on the loopback: stream formats, a wrong
+// port, the shared secret, and the rule that the dialog stays on TCP once a
+// "Remote" row was used.
 
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <fstream>
 
 #include "app/login/catalogue_grid.h"
 #include "app/login/local_data_module.h"
@@ -120,6 +122,36 @@ TEST_F(RemoteLogin, ALocalRowBeforeAnyRemoteOneUsesTheLocalDatabase) {
     press(3, "LOCAL", "PWL");
     EXPECT_TRUE(MyGlobals::LoggedIn);
     EXPECT_EQ(MyGlobals::UserSid, "LL1");
+}
+
+TEST_F(RemoteLogin, AServerWithASecretIsReachedOffTheFirstLoopbackAddress) {
+    logintest::Server guarded(root, "127.0.0.2", "s3cret horse");
+    program = dir.sub("guarded-program");
+    logintest::writeCatalogue(program, {{"HOTEL1", "A guarded", "Remote", "127.0.0.2", guarded.port()}}, true);
+    const std::filesystem::path secretFile = dir.path() / "query-secret";
+    session::Settings settings = session::defaultSettings();
+    settings.remoteSecretFile = secretFile.string();
+    session::useSettings(settings);
+    struct Restore {
+        ~Restore() { session::useSettings(session::defaultSettings()); }
+    } restore;
+
+    // A wrong secret: refused, with where the secret comes from; the attempt is not counted.
+    std::ofstream(secretFile) << "wrong horse\n";
+    show();
+    press(0, "REMOTE1", "PW1");
+    ASSERT_EQ(messages.size(), 1u);
+    const std::string refused = messages[0].toStdString();
+    EXPECT_EQ(refused.rfind("Problem Connecting...", 0), 0u) << refused;
+    for (const char* part : {"shared secret sent is not the server's", "[Remote] SecretFile", "127.0.0.2"})
+        EXPECT_NE(refused.find(part), std::string::npos) << part << " in " << refused;
+    EXPECT_EQ(dialog->attempts(), 1);
+
+    std::ofstream(secretFile) << "s3cret horse\n";
+    press(0, "REMOTE1", "PW1");
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(MyGlobals::LoggedIn);
+    EXPECT_EQ(MyGlobals::UserSid, "RR1");
 }
 
 }  // namespace

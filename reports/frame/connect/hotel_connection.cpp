@@ -49,6 +49,8 @@ void HotelSession::pointAt(const THotelEntry& entry) {
     if (!MyGlobals::ProxyURL.empty()) tcp_.params.push_back("KBMMWHTTPPOSTURL=" + MyGlobals::ProxyURL);
     if (MyGlobals::ConnectionType == "Remote") onTcp_ = true;
     if (onTcp_) {
+        tcp_.secret = session::remoteSecret();
+        tcp_.secretHint = session::remoteSecretHint();
         pool_.setTransport(std::make_shared<sql::TcpTransport>(tcp_));
         return;
     }

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <filesystem>
+#include <fstream>
 
 #include "session/my_globals.h"
+#include "session/settings.h"
 #include "platform/sql/database.h"
 #include "platform/sql/query_server.h"
 #include "platform/xbase/table.h"
@@ -155,6 +157,36 @@ TEST_F(HotelConnectionTest, OnlyExactRemoteMovesThePoolToTcpAndItStaysThere) {
     server.stop();
 }
 
+TEST_F(HotelConnectionTest, ARemoteHotelGetsTheSecretOfTheSettings) {
+    va1Database("one", {"H1", "H2"});
+    sql::QueryServerOptions opts;
+    opts.root = root;
+    opts.address = "127.0.0.2";
+    opts.secret = "s3cret";
+    opts.port = 0;
+    sql::QueryServer server(opts);
+    server.start();
+    addHotel("R1", "VA1", "", "Remote", std::to_string(server.port()), "one");
+    unit.HotelList.back()[kHotelIp] = "127.0.0.2";
+    session::Settings settings = session::defaultSettings();
+    settings.remoteSecretFile = (root / "query-secret").string();
+    session::useSettings(settings);
+    struct Restore {
+        ~Restore() { session::useSettings(session::defaultSettings()); }
+    } restore;
+
+    std::ofstream(root / "query-secret") << "wrong\n";
+    HotelStep refused = TryConnectToHotel(unit, *session, "ConsumptionvsGoals", "R1");
+    EXPECT_EQ(refused.unread, Unread::ConnectionFailed);
+    for (const char* part : {"R1", "not the server's", "[Remote] SecretFile"})
+        EXPECT_NE(refused.error.find(part), std::string::npos) << part << " in " << refused.error;
+
+    std::ofstream(root / "query-secret") << "s3cret\n";
+    HotelStep step = TryConnectToHotel(unit, *session, "ConsumptionvsGoals", "R1");
+    EXPECT_EQ(step.unread, Unread::None) << step.error;
+    EXPECT_TRUE(unit.MultiProperty);
+}
+
 TEST_F(HotelConnectionTest, MarkerTableGuardsOnlyXbaseHotels) {
     std::string withCalls = adsFolder("a1", 1, true);
     std::string without = adsFolder("a2", 1, false);
@@ -229,7 +261,7 @@ TEST_F(HotelConnectionTest, AFolderWithoutHotels2EndsOnlyTheRoutinesThatReadIt) 
     xbase::Table::create(root / "a", "SALES.DBF", std::vector<ds::FieldDef>{{"LOCCODE", ds::FieldType::String, 5}});
     addHotel("A1", "ADS", folder);
     HotelSession session;
-    for (const char* routine : {"RoomPace", "RoomPace6", "FlashRep1", "DEROSummary", "DERO_Wow"}) {
+    for (const char* routine : {"RoomPace", "RoomPace6", "FlashRep1", "DEROSummary"}) {
         unit.MultiProperty = true;
         HotelStep step;
         ASSERT_NO_THROW(step = ConnectToHotel(unit, session, routine, "A1")) << routine;
@@ -237,6 +269,10 @@ TEST_F(HotelConnectionTest, AFolderWithoutHotels2EndsOnlyTheRoutinesThatReadIt) 
         EXPECT_EQ(step.unread, Unread::DialectNotRead) << routine;
         EXPECT_FALSE(unit.MultiProperty) << routine;
     }
+    // A routine of "VA1" hotels only skips the folder without looking at it.
+    const HotelStep skipped = ConnectToHotel(unit, session, "DERO_Wow", "A1");
+    EXPECT_FALSE(skipped.process);
+    EXPECT_EQ(skipped.unread, Unread::DialectNotRead);
     EXPECT_EQ(TryConnectToHotel(unit, session, "TrackingRep", "A1").unread, Unread::ConnectionFailed);
 }
 
