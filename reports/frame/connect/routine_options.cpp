@@ -19,12 +19,12 @@ std::map<std::string, RoutineOptions, std::less<>> buildTable() {
                           "TrackingRep5", "LostBus", "LostBus2", "RunSQL", "CountContacts", "AccountStats",
                           "ListContacts", "ListContacts2", "UploadDocument", "RebuildStats", "TopAccounts"});
     kinds(K::Both, {"CallStats4", "CallStats5", "RoomPace", "ConsumptionvsGoals", "FlashRep1", "TrackingRep",
-                    "CallReport", "CallStats6", "DEROSummary", "RoomPace6", "DERO_Wow", "KeyAccts", "AcctProfile"});
+                    "CallReport", "CallStats6", "DEROSummary", "RoomPace6", "KeyAccts", "AcctProfile"});
     kinds(K::BothAdsExact, {"AnnualRep", "RoomPace3", "RoomPace5"});
     kinds(K::XbaseOnly, {"CallStats3", "AccountList", "RoomPace4", "FlashRep2", "UpdateGUID", "CheckAllotment",
                          "PrintGoals"});
     kinds(K::Va1Only, {"SetCallGoalDescription", "CheckLostBusiness", "CheckGUID", "CheckColumn", "DoRebuildStats",
-                       "CheckPace"});
+                       "CheckPace", "DERO_Wow"});
     kinds(K::RepointVa1, {"ListCodes", "ListTableStructure"});
 
     auto markers = [&](const char* marker, std::initializer_list<const char*> names) {
