@@ -8,10 +8,9 @@ namespace app {
 void rebuildHotelsIndex(const std::string& dataFolder) {
     xbase::Table table(dataFolder, kHotelsTable);
     table.setExclusive(true);
+    table.setWithoutIndex(true);
     table.open();
-    table.addIndex("LOCCODE", "LOCCODE");
-    table.addIndex("LOCNAME", "LOCNAME");
-    table.addIndex("REGION", "REGION+ORDER");
+    table.replaceIndex({{"LOCCODE", "LOCCODE", {}}, {"LOCNAME", "LOCNAME", {}}, {"REGION", "REGION+ORDER", {}}});
     table.close();
 }
 

@@ -6,10 +6,11 @@
 
 namespace app {
 
-// Opens HOTELS.DBF of the folder exclusively first; only then are the three
-// tags rebuilt from the records (a missing index file is created; each write
-// replaces the file whole, never half-written). Throws, leaving the old index
-// file untouched, when the table is open elsewhere or cannot be read.
+// Opens HOTELS.DBF of the folder exclusively without reading its index, so a
+// damaged or truncated "hotels.cdx" is no obstacle; builds a new index holding
+// only the three tags beside it and renames it over the old file. Throws,
+// leaving the old index file untouched, when the table is open elsewhere or
+// cannot be read.
 void rebuildHotelsIndex(const std::string& dataFolder);
 
 }  // namespace app

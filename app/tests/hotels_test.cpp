@@ -190,6 +190,51 @@ TEST(HotelsIndex, TableOpenElsewhereKeepsTheOldIndex) {
     EXPECT_EQ(core::readFile(cdx), before);
 }
 
+TEST(HotelsIndex, ADamagedIndexIsNamedAtOpenAndRebuiltWithTheThreeTags) {
+    apptest::application();
+    enum Damage { Truncated, Scrambled };
+    for (Damage damage : {Truncated, Scrambled}) {
+        SCOPED_TRACE(damage == Truncated ? "truncated" : "scrambled");
+        TempFolder folder;
+        makeHotels(folder, true);
+        {
+            xbase::Table t(folder.text(), "HOTELS.DBF");
+            t.setExclusive(true);
+            t.open();
+            t.addIndex("EXTRA", "LOCCODE+REGION");
+        }
+        const auto cdx = *core::findNoCase(folder.path(), "hotels.cdx");
+        std::string bytes = core::readFile(cdx);
+        if (damage == Truncated) bytes.resize(700);
+        else std::fill(bytes.begin() + 1024, bytes.begin() + 1536, '\xA5');  // the tag directory
+        apptest::writeText(cdx, bytes);
+
+        {
+            Prompts prompts;
+            app::HotelsWindow w;
+            EXPECT_FALSE(w.openTable(folder.text()));
+            ASSERT_EQ(prompts.messages.size(), 1u);
+            EXPECT_NE(prompts.messages[0].find(cdx.filename().string()), std::string::npos) << prompts.messages[0];
+            EXPECT_NE(prompts.messages[0].find("rebuild the index"), std::string::npos) << prompts.messages[0];
+        }
+
+        app::IndexWindow index(folder.text());
+        ASSERT_TRUE(index.rebuild());
+        const auto rebuilt = xbase::CompoundIndex::read(cdx, nullptr);
+        std::vector<std::string> tags;
+        for (const auto& t : rebuilt.tags()) tags.push_back(t.info.name);
+        std::sort(tags.begin(), tags.end());
+        EXPECT_EQ(tags, (std::vector<std::string>{"LOCCODE", "LOCNAME", "REGION"}));
+
+        Prompts prompts;
+        app::HotelsWindow w;
+        ASSERT_TRUE(w.openTable(folder.text()));
+        EXPECT_EQ(gridCodes(w), (std::vector<std::string>{"H0001", "H0002", "H0003"}));
+        w.setOrder("REGION");
+        EXPECT_EQ(gridCodes(w), (std::vector<std::string>{"H0002", "H0003", "H0001"}));
+    }
+}
+
 TEST(HotelsWindow, UnusableHotelListGivesAMessageAndChangesNothing) {
     apptest::application();
     enum Fault { MissingIndex, CorruptTable, OpenExclusivelyElsewhere };
