@@ -15,12 +15,16 @@ std::optional<int> reportMonth(const std::string& text, const std::string& capti
 }
 
 void readTwelveMonthTab(TReports& form, TwelveMonthTab& tab) {
+    readPaceTabSwitches(form, tab);
+    tab.sortByName = form.isTicked("CheckBox8");
+}
+
+void readPaceTabSwitches(ReportForm& form, TwelveMonthTab& tab) {
     tab.year = form.value("RzSpinEdit4");
     tab.net = form.isTicked("RzRadioButton21");
     tab.definitesOnly = form.isTicked("RzCheckBox13");
     tab.showBudget = form.isTicked("RzCheckBox12");
     tab.pastYear = form.isTicked("RzCheckBox15");
-    tab.sortByName = form.isTicked("CheckBox8");
     tab.newFrom = form.date("RzDateTimeEdit23");
     tab.newTo = form.date("RzDateTimeEdit24");
 }

@@ -7,6 +7,7 @@
 #include "platform/core/date.h"
 
 namespace reports {
+class ReportForm;
 class TReports;
 }
 
@@ -24,6 +25,8 @@ struct TwelveMonthTab {
     bool newBusinessRange() const { return !newFrom.isNull() && !newTo.isNull(); }
 };
 void readTwelveMonthTab(TReports& form, TwelveMonthTab& tab);
+// All but "Sort By Hotel Name": the 24-month tab of the second form has the same controls.
+void readPaceTabSwitches(ReportForm& form, TwelveMonthTab& tab);
 
 // The month number of a month box's text (1..12). An empty or other text tells
 // the user which box needs a month and gives nullopt: the report stops before

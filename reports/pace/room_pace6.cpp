@@ -44,13 +44,7 @@ std::optional<RoomPace6Options> readRoomPace6Options(TReports2& form) {
     auto begin = reportMonth(o.beginMonthText, "Begin Month:");
     if (!begin) return std::nullopt;
     o.beginMonth = *begin;
-    o.year = form.value("RzSpinEdit4");
-    o.net = form.isTicked("RzRadioButton21");
-    o.definitesOnly = form.isTicked("RzCheckBox13");
-    o.showBudget = form.isTicked("RzCheckBox12");
-    o.pastYear = form.isTicked("RzCheckBox15");
-    o.newFrom = form.date("RzDateTimeEdit23");
-    o.newTo = form.date("RzDateTimeEdit24");
+    readPaceTabSwitches(form, o);
     return o;
 }
 

@@ -16,19 +16,14 @@
 #include "reports/pace/pace_counting.h"
 #include "reports/pace/pace_run.h"
 #include "reports/pace/pace_sheet.h"
+#include "reports/pace/pace_tab.h"
 
 namespace reports::pace {
 
-struct RoomPace6Options {
+// The switches are those of the twelve-month tab (sortByName unused).
+struct RoomPace6Options : TwelveMonthTab {
     std::string beginMonthText;  // "01".."12" as the box holds it
     int beginMonth = 1;
-    int year = 0;
-    bool net = true;
-    bool definitesOnly = false;
-    bool showBudget = false;
-    bool pastYear = false;  // "Include Business Booked Past Report Year"
-    core::Date newFrom, newTo;
-    bool newBusinessRange() const { return !newFrom.isNull() && !newTo.isNull(); }
 };
 
 // The options of TabSheet1; nullopt after telling the user when the begin
