@@ -73,14 +73,23 @@ void configureEngineOnce() {
 }  // namespace
 
 Database::Database(fs::path folder, DatabaseOptions options)
-    : folder_(std::move(folder)), options_(std::move(options)) {
+    : Database(std::move(folder), std::move(options), fs::path()) {
+    recoverPosts(folder_, options_);
+}
+
+Database::Database(fs::path folder, DatabaseOptions options, const fs::path& mainFile)
+    : folder_(std::move(folder)), options_(std::move(options)), maxTables_(kMaxAttached) {
     configureEngineOnce();
     std::error_code ec;
     if (!fs::is_directory(folder_, ec))
         throw SqlError("Database folder '" + folder_.string() + "' not found");
     checkConfined(folder_);
-    int rc = sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX |
-                                                    SQLITE_OPEN_URI, nullptr);
+    openEngine(mainFile.empty() ? std::string(":memory:") : fileUri(mainFile, true));
+}
+
+void Database::openEngine(const std::string& main) {
+    int rc = sqlite3_open_v2(main.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX |
+                                                      SQLITE_OPEN_URI, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         sqlite3_close(db_);
@@ -97,6 +106,23 @@ Database::Database(fs::path folder, DatabaseOptions options)
     sqlite3_set_authorizer(db_, &Database::authorize, this);
     sqlite3_progress_handler(db_, 1000, &Database::progress, this);
 }
+
+void Database::attachMarker(const fs::path& file) {
+    Internal in(internal_);
+    Stmt st(db_, "ATTACH ?1 AS post_marker");
+    std::string uri = fileUri(file, true);
+    sqlite3_bind_text(st.get(), 1, uri.c_str(), -1, SQLITE_TRANSIENT);
+    st.step();
+    execSimple(db_, "CREATE TABLE IF NOT EXISTS post_marker.done (x)");
+    maxTables_ = kMaxAttached - 1;
+}
+
+bool Database::markerSet() {
+    Stmt st(db_, "SELECT count(*) FROM post_marker.done");
+    return st.step() && sqlite3_column_int64(st.get(), 0) > 0;
+}
+
+void Database::setMarker() { execSimple(db_, "INSERT INTO post_marker.done VALUES (1)"); }
 
 Database::~Database() { sqlite3_close_v2(db_); }
 
@@ -188,7 +214,7 @@ std::string Database::attach(std::string_view table, bool create, const std::vec
         if (!isValidTableName(table)) throw SqlError("Invalid table name '" + std::string(table) + "'");
         file = folder_ / (std::string(table) + kExtension);
     }
-    while (attached_.size() >= kMaxAttached) {
+    while (attached_.size() >= maxTables_) {
         auto victim = std::find_if(attached_.begin(), attached_.end(), [&](const auto& a) {
             return std::none_of(keep.begin(), keep.end(), [&](const auto& k) { return core::equalsNoCase(k, a.first); });
         });
@@ -600,13 +626,9 @@ std::vector<std::vector<Value>> Database::changeTable(std::string_view table, co
     return inserted;
 }
 
-namespace {
-
-[[noreturn]] void notSaved(const SqlError& e, std::string_view table) {
+void Database::notSaved(const SqlError& e, std::string_view table) {
     throw SqlError(std::string("Changes not saved: ") + e.what() + " (table " + std::string(table) + ")");
 }
-
-}  // namespace
 
 std::vector<std::vector<Value>> Database::applyChanges(std::string_view table, const std::vector<std::string>& keyFields,
                                                        const std::vector<Change>& changes) {
@@ -626,70 +648,6 @@ std::vector<std::vector<Value>> Database::applyChanges(std::string_view table, c
     } catch (const SqlError& e) {
         notSaved(e, table);
     }
-}
-
-std::vector<std::vector<std::vector<Value>>> Database::applyPosts(const std::vector<TablePost>& posts) {
-    // The engine attaches only so many files to one connection: more tables
-    // take further connections, each holding its tables' transaction open
-    // until every post has been applied; only then do they all commit.
-    std::vector<std::vector<std::string>> groups;
-    std::vector<size_t> groupOf;
-    for (const auto& p : posts) {
-        size_t g = 0;
-        for (; g < groups.size(); ++g)
-            if (std::any_of(groups[g].begin(), groups[g].end(), [&](const auto& t) { return core::equalsNoCase(t, p.table); }))
-                break;
-        if (g == groups.size()) {
-            if (groups.empty() || groups.back().size() == kMaxAttached) groups.emplace_back();
-            g = groups.size() - 1;
-            groups[g].push_back(p.table);
-        }
-        groupOf.push_back(g);
-    }
-    std::vector<std::unique_ptr<Database>> extra;
-    std::vector<Database*> connections;
-    for (size_t g = 0; g < groups.size(); ++g) {
-        if (g == 0) {
-            connections.push_back(this);
-            continue;
-        }
-        extra.push_back(std::make_unique<Database>(folder_, options_));
-        extra.back()->setDeadline(deadline_);
-        connections.push_back(extra.back().get());
-    }
-    size_t begun = 0;
-    auto rollBack = [&] {
-        for (size_t g = 0; g < begun; ++g)
-            if (connections[g]) sqlite3_exec(connections[g]->db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    };
-    std::vector<std::vector<std::vector<Value>>> inserted;
-    size_t current = posts.size();  // the post being applied, when one is
-    try {
-        for (size_t g = 0; g < groups.size(); ++g) {
-            connections[g]->attachOnly(groups[g]);
-            execSimple(connections[g]->db_, "BEGIN IMMEDIATE");
-            ++begun;
-        }
-        for (current = 0; current < posts.size(); ++current) {
-            const TablePost& p = posts[current];
-            inserted.push_back(connections[groupOf[current]]->changeTable(p.table, p.keyFields, p.changes));
-        }
-        for (size_t g = 0; g < groups.size(); ++g) {
-            execSimple(connections[g]->db_, "COMMIT");
-            connections[g] = nullptr;  // committed: nothing left to roll back
-        }
-    } catch (const AccessError&) {
-        rollBack();
-        throw;
-    } catch (const SqlError& e) {
-        rollBack();
-        if (current < posts.size()) notSaved(e, posts[current].table);
-        throw SqlError(std::string("Changes not saved: ") + e.what());
-    } catch (...) {
-        rollBack();
-        throw;
-    }
-    return inserted;
 }
 
 // --- bulk inserts

@@ -22,6 +22,8 @@ struct sqlite3_stmt;
 
 namespace sql {
 
+class SqlError;
+
 struct IndexDef {
     std::string name;
     std::vector<std::string> fields;
@@ -81,9 +83,14 @@ public:
     std::vector<std::vector<Value>> applyChanges(std::string_view table, const std::vector<std::string>& keyFields,
                                                  const std::vector<Change>& changes);
     // Applies the posts of several tables all or nothing: any refusal (key,
-    // constraint, trigger) leaves every table as it was. Returns the inserted
-    // keys of each post, as applyChanges does.
+    // constraint, trigger) leaves every table as it was, and so does a crash
+    // before the commit's decision; after it, the next Database opened on the
+    // folder completes the post. Returns the inserted keys of each post, as
+    // applyChanges does.
     std::vector<std::vector<std::vector<Value>>> applyPosts(const std::vector<TablePost>& posts);
+    // Tests only: called at each stage of a multi-table commit ("prepared",
+    // "decided", "committed N").
+    static void setCommitStageHook(std::function<void(const std::string& stage)> hook);
 
     // Fast inserts: one transaction, one prepared statement.
     class Inserter {
@@ -118,6 +125,18 @@ public:
 
 private:
     struct Attached;
+    // A connection whose main database is `mainFile`, so that a commit over
+    // several attached files is atomic; no recovery is run.
+    Database(std::filesystem::path folder, DatabaseOptions options, const std::filesystem::path& mainFile);
+    void openEngine(const std::string& main);
+    // The record of a multi-table post, attached beside the tables (one slot).
+    void attachMarker(const std::filesystem::path& file);
+    bool markerSet();
+    void setMarker();
+    // Completes or discards the posts that a crashed process left in the folder.
+    static void recoverPosts(const std::filesystem::path& folder, const DatabaseOptions& options);
+    [[noreturn]] static void notSaved(const SqlError& e, std::string_view table);
+    static void redoPost(const std::filesystem::path& folder, const DatabaseOptions& options, const std::string& id);
     std::optional<std::filesystem::path> tableFile(std::string_view table) const;
     std::string attach(std::string_view table, bool create, const std::vector<std::string>& keep = {});
     void detach(const std::string& lowerName);
@@ -144,6 +163,7 @@ private:
     bool internal_ = false;  // statements of this layer, not of a request
     bool timedOut_ = false;
     unsigned progressCalls_ = 0;
+    size_t maxTables_;  // tables attached at once
 };
 
 }  // namespace sql

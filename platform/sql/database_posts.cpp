@@ -1,0 +1,268 @@
+// Posts over several tables, all or nothing also across a crash.
+//
+// Each connection attaches at most ten files, so a post over more tables is
+// split into groups, each on its own connection whose main database is a file:
+// the engine then commits a group's files atomically. Across groups: every
+// group first applies its changes and records itself in a marker file that
+// commits with it; then the whole post is written to a decision file; only
+// then do the groups commit. A crash before the decision leaves every table as
+// it was; after it, the next Database opened on the folder applies the groups
+// whose marker is not set. Files of a post live in the folder's ".posts"
+// folder, named by the post's id, and are guarded by a lock the poster holds.
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "platform/core/files.h"
+#include "platform/core/text.h"
+#include "platform/sql/database.h"
+#include "platform/sql/engine.h"
+#include "platform/sql/errors.h"
+#include "platform/sql/wire.h"
+
+namespace sql {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr const char* kPostsFolder = ".posts";
+constexpr size_t kFilesPerConnection = 10;
+
+std::function<void(const std::string&)>& stageHook() {
+    static std::function<void(const std::string&)> hook;
+    return hook;
+}
+
+void stage(const std::string& name) {
+    if (stageHook()) stageHook()(name);
+}
+
+// An exclusive lock on a file, held while the object lives.
+class FileLock {
+public:
+    // Nullopt when another holds it (or the file cannot be opened).
+    static std::optional<FileLock> take(const fs::path& file, bool create) {
+        int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
+        if (fd < 0) return std::nullopt;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        return FileLock(fd);
+    }
+    FileLock(FileLock&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+    FileLock& operator=(FileLock&&) = delete;
+    ~FileLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+private:
+    explicit FileLock(int fd) : fd_(fd) {}
+    int fd_;
+};
+
+struct PostFiles {
+    fs::path dir;
+    std::string id;
+    fs::path lock() const { return dir / (id + ".lock"); }
+    fs::path decided() const { return dir / (id + ".decided"); }
+    fs::path main(size_t g) const { return dir / (id + ".m" + std::to_string(g)); }
+    fs::path marker(size_t g) const { return dir / (id + ".g" + std::to_string(g)); }
+    // The post's own files; the engine's super-journals ("-mj") are left to the
+    // engine, which removes them once every table they name is rolled back.
+    void remove() const {
+        std::error_code ec;
+        fs::remove(decided(), ec);
+        std::vector<fs::path> mine;
+        for (const auto& e : fs::directory_iterator(dir, ec)) {
+            std::string name = e.path().filename().string();
+            if (name.rfind(id + ".", 0) == 0 && name.find("-mj") == std::string::npos && e.path() != lock())
+                mine.push_back(e.path());
+        }
+        for (const auto& p : mine) fs::remove(p, ec);
+        fs::remove(lock(), ec);
+    }
+};
+
+void writeDurably(const fs::path& file, const std::string& bytes) {
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw SqlError("Cannot write '" + file.string() + "'");
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n <= 0) {
+            ::close(fd);
+            throw SqlError("Cannot write '" + file.string() + "'");
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    int dir = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        synced = synced && ::fsync(dir) == 0;
+        ::close(dir);
+    }
+    if (!synced) throw SqlError("Cannot write '" + file.string() + "' to disk");
+}
+
+// The tables of the posts in groups that fit one connection, and each post's group.
+struct Grouping {
+    std::vector<std::vector<std::string>> groups;
+    std::vector<size_t> groupOf;
+};
+
+Grouping groupTables(const std::vector<TablePost>& posts) {
+    std::vector<std::string> tables;
+    for (const auto& p : posts)
+        if (std::none_of(tables.begin(), tables.end(), [&](const auto& t) { return core::equalsNoCase(t, p.table); }))
+            tables.push_back(p.table);
+    // Several groups need one file each for the marker.
+    const size_t perGroup = tables.size() <= kFilesPerConnection ? kFilesPerConnection : kFilesPerConnection - 1;
+    Grouping g;
+    for (size_t i = 0; i < tables.size(); ++i) {
+        if (i % perGroup == 0) g.groups.emplace_back();
+        g.groups.back().push_back(tables[i]);
+    }
+    for (const auto& p : posts) {
+        size_t k = 0;
+        while (std::none_of(g.groups[k].begin(), g.groups[k].end(), [&](const auto& t) { return core::equalsNoCase(t, p.table); }))
+            ++k;
+        g.groupOf.push_back(k);
+    }
+    return g;
+}
+
+}  // namespace
+
+void Database::setCommitStageHook(std::function<void(const std::string&)> hook) { stageHook() = std::move(hook); }
+
+std::vector<std::vector<std::vector<Value>>> Database::applyPosts(const std::vector<TablePost>& posts) {
+    static std::atomic<uint64_t> counter{0};
+    PostFiles files{folder_ / kPostsFolder, std::to_string(::getpid()) + "-" + std::to_string(++counter)};
+    std::error_code ec;
+    fs::create_directories(files.dir, ec);
+    auto lock = FileLock::take(files.lock(), true);
+    if (!lock) throw SqlError("Changes not saved: cannot create files in '" + files.dir.string() + "'");
+
+    const Grouping grouping = groupTables(posts);
+    const bool marked = grouping.groups.size() > 1;
+    std::vector<std::unique_ptr<Database>> connections;
+    size_t begun = 0;
+    auto rollBack = [&] {
+        for (size_t g = 0; g < begun; ++g) sqlite3_exec(connections[g]->db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        connections.clear();
+        files.remove();
+    };
+    std::vector<std::vector<std::vector<Value>>> inserted;
+    size_t current = posts.size();  // the post being applied, when one is
+    try {
+        for (size_t g = 0; g < grouping.groups.size(); ++g) {
+            connections.push_back(std::unique_ptr<Database>(new Database(folder_, options_, files.main(g))));
+            Database& c = *connections.back();
+            c.setDeadline(deadline_);
+            if (marked) c.attachMarker(files.marker(g));
+            c.attachOnly(grouping.groups[g]);
+            execSimple(c.db_, "BEGIN IMMEDIATE");
+            ++begun;
+        }
+        for (current = 0; current < posts.size(); ++current) {
+            const TablePost& p = posts[current];
+            inserted.push_back(connections[grouping.groupOf[current]]->changeTable(p.table, p.keyFields, p.changes));
+        }
+        current = posts.size();
+        if (marked) {
+            for (auto& c : connections) c->setMarker();
+            stage("prepared");
+            QueryRequest record;
+            record.kind = QueryRequest::Kind::Post;
+            record.posts = posts;
+            writeDurably(files.decided(), encodeRequest(record));
+            stage("decided");
+        } else {
+            stage("prepared");
+        }
+    } catch (const AccessError&) {
+        rollBack();
+        throw;
+    } catch (const SqlError& e) {
+        rollBack();
+        if (current < posts.size()) notSaved(e, posts[current].table);
+        throw SqlError(std::string("Changes not saved: ") + e.what());
+    } catch (...) {
+        rollBack();
+        throw;
+    }
+    for (size_t g = 0; g < connections.size(); ++g) {
+        try {
+            execSimple(connections[g]->db_, "COMMIT");
+        } catch (const SqlError& e) {
+            if (g == 0) {
+                rollBack();
+                throw SqlError(std::string("Changes not saved: ") + e.what());
+            }
+            // Decided and partly committed: the rest is applied from the record.
+            for (size_t r = g; r < connections.size(); ++r)
+                sqlite3_exec(connections[r]->db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            connections.clear();
+            lock.reset();
+            recoverPosts(folder_, options_);
+            return inserted;
+        }
+        stage("committed " + std::to_string(g + 1));
+    }
+    connections.clear();
+    files.remove();
+    return inserted;
+}
+
+void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& options) {
+    const fs::path dir = folder / kPostsFolder;
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return;
+    std::vector<std::string> ids;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+        if (e.path().extension() == ".lock") ids.push_back(e.path().stem().string());
+    for (const auto& id : ids) {
+        PostFiles files{dir, id};
+        auto lock = FileLock::take(files.lock(), false);
+        if (!lock) continue;  // its poster is still at work
+        if (fs::exists(files.decided(), ec)) redoPost(folder, options, id);
+        files.remove();
+    }
+}
+
+void Database::redoPost(const fs::path& folder, const DatabaseOptions& options, const std::string& id) {
+    PostFiles files{folder / kPostsFolder, id};
+    std::vector<TablePost> posts;
+    try {
+        posts = decodeRequest(core::readFile(files.decided())).posts;
+    } catch (const std::exception& e) {
+        throw SqlError("An interrupted post in '" + folder.string() + "' cannot be read: " + e.what());
+    }
+    const Grouping grouping = groupTables(posts);
+    for (size_t g = 0; g < grouping.groups.size(); ++g) {
+        Database c(folder, options, files.main(g));
+        c.attachMarker(files.marker(g));
+        c.attachOnly(grouping.groups[g]);
+        execSimple(c.db_, "BEGIN IMMEDIATE");
+        try {
+            if (!c.markerSet()) {
+                for (size_t i = 0; i < posts.size(); ++i)
+                    if (grouping.groupOf[i] == g) c.changeTable(posts[i].table, posts[i].keyFields, posts[i].changes);
+                c.setMarker();
+            }
+            execSimple(c.db_, "COMMIT");
+        } catch (const SqlError& e) {
+            sqlite3_exec(c.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw SqlError("An interrupted post in '" + folder.string() + "' cannot be completed: " + e.what());
+        }
+    }
+}
+
+}  // namespace sql
