@@ -252,6 +252,22 @@ void writeContactsCallsTraces(Context& ctx) {
     writeTraces(ctx);
 }
 
+namespace {
+
+// The statistics columns the account-statistics rebuild keeps.
+void setStatistics(TableOut& out, const Account& a) {
+    out.set("LAST_CALL", a.lastCall);
+    out.set("NEXT_TRACE", a.nextTrace);
+    out.set("LAST_BOOK", a.lastBook);
+    out.set("LAST_RMS", a.lastRooms);
+    out.set("LAST_REV", a.lastRevenue);
+    out.set("YTD_ROOMS", a.ytdRooms);
+    out.set("YTD_RMREV", a.ytdRevenue);
+    out.set("YTD_ADR", a.ytdRooms ? std::round(a.ytdRevenue / a.ytdRooms * 100) / 100 : 0.0);
+}
+
+}  // namespace
+
 // Written after the tracking rows, whose latest stay and this year's totals it carries.
 void writeAccounts(Context& ctx) {
     Rng rng = ctx.rng("account-rows");
@@ -293,14 +309,7 @@ void writeAccounts(Context& ctx) {
         out.set("RATE_1A", rng.money(109, 199));
         out.set("RATE_1B", rng.money(119, 219));
         if (rng.chance(0.1)) out.set("MEMO", "Prefers king rooms.\r\nInvoice to head office.");
-        out.set("LAST_CALL", a.lastCall);
-        out.set("NEXT_TRACE", a.nextTrace);
-        out.set("LAST_BOOK", a.lastBook);
-        out.set("LAST_RMS", a.lastRooms);
-        out.set("LAST_REV", a.lastRevenue);
-        out.set("YTD_ROOMS", a.ytdRooms);
-        out.set("YTD_RMREV", a.ytdRevenue);
-        out.set("YTD_ADR", a.ytdRooms ? std::round(a.ytdRevenue / a.ytdRooms * 100) / 100 : 0.0);
+        setStatistics(out, a);
         out.set("RM_POTENT", std::to_string(rng.between(1, 40) * 10));
         out.set("HOW_OFTEN", "Monthly");
         if (i == 2) {  // AUTOID 0 with an empty key: the GUID fill still gives it one
@@ -326,12 +335,7 @@ void writeAccounts(Context& ctx) {
         out.set("NATIONALACCT", "Y");
         out.set("KEYACCT", "Y");
         out.set("LOCALACCT", "N");
-        out.set("LAST_BOOK", stats.lastBook);
-        out.set("LAST_RMS", stats.lastRooms);
-        out.set("LAST_REV", stats.lastRevenue);
-        out.set("YTD_ROOMS", stats.ytdRooms);
-        out.set("YTD_RMREV", stats.ytdRevenue);
-        out.set("YTD_ADR", stats.ytdRooms ? std::round(stats.ytdRevenue / stats.ytdRooms * 100) / 100 : 0.0);
+        setStatistics(out, stats);
         out.emit();
     }
     }
