@@ -180,11 +180,14 @@ uint64_t RowStore::byteSize() const {
 }
 
 void RowStore::putVarint(uint64_t v) {
+    char b[10];
+    size_t n = 0;
     while (v >= 0x80) {
-        tail_->push_back(static_cast<char>((v & 0x7f) | 0x80));
+        b[n++] = static_cast<char>((v & 0x7f) | 0x80);
         v >>= 7;
     }
-    tail_->push_back(static_cast<char>(v));
+    b[n++] = static_cast<char>(v);
+    tail_->append(b, n);
 }
 
 void RowStore::beginRow() { offsets_.push_back(startRow()); }
@@ -284,6 +287,19 @@ Value RowStore::value(size_t row, int column) const {
     return r.value();
 }
 
+const char* RowStore::rowBegin(size_t i) const {
+    const char* end;
+    return rowStart(offsets_.at(i), &end);
+}
+
+const char* RowStore::skipValue(const char* start) {
+    Reader<false> r{start, nullptr};
+    r.skip();
+    return r.p;
+}
+
+Value RowStore::valueAt(const char* start) { return Reader<false>{start, nullptr}.value(); }
+
 std::vector<std::string_view> RowStore::pieces() {
     if (!compact_) {
         RowStore fresh(columns_);
@@ -297,16 +313,19 @@ std::vector<std::string_view> RowStore::pieces() {
     return std::vector<std::string_view>(blocks_.begin(), blocks_.end());
 }
 
-RowStore RowStore::fromPacked(int columns, uint64_t rows, std::string bytes) {
+RowStore RowStore::fromPacked(int columns, uint64_t rows, std::string bytes, size_t start) {
     RowStore s(columns);
+    if (start > bytes.size()) Reader<true>::bad();
+    const uint64_t length = bytes.size() - start;
     // Each row takes at least one byte per value, which bounds the count we reserve.
-    if (columns > 0 && rows > bytes.size() / static_cast<uint64_t>(columns)) Reader<true>::bad();
+    if (columns > 0 && rows > length / static_cast<uint64_t>(columns)) Reader<true>::bad();
     if (columns == 0 && rows > 0) Reader<true>::bad();
     if (bytes.size() > kPositionMask) Reader<true>::bad();
     s.tail_ = &s.blocks_.emplace_back(std::move(bytes));
+    s.compact_ = start == 0;  // else the bytes before the rows are not sent on
     const std::string& data = *s.tail_;
     s.offsets_.reserve(rows);
-    Reader<true> r{data.data(), data.data() + data.size()};
+    Reader<true> r{data.data() + start, data.data() + data.size()};
     for (uint64_t i = 0; i < rows; ++i) {
         s.offsets_.push_back(static_cast<uint64_t>(r.p - data.data()));
         for (int c = 0; c < columns; ++c) r.skip();

@@ -48,14 +48,21 @@ public:
     std::vector<Value> row(size_t i) const;
     void decodeRow(size_t i, std::vector<Value>& out) const;
     Value value(size_t row, int column) const;
+    // Reading one value at a time, straight from the bytes: where row i's
+    // first value starts, where the value at `start` ends, the value itself.
+    // Pointers hold until the store changes.
+    const char* rowBegin(size_t i) const;
+    static const char* skipValue(const char* start);
+    static Value valueAt(const char* start);
 
     // All rows in order as byte runs to send back to back (compacts after edits).
     std::vector<std::string_view> pieces();
     uint64_t byteSize() const;
-    // Takes rows received from a peer (the pieces joined); throws
+    // Takes rows received from a peer (the pieces joined), from byte `start`
+    // on, so a message's head before them needs no copying away; throws
     // ds::DatasetError when the bytes do not hold exactly `rows` rows of
     // `columns` values.
-    static RowStore fromPacked(int columns, uint64_t rows, std::string bytes);
+    static RowStore fromPacked(int columns, uint64_t rows, std::string bytes, size_t start = 0);
 
 private:
     enum Tag : char { kNull, kFalse, kTrue, kInt, kDouble, kText, kDate, kDateTime };

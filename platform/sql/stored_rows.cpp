@@ -25,6 +25,18 @@ bool StoredRows::doPrior() {
     return true;
 }
 
+Value StoredRows::doValue(int index) const {
+    const auto i = static_cast<size_t>(index);
+    if (locatedRow_ != cur_) {
+        starts_.resize(defs_.size() + 1);
+        starts_[0] = rows_.rowBegin(static_cast<size_t>(cur_));
+        located_ = 0;
+        locatedRow_ = cur_;
+    }
+    for (; located_ < i; ++located_) starts_[located_ + 1] = RowStore::skipValue(starts_[located_]);
+    return RowStore::valueAt(starts_[i]);
+}
+
 const std::vector<Value>& StoredRows::current() const {
     if (decodedRow_ != cur_) {
         rows_.decodeRow(static_cast<size_t>(cur_), decoded_);

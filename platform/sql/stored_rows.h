@@ -20,11 +20,12 @@ protected:
     bool doLast() override;
     bool doNext() override;
     bool doPrior() override;
-    Value doValue(int index) const override { return current()[static_cast<size_t>(index)]; }
+    // Decoded straight from the stored bytes: reading a field copies nothing else.
+    Value doValue(int index) const override;
 
     const std::vector<Value>& current() const;
     // Call after rows_ or cur_ changed other than by navigation.
-    void rowsChanged() const { decodedRow_ = -1; }
+    void rowsChanged() const { decodedRow_ = locatedRow_ = -1; }
     // Removes the current record; the next one (or the new last) becomes current.
     void eraseCurrent();
     void clearRows();
@@ -36,6 +37,10 @@ protected:
 private:
     mutable int64_t decodedRow_ = -1;
     mutable std::vector<Value> decoded_;
+    // Where the current row's values start, found as far as a read needed.
+    mutable int64_t locatedRow_ = -1;
+    mutable std::vector<const char*> starts_;
+    mutable size_t located_ = 0;
 };
 
 }  // namespace sql

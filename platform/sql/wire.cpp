@@ -238,8 +238,8 @@ QueryResponse decodeResponse(std::string bytes) {
     uint64_t rows = rd.varint();
     uint64_t length = rd.varint();
     if (length != bytes.size() - rd.pos) Reader::bad();
-    bytes.erase(0, rd.pos);
-    r.result.rows = RowStore::fromPacked(static_cast<int>(r.result.fields.size()), rows, std::move(bytes));
+    const size_t start = rd.pos;
+    r.result.rows = RowStore::fromPacked(static_cast<int>(r.result.fields.size()), rows, std::move(bytes), start);
     return r;
 }
 

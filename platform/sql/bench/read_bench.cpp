@@ -1,37 +1,58 @@
 // Reads a 15-column table of 1,000,000 rows through the in-process and the
-// TCP transports and compares with the sqlite3 command-line tool running the
-// same SELECT on the same file.
+// TCP transports, beside a plain sqlite3_step loop running the same SELECT on
+// the same file (each column read by its type).
 //
 //   sqldb_read_bench [rows] [folder]
 //
 // The table is written once into `folder` (default: a folder under the
-// system's temporary folder, kept for the next run). Each way is timed three
-// times and the best time counts, so a busy machine disturbs the figures less.
+// system's temporary folder, kept for the next run). The ways take turns,
+// three rounds, and each one's best time counts, so a busy machine disturbs
+// the ratios less. The query server runs in a child process, so the peak
+// resident size printed for a TCP read is the client's own: how many bytes it
+// held at most beyond what it held before, against the size of the result.
 
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "platform/sql/client_query.h"
 #include "platform/sql/database.h"
 #include "platform/sql/query_server.h"
 #include "platform/sql/tcp_transport.h"
+#include "tools/bench-support/plain_loop.h"
+#include "tools/bench-support/timing.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::secondsSince;
 using ds::FieldType;
 namespace fs = std::filesystem;
 
 constexpr const char* kStatement = "SELECT * FROM BENCH";
 
-double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+// Resident sizes of this process in bytes: "VmHWM" (peak) or "VmRSS" (now).
+int64_t residentBytes(const char* which) {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    int64_t kb = 0;
+    while (status >> key) {
+        if (key == std::string(which) + ":" && status >> kb) return kb * 1024;
+        status.ignore(4096, '\n');
+    }
+    return 0;
+}
+
+// Starts counting the peak resident size afresh from the present size.
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void writeTable(const fs::path& folder, int64_t rows) {
     sql::Database db(folder);
@@ -85,25 +106,38 @@ double readThrough(sql::ClientConnectionPool& pool, int64_t expectedRows) {
     return s;
 }
 
-double sqliteCli(const fs::path& file) {
-    std::string cmd = "sqlite3 '" + file.string() + "' '" + kStatement + "' > /dev/null";
-    auto start = Clock::now();
-    if (std::system(cmd.c_str()) != 0) {
-        std::cerr << "the sqlite3 command-line tool failed (apt-get install sqlite3)\n";
-        std::exit(1);
+struct Way {
+    const char* name;
+    std::function<double()> run;
+    double best = 1e300;
+    int64_t peakGrowth = 0;  // most resident bytes beyond those held before a run
+};
+
+// Runs the query server on `root` in a child process; returns its port. The
+// child ends with this process.
+uint16_t startServerProcess(const fs::path& root) {
+    int portPipe[2], lifePipe[2];
+    if (::pipe(portPipe) != 0 || ::pipe(lifePipe) != 0) std::exit(1);
+    if (::fork() == 0) {
+        ::close(portPipe[0]);
+        ::close(lifePipe[1]);
+        sql::QueryServerOptions options;
+        options.root = root;
+        options.port = 0;
+        sql::QueryServer server(options);
+        server.start();
+        const uint16_t port = server.port();
+        if (::write(portPipe[1], &port, sizeof port) != sizeof port) std::_Exit(1);
+        char c;
+        while (::read(lifePipe[0], &c, 1) > 0) {  // until the parent is gone
+        }
+        std::_Exit(0);
     }
-    return secondsSince(start);
-}
-
-template <class F>
-double bestOfThree(F run) {
-    double best = run();
-    for (int i = 0; i < 2; ++i) best = std::min(best, run());
-    return best;
-}
-
-void report(const char* what, int64_t rows, double seconds, double cli) {
-    std::printf("%-28s %8.3f s  %12.0f rows/s  %5.2fx sqlite3\n", what, seconds, rows / seconds, seconds / cli);
+    ::close(portPipe[1]);
+    ::close(lifePipe[0]);  // the write end stays open as long as this process lives
+    uint16_t port = 0;
+    if (::read(portPipe[0], &port, sizeof port) != sizeof port) std::exit(1);
+    return port;
 }
 
 }  // namespace
@@ -115,30 +149,49 @@ int main(int argc, char** argv) {
     fs::create_directories(folder);
     writeTable(folder, rows);
 
-    double cli = bestOfThree([&] { return sqliteCli(folder / "BENCH.va1"); });
+    const uint16_t port = startServerProcess(root);
     auto service = std::make_shared<sql::QueryService>(sql::folderUnderRoot(root));
     sql::ClientConnectionPool local(std::make_shared<sql::LocalTransport>(service));
-    double inProcess = bestOfThree([&] { return readThrough(local, rows); });
-
-    sql::QueryServerOptions options;
-    options.root = root;
-    options.port = 0;
-    sql::QueryServer server(options);
-    server.start();
-    auto tcp = [&](const char* format) {
+    auto tcpPool = [&](const char* format) {
         sql::TcpSettings s;
-        s.port = server.port();
+        s.port = port;
         s.streamFormat = format;
-        sql::ClientConnectionPool pool(std::make_shared<sql::TcpTransport>(s));
-        return bestOfThree([&] { return readThrough(pool, rows); });
+        return std::make_unique<sql::ClientConnectionPool>(std::make_shared<sql::TcpTransport>(s));
     };
-    double standard = tcp("STANDARD");
-    double http = tcp("HTTP");
+    auto standard = tcpPool("STANDARD"), http = tcpPool("HTTP");
+    uint64_t resultBytes = 0;
+    {
+        sql::Database db(folder);
+        resultBytes = db.query(kStatement).rows.byteSize();
+    }
 
-    std::printf("%lld rows x 15 columns, statement \"%s\"\n", static_cast<long long>(rows), kStatement);
-    report("sqlite3 command-line tool", rows, cli, cli);
-    report("in-process transport", rows, inProcess, cli);
-    report("TCP, stream format STANDARD", rows, standard, cli);
-    report("TCP, stream format HTTP", rows, http, cli);
+    std::vector<Way> ways = {
+        {"plain sqlite3_step loop",
+         [&] {
+             bench::PlainLoop loop;
+             loop.run(folder, kStatement);
+             if (loop.rows != rows) std::exit(1);
+             return loop.seconds;
+         }},
+        {"in-process transport", [&] { return readThrough(local, rows); }},
+        {"TCP, stream format STANDARD", [&] { return readThrough(*standard, rows); }},
+        {"TCP, stream format HTTP", [&] { return readThrough(*http, rows); }},
+    };
+    for (int round = 0; round < 3; ++round)
+        for (Way& w : ways) {
+            const int64_t before = residentBytes("VmRSS");
+            resetPeak();
+            w.best = std::min(w.best, w.run());
+            w.peakGrowth = std::max(w.peakGrowth, residentBytes("VmHWM") - before);
+        }
+
+    std::printf("%lld rows x 15 columns, statement \"%s\", result %.1f MB as stored rows\n",
+                static_cast<long long>(rows), kStatement, static_cast<double>(resultBytes) / 1e6);
+    std::printf("%-28s %8s %12s %10s %16s\n", "way", "time", "rows/s", "vs loop", "peak RSS growth");
+    const double loop = ways.front().best;
+    for (const Way& w : ways)
+        std::printf("%-28s %7.3fs %12.0f %9.2fx %9.1f MB %4.2fx\n", w.name, w.best, static_cast<double>(rows) / w.best,
+                    w.best / loop, static_cast<double>(w.peakGrowth) / 1e6,
+                    static_cast<double>(w.peakGrowth) / static_cast<double>(resultBytes));
     return 0;
 }

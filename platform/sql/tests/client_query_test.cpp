@@ -72,6 +72,61 @@ TEST_P(ClientQueryTest, RowsAndTypesMatchTheDatabase) {
     }
 }
 
+// Every kind of value a report reads arrives as it was stored, whichever way
+// it travels, and reads the same in any order of fields and records.
+TEST_P(ClientQueryTest, TypedValuesArriveUnchanged) {
+    using ds::FieldType;
+    const core::Date leapDay = core::Date::fromYmd(2024, 2, 29);
+    const std::vector<std::vector<Value>> rows = {
+        {int64_t{1}, Value(), Value(), Value(), Value(), Value(), Value(), Value()},
+        {int64_t{2}, "", "", core::Date::fromYmd(1900, 1, 1), core::DateTime{leapDay, 0}, int64_t{0}, 0.0, false},
+        {int64_t{3}, "Short", std::string(5000, 'x') + "end", leapDay, core::DateTime{leapDay, 86'399'999},
+         INT64_MIN, -1e300, true},
+        // "Café Zürich €" in code page 1252: bytes that are not UTF-8 arrive untouched.
+        {int64_t{4}, "Caf\xe9 Z\xfcrich \x80", "Stra\xdf" "e\r\nline two", core::Date::fromYmd(2099, 12, 31),
+         core::DateTime{core::Date::fromYmd(1999, 12, 31), 45'296'789}, INT64_MAX, 0.1, true},
+        {int64_t{5}, "  padded  ", "{10000000-0000-0000-0000-000000000001}", core::Date::fromYmd(1, 1, 1),
+         core::DateTime{core::Date::fromYmd(2024, 6, 30), 1}, int64_t{-1}, 12345.678, false},
+    };
+    {
+        Database db(service.databaseFolder("HOTEL1"));
+        db.createTable("TYPED", {{"ID", FieldType::Integer},
+                                 {"NAME", FieldType::String, 40},
+                                 {"NOTES", FieldType::Memo},
+                                 {"DAY", FieldType::Date},
+                                 {"STAMP", FieldType::DateTime},
+                                 {"N", FieldType::Integer},
+                                 {"X", FieldType::Float},
+                                 {"FLAG", FieldType::Boolean}});
+        auto ins = db.inserter("TYPED");
+        for (const auto& r : rows) ins.add(r);
+        ins.commit();
+    }
+    auto q = query("select * from TYPED order by ID");
+    q->open();
+    ASSERT_EQ(q->recordCount(), static_cast<int64_t>(rows.size()));
+    const int columns = q->fieldCount();
+    auto expectRow = [&](size_t r, bool backwards) {
+        for (int i = 0; i < columns; ++i) {
+            const int c = backwards ? columns - 1 - i : i;
+            const Value got = q->value(c);
+            const Value& want = rows[r][static_cast<size_t>(c)];
+            EXPECT_EQ(got, want) << "row " << r << " field " << q->fieldDefs()[static_cast<size_t>(c)].name;
+            EXPECT_EQ(got.variant().index(), want.variant().index());
+        }
+    };
+    for (size_t r = 0; r < rows.size(); ++r, q->next()) expectRow(r, false);
+    EXPECT_TRUE(q->eof());
+    q->last();
+    for (size_t r = rows.size(); r-- > 0; q->prior()) expectRow(r, true);
+    // A field read after another of a later position, then the row again whole.
+    q->first();
+    q->next();
+    EXPECT_EQ(q->fieldByName("FLAG").value(), Value(false));
+    EXPECT_EQ(q->fieldByName("NAME").value(), Value(""));
+    expectRow(1, false);
+}
+
 TEST_P(ClientQueryTest, PostedChangesRoundTrip) {
     auto q = query("select * from USERS order by NAME");
     q->setTableName("USERS");
