@@ -11,12 +11,15 @@
 #include <set>
 
 #include "platform/xbase/table.h"
+#include "platform/workbook/workbook.h"
 #include "reports/forecast/forecast_routines.h"
+#include "reports/frame/date_edit.h"
 #include "reports/forecast/tests/forecast_fixture.h"
 #include "reports/frame/catalogue.h"
 #include "reports/frame/openers.h"
 #include "reports/frame/reports_forms.h"
 #include "session/my_globals.h"
+#include "session/settings.h"
 #include "tools/sample-data/demo.h"
 
 namespace reports::forecast::testing {
@@ -40,6 +43,8 @@ protected:
         MyGlobals::ResetAll();
         reportsUnit().reset();
         MyGlobals::DataFolder = (*demo_ / "data").string() + "/";
+        // The demo's hotel list stores Windows folders; its settings map them here.
+        session::useSettings(session::loadSettings(*demo_ / "program" / session::kSettingsFileName));
         registerForecastRoutines();
         installed_ = std::make_unique<ScreenOverride>(screen);
         xbase::Table hotels((*demo_ / "data").string(), "HOTELS.DBF");
@@ -49,6 +54,7 @@ protected:
     void TearDown() override {
         installed_.reset();
         reportsUnit().reset();
+        session::useSettings(session::defaultSettings());
     }
     void run(bool tickHotels, bool summary, bool details) {
         screen.user = [=](ReportForm& f) {
@@ -110,6 +116,40 @@ TEST_F(ForecastForm, NoHotelTickedStillNamesTheMonths) {
     run(false, false, true);
     EXPECT_EQ(sheet().range("J4").value().toString(), "November");
     EXPECT_TRUE(sheet().range("B7").value().isNull());
+}
+
+// Other > DERO WOW Report (second form, code "2") on the demo for this year.
+TEST_F(ForecastForm, SalesActivityWorkbookOnTheDemo) {
+    for (bool keyAccounts : {false, true}) {
+        screen.user = [keyAccounts](ReportForm& f) {
+            f.checkAll();
+            f.dateEdit("RzDateTimeEdit1")->setDate(day(2024, 1, 1));
+            f.dateEdit("RzDateTimeEdit2")->setDate(day(2024, 4, 10));
+            f.checkBox("CheckBox4")->setChecked(keyAccounts);
+            f.checkBox("CheckBox5")->setChecked(keyAccounts);
+            f.checkBox("CheckBox6")->setChecked(keyAccounts);
+            f.pressOk();
+        };
+        OpenReport2Form("2");
+        ASSERT_TRUE(screen.errors().empty()) << screen.errors().front();
+        ASSERT_FALSE(screen.messages().empty());
+        EXPECT_EQ(screen.messages().back(), "All Finished!");
+        wb::Workbook& book = *screen.workbooks.back();
+        ASSERT_EQ(book.sheetCount(), 7);
+        EXPECT_EQ(book.sheets().item(4).name(), keyAccounts ? "Group Actuals" : "Top Inhouse Groups");
+        // Every "VA1" hotel has its row of calls; no other hotel has one.
+        std::set<std::string> shown;
+        wb::Worksheet& activity = book.sheets().item("Activity Stats");
+        for (int r = 6; r < 40; ++r)
+            if (auto v = activity.cells(r, 1).value(); v.isString()) shown.insert(v.toString());
+        EXPECT_EQ(shown, va1);
+        // Agreements signed this year, and key accounts when asked for.
+        wb::Worksheet& agreements = book.sheets().item("New LNR ES Contracts");
+        EXPECT_FALSE(agreements.cells(7, 1).value().isNull());
+        wb::Worksheet& keys = book.sheets().item("Key Accounts");
+        EXPECT_EQ(keys.cells(2, 2).value().isNull(), !keyAccounts);
+        EXPECT_FALSE(screen.hourglass());
+    }
 }
 
 }  // namespace
