@@ -19,7 +19,11 @@ std::filesystem::path localDatabaseFolder() {
 }
 
 LocalDataModule::LocalDataModule(std::filesystem::path folder)
-    : folder_(std::move(folder)), service_(std::make_shared<sql::QueryService>(sql::fixedFolder(folder_))) {}
+    : folder_(std::move(folder)) {
+    sql::ServiceOptions options;
+    options.inventory = true;  // the server lists its services, as the query server does
+    service_ = std::make_shared<sql::QueryService>(sql::fixedFolder(folder_), options);
+}
 
 LocalDataModule& LocalDataModule::instance() {
     if (!slot()) slot().reset(new LocalDataModule(localDatabaseFolder()));

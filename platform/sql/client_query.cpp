@@ -207,4 +207,15 @@ std::vector<std::vector<std::vector<Value>>> postTables(ClientConnectionPool* po
     return perPost;
 }
 
+std::vector<ServiceEntry> listServices(ClientConnectionPool* pool) {
+    QueryRequest r;
+    r.service = kInventoryServiceName;
+    QueryResponse response = sendRequest(pool, std::move(r), "service list");
+    std::vector<ServiceEntry> list;
+    const RowStore& rows = response.result.rows;
+    if (response.result.fields.size() < 2) throw SqlError("Malformed service list from " + pool->serverName());
+    for (size_t i = 0; i < rows.size(); ++i) list.push_back({rows.value(i, 0).toString(), rows.value(i, 1).toString()});
+    return list;
+}
+
 }  // namespace sql

@@ -72,4 +72,7 @@ private:
 std::vector<std::vector<std::vector<Value>>> postTables(ClientConnectionPool* pool, const std::string& database,
                                                         std::vector<TablePost> posts);
 
+// The services of the server behind the pool, from its inventory service.
+std::vector<ServiceEntry> listServices(ClientConnectionPool* pool);
+
 }  // namespace sql

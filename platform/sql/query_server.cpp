@@ -51,6 +51,7 @@ QueryServer::QueryServer(QueryServerOptions options) : options_(std::move(option
     ServiceOptions serviceOptions{options_.secret, root, &stopping_};
     serviceOptions.statementTimeout = options_.statementTimeout;
     serviceOptions.maxResultBytes = options_.maxResultBytes;
+    serviceOptions.inventory = true;
     service_ = std::make_shared<QueryService>(folderUnderRoot(root), serviceOptions);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/sql/query_service.h"
 
+#include <algorithm>
+
 #include "platform/core/files.h"
 #include "platform/sql/database.h"
 #include "platform/sql/errors.h"
@@ -58,11 +60,30 @@ DatabaseResolver folderUnderRoot(fs::path root) {
 QueryService::QueryService(DatabaseResolver resolver, ServiceOptions options)
     : resolver_(std::move(resolver)), options_(std::move(options)) {}
 
+QueryResponse QueryService::inventory() const {
+    QueryResponse r;
+    r.result.fields = {{"SERVICE_NAME", ds::FieldType::String, 40}, {"SERVICE_VERSION", ds::FieldType::String, 20}};
+    r.result.rows = RowStore(2);
+    for (const auto& e : services()) r.result.rows.appendRow({Value(e.name), Value(e.version)});
+    return r;
+}
+
+std::vector<ServiceEntry> QueryService::services() const {
+    std::vector<ServiceEntry> list;
+    if (options_.inventory) list.push_back({kInventoryServiceName, kServiceVersion});
+    list.push_back({kServiceName, kServiceVersion});
+    return list;
+}
+
 std::optional<QueryResponse> QueryService::refusal(const RequestHead& head) const {
     using Status = QueryResponse::Status;
-    if (head.service != kServiceName || head.version != kServiceVersion)
+    const auto served = services();
+    if (std::find(served.begin(), served.end(), ServiceEntry{head.service, head.version}) == served.end()) {
+        std::string names;
+        for (const auto& e : served) names += (names.empty() ? "" : ", ") + e.name + " " + e.version;
         return failure(Status::Refused, "Service '" + head.service + "' version '" + head.version +
-                                            "' is not served here (only " + kServiceName + " " + kServiceVersion + ")");
+                                            "' is not served here (only " + names + ")");
+    }
     if (!options_.secret.empty() && !sameSecret(head.secret, options_.secret))
         return failure(Status::Unauthorized, head.secret.empty()
                                                  ? "Access denied: the server requires a shared secret and none was sent"
@@ -74,6 +95,7 @@ QueryResponse QueryService::handle(const QueryRequest& request, const std::funct
     using Status = QueryResponse::Status;
     if (auto refused = refusal({request.service, request.version, request.database, request.secret, request.kind}))
         return *refused;
+    if (request.service == kInventoryServiceName) return inventory();
     if (request.kind == QueryRequest::Kind::Metadata)
         return failure(Status::Refused, "Metadata access is not permitted by this service");
     try {

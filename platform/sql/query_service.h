@@ -19,6 +19,14 @@ namespace sql {
 
 inline constexpr const char* kServiceName = "KBMMW_QUERY";
 inline constexpr const char* kServiceVersion = "kbmMW_1.0";
+// The inventory service: its answer lists the services of the server
+// (columns SERVICE_NAME, SERVICE_VERSION), itself included.
+inline constexpr const char* kInventoryServiceName = "KBMMW_INVENTORY";
+
+struct ServiceEntry {
+    std::string name, version;
+    bool operator==(const ServiceEntry&) const = default;
+};
 
 struct QueryRequest {
     enum class Kind : uint8_t {
@@ -67,6 +75,7 @@ struct ServiceOptions {
     const std::atomic<bool>* cancel = nullptr;  // set: running statements stop
     std::chrono::milliseconds statementTimeout{0};  // a limit on every statement; 0: only its own "#T"
     uint64_t maxResultBytes = 0;                    // a larger result fails; 0: no limit
+    bool inventory = false;                         // also serve the inventory service
 };
 
 struct RequestHead;
@@ -80,8 +89,11 @@ public:
     QueryResponse handle(const QueryRequest& request, const std::function<bool()>& abandoned = {}) const;
     // The refusal a request gets for its service, version or secret alone, if any.
     std::optional<QueryResponse> refusal(const RequestHead& head) const;
+    // The services answered, in the order they were registered.
+    std::vector<ServiceEntry> services() const;
 
 private:
+    QueryResponse inventory() const;
     DatabaseResolver resolver_;
     ServiceOptions options_;
 };

@@ -33,7 +33,9 @@ public:
             QueryResponse response = decodeResponse(receiveResponseMessage(in_, format_, settings_.verifyTransfer, deadline));
             if (response.status == QueryResponse::Status::Unauthorized && !settings_.secretHint.empty())
                 response.message += ". " + settings_.secretHint;
-            broken_ = false;
+            // The server hangs up after refusing a request by its head: that connection is done.
+            broken_ = response.status == QueryResponse::Status::Refused ||
+                      response.status == QueryResponse::Status::Unauthorized;
             return response;
         } catch (const TimeoutError&) {
             throw TimeoutError("No answer within " + core::formatNumber(static_cast<double>(wait.count()) / 1000.0) + " s");

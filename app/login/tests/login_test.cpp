@@ -11,6 +11,7 @@
 
 #include "app/login/catalogue_grid.h"
 #include "app/login/local_data_module.h"
+#include "platform/sql/client_query.h"
 #include "app/login/login_dialog.h"
 #include "platform/ui/prompts.h"
 #include "app/login/show_login.h"
@@ -105,6 +106,10 @@ TEST_F(Login, CredentialsTypedInAnyCaseMatchLowerCaseStoredOnes) {
     EXPECT_EQ(MyGlobals::HotelAliasName, "Local Hotel");
     EXPECT_EQ(MyGlobals::LocalDatabase, hotel.string());
     EXPECT_EQ(login::LocalDataModule::instance().folder(), hotel);
+    // The in-process server lists its services: the inventory and the query service.
+    sql::ClientConnectionPool pool(std::make_shared<sql::LocalTransport>(login::LocalDataModule::instance().service()));
+    EXPECT_EQ(sql::listServices(&pool), (std::vector<sql::ServiceEntry>{{sql::kInventoryServiceName, sql::kServiceVersion},
+                                                                        {sql::kServiceName, sql::kServiceVersion}}));
 }
 
 TEST_F(Login, ServicePasswordLogsInAsTheFirstRowWithTheFixedSalesId) {

@@ -100,6 +100,33 @@ TEST(QueryServerTest, SharedSecretIsRequiredWhenSet) {
     }
 }
 
+TEST(QueryServerTest, TheInventoryListsTheServicesBehindTheSecret) {
+    ServiceFixture f;
+    QueryServerOptions o;
+    o.root = f.root();
+    o.port = 0;
+    o.secret = "s3cret";
+    QueryServer server(o);
+    server.start();
+    const std::vector<ServiceEntry> both = {{kInventoryServiceName, kServiceVersion}, {kServiceName, kServiceVersion}};
+    for (const char* format : {"STANDARD", "HTTP"}) {
+        TcpSettings s = loopback(server.port(), format);
+        ClientConnectionPool anonymous(std::make_shared<TcpTransport>(s));
+        EXPECT_THROW(listServices(&anonymous), AccessError) << format;
+        s.secret = "s3cret";
+        ClientConnectionPool pool(std::make_shared<TcpTransport>(s));
+        EXPECT_EQ(listServices(&pool), both) << format;
+    }
+    // A service without the inventory refuses the request, naming what it serves.
+    ClientConnectionPool plain(f.transport(testing::Way::InProcess));
+    try {
+        listServices(&plain);
+        ADD_FAILURE();
+    } catch (const AccessError& e) {
+        EXPECT_NE(std::string(e.what()).find("only KBMMW_QUERY"), std::string::npos) << e.what();
+    }
+}
+
 TEST(QueryServerTest, OnlyTheLoopbackMayGoWithoutSecret) {
     ServiceFixture f;
     for (const char* address : {"127.0.0.1", "127.5.5.5", "::1", "localhost"}) {
