@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/core/text.h"
+#include "reports/calls/read_hotel_calls.h"
 
 namespace reports::calls {
 
@@ -28,7 +29,7 @@ const std::string* TextLookup::find(const std::string& key) const {
 
 TextLookup salesPersonNames(ds::Dataset& mastPer) {
     TextLookup names;
-    FieldReader f(mastPer, {"SALES_ID", "SFIRST", "SLAST"});
+    FieldReader f(mastPer, kSalesPersonColumns);
     for (mastPer.first(); !mastPer.eof(); mastPer.next())
         names.add(f.value(0), core::trimmed(f.text(1)) + " " + core::trimmed(f.text(2)));
     return names;

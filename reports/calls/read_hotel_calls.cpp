@@ -9,6 +9,11 @@ namespace {
 
 constexpr const char* kCallGoalFile = "callgoal.dbf";
 
+// The columns each reading uses: its select list and its field look-ups.
+constexpr std::initializer_list<const char*> kGoalColumns = {"SALES_ID", "HOT_CODE", "SALE_CODE", "GOAL", "POINTS"};
+constexpr std::initializer_list<const char*> kCallTypeColumns = {"SALE_CODE", "POINTS"};
+constexpr std::initializer_list<const char*> kCallColumns = {"SALES_ID", "CALL_TYPE"};
+
 // Column positions looked up once per table (a missing column throws naming it).
 struct Columns {
     explicit Columns(ds::Dataset& d, std::initializer_list<const char*> names) : data(d) {
@@ -21,23 +26,23 @@ struct Columns {
 };
 
 void readGoals(ds::Dataset& d, HotelCallFacts& facts) {
-    Columns c(d, {"SALES_ID", "HOT_CODE", "SALE_CODE", "GOAL", "POINTS"});
+    Columns c(d, kGoalColumns);
     for (d.first(); !d.eof(); d.next())
         facts.goals.push_back({c.text(0), c.text(1), c.text(2), c.number(3), c.number(4)});
 }
 
 void readCallTypes(ds::Dataset& d, HotelCallFacts& facts) {
-    Columns c(d, {"SALE_CODE", "POINTS"});
+    Columns c(d, kCallTypeColumns);
     for (d.first(); !d.eof(); d.next()) facts.addCallTypePoints(c.text(0), c.number(1));
 }
 
 void readSalesPeople(ds::Dataset& d, HotelCallFacts& facts) {
-    Columns c(d, {"SALES_ID", "SFIRST", "SLAST"});
+    Columns c(d, kSalesPersonColumns);
     for (d.first(); !d.eof(); d.next()) facts.addSalesPerson(c.text(0), c.text(1), c.text(2));
 }
 
 void readCalls(ds::Dataset& d, HotelCallFacts& facts) {
-    Columns c(d, {"SALES_ID", "CALL_TYPE"});
+    Columns c(d, kCallColumns);
     for (d.first(); !d.eof(); d.next()) facts.countCall(c.text(0), c.text(1));
 }
 
@@ -50,12 +55,16 @@ void openSql(sql::ClientQuery& q, std::string statement) {
 }  // namespace
 
 std::string callGoalStatement(const std::string& sqlPrefix) {
-    return sqlPrefix + "select * From CallGoal Order By SALES_ID, HOT_CODE";
+    return sqlPrefix + "select " + SqlColumnList(kGoalColumns) + " From CallGoal Order By SALES_ID, HOT_CODE";
 }
-std::string saleCodeStatement(const std::string& sqlPrefix) { return sqlPrefix + "select * From SaleCode "; }
-std::string mastPerStatement(const std::string& sqlPrefix) { return sqlPrefix + "select * From MastPer "; }
+std::string saleCodeStatement(const std::string& sqlPrefix) {
+    return sqlPrefix + "select " + SqlColumnList(kCallTypeColumns) + " From SaleCode ";
+}
+std::string mastPerStatement(const std::string& sqlPrefix) {
+    return sqlPrefix + "select " + SqlColumnList(kSalesPersonColumns) + " From MastPer ";
+}
 std::string saleCallStatement(const std::string& sqlPrefix, DateRange range) {
-    return sqlPrefix + "select * From SaleCall " + SqlDateRange("\"date\"", range);
+    return sqlPrefix + "select " + SqlColumnList(kCallColumns) + " From SaleCall " + SqlDateRange("\"date\"", range);
 }
 std::string saleCallFilter(DateRange range) { return XbaseDateRange("date", range); }
 

@@ -3,6 +3,7 @@
 // through the middleware for "VA1" hotels, the xBase tables of the hotel's
 // data folder otherwise. Both give the same HotelCallFacts for the same data.
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct SqlCallQueries {
     sql::ClientQuery qCallGoal, qSaleCode, qMastPer, qCalls;
     std::vector<sql::ClientQuery*> all() { return {&qCallGoal, &qSaleCode, &qMastPer, &qCalls}; }
 };
+
+// What a sales person's name is read from (MASTPER).
+inline constexpr std::initializer_list<const char*> kSalesPersonColumns = {"SALES_ID", "SFIRST", "SLAST"};
 
 // The statements, each behind the form's statement prefix.
 std::string callGoalStatement(const std::string& sqlPrefix);

@@ -6,6 +6,9 @@ namespace reports::calls {
 
 namespace {
 
+constexpr TraceColumns kDatedColumns = {"SALES_ID", "TRACE_CODE", "STATUS", "COMP_DATE"};
+constexpr TraceColumns kCompletedColumns = {"SALES_ID", "TRACE_CODE"};
+
 class TraceCounter {
 public:
     TraceCounter(TraceLineKey key, const TraceHotel& hotel, std::vector<TraceCountLine>& lines,
@@ -20,7 +23,7 @@ public:
 
     // Pass over the traces dated in the range.
     void countDated(ds::Dataset& traces) {
-        FieldReader f(traces, {"SALES_ID", "TRACE_CODE", "STATUS", "COMP_DATE"});
+        FieldReader f(traces, kDatedColumns);
         for (traces.first(); !traces.eof(); traces.next()) {
             TraceCountLine& l = lineFor(f.value(0), f.value(1));
             const std::string status = f.text(2);
@@ -31,7 +34,7 @@ public:
 
     // Pass over the traces completed in the range.
     void countCompleted(ds::Dataset& traces) {
-        FieldReader f(traces, {"SALES_ID", "TRACE_CODE"});
+        FieldReader f(traces, kCompletedColumns);
         for (traces.first(); !traces.eof(); traces.next()) ++lineFor(f.value(0), f.value(1)).closedDuring;
     }
 
@@ -83,10 +86,10 @@ std::vector<TraceCountLine> gatherTraceCounts(UnitState& unit, const TraceOption
     const char* routine = key == TraceLineKey::PersonAndCode ? "TraceStats" : "TraceStats2";
     forEachTraceHotel(unit, routine, key == TraceLineKey::PersonAndCode, [&](TraceHotel& hotel) {
         TraceCounter counter(key, hotel, lines, index);
-        reopen(hotel.traces, tracesDatedStatement(unit.SqlPrefix, o));
+        reopen(hotel.traces, tracesDatedStatement(unit.SqlPrefix, o, kDatedColumns));
         if (hotel.traces.isEmpty()) counter.noTraces();
         counter.countDated(hotel.traces);
-        reopen(hotel.traces, tracesCompletedStatement(unit.SqlPrefix, o));
+        reopen(hotel.traces, tracesCompletedStatement(unit.SqlPrefix, o, kCompletedColumns));
         counter.countCompleted(hotel.traces);
     });
     // Sorting once at the end orders the lines as sorting after each hotel does.

@@ -10,13 +10,15 @@ namespace reports::calls {
 
 namespace {
 
+constexpr TraceColumns kDetailColumns = {"SALES_ID", "TRACE_CODE", "ACCT_NAME", "STATUS", "TRACE_DATE", "COMP_DATE", "COMP_BY"};
+
 void appendTraces(TraceHotel& hotel, std::vector<TraceDetailLine>& lines) {
     ds::Dataset& t = hotel.traces;
     if (t.isEmpty()) {
         lines.push_back({hotel.step.name, " ", "No Traces", " ", " ", " ", " ", " ", " ", " "});
         return;
     }
-    FieldReader f(t, {"SALES_ID", "TRACE_CODE", "ACCT_NAME", "STATUS", "TRACE_DATE", "COMP_DATE", "COMP_BY"});
+    FieldReader f(t, kDetailColumns);
     for (t.first(); !t.eof(); t.next()) {
         TraceDetailLine l{hotel.step.name, f.text(0), {}, f.text(1), {}, f.text(2), f.text(3), f.text(4), f.text(5),
                           f.text(6)};
@@ -39,7 +41,7 @@ std::vector<TraceDetailLine> gatherTraceDetails(UnitState& unit, const TraceOpti
     requireDates(o.from, o.to, "trace detail report");
     std::vector<TraceDetailLine> lines;
     forEachTraceHotel(unit, "TraceDetails", true, [&](TraceHotel& hotel) {
-        reopen(hotel.traces, tracesDatedStatement(unit.SqlPrefix, o));
+        reopen(hotel.traces, tracesDatedStatement(unit.SqlPrefix, o, kDetailColumns));
         appendTraces(hotel, lines);
     });
     stableSortByKey(lines, [](const TraceDetailLine& l) { return l.hotel + l.salesPerson; });

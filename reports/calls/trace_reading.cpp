@@ -1,16 +1,21 @@
 #include "reports/calls/trace_reading.h"
 
+#include "reports/calls/read_hotel_calls.h"
 #include "reports/frame/report_form.h"
 
 namespace reports::calls {
 
 namespace {
 
-std::string tracesStatement(const std::string& sqlPrefix, const char* dateColumn, const TraceOptions& o) {
+std::string tracesStatement(const std::string& sqlPrefix, const char* dateColumn, const TraceOptions& o,
+                            TraceColumns columns) {
     std::string where = SqlDateRange(dateColumn, o.range());
     if (!o.traceCode.empty()) where = SqlAnd(where, "trace_code = " + SqlLiteral(o.traceCode));
-    return sqlPrefix + "select * From Traces " + where;
+    return sqlPrefix + "select " + SqlColumnList(columns) + " From Traces " + where;
 }
+
+constexpr const char* kTraceCode = "TR_CODE";
+constexpr const char* kTraceDescription = "TR_DESC";
 
 }  // namespace
 
@@ -18,12 +23,12 @@ TraceOptions readTraceOptions(const ReportForm& form) {
     return {form.date("RzDateTimeEdit3"), form.date("RzDateTimeEdit4"), form.text("RzEdit1")};
 }
 
-std::string tracesDatedStatement(const std::string& sqlPrefix, const TraceOptions& o) {
-    return tracesStatement(sqlPrefix, "Trace_Date", o);
+std::string tracesDatedStatement(const std::string& sqlPrefix, const TraceOptions& o, TraceColumns columns) {
+    return tracesStatement(sqlPrefix, "Trace_Date", o, columns);
 }
 
-std::string tracesCompletedStatement(const std::string& sqlPrefix, const TraceOptions& o) {
-    return tracesStatement(sqlPrefix, "Comp_Date", o);
+std::string tracesCompletedStatement(const std::string& sqlPrefix, const TraceOptions& o, TraceColumns columns) {
+    return tracesStatement(sqlPrefix, "Comp_Date", o, columns);
 }
 
 std::string traceCodeHeading(const TraceOptions& o) {
@@ -41,12 +46,12 @@ void forEachTraceHotel(UnitState& unit, const std::string& routine, bool withTra
         if (!hotel.process) continue;
         readingHotel(hotel, "the traces", [&] {
             // The design statements, sent without the prefix.
-            reopen(qMastPer, "Select * From Mastper");
+            reopen(qMastPer, "Select " + SqlColumnList(kSalesPersonColumns) + " From Mastper");
             const TextLookup people = salesPersonNames(qMastPer);
             TextLookup codes;
             if (withTraceCodes) {
-                reopen(qTracCode, "Select * From Traccode");
-                codes = codeDescriptions(qTracCode, "TR_CODE", "TR_DESC");
+                reopen(qTracCode, "Select " + SqlColumnList({kTraceCode, kTraceDescription}) + " From Traccode");
+                codes = codeDescriptions(qTracCode, kTraceCode, kTraceDescription);
             }
             TraceHotel h{hotel, people, codes, qTraces};
             read(h);

@@ -5,6 +5,7 @@
 // and trace code look-ups of each hotel.
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "platform/core/date.h"
@@ -19,6 +20,8 @@ class ReportForm;
 
 namespace reports::calls {
 
+using TraceColumns = std::initializer_list<const char*>;
+
 struct TraceOptions {
     core::Date from;        // RzDateTimeEdit3 "Beginning Date:"
     core::Date to;          // RzDateTimeEdit4 "Ending Date:"
@@ -29,10 +32,11 @@ struct TraceOptions {
 
 TraceOptions readTraceOptions(const ReportForm& form);
 
-// The traces dated in the range (on Trace_Date), with the trace code when one is given.
-std::string tracesDatedStatement(const std::string& sqlPrefix, const TraceOptions& o);
+// The traces dated in the range (on Trace_Date), with the trace code when one
+// is given: the columns a report reads of them.
+std::string tracesDatedStatement(const std::string& sqlPrefix, const TraceOptions& o, TraceColumns columns);
 // The traces completed in the range (on Comp_Date), with the trace code when one is given.
-std::string tracesCompletedStatement(const std::string& sqlPrefix, const TraceOptions& o);
+std::string tracesCompletedStatement(const std::string& sqlPrefix, const TraceOptions& o, TraceColumns columns);
 // "Trace Code: " + the code, or "Trace Code: All Traces".
 std::string traceCodeHeading(const TraceOptions& o);
 

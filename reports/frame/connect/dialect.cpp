@@ -39,6 +39,12 @@ std::string XbaseDateRange(std::string_view column, DateRange r) {
     return filter;
 }
 
+std::string SqlColumnList(std::initializer_list<const char*> columns) {
+    std::string list;
+    for (const char* c : columns) list += (list.empty() ? "" : ", ") + std::string(c);
+    return list;
+}
+
 std::string SqlAnd(std::string_view where, std::string_view condition) {
     if (core::trimmed(where).empty()) return "Where (" + std::string(condition) + ")";
     return std::string(where) + " AND (" + std::string(condition) + ")";

@@ -4,6 +4,7 @@
 // through the literal helpers here, so a quote inside a value never changes what
 // a statement does.
 
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -36,6 +37,10 @@ struct DateRange {
 std::string SqlDateRange(std::string_view column, DateRange range);
 // "dtos(C) >= 'yyyymmdd' .and. dtos(C) <= 'yyyymmdd'"; "" when both dates are empty.
 std::string XbaseDateRange(std::string_view column, DateRange range);
+
+// "A, B, C": the columns a reading uses, as the select list sent instead of
+// "*". Name them once, for the statement and for the field look-ups.
+std::string SqlColumnList(std::initializer_list<const char*> columns);
 
 // Appends a condition: opens the where clause when `where` is empty, else " AND (...)".
 std::string SqlAnd(std::string_view where, std::string_view condition);
