@@ -1,6 +1,9 @@
 // The sales call statistics over a large data folder: the whole report
-// (gathering every hotel, writing the sheet, saving the workbook) beside the
-// sqlite3 command-line tool running the same SELECTs on the same table files.
+// (gathering every hotel, writing the sheet, saving the workbook) beside a
+// plain sqlite3_step loop running the same SELECTs on the same table files,
+// each column read by its type. The gathering and the loop take turns, three
+// rounds, and each one's best time counts, so a busy machine disturbs the
+// ratio less.
 //
 //   calls_bench [folder] [--hotels N] [--calls N] [--forms sql|xbase]
 //   calls_bench --data DATAFOLDER      an existing data folder (the demo's, say)
@@ -8,33 +11,33 @@
 // The data folder (default: a folder under the system's temporary folder) is
 // generated on the first run and kept for the next. The workbook is saved in
 // the folder's "out" (the data folder's parent with --data). The SQL form (the default)
-// is the one sqlite3 can read; the xBase form is timed without a comparison.
+// is the one the loop can read; the xBase form is timed without a comparison.
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 
-#include "platform/xbase/table.h"
 #include "reports/calls/call_stats_report.h"
 #include "reports/calls/call_stats_sheet.h"
+#include "reports/calls/read_hotel_calls.h"
 #include "reports/frame/catalogue.h"
 #include "reports/frame/excel/excel_output.h"
 #include "reports/frame/screen.h"
-#include "tools/sample-data/sample_set.h"
+#include "tools/bench-support/bench_data.h"
+#include "tools/bench-support/plain_loop.h"
+#include "tools/bench-support/timing.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::secondsSince;
 namespace fs = std::filesystem;
 using namespace reports;
 
 const core::Date kToday = core::Date::fromYmd(2024, 6, 30);
-
-double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 [[noreturn]] void fail(const std::string& message) {
     std::cerr << "calls_bench: " << message << "\n";
@@ -49,52 +52,23 @@ void generate(const fs::path& folder, int hotels, int calls, sample::FormsMode f
     o.scale.calls = calls;
     o.today = kToday;
     o.forms = forms;
-    std::cout << "Generating " << hotels << " hotels with " << calls << " calls each in " << folder << " ...\n";
-    const sample::SampleSet set = sample::generateSet(folder, o);
-    std::cout << "Generated " << set.rows << " rows in " << set.seconds << " s\n";
+    bench::prepareDataSet(folder, o, std::to_string(hotels) + " hotels with " + std::to_string(calls) + " calls each");
 }
 
-// The hotel list and the call types of the data folder, every hotel and type selected.
-void selectAll(UnitState& unit, const fs::path& folder) {
-    xbase::Table hotels(folder.string(), "HOTELS.DBF");
-    hotels.open();
-    unit.HotelList = readHotelsDbf(hotels).entries;
-    for (const THotelEntry& e : unit.HotelList) unit.SelectedLocCodes.push_back(e.code());
-    xbase::Table codes(folder.string(), "CALLCODE.DBF");
-    codes.open();
-    for (codes.first(); !codes.eof(); codes.next()) {
-        unit.SelectedCallCodes.push_back(codes["SALE_CODE"].asString());
-        unit.SelectedCallDescriptions.push_back(codes["SALE_DESC"].asString());
+// The statements CallStats5 sends to each hotel, the connection's probe first,
+// through the plain loop; returns its seconds.
+double plainLoop(const UnitState& unit, DateRange range, int64_t& rows) {
+    bench::PlainLoop loop;
+    const std::string& p = unit.SqlPrefix;
+    for (const THotelEntry& e : unit.HotelList) {
+        const fs::path db = e[kHotelAliasPath];
+        for (const std::string& s : {std::string("Select * From Hotels2 Order by LOCCODE"), calls::callGoalStatement(p),
+                                     calls::saleCodeStatement(p), calls::mastPerStatement(p),
+                                     calls::saleCallStatement(p, range)})
+            loop.run(db, s);
     }
-}
-
-// One sqlite3 run over a script that opens each hotel's table files in turn.
-double sqliteCli(const UnitState& unit, const fs::path& scratch, DateRange range) {
-    const fs::path script = scratch / "selects.sql";
-    {
-        std::ofstream out(script);
-        // The engine's DATE 'yyyy-mm-dd' literals compare the stored texts.
-        const std::string calls = "select * From SaleCall Where (\"date\" >= '" + core::isoDate(range.from) +
-                                  "') AND (\"date\" <= '" + core::isoDate(range.to) + "');";
-        for (const THotelEntry& e : unit.HotelList) {
-            const fs::path db = e[kHotelAliasPath];
-            auto open = [&](const char* table) {
-                out << ".open '" << (db / (std::string(table) + ".va1")).string() << "'\n";
-            };
-            open("CALLGOAL");
-            out << "select * From CallGoal Order By SALES_ID, HOT_CODE;\n";
-            open("SALECODE");
-            out << "select * From SaleCode;\n";
-            open("MASTPER");
-            out << "select * From MastPer;\n";
-            open("SALECALL");
-            out << calls << "\n";
-        }
-    }
-    const std::string cmd = "sqlite3 < '" + script.string() + "' > /dev/null";
-    const auto start = Clock::now();
-    if (std::system(cmd.c_str()) != 0) fail("the sqlite3 command-line tool failed (apt-get install sqlite3)");
-    return secondsSince(start);
+    rows = loop.rows;
+    return loop.seconds;
 }
 
 }  // namespace
@@ -127,12 +101,11 @@ int main(int argc, char** argv) {
     if (!given.empty()) folder = given.parent_path();
     const fs::path data =
         given.empty() ? folder / (forms + "-" + std::to_string(hotels) + "x" + std::to_string(calls)) : given;
-    if (given.empty() && !fs::exists(data))
-        generate(data, hotels, calls, forms == "sql" ? sample::FormsMode::Sql : sample::FormsMode::Xbase);
+    if (given.empty()) generate(data, hotels, calls, forms == "sql" ? sample::FormsMode::Sql : sample::FormsMode::Xbase);
 
     UnitState& unit = reportsUnit();
     unit.SqlPrefix = kReportsSqlPrefix;
-    selectAll(unit, data);
+    bench::selectAllHotels(unit, data, true);
     calls::CallStatsOptions options;
     options.from = kToday.addDays(-729);  // every generated call
     options.to = kToday;
@@ -142,10 +115,17 @@ int main(int argc, char** argv) {
     HeadlessScreen screen;
     ScreenOverride installed(screen);
     wb::Application app;
+    const bool compared = forms == "sql" && given.empty();
     // The steps of CallStats5, timed one by one: gathering, the sheet, saving.
-    const auto start = Clock::now();
-    const calls::CallStatsResult result = calls::gatherCallStats(unit, options, calls::kAllCalls, "CallStats5");
-    const double gathered = secondsSince(start);
+    double gathered = 1e300, loop = 1e300;
+    int64_t loopRows = 0;
+    calls::CallStatsResult result;
+    for (int round = 0; round < (compared ? 3 : 1); ++round) {
+        const auto start = Clock::now();
+        result = calls::gatherCallStats(unit, options, calls::kAllCalls, "CallStats5");
+        gathered = std::min(gathered, secondsSince(start));
+        if (compared) loop = std::min(loop, plainLoop(unit, options.range(), loopRows));
+    }
     const auto sheetStart = Clock::now();
     ExcelOutput out(app);
     calls::writeCallStatsSheet(out.sheet(), result, options, unit);
@@ -153,7 +133,7 @@ int main(int argc, char** argv) {
     const auto saveStart = Clock::now();
     out.workbook().saveAs(scratch / "CallStats5.xlsx");
     const double saved = secondsSince(saveStart);
-    const double report = secondsSince(start);
+    const double report = gathered + written + saved;
     if (!screen.errors().empty() || !screen.messages().empty())
         fail("the report showed: " + screen.events.front().text);
 
@@ -164,10 +144,11 @@ int main(int argc, char** argv) {
     std::printf("report (gather + sheet + save)  %8.3f s  (gather %.3f s, sheet %.3f s, save %.3f s)\n", report,
                 gathered, written, saved);
     std::printf("workbook                        %s\n", (scratch / "CallStats5.xlsx").string().c_str());
-    if (forms == "sql" && given.empty()) {
-        const double cli = sqliteCli(unit, scratch, options.range());
-        std::printf("sqlite3 command-line tool       %8.3f s  (the same SELECTs on the same files)\n", cli);
-        std::printf("ratio                           %8.2fx\n", report / cli);
+    if (compared) {
+        std::printf("plain sqlite3_step loop         %8.3f s  (the same SELECTs on the same files, %lld rows)\n", loop,
+                    static_cast<long long>(loopRows));
+        std::printf("gather / loop                   %8.2fx\n", gathered / loop);
+        std::printf("report / loop                   %8.2fx\n", report / loop);
     }
     return 0;
 }
