@@ -1,11 +1,15 @@
 // The demo as a newcomer meets it: laid out in a deep folder, its hotel folders
 // stored as C:\ORVR\DEMO\ and found through the program folder's settings, the
-// sales call statistics for last January show figures for every hotel.
+// sales call statistics for last January show figures for every hotel, and the
+// rooms pace report runs to the end (an xBase folder without HOTELS2.DBF does
+// not stop it) with Atlanta's last year calculated.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QSpinBox>
 #include <filesystem>
 #include <map>
 
@@ -16,6 +20,7 @@
 #include "reports/frame/report_form.h"
 #include "reports/frame/run/report_run.h"
 #include "reports/frame/unit_state.h"
+#include "reports/pace/pace_routines.h"
 #include "session/my_globals.h"
 #include "session/settings.h"
 #include "tools/sample-data/demo.h"
@@ -24,26 +29,42 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(DemoRun, CallStatisticsForLastJanuaryShowEveryHotel) {
-    static int argc = 1;
-    static char name[] = "sample_demo_run_tests";
-    static char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-    const core::Date today = core::Date::fromYmd(2024, 6, 15);
-    core::FixedClock clock(today);
-    const fs::path root = fs::temp_directory_path() / ("demo_run_" + std::to_string(::getpid())) /
-                          std::string(70, 'n') / "demo";
-    sample::DemoOptions o;
-    o.today = today;
-    o.rows = 300;
-    sample::buildDemo(root, o);
+const core::Date kToday = core::Date::fromYmd(2024, 6, 15);
 
-    MyGlobals::ResetAll();
-    reports::reportsUnit().reset();
-    const session::Settings before = session::settings();
-    session::useSettings(session::loadSettings(root / "program" / session::kSettingsFileName));
-    reports::registerCallStatsRoutines();
+class DemoRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "sample_demo_run_tests";
+        static char* argv[] = {name, nullptr};
+        app_ = new QApplication(argc, argv);
+        top_ = fs::temp_directory_path() / ("demo_run_" + std::to_string(::getpid()));
+        root_ = top_ / std::string(70, 'n') / "demo";
+        sample::DemoOptions o;
+        o.today = kToday;
+        o.rows = 300;
+        sample::buildDemo(root_, o);
+        reports::registerCallStatsRoutines();
+        reports::registerPaceRoutines();
+    }
+    static void TearDownTestSuite() {
+        fs::remove_all(top_);
+        delete app_;
+    }
+    void SetUp() override {
+        MyGlobals::ResetAll();
+        reports::reportsUnit().reset();
+        session::useSettings(session::loadSettings(root_ / "program" / session::kSettingsFileName));
+    }
+    void TearDown() override { session::useSettings(session::defaultSettings()); }
 
+    static inline QApplication* app_ = nullptr;
+    static inline fs::path top_, root_;
+    core::FixedClock clock{kToday};
+};
+
+TEST_F(DemoRun, CallStatisticsForLastJanuaryShowEveryHotel) {
+    const fs::path root = root_;
     reports::ReportRequest r;
     r.code = "1";
     r.dataFolder = (root / "data").string() + "/";
@@ -52,7 +73,6 @@ TEST(DemoRun, CallStatisticsForLastJanuaryShowEveryHotel) {
         f.dateEdit("RzDateTimeEdit2")->setDate(core::Date::fromYmd(2024, 1, 31));
     };
     const reports::ReportRun run = reports::runReport(r);
-    session::useSettings(before);
     ASSERT_TRUE(run.errors.empty()) << run.errors.front();
     wb::Worksheet& s = run.sheet();
     std::map<std::string, int64_t> callsByHotel;
@@ -62,7 +82,23 @@ TEST(DemoRun, CallStatisticsForLastJanuaryShowEveryHotel) {
     }
     EXPECT_EQ(callsByHotel.size(), 8u);
     for (const auto& [hotel, calls] : callsByHotel) EXPECT_GT(calls, 0) << hotel;
-    fs::remove_all(root.parent_path().parent_path());
+}
+
+TEST_F(DemoRun, RoomsPaceRunsToTheEndWithoutAnXbaseHotels2) {
+    fs::remove(root_ / "data" / "hotels" / "NYC01" / "HOTELS2.DBF");
+    reports::ReportRequest r;
+    r.code = "3";
+    r.dataFolder = (root_ / "data").string() + "/";
+    r.options = [](reports::ReportForm& f) {
+        f.comboBox("ComboBox2")->setCurrentText("07");
+        f.spinEdit("RzSpinEditSetup")->setValue(2024);
+    };
+    const reports::ReportRun run = reports::runReport(r);
+    ASSERT_TRUE(run.errors.empty()) << run.errors.front();
+    wb::Worksheet& s = run.sheet();
+    int calced = 0;
+    for (int row = 1; row < 400; ++row) calced += s.cells(row, 1).value().toString() == "Same Time Last Year (calced)";
+    EXPECT_GE(calced, 1);
 }
 
 }  // namespace
