@@ -9,9 +9,6 @@
 // generated on the first run and kept for the next; every hotel is an SQL
 // hotel with N calls, room nights and SALES rows.
 
-#include <sqlite3.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,85 +18,25 @@
 #include <vector>
 
 #include "platform/core/text.h"
-#include "platform/sql/statement_text.h"
-#include "platform/xbase/table.h"
 #include "reports/forecast/dero_wow.h"
 #include "reports/forecast/wow_statements.h"
-#include "reports/frame/catalogue.h"
 #include "reports/frame/screen.h"
-#include "tools/sample-data/sample_set.h"
+#include "tools/bench-support/bench_data.h"
+#include "tools/bench-support/plain_loop.h"
+#include "tools/bench-support/timing.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 using namespace reports;
 using namespace reports::forecast;
 
 const core::Date kToday = core::Date::fromYmd(2024, 6, 30);
 
-double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
 [[noreturn]] void fail(const std::string& message) {
     std::cerr << "wow_bench: " << message << "\n";
     std::exit(2);
 }
-
-void generate(const fs::path& folder, int hotels, int rows) {
-    sample::SetOptions o;
-    o.seed = 23;
-    o.hotels = hotels;
-    o.scale = sample::Scale::fromRows(rows);
-    o.scale.accounts = 400;
-    o.today = kToday;
-    o.forms = sample::FormsMode::Sql;
-    std::cout << "Generating " << hotels << " hotels with " << rows << " rows per table in " << folder << " ...\n";
-    const sample::SampleSet set = sample::generateSet(folder, o);
-    std::cout << "Generated " << set.rows << " rows in " << set.seconds << " s\n";
-}
-
-// The plain loop: each statement on its table's file, every row stepped, every
-// column read by its type.
-class SqliteLoop {
-public:
-    void run(const fs::path& database, const std::string& statement) {
-        const sql::RequestText request = sql::parseRequestText(statement);
-        for (const sql::StatementText& st : request.statements) {
-            sqlite3* db = nullptr;
-            const fs::path file = tableFile(database, st.tables.at(0));
-            if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-                fail("cannot open " + file.string());
-            sqlite3_stmt* stmt = nullptr;
-            if (sqlite3_prepare_v2(db, st.sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-                fail(std::string(sqlite3_errmsg(db)) + " in " + st.sql);
-            const int columns = sqlite3_column_count(stmt);
-            while (sqlite3_step(stmt) == SQLITE_ROW) {
-                ++rows;
-                for (int c = 0; c < columns; ++c) {
-                    switch (sqlite3_column_type(stmt, c)) {
-                        case SQLITE_INTEGER: checksum += sqlite3_column_int64(stmt, c); break;
-                        case SQLITE_FLOAT: checksum += static_cast<int64_t>(sqlite3_column_double(stmt, c)); break;
-                        case SQLITE_TEXT:
-                            checksum += sqlite3_column_bytes(stmt, c) + (sqlite3_column_text(stmt, c) ? 1 : 0);
-                            break;
-                        default: break;
-                    }
-                }
-            }
-            sqlite3_finalize(stmt);
-            sqlite3_close(db);
-        }
-    }
-    int64_t rows = 0, checksum = 0;
-
-private:
-    static fs::path tableFile(const fs::path& database, const std::string& table) {
-        const std::string wanted = core::toUpper(table) + ".VA1";
-        for (const auto& f : fs::directory_iterator(database))
-            if (core::toUpper(f.path().filename().string()) == wanted) return f.path();
-        fail("no table " + table + " in " + database.string());
-    }
-};
 
 // The statements the report sends to each hotel, after the HOTELS2 probe.
 std::vector<std::string> statementsOf(const std::string& prefix, const WowOptions& o, const std::string& hotel) {
@@ -132,18 +69,21 @@ int main(int argc, char** argv) {
         else folder = a;
     }
     const fs::path data = folder / ("sql-" + std::to_string(hotels) + "x" + std::to_string(rows));
-    if (!fs::exists(data)) generate(data, hotels, rows);
+    sample::SetOptions generated;
+    generated.seed = 23;
+    generated.hotels = hotels;
+    generated.scale = sample::Scale::fromRows(rows);
+    generated.scale.accounts = 400;
+    generated.today = kToday;
+    generated.forms = sample::FormsMode::Sql;
+    bench::prepareDataSet(data, generated,
+                          std::to_string(hotels) + " hotels with " + std::to_string(rows) + " rows per table");
 
     UnitState& unit = reports2Unit();
     unit.SqlPrefix = kReports2SqlPrefix;
-    xbase::Table list(data.string(), "HOTELS.DBF");
-    list.open();
-    unit.HotelList = readHotelsDbf(list).entries;
-    for (const THotelEntry& e : unit.HotelList) unit.SelectedLocCodes.push_back(e.code());
-    xbase::Table codes(data.string(), "CALLCODE.DBF");
-    codes.open();
+    bench::selectAllHotels(unit, data, true);
     WowOptions o;
-    for (codes.first(); !codes.eof(); codes.next()) o.callCodes.push_back(core::trimmed(codes["SALE_CODE"].asString()));
+    for (const std::string& code : unit.SelectedCallCodes) o.callCodes.push_back(core::trimmed(code));
     o.from = core::Date::fromYmd(kToday.year(), 1, 1);
     o.to = kToday;
     o.keyAccounts = true;
@@ -151,25 +91,29 @@ int main(int argc, char** argv) {
     HeadlessScreen screen;
     ScreenOverride installed(screen);
     wb::Application app;
-    auto start = Clock::now();
+    const auto start = bench::Clock::now();
     runDeroWow(unit, o, app);
-    const double report = secondsSince(start);
+    const double report = bench::secondsSince(start);
     if (!screen.errors().empty()) fail("the report showed: " + screen.errors().front());
 
-    SqliteLoop loop;
+    bench::PlainLoop loop;
     std::map<std::string, int> hotelsPerDatabase;
     for (const THotelEntry& e : unit.HotelList) ++hotelsPerDatabase[e[kHotelAliasPath]];
-    start = Clock::now();
-    for (const THotelEntry& e : unit.HotelList) {
-        const fs::path db = e[kHotelAliasPath];
-        loop.run(db, "Select * From Hotels2 Order by LOCCODE");
-        const bool multi = hotelsPerDatabase[db.string()] > 1;
-        for (const std::string& s : statementsOf(unit.SqlPrefix, o, multi ? e.code() : std::string())) loop.run(db, s);
+    try {
+        for (const THotelEntry& e : unit.HotelList) {
+            const fs::path db = e[kHotelAliasPath];
+            loop.run(db, "Select * From Hotels2 Order by LOCCODE");
+            const bool multi = hotelsPerDatabase[db.string()] > 1;
+            for (const std::string& s : statementsOf(unit.SqlPrefix, o, multi ? e.code() : std::string()))
+                loop.run(db, s);
+        }
+    } catch (const std::exception& e) {
+        fail(e.what());
     }
-    const double plain = secondsSince(start);
     std::printf("%zu hotels (SQL form), %d rows per table, %lld rows stepped by the loop\n",
                 unit.SelectedLocCodes.size(), rows, static_cast<long long>(loop.rows));
     std::printf("%-34s %10s %12s %8s\n", "report", "report s", "sqlite loop s", "ratio");
-    std::printf("%-34s %10.3f %12.3f %7.2fx\n", "DERO_Wow (key accounts)", report, plain, report / plain);
+    std::printf("%-34s %10.3f %12.3f %7.2fx\n", "DERO_Wow (key accounts)", report, loop.seconds,
+                report / loop.seconds);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <set>
 
+#include "platform/core/clock.h"
 #include "platform/xbase/table.h"
 #include "platform/workbook/workbook.h"
 #include "reports/forecast/forecast_routines.h"

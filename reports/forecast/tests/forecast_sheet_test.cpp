@@ -25,10 +25,8 @@ ForecastRow hotel(const std::string& name) {
     return r;
 }
 
-class ForecastSheetTest : public ::testing::Test {
+class ForecastSheetTest : public ForecastFixture {
 protected:
-    void SetUp() override { installed_ = std::make_unique<ScreenOverride>(screen); }
-
     wb::Worksheet& write(const ForecastRows& rows, bool summary, bool details) {
         ForecastOptions o;
         o.beginMonth = "11";
@@ -45,12 +43,7 @@ protected:
     static std::string text(wb::Worksheet& s, const std::string& cell) { return at(s, cell).toString(); }
     static double number(wb::Worksheet& s, const std::string& cell) { return at(s, cell).toDouble(); }
 
-    HeadlessScreen screen;
-    wb::Application app;
     core::FixedClock clock{day(2013, 11, 5)};
-
-private:
-    std::unique_ptr<ScreenOverride> installed_;
 };
 
 TEST_F(ForecastSheetTest, SummaryLineAndHeading) {

@@ -44,10 +44,10 @@ KeyAccount key(const std::string& hotel, int64_t rowNo, KeyYear thisYear, KeyYea
     return k;
 }
 
-class WowSheetsTest : public ::testing::Test {
+class WowSheetsTest : public ForecastFixture {
 protected:
     void SetUp() override {
-        installed_ = std::make_unique<ScreenOverride>(screen);
+        ForecastFixture::SetUp();
         options.from = day(2024, 3, 1);
         options.to = day(2024, 3, 31);
         options.callCodes = {"AP", "TC"};
@@ -66,11 +66,6 @@ protected:
 
     WowData data;
     WowOptions options;
-    HeadlessScreen screen;
-    wb::Application app;
-
-private:
-    std::unique_ptr<ScreenOverride> installed_;
 };
 
 TEST_F(WowSheetsTest, SevenSheetsInTabOrder) {
