@@ -16,7 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* kCopySuffix = ".guid-fill-copy";
+
 void fillTable(const ToolRun& run, const std::function<std::string()>& newGuid) {
+    TableFileCopies::recover(run.unit.HotelDataPath, "APPT2.DBF", kCopySuffix);  // a run cut off earlier is undone first
     xbase::Table t(run.unit.HotelDataPath, "APPT2.DBF");
     t.setExclusive(true);
     t.open();
@@ -36,7 +39,7 @@ void fillTable(const ToolRun& run, const std::function<std::string()>& newGuid) 
     if (fills.empty()) return;
 
     const fs::path dbf = t.path();
-    TableFileCopies copies(dbf, ".guid-fill-copy");
+    TableFileCopies copies(dbf, kCopySuffix);
     try {
         for (const auto& [recNo, g] : fills) {
             if (!t.gotoRecord(recNo)) throw std::runtime_error("record " + std::to_string(recNo) + " is gone");
