@@ -34,9 +34,9 @@ void readSqlHotel(ForecastQueries& q, const UnitState& unit, const ForecastMonth
         send(q.locInfo, kLocInfoStatement);
         readLocInfo(q.locInfo, row);
         const std::string condition = hotelCondition(unit.MultiProperty, hotel.code);
-        send(q.budget, budgetStatement(unit.SqlPrefix, condition));
+        send(q.budget, budgetStatement(unit.SqlPrefix, months, condition));
         readBudget(q.budget, months, row);
-        send(q.forecast, forecastStatement(unit.SqlPrefix, condition));
+        send(q.forecast, forecastStatement(unit.SqlPrefix, months, condition));
         readForecast(q.forecast, months, row);
     } catch (const std::exception& e) {
         throw std::runtime_error("Cannot read the forecast figures of hotel " + hotel.code + " (" + hotel.name +

@@ -15,21 +15,41 @@ int64_t whole(const core::Value& v) {
     return static_cast<int64_t>(std::nearbyint(v.toDouble()));
 }
 
-// The columns of one report month, by index.
-struct MonthColumns {
-    int foreRm, avRm, foreRate, foreRev, otbRm, otbRate, otbRev, shortTerm, midTerm, longTerm;
-    MonthColumns(ds::Dataset& d, const std::string& m)
-        : foreRm(d.fieldByName("fore_rm_" + m).index()),
-          avRm(d.fieldByName("avrm_" + m).index()),
-          foreRate(d.fieldByName("fore_rate_" + m).index()),
-          foreRev(d.fieldByName("fore_rmrev_" + m).index()),
-          otbRm(d.fieldByName("OTB_rm_" + m).index()),
-          otbRate(d.fieldByName("OTB_rate_" + m).index()),
-          otbRev(d.fieldByName("OTB_rmrev_" + m).index()),
-          shortTerm(d.fieldByName("shortterm_" + m).index()),
-          midTerm(d.fieldByName("midterm_" + m).index()),
-          longTerm(d.fieldByName("longterm_" + m).index()) {}
-};
+// Per report month, in this order: the budget's revenue and rooms, and the
+// forecast's figures. Named once for the select lists and the look-ups.
+const char* const kBudgetPrefixes[] = {"rmrev_", "occrm_"};
+enum BudgetColumn { kBudgetRevenue, kBudgetRooms, kBudgetColumns };
+const char* const kForecastPrefixes[] = {"fore_rm_", "avrm_",      "fore_rate_", "fore_rmrev_", "OTB_rm_",
+                                         "OTB_rate_", "OTB_rmrev_", "shortterm_", "midterm_",   "longterm_"};
+enum ForecastColumn { kForeRm, kAvRm, kForeRate, kForeRev, kOtbRm, kOtbRate, kOtbRev, kShort, kMid, kLong, kForecastColumns };
+
+// The key columns, then each prefix with each report month's number.
+template <size_t N>
+std::vector<std::string> columnsOf(std::initializer_list<const char*> keys, const char* const (&prefixes)[N],
+                                   const ForecastMonths& months) {
+    std::vector<std::string> columns(keys.begin(), keys.end());
+    for (int k = 0; k < 3; ++k)
+        for (const char* p : prefixes) columns.push_back(p + months.monthText(k));
+    return columns;
+}
+
+std::string selectList(const std::vector<std::string>& columns) {
+    std::string list;
+    for (const std::string& c : columns) list += (list.empty() ? "" : ", ") + c;
+    return list;
+}
+
+// Indexes of the columns in the result, in the order named.
+std::vector<int> indexesOf(ds::Dataset& d, const std::vector<std::string>& columns) {
+    std::vector<int> out;
+    for (const std::string& c : columns) out.push_back(d.fieldByName(c).index());
+    return out;
+}
+
+std::vector<std::string> budgetColumns(const ForecastMonths& m) { return columnsOf({"YEAR"}, kBudgetPrefixes, m); }
+std::vector<std::string> forecastColumns(const ForecastMonths& m) {
+    return columnsOf({"year", "lastupdated"}, kForecastPrefixes, m);
+}
 
 }  // namespace
 
@@ -37,12 +57,12 @@ std::string hotelCondition(bool multiProperty, const std::string& code) {
     return multiProperty ? " " + SqlLocCodeFilter("", code) : std::string();
 }
 
-std::string budgetStatement(const std::string& prefix, const std::string& condition) {
-    return prefix + "select * From SgBud " + condition;
+std::string budgetStatement(const std::string& prefix, const ForecastMonths& months, const std::string& condition) {
+    return prefix + "select " + selectList(budgetColumns(months)) + " From SgBud " + condition;
 }
 
-std::string forecastStatement(const std::string& prefix, const std::string& condition) {
-    return prefix + "select * From RmForecast " + condition;
+std::string forecastStatement(const std::string& prefix, const ForecastMonths& months, const std::string& condition) {
+    return prefix + "select " + selectList(forecastColumns(months)) + " From RmForecast " + condition;
 }
 
 void readLocInfo(ds::Dataset& d, ForecastRow& row) {
@@ -52,19 +72,15 @@ void readLocInfo(ds::Dataset& d, ForecastRow& row) {
 }
 
 void readBudget(ds::Dataset& d, const ForecastMonths& months, ForecastRow& row) {
-    const int year = d.fieldByName("YEAR").index();
-    int rev[3], rooms[3];
-    for (int k = 0; k < 3; ++k) {
-        rev[k] = d.fieldByName("rmrev_" + months.monthText(k)).index();
-        rooms[k] = d.fieldByName("occrm_" + months.monthText(k)).index();
-    }
+    const std::vector<int> at = indexesOf(d, budgetColumns(months));
+    auto column = [&](int k, BudgetColumn c) { return at[static_cast<size_t>(1 + k * kBudgetColumns + c)]; };
     for (d.first(); !d.eof(); d.next()) {
-        const std::string y = d.value(year).toString();
+        const std::string y = d.value(at[0]).toString();
         for (int k = 0; k < 3; ++k) {
             if (y != months.yearText(k)) continue;
             MonthFigures& m = row.months[static_cast<size_t>(k)];
-            m.budgetRevenue += whole(d.value(rev[k]));
-            m.budgetRooms += whole(d.value(rooms[k]));
+            m.budgetRevenue += whole(d.value(column(k, kBudgetRevenue)));
+            m.budgetRooms += whole(d.value(column(k, kBudgetRooms)));
         }
     }
     for (MonthFigures& m : row.months)
@@ -74,30 +90,27 @@ void readBudget(ds::Dataset& d, const ForecastMonths& months, ForecastRow& row) 
 }
 
 void readForecast(ds::Dataset& d, const ForecastMonths& months, ForecastRow& row) {
-    const int year = d.fieldByName("year").index();
-    const int updated = d.fieldByName("lastupdated").index();
-    std::vector<MonthColumns> columns;
-    for (int k = 0; k < 3; ++k) columns.emplace_back(d, months.monthText(k));
+    const std::vector<int> at = indexesOf(d, forecastColumns(months));
     bool found[3] = {false, false, false};
     for (d.first(); !d.eof(); d.next()) {
-        const std::string y = d.value(year).toString();
+        const std::string y = d.value(at[0]).toString();
         for (int k = 0; k < 3; ++k) {
             if (found[k] || y != months.yearText(k)) continue;
             found[k] = true;  // the first row of the year supplies the month
-            const MonthColumns& c = columns[static_cast<size_t>(k)];
+            auto value = [&](ForecastColumn c) { return d.value(at[static_cast<size_t>(2 + k * kForecastColumns + c)]); };
             MonthFigures& m = row.months[static_cast<size_t>(k)];
-            m.forecastRooms = whole(d.value(c.foreRm));
-            m.availableRooms = whole(d.value(c.avRm));
-            m.forecastAdr = d.value(c.foreRate).toDouble();
-            m.forecastRevenue = whole(d.value(c.foreRev));
-            m.otbRooms = whole(d.value(c.otbRm));
-            m.otbAdr = d.value(c.otbRate).toDouble();
-            m.otbRevenue = whole(d.value(c.otbRev));
+            m.forecastRooms = whole(value(kForeRm));
+            m.availableRooms = whole(value(kAvRm));
+            m.forecastAdr = value(kForeRate).toDouble();
+            m.forecastRevenue = whole(value(kForeRev));
+            m.otbRooms = whole(value(kOtbRm));
+            m.otbAdr = value(kOtbRate).toDouble();
+            m.otbRevenue = whole(value(kOtbRev));
             if (k == 0) {
-                row.shortTerm = whole(d.value(c.shortTerm));
-                row.midTerm = whole(d.value(c.midTerm));
-                row.longTerm = whole(d.value(c.longTerm));
-                const core::Value u = d.value(updated);
+                row.shortTerm = whole(value(kShort));
+                row.midTerm = whole(value(kMid));
+                row.longTerm = whole(value(kLong));
+                const core::Value u = d.value(at[1]);
                 if (!u.isNull()) row.lastUpdated = u.toDateTime();
             }
         }

@@ -13,8 +13,10 @@ namespace reports::forecast {
 inline constexpr const char* kLocInfoStatement = "Select * From LocInfo";
 // " Where (loccode = 'X')" for a database of several hotels, else "".
 std::string hotelCondition(bool multiProperty, const std::string& code);
-std::string budgetStatement(const std::string& prefix, const std::string& hotelCondition);
-std::string forecastStatement(const std::string& prefix, const std::string& hotelCondition);
+// The statements read only the columns of the report months.
+std::string budgetStatement(const std::string& prefix, const ForecastMonths& months, const std::string& hotelCondition);
+std::string forecastStatement(const std::string& prefix, const ForecastMonths& months,
+                              const std::string& hotelCondition);
 
 // Each takes the opened result and fills its part of the row.
 void readLocInfo(ds::Dataset& locInfo, ForecastRow& row);

@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -97,16 +96,10 @@ int main(int argc, char** argv) {
     if (!screen.errors().empty()) fail("the report showed: " + screen.errors().front());
 
     bench::PlainLoop loop;
-    std::map<std::string, int> hotelsPerDatabase;
-    for (const THotelEntry& e : unit.HotelList) ++hotelsPerDatabase[e[kHotelAliasPath]];
     try {
-        for (const THotelEntry& e : unit.HotelList) {
-            const fs::path db = e[kHotelAliasPath];
-            loop.run(db, "Select * From Hotels2 Order by LOCCODE");
-            const bool multi = hotelsPerDatabase[db.string()] > 1;
-            for (const std::string& s : statementsOf(unit.SqlPrefix, o, multi ? e.code() : std::string()))
-                loop.run(db, s);
-        }
+        loop.runHotels(unit, [&](const std::string& code, bool multi) {
+            return statementsOf(unit.SqlPrefix, o, multi ? code : std::string());
+        });
     } catch (const std::exception& e) {
         fail(e.what());
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "reports/forecast/dero_summary.h"
+#include "reports/forecast/read_forecast_hotel.h"
 #include "reports/forecast/tests/forecast_fixture.h"
 
 namespace reports::forecast::testing {
@@ -39,6 +40,16 @@ TEST(ForecastMonthsTest, BeginMonthGivesThreeMonthsWrappingIntoTheNextYear) {
 
 TEST(ForecastMonthsTest, ABeginMonthThatIsNoMonthIsRefused) {
     for (const char* bad : {"", "x", "0", "13"}) EXPECT_THROW(monthsFrom(bad, 2013), std::invalid_argument) << bad;
+}
+
+TEST(ForecastStatementsTest, MonthColumnsAndTheHotelCondition) {
+    const ForecastMonths m = monthsFrom("12", 2013);
+    EXPECT_EQ(budgetStatement("#T 300000 ", m, hotelCondition(true, "H1")),
+              "#T 300000 select YEAR, rmrev_12, occrm_12, rmrev_1, occrm_1, rmrev_2, occrm_2 From SgBud  Where "
+              "(loccode = 'H1')");
+    const std::string forecast = forecastStatement("", m, hotelCondition(false, "H1"));
+    EXPECT_EQ(forecast.substr(0, 56), "select year, lastupdated, fore_rm_12, avrm_12, fore_rate");
+    EXPECT_EQ(forecast.substr(forecast.size() - 27), "longterm_2 From RmForecast ");
 }
 
 Row budget(const std::string& year, const std::string& loc, std::map<int, std::pair<int, double>> roomsAndRevenue) {
