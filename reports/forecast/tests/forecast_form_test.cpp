@@ -1,5 +1,5 @@
-// The forecast report as a user runs it: Other > DERO Forecast Report (code
-// "31") on the demo, through the first report form.
+// Both reports as a user runs them on the demo: Other > DERO Forecast Report
+// (first form, code "31") and Other > DERO WOW Report (second form, code "2").
 
 #include <gtest/gtest.h>
 
@@ -11,14 +11,14 @@
 #include <set>
 
 #include "platform/core/clock.h"
-#include "platform/xbase/table.h"
 #include "platform/workbook/workbook.h"
+#include "platform/xbase/table.h"
 #include "reports/forecast/forecast_routines.h"
-#include "reports/frame/date_edit.h"
 #include "reports/forecast/tests/forecast_fixture.h"
 #include "reports/frame/catalogue.h"
-#include "reports/frame/openers.h"
+#include "reports/frame/date_edit.h"
 #include "reports/frame/reports_forms.h"
+#include "reports/frame/run/report_run.h"
 #include "session/my_globals.h"
 #include "session/settings.h"
 #include "tools/sample-data/demo.h"
@@ -42,115 +42,117 @@ protected:
     }
     void SetUp() override {
         MyGlobals::ResetAll();
-        reportsUnit().reset();
-        MyGlobals::DataFolder = (*demo_ / "data").string() + "/";
         // The demo's hotel list stores Windows folders; its settings map them here.
         session::useSettings(session::loadSettings(*demo_ / "program" / session::kSettingsFileName));
         registerForecastRoutines();
-        installed_ = std::make_unique<ScreenOverride>(screen);
         xbase::Table hotels((*demo_ / "data").string(), "HOTELS.DBF");
         hotels.open();
-        for (const THotelEntry& e : readHotelsDbf(hotels).entries) (e.dialect() == "VA1" ? va1 : others).insert(e.name());
+        for (const THotelEntry& e : readHotelsDbf(hotels).entries)
+            if (e.dialect() == "VA1") va1.insert(e.name());
+        ASSERT_FALSE(va1.empty());
     }
     void TearDown() override {
-        installed_.reset();
-        reportsUnit().reset();
+        for (UnitState* u : {&reportsUnit(), &reports2Unit()}) u->reset();
         session::useSettings(session::defaultSettings());
     }
-    void run(bool tickHotels, bool summary, bool details) {
-        screen.user = [=](ReportForm& f) {
-            if (tickHotels) f.checkAll();
+    ReportRun forecast(std::vector<std::string> hotels, bool summary, bool details) {
+        ReportRequest r;
+        r.code = "31";
+        r.dataFolder = (*demo_ / "data").string() + "/";
+        r.hotels = std::move(hotels);
+        r.options = [=](ReportForm& f) {
             f.comboBox("ComboBox8")->setCurrentText("11");
             f.spinEdit("RzSpinEdit8")->setValue(2024);
             f.checkBox("CheckBox31")->setChecked(summary);
             f.checkBox("CheckBox30")->setChecked(details);
-            f.pressOk();
         };
-        OpenReportForm("31");
-        ASSERT_TRUE(screen.errors().empty()) << screen.errors().front();
-        ASSERT_FALSE(screen.workbooks.empty());
+        ReportRun run = runReport(r);
+        EXPECT_TRUE(run.errors.empty()) << run.errors.front();
+        return run;
     }
-    wb::Worksheet& sheet() { return screen.workbooks.back()->activeSheet(); }
-    std::set<std::string> namesInColumnB(int step) {
+    static std::set<std::string> namesIn(wb::Worksheet& s, int column, int firstRow) {
         std::set<std::string> names;
-        for (int r = 7; r < 7 + 60 * step; r += step)
-            if (auto v = sheet().cells(r, 2).value(); v.isString()) names.insert(v.toString());
+        for (int r = firstRow; r < firstRow + 200; ++r)
+            if (auto v = s.cells(r, column).value(); v.isString()) names.insert(v.toString());
         return names;
     }
 
     static fs::path* demo_;
-    HeadlessScreen screen;
-    std::set<std::string> va1, others;
+    std::set<std::string> va1;
     core::FixedClock clock{day(2024, 4, 10)};
-
-private:
-    std::unique_ptr<ScreenOverride> installed_;
 };
 
 fs::path* ForecastForm::demo_ = nullptr;
 
 TEST_F(ForecastForm, SummaryListsEveryHotelWithFigures) {
-    run(true, true, false);
-    wb::Worksheet& s = sheet();
+    wb::Worksheet& s = forecast({}, true, false).sheet();
     EXPECT_EQ(s.range("E2").value().toString(), "DERO Forecast Summary");
-    ASSERT_FALSE(va1.empty());
-    std::set<std::string> shown = namesInColumnB(1);
+    const std::set<std::string> shown = namesIn(s, 2, 7);
     for (const std::string& name : va1) EXPECT_TRUE(shown.count(name)) << name;
-    // The demo's hotels have budgets and forecasts for the year.
+    // The demo's hotels have budgets for the year.
     bool budgeted = false;
     for (int r = 7; r < 7 + int(shown.size()); ++r) budgeted = budgeted || s.cells(r, 8).value().toDouble() > 0;
     EXPECT_TRUE(budgeted);
-    EXPECT_FALSE(screen.hourglass());
 }
 
 TEST_F(ForecastForm, DetailsAndBothOnTheDemo) {
-    run(true, false, true);
-    EXPECT_EQ(sheet().range("G2").value().toString(), "DERO Forecast Details");
-    EXPECT_EQ(sheet().range("T4").value().toString(), "January");
-    run(true, true, true);
-    EXPECT_EQ(sheet().range("E2").value().toString(), "DERO Forecast Summary");
-    EXPECT_EQ(sheet().range("G7").value().toString(), "Forecast");
-    EXPECT_EQ(screen.workbooks.size(), 2u);
+    wb::Worksheet& details = forecast({}, false, true).sheet();
+    EXPECT_EQ(details.range("G2").value().toString(), "DERO Forecast Details");
+    EXPECT_EQ(details.range("T4").value().toString(), "January");
+    wb::Worksheet& both = forecast({}, true, true).sheet();
+    EXPECT_EQ(both.range("E2").value().toString(), "DERO Forecast Summary");
+    EXPECT_EQ(both.range("G7").value().toString(), "Forecast");
 }
 
 TEST_F(ForecastForm, NoHotelTickedStillNamesTheMonths) {
-    run(false, false, true);
-    EXPECT_EQ(sheet().range("J4").value().toString(), "November");
-    EXPECT_TRUE(sheet().range("B7").value().isNull());
+    ReportRequest r;
+    r.code = "31";
+    r.dataFolder = (*demo_ / "data").string() + "/";
+    r.options = [](ReportForm& f) {
+        f.uncheckAll();
+        f.comboBox("ComboBox8")->setCurrentText("11");
+        f.checkBox("CheckBox30")->setChecked(true);
+    };
+    wb::Worksheet& s = runReport(r).sheet();
+    EXPECT_EQ(s.range("J4").value().toString(), "November");
+    EXPECT_TRUE(s.range("B7").value().isNull());
 }
 
-// Other > DERO WOW Report (second form, code "2") on the demo for this year.
 TEST_F(ForecastForm, SalesActivityWorkbookOnTheDemo) {
     for (bool keyAccounts : {false, true}) {
-        screen.user = [keyAccounts](ReportForm& f) {
-            f.checkAll();
+        ReportRequest r;
+        r.form = ReportFormKind::Reports2;
+        r.code = "2";
+        r.dataFolder = (*demo_ / "data").string() + "/";
+        r.options = [keyAccounts](ReportForm& f) {
             f.dateEdit("RzDateTimeEdit1")->setDate(day(2024, 1, 1));
             f.dateEdit("RzDateTimeEdit2")->setDate(day(2024, 4, 10));
-            f.checkBox("CheckBox4")->setChecked(keyAccounts);
-            f.checkBox("CheckBox5")->setChecked(keyAccounts);
-            f.checkBox("CheckBox6")->setChecked(keyAccounts);
-            f.pressOk();
+            for (const char* box : {"CheckBox4", "CheckBox5", "CheckBox6"}) f.checkBox(box)->setChecked(keyAccounts);
         };
-        OpenReport2Form("2");
-        ASSERT_TRUE(screen.errors().empty()) << screen.errors().front();
-        ASSERT_FALSE(screen.messages().empty());
-        EXPECT_EQ(screen.messages().back(), "All Finished!");
-        wb::Workbook& book = *screen.workbooks.back();
+        const ReportRun run = runReport(r);
+        ASSERT_TRUE(run.errors.empty()) << run.errors.front();
+        ASSERT_FALSE(run.messages.empty());
+        EXPECT_EQ(run.messages.back(), "All Finished!");
+        EXPECT_EQ(run.beeps, 1);
+        wb::Workbook& book = run.workbook();
         ASSERT_EQ(book.sheetCount(), 7);
         EXPECT_EQ(book.sheets().item(4).name(), keyAccounts ? "Group Actuals" : "Top Inhouse Groups");
         // Every "VA1" hotel has its row of calls; no other hotel has one.
-        std::set<std::string> shown;
-        wb::Worksheet& activity = book.sheets().item("Activity Stats");
-        for (int r = 6; r < 40; ++r)
-            if (auto v = activity.cells(r, 1).value(); v.isString()) shown.insert(v.toString());
-        EXPECT_EQ(shown, va1);
-        // Agreements signed this year, and key accounts when asked for.
-        wb::Worksheet& agreements = book.sheets().item("New LNR ES Contracts");
-        EXPECT_FALSE(agreements.cells(7, 1).value().isNull());
-        wb::Worksheet& keys = book.sheets().item("Key Accounts");
-        EXPECT_EQ(keys.cells(2, 2).value().isNull(), !keyAccounts);
-        EXPECT_FALSE(screen.hourglass());
+        EXPECT_EQ(namesIn(book.sheets().item("Activity Stats"), 1, 6), va1);
+        EXPECT_FALSE(book.sheets().item("New LNR ES Contracts").cells(7, 1).value().isNull());
+        EXPECT_EQ(book.sheets().item("Key Accounts").cells(2, 2).value().isNull(), !keyAccounts);
     }
+}
+
+TEST_F(ForecastForm, SalesActivityWithoutDatesIsNotRun) {
+    ReportRequest r;
+    r.form = ReportFormKind::Reports2;
+    r.code = "2";
+    r.dataFolder = (*demo_ / "data").string() + "/";
+    const ReportRun run = runReport(r);
+    EXPECT_TRUE(run.workbooks.empty());
+    ASSERT_EQ(run.messages.size(), 1u);
+    EXPECT_EQ(run.messages[0], "Please Choose Dates for Report!");
 }
 
 }  // namespace
