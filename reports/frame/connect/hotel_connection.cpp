@@ -115,14 +115,14 @@ void probeXbase(UnitState& unit, const HotelStep& step) {
     }
 }
 
-HotelStep runStep(UnitState& unit, HotelSession& session, const std::string& routine, const std::string& code,
-                  const std::vector<sql::ClientQuery*>& queries, const std::string& argument) {
+// Fills `step` as it goes, so a failure still leaves the hotel's identity in it.
+void runStep(UnitState& unit, HotelSession& session, const std::string& routine, const std::string& code,
+             const std::vector<sql::ClientQuery*>& queries, const std::string& argument, HotelStep& step) {
     const RoutineOptions& opts = routineOptions(routine);
-    HotelStep step;
     const THotelEntry* entry = unit.findHotel(code);
     if (!entry) {
         screen().message("Hotel " + code + " is not in the hotel list and is skipped.");
-        return step;
+        return;
     }
     step.code = entry->code();
     step.name = entry->name();
@@ -144,7 +144,7 @@ HotelStep runStep(UnitState& unit, HotelSession& session, const std::string& rou
     }
     if (opts.kind == DialectKind::Va1Only && !va1) {
         step.unread = Unread::DialectNotRead;
-        return step;
+        return;
     }
 
     // A hotel not "VA1" is read only when it has the routine's marker table,
@@ -154,7 +154,7 @@ HotelStep runStep(UnitState& unit, HotelSession& session, const std::string& rou
         std::string marker = opts.marker == "*" ? argument + ".DBF" : opts.marker;
         if (!core::existsNoCase(unit.HotelDataPath, marker)) {
             step.unread = Unread::MarkerMissing;
-            return step;
+            return;
         }
     }
 
@@ -168,7 +168,6 @@ HotelStep runStep(UnitState& unit, HotelSession& session, const std::string& rou
     const bool read = step.sqlPath || (step.xbasePath && opts.readsXbase);
     step.unread = read ? Unread::None : Unread::DialectNotRead;
     step.process = true;
-    return step;
 }
 
 }  // namespace
@@ -176,20 +175,15 @@ HotelStep runStep(UnitState& unit, HotelSession& session, const std::string& rou
 HotelStep TryConnectToHotel(UnitState& unit, HotelSession& session, const std::string& routine,
                             const std::string& code, const std::vector<sql::ClientQuery*>& queries,
                             const std::string& argument) {
+    HotelStep step;
     try {
-        return runStep(unit, session, routine, code, queries, argument);
+        runStep(unit, session, routine, code, queries, argument, step);
     } catch (const ConnectionFailure& e) {
-        HotelStep failed;
-        if (const THotelEntry* entry = unit.findHotel(code)) {
-            failed.code = entry->code();
-            failed.name = entry->name();
-            failed.region = entry->region();
-            failed.sortOrder = entry->sortOrder();
-        }
-        failed.unread = Unread::ConnectionFailed;
-        failed.error = e.what();
-        return failed;
+        step.process = step.sqlPath = step.xbasePath = false;
+        step.unread = Unread::ConnectionFailed;
+        step.error = e.what();
     }
+    return step;
 }
 
 HotelStep ConnectToHotel(UnitState& unit, HotelSession& session, const std::string& routine,
