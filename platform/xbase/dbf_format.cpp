@@ -447,11 +447,28 @@ double numberOf(const DbfField& f, const core::Value& v) {
 
 }  // namespace
 
+namespace {
+
+bool isAscii(const std::string& s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+}  // namespace
+
 void encodeField(const DbfField& f, char* record, const core::Value& v, const DbfHeader& h) {
     char* p = record + f.offset;
     bool isNull = v.isNull();
     switch (f.type) {
         case 'C': case 'V': {
+            if (const auto* text = std::get_if<std::string>(&v.variant()); text && isAscii(*text)) {
+                if (text->size() > f.length) wontFit(f, "the text of " + std::to_string(text->size()) +
+                                                            " characters does not fit the width " + std::to_string(f.length));
+                std::memset(p, ' ', f.length);
+                std::memcpy(p, text->data(), text->size());
+                break;
+            }
             std::string t = core::utf8ToCp1252(v.toString());
             if (v.isDate()) t = core::dtosDate(v.toDate());
             if (t.size() > f.length)
@@ -473,10 +490,13 @@ void encodeField(const DbfField& f, char* record, const core::Value& v, const Db
             int n;
             if (f.decimals == 0) {
                 if (std::fabs(d) >= 1e19) wontFit(f, "the number does not fit the width " + std::to_string(f.length));
-                n = std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v.isInt() ? v.toInt() : core::roundHalfEven(d)));
+                auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v.isInt() ? v.toInt() : core::roundHalfEven(d)));
+                n = int(r.ptr - buf);
             } else {
                 if (std::fabs(d) >= 1e21) wontFit(f, "the number does not fit the width " + std::to_string(f.length));
-                n = std::snprintf(buf, sizeof buf, "%.*f", int(f.decimals), d);
+                // As printf's "%.*f" writes it.
+                auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, int(f.decimals));
+                n = r.ec == std::errc() ? int(r.ptr - buf) : std::snprintf(buf, sizeof buf, "%.*f", int(f.decimals), d);
             }
             if (n < 0 || uint32_t(n) > f.length)
                 wontFit(f, "the number " + std::string(buf, size_t(std::max(n, 0))) + " does not fit the width " +

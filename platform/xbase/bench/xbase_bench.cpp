@@ -1,6 +1,7 @@
-// Scans a 1,000,000-record, 20-field table under a report-style filter and sets
-// the rate beside the raw read speed of the file; then times key look-ups in a
-// 1,000,000-key tag.
+// Builds a 1,000,000-record, 20-field table (one append/post per record), scans
+// it under a report-style filter and sets the rate beside the raw read speed of
+// the file; then times key look-ups in a 1,000,000-key tag and a run of
+// appends to the table with that tag, keys in random order.
 //
 //   xbase_bench [folder] [records]     (default: a temporary folder, 1000000)
 
@@ -79,7 +80,8 @@ int main(int argc, char** argv) {
         if (!std::filesystem::exists(dir / "BOOKINGS.DBF")) {
             auto t0 = Clock::now();
             build(dir, records);
-            std::printf("built %d records in %.2f s\n", records, seconds(t0));
+            double built = seconds(t0);
+            std::printf("built %d records in %.2f s = %.2f us each\n", records, built, built * 1e6 / records);
         }
         std::filesystem::path file = dir / "BOOKINGS.DBF";
         double mb = std::filesystem::file_size(file) / 1e6;
@@ -147,6 +149,22 @@ int main(int argc, char** argv) {
         for (const auto& k : keys) found += t.findKey(Value(k)) ? 1 : 0;
         double seek = seconds(t0);
         std::printf("seek: %d look-ups (%d found) in %.3f s = %.2f us each\n", lookups, found, seek, seek * 1e6 / lookups);
+        t.close();
+
+        // A run of appends with the tag kept current: the keys go in batches.
+        t.setExclusive(true);
+        t.open();
+        const int appends = std::max(1, records / 10);
+        t0 = Clock::now();
+        for (int i = 0; i < appends; ++i) {
+            t.append();
+            t.setValue(3, Value("X" + std::to_string(rng() % 100'000'000)));
+            t.post();
+        }
+        t.close();
+        double appended = seconds(t0);
+        std::printf("appended %d records to the %d-key tag in %.2f s = %.2f us each (index saved at close)\n", appends,
+                    records, appended, appended * 1e6 / appends);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "benchmark failed: %s\n", e.what());
         return 1;
