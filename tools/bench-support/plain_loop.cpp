@@ -3,11 +3,13 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <map>
 #include <set>
 #include <stdexcept>
 
 #include "platform/core/text.h"
 #include "platform/sql/statement_text.h"
+#include "reports/frame/hotel_entry.h"
 
 namespace bench {
 namespace {
@@ -61,6 +63,16 @@ void PlainLoop::run(const fs::path& database, const std::string& request) {
         sqlite3_finalize(stmt);
     }
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void PlainLoop::runHotels(const reports::UnitState& unit, const HotelStatements& statementsOf) {
+    std::map<std::string, int> hotelsPerDatabase;
+    for (const reports::THotelEntry& e : unit.HotelList) ++hotelsPerDatabase[e[reports::kHotelAliasPath]];
+    for (const reports::THotelEntry& e : unit.HotelList) {
+        const std::string& db = e[reports::kHotelAliasPath];
+        run(db, "Select * From Hotels2 Order by LOCCODE");
+        for (const std::string& s : statementsOf(e.code(), hotelsPerDatabase[db] > 1)) run(db, s);
+    }
 }
 
 }  // namespace bench

@@ -5,7 +5,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
+
+#include "reports/frame/unit_state.h"
 
 namespace bench {
 
@@ -15,6 +19,13 @@ public:
     // attached as the query service attaches them; every row stepped, each
     // column read by its type. Throws std::runtime_error naming the statement.
     void run(const std::filesystem::path& database, const std::string& request);
+
+    // A report's statements to one hotel, given its code and whether its
+    // database holds other hotels too.
+    using HotelStatements = std::function<std::vector<std::string>(const std::string& code, bool multi)>;
+    // Every hotel of the unit's list in turn, on its database folder: the
+    // connection's probe of HOTELS2 first, then the hotel's statements.
+    void runHotels(const reports::UnitState& unit, const HotelStatements& statementsOf);
 
     int64_t rows = 0;
     int64_t checksum = 0;  // keeps the reads from being optimised away

@@ -10,9 +10,6 @@
 // hotel with N SALES rows (the last two share a database). The rebuild writes:
 // its first run posts the statistics, the second finds them current.
 
-#include <sqlite3.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,68 +19,39 @@
 #include <vector>
 
 #include "platform/core/clock.h"
-#include "platform/core/text.h"
-#include "platform/sql/statement_text.h"
-#include "platform/xbase/table.h"
 #include "reports/accounts/key_accounts.h"
 #include "reports/accounts/key_accounts_sheet.h"
 #include "reports/accounts/new_accounts.h"
 #include "reports/accounts/rebuild_stats.h"
 #include "reports/frame/catalogue.h"
 #include "reports/frame/screen.h"
+#include "tools/bench-support/bench_data.h"
+#include "tools/bench-support/plain_loop.h"
+#include "tools/bench-support/timing.h"
 #include "tools/sample-data/sample_set.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::secondsSince;
 namespace fs = std::filesystem;
 using namespace reports;
 using namespace reports::accounts;
 
 const core::Date kToday = core::Date::fromYmd(2024, 6, 30);
 
-double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
 [[noreturn]] void fail(const std::string& message) {
     std::cerr << "accounts_bench: " << message << "\n";
     std::exit(2);
 }
 
-// Steps every row of a statement on its table's file, each column read by its type.
-int64_t step(const fs::path& database, const std::string& statement) {
-    int64_t checksum = 0;
-    for (const sql::StatementText& st : sql::parseRequestText(statement).statements) {
-        fs::path file;
-        for (const auto& f : fs::directory_iterator(database))
-            if (core::equalsNoCase(f.path().filename().string(), st.tables.at(0) + ".va1")) file = f.path();
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-            fail("cannot open " + file.string());
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, st.sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-            fail(std::string(sqlite3_errmsg(db)) + " in " + st.sql);
-        const int columns = sqlite3_column_count(stmt);
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            for (int c = 0; c < columns; ++c) {
-                const int type = sqlite3_column_type(stmt, c);
-                if (type == SQLITE_INTEGER) checksum += sqlite3_column_int64(stmt, c);
-                else if (type == SQLITE_FLOAT) checksum += static_cast<int64_t>(sqlite3_column_double(stmt, c));
-                else if (type == SQLITE_TEXT) checksum += sqlite3_column_bytes(stmt, c) + (sqlite3_column_text(stmt, c) ? 1 : 0);
-            }
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
-    }
-    return checksum;
-}
-
 // Every hotel's statements through the plain loop.
 double loopOver(const UnitState& unit, const std::function<std::vector<std::string>(const THotelEntry&)>& statements) {
-    const auto start = Clock::now();
-    int64_t checksum = 0;
+    bench::PlainLoop loop;
     for (const THotelEntry& e : unit.HotelList)
-        for (const std::string& s : statements(e)) checksum += step(e[kHotelAliasPath], s);
-    if (checksum == 0) std::printf("(no rows)\n");
-    return secondsSince(start);
+        for (const std::string& s : statements(e)) loop.run(e[kHotelAliasPath], s);
+    if (loop.rows == 0) std::printf("(no rows)\n");
+    return loop.seconds;
 }
 
 }  // namespace
@@ -103,7 +71,7 @@ int main(int argc, char** argv) {
         else folder = a;
     }
     const fs::path data = folder / ("sql-" + std::to_string(hotels) + "x" + std::to_string(rows));
-    if (!fs::exists(data)) {
+    {
         sample::SetOptions o;
         o.seed = 19;
         o.hotels = hotels;
@@ -112,17 +80,13 @@ int main(int argc, char** argv) {
         o.scale.accounts = 400;
         o.today = kToday;
         o.forms = sample::FormsMode::Sql;
-        std::cout << "Generating " << hotels << " hotels with " << rows << " SALES rows each in " << data << " ...\n";
-        const sample::SampleSet set = sample::generateSet(data, o);
-        std::cout << "Generated " << set.rows << " rows in " << set.seconds << " s\n";
+        bench::prepareDataSet(data, o,
+                              std::to_string(hotels) + " hotels with " + std::to_string(rows) + " SALES rows each");
     }
     core::FixedClock clock(kToday);
     UnitState& unit = reportsUnit();
     unit.SqlPrefix = kReportsSqlPrefix;
-    xbase::Table list(data.string(), "HOTELS.DBF");
-    list.open();
-    unit.HotelList = readHotelsDbf(list).entries;
-    for (const THotelEntry& e : unit.HotelList) unit.SelectedLocCodes.push_back(e.code());
+    bench::selectAllHotels(unit, data);
     UnitState& unit2 = reports2Unit();
     unit2.SqlPrefix = kReports2SqlPrefix;
     unit2.HotelList = unit.HotelList;

@@ -12,9 +12,6 @@
 // most DAILYRM rows (the SQL form; the generator's current year for xBase). The
 // xBase form is timed without a comparison.
 
-#include <sqlite3.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,8 +22,7 @@
 #include <vector>
 
 #include "platform/core/clock.h"
-#include "platform/sql/statement_text.h"
-#include "platform/xbase/table.h"
+#include "platform/sql/database.h"
 #include "reports/annual/annual_gathering.h"
 #include "reports/annual/annual_report.h"
 #include "reports/annual/annual_sheet.h"
@@ -34,108 +30,62 @@
 #include "reports/frame/catalogue.h"
 #include "reports/frame/excel/excel_output.h"
 #include "reports/frame/screen.h"
+#include "tools/bench-support/bench_data.h"
+#include "tools/bench-support/plain_loop.h"
+#include "tools/bench-support/timing.h"
 #include "tools/sample-data/sample_set.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::secondsSince;
 namespace fs = std::filesystem;
 using namespace reports;
 using namespace reports::annual;
 
 const core::Date kToday = core::Date::fromYmd(2024, 6, 30);
 
-double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
 [[noreturn]] void fail(const std::string& message) {
     std::cerr << "annual_bench: " << message << "\n";
     std::exit(2);
 }
 
-// A statement on one table file.
-struct Select {
-    fs::path file;
-    std::string text;
-};
-
-// Rows read; every column read by its type.
-int64_t stepThrough(const Select& s, std::map<int, int64_t>* rowsByYear = nullptr) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(s.file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) fail("cannot open " + s.file.string());
-    const sql::RequestText request = sql::parseRequestText(s.text);
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, request.statements.at(0).sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
-        fail(std::string(sqlite3_errmsg(db)) + " in " + s.text);
-    int64_t rows = 0, sink = 0;
-    const int columns = sqlite3_column_count(st);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        ++rows;
-        for (int c = 0; c < columns; ++c) {
-            switch (sqlite3_column_type(st, c)) {
-                case SQLITE_INTEGER: sink += sqlite3_column_int64(st, c); break;
-                case SQLITE_FLOAT: sink += static_cast<int64_t>(sqlite3_column_double(st, c)); break;
-                case SQLITE_TEXT: sink += sqlite3_column_bytes(st, c) + (sqlite3_column_text(st, c) ? 1 : 0); break;
-                case SQLITE_BLOB: sink += sqlite3_column_bytes(st, c); break;
-                default: break;
-            }
-        }
-        if (rowsByYear) {
-            const unsigned char* day = sqlite3_column_text(st, 0);
-            if (day) ++(*rowsByYear)[std::atoi(reinterpret_cast<const char*>(day))];
-        }
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return sink == -1 ? -1 : rows;
-}
-
-fs::path tableFile(const THotelEntry& e, const char* table) {
-    return fs::path(e[kHotelAliasPath]) / (std::string(table) + ".va1");
-}
-
-// The statements of one hotel, as the report sends them.
-std::vector<Select> statementsOf(const UnitState& unit, const THotelEntry& e, const std::string& report, int year) {
-    std::vector<Select> out = {{tableFile(e, "HOTELS2"), "Select * From Hotels2 Order by LOCCODE"}};
-    const bool multi = stepThrough(out.front()) >= 2;
+// The statements of one hotel after the connection's probe, as the report sends them.
+std::vector<std::string> statementsOf(const std::string& prefix, const std::string& code, bool multi,
+                                      const std::string& report, int year) {
     if (report == "annual") {
-        BlockScope scope{calendarMonths(year), "", multi, e.code()};
-        out.push_back({tableFile(e, "DAILYRM"), roomBlockStatement(unit.SqlPrefix, scope)});
-        out.push_back({tableFile(e, "SGBUD"), budgetStatement(unit.SqlPrefix, yearText(year), scope)});
-        return out;
+        BlockScope scope{calendarMonths(year), "", multi, code};
+        return {roomBlockStatement(prefix, scope), budgetStatement(prefix, yearText(year), scope)};
     }
     const Periods months = calendarMonths(year);
-    ConsumptionScope scope{{months.start[1], months.end[kPeriods]}, StatusRestriction::None, multi, e.code()};
-    out.push_back({tableFile(e, "ACCTCAL"), "Select * From ACCTCAL"});
-    out.push_back({tableFile(e, "DAILYRM"), blockStatement(unit.SqlPrefix, scope)});
-    out.push_back({tableFile(e, "MASTPER"), "Select * From Mastper"});
-    out.push_back({tableFile(e, "CGOALS"), goalStatement(yearText(year), scope)});
-    return out;
+    ConsumptionScope scope{{months.start[1], months.end[kPeriods]}, StatusRestriction::None, multi, code};
+    return {"Select * From ACCTCAL", blockStatement(prefix, scope), "Select * From Mastper",
+            goalStatement(yearText(year), scope)};
 }
 
 double plainLoop(const UnitState& unit, const std::string& report, int year, int64_t& rows) {
-    const auto start = Clock::now();
-    rows = 0;
-    for (const THotelEntry& e : unit.HotelList)
-        for (const Select& s : statementsOf(unit, e, report, year)) rows += stepThrough(s);
-    return secondsSince(start);
+    bench::PlainLoop loop;
+    loop.runHotels(unit, [&](const std::string& code, bool multi) {
+        return statementsOf(unit.SqlPrefix, code, multi, report, year);
+    });
+    rows = loop.rows;
+    return loop.seconds;
 }
 
 // The year of most DAILYRM rows.
 int busiestYear(const UnitState& unit) {
     std::map<int, int64_t> byYear;
-    for (const THotelEntry& e : unit.HotelList)
-        if (!e[kHotelAliasPath].empty()) stepThrough({tableFile(e, "DAILYRM"), "select trans_date From DailyRm"}, &byYear);
+    for (const THotelEntry& e : unit.HotelList) {
+        if (e[kHotelAliasPath].empty()) continue;
+        const char* perYear = "select substr(trans_date, 1, 4) as Y, count(*) as N From DailyRm group by Y";
+        const sql::RecordSet years = sql::Database(e[kHotelAliasPath]).query(perYear);
+        for (size_t i = 0; i < years.rows.size(); ++i)
+            byYear[static_cast<int>(years.rows.value(i, 0).toInt())] += years.rows.value(i, 1).toInt();
+    }
     int best = kToday.year() - 1;
     for (const auto& [year, rows] : byYear)
         if (rows > byYear[best]) best = year;
     return best;
-}
-
-void selectAll(UnitState& unit, const fs::path& folder) {
-    xbase::Table hotels(folder.string(), "HOTELS.DBF");
-    hotels.open();
-    unit.HotelList = readHotelsDbf(hotels).entries;
-    for (const THotelEntry& e : unit.HotelList) unit.SelectedLocCodes.push_back(e.code());
 }
 
 }  // namespace
@@ -168,7 +118,7 @@ int main(int argc, char** argv) {
     if (!given.empty()) folder = given.parent_path();
     const fs::path data =
         given.empty() ? folder / (forms + "-" + std::to_string(hotels) + "x" + std::to_string(nights)) : given;
-    if (!fs::exists(data)) {
+    if (given.empty()) {
         sample::SetOptions o;
         o.seed = 17;
         o.hotels = hotels;
@@ -176,9 +126,8 @@ int main(int argc, char** argv) {
         o.scale.roomNights = nights;
         o.today = kToday;
         o.forms = forms == "sql" ? sample::FormsMode::Sql : sample::FormsMode::Xbase;
-        std::cout << "Generating " << hotels << " hotels with " << nights << " room nights each in " << data << " ...\n";
-        const sample::SampleSet set = sample::generateSet(data, o);
-        std::cout << "Generated " << set.rows << " rows in " << set.seconds << " s\n";
+        bench::prepareDataSet(data, o,
+                              std::to_string(hotels) + " hotels with " + std::to_string(nights) + " room nights each");
     }
 
     // A generated folder is dated by its generator; a given one runs on today's date.
@@ -187,7 +136,7 @@ int main(int argc, char** argv) {
     const int thisYear = core::today().year();
     UnitState& unit = reportsUnit();
     unit.SqlPrefix = kReportsSqlPrefix;
-    selectAll(unit, data);
+    bench::selectAllHotels(unit, data);
     if (year == 0) year = forms == "sql" && given.empty() ? busiestYear(unit) : thisYear;
     const fs::path scratch = folder / "out";
     fs::create_directories(scratch);

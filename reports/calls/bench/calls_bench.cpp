@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "reports/calls/call_stats_report.h"
 #include "reports/calls/call_stats_sheet.h"
@@ -55,18 +56,14 @@ void generate(const fs::path& folder, int hotels, int calls, sample::FormsMode f
     bench::prepareDataSet(folder, o, std::to_string(hotels) + " hotels with " + std::to_string(calls) + " calls each");
 }
 
-// The statements CallStats5 sends to each hotel, the connection's probe first,
-// through the plain loop; returns its seconds.
+// The statements CallStats5 sends to each hotel through the plain loop; returns its seconds.
 double plainLoop(const UnitState& unit, DateRange range, int64_t& rows) {
     bench::PlainLoop loop;
     const std::string& p = unit.SqlPrefix;
-    for (const THotelEntry& e : unit.HotelList) {
-        const fs::path db = e[kHotelAliasPath];
-        for (const std::string& s : {std::string("Select * From Hotels2 Order by LOCCODE"), calls::callGoalStatement(p),
-                                     calls::saleCodeStatement(p), calls::mastPerStatement(p),
-                                     calls::saleCallStatement(p, range)})
-            loop.run(db, s);
-    }
+    loop.runHotels(unit, [&](const std::string&, bool) {
+        return std::vector<std::string>{calls::callGoalStatement(p), calls::saleCodeStatement(p),
+                                        calls::mastPerStatement(p), calls::saleCallStatement(p, range)};
+    });
     rows = loop.rows;
     return loop.seconds;
 }

@@ -11,21 +11,15 @@
 // The data folder (default: under the system's temporary folder) is generated
 // on the first run and kept: every hotel keeps xBase tables and an SQL twin.
 
-#include <sqlite3.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/core/clock.h"
-#include "platform/core/text.h"
-#include "platform/sql/statement_text.h"
 #include "platform/workbook/workbook.h"
 #include "platform/xbase/table.h"
 #include "reports/frame/catalogue.h"
@@ -36,59 +30,24 @@
 #include "reports/groups/new_groups_report.h"
 #include "reports/groups/new_groups_sheet.h"
 #include "reports/groups/new_groups_statements.h"
+#include "tools/bench-support/bench_data.h"
+#include "tools/bench-support/plain_loop.h"
+#include "tools/bench-support/timing.h"
 #include "tools/sample-data/sample_set.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::secondsSince;
 namespace fs = std::filesystem;
 using namespace reports;
 using namespace reports::groups;
 
 const core::Date kToday = core::Date::fromYmd(2024, 6, 30);
 
-double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
 [[noreturn]] void fail(const std::string& message) {
     std::cerr << "groups_bench: " << message << "\n";
     std::exit(2);
-}
-
-void check(int rc, sqlite3* db, const std::string& what) {
-    if (rc != SQLITE_OK) fail(std::string(sqlite3_errmsg(db)) + " in " + what);
-}
-
-// One request text on one connection, its table files attached as the engine
-// attaches them; every row stepped, each column read by its type.
-int64_t step(const fs::path& database, const std::string& request) {
-    sqlite3* db = nullptr;
-    check(sqlite3_open(":memory:", &db), db, "open");
-    std::set<std::string> attached;
-    int64_t checksum = 0;
-    for (const sql::StatementText& st : sql::parseRequestText(request).statements) {
-        for (const std::string& table : st.tables) {
-            if (table.empty() || table[0] == '#' || !attached.insert(core::toLower(table)).second) continue;
-            fs::path file;
-            for (const auto& f : fs::directory_iterator(database))
-                if (core::equalsNoCase(f.path().filename().string(), table + ".va1")) file = f.path();
-            check(sqlite3_exec(db, ("ATTACH '" + file.string() + "' AS " + sql::schemaFor(table)).c_str(), nullptr,
-                               nullptr, nullptr),
-                  db, "attach " + table);
-        }
-        sqlite3_stmt* stmt = nullptr;
-        check(sqlite3_prepare_v2(db, st.sql.c_str(), -1, &stmt, nullptr), db, st.sql);
-        const int columns = sqlite3_column_count(stmt);
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            for (int c = 0; c < columns; ++c) {
-                const int type = sqlite3_column_type(stmt, c);
-                if (type == SQLITE_INTEGER) checksum += sqlite3_column_int64(stmt, c);
-                else if (type == SQLITE_FLOAT) checksum += static_cast<int64_t>(sqlite3_column_double(stmt, c));
-                else if (type == SQLITE_TEXT) checksum += sqlite3_column_bytes(stmt, c) + (sqlite3_column_text(stmt, c) ? 1 : 0);
-            }
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(db);
-    return checksum;
 }
 
 // Every field of every record of a table, read by its type.
@@ -112,10 +71,7 @@ int64_t scan(const std::string& folder, const char* table) {
 UnitState& everyHotelOf(const fs::path& data) {
     UnitState& unit = reportsUnit();
     unit.SqlPrefix = kReportsSqlPrefix;
-    xbase::Table list(data.string(), "HOTELS.DBF");
-    list.open();
-    unit.HotelList = readHotelsDbf(list).entries;
-    for (const THotelEntry& e : unit.HotelList) unit.SelectedLocCodes.push_back(e.code());
+    bench::selectAllHotels(unit, data);
     return unit;
 }
 
@@ -176,7 +132,7 @@ int main(int argc, char** argv) {
         else folder = a;
     }
     const fs::path data = folder / ("set-" + std::to_string(hotels) + "x" + std::to_string(nights));
-    if (!fs::exists(data)) {
+    {
         sample::SetOptions o;
         o.seed = 23;
         o.hotels = hotels;
@@ -185,10 +141,8 @@ int main(int argc, char** argv) {
         o.today = kToday;
         o.forms = sample::FormsMode::Xbase;
         o.sqlTwins = true;
-        std::cout << "Generating " << hotels << " hotels with " << nights << " room nights each in " << data
-                  << " ...\n";
-        const sample::SampleSet set = sample::generateSet(data, o);
-        std::cout << "Generated " << set.rows << " rows in " << set.seconds << " s\n";
+        bench::prepareDataSet(data, o,
+                              std::to_string(hotels) + " hotels with " + std::to_string(nights) + " room nights each");
     }
     UnitState& unit = everyHotelOf(data);
 
@@ -216,16 +170,16 @@ int main(int argc, char** argv) {
     }
     const double sheet = secondsSince(start);
     failed("NewGroups");
-    start = Clock::now();
-    int64_t checksum = 0;
+    bench::PlainLoop plain;
     for (const THotelEntry& e : unit.HotelList) {
         const std::string condition = groupsCondition(groups, e.code());
         const fs::path db = e[kHotelAliasPath];
-        checksum += step(db, groupsStatement(unit.SqlPrefix, groups, condition));
-        checksum += step(db, "Select SALES_ID, SFIRST, SLAST From MastPer");
-        checksum += step(db, cateringStatement(condition));
+        plain.run(db, groupsStatement(unit.SqlPrefix, groups, condition));
+        plain.run(db, "Select SALES_ID, SFIRST, SLAST From MastPer");
+        plain.run(db, cateringStatement(condition));
     }
-    const double loop = secondsSince(start);
+    const double loop = plain.seconds;
+    int64_t checksum = plain.checksum;
     std::printf("%-44s %10.3f %10.3f %7.2fx   (%zu rows)\n", "NewGroups gathering (a year booked)", gather, loop,
                 gather / loop, rows.size());
     std::printf("%-44s %10.3f %10.3f %7.2fx   (sheet %.3f s)\n", "NewGroups with its sheet", gather + sheet, loop,

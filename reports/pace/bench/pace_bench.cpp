@@ -15,9 +15,6 @@
 // The data folder (default: under the system's temporary folder) is generated on
 // the first run and kept for the next; the workbook is saved in its "out" folder.
 
-#include <sqlite3.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,9 +23,6 @@
 #include <vector>
 
 #include "platform/core/clock.h"
-#include "platform/core/text.h"
-#include "platform/sql/statement_text.h"
-#include "platform/xbase/table.h"
 #include "reports/frame/catalogue.h"
 #include "reports/frame/excel/excel_output.h"
 #include "reports/frame/screen.h"
@@ -36,19 +30,21 @@
 #include "reports/pace/room_pace.h"
 #include "reports/pace/room_pace6.h"
 #include "reports/pace/twelve_month_pace.h"
+#include "tools/bench-support/bench_data.h"
+#include "tools/bench-support/plain_loop.h"
+#include "tools/bench-support/timing.h"
 #include "tools/sample-data/sample_set.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::secondsSince;
 namespace fs = std::filesystem;
 using namespace reports;
 using namespace reports::pace;
 
 const core::Date kToday = core::Date::fromYmd(2024, 6, 30);
 constexpr int kYear = 2024;
-
-double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 [[noreturn]] void fail(const std::string& message) {
     std::cerr << "pace_bench: " << message << "\n";
@@ -63,59 +59,9 @@ void generate(const fs::path& folder, int hotels, int rows, sample::FormsMode fo
     o.today = kToday;
     o.forms = forms;
     o.sqlTwins = twins;
-    std::cout << "Generating " << hotels << " hotels with " << rows << " rows per table in " << folder << " ...\n";
-    const sample::SampleSet set = sample::generateSet(folder, o);
-    std::cout << "Generated " << set.rows << " rows in " << set.seconds << " s\n";
+    bench::prepareDataSet(folder, o,
+                          std::to_string(hotels) + " hotels with " + std::to_string(rows) + " rows per table");
 }
-
-void selectAll(UnitState& unit, const fs::path& folder) {
-    xbase::Table hotels(folder.string(), "HOTELS.DBF");
-    hotels.open();
-    unit.HotelList = readHotelsDbf(hotels).entries;
-    for (const THotelEntry& e : unit.HotelList) unit.SelectedLocCodes.push_back(e.code());
-}
-
-// The plain loop: each statement on its table's file, every row stepped, every
-// column read by its type.
-class SqliteLoop {
-public:
-    void run(const fs::path& database, const std::string& statement) {
-        for (const sql::StatementText& st : sql::parseRequestText(statement).statements) {
-            sqlite3* db = nullptr;
-            const fs::path file = tableFile(database, st.tables.at(0));
-            if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-                fail("cannot open " + file.string());
-            sqlite3_stmt* stmt = nullptr;
-            if (sqlite3_prepare_v2(db, st.sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-                fail(std::string(sqlite3_errmsg(db)) + " in " + st.sql);
-            const int columns = sqlite3_column_count(stmt);
-            while (sqlite3_step(stmt) == SQLITE_ROW) {
-                ++rows;
-                for (int c = 0; c < columns; ++c) {
-                    switch (sqlite3_column_type(stmt, c)) {
-                        case SQLITE_INTEGER: checksum += sqlite3_column_int64(stmt, c); break;
-                        case SQLITE_FLOAT: checksum += static_cast<int64_t>(sqlite3_column_double(stmt, c)); break;
-                        case SQLITE_TEXT:
-                            checksum += sqlite3_column_bytes(stmt, c) + (sqlite3_column_text(stmt, c) ? 1 : 0);
-                            break;
-                        default: break;
-                    }
-                }
-            }
-            sqlite3_finalize(stmt);
-            sqlite3_close(db);
-        }
-    }
-    int64_t rows = 0, checksum = 0;
-
-private:
-    static fs::path tableFile(const fs::path& database, const std::string& table) {
-        const std::string wanted = core::toUpper(table) + ".VA1";
-        for (const auto& f : fs::directory_iterator(database))
-            if (core::toUpper(f.path().filename().string()) == wanted) return f.path();
-        fail("no table " + table + " in " + database.string());
-    }
-};
 
 struct Sent {
     std::string code, statement;
@@ -148,14 +94,13 @@ int main(int argc, char** argv) {
     const bool twins = report == 2;
     const std::string name = (twins ? "twins" : forms) + "-" + std::to_string(hotels) + "x" + std::to_string(rows);
     const fs::path data = folder / name;
-    if (!fs::exists(data))
-        generate(data, hotels, rows,
+    generate(data, hotels, rows,
                  twins ? sample::FormsMode::Mixed : forms == "sql" ? sample::FormsMode::Sql : sample::FormsMode::Xbase,
                  twins);
 
     UnitState& unit = reportsUnit();
     unit.SqlPrefix = kReportsSqlPrefix;
-    selectAll(unit, data);
+    bench::selectAllHotels(unit, data);
     const fs::path scratch = folder / "out";
     fs::create_directories(scratch);
     HeadlessScreen screen;
@@ -226,8 +171,7 @@ int main(int argc, char** argv) {
                 gathered, written, saved);
     std::printf("workbook                        %s\n", book.string().c_str());
     if (forms == "sql") {
-        SqliteLoop loop;
-        const auto loopStart = Clock::now();
+        bench::PlainLoop loop;
         std::string hotel;
         for (const Sent& s : sent) {
             const fs::path db = (*unit.findHotel(s.code))[kHotelAliasPath];
@@ -235,7 +179,7 @@ int main(int argc, char** argv) {
             hotel = s.code;
             loop.run(db, s.statement);
         }
-        const double plain = secondsSince(loopStart);
+        const double plain = loop.seconds;
         std::printf("plain sqlite3_step loop         %8.3f s  (the same %zu SELECTs on the same files, %lld rows)\n",
                     plain, sent.size(), static_cast<long long>(loop.rows));
         std::printf("ratio                           %8.2fx\n", total / plain);

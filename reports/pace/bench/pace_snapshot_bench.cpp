@@ -14,7 +14,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,22 +27,23 @@
 #include "platform/core/files.h"
 #include "platform/core/text.h"
 #include "platform/sql/database.h"
-#include "platform/xbase/table.h"
 #include "reports/frame/catalogue.h"
 #include "reports/frame/screen.h"
 #include "reports/pace/check_pace.h"
 #include "reports/pace/pace_snapshot_figures.h"
+#include "tools/bench-support/bench_data.h"
+#include "tools/bench-support/plain_loop.h"
+#include "tools/bench-support/timing.h"
 #include "tools/sample-data/sample_set.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::secondsSince;
 namespace fs = std::filesystem;
 using namespace reports;
 
 const core::Date kToday = core::Date::fromYmd(2024, 6, 14);
-
-double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 [[noreturn]] void fail(const std::string& message) {
     std::cerr << "pace_snapshot_bench: " << message << "\n";
@@ -88,59 +88,32 @@ void deleteThisMonth(const std::map<fs::path, BenchDatabase>& dbs, const pace::S
     }
 }
 
-// Steps through one SELECT on one table file, reading each column by its type.
-int64_t step(const fs::path& folder, const char* table, const std::string& select) {
-    const auto file = core::findNoCase(folder, std::string(table) + ".va1");
-    if (!file) fail("no table " + std::string(table) + " in " + folder.string());
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file->c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) fail("cannot open " + file->string());
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, select.c_str(), -1, &st, nullptr) != SQLITE_OK) fail(sqlite3_errmsg(db));
-    int64_t sum = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        const int n = sqlite3_column_count(st);
-        for (int c = 0; c < n; ++c) switch (sqlite3_column_type(st, c)) {
-                case SQLITE_INTEGER: sum += sqlite3_column_int64(st, c); break;
-                case SQLITE_FLOAT: sum += static_cast<int64_t>(sqlite3_column_double(st, c)); break;
-                case SQLITE_TEXT: sum += sqlite3_column_bytes(st, c) + (sqlite3_column_text(st, c) != nullptr); break;
-                default: break;
-            }
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return sum;
-}
-
 // The tool's SELECTs for every database, written for the engine directly.
 double plainLoop(const std::map<fs::path, BenchDatabase>& dbs, const pace::SnapshotMonth& key) {
     const pace::SnapshotWindow rooms = pace::statusWindow(kToday);
     const pace::SnapshotWindow fb = pace::roomsWindow(kToday);
-    const auto start = Clock::now();
-    int64_t sum = 0;
-    for (const auto& [folder, bench] : dbs) {
-        sum += step(folder, "SYSTEM", "Select * From SYSTEM");
-        sum += step(folder, "HOTELS2", "Select * From Hotels2 Order by LOCCODE");
-        if (bench.excludeGroups)
-            sum += step(folder, "GROUPS", "Select Event_No, Grp_Type From Groups Order By Event_No");
-        for (const auto& code : bench.codes) {
+    bench::PlainLoop loop;
+    for (const auto& [folder, database] : dbs) {
+        loop.run(folder, "Select * From SYSTEM");
+        loop.run(folder, "Select * From Hotels2 Order by LOCCODE");
+        if (database.excludeGroups) loop.run(folder, "Select Event_No, Grp_Type From Groups Order By Event_No");
+        for (const auto& code : database.codes) {
             const std::string where = " Where (loccode = '" + code + "')";
             const std::string month = " AND (\"Month\" = '" + key.month + "') AND (\"Year\" = '" + key.year + "')";
-            sum += step(folder, "PACERMS", "Select * From PaceRms" + where + month);
-            sum += step(folder, "PACERMS2", "Select * From PaceRms2" + where + month);
-            sum += step(folder, "PACEFB", "Select * From PaceFB" + where + month);
-            sum += step(folder, "DAILYRM",
-                        "Select trans_date, event_no, status, cancel, rooms, est_rm_rev, wash_rms, net_rm_rev "
-                        "From DailyRm" + where + " AND (\"trans_date\" >= '" + core::isoDate(rooms.start) +
-                            "') AND (\"trans_date\" <= '" + core::isoDate(rooms.end) + "') Order By Trans_Date");
-            sum += step(folder, "DAILYFB",
-                        "Select \"date\", status, cancel, book_type, food_rev, bev_rev, rent_rev, av_rev, other_rev "
-                        "From DailyFB" + where + " AND (\"date\" >= '" + core::isoDate(fb.start) +
-                            "') AND (\"date\" <= '" + core::isoDate(fb.end) + "') Order By \"Date\"");
+            loop.run(folder, "Select * From PaceRms" + where + month);
+            loop.run(folder, "Select * From PaceRms2" + where + month);
+            loop.run(folder, "Select * From PaceFB" + where + month);
+            loop.run(folder, "Select trans_date, event_no, status, cancel, rooms, est_rm_rev, wash_rms, net_rm_rev "
+                             "From DailyRm" + where + " AND (\"trans_date\" >= '" + core::isoDate(rooms.start) +
+                                 "') AND (\"trans_date\" <= '" + core::isoDate(rooms.end) + "') Order By Trans_Date");
+            loop.run(folder,
+                     "Select \"date\", status, cancel, book_type, food_rev, bev_rev, rent_rev, av_rev, other_rev "
+                     "From DailyFB" + where + " AND (\"date\" >= '" + core::isoDate(fb.start) +
+                         "') AND (\"date\" <= '" + core::isoDate(fb.end) + "') Order By \"Date\"");
         }
     }
-    const double s = secondsSince(start);
-    if (sum == 0) fail("the plain loop read nothing");
-    return s;
+    if (loop.rows == 0) fail("the plain loop read nothing");
+    return loop.seconds;
 }
 
 void exec(sqlite3* db, const std::string& statement) {
@@ -224,7 +197,7 @@ int main(int argc, char** argv) {
             folder = a;
     }
     const fs::path data = folder / ("sql-" + std::to_string(hotels) + "x" + std::to_string(nights));
-    if (!fs::exists(data)) {
+    {
         sample::SetOptions o;
         o.seed = 17;
         o.hotels = hotels;
@@ -232,19 +205,14 @@ int main(int argc, char** argv) {
         o.scale.roomNights = nights;
         o.today = kToday;
         o.forms = sample::FormsMode::Sql;
-        std::cout << "Generating " << hotels << " hotels with " << nights << " room nights each in " << data
-                  << " ...\n";
-        const sample::SampleSet set = sample::generateSet(data, o);
-        std::cout << "Generated " << set.rows << " rows in " << set.seconds << " s\n";
+        bench::prepareDataSet(data, o,
+                              std::to_string(hotels) + " hotels with " + std::to_string(nights) + " room nights each");
     }
 
     core::FixedClock clock(kToday);
     UnitState& unit = reportsUnit();
     unit.SqlPrefix = kReportsSqlPrefix;
-    xbase::Table list(data.string(), "HOTELS.DBF");
-    list.open();
-    unit.HotelList = readHotelsDbf(list).entries;
-    for (const THotelEntry& e : unit.HotelList) unit.SelectedLocCodes.push_back(e.code());
+    bench::selectAllHotels(unit, data);
     HeadlessScreen screen;
     ScreenOverride installed(screen);
 
