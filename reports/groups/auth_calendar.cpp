@@ -90,6 +90,8 @@ int rebuildAuthCalendar(const std::string& folder, const RebuildProgress& progre
         throw std::runtime_error("Cannot rebuild the authorised-rooms calendar of " + folder + ": " + e.what());
     }
 
+    constexpr const char* kCopySuffix = ".rebuild-copy";
+    TableFileCopies::recover(folder, "Auth_Tot.DBF", kCopySuffix);  // a rebuild cut off earlier is undone first
     xbase::Table calendar(folder, "Auth_Tot.DBF");
     calendar.setExclusive(true);
     calendar.setIndexName("DATE");
@@ -113,7 +115,7 @@ int rebuildAuthCalendar(const std::string& folder, const RebuildProgress& progre
         throw std::runtime_error("Cannot read AUTH_TOT of " + folder + ": " + e.what());
     }
     if (!changes.empty()) {
-        const TableFileCopies copies(calendar.path(), ".rebuild-copy");
+        const TableFileCopies copies(calendar.path(), kCopySuffix);
         try {
             writeChanges(calendar, changes, fields);
             calendar.close();

@@ -80,7 +80,7 @@ TableFileCopies::~TableFileCopies() {
     removeAll();
 }
 
-void TableFileCopies::restore() {
+void TableFileCopies::restore() const {
     putBack();
     restored_ = true;
 }

@@ -34,7 +34,7 @@ public:
 
     // Puts every copied file back as it was (each replaced atomically) and
     // removes a file of the table that did not exist when the copies were taken.
-    void restore();
+    void restore() const;
 
 private:
     TableFileCopies() = default;
@@ -49,7 +49,7 @@ private:
     std::vector<Copy> copies_;
     std::vector<std::filesystem::path> absent_;  // table files that did not exist
     int uncaught_ = 0;
-    bool restored_ = false;
+    mutable bool restored_ = false;
 };
 
 }  // namespace reports
