@@ -298,7 +298,12 @@ const char* RowStore::skipValue(const char* start) {
     return r.p;
 }
 
-Value RowStore::valueAt(const char* start) { return Reader<false>{start, nullptr}.value(); }
+Value RowStore::valueAt(const char* start, const char** next) {
+    Reader<false> r{start, nullptr};
+    Value v = r.value();
+    if (next) *next = r.p;
+    return v;
+}
 
 std::vector<std::string_view> RowStore::pieces() {
     if (!compact_) {

@@ -49,11 +49,11 @@ public:
     void decodeRow(size_t i, std::vector<Value>& out) const;
     Value value(size_t row, int column) const;
     // Reading one value at a time, straight from the bytes: where row i's
-    // first value starts, where the value at `start` ends, the value itself.
-    // Pointers hold until the store changes.
+    // first value starts, where the value at `start` ends, the value itself
+    // (and where the next one starts). Pointers hold until the store changes.
     const char* rowBegin(size_t i) const;
     static const char* skipValue(const char* start);
-    static Value valueAt(const char* start);
+    static Value valueAt(const char* start, const char** next = nullptr);
 
     // All rows in order as byte runs to send back to back (compacts after edits).
     std::vector<std::string_view> pieces();

@@ -34,7 +34,10 @@ Value StoredRows::doValue(int index) const {
         locatedRow_ = cur_;
     }
     for (; located_ < i; ++located_) starts_[located_ + 1] = RowStore::skipValue(starts_[located_]);
-    return RowStore::valueAt(starts_[i]);
+    if (located_ > i) return RowStore::valueAt(starts_[i]);
+    // The next field in order: decoding it finds where the one after starts.
+    ++located_;
+    return RowStore::valueAt(starts_[i], &starts_[i + 1]);
 }
 
 const std::vector<Value>& StoredRows::current() const {

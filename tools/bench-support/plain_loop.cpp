@@ -35,7 +35,8 @@ fs::path tableFile(const fs::path& database, const std::string& table) {
 void PlainLoop::run(const fs::path& database, const std::string& request) {
     const auto start = std::chrono::steady_clock::now();
     Connection c;
-    c.check(sqlite3_open(":memory:", &c.db), "open");
+    // Opened as the query service opens its connections: one thread per connection.
+    c.check(sqlite3_open_v2(":memory:", &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), "open");
     std::set<std::string> attached;
     for (const sql::StatementText& st : sql::parseRequestText(request).statements) {
         for (const std::string& table : st.tables) {
