@@ -13,14 +13,16 @@ using ds::FieldType;
 // The day a time-of-day value sits on (serial 0).
 const core::Date kTimeBase = core::Date::fromSerial(0);
 
-std::string_view columnText(sqlite3_stmt* st, int col) {
-    auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-    return {p ? p : "", static_cast<size_t>(sqlite3_column_bytes(st, col))};
+// Result values are read through the column's value object: one look-up of
+// the column instead of one per call.
+std::string_view valueText(sqlite3_value* v) {
+    auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return {p ? p : "", static_cast<size_t>(sqlite3_value_bytes(v))};
 }
 
-std::string_view columnBlob(sqlite3_stmt* st, int col) {
-    auto* p = static_cast<const char*>(sqlite3_column_blob(st, col));
-    return {p ? p : "", static_cast<size_t>(sqlite3_column_bytes(st, col))};
+std::string_view valueBlob(sqlite3_value* v) {
+    auto* p = static_cast<const char*>(sqlite3_value_blob(v));
+    return {p ? p : "", static_cast<size_t>(sqlite3_value_bytes(v))};
 }
 
 bool twoDigits(std::string_view s, size_t at, int& out) {
@@ -95,10 +97,11 @@ void fromText(std::string_view s, FieldType type, Sink& sink) {
 
 template <class Sink>
 void readInto(sqlite3_stmt* st, int col, FieldType type, Sink& sink) {
-    switch (sqlite3_column_type(st, col)) {
+    sqlite3_value* value = sqlite3_column_value(st, col);
+    switch (sqlite3_value_type(value)) {
         case SQLITE_NULL: return sink.null();
         case SQLITE_INTEGER: {
-            int64_t i = sqlite3_column_int64(st, col);
+            int64_t i = sqlite3_value_int64(value);
             switch (type) {
                 case FieldType::Float:
                 case FieldType::Currency: return sink.d(static_cast<double>(i));
@@ -110,7 +113,7 @@ void readInto(sqlite3_stmt* st, int col, FieldType type, Sink& sink) {
             }
         }
         case SQLITE_FLOAT: {
-            double d = sqlite3_column_double(st, col);
+            double d = sqlite3_value_double(value);
             switch (type) {
                 case FieldType::Boolean: return sink.b(d != 0.0);
                 case FieldType::String:
@@ -119,8 +122,8 @@ void readInto(sqlite3_stmt* st, int col, FieldType type, Sink& sink) {
                 default: return sink.d(d);
             }
         }
-        case SQLITE_BLOB: return sink.text(columnBlob(st, col));
-        default: return fromText(columnText(st, col), type, sink);
+        case SQLITE_BLOB: return sink.text(valueBlob(value));
+        default: return fromText(valueText(value), type, sink);
     }
 }
 
