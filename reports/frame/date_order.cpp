@@ -21,10 +21,24 @@ const std::vector<TabDef>& tabsOf(const ReportForm& form) {
 
 std::string DateFieldName(const ReportForm& form, const std::string& editName, bool isStart) {
     for (const auto& tab : tabsOf(form)) {
+        const auto& controls = tab.controls;
         std::string lastLabel;
-        for (const auto& c : tab.controls) {
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            const ControlDef& c = controls[i];
             if (c.name == editName) {
                 if (!c.beside.empty()) return withoutColon(c.beside);
+                // A label starting the row names the edit alone when the row holds
+                // no other date edit ("Ending Date: [..]"); a row of two is a range
+                // ("Booked On Dates: [from] [to]").
+                std::size_t head = i;
+                while (head > 0 && controls[head].sameRow) --head;
+                if (head != i && controls[head].kind == ControlKind::Label && !controls[head].caption.empty()) {
+                    int dateEdits = 0;
+                    for (std::size_t j = head + 1; j < controls.size() && controls[j].sameRow; ++j)
+                        dateEdits += controls[j].kind == ControlKind::DateEdit;
+                    lastLabel = withoutColon(controls[head].caption);
+                    if (dateEdits == 1) return lastLabel;
+                }
                 const std::string side = isStart ? "(from)" : "(to)";
                 return lastLabel.empty() ? "Date " + side : lastLabel + " " + side;
             }

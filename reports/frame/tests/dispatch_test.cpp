@@ -153,6 +153,12 @@ TEST_F(Dispatch, AReversedDateRangeIsRefusedNamingBothFields) {
          "Beginning Date 03/31/24 is after Ending Date 03/01/24. Please choose the dates in order."},
         {"9", "RzDateTimeEdit26", "RzDateTimeEdit27",
          "Arrival Dates (from) 03/31/24 is after Arrival Dates (to) 03/01/24. Please choose the dates in order."},
+        {"9", "RzDateTimeEdit9", "RzDateTimeEdit10",
+         "Booked On Dates (from) 03/31/24 is after Booked On Dates (to) 03/01/24. Please choose the dates in "
+         "order."},
+        // Each edit with a label of its own on its row.
+        {"5.5", "RzDateTimeEdit3", "RzDateTimeEdit4",
+         "Beginning Date 03/31/24 is after Ending Date 03/01/24. Please choose the dates in order."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
