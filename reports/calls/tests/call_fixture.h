@@ -3,27 +3,20 @@
 // its dialect (an SQL database folder or a folder of xBase files) through the
 // sample-data writers, and listed in the first report form's hotel list.
 
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "session/my_globals.h"
 #include "platform/core/clock.h"
-#include "platform/workbook/application.h"
 #include "reports/calls/call_stats_report.h"
-#include "reports/frame/schema/schema.h"
-#include "reports/frame/screen.h"
-#include "tools/sample-data/sink.h"
+#include "reports/frame/testing/report_fixture.h"
 
 namespace reports::calls::testing {
 
 namespace fs = std::filesystem;
-using Row = std::map<std::string, core::Value>;
+using reports::testing::Row;
+using reports::testing::writeTable;
 
 inline Row goal(const std::string& sid, const std::string& hot, const std::string& code, double monthly,
                 double points = 0) {
@@ -44,15 +37,13 @@ struct HotelTables {
     bool withCallTable = true;
 };
 
-// Writes rows by column name into a sink, in the table's column order.
-void writeTable(sample::TableSink& sink, const char* table, const std::vector<Row>& rows);
 // Every table of `tables` (and HOTELS2 naming the hotel) into the sink.
 void writeHotelTables(sample::TableSink& sink, const std::string& code, const HotelTables& tables);
 
-class CallsFixture : public ::testing::Test {
+class CallsFixture : public reports::testing::ReportFixture {
 protected:
+    CallsFixture() : ReportFixture("calls") {}
     void SetUp() override;
-    void TearDown() override;
 
     // Writes the hotel in its dialect and appends its entry to the hotel list.
     void addHotel(const std::string& code, const std::string& name, const std::string& region, schema::Dialect d,
@@ -62,22 +53,11 @@ protected:
                    const fs::path& xbaseFolder, const fs::path& sqlFolder);
     fs::path xbaseFolder(const std::string& code) const { return root / "hotels" / code; }
     fs::path sqlFolder(const std::string& code) const { return root / "databases" / code; }
-    // A memory-backed folder to build an SQL database in, when the machine has one.
-    fs::path stagingFor(const std::string& code) const;
 
     CallStatsResult gather(const GatherRules& rules, const std::string& routine, std::vector<std::string> codes);
-    // The sheet of the last workbook handed over.
-    wb::Worksheet& lastSheet();
 
-    fs::path root;
-    UnitState& unit = reportsUnit();
     CallStatsOptions options;
-    HeadlessScreen screen;
-    wb::Application app;
     core::FixedClock clock{core::Date::fromYmd(2024, 4, 10)};
-
-private:
-    std::unique_ptr<ScreenOverride> installed_;
 };
 
 core::Date day(int y, int m, int d);

@@ -1,8 +1,6 @@
 #include "reports/calls/tests/list_fixture.h"
 
 #include "platform/sql/database.h"
-#include "tools/sample-data/sql_writer.h"
-#include "tools/sample-data/xbase_writer.h"
 
 namespace reports::calls::testing {
 
@@ -33,43 +31,15 @@ void writeNarrowCallTable(const fs::path& folder, const std::vector<Row>& rows, 
 
 void ListsFixture::addTables(const std::string& code, const std::string& name, const std::string& region,
                              schema::Dialect d, const TableRows& tables, const std::set<std::string>& without) {
-    auto writeAll = [&](sample::TableSink& sink) {
+    writeDatabaseIn(d == schema::Dialect::Sql ? sqlFolder(code) : xbaseFolder(code), d, [&](sample::TableSink& sink) {
         writeTable(sink, "HOTELS2", {{{"LOCCODE", code}, {"LOCNAME", name}}});
         for (const auto& [table, rows] : tables)
             if (without.empty() || std::string(table) != "SALECALL") writeTable(sink, table, rows);
-        sink.finish();
-    };
-    if (d == schema::Dialect::Sql) {
-        sample::SqlDatabaseWriter sink(sqlFolder(code), stagingFor(code));
-        writeAll(sink);
-    } else {
-        sample::XbaseFolderWriter sink(xbaseFolder(code));
-        writeAll(sink);
-    }
+    });
     if (!without.empty())
         for (const auto& [table, rows] : tables)
             if (std::string(table) == "SALECALL") writeNarrowCallTable(sqlFolder(code), rows, without);
     listHotel(code, name, region, d, xbaseFolder(code), sqlFolder(code));
-}
-
-namespace {
-// As the spreadsheet shows it: a short-date text typed into a cell became a date.
-std::string shown(const wb::Range& cell) {
-    const core::Value v = cell.value();
-    if (v.isNumber() && cell.numberFormat() == "mm/dd/yy")
-        return core::shortDate(core::Date::fromSerial(static_cast<int32_t>(v.toInt())));
-    return v.toString();
-}
-}  // namespace
-
-std::string ListsFixture::text(int row, int column) { return shown(lastSheet().cells(row, column)); }
-std::string ListsFixture::text(const char* cell) { return shown(lastSheet().range(cell)); }
-double ListsFixture::number(int row, int column) { return lastSheet().cells(row, column).value().toDouble(); }
-
-std::string ListsFixture::rowTexts(int row, int first, int last) {
-    std::string joined;
-    for (int c = first; c <= last; ++c) joined += (c > first ? "|" : "") + text(row, c);
-    return joined;
 }
 
 }  // namespace reports::calls::testing

@@ -33,11 +33,11 @@ protected:
                    const TableRows& tables, const std::set<std::string>& without = {});
 
     // The text of a cell of the last workbook handed over.
-    std::string text(int row, int column);
-    std::string text(const char* cell);
-    double number(int row, int column);
+    std::string text(int row, int column) { return shownText(row, column); }
+    std::string text(const char* cell) { return shownText(cell); }
+    double number(int row, int column) { return lastSheet().cells(row, column).value().toDouble(); }
     // The texts of columns first..last of a row, joined by "|".
-    std::string rowTexts(int row, int first, int last);
+    std::string rowTexts(int row, int first, int last) { return shownRow(row, first, last); }
 };
 
 }  // namespace reports::calls::testing
