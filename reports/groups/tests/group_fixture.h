@@ -3,25 +3,17 @@
 // writers (an SQL database, or a folder of xBase files), hotels listed in the
 // first report form's hotel list, and the last workbook read back.
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
-#include <map>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/workbook/application.h"
-#include "platform/workbook/worksheet.h"
-#include "reports/frame/schema/schema.h"
-#include "reports/frame/screen.h"
-#include "reports/frame/unit_state.h"
+#include "reports/frame/testing/report_fixture.h"
 
 namespace reports::groups::testing {
 
 namespace fs = std::filesystem;
-using Row = std::map<std::string, core::Value>;
+using reports::testing::Row;
 using Tables = std::vector<std::pair<const char*, std::vector<Row>>>;
 
 core::Date day(int y, int m, int d);
@@ -32,10 +24,9 @@ Row with(Row base, const Row& changes);
 Row group(const std::string& event, const std::string& loc, const Row& changes = {});
 Row person(const std::string& sid, const std::string& first, const std::string& last);
 
-class GroupsFixture : public ::testing::Test {
+class GroupsFixture : public reports::testing::ReportFixture {
 protected:
-    void SetUp() override;
-    void TearDown() override;
+    GroupsFixture() : ReportFixture("groups") {}
 
     // An SQL database of that name (HOTELS2 listing `codes`) holding `tables`.
     void writeSql(const std::string& database, const std::vector<std::string>& codes, const Tables& tables);
@@ -47,19 +38,9 @@ protected:
     fs::path xbaseFolder(const std::string& folder) const { return root / "hotels" / folder; }
     fs::path sqlFolder(const std::string& database) const { return root / "databases" / database; }
 
-    // The active sheet of the last workbook handed over.
-    wb::Worksheet& lastSheet();
     std::string text(int row, int column);
     std::string text(const char* cell);
     double number(int row, int column);
-
-    fs::path root;
-    UnitState& unit = reportsUnit();
-    HeadlessScreen screen;
-    wb::Application app;
-
-private:
-    std::unique_ptr<ScreenOverride> installed_;
 };
 
 }  // namespace reports::groups::testing
