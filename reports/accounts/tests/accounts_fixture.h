@@ -4,33 +4,25 @@
 // listed in a report form's hotel list, with the workbook of the last run
 // read back.
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
-#include <map>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/core/clock.h"
-#include "platform/workbook/application.h"
-#include "reports/frame/schema/schema.h"
-#include "reports/frame/screen.h"
-#include "reports/frame/unit_state.h"
+#include "reports/frame/testing/report_fixture.h"
 
 namespace reports::accounts::testing {
 
 namespace fs = std::filesystem;
-using Row = std::map<std::string, core::Value>;
+using reports::testing::Row;
 using TableRows = std::vector<std::pair<const char*, std::vector<Row>>>;
 
 core::Date day(int y, int m, int d);
 
-class AccountsFixture : public ::testing::Test {
+class AccountsFixture : public reports::testing::ReportFixture {
 protected:
-    void SetUp() override;
-    void TearDown() override;
+    AccountsFixture() : ReportFixture("acc") {}
 
     // Writes a database holding `codes` (HOTELS2 lists them) and `tables`, in the
     // dialect, and lists each code under `names` in the unit's hotel list.
@@ -45,21 +37,13 @@ protected:
 
     void tick(std::vector<std::string> codes) { unit.SelectedLocCodes = std::move(codes); }
 
-    wb::Worksheet& lastSheet();
     // As the spreadsheet shows a cell (a short-date text typed in became a date).
-    std::string text(int row, int column);
-    std::string text(const char* cell);
-    double number(int row, int column);
-    std::string rowTexts(int row, int first, int last);
+    std::string text(int row, int column) { return shownText(row, column); }
+    std::string text(const char* cell) { return shownText(cell); }
+    double number(int row, int column) { return lastSheet().cells(row, column).value().toDouble(); }
+    std::string rowTexts(int row, int first, int last) { return shownRow(row, first, last); }
 
-    fs::path root;
-    UnitState& unit = reportsUnit();
-    HeadlessScreen screen;
-    wb::Application app;
     core::FixedClock clock{core::Date::fromYmd(2024, 4, 10)};
-
-private:
-    std::unique_ptr<ScreenOverride> installed_;
 };
 
 }  // namespace reports::accounts::testing
