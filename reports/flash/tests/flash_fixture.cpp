@@ -1,11 +1,5 @@
 #include "reports/flash/tests/flash_fixture.h"
 
-#include <unistd.h>
-
-#include "session/my_globals.h"
-#include "tools/sample-data/sql_writer.h"
-#include "tools/sample-data/xbase_writer.h"
-
 namespace reports::flash::testing {
 
 namespace {
@@ -13,21 +7,6 @@ namespace {
 // Every table the flash reports open.
 const char* const kTables[] = {"SYSTEM", "HOTELS2", "CALLGOAL", "SALECODE", "MASTPER",  "SALECALL", "GROUPS",
                                "CHG_LOG", "DAILYRM", "SALES",   "CGOALS",   "PGOALS",   "ACCOUNT",  "CONTACTS"};
-
-void writeTable(sample::TableSink& sink, const std::string& name, const std::vector<Row>& rows) {
-    const schema::Table& t = schema::table(name);
-    sink.beginTable({&t, std::vector<bool>(t.columns.size(), true)});
-    for (const Row& r : rows) {
-        std::vector<core::Value> full(t.columns.size());
-        for (const auto& [column, value] : r) {
-            const schema::Column* c = t.column(column);
-            if (!c) throw std::logic_error(name + " has no column " + column);
-            full[static_cast<size_t>(c - t.columns.data())] = value;
-        }
-        sink.addRow(full);
-    }
-    sink.endTable();
-}
 
 }  // namespace
 
@@ -81,25 +60,12 @@ Row contact(const std::string& name, const std::string& sid, const std::string& 
 }
 
 void FlashFixture::SetUp() {
-    static int made = 0;
-    root = fs::temp_directory_path() / ("flash" + std::to_string(::getpid()) + "_" + std::to_string(++made));
-    fs::remove_all(root);
-    fs::create_directories(root);
-    MyGlobals::ResetAll();
-    unit.reset();
-    unit.SqlPrefix = kReportsSqlPrefix;
+    ReportFixture::SetUp();
     unit.SelectedCallCodes = {"APP", "TEL"};
     options.beginMonth = "01";
     options.beginYear = 2010;
     options.endMonth = "03";
     options.endYear = 2010;
-    installed_ = std::make_unique<ScreenOverride>(screen);
-}
-
-void FlashFixture::TearDown() {
-    installed_.reset();
-    unit.reset();
-    fs::remove_all(root);
 }
 
 fs::path FlashFixture::writeDatabase(const std::string& name, schema::Dialect d,
@@ -107,40 +73,18 @@ fs::path FlashFixture::writeDatabase(const std::string& name, schema::Dialect d,
                                      bool callTable) {
     for (const std::string& code : codes) tables["HOTELS2"].push_back({{"LOCCODE", code}, {"LOCNAME", code}});
     tables["SYSTEM"].push_back({{"MISC2", misc2}});
-    auto writeAll = [&](sample::TableSink& sink) {
-        for (const char* t : kTables)
-            if (callTable || std::string(t) != "SALECALL") writeTable(sink, t, tables[t]);
-        sink.finish();
-    };
     const fs::path folder = root / (d == schema::Dialect::Sql ? "databases" : "hotels") / name;
-    if (d == schema::Dialect::Sql) {
-        // Built in memory when the machine has a memory-backed folder: much faster than syncing each file.
-        sample::SqlDatabaseWriter sink(folder, sample::stagingFolderUnder("/dev/shm", root.filename().string() + "_" + name));
-        writeAll(sink);
-    } else {
-        sample::XbaseFolderWriter sink(folder);
-        writeAll(sink);
-    }
+    writeDatabaseIn(folder, d, [&](sample::TableSink& sink) {
+        for (const char* t : kTables)
+            if (callTable || std::string(t) != "SALECALL") reports::testing::writeTable(sink, t, tables[t]);
+    });
     return folder;
 }
 
 void FlashFixture::listHotel(const std::string& code, const std::string& name, const std::string& region,
                              schema::Dialect d, const fs::path& folder) {
-    THotelEntry e;
-    e[kHotelCode] = code;
-    e[kHotelName] = name;
-    e[kHotelRegion] = region;
-    e[kHotelDialect] = std::string(schema::dialectText(d));
-    const fs::path xbase = d == schema::Dialect::Sql ? root / "hotels" / code : folder;
-    fs::create_directories(xbase);
-    e[kHotelDataPath] = xbase.string() + "/";
-    e[kHotelAliasPath] = d == schema::Dialect::Sql ? folder.string() + "/" : std::string();
-    e[kHotelConnectionType] = "Local";
-    e[kHotelIp] = "127.0.0.1";
-    e[kHotelPort] = "3000";
-    e[kHotelTransport] = "STANDARD";
-    e[kHotelDatabase] = folder.filename().string();
-    unit.HotelList.push_back(e);
+    addToHotelList({code, name, region, d, d == schema::Dialect::Sql ? root / "hotels" / code : folder,
+                    d == schema::Dialect::Sql ? folder : fs::path(), folder.filename().string()});
 }
 
 void FlashFixture::addHotel(const std::string& code, const std::string& name, const std::string& region,
@@ -156,11 +100,6 @@ FlashResult FlashFixture::gather1(std::vector<std::string> codes) {
 FlashResult FlashFixture::gather2(std::vector<std::string> codes) {
     unit.SelectedLocCodes = std::move(codes);
     return gatherFlashRep2(unit, options);
-}
-
-wb::Worksheet& FlashFixture::lastSheet() {
-    if (screen.workbooks.empty()) throw std::logic_error("no workbook was handed over");
-    return screen.workbooks.back()->activeSheet();
 }
 
 std::vector<const FlashRow*> rowsOf(const FlashGrid& grid, const std::string& hotel, const std::string& sid) {

@@ -3,24 +3,19 @@
 // dialect through the sample-data writers (every table the report reads, empty
 // unless rows are given), and listed in the first report form's hotel list.
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/clock.h"
-#include "platform/workbook/application.h"
 #include "reports/flash/flash_report.h"
-#include "reports/frame/schema/schema.h"
-#include "reports/frame/screen.h"
+#include "reports/frame/testing/report_fixture.h"
 
 namespace reports::flash::testing {
 
 namespace fs = std::filesystem;
-using Row = std::map<std::string, core::Value>;
+using reports::testing::Row;
 // Rows per table name ("CHG_LOG", ...).
 using Tables = std::map<std::string, std::vector<Row>>;
 
@@ -52,10 +47,10 @@ Row account(const std::string& name, const std::string& sid, const std::string& 
 Row contact(const std::string& name, const std::string& sid, const std::string& fileCode, core::Date added,
             core::Date modified);
 
-class FlashFixture : public ::testing::Test {
+class FlashFixture : public reports::testing::ReportFixture {
 protected:
+    FlashFixture() : ReportFixture("flash") {}
     void SetUp() override;
-    void TearDown() override;
 
     // Writes a database (SQL folder or xBase folder) holding the hotels `codes`
     // in HOTELS2; returns its folder. `misc2` is SYSTEM MISC2.
@@ -70,17 +65,9 @@ protected:
 
     FlashResult gather1(std::vector<std::string> codes);
     FlashResult gather2(std::vector<std::string> codes);
-    wb::Worksheet& lastSheet();
 
-    fs::path root;
-    UnitState& unit = reportsUnit();
     FlashOptions options;
-    HeadlessScreen screen;
-    wb::Application app;
     core::FixedClock clock{core::Date::fromYmd(2010, 4, 10)};
-
-private:
-    std::unique_ptr<ScreenOverride> installed_;
 };
 
 // The rows of a hotel name and sales id, in table order.
