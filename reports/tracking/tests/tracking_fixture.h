@@ -3,26 +3,19 @@
 // dialect (an SQL database folder or a folder of xBase files) through the
 // sample-data writers, and hotel list entries pointing at them.
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <functional>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/clock.h"
-#include "platform/workbook/application.h"
-#include "reports/frame/schema/schema.h"
-#include "reports/frame/screen.h"
-#include "reports/frame/unit_state.h"
+#include "reports/frame/testing/report_fixture.h"
 #include "reports/tracking/tracking_options.h"
 
 namespace reports::tracking::testing {
 
 namespace fs = std::filesystem;
-using Row = std::map<std::string, core::Value>;
+using reports::testing::Row;
 
 core::Date day(int y, int m, int d);
 
@@ -50,10 +43,10 @@ struct DatabaseTables {
     bool withSales = true;  // SALES.DBF written (xBase)
 };
 
-class TrackingFixture : public ::testing::Test {
+class TrackingFixture : public reports::testing::ReportFixture {
 protected:
+    TrackingFixture() : ReportFixture("trk") {}
     void SetUp() override;
-    void TearDown() override;
 
     // Writes a database in its dialect; `name` names its folder.
     void addDatabase(const std::string& name, schema::Dialect d, const DatabaseTables& tables);
@@ -67,21 +60,12 @@ protected:
 
     // A sheet written as a report writes it, then handed over.
     void writeSheet(const std::function<void(wb::Worksheet&)>& write);
-    // The sheet of the last workbook handed over.
-    wb::Worksheet& lastSheet();
     // A cell's value as text, and as a number.
     std::string text(int row, int col) { return lastSheet().cells(row, col).value().toString(); }
     double number(int row, int col) { return lastSheet().cells(row, col).value().toDouble(); }
 
-    fs::path root;
-    UnitState& unit = reportsUnit();
     TrackingOptions options;
-    HeadlessScreen screen;
-    wb::Application app;
     core::FixedClock clock{day(2024, 4, 10)};
-
-private:
-    std::unique_ptr<ScreenOverride> installed_;
 };
 
 }  // namespace reports::tracking::testing
