@@ -53,6 +53,7 @@ QueryServer::QueryServer(QueryServerOptions options) : options_(std::move(option
     serviceOptions.maxResultBytes = options_.maxResultBytes;
     serviceOptions.inventory = true;
     service_ = std::make_shared<QueryService>(folderUnderRoot(root), serviceOptions);
+    running_ = std::make_unique<std::counting_semaphore<>>(std::max(1, options_.maxClients));
 }
 
 QueryServer::~QueryServer() { stop(); }
@@ -151,7 +152,7 @@ void QueryServer::acceptLoop() {
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         std::unique_lock lock(clientsMutex_);
-        if (waiting_.empty() && static_cast<int>(clients_.size()) < options_.maxClients) {
+        if (waiting_.empty() && static_cast<int>(clients_.size()) < options_.maxConnections) {
             startServing(fd);
         } else if (static_cast<int>(waiting_.size()) < options_.maxWaiting) {
             waiting_.push_back({fd, Clock::now()});
@@ -175,7 +176,7 @@ void QueryServer::admitWaiting() {
     std::vector<int> busy;
     {
         std::lock_guard lock(clientsMutex_);
-        while (!waiting_.empty() && static_cast<int>(clients_.size()) < options_.maxClients) {
+        while (!waiting_.empty() && static_cast<int>(clients_.size()) < options_.maxConnections) {
             startServing(waiting_.front().fd);
             waiting_.pop_front();
         }
@@ -201,14 +202,18 @@ void QueryServer::answerBusy(int fd) {
     char sink[16384];
     for (int i = 0; i < 64 && ::recv(fd, sink, sizeof sink, 0) > 0; ++i) {
     }
-    QueryResponse r = refusal("The query server is busy (" + std::to_string(options_.maxClients) +
-                              " clients connected); try again shortly");
+    QueryResponse r = busy();
     try {
         sendResponseMessage(socket, as, encodeWholeResponse(std::move(r)), {},
                             Clock::now() + std::chrono::milliseconds(200));
         ::shutdown(fd, SHUT_WR);
     } catch (const std::exception&) {
     }
+}
+
+QueryResponse QueryServer::busy() const {
+    return refusal("The query server is busy (" + std::to_string(options_.maxClients) +
+                   " requests running); try again shortly");
 }
 
 uint64_t QueryServer::allowedBytes(QueryRequest::Kind kind) const {
@@ -264,10 +269,15 @@ void QueryServer::serve(Client* client) {
                 break;
             }
             QueryResponse response;
-            try {
-                response = service_->handle(decodeRequest(msg->payload), abandoned);
-            } catch (const std::exception& e) {
-                response = refusal(std::string("Malformed request: ") + e.what());
+            if (!running_->try_acquire_for(options_.waitTimeout)) {
+                response = busy();
+            } else {
+                try {
+                    response = service_->handle(decodeRequest(msg->payload), abandoned);
+                } catch (const std::exception& e) {
+                    response = refusal(std::string("Malformed request: ") + e.what());
+                }
+                running_->release();
             }
             authenticated = true;
             EncodedResponse out = encodeResponse(response);

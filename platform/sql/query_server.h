@@ -7,10 +7,12 @@
 //
 // Hostile or broken clients: a connection must deliver the start of its first
 // request (with the secret) within the handshake time-out, and the secret is
-// checked before the rest is read; connections beyond maxClients wait their
-// turn (at most maxWaiting, each at most waitTimeout) and are then told the
-// server is busy. A statement stops when its client disconnects, at the
-// server's time limit, or when its result grows past maxResultBytes.
+// checked before the rest is read. At most maxClients requests run at once
+// and at most maxConnections connections are open (an idle pooled connection
+// holds no running slot); beyond either, a client waits its turn (at most
+// waitTimeout; at most maxWaiting connections) and is then told the server is
+// busy. A statement stops when its client disconnects, at the server's time
+// limit, or when its result grows past maxResultBytes.
 
 #include <atomic>
 #include <chrono>
@@ -19,6 +21,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <semaphore>
 #include <string>
 #include <thread>
 
@@ -31,7 +34,8 @@ struct QueryServerOptions {
     std::string address = "127.0.0.1";
     uint16_t port = 3000;                 // 0: any free port (see port())
     std::string secret;
-    int maxClients = 64;                    // connections served at once
+    int maxClients = 64;                    // requests run at once
+    int maxConnections = 1024;              // connections open at once
     int maxWaiting = 256;                   // further connections waiting for a free slot
     std::chrono::seconds waitTimeout{15};   // a waiting connection is then told the server is busy
     std::chrono::milliseconds handshakeTimeout{5000};  // for the start of the first request
@@ -76,6 +80,7 @@ private:
     void answerBusy(int fd);
 
     uint64_t allowedBytes(QueryRequest::Kind kind) const;
+    QueryResponse busy() const;
 
     QueryServerOptions options_;
     std::shared_ptr<QueryService> service_;
@@ -88,6 +93,7 @@ private:
     std::list<Client> clients_;
     std::deque<Waiting> waiting_;   // accept thread only
     std::deque<Waiting> refusing_;  // told they must go once their request is in (accept thread only)
+    std::unique_ptr<std::counting_semaphore<>> running_;  // free running slots
 };
 
 }  // namespace sql

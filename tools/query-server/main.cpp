@@ -33,7 +33,7 @@ void usage(std::ostream& out) {
            "  --secret-file FILE  file whose first line is the shared secret clients must send\n"
            "  --statement-timeout SECONDS  longest any statement may run (default 600; 0: only its own #T)\n"
            "  --max-result-mb MB  largest result a statement may return (default 1024; 0: no limit)\n"
-           "  --max-clients N     clients served at once (default 64); more wait their turn\n"
+           "  --max-clients N     requests run at once (default 64); more wait their turn\n"
            "The secret may instead be given in the environment variable "
         << kSecretVariable
         << ".\nA secret is required for any address other than the loopback.\n";

@@ -76,6 +76,7 @@ int64_t residentKb() {
 
 TEST_F(HostileClients, SilentSocketsLockNobodyOutAndAPooledConnectionStays) {
     QueryServerOptions o;
+    o.maxConnections = 64;  // the silent sockets take every connection
     o.handshakeTimeout = 1000ms;
     start(o);
     Socket pooled = connect();
@@ -94,21 +95,34 @@ TEST_F(HostileClients, SilentSocketsLockNobodyOutAndAPooledConnectionStays) {
     EXPECT_EQ(silent.front().readSome(&b, 1, soon()), 0u) << "a silent socket is dropped";
 }
 
-TEST_F(HostileClients, BeyondTheWaitingRoomClientsAreToldTheServerIsBusy) {
-    QueryServerOptions o;
-    o.maxClients = 1;
-    o.maxWaiting = 0;
-    start(o);
-    Socket holder = connect();
-    std::this_thread::sleep_for(100ms);
-    for (const char* format : {"STANDARD", "HTTP"}) {
+TEST_F(HostileClients, BeyondTheLimitsClientsAreToldTheServerIsBusy) {
+    auto expectBusy = [&](const char* format) {
         try {
             firstName({}, format);
             ADD_FAILURE() << format;
         } catch (const AccessError& e) {
             EXPECT_NE(std::string(e.what()).find("busy"), std::string::npos) << e.what();
         }
+    };
+    // Every connection taken and no room to wait: answered at once.
+    QueryServerOptions o;
+    o.maxConnections = 1;
+    o.maxWaiting = 0;
+    start(o);
+    {
+        Socket holder = connect();
+        std::this_thread::sleep_for(100ms);
+        for (const char* format : {"STANDARD", "HTTP"}) expectBusy(format);
     }
+    // The one running slot held by a long statement: a request waits its turn, then hears the same.
+    o = {};
+    o.maxClients = 1;
+    o.waitTimeout = 1s;
+    start(o);
+    Socket slow = connect();
+    sendRequestMessage(slow, StreamFormat::Standard, {}, encodeRequest(request(kEndless)), true, soon());
+    std::this_thread::sleep_for(200ms);
+    expectBusy("STANDARD");
 }
 
 TEST_F(HostileClients, HugeDeclaredLengthsCostNoMemoryBeforeTheSecret) {
