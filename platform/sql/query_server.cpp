@@ -6,10 +6,12 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 #include "platform/core/text.h"
@@ -54,6 +56,17 @@ QueryServer::QueryServer(QueryServerOptions options) : options_(std::move(option
     serviceOptions.inventory = true;
     service_ = std::make_shared<QueryService>(folderUnderRoot(root), serviceOptions);
     running_ = std::make_unique<std::counting_semaphore<>>(std::max(1, options_.maxClients));
+    // Each connection takes a file descriptor (and a request a few more, for its tables).
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        rlim_t wanted = static_cast<rlim_t>(options_.maxConnections) + 16 * static_cast<rlim_t>(options_.maxClients) + 64;
+        if (files.rlim_cur < wanted && files.rlim_cur < files.rlim_max) {
+            files.rlim_cur = std::min(wanted, files.rlim_max);
+            ::setrlimit(RLIMIT_NOFILE, &files);
+        }
+        auto room = static_cast<int64_t>(files.rlim_cur) - 16 * options_.maxClients - 64;
+        options_.maxConnections = static_cast<int>(std::clamp<int64_t>(room, 1, options_.maxConnections));
+    }
 }
 
 QueryServer::~QueryServer() { stop(); }
@@ -148,7 +161,11 @@ void QueryServer::acceptLoop() {
         }
         if (rc <= 0 || !(fds[0].revents & POLLIN)) continue;
         int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) continue;
+        if (fd < 0) {
+            // Out of descriptors: the pending connection stays queued; do not spin on it.
+            if (errno == EMFILE || errno == ENFILE) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            continue;
+        }
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         std::unique_lock lock(clientsMutex_);
