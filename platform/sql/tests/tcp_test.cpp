@@ -77,7 +77,7 @@ private:
     uint16_t port_;
 };
 
-TEST(QueryServerTest, SharedSecretIsRequiredWhenSet) {
+TEST(QueryServerTest, SharedSecretGuardsTheQueryAndTheInventory) {
     ServiceFixture f;
     QueryServerOptions o;
     o.root = f.root();
@@ -85,6 +85,7 @@ TEST(QueryServerTest, SharedSecretIsRequiredWhenSet) {
     o.secret = "correct horse";
     QueryServer server(o);
     server.start();
+    const std::vector<ServiceEntry> both = {{kInventoryServiceName, kServiceVersion}, {kServiceName, kServiceVersion}};
     for (const char* format : {"STANDARD", "HTTP"}) {
         SCOPED_TRACE(format);
         for (const char* given : {"", "wrong horse", "correct horsE"}) {
@@ -92,30 +93,13 @@ TEST(QueryServerTest, SharedSecretIsRequiredWhenSet) {
             s.secret = given;
             ClientConnectionPool pool(std::make_shared<TcpTransport>(s));
             EXPECT_THROW(firstName(pool), AccessError);
+            EXPECT_THROW(listServices(&pool), AccessError);
         }
         TcpSettings s = loopback(server.port(), format);
         s.secret = "correct horse";
         ClientConnectionPool pool(std::make_shared<TcpTransport>(s));
         EXPECT_EQ(firstName(pool), "Ann Admin");
-    }
-}
-
-TEST(QueryServerTest, TheInventoryListsTheServicesBehindTheSecret) {
-    ServiceFixture f;
-    QueryServerOptions o;
-    o.root = f.root();
-    o.port = 0;
-    o.secret = "s3cret";
-    QueryServer server(o);
-    server.start();
-    const std::vector<ServiceEntry> both = {{kInventoryServiceName, kServiceVersion}, {kServiceName, kServiceVersion}};
-    for (const char* format : {"STANDARD", "HTTP"}) {
-        TcpSettings s = loopback(server.port(), format);
-        ClientConnectionPool anonymous(std::make_shared<TcpTransport>(s));
-        EXPECT_THROW(listServices(&anonymous), AccessError) << format;
-        s.secret = "s3cret";
-        ClientConnectionPool pool(std::make_shared<TcpTransport>(s));
-        EXPECT_EQ(listServices(&pool), both) << format;
+        EXPECT_EQ(listServices(&pool), both);
     }
     // A service without the inventory refuses the request, naming what it serves.
     ClientConnectionPool plain(f.transport(testing::Way::InProcess));
