@@ -348,6 +348,29 @@ void sendRequestMessage(Socket& socket, StreamFormat format, const HttpTarget& t
     socket.write(payload, deadline);
 }
 
+namespace {
+
+// An answer's n bytes, each piece read into place as it arrives: nothing is
+// cleared ahead of the bytes, and the checksum (when asked for) is taken while
+// a piece is still in the cache instead of in a second pass over the answer.
+std::string readAnswer(BufferedReader& in, uint64_t n, Deadline deadline, uint32_t* crc = nullptr) {
+    constexpr uint64_t kPiece = uint64_t{1} << 20;
+    std::string out;
+    out.reserve(static_cast<size_t>(n));
+    uLong sum = crc32(0L, Z_NULL, 0);
+    while (out.size() < n) {
+        const auto take = static_cast<size_t>(std::min<uint64_t>(n - out.size(), kPiece));
+        const size_t at = out.size();
+        out.resize(at + take);
+        in.readExact(out.data() + at, take, deadline);
+        if (crc) sum = crc32(sum, reinterpret_cast<const Bytef*>(out.data() + at), static_cast<uInt>(take));
+    }
+    if (crc) *crc = static_cast<uint32_t>(sum);
+    return out;
+}
+
+}  // namespace
+
 std::string receiveResponseMessage(BufferedReader& in, StreamFormat format, bool verify, Deadline deadline) {
     if (format == StreamFormat::Http) {
         HttpHead head = readHttpHead(in, deadline);
@@ -357,7 +380,7 @@ std::string receiveResponseMessage(BufferedReader& in, StreamFormat format, bool
         if (head.chunked) return readChunked(in, deadline, kMaxAnswer);
         if (!head.contentLength) throw ConnectionError("HTTP answer without Content-Length");
         if (*head.contentLength > kMaxAnswer) throw ConnectionError("HTTP answer too large");
-        return in.readExact(*head.contentLength, deadline);
+        return readAnswer(in, *head.contentLength, deadline);
     }
     char h[kFrameHeader];
     in.readExact(h, kFrameHeader, deadline);
@@ -366,9 +389,10 @@ std::string receiveResponseMessage(BufferedReader& in, StreamFormat format, bool
     uint64_t length = getLE(h + 8, 8);
     uint32_t crc = static_cast<uint32_t>(getLE(h + 16, 4));
     if (length > kMaxAnswer) throw ConnectionError("Answer too large");
-    std::string payload = in.readExact(length, deadline);
-    if (verify && (flags & kChecksumFlag) && crcOf(payload) != crc)
-        throw ConnectionError("The answer was corrupted in transfer (checksum mismatch)");
+    const bool checked = verify && (flags & kChecksumFlag);
+    uint32_t received = 0;
+    std::string payload = readAnswer(in, length, deadline, checked ? &received : nullptr);
+    if (checked && received != crc) throw ConnectionError("The answer was corrupted in transfer (checksum mismatch)");
     return payload;
 }
 
@@ -387,10 +411,10 @@ void readGrowing(BufferedReader& in, std::string& out, uint64_t n, Deadline dead
 }
 
 // Reads the body: the screened start first, then the rest if the screen lets it.
-void readBody(BufferedReader& in, IncomingMessage& msg, uint64_t length, const RequestLimits& limits,
-              const RequestScreen& screen) {
+void readBody(BufferedReader& in, IncomingMessage& msg, uint64_t length, Deadline startBy,
+              const RequestLimits& limits, const RequestScreen& screen) {
     uint64_t first = std::min<uint64_t>(length, kScreenedBytes);
-    readGrowing(in, msg.payload, first, limits.screened);
+    readGrowing(in, msg.payload, first, startBy);
     if (screen && !screen(msg.payload, length)) {
         msg.complete = false;
         return;
@@ -403,7 +427,7 @@ void readBody(BufferedReader& in, IncomingMessage& msg, uint64_t length, const R
 std::optional<IncomingMessage> receiveRequestMessage(Socket& socket, BufferedReader& in, const RequestLimits& limits,
                                                      const RequestScreen& screen) {
     if (!in.waitForData(limits.firstByte)) return std::nullopt;
-    Deadline deadline = limits.screened;
+    Deadline deadline = std::min(limits.screened, std::chrono::steady_clock::now() + limits.readTimeout);
     IncomingMessage msg;
     std::string_view start = in.peek(4, deadline);
     if (start == std::string_view(kMagic, 4)) {
@@ -412,7 +436,7 @@ std::optional<IncomingMessage> receiveRequestMessage(Socket& socket, BufferedRea
         uint32_t flags = static_cast<uint32_t>(getLE(h + 4, 4));
         uint64_t length = getLE(h + 8, 8);
         if (length > limits.maxBytes) throw ConnectionError("Request too large");
-        readBody(in, msg, length, limits, screen);
+        readBody(in, msg, length, deadline, limits, screen);
         msg.checksum = flags & kChecksumFlag;
         if (msg.complete && msg.checksum && crcOf(msg.payload) != static_cast<uint32_t>(getLE(h + 16, 4)))
             throw ConnectionError("Request corrupted in transfer");
@@ -440,7 +464,7 @@ std::optional<IncomingMessage> receiveRequestMessage(Socket& socket, BufferedRea
     }
     bool http10 = head.firstLine.find("HTTP/1.0") != std::string::npos;
     msg.keepAlive = http10 ? head.keepAlive : !head.close;
-    readBody(in, msg, *head.contentLength, limits, screen);
+    readBody(in, msg, *head.contentLength, deadline, limits, screen);
     return msg;
 }
 

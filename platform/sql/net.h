@@ -96,8 +96,9 @@ using RequestScreen = std::function<bool(std::string_view start, uint64_t length
 
 struct RequestLimits {
     Deadline firstByte;                      // until the request starts
-    Deadline screened;                       // until the screen has seen the start
-    std::chrono::milliseconds readTimeout;   // for the rest, once screened
+    Deadline screened;                       // until the screen has seen the start (at most readTimeout
+                                             // after the first byte)
+    std::chrono::milliseconds readTimeout;   // for the start, and for the rest once screened
     uint64_t maxBytes;                       // no request is longer
 };
 

@@ -255,7 +255,6 @@ void QueryServer::serve(Client* client) {
             limits.screened = authenticated ? Deadline::max() : limits.firstByte;
             limits.readTimeout = std::chrono::duration_cast<std::chrono::milliseconds>(options_.ioTimeout);
             limits.maxBytes = std::max(options_.maxRequestBytes, options_.maxStatementBytes);
-            if (authenticated) limits.screened = now + limits.readTimeout;
             std::optional<QueryResponse> refused;
             auto screen = [&](std::string_view start, uint64_t length) {
                 try {
