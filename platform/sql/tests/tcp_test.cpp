@@ -5,9 +5,11 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <future>
 #include <thread>
 
@@ -210,6 +212,64 @@ TEST(QueryServerTest, UnreachableSilentAndLostServersAreReported) {
     TcpSettings bad = loopback(1, "HTTP");
     bad.params = {"KBMMWHTTPPOSTURL=https://relay.example/"};
     EXPECT_THROW(TcpTransport{bad}, SqlError);
+}
+
+// A server answering a STANDARD frame of several megabytes, its checksum
+// right or not: the client checks it as the bytes arrive, piece by piece.
+TEST(QueryServerTest, AnswersCorruptedInTransferAreRefused) {
+    QueryResponse answer;
+    answer.result.fields = {{"NOTE", ds::FieldType::Memo}};
+    answer.result.rows = RowStore(1);
+    for (int i = 0; i < 3000; ++i) answer.result.rows.appendRow({Value(std::string(1000, static_cast<char>('a' + i % 26)))});
+    const std::string payload = encodeWholeResponse(answer);
+    const auto rightCrc = static_cast<uint32_t>(
+        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(payload.data()), static_cast<uInt>(payload.size())));
+    for (const bool corrupted : {false, true}) {
+        SCOPED_TRACE(corrupted ? "corrupted" : "intact");
+        FakeServer server;
+        auto serve = std::async(std::launch::async, [&] {
+            const int fd = server.acceptOne();
+            Socket socket(fd);
+            BufferedReader in(socket);
+            const Deadline deadline = std::chrono::steady_clock::now() + 5s;
+            char head[20];
+            in.readExact(head, sizeof head, deadline);
+            uint64_t length = 0;
+            std::memcpy(&length, head + 8, 8);
+            in.readExact(static_cast<size_t>(length), deadline);
+            std::string frame("KMQ1");
+            auto put = [&](uint64_t v, int bytes) {
+                for (int b = 0; b < bytes; ++b) frame.push_back(static_cast<char>((v >> (8 * b)) & 0xff));
+            };
+            put(1, 4);  // with a checksum
+            put(payload.size(), 8);
+            put(corrupted ? rightCrc ^ 1 : rightCrc, 4);
+            socket.write(frame + payload, deadline);
+            char c;
+            while (socket.readSome(&c, 1, deadline) > 0) {  // until the client hangs up
+            }
+        });
+        {
+            ClientConnectionPool pool(std::make_shared<TcpTransport>(loopback(server.port())));
+            ClientQuery q(&pool);
+            q.setRequestDatabase("HOTEL1");
+            q.setQuery("select NOTE from NOTES");
+            if (corrupted) {
+                try {
+                    q.open();
+                    ADD_FAILURE() << "opened";
+                } catch (const ConnectionError& e) {
+                    EXPECT_NE(std::string(e.what()).find("corrupted"), std::string::npos) << e.what();
+                }
+            } else {
+                q.open();
+                EXPECT_EQ(q.recordCount(), 3000);
+                q.last();
+                EXPECT_EQ(q.fieldByName("NOTE").asString(), std::string(1000, static_cast<char>('a' + 2999 % 26)));
+            }
+        }
+        serve.get();
+    }
 }
 
 TEST(QueryServerTest, PooledConnectionsAreReusedAndReplacedWhenStale) {
