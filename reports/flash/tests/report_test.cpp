@@ -20,6 +20,7 @@
 #include "reports/frame/reports_forms.h"
 #include "reports/frame/routines.h"
 #include "session/my_globals.h"
+#include "session/settings.h"
 #include "tools/sample-data/demo.h"
 
 namespace reports::flash::testing {
@@ -50,6 +51,8 @@ protected:
         MyGlobals::ResetAll();
         reportsUnit().reset();
         MyGlobals::DataFolder = (*demo_ / "data").string() + "/";
+        // The demo's hotel list stores Windows folders; its settings map them here.
+        session::useSettings(session::loadSettings(*demo_ / "program" / session::kSettingsFileName));
         registerFlashRoutines();
         installed_ = std::make_unique<ScreenOverride>(screen);
         xbase::Table hotels((*demo_ / "data").string(), "HOTELS.DBF");
@@ -59,6 +62,7 @@ protected:
     void TearDown() override {
         installed_.reset();
         reportsUnit().reset();
+        session::useSettings(session::defaultSettings());
     }
     wb::Worksheet& sheet() { return screen.workbooks.back()->activeSheet(); }
     std::set<std::string> hotelsOnSheet() {
@@ -118,7 +122,7 @@ TEST_F(FlashForm, CallsOfEachSqlHotelMatchItsTable) {
     int checked = 0;
     for (const THotelEntry& e : entries) {
         if (e.dialect() != "VA1") continue;
-        sql::Database db(e[kHotelAliasPath]);
+        sql::Database db(session::mapStoredPath(e[kHotelAliasPath]));
         const auto rs = db.query("select count(*) from SALECALL where \"DATE\" >= DATE '2024-01-01' and "
                                  "\"DATE\" <= DATE '2024-03-31'");
         int64_t calls = 0;
