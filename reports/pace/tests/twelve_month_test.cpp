@@ -210,6 +210,26 @@ TEST_F(TwelveMonthSheet, BlocksCaptionsAndVariantRows) {
     runTwelveMonthPace(unit, o, app);
     EXPECT_EQ(lastSheet().cells(8, 1).value().toString(), "");
     EXPECT_EQ(lastSheet().cells(12, 1).value().toString(), "(As Of 01-2009)");
+
+    // Regions 01, 02, 02: a page for 01 and one shared by both 02 hotels. With
+    // "Sort By Hotel Name" no page starts between hotels, not even after two.
+    addHotel("H4", Dialect::Xbase, Tables{}, "02");
+    struct Sorted {
+        bool byName;
+        std::vector<int> breaks;  // the last one opens the company page
+        int third;                // first row of the third block
+        std::string a5;
+    };
+    for (const Sorted& c : {Sorted{false, {19, 50}, 38, "Region 01"}, Sorted{true, {43}, 31, ""}}) {
+        o.sortByName = c.byName;
+        unit.SelectedLocCodes = {"H1", "H2", "H4"};
+        runTwelveMonthPace(unit, o, app);
+        wb::Worksheet& s = lastSheet();
+        EXPECT_EQ(s.hPageBreaks(), c.breaks) << c.byName;
+        EXPECT_EQ(s.cells(c.third, 1).value().toString(), "Hotel H4") << c.byName;
+        EXPECT_EQ(s.cells(5, 1).value().toString(), c.a5);
+        EXPECT_EQ(s.cells(c.breaks.back() + 5, 1).value().toString(), "Company Totals");
+    }
 }
 
 }  // namespace
