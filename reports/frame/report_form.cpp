@@ -426,7 +426,10 @@ void ReportForm::pressOk() {
     } catch (...) {
         reports::screen().error(std::current_exception());
     }
-    if (!keepOpen_) endSession(QDialog::Accepted);
+    if (!keepOpen_) return endSession(QDialog::Accepted);
+    // The session has run: a second OK would do nothing, so it is not offered.
+    button("BitBtn1")->setEnabled(false);
+    button("BitBtn2")->setText(QStringLiteral("Close"));
 }
 
 void ReportForm::pressCancel() {

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <memory>
 #include <set>
@@ -272,6 +273,26 @@ TEST_F(Dispatch, RoutinesReadTheOptionsTheUserLeft) {
     };
     OpenReportForm("11");
     EXPECT_EQ(seen, "5/01/02/24/1");
+}
+
+TEST_F(Dispatch, AFormKeptOpenAfterItsRunOffersOnlyClose) {
+    int ran = 0;
+    ScopedRoutine r("TReports", "RunSQL", [&](ReportForm& f, const std::string&) {
+        ++ran;
+        f.keepOpenAfterOk();
+    });
+    bool okEnabled = true;
+    std::string cancelCaption;
+    screen.user = [&](ReportForm& f) {
+        f.pressOk();
+        f.pressOk();  // ignored: the session has ended
+        okEnabled = f.button("BitBtn1")->isEnabled();
+        cancelCaption = f.button("BitBtn2")->text().toStdString();
+    };
+    OpenReportForm("23");
+    EXPECT_EQ(ran, 1);
+    EXPECT_FALSE(okEnabled);
+    EXPECT_EQ(cancelCaption, "Close");
 }
 
 }  // namespace
