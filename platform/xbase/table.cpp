@@ -61,6 +61,7 @@ void Table::Impl::open() {
         }
         cdxPath = findSibling("cdx");
         hasCdx = !cdxPath.empty() && !withoutIndex;
+        indexSkipped = !cdxPath.empty() && withoutIndex;
         if (cdxPath.empty()) cdxPath = dbfPath.parent_path() / siblingName(dbfPath.filename().string(), "cdx");
         if (hasCdx) {
             try {

@@ -86,6 +86,7 @@ struct Table::Impl : MemoSource {
     FileStamp cdxStamp;
     bool cdxDirty = false;
     bool indexMarked = false;  // our changing mark stands in the index file
+    bool indexSkipped = false;  // opened without the index file there is
     std::vector<Expression> tagKeys, tagFors;  // per cdx tag
     int activeTag = -1;
     Expression filter;
@@ -457,7 +458,7 @@ struct Table::Impl : MemoSource {
     // ------------------------------------------------------------ writing helpers
     void requireWritable(const char* what) const {
         if (!writable) fail(std::string("cannot ") + what + ": the table is open read-only");
-        if (withoutIndex) fail(std::string("cannot ") + what + ": the table was opened without its index");
+        if (indexSkipped) fail(std::string("cannot ") + what + ": the table was opened without its index");
         for (const auto& t : cdx.tags())
             if (!t.info.evaluable)
                 fail(std::string("cannot ") + what + ": index tag " + t.info.name + " has an expression this program cannot evaluate ('" +
@@ -576,6 +577,7 @@ struct Table::Impl : MemoSource {
         pendingAppends.clear();
         writtenCount = 0;
         indexMarked = false;
+        indexSkipped = false;
         curPosStale = false;
         cdx = CompoundIndex();
         tagKeys.clear();

@@ -71,7 +71,7 @@ void Table::replaceIndex(const std::vector<TagDefinition>& tags) {
         d.cdx = std::move(fresh);
         d.saveIndex();  // a new file renamed over the old one, readable or not
         d.hasCdx = true;
-        d.withoutIndex = false;
+        d.indexSkipped = false;
         d.setStructuralFlag();
         d.compileTags();
         d.selectTag(d.indexName);
@@ -123,17 +123,19 @@ void renameOver(const std::filesystem::path& from, const std::filesystem::path& 
 // while the memo's is still there. The index is marked first, so it is rebuilt
 // after either.
 bool Table::Impl::finishInterruptedPack() {
+    // The memo's new file is written before the table's, so without the table's
+    // there is nothing to finish (a memo file left alone is overwritten by the next pack).
     std::filesystem::path newDbf = packedName(dbfPath);
+    std::error_code ec;
+    if (!std::filesystem::exists(newDbf, ec)) return false;
+    bool memoLeft = false;
     std::vector<std::filesystem::path> newMemos;
     for (const char* ext : {"fpt", "dbt"}) {
-        auto memoFile = dbfPath.parent_path() / siblingName(dbfPath.filename().string(), ext);
-        if (auto found = findSibling(ext); !found.empty()) memoFile = found;
-        newMemos.push_back(packedName(memoFile));
+        if (auto found = findSibling(ext); !found.empty()) {
+            newMemos.push_back(packedName(found));
+            memoLeft |= std::filesystem::exists(newMemos.back(), ec);
+        }
     }
-    std::error_code ec;
-    bool memoLeft = false;
-    for (const auto& m : newMemos) memoLeft |= std::filesystem::exists(m, ec);
-    if (!memoLeft && !std::filesystem::exists(newDbf, ec)) return false;
     if (!writable) fail("a pack of the table was cut off; open it once with write access to finish it");
     if (memoLeft) {
         for (const auto& m : newMemos) std::filesystem::remove(m, ec);
