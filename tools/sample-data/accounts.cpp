@@ -138,13 +138,14 @@ void writeContacts(Context& ctx) {
     // Values an export must quote or cannot hold in code page 1252, and the
     // ways DONOTEMAIL is spelled besides "Y" and "N".
     struct Awkward {
-        const char *first, *last, *title, *doNotEmail;
+        const char *first, *last, *title, *doNotEmail, *email = nullptr;
     };
     const Awkward awkward[] = {{"Mary", "Smith, Jr.", "Travel Manager", "y"},
                                {"Robert \"Bob\"", "Jones", "Meeting Planner", "YES"},
                                {"Ann", "Lee", "Director\r\nEvents & Meetings", ""},
                                {"Zoë", "Łukasiewicz", "Office Manager", "Y"},
-                               {"Minh", "Nguyễn", "東京 Office", "N"}};
+                               {"Minh", "Nguyễn", "東京 Office", "N"},
+                               {"Pat", "Gray", "100% Incentive Travel", "N", "   "}};
     int k = 0;
     for (const Awkward& c : awkward) {
         const Account& a = ctx.accounts[static_cast<size_t>(k++) % ctx.accounts.size()];
@@ -154,7 +155,7 @@ void writeContacts(Context& ctx) {
         out.set(cLast, std::string(c.last));
         out.set(cTitle, std::string(c.title));
         out.set(cPhone, a.phone);
-        out.set(cEmail, "contact" + std::to_string(k) + "@awkward.example");
+        out.set(cEmail, c.email ? std::string(c.email) : "contact" + std::to_string(k) + "@awkward.example");
         out.set(cNo, std::string(c.doNotEmail));
         out.set(cSid, a.salesId);
         out.set(cSeg, a.segment);

@@ -245,7 +245,7 @@ TEST(Generator, AwkwardContactsUsersAgreementsAndStays) {
     };
 
     std::set<std::string> doNotEmail;
-    bool comma = false, quote = false, lineBreak = false, beyond1252 = false;
+    bool comma = false, quote = false, lineBreak = false, beyond1252 = false, percent = false, blankEmail = false;
     for (auto& c : rows("CONTACTS")) {
         doNotEmail.insert(c["DONOTEMAIL"].toString());
         const std::string text = c["C_FIRST"].toString() + c["C_LAST"].toString() + c["C_TITLE"].toString();
@@ -253,8 +253,11 @@ TEST(Generator, AwkwardContactsUsersAgreementsAndStays) {
         quote |= text.find('"') != std::string::npos;
         lineBreak |= text.find('\n') != std::string::npos;
         beyond1252 |= core::utf8ToCp1252(text).find('?') != std::string::npos;
+        percent |= text.find('%') != std::string::npos;
+        const std::string email = c["EMAIL"].toString();
+        blankEmail |= !email.empty() && email.find_first_not_of(' ') == std::string::npos;
     }
-    EXPECT_TRUE(comma && quote && lineBreak && beyond1252);
+    EXPECT_TRUE(comma && quote && lineBreak && beyond1252 && percent && blankEmail);
     for (const char* spelling : {"y", "Y", "YES", ""}) EXPECT_TRUE(doNotEmail.count(spelling)) << spelling;
 
     std::map<std::string, core::Date> lastLogIn;
