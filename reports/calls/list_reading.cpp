@@ -7,16 +7,6 @@
 
 namespace reports::calls {
 
-void reopen(sql::ClientQuery& q, std::string statement) {
-    q.close();
-    q.setQuery(std::move(statement));
-    q.open();
-}
-
-FieldReader::FieldReader(ds::Dataset& data, std::initializer_list<const char*> names) : data_(data) {
-    for (const char* n : names) at_.push_back(data.fieldByName(n).index());
-}
-
 void TextLookup::add(const core::Value& key, std::string text) {
     if (key.isNull()) return;
     texts_.try_emplace(key.toString(), std::move(text));
@@ -45,15 +35,6 @@ TextLookup codeDescriptions(ds::Dataset& codes, const char* codeField, const cha
     FieldReader f(codes, {codeField, descriptionField});
     for (codes.first(); !codes.eof(); codes.next()) descriptions.add(f.value(0), f.text(1));
     return descriptions;
-}
-
-void readingHotel(const HotelStep& hotel, const std::string& what, const std::function<void()>& read) {
-    try {
-        read();
-    } catch (const std::exception& e) {
-        throw std::runtime_error("Cannot read " + what + " of hotel " + hotel.code + " (" + hotel.name +
-                                 "): " + e.what());
-    }
 }
 
 void requireDates(core::Date from, core::Date to, const std::string& report) {

@@ -2,6 +2,7 @@
 
 #include "platform/core/files.h"
 #include "platform/xbase/table.h"
+#include "reports/frame/reading/field_reader.h"
 
 namespace reports::calls {
 
@@ -14,35 +15,24 @@ constexpr std::initializer_list<const char*> kGoalColumns = {"SALES_ID", "HOT_CO
 constexpr std::initializer_list<const char*> kCallTypeColumns = {"SALE_CODE", "POINTS"};
 constexpr std::initializer_list<const char*> kCallColumns = {"SALES_ID", "CALL_TYPE"};
 
-// Column positions looked up once per table (a missing column throws naming it).
-struct Columns {
-    explicit Columns(ds::Dataset& d, std::initializer_list<const char*> names) : data(d) {
-        for (const char* n : names) at.push_back(d.fieldByName(n).index());
-    }
-    std::string text(size_t i) const { return data.value(at[i]).toString(); }
-    double number(size_t i) const { return data.value(at[i]).toDouble(); }
-    ds::Dataset& data;
-    std::vector<int> at;
-};
-
 void readGoals(ds::Dataset& d, HotelCallFacts& facts) {
-    Columns c(d, kGoalColumns);
+    FieldReader c(d, kGoalColumns);
     for (d.first(); !d.eof(); d.next())
         facts.goals.push_back({c.text(0), c.text(1), c.text(2), c.number(3), c.number(4)});
 }
 
 void readCallTypes(ds::Dataset& d, HotelCallFacts& facts) {
-    Columns c(d, kCallTypeColumns);
+    FieldReader c(d, kCallTypeColumns);
     for (d.first(); !d.eof(); d.next()) facts.addCallTypePoints(c.text(0), c.number(1));
 }
 
 void readSalesPeople(ds::Dataset& d, HotelCallFacts& facts) {
-    Columns c(d, kSalesPersonColumns);
+    FieldReader c(d, kSalesPersonColumns);
     for (d.first(); !d.eof(); d.next()) facts.addSalesPerson(c.text(0), c.text(1), c.text(2));
 }
 
 void readCalls(ds::Dataset& d, HotelCallFacts& facts) {
-    Columns c(d, kCallColumns);
+    FieldReader c(d, kCallColumns);
     for (d.first(); !d.eof(); d.next()) facts.countCall(c.text(0), c.text(1));
 }
 
