@@ -113,6 +113,29 @@ TEST_F(MonthToDate, BudgetFileMissingAndHotelsWithoutSnapshotTable) {
     EXPECT_EQ(run.company.hotelsProcessed, 3);
 }
 
+TEST_F(MonthToDate, OnlyAFolderOfSeveralHotelsIsFilteredByCode) {
+    Tables t;
+    t.dailyrm = {night("OLD", day(2010, 5, 1), "E", "D", 10, 100), night("H2", day(2010, 5, 1), "E", "D", 20, 200),
+                 night("H3", day(2010, 5, 1), "E", "D", 40, 400)};
+    t.sgbud = {budget("OLD", 2010, "G", 1, 10)};
+    t.pacerms = {snapshot("OLD", "01", "2009", "GROSS", 0)};
+    addDatabase("ONE", Dialect::Xbase, t, {"H1"});        // one hotel: every row is its own
+    addDatabase("TWO", Dialect::Xbase, t, {"H2", "H3"});  // two: each reads its code only
+    unit.SelectedLocCodes = {"H1", "H2", "H3"};
+    const PaceRun run = gatherMonthToDatePace(unit, options());
+    ASSERT_EQ(run.hotels.size(), 3u);
+    struct Expect {
+        int64_t may, budget;
+        const char* mark;
+    };
+    const Expect expected[] = {{70, 78, "N"}, {20, 0, "Y"}, {40, 0, "Y"}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(run.hotels[i].shown.rooms[5], expected[i].may) << i;
+        EXPECT_EQ(run.hotels[i].budget.rooms[13], expected[i].budget) << i;
+        EXPECT_EQ(run.hotels[i].lastYearMark, expected[i].mark) << i;
+    }
+}
+
 TEST_F(MonthToDate, SheetBlocksRegionsAndCompanyRows) {
     addHotel("H1", Dialect::Xbase, Tables{}, "01");
     addHotel("H2", Dialect::Xbase, Tables{}, "02");
