@@ -146,8 +146,8 @@ TEST_F(Consumption, NetGrossPickUpAndGuardedRates) {
 
 TEST_F(Consumption, StatusGoalsBySegmentAndTransientRooms) {
     const Tables tables = {
-        {"DAILYRM", {block("AB", day(2024, 6, 3), 10), block("AB", day(2024, 6, 4), 20, "T"),
-                     block("AB", day(2024, 6, 5), 40, "P")}},
+        {"DAILYRM", {block("ZZ", day(2023, 6, 3), 5), block("AB", day(2024, 6, 3), 10),
+                     block("AB", day(2024, 6, 4), 20, "T"), block("AB", day(2024, 6, 5), 40, "P")}},
         {"CGOALS", {goal("AB", "G", "GRP", 10), goal("AB", "G", "CORP", 20), goal("AB", "I", "TRN", 30)}},
         {"SALES", {sale("AB", day(2024, 6, 8), 3, "I"), sale("AB", day(2024, 6, 9), 4, "G"),
                    sale("EF", day(2024, 6, 9), 4, "G")}}};
@@ -162,7 +162,11 @@ TEST_F(Consumption, StatusGoalsBySegmentAndTransientRooms) {
                         {StatusRestriction::DefinitesOnly, 10}};
         for (const auto& s : statuses) {
             options.status = s.status;
-            EXPECT_EQ(gather({code})[0](Cm::BlkRms, 6), s.rooms);
+            const auto rows = gather({code});
+            EXPECT_EQ(rows[0](Cm::BlkRms, 6), s.rooms);
+            // ZZ's definite block lies in another year: no row, and AB opens the hotel.
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_EQ(rows[0].salesId, "AB");
         }
         options.status = StatusRestriction::None;
 
