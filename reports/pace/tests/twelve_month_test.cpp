@@ -155,6 +155,40 @@ INSTANTIATE_TEST_SUITE_P(BothDialects, TwelveMonth, ::testing::Values(Dialect::S
 
 class TwelveMonthSheet : public PaceFixture {};
 
+// A hotel other than "VA1" is taken only with PACERMS.DBF in its folder (else
+// zeros, no mark); of those only "ADS" is read, another dialect keeps zeros
+// marked calculated. Every hotel counts.
+TEST_F(TwelveMonthSheet, OnlyAdsFoldersAreReadOtherDialectsAreMarkedCalculated) {
+    struct Case {
+        const char* code;
+        const char* dialect;
+        bool marker;
+        int64_t rooms;
+        const char* mark;
+    };
+    const Case cases[] = {{"A1", "ADS", true, 10, "Y"}, {"A2", "ADS", false, 0, ""}, {"T1", "ADT", true, 0, "Y"},
+                          {"T2", "ADT", false, 0, ""}};
+    for (const Case& c : cases) {
+        Tables t;
+        t.dailyrm = {night(c.code, day(2010, 4, 1), "E", "D", 10, 100)};
+        t.withPaceRms = c.marker;
+        addHotel(c.code, Dialect::Xbase, t);
+        unit.HotelList.back()[kHotelDialect] = c.dialect;
+    }
+    TwelveMonthOptions o;
+    o.beginMonthText = o.paceMonthText = "01";
+    o.year = o.paceYear = 2010;
+    o.net = false;
+    unit.SelectedLocCodes = {"A1", "A2", "T1", "T2"};
+    const PaceRun run = gatherTwelveMonthPace(unit, o);
+    ASSERT_EQ(run.hotels.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(run.hotels[i].shown.rooms[4], cases[i].rooms) << cases[i].code;
+        EXPECT_EQ(run.hotels[i].lastYearMark, cases[i].mark) << cases[i].code;
+    }
+    EXPECT_EQ(run.company.hotelsProcessed, 4);
+}
+
 TEST_F(TwelveMonthSheet, BlocksCaptionsAndVariantRows) {
     addHotel("H1", Dialect::Xbase, Tables{}, "01");
     addHotel("H2", Dialect::Xbase, Tables{}, "02");
