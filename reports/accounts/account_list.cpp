@@ -28,9 +28,9 @@ void readHotel(const HotelStep& hotel, sql::ClientQuery& qAccounts, sql::ClientQ
         rows.push_back(noAccountsRow(hotel.name));
         return;
     }
-    Columns c(qAccounts, {"FILE_CODE", "SALES_ID", "ACCT_NAME", "SEGMENT", "MODIFIED"});
-    std::unique_ptr<Columns> address;
-    if (withAddress) address = std::make_unique<Columns>(qAccounts, std::initializer_list<const char*>{
+    FieldReader c(qAccounts, {"FILE_CODE", "SALES_ID", "ACCT_NAME", "SEGMENT", "MODIFIED"});
+    std::unique_ptr<FieldReader> address;
+    if (withAddress) address = std::make_unique<FieldReader>(qAccounts, std::initializer_list<const char*>{
                                                                         "ADDR1", "CITY", "STATE", "PHONE", "SOURCE"});
     for (qAccounts.first(); !qAccounts.eof(); qAccounts.next()) {
         AccountListRow r;

@@ -11,21 +11,11 @@ Progress formProgress(ReportForm& form) {
     return [&form](const std::string& label, const std::string& text) { form.setProgress(label, text); };
 }
 
-void reopen(sql::ClientQuery& q, std::string statement) {
-    q.close();
-    q.setQuery(std::move(statement));
-    q.open();
-}
-
-Columns::Columns(ds::Dataset& data, std::initializer_list<const char*> names) : data_(data) {
-    for (const char* n : names) at_.push_back(data.fieldByName(n).index());
-}
-
 bool isKey(const std::string& key) { return !core::trimmed(key).empty(); }
 
 SalesPeople SalesPeople::read(ds::Dataset& mastPer) {
     SalesPeople people;
-    Columns c(mastPer, {"SALES_ID", "SFIRST", "SLAST"});
+    FieldReader c(mastPer, {"SALES_ID", "SFIRST", "SLAST"});
     for (mastPer.first(); !mastPer.eof(); mastPer.next()) {
         const std::string id = c.text(0);
         if (!isKey(id)) continue;
@@ -46,12 +36,7 @@ void forEachHotel(UnitState& unit, HotelSession& session, const std::string& rou
         if (before && !before(code)) continue;
         const HotelStep hotel = ConnectToHotel(unit, session, routine, code, queries);
         if (!hotel.process) continue;
-        try {
-            read(hotel);
-        } catch (const std::exception& e) {
-            throw std::runtime_error("Cannot read " + what + " of hotel " + hotel.code + " (" + hotel.name +
-                                     "): " + e.what());
-        }
+        readingHotel(hotel, what, [&] { read(hotel); });
     }
 }
 

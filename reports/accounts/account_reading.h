@@ -1,11 +1,10 @@
 #pragma once
 // What the account and contact reports share when they read hotels: the walk
-// over the ticked hotels through the connection step, statements run on a
-// client query, fields taken by name, the sales person look-up and the stable
-// byte-wise sort of their lists.
+// over the ticked hotels through the connection step and the sales person
+// look-up (statements, fields, read errors and list order come from the
+// frame's reading helpers).
 
 #include <functional>
-#include <numeric>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -13,6 +12,9 @@
 #include "platform/dataset/dataset.h"
 #include "platform/sql/client_query.h"
 #include "reports/frame/connect/hotel_connection.h"
+#include "reports/frame/reading/field_reader.h"
+#include "reports/frame/reading/hotel_reads.h"
+#include "reports/frame/reading/stable_order.h"
 #include "reports/frame/unit_state.h"
 
 namespace reports {
@@ -24,23 +26,6 @@ namespace reports::accounts {
 // Sets a progress label of the form ("Label91", text); empty without a form.
 using Progress = std::function<void(const std::string& label, const std::string& text)>;
 Progress formProgress(ReportForm& form);
-
-// Close, new statement text, open.
-void reopen(sql::ClientQuery& q, std::string statement);
-
-// Field positions of a record set taken once by name; a missing field throws
-// naming it.
-class Columns {
-public:
-    Columns(ds::Dataset& data, std::initializer_list<const char*> names);
-    core::Value value(size_t i) const { return data_.value(at_[i]); }
-    // The field's text: a date in the short date format, a null empty.
-    std::string text(size_t i) const { return value(i).toString(); }
-
-private:
-    ds::Dataset& data_;
-    std::vector<int> at_;
-};
 
 // Sales person names by SALES_ID as MASTPER holds them: the first row of an id
 // wins; an empty id names nobody.
@@ -68,21 +53,6 @@ void forEachHotel(UnitState& unit, HotelSession& session, const std::string& rou
                   const std::function<void(const HotelStep&)>& read, const BeforeHotel& before = {});
 // A `before` that shows the code in a progress label.
 BeforeHotel showCode(const Progress& progress, const std::string& label);
-
-// Orders `items` by a text key compared byte by byte; equal keys keep their order.
-template <class T, class KeyOf>
-void stableSortByKey(std::vector<T>& items, KeyOf keyOf) {
-    std::vector<std::string> keys;
-    keys.reserve(items.size());
-    for (const T& item : items) keys.push_back(keyOf(item));
-    std::vector<size_t> order(items.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
-    std::vector<T> sorted;
-    sorted.reserve(items.size());
-    for (size_t i : order) sorted.push_back(std::move(items[i]));
-    items = std::move(sorted);
-}
 
 // An empty date edit reads as the zero date, 30 December 1899.
 core::Date orZeroDate(core::Date d);

@@ -13,7 +13,7 @@ std::vector<HotelLine> gatherAccountStats(UnitState& unit, core::Date traceDate)
     std::vector<HotelLine> lines;
     forEachHotel(unit, session, "AccountStats", {&qAccounts}, "the accounts", [&](const HotelStep& hotel) {
         reopen(qAccounts, unit.SqlPrefix + "Select AcctStatus, Last_Call, Next_Trace From Account ");
-        Columns c(qAccounts, {"ACCTSTATUS", "NEXT_TRACE"});
+        FieldReader c(qAccounts, {"ACCTSTATUS", "NEXT_TRACE"});
         int64_t accounts = 0, traces = 0, inactive = 0;
         for (qAccounts.first(); !qAccounts.eof(); qAccounts.next()) {
             ++accounts;

@@ -45,7 +45,7 @@ const char* const kSaved = "Contacts Saved!";
 // FILE_CODE -> WEBSITE of the first account with that code; empty codes left out.
 std::unordered_map<std::string, std::string> websites(ds::Dataset& accounts) {
     std::unordered_map<std::string, std::string> out;
-    Columns c(accounts, {"FILE_CODE", "WEBSITE"});
+    FieldReader c(accounts, {"FILE_CODE", "WEBSITE"});
     for (accounts.first(); !accounts.eof(); accounts.next()) {
         const std::string code = c.text(0);
         if (isKey(code)) out.try_emplace(code, c.text(1));
@@ -118,9 +118,9 @@ std::vector<ContactRecord> gatherQuickSave(UnitState& unit, const QuickSaveOptio
                 sites = websites(qAccount);
             }
             reopen(qContacts, statement);
-            Columns c(qContacts, {"FILE_CODE", "C_SAL", "C_FIRST", "C_LAST", "ACCT_NAME", "EMAIL", "DONOTEMAIL"});
-            std::unique_ptr<Columns> address;
-            if (o.includeAddress) address = std::make_unique<Columns>(qContacts, kAddressColumns);
+            FieldReader c(qContacts, {"FILE_CODE", "C_SAL", "C_FIRST", "C_LAST", "ACCT_NAME", "EMAIL", "DONOTEMAIL"});
+            std::unique_ptr<FieldReader> address;
+            if (o.includeAddress) address = std::make_unique<FieldReader>(qContacts, kAddressColumns);
             for (qContacts.first(); !qContacts.eof(); qContacts.next()) {
                 if (o.withEmailOnly && c.text(5).empty()) continue;
                 ContactRecord r;

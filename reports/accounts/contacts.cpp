@@ -11,7 +11,7 @@ namespace reports::accounts {
 
 namespace {
 
-// Columns of the contact list, B to P, as the statement names them.
+// FieldReader of the contact list, B to P, as the statement names them.
 const std::initializer_list<const char*> kListFields = {"C_SAL",  "C_FIRST", "C_LAST", "C_TITLE", "ACCT_NAME",
                                                          "EMAIL",  "DONOTEMAIL", "ADDR1", "ADDR2", "CITY",
                                                          "STATE",  "ZIP",     "C_PHONE", "SALES_ID", "SEGMENT"};
@@ -32,7 +32,7 @@ std::vector<HotelLine> gatherContactCounts(UnitState& unit) {
     std::vector<HotelLine> lines;
     forEachHotel(unit, session, "CountContacts", {&qContacts}, "the contacts", [&](const HotelStep& hotel) {
         reopen(qContacts, unit.SqlPrefix + "Select Email From Contacts ");
-        Columns c(qContacts, {"EMAIL"});
+        FieldReader c(qContacts, {"EMAIL"});
         int64_t contacts = 0, withEmail = 0;
         for (qContacts.first(); !qContacts.eof(); qContacts.next()) {
             ++contacts;
@@ -87,7 +87,7 @@ std::vector<HotelLine> gatherContactList(UnitState& unit, const ContactListOptio
     std::vector<HotelLine> lines;
     forEachHotel(unit, session, "ListContacts", {&qContacts}, "the contacts", [&](const HotelStep& hotel) {
         reopen(qContacts, statement);
-        Columns c(qContacts, kListFields);
+        FieldReader c(qContacts, kListFields);
         for (qContacts.first(); !qContacts.eof(); qContacts.next()) {
             if (o.withEmailOnly && c.text(kEmail).empty()) continue;
             HotelLine line{hotel.name, {}};

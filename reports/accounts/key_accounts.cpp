@@ -42,7 +42,7 @@ struct AccountTable {
     }
     void addAccounts(const HotelStep& hotel, ds::Dataset& accounts, bool withNotes, int64_t total,
                      int64_t lyTotal) {
-        Columns c(accounts, {"CORP_NO", "ACCT_NAME", "MEMO"});
+        FieldReader c(accounts, {"CORP_NO", "ACCT_NAME", "MEMO"});
         for (accounts.first(); !accounts.eof(); accounts.next()) {
             const int64_t rowNo = static_cast<int64_t>(rows.size()) + 1;
             KeyAccountRow& r = append(hotel);
@@ -73,7 +73,7 @@ struct SalesRow {
 std::vector<SalesRow> readSales(ds::Dataset& sales, int64_t& total) {
     std::vector<SalesRow> rows;
     total = 0;
-    Columns c(sales, {"LOCCODE", "CORP_NO", "ROOMS", "RMREV"});
+    FieldReader c(sales, {"LOCCODE", "CORP_NO", "ROOMS", "RMREV"});
     for (sales.first(); !sales.eof(); sales.next()) {
         rows.push_back({c.text(0), c.text(1), c.value(2).toInt(), c.value(3).toDouble()});
         total += rows.back().rooms;

@@ -35,7 +35,7 @@ void copyHotel(const HotelStep& hotel, const std::string& folder, xbase::Table& 
     const SalesPeople people = SalesPeople::read(mastPer);
     xbase::Table accounts(folder, "account.dbf");
     accounts.open();
-    Columns texts(accounts, kCopiedTexts), dates(accounts, kCopiedDates), numbers(accounts, kCopiedNumbers);
+    FieldReader texts(accounts, kCopiedTexts), dates(accounts, kCopiedDates), numbers(accounts, kCopiedNumbers);
     const int locCode = master.fieldIndex("LOCCODE"), locName = master.fieldIndex("LOCNAME"),
               salesName = master.fieldIndex("SALES_NAME");
     std::vector<int> textAt, dateAt, numberAt;
@@ -115,7 +115,7 @@ void writeMasterAccountSheet(wb::Worksheet& s, const fs::path& folder, core::Dat
     xbase::Table master(folder.string(), masterTable().xbaseFileName());
     master.setIndexName("ACCT_NAME");
     master.open();
-    Columns c(master, {"ACCT_NAME", "LOCNAME"});
+    FieldReader c(master, {"ACCT_NAME", "LOCNAME"});
     int row = 5;
     std::string previous;
     for (master.first(); !master.eof(); master.next()) {

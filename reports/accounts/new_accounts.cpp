@@ -29,7 +29,7 @@ struct Production {
 // another hotel code, so rows of a later hotel of a shared database are not added.
 std::unordered_map<std::string, Production> firstRunSums(ds::Dataset& sales) {
     std::unordered_map<std::string, Production> sums;
-    Columns c(sales, {"LOCCODE", "CORP_NO", "ROOMS", "RMREV"});
+    FieldReader c(sales, {"LOCCODE", "CORP_NO", "ROOMS", "RMREV"});
     Production* run = nullptr;
     std::string previousLoc, previousCorp;
     bool first = true;
@@ -68,7 +68,7 @@ void readHotel(const HotelStep& hotel, sql::ClientQuery& qAccounts, sql::ClientQ
     if (qAccounts.recordCount() == 0 && qContacts.recordCount() == 0) rows.push_back(noNewsRow(hotel.name));
 
     const auto sums = firstRunSums(qSales);
-    Columns a(qAccounts, {"CORP_NO", "SALES_ID", "ACCT_NAME", "SEGMENT", "MODIFIED"});
+    FieldReader a(qAccounts, {"CORP_NO", "SALES_ID", "ACCT_NAME", "SEGMENT", "MODIFIED"});
     for (qAccounts.first(); !qAccounts.eof(); qAccounts.next()) {
         const std::string name = a.text(2);
         if (name.empty()) continue;
@@ -90,7 +90,7 @@ void readHotel(const HotelStep& hotel, sql::ClientQuery& qAccounts, sql::ClientQ
         rows.push_back(std::move(r));
     }
     if (o.accountsOnly) return;
-    Columns c(qContacts, {"SALES_ID", "ACCT_NAME", "C_FIRST", "C_LAST", "C_TITLE", "SEGMENT", "ADDED"});
+    FieldReader c(qContacts, {"SALES_ID", "ACCT_NAME", "C_FIRST", "C_LAST", "C_TITLE", "SEGMENT", "ADDED"});
     for (qContacts.first(); !qContacts.eof(); qContacts.next()) {
         NewItemRow r;
         r.hotel = hotel.name;

@@ -17,7 +17,7 @@ const std::initializer_list<const char*> kStatColumns = {"LAST_CALL", "NEXT_TRAC
 // Key -> value of the first row of each key (rows come latest first).
 void firstByKey(ds::Dataset& rows, const char* keyField, const char* dateField,
                 std::unordered_map<std::string, core::Date>& out) {
-    Columns c(rows, {keyField, dateField});
+    FieldReader c(rows, {keyField, dateField});
     for (rows.first(); !rows.eof(); rows.next()) {
         const std::string key = c.text(0);
         if (isKey(key)) out.try_emplace(key, c.value(1).toDate());
@@ -54,7 +54,7 @@ StatisticsSources::StatisticsSources(ds::Dataset& calls, ds::Dataset& traces, ds
     firstByKey(calls, "FILE_CODE", "DATE", lastCall_);
     firstByKey(traces, "FILE_CODE", "TRACE_DATE", nextTrace_);
     const core::Date yearStart = core::Date::fromYmd(today.year(), 1, 1);
-    Columns c(sales, {"CORP_NO", "DATE", "ROOMS", "RMREV"});
+    FieldReader c(sales, {"CORP_NO", "DATE", "ROOMS", "RMREV"});
     Booking* walking = nullptr;  // the key whose year-to-date walk is still going
     std::string previous;
     for (sales.first(); !sales.eof(); sales.next()) {
@@ -127,7 +127,7 @@ int RebuildStats(UnitState& unit, HotelSession& session, const HotelStep& hotel,
 
     show(progress, "Label68", "Posting Account Stats...");
     const StatisticsSources sources(qSaleCall, qTraces, qSales, today);
-    Columns keys(qAccount, {"FILE_CODE", "CORP_NO"});
+    FieldReader keys(qAccount, {"FILE_CODE", "CORP_NO"});
     std::vector<int> at;
     for (const char* name : kStatColumns) at.push_back(qAccount.fieldByName(name).index());
     RowRewrite rewrite(qAccount, "SGUID");
