@@ -8,16 +8,6 @@
 
 namespace reports::groups {
 
-void runStatement(sql::ClientQuery& q, std::string statement) {
-    q.close();
-    q.setQuery(std::move(statement));
-    q.open();
-}
-
-Fields::Fields(ds::Dataset& data, std::initializer_list<const char*> names) : data_(data) {
-    for (const char* n : names) at_.push_back(data.fieldByName(n).index());
-}
-
 bool isEmptyKey(std::string_view key) {
     return std::all_of(key.begin(), key.end(), [](char c) { return c == ' '; });
 }
@@ -46,15 +36,6 @@ bool readsOnly(const std::string& statement, const std::string& report) {
     } catch (const std::invalid_argument& e) {
         screen().message("The condition typed for the " + report + " was refused. " + e.what());
         return false;
-    }
-}
-
-void readHotel(const HotelStep& hotel, std::string_view what, const std::function<void()>& read) {
-    try {
-        read();
-    } catch (const std::exception& e) {
-        throw std::runtime_error("Cannot read " + std::string(what) + " of hotel " + hotel.code + " (" + hotel.name +
-                                 "): " + e.what());
     }
 }
 

@@ -19,14 +19,14 @@ constexpr int kArrivalWindowDays = 60;
 
 KeyedTexts readLostCodes(ds::Dataset& codes) {
     KeyedTexts descriptions;
-    Fields f(codes, {"LOST_CODE", "LOST_DESC"});
+    FieldReader f(codes, {"LOST_CODE", "LOST_DESC"});
     for (codes.first(); !codes.eof(); codes.next()) descriptions.add(f.text(0), core::trimmed(f.text(1)));
     return descriptions;
 }
 
 KeyedTexts readGroupEmails(ds::Dataset& groups) {
     KeyedTexts emails;
-    Fields f(groups, {"EVENT_NO", "EMAIL"});
+    FieldReader f(groups, {"EVENT_NO", "EMAIL"});
     for (groups.first(); !groups.eof(); groups.next()) emails.add(f.text(0), f.text(1));
     return emails;
 }
@@ -43,7 +43,7 @@ LostRow placeholder(const std::string& hotel) {
 
 void appendLost(ds::Dataset& lost, const std::string& hotel, const KeyedTexts& codes, const KeyedTexts& emails,
                 std::vector<LostRow>& rows) {
-    Fields f(lost, {"SALES_ID", "ACCT_NAME", "EVENT_NO", "LOST_CODE", "ROOMS", "ADR", "RM_REV", "FOOD_REV",
+    FieldReader f(lost, {"SALES_ID", "ACCT_NAME", "EVENT_NO", "LOST_CODE", "ROOMS", "ADR", "RM_REV", "FOOD_REV",
                     "BEV_REV", "RM_RENT", "DATE", "ARR_DATE", "DEP_DATE", "C_FIRST", "C_LAST", "PHONE", "EMAIL"});
     for (lost.first(); !lost.eof(); lost.next()) {
         LostRow r;
@@ -54,12 +54,12 @@ void appendLost(ds::Dataset& lost, const std::string& hotel, const KeyedTexts& c
         r.lostCode = f.text(3);
         const std::string* description = codes.find(r.lostCode);
         r.description = description ? *description : std::string("Unknown Code");
-        r.rooms = f[4].toInt();
+        r.rooms = f.value(4).toInt();
         r.rate = core::Value(f.text(5));
-        r.roomRevenue = f[6].toInt();
-        r.food = f[7].toInt();
-        r.beverage = f[8].toInt();
-        r.rent = f[9].toInt();
+        r.roomRevenue = f.value(6).toInt();
+        r.food = f.value(7).toInt();
+        r.beverage = f.value(8).toInt();
+        r.rent = f.value(9).toInt();
         r.lostOn = f.text(10);
         r.arrival = f.text(11);
         r.departure = f.text(12);
@@ -141,14 +141,14 @@ std::vector<LostRow> gatherLostBusiness(UnitState& unit, const LostBusinessOptio
         if (progress) progress(code);
         const HotelStep hotel = ConnectToHotel(unit, session, "LostBus", code, {&qLostBus, &qLostCode, &qGroups});
         if (!hotel.process) continue;
-        readHotel(hotel, "the lost business", [&] {
-            runStatement(qLostBus, statements.lostBus);
+        readingHotel(hotel, "the lost business", [&] {
+            reopen(qLostBus, statements.lostBus);
             if (qLostBus.isEmpty()) {
                 rows.push_back(placeholder(hotel.name));
                 return;
             }
-            runStatement(qLostCode, statements.lostCodes);
-            runStatement(qGroups, statements.groups);
+            reopen(qLostCode, statements.lostCodes);
+            reopen(qGroups, statements.groups);
             appendLost(qLostBus, hotel.name, readLostCodes(qLostCode), readGroupEmails(qGroups), rows);
         });
     }

@@ -27,12 +27,12 @@ bool within(core::Date d, core::Date from, core::Date to) { return !d.isNull() &
 
 std::unordered_map<std::string, CateringSums> cateringByEvent(ds::Dataset& catering) {
     std::unordered_map<std::string, CateringSums> sums;
-    Fields f(catering, {"EVENT_NO", "FOOD_REV", "BEV_REV", "RENT_REV", "AFOOD_REV", "ABEV_REV", "ARENT_REV"});
+    FieldReader f(catering, {"EVENT_NO", "FOOD_REV", "BEV_REV", "RENT_REV", "AFOOD_REV", "ABEV_REV", "ARENT_REV"});
     for (catering.first(); !catering.eof(); catering.next()) {
         const std::string event = f.text(0);
         if (isEmptyKey(event)) continue;
         CateringSums& s = sums.try_emplace(event, CateringSums{}).first->second;
-        for (size_t i = 0; i < 6; ++i) s[i] += f[i + 1].toDouble();
+        for (size_t i = 0; i < 6; ++i) s[i] += f.value(i + 1).toDouble();
     }
     return sums;
 }
@@ -44,18 +44,18 @@ void appendHotelGroups(ds::Dataset& groups, const NewGroupsOptions& o, const Hot
         kSales, kFile, kBook, kAcct, kEvent, kFirst, kLast, kPhone, kEmail, kCancel, kCanCode, kStatus, kSegment,
         kBooked, kDef, kArr, kDep, kPick, kActRev, kRooms, kRoomRev, kCount
     };
-    Fields f(groups, {"SALES_ID", "FILE_CODE", "BOOK_NAME", "ACCT_NAME", "EVENT_NO", "CON1_FIRST", "CON1_LAST",
+    FieldReader f(groups, {"SALES_ID", "FILE_CODE", "BOOK_NAME", "ACCT_NAME", "EVENT_NO", "CON1_FIRST", "CON1_LAST",
                       "CON1_PHONE", "EMAIL", "CANCEL", "CAN_CODE", "STATUS", "SEGMENT", "BOOK_DATE", "DEFDATE",
                       "ARR_DATE", "DEP_DATE", "PICK_UP", "ACT_RM_REV", o.netRooms ? "WASH_RMS" : "RM_BLOCK",
                       o.netRooms ? "NET_RM_REV" : "EST_RM_REV"});
     static_assert(kCount == 21);
-    std::optional<Fields> address;
+    std::optional<FieldReader> address;
     if (o.contactInfo) address.emplace(groups, std::initializer_list<const char*>{"ADDR1", "CITY", "STATE", "ZIP"});
 
     int read = 0;
     for (groups.first(); !groups.eof() && read < o.rowLimit(); groups.next()) {
         ++read;
-        const core::Date arrival = f[kArr].toDate();
+        const core::Date arrival = f.value(kArr).toDate();
         if (o.arrivalRangeGiven() && !within(arrival, o.arrivalFrom, o.arrivalTo)) continue;
         NewGroupRow r;
         r.hotelName = hotel.name;
@@ -68,18 +68,18 @@ void appendHotelGroups(ds::Dataset& groups, const NewGroupsOptions& o, const Hot
         r.bookName = f.text(kBook);
         r.statusWord = statusWord(f.text(kStatus));
         r.segment = f.text(kSegment);
-        const core::Value booked = f[kBooked];
+        const core::Value booked = f.value(kBooked);
         if (o.kind == DateKind::Booked && !within(booked.toDate(), o.bookedFrom, o.bookedTo))
             r.shownDate = f.text(kDef);
         else
             r.shownDate = booked.toString();
         r.arrivalDate = f.text(kArr);
         r.departureDate = f.text(kDep);
-        const core::Value rooms = f[kRooms], roomRevenue = f[kRoomRev];
+        const core::Value rooms = f.value(kRooms), roomRevenue = f.value(kRoomRev);
         r.rooms = rooms.toString();
         r.roomRevenue = roomRevenue.toString();
         r.adr = rate(roomRevenue, rooms);
-        const core::Value pickUp = f[kPick], actual = f[kActRev];
+        const core::Value pickUp = f.value(kPick), actual = f.value(kActRev);
         r.pickUp = core::Value(pickUp.toInt());
         r.actualRevenue = core::Value(actual.toDouble());
         r.actualAdr = rate(actual, pickUp);
@@ -127,19 +127,19 @@ void orderNewGroupRows(std::vector<NewGroupRow>& rows, GroupOrder order) {
     const auto hotel = [](const NewGroupRow& r) { return r.region + r.sortOrder + r.hotelName; };
     switch (order) {
         case GroupOrder::SalesPersonStatus:
-            orderByText(rows, [&](const NewGroupRow& r) { return hotel(r) + r.salesPersonName + r.statusWord; });
+            stableSortByKey(rows, [&](const NewGroupRow& r) { return hotel(r) + r.salesPersonName + r.statusWord; });
             break;
         case GroupOrder::StatusSalesPerson:
-            orderByText(rows, [&](const NewGroupRow& r) { return hotel(r) + r.statusWord + r.salesPersonName; });
+            stableSortByKey(rows, [&](const NewGroupRow& r) { return hotel(r) + r.statusWord + r.salesPersonName; });
             break;
         case GroupOrder::ArrivalDate:
-            orderByText(rows, [&](const NewGroupRow& r) { return hotel(r) + r.arrivalDate; });
+            stableSortByKey(rows, [&](const NewGroupRow& r) { return hotel(r) + r.arrivalDate; });
             break;
         case GroupOrder::AccountOnly:
-            orderByText(rows, [](const NewGroupRow& r) { return r.accountName; });
+            stableSortByKey(rows, [](const NewGroupRow& r) { return r.accountName; });
             break;
         case GroupOrder::TopRooms:
-            orderByText(rows, [](const NewGroupRow& r) { return r.hotelName + r.rooms; });
+            stableSortByKey(rows, [](const NewGroupRow& r) { return r.hotelName + r.rooms; });
             break;
     }
 }

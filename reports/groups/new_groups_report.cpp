@@ -18,7 +18,7 @@ constexpr const char* kRoutine = "NewGroups";
 
 KeyedTexts salesPeople(ds::Dataset& mastPer) {
     KeyedTexts names;
-    Fields f(mastPer, {"SALES_ID", "SFIRST", "SLAST"});
+    FieldReader f(mastPer, {"SALES_ID", "SFIRST", "SLAST"});
     for (mastPer.first(); !mastPer.eof(); mastPer.next())
         names.add(f.text(0), core::trimmed(f.text(1)) + " " + core::trimmed(f.text(2)));
     return names;
@@ -35,15 +35,15 @@ std::vector<NewGroupRow> gatherNewGroups(UnitState& unit, const NewGroupsOptions
         const HotelStep hotel = ConnectToHotel(unit, session, kRoutine, code, {&qGroups, &qMastPer, &qDailyFB});
         if (!hotel.process) continue;
         const HotelLabel label{hotel.name, hotel.region.empty() ? "01" : hotel.region, hotel.sortOrder};
-        readHotel(hotel, "the new groups", [&] {
+        readingHotel(hotel, "the new groups", [&] {
             const std::string condition = groupsCondition(o, hotel.code);
-            runStatement(qGroups, groupsStatement(unit.SqlPrefix, o, condition));
+            reopen(qGroups, groupsStatement(unit.SqlPrefix, o, condition));
             if (qGroups.isEmpty()) {
                 rows.push_back(noNewGroupsRow(label));
                 return;
             }
-            runStatement(qMastPer, "Select SALES_ID, SFIRST, SLAST From MastPer");
-            runStatement(qDailyFB, cateringStatement(condition));
+            reopen(qMastPer, "Select SALES_ID, SFIRST, SLAST From MastPer");
+            reopen(qDailyFB, cateringStatement(condition));
             appendHotelGroups(qGroups, o, label, salesPeople(qMastPer), cateringByEvent(qDailyFB), rows);
         });
     }
