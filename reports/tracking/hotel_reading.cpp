@@ -60,21 +60,6 @@ const char* SqlHotel::accountKeyField() const {
     return location.kob(multiProperty) && step.code == location.secondLocCode ? "CORP_NO2" : "CORP_NO";
 }
 
-void reopen(sql::ClientQuery& q, std::string statement) {
-    q.close();
-    q.setQuery(std::move(statement));
-    q.open();
-}
-
-void readingHotel(const HotelStep& hotel, const std::string& what, const std::function<void()>& read) {
-    try {
-        read();
-    } catch (const std::exception& e) {
-        throw std::runtime_error("Cannot read " + what + " of hotel " + hotel.code + " (" + hotel.name +
-                                 "): " + e.what());
-    }
-}
-
 namespace {
 
 LocationType readLocationType(sql::ClientQuery& locInfo, sql::ClientQuery& hotels2) {

@@ -11,6 +11,7 @@
 
 #include "platform/sql/client_query.h"
 #include "reports/frame/connect/hotel_connection.h"
+#include "reports/frame/reading/hotel_reads.h"
 #include "reports/frame/unit_state.h"
 
 namespace reports::tracking {
@@ -97,11 +98,5 @@ void forEachSqlHotel(UnitState& unit, const std::string& routine, const std::str
 // (LOCCODE only when `withLocCode`).
 void readSales(sql::ClientQuery& q, const std::string& statement, bool withLocCode,
                const std::function<void(const SalesRecord&)>& each);
-
-// Close, new statement text, open.
-void reopen(sql::ClientQuery& q, std::string statement);
-
-// Runs `read`; an error names the hotel and what was being read.
-void readingHotel(const HotelStep& hotel, const std::string& what, const std::function<void()>& read);
 
 }  // namespace reports::tracking
