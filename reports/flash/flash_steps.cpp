@@ -5,27 +5,11 @@
 #include <vector>
 
 #include "platform/core/text.h"
+#include "reports/frame/reading/field_reader.h"
 
 namespace reports::flash {
 
 namespace {
-
-// Column positions looked up once per record set (a missing column throws naming it).
-class Columns {
-public:
-    Columns(ds::Dataset& d, std::initializer_list<const char*> names) : data_(d) {
-        for (const char* n : names) at_.push_back(d.fieldByName(n).index());
-    }
-    core::Value value(size_t i) const { return data_.value(at_[i]); }
-    std::string text(size_t i) const { return value(i).toString(); }
-    int64_t whole(size_t i) const { return value(i).toInt(); }
-    double number(size_t i) const { return value(i).toDouble(); }
-    core::Date date(size_t i) const { return value(i).toDate(); }
-
-private:
-    ds::Dataset& data_;
-    std::vector<int> at_;
-};
 
 // A key that may make a new row: above three blanks in character order.
 bool makesRow(const std::string& key) { return key > "   "; }
@@ -35,7 +19,7 @@ bool isBlank(const std::string& s) { return core::trimmed(s).empty(); }
 }  // namespace
 
 void SalesPeople::read(ds::Dataset& mastPer) {
-    Columns c(mastPer, {"SALES_ID", "SFIRST", "SLAST"});
+    FieldReader c(mastPer, {"SALES_ID", "SFIRST", "SLAST"});
     for (mastPer.first(); !mastPer.eof(); mastPer.next())
         names_.try_emplace(c.text(0), core::trimmed(c.text(1)) + " " + core::trimmed(c.text(2)));
 }
@@ -46,7 +30,7 @@ std::string SalesPeople::nameOf(const std::string& salesId) const {
 }
 
 void CallTypePoints::read(ds::Dataset& saleCode) {
-    Columns c(saleCode, {"SALE_CODE", "POINTS"});
+    FieldReader c(saleCode, {"SALE_CODE", "POINTS"});
     for (saleCode.first(); !saleCode.eof(); saleCode.next()) points_.try_emplace(c.text(0), c.number(1));
 }
 
@@ -78,7 +62,7 @@ bool HotelPass::forSalesRows(const std::string& salesId, Fn&& fn) {
 
 void HotelPass::addGoalRows(ds::Dataset& d, const CallTypePoints& points, int monthCount,
                             const std::function<bool(const std::string&)>& accepts) {
-    Columns c(d, {"SALE_CODE", "SALES_ID", "GOAL", "POINTS"});
+    FieldReader c(d, {"SALE_CODE", "SALES_ID", "GOAL", "POINTS"});
     for (d.first(); !d.eof(); d.next()) {
         const std::string code = c.text(0);
         if (!accepts(code)) continue;
@@ -92,7 +76,7 @@ void HotelPass::addGoalRows(ds::Dataset& d, const CallTypePoints& points, int mo
 }
 
 void HotelPass::countCalls(ds::Dataset& d) {
-    Columns c(d, {"SALES_ID", "CALL_TYPE"});
+    FieldReader c(d, {"SALES_ID", "CALL_TYPE"});
     for (d.first(); !d.eof(); d.next()) {
         const std::string sid = c.text(0), type = c.text(1);
         const std::vector<size_t>& at = grid_.callRows(hotel_.name, sid, type);
@@ -111,7 +95,7 @@ void HotelPass::countCalls(ds::Dataset& d) {
 }
 
 void HotelPass::addGroupBookings(ds::Dataset& d) {
-    Columns c(d, {"SALES_ID"});
+    FieldReader c(d, {"SALES_ID"});
     for (d.first(); !d.eof(); d.next()) {
         const std::string sid = c.text(0);
         if (grid_.salesRows(hotel_.name, sid).empty()) addSalesRow(sid);
@@ -119,7 +103,7 @@ void HotelPass::addGroupBookings(ds::Dataset& d) {
 }
 
 void HotelPass::addCatering(ds::Dataset& d, bool creditSecond, const StatusBoxes& status) {
-    Columns c(d, {"SALES_ID", "SALES_ID2", "STATUS", "FOOD_REV", "BEV_REV", "RM_RENT", "AV_RENT", "OTH_REV"});
+    FieldReader c(d, {"SALES_ID", "SALES_ID2", "STATUS", "FOOD_REV", "BEV_REV", "RM_RENT", "AV_RENT", "OTH_REV"});
     for (d.first(); !d.eof(); d.next()) {
         const std::string key = creditSecond ? c.text(1) : c.text(0);
         const bool ticked = status.ticked(c.text(2));
@@ -137,7 +121,7 @@ void HotelPass::addCatering(ds::Dataset& d, bool creditSecond, const StatusBoxes
 }
 
 void HotelPass::addProduction(ds::Dataset& d, bool gross, const StatusBoxes& status) {
-    Columns c(d, {"SALES_ID", "STATUS", gross ? "RM_BLOCK" : "WASH_RMS", gross ? "EST_RM_REV" : "NET_RM_REV"});
+    FieldReader c(d, {"SALES_ID", "STATUS", gross ? "RM_BLOCK" : "WASH_RMS", gross ? "EST_RM_REV" : "NET_RM_REV"});
     for (d.first(); !d.eof(); d.next()) {
         const std::string key = c.text(0);
         const bool ticked = status.ticked(c.text(1));
@@ -155,7 +139,7 @@ void HotelPass::addProduction(ds::Dataset& d, bool gross, const StatusBoxes& sta
 }
 
 void HotelPass::addConsumption(ds::Dataset& d, bool net, const StatusBoxes& status) {
-    Columns c(d, {"SALES_ID", "STATUS", "CANCEL", net ? "WASH_RMS" : "PICK_UP", net ? "NET_RM_REV" : "ACT_RM_REV"});
+    FieldReader c(d, {"SALES_ID", "STATUS", "CANCEL", net ? "WASH_RMS" : "PICK_UP", net ? "NET_RM_REV" : "ACT_RM_REV"});
     for (d.first(); !d.eof(); d.next()) {
         const std::string key = c.text(0);
         const bool counts = status.ticked(c.text(1)) && c.text(2) != "Y";
@@ -173,7 +157,7 @@ void HotelPass::addConsumption(ds::Dataset& d, bool net, const StatusBoxes& stat
 }
 
 void HotelPass::addTransient(ds::Dataset& d) {
-    Columns c(d, {"SALES_ID", "SEG_TYPE", "ROOMS", "RMREV"});
+    FieldReader c(d, {"SALES_ID", "SEG_TYPE", "ROOMS", "RMREV"});
     for (d.first(); !d.eof(); d.next()) {
         if (c.text(1) != "I") continue;
         const int64_t rooms = c.whole(2), revenue = c.whole(3);
@@ -186,7 +170,7 @@ void HotelPass::addTransient(ds::Dataset& d) {
 
 void HotelPass::addGoals(ds::Dataset& d, const FlashPeriod& p, GoalKind kind, bool groupOnly,
                          const HotelRestriction& onlyHotel) {
-    Columns c(d, {"YEAR", "SALES_ID", "TYPE", "LOCCODE"});
+    FieldReader c(d, {"YEAR", "SALES_ID", "TYPE", "LOCCODE"});
     std::vector<int> rooms(13), revenue(13);
     for (int m = 1; m <= 12; ++m) {
         rooms[m] = d.fieldByName("RM_OCC_" + std::to_string(m)).index();
@@ -225,13 +209,13 @@ void HotelPass::addGoals(ds::Dataset& d, const FlashPeriod& p, GoalKind kind, bo
 void HotelPass::countNewAccounts(ds::Dataset& accounts, ds::Dataset& contacts,
                                  const AccountAddedLookup& accountAdded) {
     {
-        Columns c(accounts, {"ACCT_NAME", "SALES_ID"});
+        FieldReader c(accounts, {"ACCT_NAME", "SALES_ID"});
         for (accounts.first(); !accounts.eof(); accounts.next()) {
             if (isBlank(c.text(0))) continue;
             forSalesRows(c.text(1), [](FlashRow& row) { ++row.newAccounts; });
         }
     }
-    Columns c(contacts, {"ACCT_NAME", "SALES_ID", "FILE_CODE", "ADDED"});
+    FieldReader c(contacts, {"ACCT_NAME", "SALES_ID", "FILE_CODE", "ADDED"});
     for (contacts.first(); !contacts.eof(); contacts.next()) {
         if (isBlank(c.text(0))) continue;
         const std::string sid = c.text(1);
