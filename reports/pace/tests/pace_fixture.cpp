@@ -1,34 +1,12 @@
 #include "reports/pace/tests/pace_fixture.h"
 
-#include <unistd.h>
-
 #include "reports/frame/schema/positions.h"
-#include "session/my_globals.h"
-#include "tools/sample-data/sql_writer.h"
-#include "tools/sample-data/xbase_writer.h"
 
 namespace reports::pace::testing {
 
 core::Date day(int y, int m, int d) { return core::Date::fromYmd(y, m, d); }
 
-namespace {
-
-void writeTable(sample::TableSink& sink, const char* table, const std::vector<Row>& rows) {
-    const schema::Table& t = schema::table(table);
-    sink.beginTable({&t, std::vector<bool>(t.columns.size(), true)});
-    for (const Row& r : rows) {
-        std::vector<core::Value> full(t.columns.size());
-        for (const auto& [name, value] : r) {
-            const schema::Column* c = t.column(name);
-            if (!c) throw std::logic_error(std::string(table) + " has no column " + name);
-            full[static_cast<size_t>(c - t.columns.data())] = value;
-        }
-        sink.addRow(full);
-    }
-    sink.endTable();
-}
-
-}  // namespace
+using reports::testing::writeTable;
 
 Row accountingYear(int year, core::Date firstBegin) {
     Row r{{"ACCT_YR", std::to_string(year)}};
@@ -104,25 +82,6 @@ void writeTables(sample::TableSink& sink, const Tables& t) {
     writeTable(sink, "CHG_LOG", t.chglog);
     writeTable(sink, "SGBUD", t.sgbud);
     if (t.withPaceRms) writeTable(sink, "PACERMS", t.pacerms);
-    sink.finish();
-}
-
-void PaceFixture::SetUp() {
-    static int made = 0;
-    root = fs::temp_directory_path() / ("pace" + std::to_string(::getpid()) + "_" + std::to_string(++made));
-    fs::remove_all(root);
-    fs::create_directories(root);
-    MyGlobals::ResetAll();
-    unit.reset();
-    unit.SqlPrefix = kReportsSqlPrefix;
-    installed_ = std::make_unique<ScreenOverride>(screen);
-}
-
-void PaceFixture::TearDown() {
-    installed_.reset();
-    unit.reset();
-    MyGlobals::ResetAll();
-    fs::remove_all(root);
 }
 
 void PaceFixture::addDatabase(const std::string& name, Dialect d, const Tables& t,
@@ -131,13 +90,7 @@ void PaceFixture::addDatabase(const std::string& name, Dialect d, const Tables& 
     if (all.hotels2.empty())
         for (const auto& c : codes) all.hotels2.push_back({{"LOCCODE", c}, {"LOCNAME", "Hotel " + c}});
     const fs::path xbase = root / "hotels" / name, sql = root / "databases" / name;
-    if (d == Dialect::Sql) {
-        sample::SqlDatabaseWriter sink(sql, sample::stagingFolderUnder("/dev/shm", root.filename().string() + name));
-        writeTables(sink, all);
-    } else {
-        sample::XbaseFolderWriter sink(xbase);
-        writeTables(sink, all);
-    }
+    writeDatabaseIn(d == Dialect::Sql ? sql : xbase, d, [&](sample::TableSink& sink) { writeTables(sink, all); });
     for (size_t i = 0; i < codes.size(); ++i)
         listHotel(codes[i], "Hotel " + codes[i], i < regions.size() ? regions[i] : "01", d, xbase, sql);
 }
@@ -148,25 +101,7 @@ void PaceFixture::addHotel(const std::string& code, Dialect d, Tables t, const s
 
 void PaceFixture::listHotel(const std::string& code, const std::string& name, const std::string& region, Dialect d,
                             const fs::path& xbase, const fs::path& sql) {
-    fs::create_directories(xbase);
-    THotelEntry e;
-    e[kHotelCode] = code;
-    e[kHotelName] = name;
-    e[kHotelDataPath] = xbase.string() + "/";
-    e[kHotelRegion] = region;
-    e[kHotelDialect] = std::string(schema::dialectText(d));
-    e[kHotelAliasPath] = d == Dialect::Sql ? sql.string() + "/" : std::string();
-    e[kHotelConnectionType] = "Local";
-    e[kHotelIp] = "127.0.0.1";
-    e[kHotelPort] = "3000";
-    e[kHotelTransport] = "STANDARD";
-    e[kHotelDatabase] = code;
-    unit.HotelList.push_back(e);
-}
-
-wb::Worksheet& PaceFixture::lastSheet() {
-    if (screen.workbooks.empty()) throw std::logic_error("no workbook was handed over");
-    return screen.workbooks.back()->activeSheet();
+    addToHotelList({code, name, region, d, xbase, d == Dialect::Sql ? sql : fs::path(), code});
 }
 
 }  // namespace reports::pace::testing

@@ -3,25 +3,18 @@
 // (an SQL database folder or a folder of xBase files) through the sample-data
 // writers, and listed in the first report form's hotel list.
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/clock.h"
-#include "platform/workbook/application.h"
-#include "reports/frame/schema/schema.h"
-#include "reports/frame/screen.h"
-#include "reports/frame/unit_state.h"
+#include "reports/frame/testing/report_fixture.h"
 #include "tools/sample-data/sink.h"
 
 namespace reports::pace::testing {
 
 namespace fs = std::filesystem;
-using Row = std::map<std::string, core::Value>;
+using reports::testing::Row;
 using schema::Dialect;
 
 core::Date day(int y, int m, int d);
@@ -51,10 +44,9 @@ Row snapshot(const std::string& loc, const std::string& month, const std::string
 
 void writeTables(sample::TableSink& sink, const Tables& t);
 
-class PaceFixture : public ::testing::Test {
+class PaceFixture : public reports::testing::ReportFixture {
 protected:
-    void SetUp() override;
-    void TearDown() override;
+    PaceFixture() : ReportFixture("pace") {}
 
     // Writes the database in its dialect and lists each code of `codes` on it.
     void addDatabase(const std::string& name, Dialect d, const Tables& t, const std::vector<std::string>& codes,
@@ -62,16 +54,8 @@ protected:
     void addHotel(const std::string& code, Dialect d, Tables t, const std::string& region = "01");
     void listHotel(const std::string& code, const std::string& name, const std::string& region, Dialect d,
                    const fs::path& xbase, const fs::path& sql);
-    wb::Worksheet& lastSheet();
 
-    fs::path root;
-    UnitState& unit = reportsUnit();
-    HeadlessScreen screen;
-    wb::Application app;
     core::FixedClock clock{core::Date::fromYmd(2010, 3, 15)};
-
-private:
-    std::unique_ptr<ScreenOverride> installed_;
 };
 
 }  // namespace reports::pace::testing
