@@ -17,6 +17,7 @@
 #include "reports/frame/openers.h"
 #include "reports/frame/report_form.h"
 #include "session/my_globals.h"
+#include "reports/frame/testing/generated_data.h"
 #include "tools/sample-data/sample_set.h"
 
 namespace reports::annual::testing {
@@ -27,14 +28,9 @@ protected:
     void SetUp() override {
         HotelFixture::SetUp();
         registerAnnualRoutines();
-        sample::SetOptions o;
-        o.seed = 7;
-        o.hotels = 4;
-        o.scale = sample::Scale::fromRows(300);
-        o.today = day(2024, 4, 10);
-        o.threads = 2;
-        set = sample::generateSet(root / "data", o);
-        MyGlobals::DataFolder = (root / "data").string() + "/";
+        set = reports::testing::generateSampleData(root / "data", {.seed = 7, .hotels = 4, .rows = 300,
+                                                                   .today = day(2024, 4, 10)});
+        reports::testing::useDataFolder(root / "data");
     }
 
     // OK on `code` with every hotel ticked after `options` set the tab.
