@@ -14,6 +14,7 @@
 #include "reports/frame/openers.h"
 #include "reports/frame/reports_forms.h"
 #include "reports/frame/routines.h"
+#include "reports/frame/testing/generated_data.h"
 #include "tools/sample-data/sample_set.h"
 
 namespace reports::calls::testing {
@@ -39,14 +40,9 @@ protected:
         CallsFixture::SetUp();
         watching_ = std::make_unique<ScreenOverride>(watch);
         registerCallStatsRoutines();
-        sample::SetOptions o;
-        o.seed = 5;
-        o.hotels = 5;
-        o.scale = sample::Scale::fromRows(400);
-        o.today = day(2024, 4, 10);
-        o.threads = 2;
-        set = sample::generateSet(root / "data", o);
-        MyGlobals::DataFolder = (root / "data").string() + "/";
+        set = reports::testing::generateSampleData(root / "data", {.seed = 5, .hotels = 5, .rows = 400,
+                                                                   .today = day(2024, 4, 10)});
+        reports::testing::useDataFolder(root / "data");
     }
     void TearDown() override {
         watching_.reset();
