@@ -15,6 +15,7 @@
 #include "reports/frame/date_edit.h"
 #include "reports/frame/openers.h"
 #include "reports/frame/report_form.h"
+#include "reports/frame/testing/generated_data.h"
 #include "tools/sample-data/sample_set.h"
 
 namespace reports::calls::testing {
@@ -38,14 +39,8 @@ protected:
     static void SetUpTestSuite() {
         root_ = fs::temp_directory_path() / ("call_lists_form" + std::to_string(::getpid()));
         fs::remove_all(root_);
-        sample::SetOptions o;
-        o.seed = 11;
-        o.hotels = 5;
-        o.scale = sample::Scale::fromRows(400);
-        o.today = day(2024, 4, 10);
-        o.sqlTwins = true;
-        o.threads = 2;
-        set_ = sample::generateSet(root_ / "data", o);
+        set_ = reports::testing::generateSampleData(
+            root_ / "data", {.seed = 11, .hotels = 5, .rows = 400, .today = day(2024, 4, 10), .sqlTwins = true});
     }
     static void TearDownTestSuite() { fs::remove_all(root_); }
 
@@ -53,7 +48,7 @@ protected:
         ListsFixture::SetUp();
         watching_ = std::make_unique<ScreenOverride>(watch);
         registerCallListRoutines();
-        MyGlobals::DataFolder = (root_ / "data").string() + "/";
+        reports::testing::useDataFolder(root_ / "data");
     }
     void TearDown() override {
         watching_.reset();
