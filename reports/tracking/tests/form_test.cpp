@@ -11,6 +11,7 @@
 #include "reports/tracking/tests/tracking_fixture.h"
 #include "reports/tracking/tracking_routines.h"
 #include "session/my_globals.h"
+#include "reports/frame/testing/generated_data.h"
 #include "tools/sample-data/sample_set.h"
 
 namespace reports::tracking::testing {
@@ -21,15 +22,9 @@ protected:
     void SetUp() override {
         TrackingFixture::SetUp();
         registerTrackingRoutines();
-        sample::SetOptions o;
-        o.seed = 7;
-        o.hotels = 4;
-        o.scale = sample::Scale::fromRows(300);
-        o.today = day(2024, 4, 10);
-        o.sqlTwins = true;
-        o.threads = 2;
-        set = sample::generateSet(root / "data", o);
-        MyGlobals::DataFolder = (root / "data").string() + "/";
+        set = reports::testing::generateSampleData(
+            root / "data", {.seed = 7, .hotels = 4, .rows = 300, .today = day(2024, 4, 10), .sqlTwins = true});
+        reports::testing::useDataFolder(root / "data");
     }
 
     // OK on `code` with every hotel ticked, March 2024 (the ending date left out on request).
