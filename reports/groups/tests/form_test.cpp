@@ -19,6 +19,7 @@
 #include "reports/groups/groups_routines.h"
 #include "reports/groups/tests/group_fixture.h"
 #include "session/my_globals.h"
+#include "reports/frame/testing/generated_data.h"
 #include "tools/sample-data/sample_set.h"
 
 namespace reports::groups::testing {
@@ -29,21 +30,15 @@ protected:
     static void SetUpTestSuite() {
         suiteRoot_ = fs::temp_directory_path() / ("groups_form" + std::to_string(::getpid()));
         fs::remove_all(suiteRoot_);
-        sample::SetOptions o;
-        o.seed = 17;
-        o.hotels = 5;
-        o.scale = sample::Scale::fromRows(300);
-        o.today = day(2024, 4, 10);
-        o.sqlTwins = true;
-        o.threads = 2;
-        set_ = sample::generateSet(suiteRoot_ / "data", o);
+        set_ = reports::testing::generateSampleData(
+            suiteRoot_ / "data", {.seed = 17, .hotels = 5, .rows = 300, .today = day(2024, 4, 10), .sqlTwins = true});
     }
     static void TearDownTestSuite() { fs::remove_all(suiteRoot_); }
 
     void SetUp() override {
         GroupsFixture::SetUp();
         registerGroupRoutines();
-        MyGlobals::DataFolder = (suiteRoot_ / "data").string() + "/";
+        reports::testing::useDataFolder(suiteRoot_ / "data");
     }
 
     // OK on `code` with every hotel ticked and the two dates set.
