@@ -21,6 +21,7 @@
 #include "reports/frame/report_form.h"
 #include "session/my_globals.h"
 #include "session/settings.h"
+#include "reports/frame/testing/generated_data.h"
 #include "tools/sample-data/sample_set.h"
 
 namespace reports::accounts::testing {
@@ -35,14 +36,8 @@ protected:
     static void SetUpTestSuite() {
         root_ = fs::temp_directory_path() / ("accounts_form" + std::to_string(::getpid()));
         fs::remove_all(root_);
-        sample::SetOptions o;
-        o.seed = 7;
-        o.hotels = 5;
-        o.scale = sample::Scale::fromRows(400);
-        o.today = kToday;
-        o.sqlTwins = true;
-        o.threads = 2;
-        set_ = sample::generateSet(root_ / "data", o);
+        set_ = reports::testing::generateSampleData(
+            root_ / "data", {.seed = 7, .hotels = 5, .rows = 400, .today = kToday, .sqlTwins = true});
     }
     static void TearDownTestSuite() { fs::remove_all(root_); }
 
@@ -50,7 +45,7 @@ protected:
         MyGlobals::ResetAll();
         reportsUnit().reset();
         reports2Unit().reset();
-        MyGlobals::DataFolder = (root_ / "data").string() + "/";
+        reports::testing::useDataFolder(root_ / "data");
         registerAccountRoutines();
         previous_ = session::settings();
         session::Settings s = previous_;
