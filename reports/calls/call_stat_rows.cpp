@@ -1,7 +1,6 @@
 #include "reports/calls/call_stat_rows.h"
 
-#include <algorithm>
-#include <numeric>
+#include "reports/frame/reading/stable_order.h"
 
 namespace reports::calls {
 
@@ -16,17 +15,8 @@ std::string sortKey(const CallStatRow& row) {
 }
 
 void sortCallStatRows(std::vector<CallStatRow>& rows) {
-    // Keys are built once; a stable sort of positions keeps equal keys in gathering order.
-    std::vector<std::string> keys;
-    keys.reserve(rows.size());
-    for (const CallStatRow& r : rows) keys.push_back(sortKey(r));
-    std::vector<size_t> order(rows.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
-    std::vector<CallStatRow> sorted;
-    sorted.reserve(rows.size());
-    for (size_t i : order) sorted.push_back(std::move(rows[i]));
-    rows = std::move(sorted);
+    // Equal keys keep their gathering order.
+    stableSortByKey(rows, sortKey);
 }
 
 void totalPersonPoints(std::vector<CallStatRow>& rows) {
