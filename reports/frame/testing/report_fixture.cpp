@@ -14,7 +14,7 @@ namespace reports::testing {
 namespace fs = std::filesystem;
 
 THotelEntry localHotelEntry(const LocalHotel& h) {
-    fs::create_directories(h.dataFolder);
+    if (!h.dataFolder.empty()) fs::create_directories(h.dataFolder);
     THotelEntry e;
     e[kHotelCode] = h.code;
     e[kHotelName] = h.name;

@@ -10,6 +10,7 @@
 #include "platform/workbook/worksheet.h"
 #include "platform/xbase/table.h"
 #include "reports/frame/hotel_entry.h"
+#include "reports/frame/testing/report_fixture.h"
 
 namespace reports::tools::testing {
 
@@ -81,20 +82,9 @@ void ToolTest::SetUp() {
     MyGlobals::DataFolder = set_.dataFolder.string() + "/";
     unit.reset();
     unit.SqlPrefix = kReportsSqlPrefix;
-    for (const auto& h : set_.hotels) {
-        THotelEntry e;
-        e[kHotelCode] = h.info.code;
-        e[kHotelName] = h.info.name;
-        e[kHotelDataPath] = h.folder.string() + "/";
-        e[kHotelDialect] = std::string(schema::dialectText(h.dialect));
-        e[kHotelAliasPath] = h.sqlFolder.empty() ? std::string() : h.sqlFolder.string() + "/";
-        e[kHotelConnectionType] = "Local";
-        e[kHotelIp] = "127.0.0.1";
-        e[kHotelPort] = "3000";
-        e[kHotelTransport] = "STANDARD";
-        e[kHotelDatabase] = h.database;
-        unit.HotelList.push_back(e);
-    }
+    for (const auto& h : set_.hotels)
+        unit.HotelList.push_back(
+            reports::testing::localHotelEntry({h.info.code, h.info.name, "", h.dialect, h.folder, h.sqlFolder, h.database}));
     session = std::make_unique<HotelSession>();
     installed_ = std::make_unique<ScreenOverride>(screen);
 }
