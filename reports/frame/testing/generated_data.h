@@ -4,8 +4,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/core/date.h"
+#include "reports/frame/hotel_entry.h"
+#include "tools/sample-data/demo.h"
 #include "tools/sample-data/sample_set.h"
 
 namespace reports::testing {
@@ -21,5 +25,14 @@ struct SampleData {
 sample::SampleSet generateSampleData(const std::filesystem::path& dataFolder, const SampleData& d);
 // The report forms read their catalogue from `dataFolder` (MyGlobals::DataFolder).
 void useDataFolder(const std::filesystem::path& dataFolder);
+
+// The demo installation, built once for a test suite in a fresh temporary
+// folder `name` + the process id; returns its root (data/, program/, ...).
+std::filesystem::path buildSuiteDemo(const std::string& name, const sample::DemoOptions& o);
+// The session's settings from the demo's settings file: they map the folders
+// its hotel list stores to the generated ones.
+void useDemoSettings(const std::filesystem::path& demoRoot);
+// The entries of a data folder's "HOTELS.DBF", as the forms read them.
+std::vector<THotelEntry> storedHotelList(const std::filesystem::path& dataFolder);
 
 }  // namespace reports::testing
