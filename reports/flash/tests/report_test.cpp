@@ -19,6 +19,7 @@
 #include "reports/frame/openers.h"
 #include "reports/frame/reports_forms.h"
 #include "reports/frame/routines.h"
+#include "reports/frame/testing/generated_data.h"
 #include "session/my_globals.h"
 #include "session/settings.h"
 #include "tools/sample-data/demo.h"
@@ -36,12 +37,7 @@ void chooseQuarter(ReportForm& f) {
 class FlashForm : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        demo_ = new fs::path(fs::temp_directory_path() / ("flash_demo" + std::to_string(::getpid())));
-        fs::remove_all(*demo_);
-        sample::DemoOptions o;
-        o.today = day(2024, 4, 10);
-        o.rows = 300;
-        sample::buildDemo(*demo_, o);
+        demo_ = new fs::path(reports::testing::buildSuiteDemo("flash_demo", {.today = day(2024, 4, 10), .rows = 300}));
     }
     static void TearDownTestSuite() {
         fs::remove_all(*demo_);
@@ -52,12 +48,10 @@ protected:
         reportsUnit().reset();
         MyGlobals::DataFolder = (*demo_ / "data").string() + "/";
         // The demo's hotel list stores Windows folders; its settings map them here.
-        session::useSettings(session::loadSettings(*demo_ / "program" / session::kSettingsFileName));
+        reports::testing::useDemoSettings(*demo_);
         registerFlashRoutines();
         installed_ = std::make_unique<ScreenOverride>(screen);
-        xbase::Table hotels((*demo_ / "data").string(), "HOTELS.DBF");
-        hotels.open();
-        entries = readHotelsDbf(hotels).entries;
+        entries = reports::testing::storedHotelList(*demo_ / "data");
     }
     void TearDown() override {
         installed_.reset();
