@@ -19,6 +19,7 @@
 #include "reports/frame/date_edit.h"
 #include "reports/frame/reports_forms.h"
 #include "reports/frame/run/report_run.h"
+#include "reports/frame/testing/generated_data.h"
 #include "session/my_globals.h"
 #include "session/settings.h"
 #include "tools/sample-data/demo.h"
@@ -29,12 +30,8 @@ namespace {
 class ForecastForm : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        demo_ = new fs::path(fs::temp_directory_path() / ("forecast_demo" + std::to_string(::getpid())));
-        fs::remove_all(*demo_);
-        sample::DemoOptions o;
-        o.today = day(2024, 4, 10);
-        o.rows = 200;
-        sample::buildDemo(*demo_, o);
+        demo_ = new fs::path(
+            reports::testing::buildSuiteDemo("forecast_demo", {.today = day(2024, 4, 10), .rows = 200}));
     }
     static void TearDownTestSuite() {
         fs::remove_all(*demo_);
@@ -43,11 +40,9 @@ protected:
     void SetUp() override {
         MyGlobals::ResetAll();
         // The demo's hotel list stores Windows folders; its settings map them here.
-        session::useSettings(session::loadSettings(*demo_ / "program" / session::kSettingsFileName));
+        reports::testing::useDemoSettings(*demo_);
         registerForecastRoutines();
-        xbase::Table hotels((*demo_ / "data").string(), "HOTELS.DBF");
-        hotels.open();
-        for (const THotelEntry& e : readHotelsDbf(hotels).entries)
+        for (const THotelEntry& e : reports::testing::storedHotelList(*demo_ / "data"))
             if (e.dialect() == "VA1") va1.insert(e.name());
         ASSERT_FALSE(va1.empty());
     }
