@@ -58,7 +58,8 @@ void GroupsFixture::writeSql(const std::string& database, const std::vector<std:
 }
 
 fs::path GroupsFixture::writeXbase(const std::string& folder, const Tables& tables) {
-    writeDatabaseIn(xbaseFolder(folder), schema::Dialect::Xbase, [&](sample::TableSink& sink) { writeAll(sink, tables); });
+    writeDatabaseIn(xbaseFolder(folder), schema::Dialect::Xbase,
+                    [&](sample::TableSink& sink) { writeAll(sink, tables); });
     return xbaseFolder(folder);
 }
 

@@ -83,8 +83,8 @@ void ToolTest::SetUp() {
     unit.reset();
     unit.SqlPrefix = kReportsSqlPrefix;
     for (const auto& h : set_.hotels)
-        unit.HotelList.push_back(
-            reports::testing::localHotelEntry({h.info.code, h.info.name, "", h.dialect, h.folder, h.sqlFolder, h.database}));
+        unit.HotelList.push_back(reports::testing::localHotelEntry(
+            {h.info.code, h.info.name, "", h.dialect, h.folder, h.sqlFolder, h.database}));
     session = std::make_unique<HotelSession>();
     installed_ = std::make_unique<ScreenOverride>(screen);
 }
