@@ -1,26 +1,15 @@
 #pragma once
 // Writing the lines of the list reports: each line one sheet row, one blank
-// row between hotels.
+// row between hotels (the frame's HotelRows).
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/workbook/worksheet.h"
+#include "reports/frame/excel/hotel_rows.h"
 
 namespace reports::calls {
-
-// The row rule: the first line lands on the row after `before`, each line of
-// the same hotel one row lower, a line of another hotel two rows lower.
-class HotelRows {
-public:
-    HotelRows(int before, std::string firstHotel) : row_(before), hotel_(std::move(firstHotel)) {}
-    int next(const std::string& hotel);
-
-private:
-    int row_;
-    std::string hotel_;
-};
 
 // One value for one column of a row: a text as a typed entry, or a number.
 struct LineCell {
@@ -41,8 +30,5 @@ void writeHotelLines(wb::Worksheet& s, int before, const std::vector<Line>& line
     HotelRows rows(before, lines.front().hotel);
     for (const Line& l : lines) writeRowCells(s, rows.next(l.hotel), cellsOf(l));
 }
-
-// Fixed texts into one row from column A on; an empty pointer leaves the cell alone.
-void writeTexts(wb::Worksheet& s, int row, const std::vector<const char*>& texts);
 
 }  // namespace reports::calls
