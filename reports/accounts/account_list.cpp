@@ -111,7 +111,7 @@ void writeAccountListSheet(wb::Worksheet& s, const std::vector<AccountListRow>& 
     std::vector<const char*> heads = {"HOTEL NAME", nullptr, nullptr, "SALES PERSON", "SEG", "FILE CODE",
                                       "ACCOUNT NAME", "ADDED"};
     if (o.includeAddress) heads.insert(heads.end(), {"ADDRESS", "CITY", "STATE", "PHONE", "SOURCE"});
-    writeHeaderTexts(s, 5, heads);
+    writeTexts(s, 5, heads);
 }
 
 void runAccountList2(UnitState& unit, const AccountListOptions& o, wb::Application& app, const Progress& progress) {

@@ -8,21 +8,6 @@ void setColumnWidths(wb::Worksheet& s, const ColumnWidths& widths) {
     for (const auto& [letter, width] : widths) SetColumnWidth(s, std::string(letter) + "1", width);
 }
 
-void writeHeaderTexts(wb::Worksheet& s, int row, const std::vector<const char*>& texts) {
-    for (size_t i = 0; i < texts.size(); ++i)
-        if (texts[i]) s.cells(row, static_cast<int>(i) + 1).setValue(texts[i]);
-}
-
-int HotelRows::next(const std::string& hotel) {
-    if (hotel != hotel_) {
-        hotel_ = hotel;
-        row_ += 2;
-    } else {
-        ++row_;
-    }
-    return row_;
-}
-
 void writeAccountSheetFrame(wb::Worksheet& s, const AccountSheetFrame& f) {
     const std::string last = std::to_string(f.lastRow);
     s.range("A2").setValue(f.title);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/workbook/worksheet.h"
+#include "reports/frame/excel/hotel_rows.h"
 
 namespace reports::accounts {
 
@@ -26,20 +27,5 @@ void writeAccountSheetFrame(wb::Worksheet& s, const AccountSheetFrame& f);
 
 // Whole columns: each letter's column gets its width.
 void setColumnWidths(wb::Worksheet& s, const ColumnWidths& widths);
-
-// A sheet row's texts from column A on; an empty pointer leaves the cell alone.
-void writeHeaderTexts(wb::Worksheet& s, int row, const std::vector<const char*>& texts);
-
-// The row rule of the hotel lists: the first row lands on before + 1, a row of
-// the same hotel one lower, a row of another hotel two lower.
-class HotelRows {
-public:
-    HotelRows(int before, std::string firstHotel) : row_(before), hotel_(std::move(firstHotel)) {}
-    int next(const std::string& hotel);
-
-private:
-    int row_;
-    std::string hotel_;
-};
 
 }  // namespace reports::accounts

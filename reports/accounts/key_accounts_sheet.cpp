@@ -25,7 +25,7 @@ void writeHeading(wb::Worksheet& s, const KeySheetStyle& style, const std::strin
     s.range("B4").setValue("Date Range: " + fromText + " - " + toText);
     SetBold(s.range("B2", "B200"));
     SetBold(s.range("A6", "G6"));
-    writeHeaderTexts(s, 6, {"#", "Account Name", "", "YTD Totals", "LY YTD", "Variance",
+    writeTexts(s, 6, {"#", "Account Name", "", "YTD Totals", "LY YTD", "Variance",
                             "Account Production / Action Plan Comments"});
     s.range("A6", "A200").setHorizontalAlignment(wb::xl::Center);
     s.range("D6", "F6").setHorizontalAlignment(wb::xl::Right);

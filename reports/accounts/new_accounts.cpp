@@ -180,7 +180,7 @@ void writeNewAccountSheet(wb::Worksheet& s, const std::vector<NewItemRow>& rows,
     s.range("A5", "BD5").setHorizontalAlignment(wb::xl::Left);
     s.range("K5", "M5").setHorizontalAlignment(wb::xl::Right);
     s.range("J5").setHorizontalAlignment(wb::xl::Right);
-    writeHeaderTexts(s, 5, {"HOTEL NAME", nullptr, nullptr, "SALES PERSON", "SEG", "ACCOUNT NAME", "CONTACT NAME",
+    writeTexts(s, 5, {"HOTEL NAME", nullptr, nullptr, "SALES PERSON", "SEG", "ACCOUNT NAME", "CONTACT NAME",
                             "TITLE", "NEW ITEM", "ADDED", "ROOMS", "REVENUE", "ADR"});
 }
 

@@ -46,7 +46,7 @@ void writeStatsSheet(wb::Worksheet& s, const StatsSheet& sheet, const std::vecto
     s.range("H6", "BD6").setHorizontalAlignment(wb::xl::Right);
     s.range("J6").setHorizontalAlignment(wb::xl::Right);
     s.range("D6", "F6").setHorizontalAlignment(wb::xl::Right);
-    writeHeaderTexts(s, 5, sheet.heads);
+    writeTexts(s, 5, sheet.heads);
 }
 
 }  // namespace reports::accounts
