@@ -30,12 +30,6 @@ TrackingRow& RowBook::append(const std::string& key, TrackingRow row) {
     return rows_.back();
 }
 
-int HotelRows::next(const std::string& hotel) {
-    row_ += hotel == hotel_ ? 1 : 2;
-    hotel_ = hotel;
-    return row_;
-}
-
 void rankByRooms(std::vector<TrackingRow>& rows) {
     std::stable_sort(rows.begin(), rows.end(),
                      [](const TrackingRow& a, const TrackingRow& b) { return a.rooms > b.rooms; });

@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "reports/frame/excel/hotel_rows.h"
+
 namespace reports::tracking {
 
 struct TrackingRow {
@@ -47,17 +49,6 @@ private:
     static std::string joined(const std::string& hotel, const std::string& key);
     std::vector<TrackingRow> rows_;
     std::unordered_map<std::string, size_t> index_;
-};
-
-// Sheet rows from `first` on, one blank row before each change of hotel name.
-class HotelRows {
-public:
-    HotelRows(int before, std::string firstHotel) : row_(before), hotel_(std::move(firstHotel)) {}
-    int next(const std::string& hotel);
-
-private:
-    int row_;
-    std::string hotel_;
 };
 
 // Most rooms first; equal rooms keep their order.
