@@ -1,6 +1,8 @@
 // Writes and saves (1) 200,000 cells, each with a value and a font or number
 // format of its own, and (2) a 50-hotel call statistics sheet written the way
-// the report writes it; prints the times and cells per second.
+// the report writes it, and (3) a 157,000-row list of typed texts and numbers
+// under column-wide formats, shaped like the new groups report; prints the
+// times and cells per second.
 #include <unistd.h>
 
 #include <chrono>
@@ -108,6 +110,41 @@ void callStatisticsSheet(const std::filesystem::path& file) {
     report("50-hotel call statistics sheet", cells, write, secondsSince(t1));
 }
 
+// Ten values a row, most typed as text (names, dates, figures), under block
+// formats that reach only the first 10,000 rows.
+void groupListSheet(const std::filesystem::path& file) {
+    const auto t0 = Clock::now();
+    wb::Workbook book;
+    wb::Worksheet& s = book.activeSheet();
+    s.range("A1", "BD1000").font().setName("Arial");
+    s.range("A5", "BD1000").font().setSize(8);
+    s.range("A2", "BD6").setHorizontalAlignment(wb::xl::Center);
+    s.range("R5", "R10000").setNumberFormat("#,##0.00");
+    s.range("S5", "S10000").setNumberFormat("#,##0_);[Red](#,##0)");
+    s.range("Y5", "AE10000").setNumberFormat("#,##0_);[Red](#,##0)");
+    long cells = 0;
+    const int rows = 157000;
+    for (int r = 8; r < 8 + rows; ++r) {
+        const int g = r % 997;
+        s.cells(r, 1).setValue("Hotel " + std::to_string(r / 3000));
+        s.cells(r, 4).setValue("Sales Person " + std::to_string(g % 40));
+        s.cells(r, 6).setValue("Account " + std::to_string(g));
+        s.cells(r, 12).setValue("DEF");
+        s.cells(r, 15).setValue(std::to_string(g % 12 + 1) + "/" + std::to_string(g % 28 + 1) + "/2026");
+        s.cells(r, 17).setValue(std::to_string(g % 300));
+        s.cells(r, 18).setValue(double(g) * 1.25);
+        s.cells(r, 19).setValue(std::to_string(g * 37));
+        s.cells(r, 21).setValue(double(g % 50));
+        s.cells(r, 25).setValue(double(g * 3));
+        cells += 10;
+    }
+    s.range(s.cells(6, 5), s.cells(8 + rows + 50, 5)).setHorizontalAlignment(wb::xl::Left);
+    const double write = secondsSince(t0);
+    const auto t1 = Clock::now();
+    book.saveAs(file);
+    report("157,000-row group list", cells, write, secondsSince(t1));
+}
+
 }  // namespace
 
 int main() {
@@ -115,6 +152,7 @@ int main() {
     std::filesystem::create_directories(dir);
     twoHundredThousandCells(dir / "cells.xlsx");
     callStatisticsSheet(dir / "calls.xlsx");
+    groupListSheet(dir / "groups.xlsx");
     std::printf("files in %s\n", dir.c_str());
     return 0;
 }
