@@ -15,6 +15,11 @@ public:
     explicit StyleSweep(const std::vector<Worksheet::Layer>& layers);
     // Rows must not decrease from one call to the next.
     CellStyle at(int row, int col, const std::vector<Slot>& own);
+    // The blocks spanning a row, as indexes into the layers in call order.
+    const std::vector<uint32_t>& layersOn(int row) {
+        if (row != row_) enterRow(row);
+        return active_;
+    }
 
 private:
     void enterRow(int row);

@@ -94,9 +94,9 @@ void Worksheet::freezePanesAtSelection() {
 // ---- reading ----
 
 core::Value Worksheet::value(int row, int col) const {
-    const auto it = cells_.find(key(row, col));
-    if (it == cells_.end()) return {};
-    const Cell& c = it->second;
+    const Cell* found = cells_.find(row, col);
+    if (!found) return {};
+    const Cell& c = *found;
     switch (c.kind) {
         case Kind::Empty: return {};
         case Kind::Number: return core::Value(c.number);
@@ -114,9 +114,9 @@ core::Value Worksheet::value(int row, int col) const {
 }
 
 std::string Worksheet::formula(int row, int col) const {
-    const auto it = cells_.find(key(row, col));
-    if (it == cells_.end()) return {};
-    const Cell& c = it->second;
+    const Cell* found = cells_.find(row, col);
+    if (!found) return {};
+    const Cell& c = *found;
     switch (c.kind) {
         case Kind::Number: return core::formatNumber(c.number);
         case Kind::Boolean: return c.number != 0 ? "TRUE" : "FALSE";
@@ -131,8 +131,8 @@ CellStyle Worksheet::style(int row, int col) const {
     std::vector<Slot> blocks;
     for (const Layer& l : layers_)
         if (l.rect.contains(row, col)) blocks.push_back(l.slot);
-    const auto it = cells_.find(key(row, col));
-    return resolveStyle(blocks, it == cells_.end() ? std::vector<Slot>{} : it->second.cellSlots);
+    const Cell* c = cells_.find(row, col);
+    return resolveStyle(blocks, c ? c->cellSlots : std::vector<Slot>{});
 }
 
 double Worksheet::columnWidth(int col) const {
@@ -162,9 +162,9 @@ std::optional<Rect> Worksheet::mergeArea(int row, int col) const {
 // ---- formulas ----
 
 FormulaValue Worksheet::lookupForFormula(int row, int col) const {
-    const auto it = cells_.find(key(row, col));
-    if (it == cells_.end()) return {};
-    const Cell& c = it->second;
+    const Cell* found = cells_.find(row, col);
+    if (!found) return {};
+    const Cell& c = *found;
     switch (c.kind) {
         case Kind::Empty: return {};
         case Kind::Number: return FormulaValue::num(c.number);
@@ -194,7 +194,7 @@ FormulaValue Worksheet::formulaResult(int row, int col) const {
 
 // ---- writing ----
 
-Worksheet::Cell& Worksheet::cellAt(int row, int col) { return cells_[key(row, col)]; }
+Worksheet::Cell& Worksheet::cellAt(int row, int col) { return cells_.at(row, col); }
 
 void Worksheet::writeCells(const Rect& r, Kind kind, double number, std::string_view text,
                            std::string_view autoFormat) {
@@ -242,14 +242,7 @@ void Worksheet::setBoolean(const Rect& r, bool v) { writeCells(r, Kind::Boolean,
 
 template <class Fn>
 void Worksheet::forEachExistingCell(const Rect& r, Fn&& fn) {
-    if (r.cellCount() <= int64_t(cells_.size())) {
-        for (int row = r.top; row <= r.bottom; ++row)
-            for (int col = r.left; col <= r.right; ++col)
-                if (auto it = cells_.find(key(row, col)); it != cells_.end()) fn(row, col, it->second);
-    } else {
-        for (auto& [k, c] : cells_)
-            if (r.contains(keyRow(k), keyCol(k))) fn(keyRow(k), keyCol(k), c);
-    }
+    cells_.forEachIn(r.top, r.left, r.bottom, r.right, fn);
 }
 
 void Worksheet::emptyCell(int row, int col, Cell& c) {

@@ -15,6 +15,7 @@
 
 #include "platform/core/value.h"
 #include "platform/workbook/address.h"
+#include "platform/workbook/cell_store.h"
 #include "platform/workbook/constants.h"
 #include "platform/workbook/formula.h"
 #include "platform/workbook/page_setup.h"
@@ -100,13 +101,8 @@ public:
     void setRowsHidden(int firstRow, int lastRow, bool hidden);
 
     // For the file writer.
-    enum class Kind : uint8_t { Empty, Number, Text, Boolean, Formula };
-    struct Cell {
-        Kind kind = Kind::Empty;
-        double number = 0;   // Number, Boolean
-        std::string text;    // Text, or the formula's text
-        std::vector<Slot> cellSlots;  // formats set on this cell alone, in call order
-    };
+    using Kind = CellKind;
+    using Cell = StoredCell;
     struct Layer {
         Rect rect;
         Slot slot;
@@ -118,7 +114,7 @@ public:
     static uint64_t key(int row, int col) { return uint64_t(row) << 16 | uint32_t(col); }
     static int keyRow(uint64_t k) { return int(k >> 16); }
     static int keyCol(uint64_t k) { return int(k & 0xFFFF); }
-    const std::unordered_map<uint64_t, Cell>& cellMap() const { return cells_; }
+    const CellStore& cellMap() const { return cells_; }
     const std::vector<Layer>& layers() const { return layers_; }
     const std::unordered_map<int, LineInfo>& columnInfo() const { return columns_; }
     const std::unordered_map<int, LineInfo>& rowInfo() const { return rows_; }
@@ -144,7 +140,7 @@ private:
 
     Workbook& book_;
     std::string name_;
-    std::unordered_map<uint64_t, Cell> cells_;
+    CellStore cells_;
     std::unordered_map<uint64_t, FormulaCell> formulas_;
     std::vector<Layer> layers_;
     StringPool pool_;

@@ -6,8 +6,11 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <array>
+#include <tuple>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <unordered_map>
 
@@ -56,10 +59,108 @@ uint8_t borderCode(const EdgeStyle& e) {
     }
 }
 
+// A cell format as the file sees it: only what reaches the file, texts by
+// value, so that cell formats that look alike share one library format. The
+// library resolves a format it has seen under another object again for every
+// cell written with it, so alike formats must be one object, and the plain
+// format none at all.
+struct FormatSpec {
+    std::string fontName, numberFormat;
+    double fontSize = 0;
+    bool bold = false, italic = false, wrap = false;
+    int64_t fontColor = -1;  // lxw colour, -1 automatic
+    uint8_t horizontal = LXW_ALIGN_NONE, vertical = LXW_ALIGN_NONE;
+    int16_t rotation = 0;
+    int64_t fill = -1;
+    std::array<uint8_t, 4> borders{};
+    std::array<int64_t, 4> borderColors{-1, -1, -1, -1};
+
+    static FormatSpec of(const CellStyle& s, const Worksheet& sheet) {
+        FormatSpec f;
+        if (s.fontName) f.fontName = sheet.text(s.fontName);
+        if (s.fontSize > 0) f.fontSize = s.fontSize;
+        f.bold = s.bold;
+        f.italic = s.italic;
+        if (s.fontColor != xl::Automatic) f.fontColor = lxwColor(bgrToRgb(s.fontColor));
+        if (s.numberFormat) f.numberFormat = sheet.text(s.numberFormat);
+        f.horizontal = horizontalCode(s.horizontalAlignment);
+        f.vertical = verticalCode(s.verticalAlignment);
+        f.wrap = s.wrapText;
+        if (s.orientation != 0) f.rotation = int16_t(s.orientation == xl::Vertical ? 270 : s.orientation);
+        if (const int64_t fill = s.fillRgb(); fill >= 0) f.fill = lxwColor(uint32_t(fill));
+        for (size_t e = 0; e < 4; ++e) {
+            const EdgeStyle& edge = s.edges[e];
+            if (!edge.visible()) continue;
+            f.borders[e] = borderCode(edge);
+            if (edge.color >= 0) f.borderColors[e] = lxwColor(uint32_t(edge.color));
+        }
+        return f;
+    }
+
+    auto tie() const {
+        return std::tie(fontName, numberFormat, fontSize, bold, italic, wrap, fontColor, horizontal, vertical, rotation,
+                        fill, borders, borderColors);
+    }
+    bool operator<(const FormatSpec& o) const { return tie() < o.tie(); }
+    bool isPlain() const { return tie() == FormatSpec{}.tie(); }
+
+    void applyTo(lxw_format* f) const {
+        if (!fontName.empty()) format_set_font_name(f, fontName.c_str());
+        if (fontSize > 0) format_set_font_size(f, fontSize);
+        if (bold) format_set_bold(f);
+        if (italic) format_set_italic(f);
+        if (fontColor >= 0) format_set_font_color(f, lxw_color_t(fontColor));
+        if (!numberFormat.empty()) format_set_num_format(f, numberFormat.c_str());
+        if (horizontal) format_set_align(f, horizontal);
+        if (vertical) format_set_align(f, vertical);
+        if (wrap) format_set_text_wrap(f);
+        if (rotation != 0) format_set_rotation(f, rotation);
+        if (fill >= 0) {
+            format_set_pattern(f, LXW_PATTERN_SOLID);
+            format_set_bg_color(f, lxw_color_t(fill));
+        }
+        using Setter = void (*)(lxw_format*, uint8_t);
+        using ColorSetter = void (*)(lxw_format*, lxw_color_t);
+        static constexpr Setter setters[] = {format_set_left, format_set_top, format_set_right, format_set_bottom};
+        static constexpr ColorSetter colors[] = {format_set_left_color, format_set_top_color, format_set_right_color,
+                                                 format_set_bottom_color};
+        for (size_t e = 0; e < 4; ++e) {
+            if (!borders[e]) continue;
+            setters[e](f, borders[e]);
+            if (borderColors[e] >= 0) colors[e](f, lxw_color_t(borderColors[e]));
+        }
+    }
+};
+
+// The library formats of one file, shared by its sheets.
+class FormatCache {
+public:
+    explicit FormatCache(lxw_workbook* book) : book_(book) {}
+    lxw_format* format(const FormatSpec& spec) {
+        if (spec.isPlain()) return nullptr;
+        if (const auto it = formats_.find(spec); it != formats_.end()) return it->second;
+        lxw_format* f = workbook_add_format(book_);
+        spec.applyTo(f);
+        formats_.emplace(spec, f);
+        return f;
+    }
+    // A blank cell is written only with a format object, even a plain one.
+    lxw_format* blankFormat(lxw_format* f) {
+        if (f) return f;
+        if (!plain_) plain_ = workbook_add_format(book_);
+        return plain_;
+    }
+
+private:
+    lxw_workbook* book_;
+    std::map<FormatSpec, lxw_format*> formats_;
+    lxw_format* plain_ = nullptr;
+};
+
 class SheetWriter {
 public:
-    SheetWriter(lxw_workbook* book, const Worksheet& sheet, bool active)
-        : book_(book), sheet_(sheet), active_(active) {}
+    SheetWriter(lxw_workbook* book, FormatCache& shared, const Worksheet& sheet, bool active)
+        : book_(book), shared_(shared), sheet_(sheet), active_(active) {}
 
     void write() {
         ws_ = workbook_add_worksheet(book_, sheet_.name().c_str());
@@ -142,59 +243,115 @@ private:
     // Cells written: every cell holding a value or a format of its own, every
     // empty cell a block format covers (saved blank with its format, as the
     // desktop spreadsheet does, so a value typed there later takes it), and
-    // merged cells.
-    std::vector<uint64_t> cellsToWrite() const {
-        std::vector<uint64_t> keys;
-        keys.reserve(sheet_.cellMap().size());
-        int lastRow = 0, lastCol = 0;
-        auto extend = [&](int r, int c) {
-            lastRow = std::max(lastRow, r);
-            lastCol = std::max(lastCol, c);
-        };
-        for (const auto& [k, c] : sheet_.cellMap()) {
-            keys.push_back(k);
-            extend(Worksheet::keyRow(k), Worksheet::keyCol(k));
-        }
-        for (const auto& l : sheet_.layers()) {
-            if (!l.rect.spansAllRows()) lastRow = std::max(lastRow, l.rect.bottom);
-            if (!l.rect.spansAllColumns()) lastCol = std::max(lastCol, l.rect.right);
-        }
-        auto addBlock = [&](const Rect& r) {
-            for (int row = r.top; row <= std::min(r.bottom, lastRow); ++row)
-                for (int col = r.left; col <= std::min(r.right, lastCol); ++col) keys.push_back(Worksheet::key(row, col));
-        };
-        for (const Rect& m : sheet_.mergedAreas()) extend(m.bottom, m.right), addBlock(m);
-        for (const auto& l : sheet_.layers()) addBlock(l.rect);
-        std::sort(keys.begin(), keys.end());
-        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-        return keys;
-    }
-
+    // merged cells. Blocks reach no further than the last row and column
+    // anything else reaches. Row by row, left to right; the empty cells
+    // between two block edges share one format, found once.
     void writeCells() {
         for (const Rect& m : sheet_.mergedAreas())
             check(worksheet_merge_range(ws_, lxw_row_t(m.top - 1), lxw_col_t(m.left - 1), lxw_row_t(m.bottom - 1),
                                         lxw_col_t(m.right - 1), "", nullptr),
                   "a merged area");
-        StyleSweep sweep(sheet_.layers());
-        const std::vector<Slot> noSlots;
-        const auto& cells = sheet_.cellMap();
-        for (uint64_t k : cellsToWrite()) {
-            const int row = Worksheet::keyRow(k), col = Worksheet::keyCol(k);
-            const auto it = cells.find(k);
-            const Worksheet::Cell* cell = it == cells.end() ? nullptr : &it->second;
-            const CellStyle style = sweep.at(row, col, cell ? cell->cellSlots : noSlots);
-            const auto r = lxw_row_t(row - 1);
-            const auto c = lxw_col_t(col - 1);
-            const Kind kind = cell ? cell->kind : Kind::Empty;
-            if (kind == Kind::Empty && style == CellStyle{} && !sheet_.mergeArea(row, col)) continue;
-            lxw_format* f = format(style);
-            switch (kind) {
-                case Kind::Empty: check(worksheet_write_blank(ws_, r, c, f), "a cell"); break;
-                case Kind::Number: check(worksheet_write_number(ws_, r, c, cell->number, f), "a number"); break;
-                case Kind::Boolean: check(worksheet_write_boolean(ws_, r, c, cell->number != 0, f), "a cell"); break;
-                case Kind::Text: check(worksheet_write_string(ws_, r, c, cell->text.c_str(), f), "a text"); break;
-                case Kind::Formula: writeFormula(r, c, *cell, f, sheet_.formulaResult(row, col)); break;
+        const CellStore& cells = sheet_.cellMap();
+        const auto& layers = sheet_.layers();
+        const auto& merges = sheet_.mergedAreas();
+        int lastRow = cells.lastRow(), lastCol = 0;
+        for (int row = 1; row <= cells.lastRow(); ++row)
+            if (!cells.row(row).empty()) lastCol = std::max(lastCol, cells.row(row).back().col);
+        for (const auto& l : layers) {
+            if (!l.rect.spansAllRows()) lastRow = std::max(lastRow, l.rect.bottom);
+            if (!l.rect.spansAllColumns()) lastCol = std::max(lastCol, l.rect.right);
+        }
+        for (const Rect& m : merges) lastRow = std::max(lastRow, m.bottom), lastCol = std::max(lastCol, m.right);
+
+        StyleSweep sweep(layers);
+        std::vector<uint32_t> mergesByTop(merges.size());
+        for (uint32_t i = 0; i < merges.size(); ++i) mergesByTop[i] = i;
+        std::stable_sort(mergesByTop.begin(), mergesByTop.end(),
+                         [&](uint32_t x, uint32_t y) { return merges[x].top < merges[y].top; });
+        size_t nextMerge = 0;
+        std::vector<uint32_t> openMerges;
+        std::vector<std::pair<int, int>> spans;
+        std::vector<int> edges;
+        for (int row = 1; row <= lastRow; ++row) {
+            spans.clear();
+            edges.clear();
+            auto addSpan = [&](int left, int right) {
+                if (left > right) return;
+                spans.emplace_back(left, right);
+                edges.push_back(left);
+                edges.push_back(right + 1);
+            };
+            for (uint32_t i : sweep.layersOn(row)) addSpan(layers[i].rect.left, std::min(layers[i].rect.right, lastCol));
+            std::erase_if(openMerges, [&](uint32_t i) { return merges[i].bottom < row; });
+            for (; nextMerge < mergesByTop.size() && merges[mergesByTop[nextMerge]].top <= row; ++nextMerge)
+                openMerges.push_back(mergesByTop[nextMerge]);
+            for (uint32_t i : openMerges)
+                if (merges[i].bottom >= row) addSpan(merges[i].left, merges[i].right);
+            const CellStore::Row& rowCells = cells.row(row);
+            if (spans.empty() && rowCells.empty()) continue;
+            std::sort(spans.begin(), spans.end());
+            std::sort(edges.begin(), edges.end());
+            edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+
+            size_t next = 0;
+            auto writeCellsBefore = [&](int col) {
+                for (; next < rowCells.size() && rowCells[next].col < col; ++next)
+                    writeCell(sweep, row, rowCells[next].col, rowCells[next].cell);
+            };
+            EmptyRun run;
+            int done = 0;  // columns up to here are written
+            for (auto [left, right] : spans) {
+                left = std::max(left, done + 1);
+                if (left > right) continue;
+                writeCellsBefore(left);
+                for (int col = left; col <= right; ++col) {
+                    if (next < rowCells.size() && rowCells[next].col == col) {
+                        writeCell(sweep, row, col, rowCells[next].cell);
+                        ++next;
+                    } else {
+                        writeEmpty(sweep, run, edges, row, col);
+                    }
+                }
+                done = right;
             }
+            writeCellsBefore(std::numeric_limits<int>::max());
+        }
+    }
+
+    // Empty cells between two neighbouring block edges of a row.
+    struct EmptyRun {
+        size_t edge = 0;  // the run starts at edges[edge]
+        bool known = false;
+        bool skip = false;
+        lxw_format* format = nullptr;
+    };
+
+    void writeEmpty(StyleSweep& sweep, EmptyRun& run, const std::vector<int>& edges, int row, int col) {
+        while (run.edge + 1 < edges.size() && edges[run.edge + 1] <= col) {
+            ++run.edge;
+            run.known = false;
+        }
+        if (!run.known) {
+            const CellStyle style = sweep.at(row, col, noSlots_);
+            run.skip = style == CellStyle{} && !sheet_.mergeArea(row, col);
+            run.format = run.skip ? nullptr : shared_.blankFormat(format(style));
+            run.known = true;
+        }
+        if (!run.skip) check(worksheet_write_blank(ws_, lxw_row_t(row - 1), lxw_col_t(col - 1), run.format), "a cell");
+    }
+
+    void writeCell(StyleSweep& sweep, int row, int col, const Worksheet::Cell& cell) {
+        const CellStyle style = sweep.at(row, col, cell.cellSlots);
+        const auto r = lxw_row_t(row - 1);
+        const auto c = lxw_col_t(col - 1);
+        if (cell.kind == Kind::Empty && style == CellStyle{} && !sheet_.mergeArea(row, col)) return;
+        lxw_format* f = format(style);
+        switch (cell.kind) {
+            case Kind::Empty: check(worksheet_write_blank(ws_, r, c, shared_.blankFormat(f)), "a cell"); break;
+            case Kind::Number: check(worksheet_write_number(ws_, r, c, cell.number, f), "a number"); break;
+            case Kind::Boolean: check(worksheet_write_boolean(ws_, r, c, cell.number != 0, f), "a cell"); break;
+            case Kind::Text: check(worksheet_write_string(ws_, r, c, cell.text.c_str(), f), "a text"); break;
+            case Kind::Formula: writeFormula(r, c, cell, f, sheet_.formulaResult(row, col)); break;
         }
     }
 
@@ -207,42 +364,19 @@ private:
 
     lxw_format* format(const CellStyle& s) {
         if (const auto it = formats_.find(s); it != formats_.end()) return it->second;
-        lxw_format* f = workbook_add_format(book_);
-        if (s.fontName) format_set_font_name(f, sheet_.text(s.fontName).c_str());
-        if (s.fontSize > 0) format_set_font_size(f, s.fontSize);
-        if (s.bold) format_set_bold(f);
-        if (s.italic) format_set_italic(f);
-        if (s.fontColor != xl::Automatic) format_set_font_color(f, lxwColor(bgrToRgb(s.fontColor)));
-        if (s.numberFormat) format_set_num_format(f, sheet_.text(s.numberFormat).c_str());
-        if (const uint8_t h = horizontalCode(s.horizontalAlignment)) format_set_align(f, h);
-        if (const uint8_t v = verticalCode(s.verticalAlignment)) format_set_align(f, v);
-        if (s.wrapText) format_set_text_wrap(f);
-        if (s.orientation != 0) format_set_rotation(f, int16_t(s.orientation == xl::Vertical ? 270 : s.orientation));
-        if (const int64_t fill = s.fillRgb(); fill >= 0) {
-            format_set_pattern(f, LXW_PATTERN_SOLID);
-            format_set_bg_color(f, lxwColor(uint32_t(fill)));
-        }
-        using Setter = void (*)(lxw_format*, uint8_t);
-        using ColorSetter = void (*)(lxw_format*, lxw_color_t);
-        static constexpr Setter setters[] = {format_set_left, format_set_top, format_set_right, format_set_bottom};
-        static constexpr ColorSetter colors[] = {format_set_left_color, format_set_top_color, format_set_right_color,
-                                                 format_set_bottom_color};
-        for (size_t e = 0; e < 4; ++e) {
-            const EdgeStyle& edge = s.edges[e];
-            if (!edge.visible()) continue;
-            setters[e](f, borderCode(edge));
-            if (edge.color >= 0) colors[e](f, lxwColor(uint32_t(edge.color)));
-        }
+        lxw_format* f = shared_.format(FormatSpec::of(s, sheet_));
         formats_.emplace(s, f);
         return f;
     }
 
     lxw_workbook* book_;
+    FormatCache& shared_;
     const Worksheet& sheet_;
     bool active_;
     lxw_worksheet* ws_ = nullptr;
     std::vector<lxw_row_t> breaks_;
     std::unordered_map<CellStyle, lxw_format*, CellStyleHash> formats_;
+    const std::vector<Slot> noSlots_;
 };
 
 // Closes the library's workbook on every path; closing is also what writes the file.
@@ -301,9 +435,10 @@ void saveXlsx(const Workbook& book, const std::filesystem::path& target, FileRep
     lxw_workbook_options options{};
     LxwBook out{workbook_new_opt(temp.c_str(), &options)};
     if (!out.book) throw SaveError("cannot write " + target.string() + ": the file cannot be created");
+    FormatCache formats(out.book);
     for (int i = 1; i <= book.sheetCount(); ++i) {
         const Worksheet& sheet = book.sheetAt(i);
-        SheetWriter(out.book, sheet, &sheet == &book.activeSheet()).write();
+        SheetWriter(out.book, formats, sheet, &sheet == &book.activeSheet()).write();
     }
     if (const lxw_error e = out.close(); e != LXW_NO_ERROR)
         throw SaveError("cannot write " + target.string() + ": " + lxw_strerror(e));
