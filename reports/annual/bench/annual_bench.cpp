@@ -30,6 +30,7 @@
 #include "reports/frame/catalogue.h"
 #include "reports/frame/excel/excel_output.h"
 #include "reports/frame/screen.h"
+#include "tools/bench-support/arguments.h"
 #include "tools/bench-support/bench_data.h"
 #include "tools/bench-support/plain_loop.h"
 #include "tools/bench-support/timing.h"
@@ -96,25 +97,11 @@ int main(int argc, char** argv) {
     std::string forms = "sql", report = "annual";
     fs::path given;
     bool separate = false, byName = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto next = [&]() -> std::string {
-            if (i + 1 >= argc) fail(a + " needs a value");
-            return argv[++i];
-        };
-        if (a == "--hotels") hotels = std::atoi(next().c_str());
-        else if (a == "--nights") nights = std::atoi(next().c_str());
-        else if (a == "--forms") forms = next();
-        else if (a == "--report") report = next();
-        else if (a == "--year") year = std::atoi(next().c_str());
-        else if (a == "--data") given = next();
-        else if (a == "--separate") separate = true;
-        else if (a == "--by-name") byName = true;
-        else if (a.rfind("--", 0) == 0) fail("unknown option " + a);
-        else folder = a;
-    }
-    if (forms != "sql" && forms != "xbase") fail("--forms takes sql or xbase");
-    if (report != "annual" && report != "consumption") fail("--report takes annual or consumption");
+    bench::Arguments args("annual_bench");
+    args.option("--hotels", hotels).option("--nights", nights).option("--forms", forms).option("--report", report).option("--year", year).option("--data", given).flag("--separate", separate).flag("--by-name", byName).folder(folder);
+    args.parse(argc, argv);
+    args.requireOneOf("--forms", forms, {"sql", "xbase"});
+    args.requireOneOf("--report", report, {"annual", "consumption"});
     if (!given.empty()) folder = given.parent_path();
     const fs::path data =
         given.empty() ? folder / (forms + "-" + std::to_string(hotels) + "x" + std::to_string(nights)) : given;

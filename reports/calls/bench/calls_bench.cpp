@@ -27,6 +27,7 @@
 #include "reports/frame/catalogue.h"
 #include "reports/frame/excel/excel_output.h"
 #include "reports/frame/screen.h"
+#include "tools/bench-support/arguments.h"
 #include "tools/bench-support/bench_data.h"
 #include "tools/bench-support/plain_loop.h"
 #include "tools/bench-support/timing.h"
@@ -75,26 +76,10 @@ int main(int argc, char** argv) {
     int hotels = 50, calls = 100'000;
     std::string forms = "sql";
     fs::path given;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto next = [&]() -> std::string {
-            if (i + 1 >= argc) fail(a + " needs a value");
-            return argv[++i];
-        };
-        if (a == "--hotels")
-            hotels = std::atoi(next().c_str());
-        else if (a == "--calls")
-            calls = std::atoi(next().c_str());
-        else if (a == "--forms")
-            forms = next();
-        else if (a == "--data")
-            given = next();
-        else if (a.rfind("--", 0) == 0)
-            fail("unknown option " + a);
-        else
-            folder = a;
-    }
-    if (forms != "sql" && forms != "xbase") fail("--forms takes sql or xbase");
+    bench::Arguments args("calls_bench");
+    args.option("--hotels", hotels).option("--calls", calls).option("--forms", forms).option("--data", given).folder(folder);
+    args.parse(argc, argv);
+    args.requireOneOf("--forms", forms, {"sql", "xbase"});
     if (!given.empty()) folder = given.parent_path();
     const fs::path data =
         given.empty() ? folder / (forms + "-" + std::to_string(hotels) + "x" + std::to_string(calls)) : given;

@@ -23,6 +23,7 @@
 #include "reports/frame/catalogue.h"
 #include "reports/frame/excel/excel_output.h"
 #include "reports/frame/screen.h"
+#include "tools/bench-support/arguments.h"
 #include "tools/bench-support/bench_data.h"
 #include "tools/bench-support/plain_loop.h"
 #include "tools/bench-support/timing.h"
@@ -91,19 +92,10 @@ int main(int argc, char** argv) {
     fs::path folder = fs::temp_directory_path() / "flash-bench";
     int hotels = 50, rows = 100'000;
     std::string forms = "sql";
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto next = [&]() -> std::string {
-            if (i + 1 >= argc) fail(a + " needs a value");
-            return argv[++i];
-        };
-        if (a == "--hotels") hotels = std::atoi(next().c_str());
-        else if (a == "--rows") rows = std::atoi(next().c_str());
-        else if (a == "--forms") forms = next();
-        else if (a.rfind("--", 0) == 0) fail("unknown option " + a);
-        else folder = a;
-    }
-    if (forms != "sql" && forms != "xbase") fail("--forms takes sql or xbase");
+    bench::Arguments args("flash_bench");
+    args.option("--hotels", hotels).option("--rows", rows).option("--forms", forms).folder(folder);
+    args.parse(argc, argv);
+    args.requireOneOf("--forms", forms, {"sql", "xbase"});
     const bool sqlForm = forms == "sql";
     const fs::path data = folder / (forms + "-" + std::to_string(hotels) + "x" + std::to_string(rows));
     generate(data, hotels, rows, sqlForm ? sample::FormsMode::Sql : sample::FormsMode::Xbase);

@@ -30,6 +30,7 @@
 #include "reports/groups/new_groups_report.h"
 #include "reports/groups/new_groups_sheet.h"
 #include "reports/groups/new_groups_statements.h"
+#include "tools/bench-support/arguments.h"
 #include "tools/bench-support/bench_data.h"
 #include "tools/bench-support/plain_loop.h"
 #include "tools/bench-support/timing.h"
@@ -119,18 +120,11 @@ int runOnDataFolder(const fs::path& data) {
 int main(int argc, char** argv) {
     fs::path folder = fs::temp_directory_path() / "groups-bench";
     int hotels = 50, nights = 20'000;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto next = [&]() -> std::string {
-            if (i + 1 >= argc) fail(a + " needs a value");
-            return argv[++i];
-        };
-        if (a == "--hotels") hotels = std::atoi(next().c_str());
-        else if (a == "--nights") nights = std::atoi(next().c_str());
-        else if (a == "--data") return runOnDataFolder(next());
-        else if (a.rfind("--", 0) == 0) fail("unknown option " + a);
-        else folder = a;
-    }
+    fs::path given;
+    bench::Arguments args("groups_bench");
+    args.option("--hotels", hotels).option("--nights", nights).option("--data", given).folder(folder);
+    args.parse(argc, argv);
+    if (!given.empty()) return runOnDataFolder(given);
     const fs::path data = folder / ("set-" + std::to_string(hotels) + "x" + std::to_string(nights));
     {
         sample::SetOptions o;

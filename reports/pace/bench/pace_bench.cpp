@@ -30,6 +30,7 @@
 #include "reports/pace/room_pace.h"
 #include "reports/pace/room_pace6.h"
 #include "reports/pace/twelve_month_pace.h"
+#include "tools/bench-support/arguments.h"
 #include "tools/bench-support/bench_data.h"
 #include "tools/bench-support/plain_loop.h"
 #include "tools/bench-support/timing.h"
@@ -73,21 +74,11 @@ int main(int argc, char** argv) {
     fs::path folder = fs::temp_directory_path() / "pace-bench";
     int hotels = 50, rows = 5000, report = 2;
     std::string forms = "sql";
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto next = [&]() -> std::string {
-            if (i + 1 >= argc) fail(a + " needs a value");
-            return argv[++i];
-        };
-        if (a == "--hotels") hotels = std::atoi(next().c_str());
-        else if (a == "--rows") rows = std::atoi(next().c_str());
-        else if (a == "--report") report = std::atoi(next().c_str());
-        else if (a == "--forms") forms = next();
-        else if (a.rfind("--", 0) == 0) fail("unknown option " + a);
-        else folder = a;
-    }
+    bench::Arguments args("pace_bench");
+    args.option("--hotels", hotels).option("--rows", rows).option("--report", report).option("--forms", forms).folder(folder);
+    args.parse(argc, argv);
     if (report != 2 && report != 4 && report != 5 && report != 6) fail("--report takes 2, 4, 5 or 6");
-    if (forms != "sql" && forms != "xbase") fail("--forms takes sql or xbase");
+    args.requireOneOf("--forms", forms, {"sql", "xbase"});
     if (report == 2) forms = "sql";
     if (report == 4) forms = "xbase";
     if (report == 6) forms = "sql";

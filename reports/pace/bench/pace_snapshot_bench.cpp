@@ -31,6 +31,7 @@
 #include "reports/frame/screen.h"
 #include "reports/pace/check_pace.h"
 #include "reports/pace/pace_snapshot_figures.h"
+#include "tools/bench-support/arguments.h"
 #include "tools/bench-support/bench_data.h"
 #include "tools/bench-support/plain_loop.h"
 #include "tools/bench-support/timing.h"
@@ -181,21 +182,9 @@ double plainInserts(const std::map<fs::path, BenchDatabase>& dbs, const pace::Sn
 int main(int argc, char** argv) {
     fs::path folder = fs::temp_directory_path() / "pace-snapshot-bench";
     int hotels = 50, nights = 4000;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto next = [&]() -> std::string {
-            if (i + 1 >= argc) fail(a + " needs a value");
-            return argv[++i];
-        };
-        if (a == "--hotels")
-            hotels = std::atoi(next().c_str());
-        else if (a == "--nights")
-            nights = std::atoi(next().c_str());
-        else if (a.rfind("--", 0) == 0)
-            fail("unknown option " + a);
-        else
-            folder = a;
-    }
+    bench::Arguments args("pace_snapshot_bench");
+    args.option("--hotels", hotels).option("--nights", nights).folder(folder);
+    args.parse(argc, argv);
     const fs::path data = folder / ("sql-" + std::to_string(hotels) + "x" + std::to_string(nights));
     {
         sample::SetOptions o;

@@ -26,6 +26,7 @@
 #include "reports/tracking/by_sales_person.h"
 #include "reports/tracking/statements.h"
 #include "reports/tracking/top_accounts.h"
+#include "tools/bench-support/arguments.h"
 #include "tools/bench-support/bench_data.h"
 #include "tools/bench-support/plain_loop.h"
 #include "tools/bench-support/timing.h"
@@ -72,17 +73,9 @@ double loopOver(UnitState& unit, const HotelStatements& statementsOf) {
 int main(int argc, char** argv) {
     fs::path folder = fs::temp_directory_path() / "tracking-bench";
     int hotels = 50, rows = 100'000;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto next = [&]() -> std::string {
-            if (i + 1 >= argc) fail(a + " needs a value");
-            return argv[++i];
-        };
-        if (a == "--hotels") hotels = std::atoi(next().c_str());
-        else if (a == "--rows") rows = std::atoi(next().c_str());
-        else if (a.rfind("--", 0) == 0) fail("unknown option " + a);
-        else folder = a;
-    }
+    bench::Arguments args("tracking_bench");
+    args.option("--hotels", hotels).option("--rows", rows).folder(folder);
+    args.parse(argc, argv);
     const fs::path data = folder / ("sql-" + std::to_string(hotels) + "x" + std::to_string(rows));
     generate(data, hotels, rows);
 
