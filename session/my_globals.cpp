@@ -26,6 +26,7 @@ std::string ProxyURL;
 std::string ConnectionType;
 std::string ConnectionDatabase;
 std::string LocalDatabase;
+std::string InProcessFolder;
 
 void ResetAll() {
     DataFolder.clear();
@@ -48,6 +49,7 @@ void ResetAll() {
     ConnectionType.clear();
     ConnectionDatabase.clear();
     LocalDatabase.clear();
+    InProcessFolder.clear();
 }
 
 const std::vector<RightGroup>& TUserRights::groups() {

@@ -64,6 +64,11 @@ extern std::string ProxyURL;
 extern std::string ConnectionType;  // "Remote" moves the connection pool onto TCP
 extern std::string ConnectionDatabase;
 extern std::string LocalDatabase;
+// The folder an in-process connection reads for the current connection: empty
+// while it is the login's (its local database serves it); a report's
+// connection step sets the hotel's folder, so the user administration that
+// follows the last hotel's connection reads that hotel.
+extern std::string InProcessFolder;
 
 // Back to the empty state of a fresh process (tests).
 void ResetAll();

@@ -30,6 +30,7 @@ void applyToCurrentConnection(const TConnectionEntry& e) {
     MyGlobals::ProxyURL = e.proxy;
     MyGlobals::ConnectionDatabase = e.database;
     MyGlobals::LocalDatabase = e.localDatabase;
+    MyGlobals::InProcessFolder.clear();  // the login's local database serves it
     MyGlobals::ConnectionType = e.connectionType;
 }
 

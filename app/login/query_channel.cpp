@@ -15,6 +15,11 @@ namespace {
 class ModuleTransport : public sql::ClientTransport {
 public:
     std::unique_ptr<sql::ClientConnection> connect() override {
+        // After a report the current connection is its last hotel's, read in
+        // process from that hotel's folder, as the report read it.
+        if (!MyGlobals::InProcessFolder.empty())
+            return sql::LocalTransport(std::make_shared<sql::QueryService>(sql::fixedFolder(MyGlobals::InProcessFolder)))
+                .connect();
         return sql::LocalTransport(LocalDataModule::instance().service()).connect();
     }
     std::string serverName() const override { return "in-process"; }

@@ -266,6 +266,18 @@ TEST_F(UserAccess, UnreadableUsersLeaveTheWindowOpenAndEmpty) {
     EXPECT_EQ(window->editMode(), Mode::None);
 }
 
+TEST_F(UserAccess, AfterAReportShowsTheUsersOfItsLastInProcessHotel) {
+    logintest::Folder hotel;
+    logintest::writeUsers(hotel.path(), {{"hotel", "pw", "Hal", "Otel", "HO1", "Otel, Hal"}});
+    // As a report's connection step leaves the globals for a hotel read in process.
+    MyGlobals::ConnectionDatabase = "HOTEL9";
+    MyGlobals::InProcessFolder = hotel.path().string();
+    show();
+    auto* m = grid()->model();
+    ASSERT_EQ(m->rowCount(), 1);
+    EXPECT_EQ(m->data(m->index(0, 3)).toString(), "hotel");
+}
+
 TEST_F(UserAccess, ShowsTheUsersOfTheCurrentConnectionOverTcp) {
     logintest::Folder served;
     logintest::writeUsers(served.sub("HOTEL7"), {{"remote", "pw", "Rita", "Remote", "RR1", "Remote, Rita"}});

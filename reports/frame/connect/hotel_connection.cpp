@@ -82,6 +82,7 @@ void copyConnection(const THotelEntry& entry, const HotelStep& step) {
     MyGlobals::TransportFormat = entry[kHotelTransport];
     MyGlobals::ConnectionDatabase = entry[kHotelDatabase];
     MyGlobals::ProxyURL.clear();
+    MyGlobals::InProcessFolder = LocalDatabaseFolder(entry);
 }
 
 void connectSql(UnitState& unit, HotelSession& session, const THotelEntry& entry, const HotelStep& step,
