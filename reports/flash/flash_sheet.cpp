@@ -41,8 +41,8 @@ void merged(wb::Worksheet& s, const char* a, const char* b, const char* text = n
 // Calls fn on the pieces of a block that leave out every merged area the
 // block cuts: such an area gets fn once, whole, when the block holds its
 // top-left cell (the cell whose format the area shows), else not at all. The
-// workbook model widens a format to the bounding box of the block and every
-// merged area it touches, which would spread it over rows the block does not name.
+// workbook model gives a format that touches a merged area to the whole area,
+// which would restyle a heading the block only crosses.
 void eachPiece(wb::Worksheet& s, wb::Range block, const std::function<void(wb::Range)>& fn) {
     const wb::Rect r = block.area();
     std::vector<wb::Rect> cut;
