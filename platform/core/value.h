@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "platform/core/date.h"
@@ -47,6 +48,42 @@ public:
     DateTime toDateTime() const;
 
     friend bool operator==(const Value&, const Value&) = default;
+
+private:
+    Variant v_;
+};
+
+// A value read in place: text is a view of bytes the record set holds, so
+// reading a field copies nothing. It holds only as long as those bytes (a
+// record set's view lasts until it moves or changes). Conversions are
+// Value's.
+class ValueView {
+public:
+    using Variant = std::variant<std::monostate, bool, int64_t, double, std::string_view, Date, DateTime>;
+
+    ValueView() = default;
+    ValueView(bool v) : v_(v) {}
+    ValueView(int64_t v) : v_(v) {}
+    ValueView(double v) : v_(v) {}
+    ValueView(std::string_view v) : v_(v) {}
+    ValueView(Date v) { if (!v.isNull()) v_ = v; }
+    ValueView(DateTime v) { if (!v.isNull()) v_ = v; }
+    ValueView(const Value& v);  // views v's text; v must outlive the view
+
+    bool isNull() const { return std::holds_alternative<std::monostate>(v_); }
+    bool isNumber() const { return std::holds_alternative<int64_t>(v_) || std::holds_alternative<double>(v_); }
+    bool isString() const { return std::holds_alternative<std::string_view>(v_); }
+    const Variant& variant() const { return v_; }
+    // The text of a text value; empty for any other kind.
+    std::string_view text() const;
+
+    Value toValue() const;
+    std::string toString() const;
+    int64_t toInt() const;
+    double toDouble() const;
+    bool toBool() const;
+    Date toDate() const;
+    DateTime toDateTime() const;
 
 private:
     Variant v_;

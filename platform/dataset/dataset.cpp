@@ -56,6 +56,7 @@ void Dataset::open() {
 void Dataset::close() {
     if (!active()) return;
     buffer_.clear();
+    viewed_.clear();
     state_ = State::Inactive;
     eof_ = bof_ = true;
     doClose();
@@ -114,13 +115,31 @@ void Dataset::prior() {
     }
 }
 
-Value Dataset::value(int index) const {
+void Dataset::requireField(int index) const {
     requireActive("read a field");
     if (index < 0 || index >= static_cast<int>(fieldDefs().size()))
         fail("Field index " + std::to_string(index) + " out of range");
+}
+
+Value Dataset::value(int index) const {
+    requireField(index);
     if (state_ == State::Edit || state_ == State::Insert) return buffer_[static_cast<size_t>(index)];
     if (!hasCurrent()) return Value();
     return doValue(index);
+}
+
+ValueView Dataset::viewElsewhere(int index) const {
+    requireField(index);
+    if (state_ == State::Edit || state_ == State::Insert) return buffer_[static_cast<size_t>(index)];
+    if (!hasCurrent()) return {};
+    return doView(index);
+}
+
+ValueView Dataset::doView(int index) const {
+    const auto i = static_cast<size_t>(index);
+    if (viewed_.size() <= i) viewed_.resize(fieldDefs().size());
+    viewed_[i] = doValue(index);
+    return viewed_[i];
 }
 
 std::vector<Value> Dataset::newRecordValues() { return std::vector<Value>(fieldDefs().size()); }

@@ -20,6 +20,7 @@ namespace ds {
 using core::Date;
 using core::DateTime;
 using core::Value;
+using core::ValueView;
 
 enum class FieldType {
     String,    // fixed or variable text (CHAR, VARCHAR, xBase C)
@@ -124,6 +125,14 @@ public:
 
     // Current record's value (the edit buffer while editing or inserting).
     Value value(int index) const;
+    // The same value read in place, its text not copied: it holds until the
+    // record set moves or changes. Keep it with toValue().
+    ValueView view(int index) const {
+        // Reports read every field of every row this way, so browsing takes the short road.
+        if (state_ == State::Browse && static_cast<size_t>(index) < fieldDefs().size() && hasCurrent())
+            return doView(index);
+        return viewElsewhere(index);
+    }
 
     // --- editing
     void append();  // new record at the end; post() stores it
@@ -156,6 +165,9 @@ protected:
     virtual bool doPrior() = 0;
     // The stored value of the current record.
     virtual Value doValue(int index) const = 0;
+    // Sets that hold their records in memory view them there; by default a
+    // copy per field is kept until the next view of that field.
+    virtual ValueView doView(int index) const;
     // Store the record: inserting, or replacing the current one; afterwards the
     // stored record is current. Throw DatasetError to refuse (nothing changed).
     virtual void doPost(bool inserting, const std::vector<Value>& record) = 0;
@@ -175,11 +187,15 @@ protected:
 private:
     void requireActive(const char* what) const;
     void requireBrowse(const char* what) const;
+    // Throws unless the record set is open and the index names a field.
+    void requireField(int index) const;
+    ValueView viewElsewhere(int index) const;
 
     State state_ = State::Inactive;
     bool eof_ = true;
     bool bof_ = true;
     std::vector<Value> buffer_;
+    mutable std::vector<Value> viewed_;
 };
 
 }  // namespace ds

@@ -11,7 +11,6 @@
 namespace sql {
 namespace {
 
-uint64_t zigzag(int64_t v) { return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63); }
 int64_t unzigzag(uint64_t v) { return static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1); }
 
 // Reads values from a byte run; `checked` guards every step against a short or
@@ -56,40 +55,41 @@ struct Reader {
                 p += n;
                 return;
             }
-            case 6: --p; value(); return;
-            case 7: --p; value(); return;
+            case 6:
+            case 7: --p; view(); return;
             default: bad();
         }
     }
 
-    Value value() {
+    // Texts are views of the bytes read.
+    ValueView view() {
         need(1);
         char tag = *p++;
         switch (tag) {
-            case 0: return Value();
-            case 1: return Value(false);
-            case 2: return Value(true);
-            case 3: return Value(unzigzag(varint()));
+            case 0: return {};
+            case 1: return false;
+            case 2: return true;
+            case 3: return unzigzag(varint());
             case 4: {
                 need(8);
                 double d;
                 std::memcpy(&d, p, 8);
                 p += 8;
-                return Value(d);
+                return d;
             }
             case 5: {
                 uint64_t n = varint();
                 need(n);
-                std::string s(p, n);
+                std::string_view s(p, n);
                 p += n;
-                return Value(std::move(s));
+                return s;
             }
             case 6: {
                 auto days = unzigzag(varint());
                 if constexpr (checked) {
                     if (days < INT32_MIN + 1 || days > INT32_MAX) bad();
                 }
-                return Value(core::Date::fromDays(static_cast<int32_t>(days)));
+                return core::Date::fromDays(static_cast<int32_t>(days));
             }
             case 7: {
                 auto days = unzigzag(varint());
@@ -97,12 +97,13 @@ struct Reader {
                 if constexpr (checked) {
                     if (days < INT32_MIN + 1 || days > INT32_MAX || ms >= 86'400'000) bad();
                 }
-                return Value(core::DateTime{core::Date::fromDays(static_cast<int32_t>(days)),
-                                            static_cast<int32_t>(ms)});
+                return core::DateTime{core::Date::fromDays(static_cast<int32_t>(days)), static_cast<int32_t>(ms)};
             }
             default: bad();
         }
     }
+
+    Value value() { return view().toValue(); }
 };
 
 }  // namespace
@@ -115,6 +116,23 @@ constexpr size_t kBlockSlack = size_t{64} << 10;  // room for the row that cross
 constexpr int kBlockShift = 40;
 constexpr uint64_t kPositionMask = (uint64_t{1} << kBlockShift) - 1;
 }  // namespace
+
+RowStore::Block::Block(size_t size) : own(std::make_unique_for_overwrite<char[]>(size)), data(own.get()), capacity(size) {
+    // Large blocks fill with huge pages: far fewer page faults on big results.
+    if (size >= kMaxBlock) {
+        auto begin = reinterpret_cast<uintptr_t>(data);
+        uintptr_t page = 4096, first = (begin + page - 1) & ~(page - 1);
+        ::madvise(reinterpret_cast<void*>(first), (begin + size - first) & ~(page - 1), MADV_HUGEPAGE);
+    }
+}
+
+RowStore::Block::Block(std::string bytes)
+    : received(std::move(bytes)), data(received.data()), used(received.size()), capacity(received.size()) {}
+
+RowStore::Block::Block(const Block& other)
+    : own(std::make_unique_for_overwrite<char[]>(other.used)), data(own.get()), used(other.used), capacity(other.used) {
+    if (used) std::memcpy(data, other.data, used);
+}
 
 RowStore::RowStore(const RowStore& o)
     : columns_(o.columns_), blocks_(o.blocks_), offsets_(o.offsets_), compact_(o.compact_) {
@@ -152,75 +170,60 @@ void RowStore::clear() {
 }
 
 uint64_t RowStore::startRow() {
-    size_t room = tail_ && tail_->capacity() > kBlockSlack ? tail_->capacity() - kBlockSlack : 0;
-    if (!tail_ || tail_->size() >= room) {
-        size_t size = tail_ ? std::clamp(room * 2, kFirstBlock, kMaxBlock) : kFirstBlock;
-        tail_ = &blocks_.emplace_back();
-        tail_->reserve(size + kBlockSlack);
-        // Large blocks fill with huge pages: far fewer page faults on big results.
-        if (size >= kMaxBlock) {
-            auto begin = reinterpret_cast<uintptr_t>(tail_->data());
-            uintptr_t page = 4096, first = (begin + page - 1) & ~(page - 1);
-            ::madvise(reinterpret_cast<void*>(first), (begin + tail_->capacity() - first) & ~(page - 1), MADV_HUGEPAGE);
-        }
+    if (!tail_ || tail_->capacity - tail_->used < kBlockSlack) {
+        size_t size = tail_ ? std::clamp((tail_->capacity - std::min(tail_->capacity, kBlockSlack)) * 2, kFirstBlock, kMaxBlock)
+                            : kFirstBlock;
+        tail_ = &blocks_.emplace_back(size + kBlockSlack);
     }
-    return (uint64_t{blocks_.size() - 1} << kBlockShift) | tail_->size();
+    return (uint64_t{blocks_.size() - 1} << kBlockShift) | tail_->used;
+}
+
+// A value longer than the room left: the block grows, so the row stays in one block.
+char* RowStore::grow(size_t n) {
+    Block bigger(std::max(tail_->capacity * 2, tail_->used + n + kBlockSlack));
+    std::memcpy(bigger.data, tail_->data, tail_->used);
+    tail_->own = std::move(bigger.own);
+    tail_->received.clear();
+    tail_->data = tail_->own.get();
+    tail_->capacity = bigger.capacity;
+    return tail_->data + tail_->used;
 }
 
 const char* RowStore::rowStart(uint64_t offset, const char** end) const {
-    const std::string& block = blocks_[offset >> kBlockShift];
-    *end = block.data() + block.size();
-    return block.data() + (offset & kPositionMask);
+    const Block& block = blocks_[offset >> kBlockShift];
+    *end = block.data + block.used;
+    return block.data + (offset & kPositionMask);
 }
 
 uint64_t RowStore::byteSize() const {
     uint64_t n = 0;
-    for (const auto& b : blocks_) n += b.size();
+    for (const auto& b : blocks_) n += b.used;
     return n;
-}
-
-void RowStore::putVarint(uint64_t v) {
-    char b[10];
-    size_t n = 0;
-    while (v >= 0x80) {
-        b[n++] = static_cast<char>((v & 0x7f) | 0x80);
-        v >>= 7;
-    }
-    b[n++] = static_cast<char>(v);
-    tail_->append(b, n);
 }
 
 void RowStore::beginRow() { offsets_.push_back(startRow()); }
 
-void RowStore::addInt(int64_t v) {
-    tail_->push_back(kInt);
-    putVarint(zigzag(v));
-}
-
-void RowStore::addDouble(double v) {
-    tail_->push_back(kDouble);
-    char b[8];
-    std::memcpy(b, &v, 8);
-    tail_->append(b, 8);
-}
-
 void RowStore::addText(std::string_view s) {
-    tail_->push_back(kText);
-    putVarint(s.size());
-    tail_->append(s);
+    char* p = room(kMaxFixed + s.size());
+    *p++ = kText;
+    p = putVarint(p, s.size());
+    if (!s.empty()) std::memcpy(p, s.data(), s.size());
+    done(p + s.size());
 }
 
 void RowStore::addDate(core::Date d) {
     if (d.isNull()) return addNull();
-    tail_->push_back(kDate);
-    putVarint(zigzag(d.days()));
+    char* p = room(kMaxFixed);
+    *p++ = kDate;
+    done(putVarint(p, zigzag(d.days())));
 }
 
 void RowStore::addDateTime(const core::DateTime& dt) {
     if (dt.isNull()) return addNull();
-    tail_->push_back(kDateTime);
-    putVarint(zigzag(dt.date.days()));
-    putVarint(static_cast<uint64_t>(dt.msecs));
+    char* p = room(kMaxFixed);
+    *p++ = kDateTime;
+    p = putVarint(p, zigzag(dt.date.days()));
+    done(putVarint(p, static_cast<uint64_t>(dt.msecs)));
 }
 
 void RowStore::add(const Value& v) {
@@ -298,6 +301,13 @@ const char* RowStore::skipValue(const char* start) {
     return r.p;
 }
 
+ValueView RowStore::viewAt(const char* start, const char** next) {
+    Reader<false> r{start, nullptr};
+    ValueView v = r.view();
+    if (next) *next = r.p;
+    return v;
+}
+
 Value RowStore::valueAt(const char* start, const char** next) {
     Reader<false> r{start, nullptr};
     Value v = r.value();
@@ -315,7 +325,10 @@ std::vector<std::string_view> RowStore::pieces() {
         }
         *this = std::move(fresh);
     }
-    return std::vector<std::string_view>(blocks_.begin(), blocks_.end());
+    std::vector<std::string_view> out;
+    out.reserve(blocks_.size());
+    for (const Block& b : blocks_) out.push_back(b.bytes());
+    return out;
 }
 
 RowStore RowStore::fromPacked(int columns, uint64_t rows, std::string bytes, size_t start) {
@@ -328,11 +341,11 @@ RowStore RowStore::fromPacked(int columns, uint64_t rows, std::string bytes, siz
     if (bytes.size() > kPositionMask) Reader<true>::bad();
     s.tail_ = &s.blocks_.emplace_back(std::move(bytes));
     s.compact_ = start == 0;  // else the bytes before the rows are not sent on
-    const std::string& data = *s.tail_;
+    const char* data = s.tail_->data;
     s.offsets_.reserve(rows);
-    Reader<true> r{data.data() + start, data.data() + data.size()};
+    Reader<true> r{data + start, data + s.tail_->used};
     for (uint64_t i = 0; i < rows; ++i) {
-        s.offsets_.push_back(static_cast<uint64_t>(r.p - data.data()));
+        s.offsets_.push_back(static_cast<uint64_t>(r.p - data));
         for (int c = 0; c < columns; ++c) r.skip();
     }
     if (r.p != r.end) Reader<true>::bad();

@@ -4,7 +4,9 @@
 // by the engine reader, and decoded only where a client reads it.
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +16,7 @@
 namespace sql {
 
 using core::Value;
+using core::ValueView;
 
 class RowStore {
 public:
@@ -31,10 +34,19 @@ public:
 
     // Encoding one row value by value: beginRow(), then exactly columns() adds.
     void beginRow();
-    void addNull() { tail_->push_back(kNull); }
-    void addBool(bool b) { tail_->push_back(b ? kTrue : kFalse); }
-    void addInt(int64_t v);
-    void addDouble(double v);
+    void addNull() { putTag(kNull); }
+    void addBool(bool b) { putTag(b ? kTrue : kFalse); }
+    void addInt(int64_t v) {
+        char* p = room(kMaxFixed);
+        *p++ = kInt;
+        done(putVarint(p, zigzag(v)));
+    }
+    void addDouble(double v) {
+        char* p = room(kMaxFixed);
+        *p++ = kDouble;
+        std::memcpy(p, &v, 8);
+        done(p + 8);
+    }
     void addText(std::string_view s);
     void addDate(core::Date d);
     void addDateTime(const core::DateTime& dt);
@@ -54,6 +66,7 @@ public:
     const char* rowBegin(size_t i) const;
     static const char* skipValue(const char* start);
     static Value valueAt(const char* start, const char** next = nullptr);
+    static ValueView viewAt(const char* start, const char** next = nullptr);
 
     // All rows in order as byte runs to send back to back (compacts after edits).
     std::vector<std::string_view> pieces();
@@ -66,7 +79,41 @@ public:
 
 private:
     enum Tag : char { kNull, kFalse, kTrue, kInt, kDouble, kText, kDate, kDateTime };
-    void putVarint(uint64_t v);
+    static constexpr size_t kMaxFixed = 1 + 10 + 10;  // a tag and two varints
+
+    // A block of row bytes: written in place up to its capacity, or bytes
+    // received from a peer kept as they came.
+    struct Block {
+        std::unique_ptr<char[]> own;
+        std::string received;
+        char* data = nullptr;
+        size_t used = 0;
+        size_t capacity = 0;
+
+        Block() = default;
+        explicit Block(size_t capacity);
+        explicit Block(std::string bytes);
+        Block(const Block& other);
+        Block& operator=(const Block&) = delete;
+        std::string_view bytes() const { return {data, used}; }
+    };
+
+    static uint64_t zigzag(int64_t v) { return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63); }
+    static char* putVarint(char* p, uint64_t v) {
+        while (v >= 0x80) {
+            *p++ = static_cast<char>((v & 0x7f) | 0x80);
+            v >>= 7;
+        }
+        *p++ = static_cast<char>(v);
+        return p;
+    }
+    // Where n more bytes of the row being written go.
+    char* room(size_t n) {
+        return tail_->capacity - tail_->used >= n ? tail_->data + tail_->used : grow(n);
+    }
+    char* grow(size_t n);
+    void done(char* end) { tail_->used = static_cast<size_t>(end - tail_->data); }
+    void putTag(Tag t) { done(&(*room(1) = t) + 1); }
     uint64_t startRow();                                // where the next row goes
     uint64_t encodeRow(const std::vector<Value>& row);  // appends, returns its offset
     const char* rowStart(uint64_t offset, const char** end) const;
@@ -74,8 +121,9 @@ private:
     int columns_ = 0;
     // Rows are written into blocks of about a megabyte, never across two, so
     // a large result grows without copying what it already holds.
-    std::deque<std::string> blocks_;
-    std::string* tail_ = nullptr;
+    std::deque<Block> blocks_;
+    Block* tail_ = nullptr;
+    size_t rowStart_ = 0;  // where the row being written starts in the tail
     std::vector<uint64_t> offsets_;  // block index << 40 | position in the block
     bool compact_ = true;  // rows lie in order, back to back, with no stale bytes
 };

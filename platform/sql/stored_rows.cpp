@@ -25,7 +25,9 @@ bool StoredRows::doPrior() {
     return true;
 }
 
-Value StoredRows::doValue(int index) const {
+Value StoredRows::doValue(int index) const { return doView(index).toValue(); }
+
+ValueView StoredRows::doView(int index) const {
     const auto i = static_cast<size_t>(index);
     if (locatedRow_ != cur_) {
         starts_.resize(defs_.size() + 1);
@@ -34,10 +36,10 @@ Value StoredRows::doValue(int index) const {
         locatedRow_ = cur_;
     }
     for (; located_ < i; ++located_) starts_[located_ + 1] = RowStore::skipValue(starts_[located_]);
-    if (located_ > i) return RowStore::valueAt(starts_[i]);
+    if (located_ > i) return RowStore::viewAt(starts_[i]);
     // The next field in order: decoding it finds where the one after starts.
     ++located_;
-    return RowStore::valueAt(starts_[i], &starts_[i + 1]);
+    return RowStore::viewAt(starts_[i], &starts_[i + 1]);
 }
 
 const std::vector<Value>& StoredRows::current() const {

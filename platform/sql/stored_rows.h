@@ -22,6 +22,8 @@ protected:
     bool doPrior() override;
     // Decoded straight from the stored bytes: reading a field copies nothing else.
     Value doValue(int index) const override;
+    ValueView doView(int index) const override;
+    bool hasCurrent() const override { return !rows_.empty() && !(eof() && bof()); }
 
     const std::vector<Value>& current() const;
     // Call after rows_ or cur_ changed other than by navigation.

@@ -4,15 +4,17 @@
 
 namespace reports::calls {
 
-void HotelCallFacts::countCall(const std::string& salesId, const std::string& callType) {
+void HotelCallFacts::countCall(std::string_view salesId, std::string_view callType) {
     ++callCount;
-    std::string key;
-    key.reserve(salesId.size() + 1 + callType.size());
-    key += salesId;
-    key += '\0';
-    key += callType;
-    auto [it, added] = tallyIndex_.try_emplace(std::move(key), calls.size());
-    if (added) calls.push_back({salesId, callType, 0});
+    // One key buffer for every call: a known pair costs no allocation.
+    key_.assign(salesId);
+    key_ += '\0';
+    key_ += callType;
+    auto it = tallyIndex_.find(key_);
+    if (it == tallyIndex_.end()) {
+        it = tallyIndex_.emplace(key_, calls.size()).first;
+        calls.push_back({std::string(salesId), std::string(callType), 0});
+    }
     ++calls[it->second].calls;
 }
 

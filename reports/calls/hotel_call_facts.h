@@ -35,12 +35,13 @@ struct HotelCallFacts {
     int64_t callCount = 0;
 
     // Counts one call; linear in the number of calls.
-    void countCall(const std::string& salesId, const std::string& callType);
+    void countCall(std::string_view salesId, std::string_view callType);
     void addCallTypePoints(const std::string& code, double points) { callTypePoints.try_emplace(code, points); }
     void addSalesPerson(const std::string& salesId, const std::string& first, const std::string& last);
 
 private:
     std::unordered_map<std::string, size_t> tallyIndex_;
+    std::string key_;
 };
 
 }  // namespace reports::calls

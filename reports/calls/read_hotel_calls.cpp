@@ -33,7 +33,7 @@ void readSalesPeople(ds::Dataset& d, HotelCallFacts& facts) {
 
 void readCalls(ds::Dataset& d, HotelCallFacts& facts) {
     FieldReader c(d, kCallColumns);
-    for (d.first(); !d.eof(); d.next()) facts.countCall(c.text(0), c.text(1));
+    for (d.first(); !d.eof(); d.next()) facts.countCall(c.textView(0), c.textView(1));
 }
 
 void openSql(sql::ClientQuery& q, std::string statement) {

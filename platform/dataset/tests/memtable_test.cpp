@@ -29,6 +29,11 @@ TEST(MemTable, NavigatesAndReadsTyped) {
     EXPECT_TRUE(t.bof());
     EXPECT_EQ(t["Name"].asString(), "Bob");
     EXPECT_EQ(t["SINCE"].asDate(), Date::fromYmd(2024, 1, 5));
+    // Views of several fields of one record hold side by side.
+    const ValueView name = t.view(0), region = t.view(1), since = t.view(3);
+    EXPECT_EQ(name.text(), "Bob");
+    EXPECT_EQ(region.text(), "2");
+    EXPECT_EQ(since.toDate(), Date::fromYmd(2024, 1, 5));
     t.last();
     EXPECT_TRUE(t.eof());
     EXPECT_EQ(t["NAME"].asString(), "Dee");
@@ -55,6 +60,9 @@ TEST(MemTable, EmptyTableNavigation) {
     EXPECT_TRUE(t.eof());
     EXPECT_TRUE(t.bof());
     EXPECT_EQ(t["A"].asInteger(), 0);
+    EXPECT_TRUE(t.view(0).isNull());
+    EXPECT_THROW(t.view(1), DatasetError);
+    EXPECT_THROW(t.view(-1), DatasetError);
     t.next();
     EXPECT_TRUE(t.eof());
     EXPECT_THROW(t.edit(), DatasetError);
@@ -73,6 +81,7 @@ TEST(MemTable, EditAppendCancelDelete) {
     t.append();
     t["NAME"].setValue("Eve");
     EXPECT_EQ(t["NAME"].asString(), "Eve");  // the buffer is visible before post
+    EXPECT_EQ(t.view(0).text(), "Eve");
     t.post();
     EXPECT_EQ(t.recordCount(), 5);
     EXPECT_EQ(t["NAME"].asString(), "Eve");

@@ -21,6 +21,8 @@
 #include <functional>
 #include <iostream>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "platform/sql/client_query.h"
@@ -87,7 +89,22 @@ void writeTable(const fs::path& folder, int64_t rows) {
     std::cout << "Wrote " << rows << " rows in " << secondsSince(start) << " s (one transaction, prepared insert)\n";
 }
 
-// Opens the statement and reads every field of every row; returns seconds.
+// Folds one field into a checksum as the plain loop does, by its kind: a
+// number's value, a text's length, a date's day.
+int64_t fold(const core::ValueView& v) {
+    return std::visit(
+        [](const auto& x) -> int64_t {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, std::monostate>) return 0;
+            else if constexpr (std::is_same_v<T, std::string_view>) return static_cast<int64_t>(x.size()) + 1;
+            else if constexpr (std::is_same_v<T, core::Date>) return x.days();
+            else if constexpr (std::is_same_v<T, core::DateTime>) return x.date.days() + x.msecs;
+            else return static_cast<int64_t>(x);
+        },
+        v.variant());
+}
+
+// Opens the statement and reads every field of every row in place; returns seconds.
 double readThrough(sql::ClientConnectionPool& pool, int64_t expectedRows) {
     auto start = Clock::now();
     sql::ClientQuery q(&pool);
@@ -97,7 +114,7 @@ double readThrough(sql::ClientConnectionPool& pool, int64_t expectedRows) {
     int64_t rows = 0, checksum = 0;
     const int fields = q.fieldCount();
     for (; !q.eof(); q.next(), ++rows)
-        for (int f = 0; f < fields; ++f) checksum += static_cast<int64_t>(q.value(f).variant().index());
+        for (int f = 0; f < fields; ++f) checksum += fold(q.view(f));
     double s = secondsSince(start);
     if (rows != expectedRows || checksum == 0) {
         std::cerr << "read " << rows << " rows, expected " << expectedRows << "\n";

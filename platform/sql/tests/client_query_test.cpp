@@ -80,7 +80,8 @@ TEST_P(ClientQueryTest, TypedValuesArriveUnchanged) {
     const std::vector<std::vector<Value>> rows = {
         {int64_t{1}, Value(), Value(), Value(), Value(), Value(), Value(), Value()},
         {int64_t{2}, "", "", core::Date::fromYmd(1900, 1, 1), core::DateTime{leapDay, 0}, int64_t{0}, 0.0, false},
-        {int64_t{3}, "Short", std::string(5000, 'x') + "end", leapDay, core::DateTime{leapDay, 86'399'999},
+        // A memo longer than a block of stored rows is first made.
+        {int64_t{3}, "Short", std::string(200'000, 'x') + "end", leapDay, core::DateTime{leapDay, 86'399'999},
          INT64_MIN, -1e300, true},
         // "Café Zürich €" in code page 1252: bytes that are not UTF-8 arrive untouched.
         {int64_t{4}, "Caf\xe9 Z\xfcrich \x80", "Stra\xdf" "e\r\nline two", core::Date::fromYmd(2099, 12, 31),
@@ -113,6 +114,7 @@ TEST_P(ClientQueryTest, TypedValuesArriveUnchanged) {
             const Value& want = rows[r][static_cast<size_t>(c)];
             EXPECT_EQ(got, want) << "row " << r << " field " << q->fieldDefs()[static_cast<size_t>(c)].name;
             EXPECT_EQ(got.variant().index(), want.variant().index());
+            EXPECT_EQ(q->view(c).toValue(), want) << "viewed, row " << r << " field " << c;
         }
     };
     for (size_t r = 0; r < rows.size(); ++r, q->next()) expectRow(r, false);
