@@ -412,7 +412,8 @@ struct ResultColumns {
 
 }  // namespace
 
-void Database::runStatement(const StatementText& st, RecordSet& result, bool& haveResult, int64_t& changes) {
+void Database::runStatement(const StatementText& st, RecordSet& result, bool& haveResult, int64_t& changes,
+                            bool last) {
     using Kind = StatementText::Kind;
     switch (st.kind) {
         case Kind::DropTable:
@@ -468,10 +469,20 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
     std::vector<int> seen(cols.defs.size(), 0);  // storage classes met in inferred columns
     const int n = static_cast<int>(cols.defs.size());
     const uint64_t maxBytes = options_.maxResultBytes;
+    const bool inPieces = last && options_.rowPieces;
+    uint64_t handedOn = 0;  // bytes of the rows already handed on in pieces
     while (stmt.step()) {
-        if (maxBytes && (rs.rows.size() & 1023) == 0 && rs.rows.byteSize() > maxBytes)
-            throw SqlError("The result is larger than " + std::to_string(maxBytes >> 20) +
-                           " MB; narrow the statement with a condition or fewer columns");
+        if (inPieces || (maxBytes && (rs.rows.size() & 63) == 0)) {
+            const uint64_t held = rs.rows.byteSize();
+            if (maxBytes && handedOn + held > maxBytes)
+                throw SqlError("The result is larger than " + std::to_string(maxBytes >> 20) +
+                               " MB; narrow the statement with a condition or fewer columns");
+            if (inPieces && held >= options_.rowPieceBytes && !rs.rows.empty()) {
+                options_.rowPieces(rs.rows);
+                handedOn += held;
+                rs.rows = RowStore(n);
+            }
+        }
         rs.rows.beginRow();
         for (int c = 0; c < n; ++c) {
             readColumn(stmt.get(), c, cols.defs[static_cast<size_t>(c)].type, rs.rows);
@@ -514,7 +525,7 @@ int64_t Database::runText(std::string_view text, RecordSet* result) {
     int64_t changes = 0;
     for (const auto& st : req.statements) {
         try {
-            runStatement(st, rs, have, changes);
+            runStatement(st, rs, have, changes, &st == &req.statements.back());
         } catch (const SqlError& e) {
             std::string where = " in statement \"" + statementStart(text) + "\"";
             if (timedOut_)

@@ -43,6 +43,11 @@ struct DatabaseOptions {
     std::chrono::milliseconds statementTimeout{0};
     // A result holding more bytes fails with a message saying so; 0: no limit.
     uint64_t maxResultBytes = 0;
+    // When set, the rows of a text's last statement are handed on in pieces of
+    // about rowPieceBytes as they are read; the result keeps only the rows
+    // after the last piece (the server sends the pieces while it reads on).
+    std::function<void(RowStore& piece)> rowPieces;
+    uint64_t rowPieceBytes = uint64_t{1} << 20;
 };
 
 class Database {
@@ -147,7 +152,8 @@ private:
     void checkConfined(const std::filesystem::path& file) const;
     std::vector<ds::FieldDef> readFields(const std::string& schema, std::string_view table);
     std::vector<IndexDef> readIndexes(const std::string& schema, std::string_view table);
-    void runStatement(const struct StatementText& st, RecordSet& result, bool& haveResult, int64_t& changes);
+    void runStatement(const struct StatementText& st, RecordSet& result, bool& haveResult, int64_t& changes,
+                      bool last);
     void fillFieldCatalogue();
     void dropTempTables();
     int64_t runText(std::string_view text, RecordSet* result);

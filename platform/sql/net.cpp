@@ -12,6 +12,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/core/text.h"
@@ -23,6 +24,7 @@ namespace {
 constexpr char kMagic[4] = {'K', 'M', 'Q', '1'};
 constexpr size_t kFrameHeader = 20;  // magic, flags, length (8), checksum
 constexpr uint32_t kChecksumFlag = 1;
+constexpr uint32_t kPieceFlag = 2;  // a piece of rows: the answer follows in a later frame
 constexpr uint64_t kMaxAnswer = uint64_t{16} << 30;
 
 int remainingMs(Deadline deadline) {
@@ -68,9 +70,9 @@ uint32_t crcOf(std::string_view a, const std::vector<std::string_view>& more = {
     return static_cast<uint32_t>(crc);
 }
 
-std::string frameHeader(uint64_t length, bool checksum, uint32_t crc) {
+std::string frameHeader(uint64_t length, bool checksum, uint32_t crc, uint32_t flags = 0) {
     std::string h(kMagic, 4);
-    put32(h, checksum ? kChecksumFlag : 0);
+    put32(h, flags | (checksum ? kChecksumFlag : 0));
     put64(h, length);
     put32(h, checksum ? crc : 0);
     return h;
@@ -110,27 +112,70 @@ HttpHead readHttpHead(BufferedReader& in, Deadline deadline) {
     return head;
 }
 
-std::string readChunked(BufferedReader& in, Deadline deadline, uint64_t maxBytes) {
-    std::string body;
-    for (;;) {
-        std::string line = in.readLine(1024, deadline);
+// The body of a chunked HTTP answer read as one stream of bytes.
+class ChunkedBody {
+public:
+    ChunkedBody(BufferedReader& in, uint64_t maxBytes) : in_(in), maxBytes_(maxBytes) {}
+
+    void readExact(char* out, size_t n, Deadline deadline) {
+        while (n > 0) {
+            if (left_ == 0) nextChunk(deadline);
+            if (ended_) throw ConnectionError("The HTTP answer ended early");
+            const auto take = static_cast<size_t>(std::min<uint64_t>(n, left_));
+            in_.readExact(out, take, deadline);
+            out += take;
+            n -= take;
+            left_ -= take;
+            if (left_ == 0) in_.readLine(2, deadline);  // the CR LF closing the chunk
+        }
+    }
+
+    // Everything up to the end of the body.
+    std::string rest(Deadline deadline) {
+        std::string body;
+        for (;;) {
+            if (left_ == 0) nextChunk(deadline);
+            if (ended_) return body;
+            const size_t at = body.size();
+            body.resize(at + static_cast<size_t>(left_));
+            readExact(body.data() + at, body.size() - at, deadline);
+        }
+    }
+
+    // After the last expected byte: the closing chunk must follow.
+    void finish(Deadline deadline) {
+        if (left_ == 0 && !ended_) nextChunk(deadline);
+        if (!ended_) throw ConnectionError("Malformed HTTP answer (bytes after the answer)");
+    }
+
+private:
+    void nextChunk(Deadline deadline) {
+        std::string line = in_.readLine(1024, deadline);
         uint64_t size = 0;
         size_t i = 0;
         for (; i < line.size() && std::isxdigit(static_cast<unsigned char>(line[i])); ++i) {
-            if (size > (maxBytes >> 4)) throw ConnectionError("HTTP answer too large");
+            if (size > (maxBytes_ >> 4)) throw ConnectionError("HTTP answer too large");
             char c = static_cast<char>(std::tolower(static_cast<unsigned char>(line[i])));
             size = size * 16 + static_cast<uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
         }
         if (i == 0) throw ConnectionError("Malformed HTTP chunk");
-        if (size == 0) break;
-        if (body.size() + size > maxBytes) throw ConnectionError("HTTP answer too large");
-        body += in.readExact(size, deadline);
-        in.readLine(2, deadline);
+        if (size == 0) {
+            ended_ = true;
+            while (!in_.readLine(8192, deadline).empty()) {
+            }
+            return;
+        }
+        total_ += size;
+        if (total_ > maxBytes_) throw ConnectionError("HTTP answer too large");
+        left_ = size;
     }
-    while (!in.readLine(8192, deadline).empty()) {
-    }
-    return body;
-}
+
+    BufferedReader& in_;
+    uint64_t maxBytes_;
+    uint64_t left_ = 0;
+    uint64_t total_ = 0;
+    bool ended_ = false;
+};
 
 void sendHttpError(Socket& socket, const char* status) {
     std::string text = std::string("HTTP/1.1 ") + status + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
@@ -353,7 +398,8 @@ namespace {
 // An answer's n bytes, each piece read into place as it arrives: nothing is
 // cleared ahead of the bytes, and the checksum (when asked for) is taken while
 // a piece is still in the cache instead of in a second pass over the answer.
-std::string readAnswer(BufferedReader& in, uint64_t n, Deadline deadline, uint32_t* crc = nullptr) {
+template <class Source>
+std::string readAnswer(Source& in, uint64_t n, Deadline deadline, uint32_t* crc = nullptr) {
     constexpr uint64_t kPiece = uint64_t{1} << 20;
     std::string out;
     out.reserve(static_cast<size_t>(n));
@@ -369,31 +415,59 @@ std::string readAnswer(BufferedReader& in, uint64_t n, Deadline deadline, uint32
     return out;
 }
 
+// Frames up to the answer's own: pieces of rows go to the handler. The first
+// frame's magic may have been read already (to tell frames from a bare answer).
+template <class Source>
+std::string readFrames(Source& in, bool verify, Deadline deadline, const PieceHandler& onPiece, bool magicRead) {
+    uint64_t total = 0;
+    for (;;) {
+        char h[kFrameHeader];
+        if (magicRead) {
+            std::memcpy(h, kMagic, 4);
+            in.readExact(h + 4, kFrameHeader - 4, deadline);
+            magicRead = false;
+        } else {
+            in.readExact(h, kFrameHeader, deadline);
+        }
+        if (std::memcmp(h, kMagic, 4) != 0) throw ConnectionError("Malformed answer (not a query service)");
+        const auto flags = static_cast<uint32_t>(getLE(h + 4, 4));
+        const uint64_t length = getLE(h + 8, 8);
+        const auto crc = static_cast<uint32_t>(getLE(h + 16, 4));
+        total += length;
+        if (length > kMaxAnswer || total > kMaxAnswer) throw ConnectionError("Answer too large");
+        const bool checked = verify && (flags & kChecksumFlag);
+        uint32_t received = 0;
+        std::string payload = readAnswer(in, length, deadline, checked ? &received : nullptr);
+        if (checked && received != crc)
+            throw ConnectionError("The answer was corrupted in transfer (checksum mismatch)");
+        if (!(flags & kPieceFlag)) return payload;
+        if (!onPiece) throw ConnectionError("Malformed answer (rows where none were expected)");
+        onPiece(std::move(payload));
+    }
+}
+
 }  // namespace
 
-std::string receiveResponseMessage(BufferedReader& in, StreamFormat format, bool verify, Deadline deadline) {
-    if (format == StreamFormat::Http) {
-        HttpHead head = readHttpHead(in, deadline);
-        if (head.firstLine.rfind("HTTP/1.", 0) != 0) throw ConnectionError("Malformed HTTP answer");
-        std::string status = head.firstLine.substr(std::min<size_t>(9, head.firstLine.size()));
-        if (status.rfind("200", 0) != 0) throw ConnectionError("HTTP answer " + status);
-        if (head.chunked) return readChunked(in, deadline, kMaxAnswer);
+std::string receiveResponseMessage(BufferedReader& in, StreamFormat format, bool verify, Deadline deadline,
+                                   const PieceHandler& onPiece) {
+    if (format == StreamFormat::Standard) return readFrames(in, verify, deadline, onPiece, false);
+    HttpHead head = readHttpHead(in, deadline);
+    if (head.firstLine.rfind("HTTP/1.", 0) != 0) throw ConnectionError("Malformed HTTP answer");
+    std::string status = head.firstLine.substr(std::min<size_t>(9, head.firstLine.size()));
+    if (status.rfind("200", 0) != 0) throw ConnectionError("HTTP answer " + status);
+    if (!head.chunked) {
         if (!head.contentLength) throw ConnectionError("HTTP answer without Content-Length");
         if (*head.contentLength > kMaxAnswer) throw ConnectionError("HTTP answer too large");
         return readAnswer(in, *head.contentLength, deadline);
     }
-    char h[kFrameHeader];
-    in.readExact(h, kFrameHeader, deadline);
-    if (std::memcmp(h, kMagic, 4) != 0) throw ConnectionError("Malformed answer (not a query service)");
-    uint32_t flags = static_cast<uint32_t>(getLE(h + 4, 4));
-    uint64_t length = getLE(h + 8, 8);
-    uint32_t crc = static_cast<uint32_t>(getLE(h + 16, 4));
-    if (length > kMaxAnswer) throw ConnectionError("Answer too large");
-    const bool checked = verify && (flags & kChecksumFlag);
-    uint32_t received = 0;
-    std::string payload = readAnswer(in, length, deadline, checked ? &received : nullptr);
-    if (checked && received != crc) throw ConnectionError("The answer was corrupted in transfer (checksum mismatch)");
-    return payload;
+    // A chunked body holds the frames of an answer sent as its rows came, or a bare answer.
+    ChunkedBody body(in, kMaxAnswer);
+    char start[4];
+    body.readExact(start, sizeof start, deadline);
+    if (std::memcmp(start, kMagic, 4) != 0) return std::string(start, sizeof start) + body.rest(deadline);
+    std::string answer = readFrames(body, verify, deadline, onPiece, true);
+    body.finish(deadline);
+    return answer;
 }
 
 namespace {
@@ -483,6 +557,42 @@ void sendResponseMessage(Socket& socket, const IncomingMessage& request, std::st
     prefix += head;
     socket.write(prefix, deadline);
     for (auto piece : rows) socket.write(piece, deadline);
+}
+
+void AnswerStream::sendFrame(uint32_t flags, const std::vector<std::string_view>& payload, Deadline deadline) {
+    uint64_t length = 0;
+    for (auto part : payload) length += part.size();
+    const bool checksum = request_.checksum;
+    std::string head = frameHeader(length, checksum, checksum ? crcOf({}, payload) : 0, flags);
+    const bool http = request_.format == StreamFormat::Http;
+    if (http) {
+        char size[32];
+        std::snprintf(size, sizeof size, "%llx\r\n", static_cast<unsigned long long>(length + head.size()));
+        head.insert(0, size);
+    }
+    socket_.write(head, deadline);
+    for (auto part : payload) socket_.write(part, deadline);
+    if (http) socket_.write("\r\n", deadline);
+}
+
+void AnswerStream::sendPiece(const std::vector<std::string_view>& payload) {
+    const Deadline deadline = std::chrono::steady_clock::now() + ioTimeout_;
+    if (!started_ && request_.format == StreamFormat::Http)
+        socket_.write(std::string("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                                  "Transfer-Encoding: chunked\r\n") +
+                          (request_.keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n"),
+                      deadline);
+    started_ = true;
+    sendFrame(kPieceFlag, payload, deadline);
+}
+
+void AnswerStream::finish(std::string_view head, const std::vector<std::string_view>& rows) {
+    const Deadline deadline = std::chrono::steady_clock::now() + ioTimeout_;
+    if (!started_) return sendResponseMessage(socket_, request_, head, rows, deadline);
+    std::vector<std::string_view> payload{head};
+    payload.insert(payload.end(), rows.begin(), rows.end());
+    sendFrame(0, payload, deadline);
+    if (request_.format == StreamFormat::Http) socket_.write("0\r\n\r\n", deadline);
 }
 
 }  // namespace sql

@@ -78,8 +78,12 @@ HttpTarget parseHttpUrl(std::string_view url);
 // --- client side
 void sendRequestMessage(Socket& socket, StreamFormat format, const HttpTarget& target, std::string_view payload,
                         bool checksum, Deadline deadline);
-// Throws ConnectionError on a malformed or corrupted answer.
-std::string receiveResponseMessage(BufferedReader& in, StreamFormat format, bool verify, Deadline deadline);
+// Pieces of rows a server sends ahead of its answer, each given to the
+// handler as its payload came (without one, a piece is a malformed answer).
+using PieceHandler = std::function<void(std::string payload)>;
+// The answer; throws ConnectionError on a malformed or corrupted one.
+std::string receiveResponseMessage(BufferedReader& in, StreamFormat format, bool verify, Deadline deadline,
+                                   const PieceHandler& onPiece = {});
 
 // --- server side
 struct IncomingMessage {
@@ -112,5 +116,25 @@ std::optional<IncomingMessage> receiveRequestMessage(Socket& socket, BufferedRea
                                                      const RequestScreen& screen);
 void sendResponseMessage(Socket& socket, const IncomingMessage& request, std::string_view head,
                          const std::vector<std::string_view>& rows, Deadline deadline);
+
+// An answer sent while its rows are still being read: pieces of rows, each
+// framed (and checked) on its own, then the answer itself. In the HTTP format
+// the frames travel in a chunked body. With no piece sent, the answer goes
+// as one message.
+class AnswerStream {
+public:
+    AnswerStream(Socket& socket, const IncomingMessage& request, std::chrono::milliseconds ioTimeout)
+        : socket_(socket), request_(request), ioTimeout_(ioTimeout) {}
+    // One piece; its payload is the bytes given, back to back.
+    void sendPiece(const std::vector<std::string_view>& payload);
+    void finish(std::string_view head, const std::vector<std::string_view>& rows);
+
+private:
+    void sendFrame(uint32_t flags, const std::vector<std::string_view>& payload, Deadline deadline);
+    Socket& socket_;
+    const IncomingMessage& request_;
+    std::chrono::milliseconds ioTimeout_;
+    bool started_ = false;
+};
 
 }  // namespace sql

@@ -53,6 +53,7 @@ QueryServer::QueryServer(QueryServerOptions options) : options_(std::move(option
     ServiceOptions serviceOptions{options_.secret, root, &stopping_};
     serviceOptions.statementTimeout = options_.statementTimeout;
     serviceOptions.maxResultBytes = options_.maxResultBytes;
+    serviceOptions.rowPieceBytes = options_.rowPieceBytes;
     serviceOptions.inventory = true;
     service_ = std::make_shared<QueryService>(folderUnderRoot(root), serviceOptions);
     running_ = std::make_unique<std::counting_semaphore<>>(std::max(1, options_.maxClients));
@@ -285,11 +286,19 @@ void QueryServer::serve(Client* client) {
                 break;
             }
             QueryResponse response;
+            // Rows go out while the statement reads on, so neither side waits for the whole result.
+            AnswerStream answer(socket, *msg, options_.ioTimeout);
+            auto pieces = [&](RowStore& rows) {
+                const std::string head = encodeRowPieceHead(rows);
+                std::vector<std::string_view> payload{head};
+                for (auto part : rows.pieces()) payload.push_back(part);
+                answer.sendPiece(payload);
+            };
             if (!running_->try_acquire_for(options_.waitTimeout)) {
                 response = busy();
             } else {
                 try {
-                    response = service_->handle(decodeRequest(msg->payload), abandoned);
+                    response = service_->handle(decodeRequest(msg->payload), abandoned, pieces);
                 } catch (const std::exception& e) {
                     response = refusal(std::string("Malformed request: ") + e.what());
                 }
@@ -297,7 +306,7 @@ void QueryServer::serve(Client* client) {
             }
             authenticated = true;
             EncodedResponse out = encodeResponse(response);
-            sendResponseMessage(socket, *msg, out.head, out.rows, Clock::now() + options_.ioTimeout);
+            answer.finish(out.head, out.rows);
             if (!msg->keepAlive) break;
         }
     } catch (const std::exception&) {

@@ -45,6 +45,7 @@ struct QueryServerOptions {
     uint64_t maxRequestBytes = uint64_t{256} << 20;    // a post of changes
     std::chrono::seconds statementTimeout{600};        // any statement, "#T" or not; 0: none
     uint64_t maxResultBytes = uint64_t{1} << 30;       // 0: no limit
+    uint64_t rowPieceBytes = uint64_t{1} << 20;        // rows go out in pieces of about this size
 };
 
 class QueryServer {

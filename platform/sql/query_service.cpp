@@ -91,7 +91,8 @@ std::optional<QueryResponse> QueryService::refusal(const RequestHead& head) cons
     return std::nullopt;
 }
 
-QueryResponse QueryService::handle(const QueryRequest& request, const std::function<bool()>& abandoned) const {
+QueryResponse QueryService::handle(const QueryRequest& request, const std::function<bool()>& abandoned,
+                                   const RowPieces& pieces) const {
     using Status = QueryResponse::Status;
     if (auto refused = refusal({request.service, request.version, request.database, request.secret, request.kind}))
         return *refused;
@@ -105,6 +106,8 @@ QueryResponse QueryService::handle(const QueryRequest& request, const std::funct
         dbOptions.abandoned = abandoned;
         dbOptions.statementTimeout = options_.statementTimeout;
         dbOptions.maxResultBytes = options_.maxResultBytes;
+        if (request.kind == QueryRequest::Kind::Open) dbOptions.rowPieces = pieces;
+        dbOptions.rowPieceBytes = options_.rowPieceBytes;
         Database db(resolver_(request.database), dbOptions);
         QueryResponse r;
         switch (request.kind) {

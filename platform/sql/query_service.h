@@ -76,7 +76,12 @@ struct ServiceOptions {
     std::chrono::milliseconds statementTimeout{0};  // a limit on every statement; 0: only its own "#T"
     uint64_t maxResultBytes = 0;                    // a larger result fails; 0: no limit
     bool inventory = false;                         // also serve the inventory service
+    uint64_t rowPieceBytes = uint64_t{1} << 20;     // rows handed on in pieces of about this size
 };
+
+// Takes the rows of a result as they are read, ahead of the response (a
+// server sends them on); the response then holds only the rows after them.
+using RowPieces = std::function<void(RowStore& piece)>;
 
 struct RequestHead;
 
@@ -86,7 +91,8 @@ public:
     // Never throws: failures come back as the response's status and message.
     // `abandoned`, asked now and then while a statement runs, stops it when true
     // (its client has gone).
-    QueryResponse handle(const QueryRequest& request, const std::function<bool()>& abandoned = {}) const;
+    QueryResponse handle(const QueryRequest& request, const std::function<bool()>& abandoned = {},
+                         const RowPieces& pieces = {}) const;
     // The refusal a request gets for its service, version or secret alone, if any.
     std::optional<QueryResponse> refusal(const RequestHead& head) const;
     // The services answered, in the order they were registered.

@@ -333,23 +333,33 @@ std::vector<std::string_view> RowStore::pieces() {
 
 RowStore RowStore::fromPacked(int columns, uint64_t rows, std::string bytes, size_t start) {
     RowStore s(columns);
+    s.appendPacked(rows, std::move(bytes), start);
+    return s;
+}
+
+void RowStore::appendPacked(uint64_t rows, std::string bytes, size_t start) {
     if (start > bytes.size()) Reader<true>::bad();
     const uint64_t length = bytes.size() - start;
     // Each row takes at least one byte per value, which bounds the count we reserve.
-    if (columns > 0 && rows > length / static_cast<uint64_t>(columns)) Reader<true>::bad();
-    if (columns == 0 && rows > 0) Reader<true>::bad();
-    if (bytes.size() > kPositionMask) Reader<true>::bad();
-    s.tail_ = &s.blocks_.emplace_back(std::move(bytes));
-    s.compact_ = start == 0;  // else the bytes before the rows are not sent on
-    const char* data = s.tail_->data;
-    s.offsets_.reserve(rows);
-    Reader<true> r{data + start, data + s.tail_->used};
+    if (columns_ > 0 && rows > length / static_cast<uint64_t>(columns_)) Reader<true>::bad();
+    if (columns_ == 0 && rows > 0) Reader<true>::bad();
+    if (bytes.size() > kPositionMask || blocks_.size() >= (uint64_t{1} << (64 - kBlockShift))) Reader<true>::bad();
+    Block block(std::move(bytes));
+    const char* data = block.data;
+    std::vector<uint64_t> offsets;
+    offsets.reserve(rows);
+    const uint64_t blockBits = uint64_t{blocks_.size()} << kBlockShift;
+    Reader<true> r{data + start, data + block.used};
     for (uint64_t i = 0; i < rows; ++i) {
-        s.offsets_.push_back(static_cast<uint64_t>(r.p - data));
-        for (int c = 0; c < columns; ++c) r.skip();
+        offsets.push_back(blockBits | static_cast<uint64_t>(r.p - data));
+        for (int c = 0; c < columns_; ++c) r.skip();
     }
     if (r.p != r.end) Reader<true>::bad();
-    return s;
+    // Checked whole before anything changes; the block's bytes stay where they are.
+    tail_ = &blocks_.emplace_back(std::move(block.received));
+    if (offsets_.empty()) offsets_ = std::move(offsets);
+    else offsets_.insert(offsets_.end(), offsets.begin(), offsets.end());
+    if (start != 0) compact_ = false;  // the bytes before the rows are not sent on
 }
 
 }  // namespace sql

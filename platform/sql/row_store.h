@@ -76,6 +76,8 @@ public:
     // ds::DatasetError when the bytes do not hold exactly `rows` rows of
     // `columns` values.
     static RowStore fromPacked(int columns, uint64_t rows, std::string bytes, size_t start = 0);
+    // The same for one more piece of rows, after those already held.
+    void appendPacked(uint64_t rows, std::string bytes, size_t start = 0);
 
 private:
     enum Tag : char { kNull, kFalse, kTrue, kInt, kDouble, kText, kDate, kDateTime };

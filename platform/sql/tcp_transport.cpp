@@ -30,7 +30,10 @@ public:
         Deadline deadline = Clock::now() + wait;
         try {
             sendRequestMessage(socket_, format_, target_, encodeRequest(r), settings_.verifyTransfer, deadline);
-            QueryResponse response = decodeResponse(receiveResponseMessage(in_, format_, settings_.verifyTransfer, deadline));
+            RowStore earlier;  // rows the server sent while it read on
+            auto onPiece = [&](std::string payload) { addRowPiece(earlier, std::move(payload)); };
+            std::string answer = receiveResponseMessage(in_, format_, settings_.verifyTransfer, deadline, onPiece);
+            QueryResponse response = decodeResponse(std::move(answer), std::move(earlier));
             if (response.status == QueryResponse::Status::Unauthorized && !settings_.secretHint.empty())
                 response.message += ". " + settings_.secretHint;
             // The server hangs up after refusing a request by its head: that connection is done.

@@ -214,7 +214,27 @@ std::string encodeWholeResponse(QueryResponse response) {
     return std::move(e.head);
 }
 
-QueryResponse decodeResponse(std::string bytes) {
+std::string encodeRowPieceHead(const RowStore& rows) {
+    Writer w;
+    w.varint(static_cast<uint64_t>(rows.columns()));
+    w.varint(rows.size());
+    return std::move(w.out);
+}
+
+void addRowPiece(RowStore& collected, std::string payload) {
+    Reader rd(payload);
+    const uint64_t columns = rd.varint();
+    const uint64_t rows = rd.varint();
+    if (collected.empty() && collected.columns() == 0) {
+        if (columns > 65535) Reader::bad();
+        collected = RowStore(static_cast<int>(columns));
+    }
+    if (columns != static_cast<uint64_t>(collected.columns())) Reader::bad();
+    const size_t start = rd.pos;
+    collected.appendPacked(rows, std::move(payload), start);
+}
+
+QueryResponse decodeResponse(std::string bytes, RowStore earlier) {
     Reader rd(bytes);
     rd.header(kResponseMark);
     QueryResponse r;
@@ -239,7 +259,12 @@ QueryResponse decodeResponse(std::string bytes) {
     uint64_t length = rd.varint();
     if (length != bytes.size() - rd.pos) Reader::bad();
     const size_t start = rd.pos;
-    r.result.rows = RowStore::fromPacked(static_cast<int>(r.result.fields.size()), rows, std::move(bytes), start);
+    // A failure after some rows went out: those rows are not the answer.
+    if (r.status != QueryResponse::Status::Ok) earlier = RowStore();
+    if (earlier.columns() != 0 && static_cast<size_t>(earlier.columns()) != r.result.fields.size()) Reader::bad();
+    if (earlier.columns() == 0) earlier = RowStore(static_cast<int>(r.result.fields.size()));
+    earlier.appendPacked(rows, std::move(bytes), start);
+    r.result.rows = std::move(earlier);
     return r;
 }
 

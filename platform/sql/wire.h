@@ -30,7 +30,14 @@ struct EncodedResponse {
     std::vector<std::string_view> rows;  // point into the response's row store
 };
 EncodedResponse encodeResponse(QueryResponse& response);
-QueryResponse decodeResponse(std::string bytes);
+// `earlier`: the rows that came in pieces ahead of the answer (addRowPiece).
+QueryResponse decodeResponse(std::string bytes, RowStore earlier = {});
+
+// A piece of a result's rows sent ahead of the answer: its head, then the
+// store's pieces(). The receiver adds each piece to the rows it collects;
+// throws ds::DatasetError on a malformed piece.
+std::string encodeRowPieceHead(const RowStore& rows);
+void addRowPiece(RowStore& collected, std::string payload);
 // A response as one message (for answers sent before a request was read whole).
 std::string encodeWholeResponse(QueryResponse response);
 

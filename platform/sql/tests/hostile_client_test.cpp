@@ -44,7 +44,10 @@ protected:
     static QueryResponse exchange(Socket& s, const QueryRequest& r) {
         sendRequestMessage(s, StreamFormat::Standard, {}, encodeRequest(r), true, soon());
         BufferedReader in(s);
-        return decodeResponse(receiveResponseMessage(in, StreamFormat::Standard, true, soon()));
+        RowStore earlier;
+        auto onPiece = [&](std::string payload) { addRowPiece(earlier, std::move(payload)); };
+        std::string answer = receiveResponseMessage(in, StreamFormat::Standard, true, soon(), onPiece);
+        return decodeResponse(std::move(answer), std::move(earlier));
     }
     std::string firstName(const std::string& secret = {}, std::string format = "STANDARD") {
         TcpSettings t;
@@ -176,6 +179,7 @@ TEST_F(HostileClients, TheServerLimitsTimeAndResultSize) {
     QueryServerOptions o;
     o.statementTimeout = 1s;
     o.maxResultBytes = 1 << 20;
+    o.rowPieceBytes = 4096;  // the oversized result has gone out in part when it fails
     start(o);
     struct Case {
         std::string statement;

@@ -51,6 +51,7 @@ uint16_t ServiceFixture::serverPort() {
         QueryServerOptions o;
         o.root = root_.path();
         o.port = 0;
+        o.rowPieceBytes = 200;  // results of more than a few rows arrive in pieces
         server_ = std::make_unique<QueryServer>(o);
         server_->start();
     }
