@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/value.h"
+#include "platform/sql/row_bytes.h"
 
 namespace sql {
 
@@ -129,5 +130,18 @@ private:
     std::vector<uint64_t> offsets_;  // block index << 40 | position in the block
     bool compact_ = true;  // rows lie in order, back to back, with no stale bytes
 };
+
+inline const char* RowStore::skipValue(const char* start) {
+    row_bytes::Reader<false> r{start, nullptr};
+    r.skip();
+    return r.p;
+}
+
+inline ValueView RowStore::viewAt(const char* start, const char** next) {
+    row_bytes::Reader<false> r{start, nullptr};
+    ValueView v = r.view();
+    if (next) *next = r.p;
+    return v;
+}
 
 }  // namespace sql
