@@ -41,9 +41,9 @@ namespace fs = std::filesystem;
 
 constexpr const char* kStatement = "SELECT * FROM BENCH";
 
-// Resident sizes of this process in bytes: "VmHWM" (peak) or "VmRSS" (now).
-int64_t residentBytes(const char* which) {
-    std::ifstream status("/proc/self/status");
+// Resident sizes of a process in bytes: "VmHWM" (peak) or "VmRSS" (now).
+int64_t residentBytes(const char* which, const std::string& process = "self") {
+    std::ifstream status("/proc/" + process + "/status");
     std::string key;
     int64_t kb = 0;
     while (status >> key) {
@@ -130,12 +130,13 @@ struct Way {
     int64_t peakGrowth = 0;  // most resident bytes beyond those held before a run
 };
 
-// Runs the query server on `root` in a child process; returns its port. The
-// child ends with this process.
-uint16_t startServerProcess(const fs::path& root) {
+// Runs the query server on `root` in a child process; returns its port and
+// sets its process id. The child ends with this process.
+uint16_t startServerProcess(const fs::path& root, pid_t& child) {
     int portPipe[2], lifePipe[2];
     if (::pipe(portPipe) != 0 || ::pipe(lifePipe) != 0) std::exit(1);
-    if (::fork() == 0) {
+    child = ::fork();
+    if (child == 0) {
         ::close(portPipe[0]);
         ::close(lifePipe[1]);
         sql::QueryServerOptions options;
@@ -166,7 +167,9 @@ int main(int argc, char** argv) {
     fs::create_directories(folder);
     writeTable(folder, rows);
 
-    const uint16_t port = startServerProcess(root);
+    pid_t serverPid = 0;
+    const uint16_t port = startServerProcess(root, serverPid);
+    const int64_t serverStart = residentBytes("VmRSS", std::to_string(serverPid));
     auto service = std::make_shared<sql::QueryService>(sql::folderUnderRoot(root));
     sql::ClientConnectionPool local(std::make_shared<sql::LocalTransport>(service));
     auto tcpPool = [&](const char* format) {
@@ -210,5 +213,9 @@ int main(int argc, char** argv) {
         std::printf("%-28s %7.3fs %12.0f %9.2fx %9.1f MB %4.2fx\n", w.name, w.best, static_cast<double>(rows) / w.best,
                     w.best / loop, static_cast<double>(w.peakGrowth) / 1e6,
                     static_cast<double>(w.peakGrowth) / static_cast<double>(resultBytes));
+    // The server sends rows in pieces as it reads them: it never holds the whole result.
+    const int64_t serverGrowth = residentBytes("VmHWM", std::to_string(serverPid)) - serverStart;
+    std::printf("query server: peak resident growth %.1f MB over every TCP read (%.2fx the result)\n",
+                static_cast<double>(serverGrowth) / 1e6, static_cast<double>(serverGrowth) / static_cast<double>(resultBytes));
     return 0;
 }
