@@ -536,8 +536,8 @@ std::optional<IncomingMessage> receiveRequestMessage(Socket& socket, BufferedRea
         sendHttpError(socket, "413 Payload Too Large");
         throw ConnectionError("Request too large");
     }
-    bool http10 = head.firstLine.find("HTTP/1.0") != std::string::npos;
-    msg.keepAlive = http10 ? head.keepAlive : !head.close;
+    msg.http10 = head.firstLine.find("HTTP/1.0") != std::string::npos;
+    msg.keepAlive = msg.http10 ? head.keepAlive : !head.close;
     readBody(in, msg, *head.contentLength, deadline, limits, screen);
     return msg;
 }

@@ -91,6 +91,7 @@ struct IncomingMessage {
     std::string payload;
     bool checksum = false;  // answer with one
     bool keepAlive = true;
+    bool http10 = false;    // an HTTP/1.0 client: no chunked answer
     bool complete = true;   // false: the screen stopped the read; payload holds the start only
 };
 

@@ -298,7 +298,10 @@ void QueryServer::serve(Client* client) {
                 response = busy();
             } else {
                 try {
-                    response = service_->handle(decodeRequest(msg->payload), abandoned, pieces);
+                    // An HTTP/1.0 client cannot take a chunked body: it gets the answer whole.
+                    const bool inPieces = msg->format == StreamFormat::Standard || !msg->http10;
+                    response = service_->handle(decodeRequest(msg->payload), abandoned,
+                                                inPieces ? RowPieces(pieces) : RowPieces());
                 } catch (const std::exception& e) {
                     response = refusal(std::string("Malformed request: ") + e.what());
                 }

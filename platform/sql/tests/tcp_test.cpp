@@ -13,6 +13,7 @@
 #include <future>
 #include <thread>
 
+#include "platform/core/text.h"
 #include "platform/sql/client_query.h"
 #include "platform/sql/errors.h"
 #include "platform/sql/net.h"
@@ -175,6 +176,25 @@ TEST(QueryServerTest, ClientsThatMisbehaveHarmOnlyThemselves) {
     }
     ClientConnectionPool pool(f.transport(testing::Way::TcpStandard));
     EXPECT_EQ(firstName(pool), "Ann Admin");
+}
+
+TEST(QueryServerTest, AnHttp10ClientGetsTheAnswerWhole) {
+    ServiceFixture f;  // its server sends rows in small pieces to clients that can take them
+    auto soon = [] { return std::chrono::steady_clock::now() + 10s; };
+    QueryRequest r;
+    r.database = "HOTEL1";
+    r.statement = "with recursive c(n) as (select 1 union all select n + 1 from c where n < 1000) select n from c";
+    const std::string body = encodeRequest(r);
+    Socket s = Socket::connectTo("127.0.0.1", f.serverPort(), soon());
+    s.write("POST / HTTP/1.0\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body, soon());
+    BufferedReader in(s);
+    EXPECT_EQ(in.readLine(200, soon()), "HTTP/1.1 200 OK");
+    bool length = false;
+    for (std::string line; !(line = in.readLine(1000, soon())).empty();) {
+        EXPECT_EQ(core::toLower(line).find("chunked"), std::string::npos) << line;
+        length = length || core::toLower(line).rfind("content-length:", 0) == 0;
+    }
+    EXPECT_TRUE(length);
 }
 
 TEST(QueryServerTest, UnreachableSilentAndLostServersAreReported) {
