@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <vector>
 #include <variant>
 
 #include "platform/dataset/dataset.h"
@@ -17,24 +19,70 @@ namespace {
 constexpr size_t kFirstBlock = size_t{16} << 10;
 constexpr size_t kMaxBlock = size_t{8} << 20;
 constexpr size_t kBlockSlack = size_t{64} << 10;  // room for the row that crosses a block's size
+constexpr size_t kBigBlock = kMaxBlock + kBlockSlack;
 constexpr int kBlockShift = 40;
 constexpr uint64_t kPositionMask = (uint64_t{1} << kBlockShift) - 1;
-}  // namespace
 
-RowStore::Block::Block(size_t size) : own(std::make_unique_for_overwrite<char[]>(size)), data(own.get()), capacity(size) {
+// Big blocks freed by one result, kept for the next: the pages the kernel
+// hands out fresh cost about as much as the reading itself, and a report
+// reads hotel after hotel. Holds at most kPoolLimit bytes.
+class BigBlockPool {
+public:
+    static constexpr size_t kPoolLimit = size_t{256} << 20;
+
+    char* take() {
+        std::lock_guard lock(mutex_);
+        if (free_.empty()) return nullptr;
+        char* bytes = free_.back();
+        free_.pop_back();
+        return bytes;
+    }
+    void give(char* bytes) {
+        {
+            std::lock_guard lock(mutex_);
+            if ((free_.size() + 1) * kBigBlock <= kPoolLimit) return free_.push_back(bytes);
+        }
+        delete[] bytes;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<char*> free_;
+};
+
+// Never destroyed: a store may be freed while the program ends.
+BigBlockPool& bigBlocks() {
+    static auto* pool = new BigBlockPool;
+    return *pool;
+}
+
+char* newBytes(size_t size) {
+    if (size == kBigBlock) {
+        if (char* kept = bigBlocks().take()) return kept;
+    }
+    char* bytes = new char[size];
     // Large blocks fill with huge pages: far fewer page faults on big results.
     if (size >= kMaxBlock) {
-        auto begin = reinterpret_cast<uintptr_t>(data);
+        auto begin = reinterpret_cast<uintptr_t>(bytes);
         uintptr_t page = 4096, first = (begin + page - 1) & ~(page - 1);
         ::madvise(reinterpret_cast<void*>(first), (begin + size - first) & ~(page - 1), MADV_HUGEPAGE);
     }
+    return bytes;
 }
+}  // namespace
+
+void RowStore::ReturnBytes::operator()(char* bytes) const {
+    if (size == kBigBlock) bigBlocks().give(bytes);
+    else delete[] bytes;
+}
+
+RowStore::Block::Block(size_t size) : own(newBytes(size), ReturnBytes{size}), data(own.get()), capacity(size) {}
 
 RowStore::Block::Block(std::string bytes)
     : received(std::move(bytes)), data(received.data()), used(received.size()), capacity(received.size()) {}
 
 RowStore::Block::Block(const Block& other)
-    : own(std::make_unique_for_overwrite<char[]>(other.used)), data(own.get()), used(other.used), capacity(other.used) {
+    : own(new char[other.used], ReturnBytes{other.used}), data(own.get()), used(other.used), capacity(other.used) {
     if (used) std::memcpy(data, other.data, used);
 }
 

@@ -86,8 +86,13 @@ private:
 
     // A block of row bytes: written in place up to its capacity, or bytes
     // received from a peer kept as they came.
+    // Frees a block's bytes, or keeps a big block's for the next result.
+    struct ReturnBytes {
+        size_t size;  // no initializer: a default deleter must be constructible inside this class
+        void operator()(char* bytes) const;
+    };
     struct Block {
-        std::unique_ptr<char[]> own;
+        std::unique_ptr<char[], ReturnBytes> own;
         std::string received;
         char* data = nullptr;
         size_t used = 0;
