@@ -1,5 +1,6 @@
 #include "reports/groups/lost_business.h"
 
+#include <set>
 #include <stdexcept>
 
 #include "platform/core/text.h"
@@ -119,12 +120,24 @@ void writeHeadings(wb::Worksheet& s) {
 
 }  // namespace
 
+std::string lostBusStatement(const std::string& sqlPrefix, const LostBusinessOptions& o,
+                             const std::string& hotelCondition) {
+    std::string where = SqlDateRange("\"date\"", {o.from, o.to});
+    if (!hotelCondition.empty()) where = SqlAnd(where, hotelCondition);
+    return sqlPrefix +
+           "Select SALES_ID, ACCT_NAME, EVENT_NO, LOST_CODE, ROOMS, ADR, RM_REV, FOOD_REV, BEV_REV, RM_RENT, "
+           "\"DATE\", ARR_DATE, DEP_DATE, C_FIRST, C_LAST, PHONE, EMAIL From Lostbus " +
+           where + o.memo + " Order By \"DATE\"";
+}
+
+std::string lostBusHotelCondition(const std::string& code, bool withoutHotelCode) {
+    const std::string own = "loccode = " + SqlLiteral(code);
+    return withoutHotelCode ? own + " OR loccode IS NULL OR TRIM(loccode) = ''" : own;
+}
+
 LostBusinessStatements lostBusinessStatements(const std::string& sqlPrefix, const LostBusinessOptions& o) {
     LostBusinessStatements s;
-    s.lostBus = sqlPrefix +
-                "Select SALES_ID, ACCT_NAME, EVENT_NO, LOST_CODE, ROOMS, ADR, RM_REV, FOOD_REV, BEV_REV, RM_RENT, "
-                "\"DATE\", ARR_DATE, DEP_DATE, C_FIRST, C_LAST, PHONE, EMAIL From Lostbus " +
-                SqlDateRange("\"date\"", {o.from, o.to}) + o.memo + " Order By \"DATE\"";
+    s.lostBus = lostBusStatement(sqlPrefix, o);
     const DateRange window{o.from.addDays(-kArrivalWindowDays), o.to.addDays(kArrivalWindowDays)};
     s.groups = sqlPrefix + "Select Event_No, Email from Groups " + SqlDateRange("arr_date", window) +
                " Order by Event_No";
@@ -136,13 +149,21 @@ std::vector<LostRow> gatherLostBusiness(UnitState& unit, const LostBusinessOptio
     const LostBusinessStatements statements = lostBusinessStatements(unit.SqlPrefix, o);
     std::vector<LostRow> rows;
     HotelSession session;
+    std::set<std::string> sharedDatabasesSeen;
     sql::ClientQuery qLostBus, qLostCode, qGroups;
     for (const std::string& code : unit.SelectedLocCodes) {
         if (progress) progress(code);
         const HotelStep hotel = ConnectToHotel(unit, session, "LostBus", code, {&qLostBus, &qLostCode, &qGroups});
         if (!hotel.process) continue;
+        // A database of several hotels lists each hotel's own rows under it.
+        const std::string lostBus =
+            unit.MultiProperty
+                ? lostBusStatement(unit.SqlPrefix, o,
+                                   lostBusHotelCondition(hotel.code,
+                                                         sharedDatabasesSeen.insert(session.databaseKey()).second))
+                : statements.lostBus;
         readingHotel(hotel, "the lost business", [&] {
-            reopen(qLostBus, statements.lostBus);
+            reopen(qLostBus, lostBus);
             if (qLostBus.isEmpty()) {
                 rows.push_back(placeholder(hotel.name));
                 return;

@@ -32,11 +32,19 @@ struct LostRow {
     int64_t rooms = 0, roomRevenue = 0, food = 0, beverage = 0, rent = 0;
 };
 
-// The three statements, built once for every hotel.
+// The three statements, built once for every hotel; `lostBus` reads a
+// database of one hotel.
 struct LostBusinessStatements {
     std::string lostBus, groups, lostCodes;
 };
 LostBusinessStatements lostBusinessStatements(const std::string& sqlPrefix, const LostBusinessOptions& o);
+// The LOSTBUS statement with a hotel condition ahead of the user's memo.
+std::string lostBusStatement(const std::string& sqlPrefix, const LostBusinessOptions& o,
+                             const std::string& hotelCondition = {});
+// The hotel condition in a database of several hotels: the hotel's own rows,
+// and for the first ticked hotel of that database also the rows without a
+// hotel code, so they are listed once.
+std::string lostBusHotelCondition(const std::string& code, bool withoutHotelCode);
 
 std::vector<LostRow> gatherLostBusiness(UnitState& unit, const LostBusinessOptions& o,
                                         const HotelProgress& progress = {});

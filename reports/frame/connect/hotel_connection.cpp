@@ -52,9 +52,13 @@ void HotelSession::pointAt(const THotelEntry& entry) {
         tcp_.secret = session::remoteSecret();
         tcp_.secretHint = session::remoteSecretHint();
         pool_.setTransport(std::make_shared<sql::TcpTransport>(tcp_));
+        databaseKey_ = "tcp:" + tcp_.host + ":" + std::to_string(tcp_.port) + "/" + MyGlobals::ConnectionDatabase;
         return;
     }
     std::string folder = LocalDatabaseFolder(entry);
+    std::filesystem::path local = std::filesystem::path(folder).lexically_normal();
+    if (!local.has_filename()) local = local.parent_path();  // "db/" and "db" are one folder
+    databaseKey_ = "local:" + local.string();
     auto service = std::make_shared<sql::QueryService>(sql::fixedFolder(folder));
     pool_.setTransport(std::make_shared<sql::LocalTransport>(service));
 }

@@ -42,11 +42,15 @@ public:
     // Points the pool at the hotel: TCP once a "Remote" hotel was seen, else the
     // in-process service over the hotel's database folder on this machine.
     void pointAt(const THotelEntry& entry);
+    // Names the database the pool points at (server and database, or the folder
+    // on this machine): hotels that give the same text share one database.
+    const std::string& databaseKey() const { return databaseKey_; }
 
 private:
     sql::ClientConnectionPool pool_;
     sql::TcpSettings tcp_;  // the form's design values until a hotel sets them
     bool onTcp_ = false;
+    std::string databaseKey_;
     sql::ClientQuery qHotels2_;
 };
 

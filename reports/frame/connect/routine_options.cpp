@@ -46,7 +46,7 @@ std::map<std::string, RoutineOptions, std::less<>> buildTable() {
     multi(M::ProbeAndFilter, {"AnnualRep", "RoomPace", "RoomPace2", "ConsumptionvsGoals", "RoomPace3", "RoomPace5",
                               "RoomPace4", "FlashRep1", "FlashRep2", "TrackingRep", "TrackingRep2", "TrackingRep3",
                               "TrackingRep4", "TrackingRep5", "PrintGoals", "DEROSummary", "RoomPace6", "DERO_Wow",
-                              "KeyAccts"});
+                              "KeyAccts", "LostBus", "LostBus2"});
     multi(M::ProbeUnread, {"CallStats4", "CallStats5", "SalesCallDiscrepancy", "NewGroups", "CallReport",
                            "CallStats6", "AcctProfile"});
     multi(M::ClearedTested, {"ListCodes", "CountContacts", "AccountStats", "ListContacts", "ListContacts2",

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <functional>
+#include <set>
 
 #include "platform/core/text.h"
 #include "platform/sql/database.h"
@@ -131,10 +132,17 @@ TEST_F(GroupsForm, BookedKindWithOnlyArrivalDatesSelectsTheZeroDate) {
 
 TEST_F(GroupsForm, LostBusinessListsEveryLostRecordOfTheRange) {
     run("15", "RzDateTimeEdit21", kFrom, "RzDateTimeEdit22", kTo);
-    const int64_t lost = sumOverHotels([](const sample::SetHotel&) {
-        return std::string("select count(*) from lostbus where \"date\" >= DATE '2023-07-01' and \"date\" <= DATE "
-                           "'2024-03-31'");
-    });
+    // Each database once: the shared one lists each of its hotels' rows under that hotel.
+    std::set<fs::path> databases;
+    for (const sample::SetHotel& h : set_.hotels) databases.insert(h.sqlFolder);
+    ASSERT_LT(databases.size(), set_.hotels.size()) << "no shared database";
+    int64_t lost = 0;
+    for (const fs::path& db : databases)
+        lost += sql::Database(db)
+                    .query("select count(*) from lostbus where \"date\" >= DATE '2023-07-01' and \"date\" <= DATE "
+                           "'2024-03-31'")
+                    .rows.value(0, 0)
+                    .toInt();
     EXPECT_GT(lost, 5);
     int listed = 0;
     for (int r = 7; r < 5000; ++r)

@@ -97,6 +97,36 @@ TEST_F(LostBusinessTest, SheetTotalsEachHotelAndPlacesTheEmptyHotel) {
     EXPECT_EQ(text("K6"), "DESCRIPTION");
 }
 
+TEST_F(LostBusinessTest, ADatabaseOfSeveralHotelsListsEachRowOnce) {
+    // H1 and H2 share one database; its row without a hotel code goes to the
+    // first of them ticked. H3 has a database of its own with rows of another code.
+    auto at = [](Row r, const std::string& loc) { return with(std::move(r), {{"LOCCODE", loc}}); };
+    const Tables empty{{"GROUPS", {}}, {"LOSTCODE", {}}};
+    Tables shared = empty, own = empty;
+    shared.push_back({"LOSTBUS", {at(lost("", "PR", "a1", 1), "H1"), at(lost("", "PR", "b1", 2), "H2"),
+                                  at(lost("", "PR", "a2", 4), "H1"), at(lost("", "PR", "blank", 8), "")}});
+    own.push_back({"LOSTBUS", {at(lost("", "PR", "c1", 16), "XX")}});
+    writeSql("S", {"H1", "H2"}, shared);
+    writeSql("H3", {"H3"}, own);
+    listHotel("H1", "Alpha", Dialect::Sql, "S");
+    listHotel("H2", "Beta", Dialect::Xbase, "S");
+    listHotel("H3", "Gamma", Dialect::Sql, "H3");
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"H1", "H2", "H3"}, "Alpha:a1 Alpha:a2 Alpha:blank Beta:b1 Gamma:c1"},
+        {{"H3", "H2", "H1"}, "Gamma:c1 Beta:b1 Beta:blank Alpha:a1 Alpha:a2"},
+        {{"H2"}, "Beta:b1 Beta:blank"},
+    };
+    for (const auto& [codes, expected] : cases) {
+        std::string listed;
+        for (const LostRow& r : gather(codes)) listed += (listed.empty() ? "" : " ") + r.hotel + ":" + r.email;
+        EXPECT_EQ(listed, expected) << codes.front();
+    }
+    unit.SelectedLocCodes = {"H1", "H2", "H3"};
+    runLostBusiness(unit, o, app);
+    for (const char* total : {"K10", "K13", "K16"}) EXPECT_EQ(text(total), "Total") << total;
+    EXPECT_EQ(number(10, 15) + number(13, 15) + number(16, 15), 1 + 2 + 4 + 8 + 16) << "every row counted once";
+}
+
 TEST_F(LostBusinessTest, NoHotelGivesOneTotalRowAndARefusedMemoSendsNothing) {
     unit.SelectedLocCodes = {};
     runLostBusiness(unit, o, app);
