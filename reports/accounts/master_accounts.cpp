@@ -6,6 +6,7 @@
 #include "platform/core/text.h"
 #include "platform/xbase/table.h"
 #include "reports/frame/excel/excel_output.h"
+#include "reports/frame/progress_pace.h"
 #include "reports/frame/reports_forms.h"
 #include "reports/frame/schema/local_tables.h"
 #include "reports/frame/screen.h"
@@ -29,7 +30,10 @@ const std::initializer_list<const char*> kCopiedNumbers = {"LAST_RMS", "LAST_REV
 
 const schema::Table& masterTable() { return schema::local::masterAccounts(); }
 
-void copyHotel(const HotelStep& hotel, const std::string& folder, xbase::Table& master, int64_t& copied) {
+constexpr const char* kProgressLabel = "Label14";
+
+void copyHotel(const HotelStep& hotel, const std::string& folder, xbase::Table& master, int64_t& copied,
+               const Progress& progress, ProgressPace& pace) {
     xbase::Table mastPer(folder, "mastper.dbf");
     mastPer.open();
     const SalesPeople people = SalesPeople::read(mastPer);
@@ -44,6 +48,7 @@ void copyHotel(const HotelStep& hotel, const std::string& folder, xbase::Table& 
     for (const char* n : kCopiedNumbers) numberAt.push_back(master.fieldIndex(n));
     for (accounts.first(); !accounts.eof(); accounts.next()) {
         if (texts.text(1).empty()) continue;
+        if (progress && pace.due()) progress(kProgressLabel, hotel.code + "-" + texts.text(1));
         master.append();
         master.setValue(locCode, hotel.code);
         master.setValue(locName, hotel.name);
@@ -85,11 +90,12 @@ int64_t buildMasterAccounts(UnitState& unit, const fs::path& folder, const Progr
             master.setExclusive(true);
             master.open();
             HotelSession session;
+            ProgressPace pace;
             forEachHotel(
                 unit, session, "AccountList", {}, "the accounts",
-                [&](const HotelStep& hotel) { copyHotel(hotel, unit.HotelDataPath, master, copied); },
-                showCode(progress, "Label14"));
-            if (progress) progress("Label14", "Indexing...");
+                [&](const HotelStep& hotel) { copyHotel(hotel, unit.HotelDataPath, master, copied, progress, pace); },
+                showCode(progress, kProgressLabel));
+            if (progress) progress(kProgressLabel, "Indexing...");
             for (const schema::IndexTag& tag : t.tags) master.addIndex(tag.name, tag.keyExpression);
         }
         moveIntoPlace(built, folder);
@@ -99,7 +105,7 @@ int64_t buildMasterAccounts(UnitState& unit, const fs::path& folder, const Progr
         throw;
     }
     fs::remove_all(built);
-    if (progress) progress("Label14", "Finished...");
+    if (progress) progress(kProgressLabel, "Finished...");
     return copied;
 }
 

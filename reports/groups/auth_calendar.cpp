@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/xbase/table.h"
+#include "reports/frame/progress_pace.h"
 #include "reports/frame/schema/codes.h"
 #include "reports/frame/schema/schema.h"
 #include "reports/frame/writes/table_file_copies.h"
@@ -34,7 +35,7 @@ bool countsProspects(const std::string& folder) {
 }
 
 // What every counted DAILYRM row adds, by the AUTH_TOT key of its hotel and night.
-CountersByKey countDailyRooms(const std::string& folder, bool prospects) {
+CountersByKey countDailyRooms(const std::string& folder, bool prospects, const RebuildProgress& progress) {
     xbase::Table daily(folder, "Dailyrm.DBF");
     daily.setReadOnly(true);
     daily.open();
@@ -42,14 +43,18 @@ CountersByKey countDailyRooms(const std::string& folder, bool prospects) {
     for (const char* n : {"LOCCODE", "TRANS_DATE", "STATUS", "CANCEL", "SING", "MULTI", "TRIP", "QUAD", "N_SING",
                           "N_MULTI", "N_TRIP", "N_QUAD", "PICK_SG", "PICK_DB", "PICK_TR", "PICK_QD"})
         at.push_back(daily.fieldByName(n).index());
+    const int event = daily.fieldByName("EVENT_NO").index();
     auto n = [&](size_t i) { return daily.value(at[i]).toInt(); };
     const std::string prospect(schema::code(schema::BookingStatus::Prospect));
 
     CountersByKey counts;
+    ProgressPace pace;
     for (daily.first(); !daily.eof(); daily.next()) {
         if (schema::codes::isCancelled(daily.value(at[3]).toString())) continue;
         if (!prospects && daily.value(at[2]).toString() == prospect) continue;
         const core::Date night = daily.value(at[1]).toDate();
+        if (progress && pace.due())
+            progress("Posting " + daily.value(event).toString() + " For " + core::shortDate(night));
         if (night.isNull()) continue;  // a night without a date has no calendar record
         CalendarCounters& c = counts[schema::authTotKey(daily.value(at[0]).toString(), night)];
         const int64_t sing = n(4), multi = n(5) + n(6) + n(7);
@@ -85,7 +90,7 @@ int rebuildAuthCalendar(const std::string& folder, const RebuildProgress& progre
     show("Resetting Calendar Totals...");
     CountersByKey counts;
     try {
-        counts = countDailyRooms(folder, countsProspects(folder));
+        counts = countDailyRooms(folder, countsProspects(folder), progress);
     } catch (const std::exception& e) {
         throw std::runtime_error("Cannot rebuild the authorised-rooms calendar of " + folder + ": " + e.what());
     }

@@ -60,6 +60,18 @@ TEST_F(MasterAccounts, CopiesNamedAccountsAndGroupsNamesIgnoringCase) {
     EXPECT_EQ(rowTexts(9, 1, 2), "Zeta|Xenia");
 }
 
+TEST_F(MasterAccounts, ShowsTheHotelAndAccountItCopies) {
+    tick({"X1", "X2"});
+    std::vector<std::string> lines;
+    buildMasterAccounts(unit, folder,
+                        [&](const std::string& label, const std::string& line) { lines.push_back(label + "=" + line); });
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "Label14=X1");
+    EXPECT_EQ(lines[1], "Label14=X1-Acme") << "the first account at once, later ones at the label's pace";
+    EXPECT_EQ(lines[lines.size() - 2], "Label14=Indexing...");
+    EXPECT_EQ(lines.back(), "Label14=Finished...");
+}
+
 TEST_F(MasterAccounts, AFailedRunLeavesTheOldTable) {
     tick({"X1"});
     buildMasterAccounts(unit, folder);

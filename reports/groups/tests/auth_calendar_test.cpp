@@ -67,6 +67,18 @@ TEST_F(AuthCalendarTest, CountsEachNightIntoItsHotelAndDate) {
     EXPECT_EQ(rebuildAuthCalendar(dir), 0) << "a second run changes nothing";
 }
 
+TEST_F(AuthCalendarTest, ShowsTheGroupAndNightItPosts) {
+    // Rows that do not count are passed over silently; a night outside the calendar still shows.
+    const std::string dir = folder("N", {with(night("H1", d1, "D", "Y", kExample), {{"EVENT_NO", "E6"}}),
+                                         with(night("H1", d2, "P", "N", kExample), {{"EVENT_NO", "E7"}}),
+                                         with(night("H1", d2, "D", "N", kExample), {{"EVENT_NO", "E8"}})},
+                                   {calendarDay("H1", d1)});
+    std::vector<std::string> lines;
+    rebuildAuthCalendar(dir, [&](const std::string& line) { lines.push_back(line); });
+    EXPECT_EQ(lines, (std::vector<std::string>{"Resetting Calendar Totals...", "Posting E8 For 05/02/24",
+                                               "All Finished..."}));
+}
+
 TEST_F(AuthCalendarTest, CancelledNeverCountsAndProspectsOnlyWithTheFlag) {
     for (const auto& [misc2, prospects] : std::vector<std::pair<std::string, bool>>{
              {"YN", true}, {"y", false}, {"", false}, {"NY", false}}) {

@@ -162,8 +162,12 @@ TEST_F(GroupsForm, AllotmentVarianceRebuildsAndListsTheXbaseHotelsInTabs) {
         if (!text(r, 3).empty()) ++listed;
     EXPECT_EQ(listed, 31 * xbaseHotels);
     EXPECT_EQ(screen.workbooks.back()->sheetCount(), static_cast<int>(set_.hotels.size()) + 1);
-    bool finished = false;
-    for (const auto& e : screen.events) finished |= e.text == "Label39=All Finished...";
+    bool posting = false, finished = false;
+    for (const auto& e : screen.events) {
+        posting |= e.text.starts_with("Label39=Posting ") && e.text.find(" For ") != std::string::npos;
+        finished |= e.text == "Label39=All Finished...";
+    }
+    EXPECT_TRUE(posting) << "the group and night being posted";
     EXPECT_TRUE(finished);
 }
 
