@@ -1,5 +1,8 @@
 #include "reports/accounts/rebuild_stats.h"
 
+#include <optional>
+#include <stdexcept>
+
 #include "platform/core/clock.h"
 #include "reports/frame/reports_forms.h"
 #include "reports/frame/writes/row_rewrite.h"
@@ -114,54 +117,66 @@ int RebuildStats(UnitState& unit, HotelSession& session, const HotelStep& hotel,
     for (sql::ClientQuery* q : {&qAccount, &qSaleCall, &qTraces, &qSales})
         q->setRequestDatabase(MyGlobals::ConnectionDatabase);
     const std::string& prefix = unit.SqlPrefix;
-    show(progress, "Label68", "Opening Accounts...");
-    qAccount.setTableName("Account");
-    qAccount.setKeyFields("SGUID");
-    reopen(qAccount, rebuildAccountStatement(prefix));
-    show(progress, "Label68", "Opening Sales Calls...");
-    reopen(qSaleCall, rebuildCallStatement(prefix));
-    show(progress, "Label68", "Opening Traces...");
-    reopen(qTraces, rebuildTraceStatement(prefix, today));
-    show(progress, "Label68", "Opening Tracking...");
-    reopen(qSales, rebuildSalesStatement(prefix));
+    std::optional<RowRewrite> rewrite;
+    readingHotel(hotel, "the account statistics", [&] {
+        show(progress, "Label68", "Opening Accounts...");
+        qAccount.setTableName("Account");
+        qAccount.setKeyFields("SGUID");
+        reopen(qAccount, rebuildAccountStatement(prefix));
+        show(progress, "Label68", "Opening Sales Calls...");
+        reopen(qSaleCall, rebuildCallStatement(prefix));
+        show(progress, "Label68", "Opening Traces...");
+        reopen(qTraces, rebuildTraceStatement(prefix, today));
+        show(progress, "Label68", "Opening Tracking...");
+        reopen(qSales, rebuildSalesStatement(prefix));
 
-    show(progress, "Label68", "Posting Account Stats...");
-    const StatisticsSources sources(qSaleCall, qTraces, qSales, today);
-    FieldReader keys(qAccount, {"FILE_CODE", "CORP_NO"});
-    std::vector<int> at;
-    for (const char* name : kStatColumns) at.push_back(qAccount.fieldByName(name).index());
-    RowRewrite rewrite(qAccount, "SGUID");
-    rewrite.run([&](ds::Dataset&) {
-        const AccountStatistics s = sources.of(keys.text(0), keys.text(1));
-        return RowRewrite::Values{{at[0], core::Value(s.lastCall)},    {at[1], core::Value(s.nextTrace)},
-                                  {at[2], core::Value(s.lastBook)},    {at[3], core::Value(s.lastRooms)},
-                                  {at[4], core::Value(s.lastRevenue)}, {at[5], core::Value(s.ytdRooms)},
-                                  {at[6], core::Value(s.ytdRevenue)},  {at[7], core::Value(s.ytdAdr)}};
+        show(progress, "Label68", "Posting Account Stats...");
+        const StatisticsSources sources(qSaleCall, qTraces, qSales, today);
+        FieldReader keys(qAccount, {"FILE_CODE", "CORP_NO"});
+        std::vector<int> at;
+        for (const char* name : kStatColumns) at.push_back(qAccount.fieldByName(name).index());
+        rewrite.emplace(qAccount, "SGUID");
+        rewrite->run([&](ds::Dataset&) {
+            const AccountStatistics s = sources.of(keys.text(0), keys.text(1));
+            return RowRewrite::Values{{at[0], core::Value(s.lastCall)},    {at[1], core::Value(s.nextTrace)},
+                                      {at[2], core::Value(s.lastBook)},    {at[3], core::Value(s.lastRooms)},
+                                      {at[4], core::Value(s.lastRevenue)}, {at[5], core::Value(s.ytdRooms)},
+                                      {at[6], core::Value(s.ytdRevenue)},  {at[7], core::Value(s.ytdAdr)}};
+        });
     });
     show(progress, "Label68", "Resolving Changes...");
-    rewrite.send();
-    reportSkippedRows(rewrite, "ACCOUNT", hotel.code);
+    try {
+        rewrite->send();
+    } catch (const std::exception& e) {
+        throw std::runtime_error("Cannot write the account statistics of hotel " + hotel.code + " (" + hotel.name +
+                                 "): " + e.what() + ". Nothing of that hotel was changed.");
+    }
+    reportSkippedRows(*rewrite, "ACCOUNT", hotel.code);
     show(progress, "Label68", "All Finished!");
-    return rewrite.changed();
+    return rewrite->changed();
 }
 
 void DoRebuildStats(UnitState& unit, core::Date today, const Progress& progress) {
     HotelSession session;
     sql::ClientQuery qTable2, qHotels2;
-    forEachHotel(unit, session, "DoRebuildStats", {&qTable2, &qHotels2}, "the account statistics",
-                 [&](const HotelStep& hotel) {
-                     show(progress, "Label65", "Updating " + hotel.code);
-                     show(progress, "Label68", "");
-                     qTable2.setTableName("locinfo");
-                     reopen(qTable2, "Select * From LOCINFO");
-                     qTable2.first();
-                     unit.LocType = qTable2.eof() ? std::string() : qTable2.fieldByName("LOC_TYPE").asString();
-                     reopen(qHotels2, "Select * From Hotels2 Order by LOCCODE");
-                     unit.Hotels2LocCodes = {std::string()};
-                     for (qHotels2.first(); !qHotels2.eof(); qHotels2.next())
-                         unit.Hotels2LocCodes.push_back(qHotels2.fieldByName("LOCCODE").asString());
-                     RebuildStats(unit, session, hotel, today, progress);
-                 });
+    // Not the shared hotel walk: a refused write must not read as a failed read.
+    for (const std::string& code : unit.SelectedLocCodes) {
+        const HotelStep hotel = ConnectToHotel(unit, session, "DoRebuildStats", code, {&qTable2, &qHotels2});
+        if (!hotel.process) continue;
+        show(progress, "Label65", "Updating " + hotel.code);
+        show(progress, "Label68", "");
+        readingHotel(hotel, "the account statistics", [&] {
+            qTable2.setTableName("locinfo");
+            reopen(qTable2, "Select * From LOCINFO");
+            qTable2.first();
+            unit.LocType = qTable2.eof() ? std::string() : qTable2.fieldByName("LOC_TYPE").asString();
+            reopen(qHotels2, "Select * From Hotels2 Order by LOCCODE");
+            unit.Hotels2LocCodes = {std::string()};
+            for (qHotels2.first(); !qHotels2.eof(); qHotels2.next())
+                unit.Hotels2LocCodes.push_back(qHotels2.fieldByName("LOCCODE").asString());
+        });
+        RebuildStats(unit, session, hotel, today, progress);
+    }
 }
 
 void DoRebuildStats(TReports& form) { DoRebuildStats(form.unit(), core::today(), formProgress(form)); }

@@ -8,6 +8,7 @@
 #include "reports/accounts/account_stats.h"
 #include "reports/accounts/rebuild_stats.h"
 #include "reports/accounts/tests/accounts_fixture.h"
+#include "reports/frame/testing/refused_writes.h"
 
 namespace reports::accounts::testing {
 namespace {
@@ -97,6 +98,25 @@ TEST_F(RebuildStatsTest, AFaultBeforeThePostLeavesAccountAsItWas) {
     tick({"H1"});
     EXPECT_THROW(DoRebuildStats(unit, kToday), std::runtime_error);
     EXPECT_EQ(statistics("H1"), before);
+}
+
+TEST_F(RebuildStatsTest, ARefusedWriteSaysSoAndLeavesThatHotelAsItWas) {
+    addHotel("H1", "Harbor", schema::Dialect::Sql, hotelTables());
+    addHotel("H2", "Bay", schema::Dialect::Sql, hotelTables());
+    reports::testing::refuseWrites(sqlFolder("H2"), "ACCOUNT");
+    const std::vector<std::string> before = statistics("H2");
+    tick({"H1", "H2"});
+    try {
+        DoRebuildStats(unit, kToday);
+        FAIL() << "the refused write was not reported";
+    } catch (const std::runtime_error& e) {
+        const std::string message = e.what();
+        EXPECT_EQ(message.rfind("Cannot write the account statistics of hotel H2 (Bay): ", 0), 0u) << message;
+        EXPECT_NE(message.find("injected failure"), std::string::npos) << message;
+        EXPECT_NE(message.find("Nothing of that hotel was changed."), std::string::npos) << message;
+    }
+    EXPECT_EQ(statistics("H2"), before);
+    EXPECT_EQ(statistics("H1")[0], "F1|Name F1|03/01/24|06/09/24|05/01/24|3|300|13|1300|100") << "the hotel before";
 }
 
 TEST_F(RebuildStatsTest, XbaseHotelsAreLeftAlone) {

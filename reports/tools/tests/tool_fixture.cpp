@@ -1,6 +1,5 @@
 #include "reports/tools/tests/tool_fixture.h"
 
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <stdexcept>
@@ -10,6 +9,7 @@
 #include "platform/workbook/worksheet.h"
 #include "platform/xbase/table.h"
 #include "reports/frame/hotel_entry.h"
+#include "reports/frame/testing/refused_writes.h"
 #include "reports/frame/testing/report_fixture.h"
 
 namespace reports::tools::testing {
@@ -127,18 +127,7 @@ std::vector<std::map<std::string, std::string>> ToolTest::rows(const std::string
 }
 
 void ToolTest::refuseUpdates(const std::string& code, const std::string& table) const {
-    auto file = core::findNoCase(hotel(code).sqlFolder, table + ".va1");
-    ASSERT_TRUE(file.has_value()) << table;
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file->c_str(), &db), SQLITE_OK);
-    std::string trigger = "CREATE TRIGGER refuse_updates BEFORE UPDATE ON \"" + table +
-                          "\" BEGIN SELECT RAISE(ABORT, 'injected failure'); END";
-    char* error = nullptr;
-    int rc = sqlite3_exec(db, trigger.c_str(), nullptr, nullptr, &error);
-    std::string message = error ? error : "";
-    sqlite3_free(error);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << message;
+    reports::testing::refuseWrites(hotel(code).sqlFolder, table);
 }
 
 std::vector<std::string> rowTexts(wb::Worksheet& s, int row, int columns) {
