@@ -69,6 +69,35 @@ std::string eventNumber(int number) {
     return no;
 }
 
+// How a booking went into the log, from a stream of its own so the draws of
+// the others stay as they were. One whose booking day would still lie ahead
+// was booked over the days its lead allows before today, not all of them
+// today; half of the definite bookings were definite from the day they were
+// booked, so their new business carries its rooms and revenue.
+void settleBookingDay(const Context& ctx, Booking& b, Date wanted, int lead) {
+    Rng rng = ctx.rng("booked:" + b.eventNo);
+    if (wanted > ctx.today) {
+        b.bookDate = ctx.day(-rng.below(lead));
+        const int known = ctx.today - b.bookDate + 1;
+        if (b.status == BookingStatus::Definite) b.defDate = b.bookDate.addDays(rng.below(known));
+        if (b.cancelled) b.canDate = b.bookDate.addDays(rng.below(known));
+    }
+    if (b.status == BookingStatus::Definite && rng.chance(0.5)) b.defDate = b.bookDate;
+}
+
+namespace {
+
+// A share of the groups book under a three-character segment (the report
+// forms' segment edits take three characters), each from its own stream.
+void giveShortSegments(const Context& ctx, Hotel& h) {
+    for (Booking& b : h.bookings) {
+        Rng rng = ctx.rng("segment:" + b.eventNo);
+        if (rng.chance(0.3)) b.segment = rng.pick(shortGroupSegments()).code;
+    }
+}
+
+}  // namespace
+
 // A booking arriving between today + firstDay and today + lastDay, of at most
 // maxStay nights, in every status with the usual lead times.
 Booking drawBooking(const Context& ctx, const Hotel& h, Rng& rng, int eventNo, int firstDay, int lastDay,
@@ -91,7 +120,8 @@ Booking drawBooking(const Context& ctx, const Hotel& h, Rng& rng, int eventNo, i
     const int stay = std::min(rng.between(1, 5), maxStay);
     b.departure = b.arrival.addDays(stay);
     const int lead = rng.between(14, 420);
-    b.bookDate = std::min(ctx.today, b.arrival.addDays(-lead));
+    const Date wanted = b.arrival.addDays(-lead);
+    b.bookDate = std::min(ctx.today, wanted);
     const int r = rng.below(100);
     if (b.arrival < ctx.today)
         b.status = r < 85 ? BookingStatus::Definite : r < 95 ? BookingStatus::Tentative : BookingStatus::Prospect;
@@ -106,6 +136,7 @@ Booking drawBooking(const Context& ctx, const Hotel& h, Rng& rng, int eventNo, i
     b.groupTypeC = rng.chance(0.1);
     b.rebooked = rng.chance(0.1);
     fillNights(ctx, b, rng, stay, index, awkward);
+    settleBookingDay(ctx, b, wanted, lead);
     return b;
 }
 
@@ -446,6 +477,7 @@ void planBookings(Context& ctx) {
     for (Hotel& h : ctx.hotels) {
         planHotelBookings(ctx, h);
         planExtraBookings(ctx, h);
+        giveShortSegments(ctx, h);
     }
 }
 

@@ -148,6 +148,9 @@ void planExtraBookings(Context& ctx, Hotel& h);
 Booking drawBooking(const Context& ctx, const Hotel& h, Rng& rng, int eventNo, int firstDay, int lastDay,
                     int maxStay, int index, bool awkward);
 void fillNights(const Context& ctx, Booking& b, Rng& rng, int stay, int index, bool awkward);
+// The booking day of a booking drawn to be booked on `wanted` with `lead` days
+// before it arrives, and whether it was definite from that day.
+void settleBookingDay(const Context& ctx, Booking& b, Date wanted, int lead);
 std::string eventNumber(int number);
 void writeBookingTables(Context& ctx);    // groups, nights, catering, change log, calendar, lost business
 void writeTracking(Context& ctx);         // SALES

@@ -14,7 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Eight hotels over three regions; the two Chicago hotels share one database.
+// Eight hotels over three regions; the two Chicago hotels share one database,
+// Denver and Seattle one xBase folder.
 // Atlanta's snapshot tool has not run for a year: its pace last year is calculated.
 std::vector<HotelInfo> demoHotels() {
     return {{"BOS01", "Harbor Hotel Boston", "Boston", "MA", 1, "Harbor"},

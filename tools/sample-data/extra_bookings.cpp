@@ -71,8 +71,11 @@ void planHistory(const Context& ctx, Hotel& h) {
 void planMonthlyActuals(const Context& ctx, Hotel& h) {
     Rng rng = ctx.rng("monthly-actuals:" + h.info.code);
     const int year = ctx.today.year() - 1;
-    for (int m = 1; m <= 12; ++m)
-        addStay(ctx, h, rng, definite(ctx, h, rng, kMonthlyEvents + m, Date::fromYmd(year, m, 12), 90), 2);
+    for (int m = 1; m <= 12; ++m) {
+        Booking b = definite(ctx, h, rng, kMonthlyEvents + m, Date::fromYmd(year, m, 12), 90);
+        settleBookingDay(ctx, b, b.bookDate, 90);
+        addStay(ctx, h, rng, std::move(b), 2);
+    }
 }
 
 // Eight nights from the 26th cross both a month's end and a period ending on

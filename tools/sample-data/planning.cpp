@@ -6,6 +6,7 @@
 
 #include "reports/frame/schema/positions.h"
 #include "tools/sample-data/context.h"
+#include "tools/sample-data/reference_data.h"
 
 namespace sample {
 
@@ -22,25 +23,31 @@ int seasonal(Rng& rng, int lo, int hi, int month) {
     return rng.between(lo, hi) * weight[month - 1] / 100;
 }
 
+// The three-character group segments have budgets from a stream of their own,
+// so the other rows stay as they were.
 void writeBudgets(Context& ctx) {
     Rng rng = ctx.rng("sgbud");
+    Rng shortRng = ctx.rng("sgbud:short-segments");
     TableOut out(ctx, "SGBUD");
+    auto budget = [&](Rng& r, const Hotel& h, int year, const std::string& segment, schema::SegmentType type) {
+        const bool group = type == schema::SegmentType::Group;
+        out.set("LOCCODE", h.info.code);
+        out.set("YEAR", std::to_string(year));
+        out.set("SEGMENT", segment);
+        out.set("TYPE", std::string(schema::code(type)));
+        const double rate = r.money(129, 219);
+        for (int m = 1; m <= kMonthColumns; ++m) {
+            const int rooms = m <= kMonths ? seasonal(r, group ? 100 : 300, group ? 900 : 2500, m) : 0;
+            out.set(schema::monthColumn("OCCRM_", m), rooms);
+            out.set(schema::monthColumn("RMREV_", m), cents(rooms * rate));
+        }
+        out.emit();
+    };
     for (int year = ctx.today.year() - 1; year <= ctx.today.year() + 2; ++year) {
         for (const Hotel& h : ctx.hotels) {
-            for (const Segment& s : ctx.segments) {
-                const bool group = s.type == schema::SegmentType::Group;
-                out.set("LOCCODE", h.info.code);
-                out.set("YEAR", std::to_string(year));
-                out.set("SEGMENT", s.code);
-                out.set("TYPE", std::string(schema::code(s.type)));
-                const double rate = rng.money(129, 219);
-                for (int m = 1; m <= kMonthColumns; ++m) {
-                    const int rooms = m <= kMonths ? seasonal(rng, group ? 100 : 300, group ? 900 : 2500, m) : 0;
-                    out.set(schema::monthColumn("OCCRM_", m), rooms);
-                    out.set(schema::monthColumn("RMREV_", m), cents(rooms * rate));
-                }
-                out.emit();
-            }
+            for (const Segment& s : ctx.segments) budget(rng, h, year, s.code, s.type);
+            for (const CodeRow& s : shortGroupSegments())
+                budget(shortRng, h, year, s.code, schema::SegmentType::Group);
         }
     }
 }

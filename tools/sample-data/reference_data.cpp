@@ -22,6 +22,13 @@ const std::vector<CodeRow>& segmentRows() {
     return rows;
 }
 
+// Three characters, as the segment edits of the report forms take them.
+const std::vector<CodeRow>& shortGroupSegments() {
+    static const std::vector<CodeRow> rows = {{"COR", "Corporate Meeting", 0, "G"},
+                                              {"ASN", "Association Meeting", 0, "G"}};
+    return rows;
+}
+
 const std::vector<CodeRow>& traceCodes() {
     static const std::vector<CodeRow> rows = {{"FU", "Follow Up Call"}, {"SNDP", "Send Proposal"},
                                               {"CONT", "Contract Due"},  {"SITE", "Site Visit"},

@@ -16,6 +16,9 @@ struct CodeRow {
 
 const std::vector<CodeRow>& callTypes();   // SALE_CODE, SALE_DESC, POINTS, KEY_CODE
 const std::vector<CodeRow>& segmentRows();  // SEGMENT, SEGNAME, TYPE ("G"/"I")
+// Group segments of three characters, given to a share of the bookings apart
+// from the draws over segmentRows().
+const std::vector<CodeRow>& shortGroupSegments();
 const std::vector<CodeRow>& traceCodes();
 const std::vector<CodeRow>& lostCodes();
 const std::vector<CodeRow>& origins();

@@ -56,7 +56,9 @@ void writePeopleAndCodes(Context& ctx) {
     }
     {
         TableOut out(ctx, "MASTSEG");
-        for (const CodeRow& s : segmentRows()) {
+        std::vector<CodeRow> rows = segmentRows();
+        rows.insert(rows.end(), shortGroupSegments().begin(), shortGroupSegments().end());
+        for (const CodeRow& s : rows) {
             out.set("SEGMENT", s.code);
             out.set("SEGNAME", s.description);
             out.set("TYPE", s.extra);

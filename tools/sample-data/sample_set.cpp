@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -88,6 +89,14 @@ std::vector<HotelInfo> defaultHotels(int count) {
         h.brand = brand;
         out.push_back(h);
     }
+    // Company lists hold two hotels of one name: the sixth is a second hotel of
+    // the first one's name in its city.
+    if (out.size() >= 6) {
+        out[5].name = out[0].name;
+        out[5].city = out[0].city;
+        out[5].state = out[0].state;
+        out[5].brand = out[0].brand;
+    }
     return out;
 }
 
@@ -97,9 +106,15 @@ struct DatabaseJob {
     fs::path xbase;  // empty: no xBase form
 };
 
-// Where each hotel's data goes, and which hotels share a database.
+// The hotel whose storage the last of `members` joins (with three or more, the
+// last two share); -1 when none.
+int sharedWithOf(const std::vector<int>& members) {
+    return members.size() >= 3 ? members[members.size() - 2] : -1;
+}
+
+// Where each hotel's data goes, and which hotels share a database or folder.
 std::vector<DatabaseJob> planJobs(std::vector<SetHotel>& hotels, const fs::path& dataFolder, const SetOptions& o) {
-    std::vector<int> sqlHotels;
+    std::vector<int> sqlHotels, xbaseHotels;
     for (size_t i = 0; i < hotels.size(); ++i) {
         SetHotel& h = hotels[i];
         const bool ads = o.forms == FormsMode::Xbase || (o.forms == FormsMode::Mixed && i % 2 == 1);
@@ -109,26 +124,36 @@ std::vector<DatabaseJob> planJobs(std::vector<SetHotel>& hotels, const fs::path&
             h.database = h.info.code;
             h.sqlFolder = dataFolder / "databases" / h.database;
         }
-        if (!ads) sqlHotels.push_back(static_cast<int>(i));
+        (ads ? xbaseHotels : sqlHotels).push_back(static_cast<int>(i));
     }
-    int sharedWith = -1;  // the hotel whose database the last VA1 hotel joins
-    if (sqlHotels.size() >= 3) {
-        sharedWith = sqlHotels[sqlHotels.size() - 2];
-        SetHotel& last = hotels[static_cast<size_t>(sqlHotels.back())];
-        last.database = hotels[static_cast<size_t>(sharedWith)].database;
-        last.sqlFolder = hotels[static_cast<size_t>(sharedWith)].sqlFolder;
+    // The last VA1 hotel joins the database of the one before it; the last
+    // ADS hotel the folder (and twin database) of the one before it.
+    std::map<int, int> joins;  // joining hotel -> the hotel whose storage it joins
+    for (const std::vector<int>* members : {&sqlHotels, &xbaseHotels}) {
+        const int with = sharedWithOf(*members);
+        if (with < 0) continue;
+        SetHotel& last = hotels[static_cast<size_t>(members->back())];
+        const SetHotel& host = hotels[static_cast<size_t>(with)];
+        last.database = host.database;
+        last.sqlFolder = host.sqlFolder;
+        if (last.dialect == schema::Dialect::Xbase) last.folder = host.folder;
+        joins[members->back()] = with;
     }
     std::vector<DatabaseJob> jobs;
+    std::map<int, size_t> jobOf;
     for (size_t i = 0; i < hotels.size(); ++i) {
         const SetHotel& h = hotels[i];
-        if (sharedWith >= 0 && static_cast<int>(i) == sqlHotels.back()) continue;  // held by the shared database
+        if (auto join = joins.find(static_cast<int>(i)); join != joins.end()) {
+            jobs[jobOf.at(join->second)].info.hotels.push_back(h.info);  // held by the shared database
+            continue;
+        }
         DatabaseJob job;
         job.info = databaseVariation(static_cast<int>(i));
         job.info.name = h.database.empty() ? h.info.code : h.database;
         job.info.hotels = {h.info};
-        if (static_cast<int>(i) == sharedWith) job.info.hotels.push_back(hotels[static_cast<size_t>(sqlHotels.back())].info);
         job.sql = h.sqlFolder;
         if (h.dialect == schema::Dialect::Xbase) job.xbase = h.folder;
+        jobOf[static_cast<int>(i)] = jobs.size();
         jobs.push_back(std::move(job));
     }
     return jobs;

@@ -29,10 +29,14 @@
 namespace sample {
 
 enum class FormsMode {
-    Mixed,  // hotels alternate VA1 / ADS; with three or more VA1 hotels, the last two share a database
-    Sql,    // every hotel VA1 (the same sharing)
+    Mixed,  // hotels alternate VA1 / ADS
+    Sql,    // every hotel VA1
     Xbase,  // every hotel ADS
 };
+// In every form, with three or more VA1 hotels the last two share a database,
+// and with three or more ADS hotels the last two share a folder (HOTELS2 holds
+// both; with twins their SQL database as well). Generated hotel lists of six
+// or more hold two hotels of one name.
 
 struct SetHotel {
     HotelInfo info;

@@ -2,19 +2,26 @@
 // stored as C:\ORVR\DEMO\ and found through the program folder's settings, the
 // sales call statistics for last January show figures for every hotel, and the
 // rooms pace report runs to the end (an xBase folder without HOTELS2.DBF does
-// not stop it) with Atlanta's last year calculated.
+// not stop it) with Atlanta's last year calculated, the pace reports show new
+// business booked last year, and a segment of three characters, as the form
+// takes it, selects group rooms in the annual report.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <set>
 
 #include "platform/core/clock.h"
 #include "platform/workbook/workbook.h"
+#include "platform/xbase/table.h"
+#include "reports/annual/annual_routines.h"
 #include "reports/calls/call_stats_report.h"
 #include "reports/frame/date_edit.h"
 #include "reports/frame/report_form.h"
@@ -34,10 +41,12 @@ const core::Date kToday = core::Date::fromYmd(2024, 6, 15);
 class DemoRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "sample_demo_run_tests";
-        static char* argv[] = {name, nullptr};
-        app_ = new QApplication(argc, argv);
+        if (!QApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "sample_demo_run_tests";
+            static char* argv[] = {name, nullptr};
+            app_ = new QApplication(argc, argv);
+        }
         top_ = fs::temp_directory_path() / ("demo_run_" + std::to_string(::getpid()));
         root_ = top_ / std::string(70, 'n') / "demo";
         sample::DemoOptions o;
@@ -46,10 +55,12 @@ protected:
         sample::buildDemo(root_, o);
         reports::registerCallStatsRoutines();
         reports::registerPaceRoutines();
+        reports::registerAnnualRoutines();
     }
     static void TearDownTestSuite() {
         fs::remove_all(top_);
         delete app_;
+        app_ = nullptr;
     }
     void SetUp() override {
         MyGlobals::ResetAll();
@@ -57,6 +68,25 @@ protected:
         session::useSettings(session::loadSettings(root_ / "program" / session::kSettingsFileName));
     }
     void TearDown() override { session::useSettings(session::defaultSettings()); }
+
+    // Per hotel of the list, the total (column C) of the first row captioned
+    // `caption` in column A below the hotel's name.
+    static std::map<std::string, double> totalsBelowHotels(wb::Worksheet& s, const std::string& caption) {
+        xbase::Table list((root_ / "data").string(), "HOTELS.DBF");
+        list.open();
+        std::set<std::string> names;
+        for (list.first(); !list.eof(); list.next()) names.insert(list["LOCNAME"].asString());
+        std::map<std::string, double> out;
+        std::string hotel;
+        for (int row = 1; row < 2000; ++row) {
+            const std::string a = s.cells(row, 1).value().toString();
+            if (names.count(a))
+                hotel = a;
+            else if (a == caption && !hotel.empty() && !out.count(hotel))
+                out[hotel] = s.cells(row, 3).value().toDouble();
+        }
+        return out;
+    }
 
     static inline QApplication* app_ = nullptr;
     static inline fs::path top_, root_;
@@ -99,6 +129,72 @@ TEST_F(DemoRun, RoomsPaceRunsToTheEndWithoutAnXbaseHotels2) {
     int calced = 0;
     for (int row = 1; row < 400; ++row) calced += s.cells(row, 1).value().toString() == "Same Time Last Year (calced)";
     EXPECT_GE(calced, 1);
+}
+
+// The change log holds groups booked definite, re-bookings and cancellations:
+// booked over last year, new business is positive for most hotels in both pace
+// reports that show it.
+TEST_F(DemoRun, PaceReportsShowNewBusinessBookedLastYear) {
+    const int year = kToday.year() - 1;
+    const core::Date from = core::Date::fromYmd(year, 1, 1), to = core::Date::fromYmd(year, 12, 31);
+    struct Case {
+        const char* code;
+        std::function<void(reports::ReportForm&)> options;
+    };
+    const Case cases[] = {
+        {"12",
+         [&](reports::ReportForm& f) {
+             f.comboBox("ComboBox4")->setCurrentText("01");
+             f.spinEdit("RzSpinEdit3")->setValue(year);
+             f.dateEdit("RzDateTimeEdit15")->setDate(from);
+             f.dateEdit("RzDateTimeEdit16")->setDate(to);
+         }},
+        {"17",
+         [&](reports::ReportForm& f) {
+             f.comboBox("ComboBox5")->setCurrentText("01");
+             f.comboBox("ComboBox6")->setCurrentText("01");
+             f.spinEdit("RzSpinEdit4")->setValue(year);
+             f.spinEdit("RzSpinEdit6")->setValue(year);
+             f.dateEdit("RzDateTimeEdit23")->setDate(from);
+             f.dateEdit("RzDateTimeEdit24")->setDate(to);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        reports::ReportRequest r;
+        r.code = c.code;
+        r.dataFolder = (root_ / "data").string() + "/";
+        r.options = c.options;
+        const reports::ReportRun run = reports::runReport(r);
+        ASSERT_TRUE(run.errors.empty()) << run.errors.front();
+        const auto rooms = totalsBelowHotels(run.sheet(), "New Business Booked");
+        EXPECT_EQ(rooms.size(), 8u);
+        int positive = 0;
+        for (const auto& [hotel, total] : rooms) positive += total > 0;
+        EXPECT_GE(positive, 6);
+    }
+}
+
+TEST_F(DemoRun, AThreeCharacterSegmentSelectsGroupRoomsInTheAnnualReport) {
+    std::map<std::string, double> bySegment;
+    for (const char* segment : {"", "COR", "ASN"}) {
+        reports::ReportRequest r;
+        r.code = "2";
+        r.dataFolder = (root_ / "data").string() + "/";
+        r.options = [segment](reports::ReportForm& f) {
+            f.spinEdit("RzSpinEditYear")->setValue(kToday.year());
+            f.edit("RzButtonEditSegment")->setText(segment);
+        };
+        const reports::ReportRun run = reports::runReport(r);
+        ASSERT_TRUE(run.errors.empty()) << run.errors.front();
+        wb::Worksheet& s = run.sheet();
+        for (int row = 7; row < 400; ++row)
+            if (s.cells(row, 1).value().toString().rfind("Totals-All Properties-", 0) == 0)
+                bySegment[segment] = s.cells(row, 3).value().toDouble();
+    }
+    EXPECT_GT(bySegment["COR"], 0);
+    EXPECT_GT(bySegment["ASN"], 0);
+    EXPECT_LT(bySegment["COR"] + bySegment["ASN"], bySegment[""]);
 }
 
 }  // namespace

@@ -186,6 +186,61 @@ TEST(Generator, HistoryCalendarsAndBudgetsForThePaceReports) {
     EXPECT_TRUE(years("ACCTCAL", "ACCT_YR").count("2026"));
 }
 
+// New business as a hotel books it: groups definite from the day they were
+// booked and re-bookings carry their rooms, cancelled definites take theirs
+// back, and bookings far ahead were booked over the past months, not all today.
+TEST(Generator, ChangeLogHoldsNewBusinessAsBooked) {
+    auto s = generate(0, 1500);
+    ds::MemTable* log = s->table("CHG_LOG");
+    const auto f = [&](const char* n) { return static_cast<size_t>(log->fieldIndex(n)); };
+    std::map<int, int64_t> newBusiness;  // last year's, by month booked, as the pace reports count it
+    int definiteNew = 0, definiteRebooked = 0, cancelledDefinite = 0;
+    for (const auto& r : log->rows()) {
+        const core::Date booked = r[f("TRANS_DATE")].toDate();
+        if (booked.year() != kToday.year() - 1) continue;
+        const std::string kind = r[f("TRANS_ID")].toString();
+        const bool definite = r[f("STATUS")].toString() == "D", cancel = r[f("CANCEL")].toString() == "Y";
+        const int64_t rooms = r[f("WASH_RMS")].toInt();
+        if (definite && kind == "N") definiteNew += rooms > 0;
+        if (definite && kind == "R") definiteRebooked += rooms > 0;
+        if (definite && cancel) cancelledDefinite += rooms < 0;
+        if (definite && (kind == "N" || kind == "R" || cancel)) newBusiness[booked.month()] += rooms;
+    }
+    EXPECT_GT(definiteNew, 20);
+    EXPECT_GT(definiteRebooked, 0);
+    EXPECT_GT(cancelledDefinite, 0);
+    int positiveMonths = 0;
+    for (const auto& [month, rooms] : newBusiness) positiveMonths += rooms > 0;
+    EXPECT_GE(positiveMonths, 9);
+
+    ds::MemTable* groups = s->table("GROUPS");
+    const auto g = [&](const char* n) { return static_cast<size_t>(groups->fieldIndex(n)); };
+    int bookedToday = 0, farAhead = 0;
+    for (const auto& r : groups->rows()) {
+        bookedToday += r[g("BOOK_DATE")].toDate() == kToday;
+        farAhead += r[g("ARR_DATE")].toDate() > kToday.addDays(420) && r[g("BOOK_DATE")].toDate() < kToday;
+    }
+    EXPECT_LT(bookedToday * 20, static_cast<int>(groups->recordCount()));
+    EXPECT_GT(farAhead, 0);
+}
+
+// Segment edits of the report forms take three characters: some groups book
+// under such segments, with their nights, actuals, code-table rows and budgets.
+TEST(Generator, SomeGroupsBookUnderThreeCharacterSegments) {
+    auto s = generate();
+    const std::set<std::string> wanted = {"ASN", "COR"};
+    const auto shortCodes = [&](const char* table) {
+        std::set<std::string> out;
+        for (const Value& v : column(*s, table, "SEGMENT"))
+            if (wanted.count(v.toString())) out.insert(v.toString());
+        return out;
+    };
+    for (const char* table : {"GROUPS", "DAILYRM", "SALES", "MASTSEG", "SGBUD"}) EXPECT_EQ(shortCodes(table), wanted) << table;
+    std::set<std::string> groupSegments;
+    for (const Value& v : column(*s, "GROUPS", "SEGMENT")) groupSegments.insert(v.toString());
+    EXPECT_GT(groupSegments.size(), wanted.size());  // the others stay
+}
+
 TEST(Generator, CalendarFromThe28thAndAHotelWithoutRecentSnapshots) {
     sample::DatabasePlan db = sample::databaseVariation(5);
     EXPECT_TRUE(db.periodsFrom28th);
