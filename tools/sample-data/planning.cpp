@@ -52,8 +52,11 @@ void writeBudgets(Context& ctx) {
     }
 }
 
+// A share of the group goals is set for a three-character segment; that choice
+// comes from a stream of its own, so the other draws stay as they were.
 void writeGoals(Context& ctx, const char* table) {
     Rng rng = ctx.rng(table);
+    Rng shortRng = ctx.rng(std::string(table) + ":short-segments");
     TableOut out(ctx, table);
     const auto group = ctx.segmentCodes(schema::SegmentType::Group);
     const auto transient = ctx.segmentCodes(schema::SegmentType::Transient);
@@ -64,7 +67,10 @@ void writeGoals(Context& ctx, const char* table) {
                     out.set("LOCCODE", h.info.code);
                     out.set("YEAR", std::to_string(year));
                     out.set("SALES_ID", p.id);
-                    out.set("SEGMENT", rng.pick(type == schema::SegmentType::Group ? group : transient));
+                    std::string segment = rng.pick(type == schema::SegmentType::Group ? group : transient);
+                    if (type == schema::SegmentType::Group && shortRng.chance(0.3))
+                        segment = shortRng.pick(shortGroupSegments()).code;
+                    out.set("SEGMENT", segment);
                     out.set("TYPE", std::string(schema::code(type)));
                     const double rate = rng.money(129, 209);
                     for (int m = 1; m <= kMonthColumns; ++m) {

@@ -225,7 +225,7 @@ TEST(Generator, ChangeLogHoldsNewBusinessAsBooked) {
 }
 
 // Segment edits of the report forms take three characters: some groups book
-// under such segments, with their nights, actuals, code-table rows and budgets.
+// under such segments, with their nights, actuals, code-table rows, budgets and goals.
 TEST(Generator, SomeGroupsBookUnderThreeCharacterSegments) {
     auto s = generate();
     const std::set<std::string> wanted = {"ASN", "COR"};
@@ -235,7 +235,8 @@ TEST(Generator, SomeGroupsBookUnderThreeCharacterSegments) {
             if (wanted.count(v.toString())) out.insert(v.toString());
         return out;
     };
-    for (const char* table : {"GROUPS", "DAILYRM", "SALES", "MASTSEG", "SGBUD"}) EXPECT_EQ(shortCodes(table), wanted) << table;
+    for (const char* table : {"GROUPS", "DAILYRM", "SALES", "MASTSEG", "SGBUD", "CGOALS", "PGOALS"})
+        EXPECT_EQ(shortCodes(table), wanted) << table;
     std::set<std::string> groupSegments;
     for (const Value& v : column(*s, "GROUPS", "SEGMENT")) groupSegments.insert(v.toString());
     EXPECT_GT(groupSegments.size(), wanted.size());  // the others stay
