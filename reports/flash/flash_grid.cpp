@@ -118,13 +118,9 @@ void FlashGrid::totalSalesRuns() {
         earned = goalPoints = 0;
         callsWithGoal = callGoal = allCalls = 0;
     };
-    std::string current = rows_.front().salesId;
     for (size_t k = 0; k < rows_.size(); ++k) {
         const FlashRow& r = rows_[k];
-        if (r.salesId != current) {
-            close(rows_[k - 1]);
-            current = r.salesId;
-        }
+        if (k > 0 && !sameRun(rows_[k - 1], r)) close(rows_[k - 1]);
         if (r.callGoal > 0) {
             earned += r.pointsEarned;
             goalPoints += r.goalPoints;

@@ -92,7 +92,7 @@ public:
     // compared byte by byte; equal keys keep their order. The look-up index is
     // dropped: the table is only read afterwards.
     void sortRows();
-    // Each run of rows with the same sales id gets its totals on its last row.
+    // Each run of rows of one sales person gets its totals on its last row.
     void totalSalesRuns();
 
 private:
@@ -107,5 +107,12 @@ private:
 
 // The sort key of a row: region, hotel name, sales id and call type joined.
 std::string sortKey(const FlashRow& row);
+
+// Adjacent rows of one run share the person's totals and one sheet row: the same
+// sales id at the same hotel. A hotel change ends a run, so rows of two hotels
+// with the same (or an empty) sales id never merge.
+inline bool sameRun(const FlashRow& a, const FlashRow& b) {
+    return a.salesId == b.salesId && a.hotelName == b.hotelName;
+}
 
 }  // namespace reports::flash

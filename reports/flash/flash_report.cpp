@@ -6,6 +6,7 @@
 #include "reports/flash/read_flash_hotel.h"
 #include "reports/frame/call_codes.h"
 #include "reports/frame/connect/hotel_connection.h"
+#include "reports/frame/date_order.h"
 #include "reports/frame/excel/excel_output.h"
 #include "reports/frame/reports_forms.h"
 #include "reports/frame/screen.h"
@@ -57,6 +58,20 @@ FlashOptions fixedForFlashRep2(FlashOptions o) {
 
 Progress labelProgress(TReports& form) {
     return [&form](const std::string& code) { form.setProgress(kProgressLabel, code); };
+}
+
+std::string monthYear(const std::string& month, int year) { return month + "/" + std::to_string(year); }
+
+// An ending month before the beginning month would read nothing and show zeros:
+// refused before any hotel, as the frame refuses dates out of order.
+bool monthsInOrder(const TReports& form, const FlashOptions& o) {
+    const FlashPeriod p = flashPeriod(o);
+    if (!(p.last < p.first)) return true;
+    screen().beep();
+    screen().message(DateFieldName(form, "ComboBox1", true) + " " + monthYear(o.beginMonth, o.beginYear) +
+                     " is after " + DateFieldName(form, "ComboBox3", false) + " " + monthYear(o.endMonth, o.endYear) +
+                     ". Please choose the dates in order.");
+    return false;
 }
 
 }  // namespace
@@ -123,11 +138,15 @@ void runFlashRep2(UnitState& unit, const FlashOptions& o, wb::Application& app, 
 }
 
 void FlashRep1(TReports& form) {
-    runFlashRep1(form.unit(), readFlashOptions(form), wb::Application::shared(), labelProgress(form));
+    const FlashOptions o = readFlashOptions(form);
+    if (!monthsInOrder(form, o)) return;
+    runFlashRep1(form.unit(), o, wb::Application::shared(), labelProgress(form));
 }
 
 void FlashRep2(TReports& form) {
-    runFlashRep2(form.unit(), readFlashOptions(form), wb::Application::shared(), labelProgress(form));
+    const FlashOptions o = readFlashOptions(form);
+    if (!monthsInOrder(form, o)) return;
+    runFlashRep2(form.unit(), o, wb::Application::shared(), labelProgress(form));
 }
 
 }  // namespace reports::flash

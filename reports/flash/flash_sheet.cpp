@@ -252,9 +252,10 @@ void FlashSheet::separator(int r, bool thin) {
 int FlashSheet::dataRows(const FlashGrid& grid) {
     int r = kFirstDataRow;
     if (grid.empty()) return r;
-    std::string person = grid[0].salesId, hotel = grid[0].hotelName, region = grid[0].region;
+    const FlashRow* previous = &grid[0];
+    std::string hotel = grid[0].hotelName, region = grid[0].region;
     for (const FlashRow& row : grid.rows()) {
-        if (row.salesId == person) {
+        if (sameRun(*previous, row)) {
             // another row of the same run: written over the same sheet row
         } else if (row.hotelName == hotel) {
             ++r;
@@ -272,7 +273,7 @@ int FlashSheet::dataRows(const FlashGrid& grid) {
             hotel = row.hotelName;
             region = row.region;
         }
-        person = row.salesId;
+        previous = &row;
         writeRow(row, r);
     }
     const int redColumns[] = {K, P, U, AA, AF, AL};

@@ -102,6 +102,35 @@ TEST_F(FlashForm, MenuRunsTheReportOnTheDemoWithAndWithoutCatering) {
     EXPECT_EQ(screen.workbooks.size(), 2u);
 }
 
+TEST_F(FlashForm, AnEndingMonthBeforeTheBeginningIsRefusedBeforeAnyHotel) {
+    struct Case {
+        const char *beginMonth, *endMonth;
+        int beginYear, endYear;
+        const char* message;
+    } cases[] = {
+        {"06", "03", 2024, 2024,
+         "Beginning Month/Year 06/2024 is after Ending Month/Year 03/2024. Please choose the dates in order."},
+        {"01", "12", 2025, 2024,
+         "Beginning Month/Year 01/2025 is after Ending Month/Year 12/2024. Please choose the dates in order."},
+    };
+    for (const Case& c : cases) {
+        screen.clear();
+        screen.user = [&c](ReportForm& f) {
+            f.checkAll();
+            f.comboBox("ComboBox1")->setCurrentText(c.beginMonth);
+            f.spinEdit("RzSpinEdit1")->setValue(c.beginYear);
+            f.comboBox("ComboBox3")->setCurrentText(c.endMonth);
+            f.spinEdit("RzSpinEdit2")->setValue(c.endYear);
+            f.pressOk();
+        };
+        OpenReportForm("10");
+        EXPECT_TRUE(screen.workbooks.empty()) << c.message;
+        EXPECT_EQ(screen.messages(), std::vector<std::string>{c.message});
+        EXPECT_EQ(screen.beeps(), 1);
+        for (const auto& e : screen.events) EXPECT_NE(e.kind, HeadlessScreen::Event::Progress) << c.message;
+    }
+}
+
 TEST_F(FlashForm, CallsOfEachSqlHotelMatchItsTable) {
     UnitState& unit = reportsUnit();
     unit.HotelList = entries;

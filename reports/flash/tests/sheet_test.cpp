@@ -164,7 +164,7 @@ TEST_F(FlashSheetTest, ARunSharesOneSheetRowAndKeepsAnEarlierQuotient) {
     first.productionGoalRooms = 5;
     first.callGoal = 4;  // a goal and no calls: K turns red
     first.callVariance = -4;
-    FlashRow second = personRow("1", "Beta", "AB");  // same sales id at the next hotel
+    FlashRow second = personRow("1", "Alpha", "AB");  // the same person's next row
     second.totalCallsWithGoal = 3;
     second.totalCallGoal = 6;
     second.totalCallVariance = -3;
@@ -172,7 +172,7 @@ TEST_F(FlashSheetTest, ARunSharesOneSheetRowAndKeepsAnEarlierQuotient) {
     second.catering[kFood] = -7;
     wb::Worksheet& s = write({first, second});
     EXPECT_EQ(last, 7);
-    EXPECT_EQ(s.cells(7, 1).value().toString(), "Beta");
+    EXPECT_EQ(s.cells(7, 3).value().toString(), "AB");
     EXPECT_EQ(s.cells(7, 19).value().toDouble(), 0);  // S overwritten
     EXPECT_EQ(s.cells(7, 22).value().toDouble(), 2);  // V kept from the first row
     EXPECT_EQ(s.cells(7, 12).value().toDouble(), 0.5);  // L = 3 / 6
@@ -181,6 +181,36 @@ TEST_F(FlashSheetTest, ARunSharesOneSheetRowAndKeepsAnEarlierQuotient) {
     EXPECT_EQ(s.style(7, 27).fontColor, wb::xl::Red);   // AA = -200
     EXPECT_NE(s.style(7, 41).fontColor, wb::xl::Red);   // a negative outside the tested columns
     EXPECT_EQ(s.cells(7, 41).value().toDouble(), 0);    // no catering: AO holds new accounts
+}
+
+// A change of hotel ends a run: placeholder rows (empty sales id) of adjacent
+// hotels, and one sales id at two hotels, keep a sheet row and totals each.
+TEST_F(FlashSheetTest, RowsOfTwoHotelsNeverShareASheetRow) {
+    FlashGrid g;
+    const HotelIdentity alpha{"Alpha", "1"}, beta{"Beta", "1"}, cove{"Cove", "1"};
+    g.addPlaceholder(alpha);
+    g.addPlaceholder(beta);
+    g.addCallRow(beta, "AB", "APP", "Ann B").calls = 2;
+    g.addCallRow(cove, "AB", "APP", "Ann B").calls = 5;
+    g.finishCallFigures();
+    g.sortRows();
+    g.totalSalesRuns();
+    g[0].bookedRooms = 11;  // Alpha's placeholder
+    g[1].bookedRooms = 22;  // Beta's
+    options.removeFormatting = true;
+    wb::Worksheet& s = write(g.rows());
+    EXPECT_EQ(last, 10);
+    const struct {
+        int row;
+        const char *hotel, *salesId;
+        double allCalls, booked;
+    } expected[] = {{7, "Alpha", "", 0, 11}, {8, "Beta", "", 0, 22}, {9, "Beta", "AB", 2, 0}, {10, "Cove", "AB", 5, 0}};
+    for (const auto& e : expected) {
+        EXPECT_EQ(s.cells(e.row, 1).value().toString(), e.hotel) << e.row;
+        EXPECT_EQ(s.cells(e.row, 3).value().toString(), e.salesId) << e.row;
+        EXPECT_EQ(s.cells(e.row, 7).value().toDouble(), e.allCalls) << e.row;
+        EXPECT_EQ(s.cells(e.row, 19).value().toDouble(), e.booked) << e.row;
+    }
 }
 
 TEST_F(FlashSheetTest, CateringColumnsAndAccountCountsMove) {
