@@ -1,6 +1,8 @@
 #include "reports/forecast/forecast_sheet.h"
 
+#include <algorithm>
 #include <functional>
+#include <tuple>
 
 #include "reports/frame/excel/excel_output.h"
 
@@ -12,63 +14,79 @@ constexpr int kFirstRow = 7;
 constexpr const char* kSummaryTitle = "DERO Forecast Summary";
 constexpr const char* kDetailsTitle = "DERO Forecast Details";
 
+// Where a layout stands on the sheet: its rows are those of a sheet of its
+// own moved down by `offset`; its formats reach row `end`.
+struct Block {
+    int offset = 0;
+    int end = 1000;
+    std::string at(const char* column, int row) const { return column + std::to_string(row + offset); }
+    std::string down(const char* column) const { return column + std::to_string(end); }
+    int row(int r) const { return r + offset; }
+};
+
 // What differs between the two headings.
 struct Heading {
-    const char* boldTitleRows;  // "G2" .. this cell
+    const char* boldTitleColumn;  // G2 .. this column's row 5
     std::vector<double> widths;  // columns A, B, ...
     int printZoom;               // 0: as the workbook has it
 };
 
-const Heading kSummaryHeading{"N5", {14, 25, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12}, 0};
+const Heading kSummaryHeading{"N", {14, 25, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12}, 0};
 const Heading kDetailsHeading{
-    "Z5", {14, 25, 12, 8, 8, 10, 10, 9, 9, 9, 10, 0.5, 9, 9, 9, 10, 0.5, 9, 9, 9, 10, 0.5}, 90};
+    "Z", {14, 25, 12, 8, 8, 10, 10, 9, 9, 9, 10, 0.5, 9, 9, 9, 10, 0.5, 9, 9, 9, 10, 0.5}, 90};
 
-void writeHeading(wb::Worksheet& s, const Heading& h, bool details) {
-    s.range("E2").font().setSize(12);
-    s.range("G2").font().setSize(12);
-    s.range("E3", "E5").font().setSize(10);
-    SetBold(s.range("E2", "E5"));
-    SetBold(s.range("G2", h.boldTitleRows));
-    SetBold(s.range("A5", "BD6"));
+// Column widths hold for the whole sheet: with both layouts each column takes
+// the wider of the two, so the cells of both stay readable.
+std::vector<double> columnWidths(const ForecastOptions& o) {
+    if (!(o.summary && o.details)) return (o.details ? kDetailsHeading : kSummaryHeading).widths;
+    std::vector<double> w = kDetailsHeading.widths;
+    for (size_t c = 0; c < kSummaryHeading.widths.size(); ++c) w[c] = std::max(w[c], kSummaryHeading.widths[c]);
+    return w;
+}
+
+void writeHeading(wb::Worksheet& s, const Block& b, const Heading& h, const std::vector<double>& widths,
+                  bool details) {
+    s.range(b.at("E", 2)).font().setSize(12);
+    s.range(b.at("G", 2)).font().setSize(12);
+    s.range(b.at("E", 3), b.at("E", 5)).font().setSize(10);
+    SetBold(s.range(b.at("E", 2), b.at("E", 5)));
+    SetBold(s.range(b.at("G", 2), b.at(h.boldTitleColumn, 5)));
+    SetBold(s.range(b.at("A", 5), b.at("BD", 6)));
     SetListMargins(s.pageSetup());
     s.pageSetup().setPrintTitleRows("$1:$6");
     if (h.printZoom) s.pageSetup().setZoom(h.printZoom);
     if (details) {
+        // The panes keep the sheet's first heading in view.
         s.range("H7").select();
         s.freezePanesAtSelection();
-        s.range("A2").font().setSize(10);
-        SetText(s.range("A2"), RunDateHeading());
-        s.range("A2").setHorizontalAlignment(wb::xl::Left);
+        s.range(b.at("A", 2)).font().setSize(10);
+        SetText(s.range(b.at("A", 2)), RunDateHeading());
+        s.range(b.at("A", 2)).setHorizontalAlignment(wb::xl::Left);
     }
     s.range("A1", "BD500").entireColumn().setColumnWidth(5);
-    for (size_t c = 0; c < h.widths.size(); ++c) s.cells(1, static_cast<int>(c) + 1).entireColumn().setColumnWidth(h.widths[c]);
-    s.range("A1", "BD1000").font().setName("Arial");
-    s.range("A4", "BD1000").font().setSize(8);
-    s.range("A2", "BD5").setHorizontalAlignment(wb::xl::Center);
-    s.range("A6", "BD6").setHorizontalAlignment(wb::xl::Right);
-    s.range("A6", "A1000").setHorizontalAlignment(wb::xl::Left);
-    s.range("A6", "A1000").setNumberFormat(numfmt::kDateTime);
+    for (size_t c = 0; c < widths.size(); ++c) s.cells(1, static_cast<int>(c) + 1).entireColumn().setColumnWidth(widths[c]);
+    s.range(b.at("A", 1), b.down("BD")).font().setName("Arial");
+    s.range(b.at("A", 4), b.down("BD")).font().setSize(8);
+    s.range(b.at("A", 2), b.at("BD", 5)).setHorizontalAlignment(wb::xl::Center);
+    s.range(b.at("A", 6), b.at("BD", 6)).setHorizontalAlignment(wb::xl::Right);
+    s.range(b.at("A", 6), b.down("A")).setHorizontalAlignment(wb::xl::Left);
+    s.range(b.at("A", 6), b.down("A")).setNumberFormat(numfmt::kDateTime);
 }
 
-void writeSummaryFormats(wb::Worksheet& s) {
-    const std::pair<const char*, const char*> formats[] = {
-        {"E5", numfmt::kDollarCents},      {"I5", numfmt::kDollarCents},      {"D6", numfmt::kWholeRedParens},
-        {"F6", numfmt::kDollarsRedParens}, {"G6", numfmt::kDollarsRedParens}, {"H6", numfmt::kDollarsRedParens},
-        {"I6", numfmt::kDollarsRedParens}, {"J6", numfmt::kDollarsRedParens}, {"K6", numfmt::kPercentRedParens},
-        {"L6", numfmt::kDollarsRedParens}, {"M6", numfmt::kDollarsRedParens}, {"N6", numfmt::kPercentRedParens}};
-    for (const auto& [from, format] : formats) {
-        const std::string to = std::string(1, from[0]) + "1000";
-        s.range(from, to).setNumberFormat(format);
-    }
+void writeSummaryFormats(wb::Worksheet& s, const Block& b) {
+    const std::tuple<const char*, int, const char*> formats[] = {
+        {"E", 5, numfmt::kDollarCents},      {"I", 5, numfmt::kDollarCents},      {"D", 6, numfmt::kWholeRedParens},
+        {"F", 6, numfmt::kDollarsRedParens}, {"G", 6, numfmt::kDollarsRedParens}, {"H", 6, numfmt::kDollarsRedParens},
+        {"I", 6, numfmt::kDollarsRedParens}, {"J", 6, numfmt::kDollarsRedParens}, {"K", 6, numfmt::kPercentRedParens},
+        {"L", 6, numfmt::kDollarsRedParens}, {"M", 6, numfmt::kDollarsRedParens}, {"N", 6, numfmt::kPercentRedParens}};
+    for (const auto& [column, from, format] : formats) s.range(b.at(column, from), b.down(column)).setNumberFormat(format);
 }
 
 // Rows 4 to 6 end aligned alike in both layouts.
-void alignHeaderRows(wb::Worksheet& s) {
-    s.range("A6", "F6").setHorizontalAlignment(wb::xl::Left);
-    s.range("G4", "BD4").setHorizontalAlignment(wb::xl::Right);
-    s.range("G5", "BD5").setHorizontalAlignment(wb::xl::Right);
-    s.range("G6", "BD6").setHorizontalAlignment(wb::xl::Right);
-    s.range("E5").setHorizontalAlignment(wb::xl::Center);
+void alignHeaderRows(wb::Worksheet& s, const Block& b) {
+    s.range(b.at("A", 6), b.at("F", 6)).setHorizontalAlignment(wb::xl::Left);
+    for (int r = 4; r <= 6; ++r) s.range(b.at("G", r), b.at("BD", r)).setHorizontalAlignment(wb::xl::Right);
+    s.range(b.at("E", 5)).setHorizontalAlignment(wb::xl::Center);
 }
 
 void writeTexts(wb::Worksheet& s, int row, int firstColumn, std::initializer_list<const char*> texts) {
@@ -103,21 +121,21 @@ void writeSummaryLine(wb::Worksheet& s, int r, const ForecastRow& h) {
               extended > 0 && all > 0 ? static_cast<double>(extended) / static_cast<double>(all) : 0.0);
 }
 
-void writeSummary(wb::Worksheet& s, const ForecastRows& rows) {
-    writeHeading(s, kSummaryHeading, false);
-    writeSummaryFormats(s);
+void writeSummary(wb::Worksheet& s, const Block& b, const std::vector<double>& widths, const ForecastRows& rows) {
+    writeHeading(s, b, kSummaryHeading, widths, false);
+    writeSummaryFormats(s, b);
     // Every hotel gets its own line, also one named like the hotel before it.
-    int r = kFirstRow;
+    int r = b.row(kFirstRow);
     for (const ForecastRow& h : rows) writeSummaryLine(s, r++, h);
-    alignHeaderRows(s);
-    writeTexts(s, 6, 1,
+    alignHeaderRows(s, b);
+    writeTexts(s, b.row(6), 1,
                {"Last Updated", "Property", "Owner", "RSS", "Revman", "AVP/AD", "To Budget", "Revenue", "Revenue",
                 "Revenue", "% OTB", "Month", "Month", "Stay"});
-    const std::pair<const char*, const char*> upper[] = {{"G5", "Variance"}, {"H5", "Budgeted"}, {"I5", "Forecasted"},
-                                                         {"J5", "Books"},    {"L5", "Next"},     {"M5", "Next"},
-                                                         {"N5", "Extended"}, {"G4", "Forecast"}, {"J4", "On The"},
-                                                         {"M4", "Next,"}};
-    for (const auto& [cell, text] : upper) s.range(cell).setValue(text);
+    const std::tuple<const char*, int, const char*> upper[] = {
+        {"G", 5, "Variance"}, {"H", 5, "Budgeted"}, {"I", 5, "Forecasted"}, {"J", 5, "Books"},
+        {"L", 5, "Next"},     {"M", 5, "Next"},     {"N", 5, "Extended"},   {"G", 4, "Forecast"},
+        {"J", 4, "On The"},   {"M", 4, "Next,"}};
+    for (const auto& [column, row, text] : upper) s.range(b.at(column, row)).setValue(text);
 }
 
 // --- details
@@ -180,9 +198,10 @@ void writeMonthCells(wb::Worksheet& s, int r, int c, const DetailLine& line, con
 // First month's rooms column H, then M and R: four columns and a separator each.
 int monthColumn(int k) { return 8 + 5 * k; }
 
-void writeDetails(wb::Worksheet& s, const ForecastRows& rows, const ForecastMonths& months) {
-    writeHeading(s, kDetailsHeading, true);
-    int r = kFirstRow;
+void writeDetails(wb::Worksheet& s, const Block& b, const std::vector<double>& widths, const ForecastRows& rows,
+                  const ForecastMonths& months) {
+    writeHeading(s, b, kDetailsHeading, widths, true);
+    int r = b.row(kFirstRow);
     const std::string* previous = rows.empty() ? nullptr : &rows.front().name;
     for (const ForecastRow& h : rows) {
         if (h.name != *previous) ++r;  // a blank line between hotels of other names
@@ -195,23 +214,37 @@ void writeDetails(wb::Worksheet& s, const ForecastRows& rows, const ForecastMont
             ++r;
         }
     }
-    alignHeaderRows(s);
-    writeTexts(s, 6, 1, {"Last Updated", "Property", "Owner", "RSS", "Revman", "AVP/AD", "", "Rooms", "OCC %", "ADR",
+    alignHeaderRows(s, b);
+    writeTexts(s, b.row(6), 1, {"Last Updated", "Property", "Owner", "RSS", "Revman", "AVP/AD", "", "Rooms", "OCC %", "ADR",
                          "Revenue", " ", "Rooms", "OCC %", "ADR", "Revenue", " ", "Rooms", "OCC %", "ADR", "Revenue",
                          " "});
-    for (const char* column : {"L", "Q", "V"}) Shade(s.range(std::string(column) + "6", std::string(column) + "1000"));
-    const char* nameCells[] = {"J4", "O4", "T4"};
-    for (int k = 0; k < 3; ++k) s.range(nameCells[k]).setValue(months.monthName(k));
+    for (const char* column : {"L", "Q", "V"}) Shade(s.range(b.at(column, 6), b.down(column)));
+    const char* nameColumns[] = {"J", "O", "T"};
+    for (int k = 0; k < 3; ++k) s.range(b.at(nameColumns[k], 4)).setValue(months.monthName(k));
 }
 
 }  // namespace
 
 void writeForecastSheet(wb::Worksheet& s, const ForecastRows& rows, const ForecastMonths& months,
                         const ForecastOptions& o) {
-    if (o.details) s.range("G2").setValue(kDetailsTitle);
-    if (o.summary) s.range("E2").setValue(kSummaryTitle);
-    if (o.summary) writeSummary(s, rows);
-    if (o.details) writeDetails(s, rows, months);
+    const std::vector<double> widths = columnWidths(o);
+    Block summary, details;
+    if (o.summary && o.details) {
+        // The details follow the summary's last line with one empty row, their
+        // title row two rows below it; the summary's formats stop above them.
+        const int lastLine = kFirstRow + static_cast<int>(rows.size()) - 1;
+        details.offset = lastLine;
+        details.end += details.offset;
+        summary.end = lastLine;
+    }
+    if (o.summary) {
+        s.range(summary.at("E", 2)).setValue(kSummaryTitle);
+        writeSummary(s, summary, widths, rows);
+    }
+    if (o.details) {
+        s.range(details.at("G", 2)).setValue(kDetailsTitle);
+        writeDetails(s, details, widths, rows, months);
+    }
 }
 
 }  // namespace reports::forecast

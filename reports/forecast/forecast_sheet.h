@@ -1,7 +1,7 @@
 #pragma once
 // The forecast report's one sheet: the summary (one line per hotel) and the
-// details (six lines per hotel), the details written over the summary when
-// both are asked for; neither leaves the sheet blank.
+// details (six lines per hotel), the details below the summary when both are
+// asked for, each with its own headings; neither leaves the sheet blank.
 
 #include "platform/workbook/worksheet.h"
 #include "reports/forecast/forecast_options.h"

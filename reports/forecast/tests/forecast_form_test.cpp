@@ -96,7 +96,11 @@ TEST_F(ForecastForm, DetailsAndBothOnTheDemo) {
     EXPECT_EQ(details.range("T4").value().toString(), "January");
     wb::Worksheet& both = forecast({}, true, true).sheet();
     EXPECT_EQ(both.range("E2").value().toString(), "DERO Forecast Summary");
-    EXPECT_EQ(both.range("G7").value().toString(), "Forecast");
+    int last = 7;
+    while (!both.cells(last + 1, 2).value().toString().empty()) ++last;
+    EXPECT_EQ(both.cells(last + 2, 7).value().toString(), "DERO Forecast Details");
+    EXPECT_EQ(both.cells(last + 7, 7).value().toString(), "Forecast");
+    EXPECT_EQ(both.cells(last + 7, 2).value().toString(), both.cells(7, 2).value().toString());
 }
 
 TEST_F(ForecastForm, NoHotelTickedStillNamesTheMonths) {

@@ -175,15 +175,38 @@ TEST_F(ForecastSheetTest, DetailsWithoutForecastRoomsAndHotelsInBlocks) {
     }
 }
 
-TEST_F(ForecastSheetTest, BothLayoutsShareTheSheetAndNeitherLeavesItBlank) {
-    wb::Worksheet& both = write({hotel("Alpha")}, true, true);
-    EXPECT_EQ(text(both, "E2"), "DERO Forecast Summary");
-    EXPECT_EQ(text(both, "G2"), "DERO Forecast Details");
-    EXPECT_EQ(both.columnWidth(4), 8);
-    EXPECT_EQ(both.columnWidth(12), 0.5);
-    EXPECT_EQ(text(both, "G7"), "Forecast");
-    EXPECT_EQ(text(both, "M5"), "Next");  // a summary cell the details leave alone
+// Both layouts: the summary as it stands alone, then the details as they stand
+// alone moved below it (one empty row after the last summary line), cell by cell.
+TEST_F(ForecastSheetTest, BothLayoutsStackSummaryThenDetails) {
+    const ForecastRows rows = {hotel("Alpha"), hotel("Beta")};
+    wb::Worksheet& summary = write(rows, true, false);
+    wb::Worksheet& details = write(rows, false, true);
+    wb::Worksheet& both = write(rows, true, true);
+    const int lastLine = 8, detailRows = 7 + 2 * 6 + 1;
+    auto same = [](wb::Worksheet& a, int ra, wb::Worksheet& b, int rb, int c) {
+        const wb::CellStyle x = a.style(ra, c), y = b.style(rb, c);
+        const std::string where = "row " + std::to_string(rb) + " column " + std::to_string(c);
+        EXPECT_EQ(a.value(ra, c).toString(), b.value(rb, c).toString()) << where;
+        EXPECT_EQ(a.cells(ra, c).numberFormat(), b.cells(rb, c).numberFormat()) << where;
+        EXPECT_EQ(x.bold, y.bold) << where;
+        EXPECT_EQ(x.fontSize, y.fontSize) << where;
+        EXPECT_EQ(x.horizontalAlignment, y.horizontalAlignment) << where;
+        EXPECT_EQ(x.interiorColorIndex, y.interiorColorIndex) << where;
+    };
+    for (int c = 1; c <= 22; ++c) {
+        for (int r = 1; r <= lastLine; ++r) same(summary, r, both, r, c);
+        for (int r = 1; r <= detailRows; ++r) same(details, r, both, lastLine + r, c);
+    }
+    EXPECT_EQ(text(both, "G10"), "DERO Forecast Details");
+    EXPECT_EQ(text(both, "B15"), "Alpha");
+    EXPECT_EQ(text(both, "B22"), "Beta");
+    // The sheet's columns fit the wider layout of each column.
+    const std::pair<int, double> widths[] = {{4, 12}, {8, 12}, {12, 12}, {15, 9}, {17, 0.5}, {21, 10}};
+    for (const auto& [column, width] : widths) EXPECT_EQ(both.columnWidth(column), width) << column;
+    EXPECT_EQ(both.frozenAt(), std::make_optional(std::make_pair(7, 8)));
+}
 
+TEST_F(ForecastSheetTest, NeitherLayoutLeavesTheSheetBlank) {
     wb::Worksheet& none = write({hotel("Alpha")}, false, false);
     for (const char* c : {"A2", "E2", "G2", "B7", "A6"}) EXPECT_TRUE(at(none, c).isNull()) << c;
 }
