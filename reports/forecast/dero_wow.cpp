@@ -1,6 +1,7 @@
 #include "reports/forecast/dero_wow.h"
 
 #include <stdexcept>
+#include <unordered_set>
 
 #include "platform/sql/client_query.h"
 #include "platform/workbook/workbook.h"
@@ -48,7 +49,7 @@ void readHotel(WowQueries& q, const std::string& prefix, const WowOptions& o, co
     gatherInHouseGroups(q.groups, hotel, o.actuals, data.inHouse);
     send(q.groups, bookedGroupsStatement(prefix, p, only));
     gatherBookedGroups(q.groups, hotel, data.booked);
-    send(q.agreements, agreementsStatement(prefix, p, only));
+    send(q.agreements, agreementsStatement(prefix, p, only, hotel.firstOfDatabase));
     gatherAgreements(q.agreements, accounts, hotel, data.agreements);
     if (!o.keyAccounts) return;
     send(q.keyAccounts, keyAccountsStatement(prefix));
@@ -76,12 +77,14 @@ WowData gatherWow(UnitState& unit, const WowOptions& o, const WowProgress& progr
     WowData data;
     HotelSession session;
     WowQueries queries;
+    std::unordered_set<std::string> databasesRead;
     for (const std::string& code : unit.SelectedLocCodes) {
         if (progress) progress(code);
         const HotelStep step = ConnectToHotel(unit, session, kRoutine, code, queries.all());
         if (step.unread != Unread::UnknownCode) data.lastHotelName = step.name;
         if (!step.process || !step.sqlPath) continue;
-        const WowHotel hotel{step.code, step.name, unit.MultiProperty};
+        const bool firstOfDatabase = databasesRead.insert(session.databaseKey()).second;
+        const WowHotel hotel{step.code, step.name, unit.MultiProperty, firstOfDatabase};
         try {
             readHotel(queries, unit.SqlPrefix, o, p, hotel, data);
         } catch (const std::exception& e) {

@@ -16,6 +16,9 @@ namespace reports::forecast {
 struct WowHotel {
     std::string code, name;
     bool multiProperty = false;
+    // In a database of several hotels: this is its first ticked hotel, which
+    // lists the agreements that carry no hotel code.
+    bool firstOfDatabase = false;
     // The hotel a SALES or GROUPS row belongs to: this hotel in a database of
     // several, else the row's own code, this hotel's when that is empty.
     std::string rowCode(const std::string& loccode) const;

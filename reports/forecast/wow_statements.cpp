@@ -69,8 +69,12 @@ std::string bookedGroupsStatement(const std::string& prefix, const WowPeriods& p
            hotelCondition(hotel);
 }
 
-std::string agreementsStatement(const std::string& prefix, const WowPeriods& p, const std::string& hotel) {
-    return prefix + "Select * From LNRAgreements " + range("\"createdate\"", p.from, p.to) + hotelCondition(hotel) +
+std::string agreementsStatement(const std::string& prefix, const WowPeriods& p, const std::string& hotel,
+                                bool withoutHotelCode) {
+    std::string condition = hotelCondition(hotel);
+    if (!hotel.empty() && withoutHotelCode)
+        condition = " AND ((loccode = " + SqlLiteral(hotel) + ") OR (loccode IS NULL) OR (TRIM(loccode) = ''))";
+    return prefix + "Select * From LNRAgreements " + range("\"createdate\"", p.from, p.to) + condition +
            " Order by Loccode, Agreementtype ";
 }
 

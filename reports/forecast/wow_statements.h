@@ -16,7 +16,10 @@ std::string accountsStatement(const std::string& prefix);
 std::string salesStatement(const std::string& prefix, const WowPeriods& p, const std::string& hotel);
 std::string inHouseGroupsStatement(const std::string& prefix, const WowPeriods& p, const std::string& hotel);
 std::string bookedGroupsStatement(const std::string& prefix, const WowPeriods& p, const std::string& hotel);
-std::string agreementsStatement(const std::string& prefix, const WowPeriods& p, const std::string& hotel);
+// `withoutHotelCode`: with a hotel condition, the agreements whose LOCCODE is
+// empty come too (the first ticked hotel of a shared database lists them).
+std::string agreementsStatement(const std::string& prefix, const WowPeriods& p, const std::string& hotel,
+                                bool withoutHotelCode = false);
 std::string keyAccountsStatement(const std::string& prefix);
 // This year's and last year's key-account production; `keyHotel` is the
 // hidden hotel-code edit's text.

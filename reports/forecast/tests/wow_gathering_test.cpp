@@ -241,5 +241,31 @@ TEST_F(WowGatheringTest, DatabaseOfTwoHotelsGivesEachHotelItsOwnRowsOnce) {
     EXPECT_EQ(d.lastHotelName, "Two");
 }
 
+// An agreement without a hotel code in a shared database is listed once, under
+// the first ticked hotel of that database, whichever of its hotels that is.
+TEST_F(WowGatheringTest, AgreementWithoutHotelCodeOnceUnderTheFirstTickedHotelOfItsDatabase) {
+    auto pair = [&](const std::string& name, const std::string& a, const std::string& b, int64_t uncodedRooms) {
+        const fs::path db = writeDatabase(
+            name, schema::Dialect::Sql, {a, b},
+            wowTables({{"LNRAGREEMENTS", {agreement(a, "F1", day(2024, 3, 2), 10), agreement(b, "F2", day(2024, 3, 2), 20),
+                                          agreement("", "F3", day(2024, 3, 3), uncodedRooms)}}}));
+        listHotel(a, "Hotel " + a, schema::Dialect::Sql, db);
+        listHotel(b, "Hotel " + b, schema::Dialect::Sql, db);
+    };
+    pair("first", "H1", "H2", 259);
+    pair("second", "H3", "H4", 118);
+    const WowData d = gather({"H2", "H1", "H4"});
+    std::vector<std::pair<std::string, int64_t>> listed;
+    int64_t total = 0;
+    for (const Agreement& a : d.agreements) {
+        listed.emplace_back(a.hotelName + "/" + a.hotelCode, a.rooms);
+        total += a.rooms;
+    }
+    const std::vector<std::pair<std::string, int64_t>> expected = {
+        {"Hotel H2/H2", 259}, {"Hotel H2/H2", 20}, {"Hotel H1/H1", 10}, {"Hotel H4/H4", 118}, {"Hotel H4/H4", 20}};
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(total, 10 + 20 + 20 + 259 + 118);
+}
+
 }  // namespace
 }  // namespace reports::forecast::testing

@@ -81,6 +81,10 @@ TEST(WowStatementsTest, HotelConditionsOfTheOtherStatements) {
     EXPECT_EQ(agreementsStatement("", p, "H1"),
               "Select * From LNRAgreements Where (\"createdate\" >= DATE '2024-01-01') AND (\"createdate\" <= DATE "
               "'2024-03-31') AND (loccode = 'H1') Order by Loccode, Agreementtype ");
+    EXPECT_EQ(agreementsStatement("", p, "H1", true),
+              "Select * From LNRAgreements Where (\"createdate\" >= DATE '2024-01-01') AND (\"createdate\" <= DATE "
+              "'2024-03-31') AND ((loccode = 'H1') OR (loccode IS NULL) OR (TRIM(loccode) = '')) Order by Loccode, "
+              "Agreementtype ");
     EXPECT_EQ(bookedGroupsStatement("", p, ""),
               "Select Loccode, Event_No, Book_Name, Arr_Date, Dep_Date, Book_Date, Defdate, Wash_Rms, Net_Rm_Rev, "
               "Tot_Fd_Rev, Tot_Bv_Rev, Tot_RmRent, Tot_AVRent, Sales_Id, Sales_Id2, Status from Groups Where "
