@@ -64,7 +64,8 @@ std::vector<CodeDispatch> buildReports() {
         {{"17"}, "",
          {run("RoomPace3", when({}, {"RzCheckBox16", "RzCheckBox17"})),
           run("RoomPace4", when({"RzCheckBox16"}, {"RzCheckBox17"})), run("RoomPace5", when({"RzCheckBox17"}))}},
-        {{"18"}, "", {run("RoomPace4", when({"RzCheckBox16"})), run("TrackingRep")}},
+        // The month-to-date report needs no dates; the tracking part does.
+        {{"18"}, "", {run("RoomPace4", when({"RzCheckBox16"})), dated("TrackingRep", d13, d14)}},
         {{"19"}, "", {run("PrintGoals")}},
         {{"20"}, "", {run("CheckGUID")}},
         {{"21"}, "", {run("SetCallGoalDescription")}},

@@ -43,7 +43,7 @@ std::string salesXbaseFilter(const TrackingOptions& o, bool multiProperty, const
     auto add = [&](const std::string& piece) {
         if (!piece.empty()) filter = XbaseAnd(filter, "(" + piece + ")");
     };
-    add(XbaseDateRange("date", o.range()));  // empty dates (code "18") leave the range open
+    add(XbaseDateRange("date", o.range()));  // empty dates leave the range open
     add(segments);
     if (multiProperty) add("loccode = " + XbaseLiteral(code));
     return filter;

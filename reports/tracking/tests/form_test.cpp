@@ -8,6 +8,7 @@
 #include "reports/frame/date_edit.h"
 #include "reports/frame/openers.h"
 #include "reports/frame/reports_forms.h"
+#include "reports/frame/routines.h"
 #include "reports/tracking/tests/tracking_fixture.h"
 #include "reports/tracking/tracking_routines.h"
 #include "session/my_globals.h"
@@ -121,6 +122,35 @@ TEST_F(TrackingForm, CodeEighteenWithAndWithoutGroupActuals) {
             for (int r = 7; r < 30; ++r) groupRooms += lastSheet().cells(r, 8).value().toInt();
             EXPECT_GT(groupRooms, 0);
         }
+    }
+}
+
+// Code "18": the month-to-date report (no dates needed) runs first; the tracking
+// part then refuses empty dates as code "11" does, instead of summing all time.
+TEST_F(TrackingForm, CodeEighteenRefusesEmptyDatesAfterTheMonthToDateReport) {
+    int messagesBeforeMonthToDate = -1;
+    ScopedRoutine monthToDate("TReports", "RoomPace4", [&](ReportForm&, const std::string&) {
+        messagesBeforeMonthToDate = static_cast<int>(screen.messages().size());
+    });
+    struct Case {
+        bool monthToDate;
+        std::vector<std::string> dated;
+    } cases[] = {{true, {}}, {false, {}}, {false, {"RzDateTimeEdit13"}}, {true, {"RzDateTimeEdit14"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dated.size()) + (c.monthToDate ? " with month to date" : ""));
+        screen.clear();
+        messagesBeforeMonthToDate = -1;
+        screen.user = [&](ReportForm& f) {
+            f.checkAll();
+            f.checkBox("RzCheckBox16")->setChecked(c.monthToDate);
+            for (const std::string& edit : c.dated) f.dateEdit(edit)->setDate(day(2024, 3, 1));
+            f.pressOk();
+        };
+        OpenReportForm("18");
+        EXPECT_EQ(messagesBeforeMonthToDate, c.monthToDate ? 0 : -1);
+        EXPECT_TRUE(screen.workbooks.empty());
+        EXPECT_EQ(screen.messages(), std::vector<std::string>{"Please Choose Dates for Report!"});
+        EXPECT_EQ(screen.beeps(), 1);
     }
 }
 

@@ -57,7 +57,7 @@ TEST(TrackingConditions, XbaseFilterTakesEitherSegmentOrTheTypeAlone) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(salesXbaseFilter(march(c.segment, c.segment2, c.type), c.multi, "H2"), c.filter) << c.segment;
-    // Code "18" runs without a date check: empty dates leave the range open.
+    // Empty dates leave the range open.
     EXPECT_EQ(salesXbaseFilter(TrackingOptions{}, false, "H2"), "");
 }
 
