@@ -64,11 +64,16 @@ std::string XbaseLocCodeFilter(std::string_view filter, std::string_view code) {
 }
 
 namespace {
-// Skips a quoted run starting at s[i]; returns the index after it.
+bool opensQuote(char c) { return c == '\'' || c == '"' || c == '`' || c == '['; }
+
+// Skips a quoted run starting at s[i] as the engine reads it; returns the
+// index after it. '…', "…" and `…` take a doubled quote as one; […] ends at
+// the first "]".
 size_t skipQuoted(std::string_view s, size_t i) {
-    char q = s[i];
+    const char q = s[i] == '[' ? ']' : s[i];
     for (++i; i < s.size(); ++i) {
         if (s[i] == q) {
+            if (q == ']') return i + 1;
             if (i + 1 < s.size() && s[i + 1] == q) {
                 ++i;
                 continue;
@@ -94,7 +99,7 @@ void RequireSingleSelect(std::string_view statement) {
     // Quoted runs blanked out, so words inside values do not count.
     std::string bare;
     for (size_t i = 0; i < start.size();) {
-        if (start[i] == '\'' || start[i] == '"') {
+        if (opensQuote(start[i])) {
             size_t j = skipQuoted(start, i);
             bare.append(j - i, ' ');
             i = j;

@@ -51,6 +51,7 @@ TEST(Dialect, TypedTailsMayOnlyRead) {
         "#T 300000 select * From Account Where (memo like '%drop table; delete%')",
         "SELECT count(*) FROM contacts;",
         "select * from x where note = 'insert into y'",
+        "select [a;b], `c``;d`, \"e;\" from x where y = 'it''s; fine'",
     };
     for (const char* s : allowed) EXPECT_NO_THROW(RequireSingleSelect(s)) << s;
     const char* refused[] = {
@@ -60,6 +61,11 @@ TEST(Dialect, TypedTailsMayOnlyRead) {
         "select * from account -- where x",
         "selector from x",
         "update account set x = 1 where (select 1)",
+        // Quoting forms the engine knows hide nothing.
+        "select 1 AS `x'`; DELETE FROM ACCOUNT; SELECT 1 WHERE 'a' = '",
+        "select 1 AS [x']; DELETE FROM ACCOUNT; SELECT 1 WHERE 'a' = '",
+        "select 1 AS [x]]; DELETE FROM ACCOUNT",
+        "select 1 AS \"x'\"; DELETE FROM ACCOUNT; SELECT 1 WHERE 'a' = '",
     };
     for (const char* s : refused) EXPECT_THROW(RequireSingleSelect(s), std::invalid_argument) << s;
 }
