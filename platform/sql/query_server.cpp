@@ -60,12 +60,13 @@ QueryServer::QueryServer(QueryServerOptions options) : options_(std::move(option
     // Each connection takes a file descriptor (and a request a few more, for its tables).
     rlimit files{};
     if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
-        rlim_t wanted = static_cast<rlim_t>(options_.maxConnections) + 16 * static_cast<rlim_t>(options_.maxClients) + 64;
+        // As many again for connections that have not sent a byte yet.
+        rlim_t wanted = 2 * static_cast<rlim_t>(options_.maxConnections) + 16 * static_cast<rlim_t>(options_.maxClients) + 64;
         if (files.rlim_cur < wanted && files.rlim_cur < files.rlim_max) {
             files.rlim_cur = std::min(wanted, files.rlim_max);
             ::setrlimit(RLIMIT_NOFILE, &files);
         }
-        auto room = static_cast<int64_t>(files.rlim_cur) - 16 * options_.maxClients - 64;
+        auto room = (static_cast<int64_t>(files.rlim_cur) - 16 * options_.maxClients - 64) / 2;
         options_.maxConnections = static_cast<int>(std::clamp<int64_t>(room, 1, options_.maxConnections));
     }
 }
@@ -123,6 +124,8 @@ void QueryServer::stop() {
     clients_.clear();
     for (const auto& w : waiting_) ::close(w.fd);
     for (const auto& w : refusing_) ::close(w.fd);
+    for (const auto& w : silent_) ::close(w.fd);
+    silent_.clear();
     waiting_.clear();
     refusing_.clear();
     ::close(listenFd_);
@@ -147,12 +150,14 @@ void QueryServer::acceptLoop() {
     while (!stopping_) {
         std::vector<pollfd> fds = {{listenFd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
         for (const auto& r : refusing_) fds.push_back({r.fd, POLLIN, 0});
-        int rc = ::poll(fds.data(), fds.size(), waiting_.empty() && refusing_.empty() ? 1000 : 100);
+        const size_t firstSilent = fds.size();
+        for (const auto& w : silent_) fds.push_back({w.fd, POLLIN, 0});
+        const bool timed = !waiting_.empty() || !refusing_.empty() || !silent_.empty();
+        int rc = ::poll(fds.data(), fds.size(), timed ? 100 : 1000);
         reapFinished();
-        admitWaiting();
+        auto now = Clock::now();
         // A refused client is answered once its request is in (or after a second), so
         // the answer is not lost to a connection reset.
-        auto now = Clock::now();
         for (size_t i = refusing_.size(); i-- > 0;) {
             if (rc <= 0 || !fds[i + 2].revents) {
                 if (now - refusing_[i].since < std::chrono::seconds(1)) continue;
@@ -160,6 +165,23 @@ void QueryServer::acceptLoop() {
             answerBusy(refusing_[i].fd);
             refusing_.erase(refusing_.begin() + static_cast<std::ptrdiff_t>(i));
         }
+        // A connection that has sent its first bytes (or hung up) takes its turn;
+        // one silent past the handshake time-out is dropped without an answer.
+        std::deque<Waiting> stillSilent;
+        for (size_t i = 0; i < silent_.size(); ++i) {
+            const int fd = silent_[i].fd;
+            if (rc > 0 && fds[firstSilent + i].revents) {
+                char first;
+                if (::recv(fd, &first, 1, MSG_PEEK | MSG_DONTWAIT) == 1) admit(fd);
+                else ::close(fd);  // hung up without a word
+            } else if (now - silent_[i].since > options_.handshakeTimeout) {
+                ::close(fd);
+            } else {
+                stillSilent.push_back(silent_[i]);
+            }
+        }
+        silent_ = std::move(stillSilent);
+        admitWaiting();
         if (rc <= 0 || !(fds[0].revents & POLLIN)) continue;
         int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
@@ -169,16 +191,27 @@ void QueryServer::acceptLoop() {
         }
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        std::unique_lock lock(clientsMutex_);
-        if (waiting_.empty() && static_cast<int>(clients_.size()) < options_.maxConnections) {
-            startServing(fd);
-        } else if (static_cast<int>(waiting_.size()) < options_.maxWaiting) {
-            waiting_.push_back({fd, Clock::now()});
-        } else if (static_cast<int>(refusing_.size()) < options_.maxWaiting + 64) {
-            refusing_.push_back({fd, Clock::now()});
-        } else {
-            ::close(fd);
+        // Until it sends, a connection takes neither a slot nor a place in the
+        // queue: sockets that connect and say nothing cannot push clients out.
+        // Beyond the limit the one silent longest goes.
+        silent_.push_back({fd, Clock::now()});
+        if (static_cast<int>(silent_.size()) > options_.maxConnections) {
+            ::close(silent_.front().fd);
+            silent_.pop_front();
         }
+    }
+}
+
+void QueryServer::admit(int fd) {
+    std::lock_guard lock(clientsMutex_);
+    if (waiting_.empty() && static_cast<int>(clients_.size()) < options_.maxConnections) {
+        startServing(fd);
+    } else if (static_cast<int>(waiting_.size()) < options_.maxWaiting) {
+        waiting_.push_back({fd, Clock::now()});
+    } else if (static_cast<int>(refusing_.size()) < options_.maxWaiting + 64) {
+        refusing_.push_back({fd, Clock::now()});
+    } else {
+        ::close(fd);
     }
 }
 

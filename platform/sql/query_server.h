@@ -7,7 +7,9 @@
 //
 // Hostile or broken clients: a connection must deliver the start of its first
 // request (with the secret) within the handshake time-out, and the secret is
-// checked before the rest is read. At most maxClients requests run at once
+// checked before the rest is read. A connection that has sent nothing yet
+// counts against no limit but its own (at most maxConnections such; the one
+// silent longest goes first). At most maxClients requests run at once
 // and at most maxConnections connections are open (an idle pooled connection
 // holds no running slot); beyond either, a client waits its turn (at most
 // waitTimeout; at most maxWaiting connections) and is then told the server is
@@ -75,6 +77,7 @@ private:
     };
     void acceptLoop();
     void serve(Client* client);
+    void admit(int fd);         // a connection that has sent its first bytes
     void startServing(int fd);  // with clientsMutex_ held
     void reapFinished();
     void admitWaiting();
@@ -92,6 +95,7 @@ private:
     std::atomic<bool> stopping_{false};
     std::mutex clientsMutex_;
     std::list<Client> clients_;
+    std::deque<Waiting> silent_;    // accepted, nothing sent yet (accept thread only)
     std::deque<Waiting> waiting_;   // accept thread only
     std::deque<Waiting> refusing_;  // told they must go once their request is in (accept thread only)
     std::unique_ptr<std::counting_semaphore<>> running_;  // free running slots

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <future>
 #include <thread>
@@ -98,6 +99,40 @@ TEST_F(HostileClients, SilentSocketsLockNobodyOutAndAPooledConnectionStays) {
     EXPECT_EQ(silent.front().readSome(&b, 1, soon()), 0u) << "a silent socket is dropped";
 }
 
+TEST_F(HostileClients, SocketsThatReconnectWithoutSendingPushNoClientOut) {
+    QueryServerOptions o;
+    o.maxConnections = 8;
+    o.maxWaiting = 4;
+    o.handshakeTimeout = 1000ms;
+    start(o);
+    // Far more silent sockets than connections, queue and refusals together,
+    // opened again as the server drops them, while real clients come and go.
+    std::atomic<bool> done{false};
+    std::thread reconnecting([&] {
+        std::vector<Socket> silent(200);
+        for (auto until = Clock::now() + 3s; !done && Clock::now() < until;)
+            for (auto& s : silent) {
+                try {
+                    s = connect();
+                } catch (const SqlError&) {
+                }
+                if (done) break;
+            }
+    });
+    std::this_thread::sleep_for(300ms);
+    for (int i = 0; i < 5; ++i) {
+        auto began = Clock::now();
+        try {
+            EXPECT_EQ(firstName(), "Ann Admin");
+        } catch (const SqlError& e) {
+            ADD_FAILURE() << e.what();
+        }
+        EXPECT_LT(Clock::now() - began, 2s) << "nothing is running: no client waits";
+    }
+    done = true;
+    reconnecting.join();
+}
+
 TEST_F(HostileClients, BeyondTheLimitsClientsAreToldTheServerIsBusy) {
     auto expectBusy = [&](const char* format) {
         try {
@@ -113,7 +148,9 @@ TEST_F(HostileClients, BeyondTheLimitsClientsAreToldTheServerIsBusy) {
     o.maxWaiting = 0;
     start(o);
     {
+        // The holder has begun its request: a connection that has sent nothing takes no slot.
         Socket holder = connect();
+        holder.write("POST / HT", soon());
         std::this_thread::sleep_for(100ms);
         for (const char* format : {"STANDARD", "HTTP"}) expectBusy(format);
     }
