@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -394,6 +395,21 @@ struct LxwBook {
 
 std::string reason(int err) { return std::strerror(err); }
 
+bool diskFull(const std::filesystem::path& folder) {
+    struct statvfs fs {};
+    if (::statvfs(folder.c_str(), &fs) != 0) return false;
+    const auto blocks = ::geteuid() == 0 ? fs.f_bfree : fs.f_bavail;
+    return static_cast<uint64_t>(blocks) * fs.f_frsize < (uint64_t{64} << 10);
+}
+
+// The library reports a failed file operation as a code of its own; the
+// system's reason (left in errno) says what happened.
+std::string closeFailure(lxw_error e, int err, const std::filesystem::path& folder) {
+    if (err == ENOSPC || err == EDQUOT || diskFull(folder)) return "the disk is full";
+    if (err != 0) return reason(err);
+    return lxw_strerror(e);
+}
+
 void moveIntoPlace(const std::filesystem::path& from, const std::filesystem::path& to, FileReplace mode) {
     if (mode == FileReplace::Replace) {
         if (::rename(from.c_str(), to.c_str()) != 0)
@@ -440,8 +456,9 @@ void saveXlsx(const Workbook& book, const std::filesystem::path& target, FileRep
         const Worksheet& sheet = book.sheetAt(i);
         SheetWriter(out.book, formats, sheet, &sheet == &book.activeSheet()).write();
     }
+    errno = 0;
     if (const lxw_error e = out.close(); e != LXW_NO_ERROR)
-        throw SaveError("cannot write " + target.string() + ": " + lxw_strerror(e));
+        throw SaveError("cannot write " + target.string() + ": " + closeFailure(e, errno, folder));
     moveIntoPlace(temp, target, mode);
     tempFile.keep = true;
 }

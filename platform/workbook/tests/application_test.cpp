@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -99,6 +105,37 @@ TEST_F(ApplicationTest, AFailedWriteIsAClearErrorAndLeavesNoPartialFile) {
     fs::create_directory(folder_ / "blocked.xlsx");
     EXPECT_THROW(other.saveAs(folder_ / "blocked.xlsx"), SaveError);
     EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"blocked.xlsx", "saved.xlsx"}));
+}
+
+// A write the system refuses midway (here a file-size limit, as a full disk
+// does) names the file and the system's reason, not the library's code.
+TEST_F(ApplicationTest, AWriteCutShortSaysWhyAndNamesTheFile) {
+    Workbook& book = app_.workbooks().add();
+    for (int r = 1; r <= 2000; ++r) book.activeSheet().cells(r, 1).setValue("row " + std::to_string(r * 7919));
+    const fs::path target = folder_ / "big.xlsx";
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit small{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        std::string message = "saved";
+        try {
+            book.saveAs(target);
+        } catch (const SaveError& e) {
+            message = e.what();
+        }
+        std::ofstream(folder_ / "message") << message;
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    std::string message;
+    std::getline(std::ifstream(folder_ / "message"), message);
+    EXPECT_NE(message.find(target.string()), std::string::npos) << message;
+    EXPECT_NE(message.find(std::strerror(EFBIG)), std::string::npos) << message;
+    EXPECT_EQ(message.find("ZIP"), std::string::npos) << message;
+    EXPECT_FALSE(fs::exists(target));
 }
 
 TEST_F(ApplicationTest, SessionHandsOverWhatWasWrittenWhenTheReportFails) {
