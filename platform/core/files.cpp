@@ -30,6 +30,13 @@ std::optional<fs::path> findNoCase(const fs::path& folder, std::string_view name
 
 bool existsNoCase(const fs::path& folder, std::string_view name) { return findNoCase(folder, name).has_value(); }
 
+std::string folderReadError(const fs::path& folder) {
+    std::error_code ec;
+    fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
+    if (!ec || ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) return {};
+    return ec.message();
+}
+
 fs::path resolveNoCase(const fs::path& folder, std::string_view name) {
     auto found = findNoCase(folder, name);
     return found ? *found : folder / std::string(name);

@@ -14,6 +14,10 @@ namespace core {
 std::optional<std::filesystem::path> findNoCase(const std::filesystem::path& folder,
                                                 std::string_view name);
 bool existsNoCase(const std::filesystem::path& folder, std::string_view name);
+// Why `folder` cannot be listed (no permission, an I/O error): a lookup above
+// cannot tell such a folder from one without the file. Empty when it can be
+// listed or does not exist.
+std::string folderReadError(const std::filesystem::path& folder);
 // The found path, or folder/name as given when nothing matches (for creating).
 std::filesystem::path resolveNoCase(const std::filesystem::path& folder, std::string_view name);
 

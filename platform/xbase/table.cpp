@@ -7,7 +7,12 @@ void Table::Impl::open() {
     std::string file = withDbfExtension(tableName);
     std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder);
     auto found = core::findNoCase(dir, file);
-    if (!found) throw XbaseError(file + ": table not found in folder '" + (folder.empty() ? std::string(".") : folder) + "'");
+    if (!found) {
+        const std::string shown = folder.empty() ? std::string(".") : folder;
+        if (auto why = core::folderReadError(dir); !why.empty())
+            throw XbaseError(file + ": cannot read folder '" + shown + "': " + why);
+        throw XbaseError(file + ": table not found in folder '" + shown + "'");
+    }
     dbfPath = *found;
     try {
         auto openAndLock = [&] {

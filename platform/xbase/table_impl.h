@@ -610,7 +610,11 @@ struct Table::Impl : MemoSource {
     std::filesystem::path packedName(const std::filesystem::path& file) const {
         return file.parent_path() / ("." + file.filename().string() + ".packed");
     }
+    std::filesystem::path passingName(const std::filesystem::path& packed) const {
+        return packed.string() + ".part";
+    }
     bool finishInterruptedPack();
+    void removeOlderPackLeftovers();
 
     // A tag checked and described, its keys not yet built.
     struct NewTag {

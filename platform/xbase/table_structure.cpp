@@ -114,28 +114,65 @@ void renameOver(const std::filesystem::path& from, const std::filesystem::path& 
     std::filesystem::rename(from, to);
 }
 
+// A scratch file of a pack, in place of any left by a pack that was cut off.
+void writeNewFile(const std::filesystem::path& path, std::string_view bytes, bool durable) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    File f = File::create(path);
+    f.writeAt(0, bytes);
+    if (durable) f.sync();
+    f.close();
+}
+
 }  // namespace
+
+// Packs before the new files had fixed passing names left them under names
+// with a random tail ("..NAME.DBF.packed.tmp123"): found by listing the folder,
+// so only an exclusive open looks for them.
+void Table::Impl::removeOlderPackLeftovers() {
+    const std::string dbfName = dbfPath.filename().string();
+    std::vector<std::string> stems = {dbfName};
+    for (const char* ext : {"fpt", "dbt"}) stems.push_back(siblingName(dbfName, ext));
+    std::error_code ec;
+    std::vector<std::filesystem::path> left;
+    for (const auto& e : std::filesystem::directory_iterator(dbfPath.parent_path(), ec)) {
+        const std::string name = e.path().filename().string();
+        const size_t dots = name.find_first_not_of('.');
+        if (dots == 0 || dots == std::string::npos) continue;
+        const std::string_view rest = std::string_view(name).substr(dots);
+        for (const auto& stem : stems) {
+            const std::string packed = stem + ".packed.tmp";
+            if (rest.size() >= packed.size() && core::equalsNoCase(rest.substr(0, packed.size()), packed))
+                left.push_back(e.path());
+        }
+    }
+    for (const auto& p : left) std::filesystem::remove(p, ec);
+}
 
 // Packing replaces the table file and its memo file. Both new files are written
 // under hidden ".packed" names first; renaming the memo file over the old one
 // decides the pack, and the table file follows. An open after a crash finishes
 // the pack when only the table's new file is left, and drops the new files
-// while the memo's is still there. The index is marked first, so it is rebuilt
+// while the memo's is still there or the table's was not whole. The index is marked first, so it is rebuilt
 // after either.
 bool Table::Impl::finishInterruptedPack() {
     // The memo's new file is written before the table's, so without the table's
-    // there is nothing to finish (a memo file left alone is overwritten by the next pack).
+    // there is nothing to finish: what a cut-off pack left is only removed.
     std::filesystem::path newDbf = packedName(dbfPath);
     std::error_code ec;
-    if (!std::filesystem::exists(newDbf, ec)) return false;
-    bool memoLeft = false;
     std::vector<std::filesystem::path> newMemos;
-    for (const char* ext : {"fpt", "dbt"}) {
-        if (auto found = findSibling(ext); !found.empty()) {
-            newMemos.push_back(packedName(found));
-            memoLeft |= std::filesystem::exists(newMemos.back(), ec);
+    for (const char* ext : {"fpt", "dbt"})
+        if (auto found = findSibling(ext); !found.empty()) newMemos.push_back(packedName(found));
+    if (!std::filesystem::exists(newDbf, ec)) {
+        if (writable) {
+            for (const auto& m : newMemos) std::filesystem::remove(m, ec);
+            std::filesystem::remove(passingName(newDbf), ec);
+            if (exclusive) removeOlderPackLeftovers();
         }
+        return false;
     }
+    bool memoLeft = false;
+    for (const auto& m : newMemos) memoLeft |= std::filesystem::exists(m, ec);
     if (!writable) fail("a pack of the table was cut off; open it once with write access to finish it");
     if (memoLeft) {
         for (const auto& m : newMemos) std::filesystem::remove(m, ec);
@@ -163,6 +200,7 @@ void Table::pack() {
     auto dropNewFiles = [&] {
         std::error_code ec;
         std::filesystem::remove(newDbf, ec);
+        std::filesystem::remove(d.passingName(newDbf), ec);
         if (!newMemo.empty()) std::filesystem::remove(newMemo, ec);
     };
     std::string out(d.header.headerLength, '\0');
@@ -173,7 +211,7 @@ void Table::pack() {
         // Memos of the kept records go, packed, to a new memo file.
         MemoFile memoOut;
         if (!newMemo.empty()) {
-            core::writeFileAtomically(newMemo, MemoFile::emptyImage(d.header.memo, d.memo.blockSize()));
+            writeNewFile(newMemo, MemoFile::emptyImage(d.header.memo, d.memo.blockSize()), false);
             memoOut = MemoFile::open(newMemo, d.header.memo, true);
         }
         d.blockCount = 0;
@@ -197,7 +235,9 @@ void Table::pack() {
         encodeCountAndDate(out.data(), kept, core::today());
         if (memoOut.isOpen()) memoOut.file().sync();
         memoOut.close();
-        core::writeFileAtomically(newDbf, out);
+        // Under a passing name first: the table's new file under its own name is whole.
+        writeNewFile(d.passingName(newDbf), out, true);
+        std::filesystem::rename(d.passingName(newDbf), newDbf);
     } catch (const std::exception& e) {
         dropNewFiles();
         d.fail(std::string("cannot pack: ") + e.what() + "; the table is as it was");

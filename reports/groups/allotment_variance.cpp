@@ -11,6 +11,8 @@
 #include "reports/frame/excel/excel_output.h"
 #include "reports/frame/reports_forms.h"
 #include "reports/frame/screen.h"
+#include "reports/frame/writes/table_file_copies.h"
+#include "reports/groups/auth_calendar.h"
 #include "reports/groups/group_reading.h"
 #include "reports/groups/list_sheet_frame.h"
 
@@ -29,6 +31,7 @@ bool listed(const VarianceRow& r, const VarianceOptions& o) { return !o.variance
 
 void readCalendar(const std::string& folder, const std::string& code, const std::string& hotel,
                   const VarianceOptions& o, std::vector<VarianceRow>& rows) {
+    TableFileCopies::recoverBeforeReading(folder, "auth_tot.dbf", kAuthCalendarCopySuffix);
     xbase::Table t(folder, "auth_tot.dbf");
     t.setReadOnly(true);
     t.setIndexName("DATE");

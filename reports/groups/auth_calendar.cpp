@@ -95,7 +95,7 @@ int rebuildAuthCalendar(const std::string& folder, const RebuildProgress& progre
         throw std::runtime_error("Cannot rebuild the authorised-rooms calendar of " + folder + ": " + e.what());
     }
 
-    constexpr const char* kCopySuffix = ".rebuild-copy";
+    constexpr const char* kCopySuffix = kAuthCalendarCopySuffix;
     TableFileCopies::recover(folder, "Auth_Tot.DBF", kCopySuffix);  // a rebuild cut off earlier is undone first
     xbase::Table calendar(folder, "Auth_Tot.DBF");
     calendar.setExclusive(true);

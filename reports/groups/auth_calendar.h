@@ -18,6 +18,10 @@ struct CalendarCounters {
     friend bool operator==(const CalendarCounters&, const CalendarCounters&) = default;
 };
 
+// The rebuild's copies of AUTH_TOT's files; every reader of the table first puts
+// back those of a rebuild that was cut off (TableFileCopies::recoverBeforeReading).
+inline constexpr const char* kAuthCalendarCopySuffix = ".rebuild-copy";
+
 // Receives the rebuild's progress lines.
 using RebuildProgress = std::function<void(const std::string& line)>;
 

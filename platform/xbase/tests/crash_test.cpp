@@ -5,6 +5,8 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"  // GCC 12, std::variant in nested lists
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -185,30 +187,46 @@ TEST(Crash, ACutOffPackIsFinishedOrDroppedAtTheNextOpen) {
     const std::string packedDbf = readBytes(packed.path() / "NOTES.DBF");
     const std::string packedMemo = readBytes(packed.path() / "NOTES.FPT");
 
+    const std::string halfMemo = packedMemo.substr(0, 600), halfDbf = packedDbf.substr(0, 100);
     struct Case {
         const char* what;
-        bool memoRenamed;  // the pack got past renaming the memo file
+        std::vector<std::pair<std::string, const std::string*>> left;  // what the pack left, by name
+        bool finished;   // the pack got past renaming the memo file
+        bool exclusive;  // opened as a packing tool opens
     };
-    for (const Case& c : {Case{"cut off before the memo file was replaced", false},
-                          Case{"cut off between the memo and the table file", true}}) {
+    const Case cases[] = {
+        {"cut off while writing the memo file", {{".NOTES.FPT.packed", &halfMemo}}, false, false},
+        {"cut off while writing the table file",
+         {{".NOTES.FPT.packed", &packedMemo}, {".NOTES.DBF.packed.part", &halfDbf}}, false, false},
+        {"cut off before the memo file was replaced",
+         {{".NOTES.FPT.packed", &halfMemo}, {".NOTES.DBF.packed", &packedDbf}}, false, false},
+        {"cut off between the memo and the table file",
+         {{"NOTES.FPT", &packedMemo}, {".NOTES.DBF.packed", &packedDbf}}, true, false},
+        {"cut off while an earlier build wrote the table file",
+         {{".NOTES.FPT.packed", &packedMemo}, {"..NOTES.DBF.packed.tmp123", &halfDbf},
+          {"..notes.fpt.packed.tmp9", &halfMemo}},
+         false, true},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDir dir;
         makeNotes(dir);
         std::string cdx = readBytes(dir.path() / "NOTES.CDX");
         cdx.replace(kChangingMarkOffset, kChangingMark.size(), kChangingMark);  // pack marks the index first
         writeBytes(dir.path() / "NOTES.CDX", cdx);
-        writeBytes(dir.path() / ".NOTES.DBF.packed", packedDbf);
-        if (c.memoRenamed) writeBytes(dir.path() / "NOTES.FPT", packedMemo);
-        else writeBytes(dir.path() / ".NOTES.FPT.packed", packedMemo.substr(0, 600));  // half written
+        for (const auto& [name, bytes] : c.left) writeBytes(dir.path() / name, *bytes);
 
         Table t(dir.str(), "NOTES.DBF");
         t.setIndexName("A");
+        t.setExclusive(c.exclusive);
         t.open();
-        EXPECT_EQ(t.header().recordCount, c.memoRenamed ? 2u : 3u);  // rolled back: the deleted record is still there
+        EXPECT_EQ(t.header().recordCount, c.finished ? 2u : 3u);  // rolled back: the deleted record is still there
         EXPECT_EQ(column(t, "A"), (std::vector<std::string>{"a", "c"}));
         EXPECT_TRUE(column(t, "M") == (std::vector<std::string>{std::string(3000, 'a'), "mc"})) << "memos as they were";
-        EXPECT_FALSE(std::filesystem::exists(dir.path() / ".NOTES.DBF.packed"));
-        EXPECT_FALSE(std::filesystem::exists(dir.path() / ".NOTES.FPT.packed"));
+        std::vector<std::string> files;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) files.push_back(e.path().filename().string());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"NOTES.CDX", "NOTES.DBF", "NOTES.FPT"})) << "nothing of the pack left";
     }
 }
 

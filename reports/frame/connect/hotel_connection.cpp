@@ -158,6 +158,11 @@ void runStep(UnitState& unit, HotelSession& session, const std::string& routine,
     if (markerTested && !opts.marker.empty()) {
         std::string marker = opts.marker == "*" ? argument + ".DBF" : opts.marker;
         if (!core::existsNoCase(unit.HotelDataPath, marker)) {
+            // Only a table that is truly absent skips the hotel; a folder that
+            // cannot be read is no proof of that.
+            if (auto why = core::folderReadError(unit.HotelDataPath); !why.empty())
+                throw ConnectionFailure("Cannot read the folder '" + unit.HotelDataPath + "' of " +
+                                        hotelLabel(step.code, step.name) + ": " + why);
             step.unread = Unread::MarkerMissing;
             return;
         }
@@ -195,7 +200,7 @@ HotelStep ConnectToHotel(UnitState& unit, HotelSession& session, const std::stri
                          const std::string& code, const std::vector<sql::ClientQuery*>& queries,
                          const std::string& argument) {
     HotelStep step = TryConnectToHotel(unit, session, routine, code, queries, argument);
-    if (step.unread == Unread::ConnectionFailed) throw std::runtime_error(step.error);
+    if (step.unread == Unread::ConnectionFailed) throw ds::DatasetError(step.error);
     return step;
 }
 

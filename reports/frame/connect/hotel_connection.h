@@ -80,8 +80,8 @@ struct HotelStep {
 // Runs the step for `routine` (its options from routineOptions) and `code`.
 // `queries` get the session's pool and the hotel's database name. A code with no
 // entry in the hotel list is skipped with a notice naming it; a port that is not
-// a number, an unreachable server or a missing HOTELS2 throws an error naming the
-// hotel. `argument` is the routine's text argument (the code-table list's table).
+// a number, an unreachable server, a missing HOTELS2 or a hotel folder that
+// cannot be read throws a ds::DatasetError naming the hotel. `argument` is the routine's text argument (the code-table list's table).
 HotelStep ConnectToHotel(UnitState& unit, HotelSession& session, const std::string& routine,
                          const std::string& code, const std::vector<sql::ClientQuery*>& queries = {},
                          const std::string& argument = {});

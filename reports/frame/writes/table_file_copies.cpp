@@ -1,10 +1,18 @@
 #include "reports/frame/writes/table_file_copies.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <sstream>
 #include <stdexcept>
 
 #include "platform/core/files.h"
+#include "platform/dataset/dataset.h"
 
 namespace reports {
 
@@ -30,23 +38,52 @@ std::vector<fs::path> tableFiles(const fs::path& dbf) {
 }  // namespace
 
 void TableFileCopies::recover(const fs::path& folder, const std::string& tableFile, const std::string& suffix) {
+    recoverRun(folder, tableFile, suffix, true);
+}
+
+void TableFileCopies::recoverBeforeReading(const fs::path& folder, const std::string& tableFile,
+                                           const std::string& suffix) {
+    try {
+        recoverRun(folder, tableFile, suffix, false);
+    } catch (const std::exception& e) {
+        throw ds::DatasetError("Cannot put back " + tableFile + " in '" + folder.string() +
+                               "' as it was before a rewrite that was cut off: " + e.what());
+    }
+}
+
+void TableFileCopies::recoverRun(const fs::path& folder, const std::string& tableFile, const std::string& suffix,
+                                 bool strays) {
     auto found = core::findNoCase(folder, tableFile);
     const fs::path dbf = found ? *found : folder / tableFile;
     TableFileCopies leftover;
     leftover.list_ = listPath(dbf, suffix);
+    std::error_code ec;
+    if (!strays && !fs::exists(leftover.list_, ec)) return;
     std::vector<Copy> all;
     for (const auto& file : tableFiles(dbf)) all.push_back({file, fs::path(file.string() + suffix)});
     leftover.copies_ = all;
-    if (fs::exists(leftover.list_)) {
-        leftover.readList();
-        leftover.putBack();
-    }
+    if (!leftover.putBackCutOffRun()) return;  // a run at work: its copies are its own
     leftover.copies_ = std::move(all);
     leftover.removeAll();
 }
 
+bool TableFileCopies::putBackCutOffRun() {
+    listLock_ = ::open(list_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (listLock_ < 0) return true;  // no list: nothing to put back
+    if (::flock(listLock_, LOCK_EX | LOCK_NB) != 0) return false;
+    // The list locked must be the one in place, not one a run ended with
+    // while another run began.
+    struct stat held {}, named {};
+    if (::fstat(listLock_, &held) != 0 || ::stat(list_.c_str(), &named) != 0 || held.st_ino != named.st_ino ||
+        held.st_dev != named.st_dev)
+        return false;
+    readList();
+    putBack();
+    return true;
+}
+
 TableFileCopies::TableFileCopies(const fs::path& dbf, const std::string& suffix)
-    : list_(listPath(dbf, suffix)), uncaught_(std::uncaught_exceptions()) {
+    : list_(listPath(dbf, suffix)), uncaught_(std::uncaught_exceptions()), run_(true) {
     if (fs::exists(list_))
         throw std::runtime_error(dbf.string() + ": copies of an earlier run that was cut off are still beside the table; "
                                  "they are put back when the tool runs again");
@@ -66,18 +103,40 @@ TableFileCopies::TableFileCopies(const fs::path& dbf, const std::string& suffix)
             copies_.push_back({file, copy});
             list << "copy " << file.filename().string() << '\n';
         }
-        core::writeFileAtomically(list_, list.str());
+        writeLockedList(list.str());
     } catch (...) {
         removeAll();
+        if (listLock_ >= 0) ::close(listLock_);
         throw;
     }
+}
+
+// The list is locked before it takes its name, so no reader ever finds it
+// unlocked while this run lives.
+void TableFileCopies::writeLockedList(const std::string& text) {
+    const fs::path partial = list_.string() + ".part";
+    int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) {
+        const int err = errno;
+        if (fd >= 0) ::close(fd);
+        throw std::runtime_error("Cannot write " + list_.string() + ": " + std::strerror(err));
+    }
+    listLock_ = fd;
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw std::runtime_error("Cannot write " + list_.string() + ": " + std::strerror(n < 0 ? errno : ENOSPC));
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::rename(partial.c_str(), list_.c_str()) != 0)
+        throw std::runtime_error("Cannot write " + list_.string() + ": " + std::strerror(errno));
 }
 
 TableFileCopies::~TableFileCopies() {
     // Going through an exception with the table maybe half-written: the copies
     // stay for the next run to put back.
-    if (std::uncaught_exceptions() > uncaught_ && !restored_) return;
-    removeAll();
+    if (run_ && (std::uncaught_exceptions() <= uncaught_ || restored_)) removeAll();
+    if (listLock_ >= 0) ::close(listLock_);
 }
 
 void TableFileCopies::restore() const {
@@ -109,6 +168,7 @@ void TableFileCopies::putBack() const {
 void TableFileCopies::removeAll() const {
     std::error_code ignored;
     fs::remove(list_, ignored);  // first: from here on the copies are no longer needed
+    fs::remove(list_.string() + ".part", ignored);
     for (const auto& c : copies_) {
         fs::remove(c.copy, ignored);
         fs::remove(c.copy.string() + ".part", ignored);

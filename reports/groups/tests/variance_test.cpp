@@ -3,9 +3,17 @@
 // sheet names.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <set>
+#include <thread>
 
 #include "platform/workbook/workbook.h"
 #include "reports/groups/allotment_variance.h"
+#include "reports/groups/auth_calendar.h"
 #include "reports/groups/tests/group_fixture.h"
 
 namespace reports::groups::testing {
@@ -98,6 +106,55 @@ TEST_F(VarianceTest, TabsTakeValidUniqueNamesAndTheFirstHoldsTheRows) {
     EXPECT_EQ(&book.activeSheet(), &book.sheetAt(1));
     EXPECT_EQ(text("A7"), "Rooms: East/West");
     EXPECT_EQ(text("A11"), longName + "B");
+}
+
+// A rebuild killed at any point of its writing leaves the report reading the
+// old calendar or the new one, never a mix of both.
+TEST_F(VarianceTest, ARebuildKilledWhileWritingReadsAsTheOldCalendarOrTheNew) {
+    o.to = day(2024, 5, 1).addDays(999);
+    const int delaysUs[] = {0, 50, 100, 200, 500};
+    for (int k = 0; k < 5; ++k) {
+        const int delayUs = delaysUs[k];
+        const std::string code = "K" + std::to_string(k);
+        std::vector<Row> days, nights;
+        for (int i = 0; i < 1000; ++i) {
+            const core::Date d = day(2024, 5, 1).addDays(i);
+            days.push_back(calendarDay(code, d, 10, 99, 99));
+            nights.push_back({{"LOCCODE", code}, {"TRANS_DATE", d}, {"STATUS", "D"}, {"CANCEL", "N"},
+                              {"EVENT_NO", "E1"}, {"SING", 2}, {"N_SING", 1}});
+        }
+        const fs::path folder = writeXbase(code, {{"SYSTEM", {{{"MISC2", "N"}}}}, {"DAILYRM", nights}, {"AUTH_TOT", days}});
+        listHotel(code, code, schema::Dialect::Xbase, {});
+
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            try {
+                rebuildAuthCalendar(folder.string() + "/");
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        // Killed once the copies are aside and the writing has begun (or done).
+        auto writing = [&] {
+            for (const auto& e : fs::directory_iterator(folder))
+                if (e.path().extension() == ".list") return true;
+            return false;
+        };
+        int status = 0;
+        while (::waitpid(pid, &status, WNOHANG) == 0 && !writing()) {
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+
+        std::set<std::string> seen;
+        for (const VarianceRow& r : gather({code}))
+            seen.insert(std::to_string(r.gross) + "/" + std::to_string(r.net));
+        EXPECT_TRUE(seen == std::set<std::string>{"99/99"} || seen == std::set<std::string>{"2/1"})
+            << "killed " << delayUs << " us into the writing: " << ::testing::PrintToString(seen);
+    }
 }
 
 TEST(SheetNames, FallBackAndStayUnique) {

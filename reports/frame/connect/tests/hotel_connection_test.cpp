@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include "session/my_globals.h"
 #include "session/settings.h"
@@ -17,6 +23,33 @@ using namespace reports;
 namespace fs = std::filesystem;
 
 namespace {
+
+// Runs `attempt` where folder modes hold: here, or for the superuser (whom they
+// do not stop) in a child process that has become the user "nobody". Gives what
+// it returned; nullopt when no such child can be made.
+std::optional<std::string> whereModesHold(const std::function<std::string()>& attempt) {
+    if (::geteuid() != 0) return attempt();
+    int out[2];
+    if (::pipe(out) != 0) return std::nullopt;
+    const pid_t pid = ::fork();
+    if (pid < 0) return std::nullopt;
+    if (pid == 0) {
+        ::close(out[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        const std::string r = attempt();
+        const bool written = ::write(out[1], r.data(), r.size()) == static_cast<ssize_t>(r.size());
+        ::_exit(written ? 0 : 4);
+    }
+    ::close(out[1]);
+    std::string r;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) r.append(buffer, static_cast<size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return r;
+}
 
 class HotelConnectionTest : public ::testing::Test {
 protected:
@@ -250,6 +283,46 @@ TEST_F(HotelConnectionTest, TheStepSaysWhyAHotelIsNotRead) {
     EXPECT_EQ(failed.name, "Name V2");
     EXPECT_NE(failed.error.find("HOTELS2 of hotel V2"), std::string::npos) << failed.error;
     EXPECT_THROW(ConnectToHotel(unit, session, "RoomPace", "V2"), std::runtime_error);
+}
+
+// A folder that cannot be read is no folder without tables: the step and a
+// table's open say which hotel, which folder and why.
+TEST_F(HotelConnectionTest, AnUnreadableFolderIsAnErrorNotAMissingTable) {
+    addHotel("A1", "ADS", adsFolder("a1", 1, true));
+    addHotel("V1", "VA1", va1Database("v1", {"V1"}));
+    struct Case {
+        const char *routine, *code, *folder;
+    };
+    const Case cases[] = {{"CallStats5", "A1", "a1"}, {"RoomPace", "V1", "v1"}};
+    for (const Case& c : cases) {
+        const fs::path folder = root / c.folder;
+        fs::permissions(folder, fs::perms::none);
+        const auto error = whereModesHold([&] {
+            try {
+                HotelSession session;
+                ConnectToHotel(unit, session, c.routine, c.code);
+                return std::string("read as a hotel");
+            } catch (const ds::DatasetError& e) {
+                return std::string(e.what());
+            }
+        });
+        const auto opened = whereModesHold([&] {
+            try {
+                xbase::Table(folder.string() + "/", "SALECALL.DBF").open();
+                return std::string("opened");
+            } catch (const ds::DatasetError& e) {
+                return std::string(e.what());
+            }
+        });
+        fs::permissions(folder, fs::perms::owner_all);
+        if (!error || !opened) GTEST_SKIP() << "no user here whom a folder's mode stops";
+        for (const std::string& part : {"hotel " + std::string(c.code) + " (Name " + c.code + ")",
+                                        folder.string(), std::string("Permission denied")})
+            EXPECT_NE(error->find(part), std::string::npos) << *error;
+        EXPECT_NE(opened->find("cannot read folder '" + folder.string() + "/': Permission denied"), std::string::npos)
+            << *opened;
+    }
+    EXPECT_TRUE(headless.messages().empty());
 }
 
 // Routines that read only their SQL hotels never open an xBase hotel's

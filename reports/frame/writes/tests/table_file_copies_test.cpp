@@ -33,6 +33,20 @@ protected:
         core::writeFileAtomically(dir / "APPT2.DBF", "half");
         core::writeFileAtomically(dir / "APPT2.CDX", "new index");
     }
+    // A run in a child process that dies with the table half-written.
+    bool runCutOffWhileWriting() const {
+        pid_t pid = ::fork();
+        if (pid < 0) return false;
+        if (pid == 0) {
+            auto* copies = new TableFileCopies(dir / "APPT2.DBF", kSuffix);  // never destroyed: the run dies
+            (void)copies;
+            halfWrite();
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
     std::set<std::string> files() const {
         std::set<std::string> names;
         for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
@@ -48,21 +62,34 @@ protected:
 };
 
 TEST_F(TableFileCopiesTest, ARunCutOffWhileWritingIsPutBackByTheNextRun) {
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        auto* copies = new TableFileCopies(dir / "APPT2.DBF", kSuffix);  // never destroyed: the run dies
-        (void)copies;
-        halfWrite();
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(runCutOffWhileWriting());
     EXPECT_THROW(TableFileCopies(dir / "APPT2.DBF", kSuffix), std::runtime_error) << "copies waiting to be put back";
 
     TableFileCopies::recover(dir, "appt2.dbf", kSuffix);
     expectAsBefore();
+}
+
+TEST_F(TableFileCopiesTest, AReaderPutsBackOnlyARunThatWasCutOff) {
+    {  // a run at work: neither a reader nor another run touches its table or copies
+        TableFileCopies live(dir / "APPT2.DBF", kSuffix);
+        halfWrite();
+        TableFileCopies::recoverBeforeReading(dir, "APPT2.DBF", kSuffix);
+        TableFileCopies::recover(dir, "APPT2.DBF", kSuffix);
+        EXPECT_EQ(core::readFile(dir / "APPT2.DBF"), "half");
+        EXPECT_TRUE(fs::exists(dir / ("APPT2.FPT" + kSuffix)));
+        core::writeFileAtomically(dir / "APPT2.DBF", "old records");
+        fs::remove(dir / "APPT2.CDX");
+    }
+    expectAsBefore();
+
+    ASSERT_TRUE(runCutOffWhileWriting());
+    TableFileCopies::recoverBeforeReading(dir, "APPT2.DBF", kSuffix);
+    expectAsBefore();
+
+    // Copies without a list may be a run's that is still copying: a reader leaves them.
+    core::writeFileAtomically(dir / ("APPT2.DBF" + kSuffix), "old records");
+    TableFileCopies::recoverBeforeReading(dir, "APPT2.DBF", kSuffix);
+    EXPECT_TRUE(fs::exists(dir / ("APPT2.DBF" + kSuffix)));
 }
 
 TEST_F(TableFileCopiesTest, CopiesOfARunCutOffWhileCopyingAreOnlyRemoved) {
