@@ -80,11 +80,20 @@ Database::Database(fs::path folder, DatabaseOptions options)
 Database::Database(fs::path folder, DatabaseOptions options, const fs::path& mainFile)
     : folder_(std::move(folder)), options_(std::move(options)), maxTables_(kMaxAttached) {
     configureEngineOnce();
+    // An unreadable folder would show every table as missing.
+    if (auto why = core::folderReadError(folder_); !why.empty())
+        throw SqlError("Database folder " + shownFolder(folder_, options_) + " cannot be read: " + why);
     std::error_code ec;
     if (!fs::is_directory(folder_, ec))
-        throw SqlError("Database folder '" + folder_.string() + "' not found");
+        throw SqlError("Database folder " + shownFolder(folder_, options_) + " not found");
     checkConfined(folder_);
     openEngine(mainFile.empty() ? std::string(":memory:") : fileUri(mainFile, true));
+}
+
+std::string Database::shownFolder(const fs::path& folder, const DatabaseOptions& options) {
+    if (options.confineTo.empty()) return "'" + folder.string() + "'";
+    const fs::path named = folder.has_filename() ? folder : folder.parent_path();
+    return "'" + named.filename().string() + "'";
 }
 
 void Database::openEngine(const std::string& main) {
@@ -226,7 +235,13 @@ std::string Database::attach(std::string_view table, bool create, const std::vec
     Stmt st(db_, "ATTACH ?1 AS " + schema);
     std::string uri = fileUri(*file, create);
     sqlite3_bind_text(st.get(), 1, uri.c_str(), -1, SQLITE_TRANSIENT);
-    st.step();
+    try {
+        st.step();
+    } catch (const SqlError& e) {
+        const int code = sqlite3_errcode(db_) & 0xff;
+        if (code != SQLITE_CORRUPT && code != SQLITE_NOTADB) throw;
+        throw SqlError(std::string(e.what()) + " (damaged table file " + file->filename().string() + ")");
+    }
     attached_.emplace_back(lower, schema);
     return schema;
 }
@@ -531,11 +546,34 @@ int64_t Database::runText(std::string_view text, RecordSet* result) {
             if (timedOut_)
                 throw TimeoutError("Statement time-out after " + std::to_string(req.timeoutMs) + " ms" + where);
             if (dynamic_cast<const AccessError*>(&e)) throw AccessError(e.what() + where);
+            const int code = sqlite3_errcode(db_) & 0xff;
+            if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) throw SqlError(e.what() + where + damagedFiles());
             throw SqlError(e.what() + where);
         }
     }
     if (result) *result = have ? std::move(rs) : RecordSet{};
     return changes;
+}
+
+// Which of the attached table files the engine finds damaged, for a message:
+// a damaged file fails its own check (a scan of it, only after a failure).
+std::string Database::damagedFiles() {
+    setDeadline(std::nullopt);
+    std::string names;
+    for (const auto& [lower, schema] : attached_) {
+        bool damaged = true;
+        try {
+            Internal in(internal_);
+            Stmt check(db_, "PRAGMA " + schema + ".quick_check(1)");
+            damaged = !check.step() || std::string_view(reinterpret_cast<const char*>(
+                                           sqlite3_column_text(check.get(), 0))) != "ok";
+        } catch (const SqlError&) {
+        }
+        if (!damaged) continue;
+        const auto file = tableFile(lower);
+        names += (names.empty() ? "" : ", ") + (file ? file->filename().string() : lower);
+    }
+    return names.empty() ? std::string() : " (damaged table file " + names + ")";
 }
 
 RecordSet Database::query(std::string_view text) {

@@ -142,6 +142,9 @@ private:
     static void recoverPosts(const std::filesystem::path& folder, const DatabaseOptions& options);
     [[noreturn]] static void notSaved(const SqlError& e, std::string_view table);
     static void redoPost(const std::filesystem::path& folder, const DatabaseOptions& options, const std::string& id);
+    // The folder as messages name it: its whole path in process, its name alone
+    // where the folder is served (a client never learns the server's paths).
+    static std::string shownFolder(const std::filesystem::path& folder, const DatabaseOptions& options);
     std::optional<std::filesystem::path> tableFile(std::string_view table) const;
     std::string attach(std::string_view table, bool create, const std::vector<std::string>& keep = {});
     void detach(const std::string& lowerName);
@@ -157,6 +160,7 @@ private:
     void fillFieldCatalogue();
     void dropTempTables();
     int64_t runText(std::string_view text, RecordSet* result);
+    std::string damagedFiles();
     void internal(bool on) { internal_ = on; }
     static int authorize(void* self, int action, const char*, const char*, const char*, const char*);
     static int progress(void* self);

@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <atomic>
 
 #include "platform/core/files.h"
@@ -87,28 +89,55 @@ struct PostFiles {
     }
 };
 
-void writeDurably(const fs::path& file, const std::string& bytes) {
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw SqlError("Cannot write '" + file.string() + "'");
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n <= 0) {
-            ::close(fd);
-            throw SqlError("Cannot write '" + file.string() + "'");
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
+// Names no path: the message may go to a client of the query server.
+[[noreturn]] void failedWriting(const char* where) {
+    throw SqlError(std::string("Cannot write the post's record") + where + ": " + std::strerror(errno));
+}
+
+void syncFolder(const fs::path& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        const int err = errno;
+        if (fd >= 0) ::close(fd);
+        errno = err;
+        failedWriting(" to disk");
     }
-    bool synced = ::fsync(fd) == 0;
     ::close(fd);
-    int dir = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        synced = synced && ::fsync(dir) == 0;
-        ::close(dir);
+}
+
+// The record goes under a passing name first and is renamed into place once
+// it is on disk: a record under its own name is always whole.
+void writeDurably(const fs::path& file, const std::string& bytes) {
+    const fs::path passing = file.string() + ".tmp";
+    int fd = ::open(passing.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) failedWriting("");
+    auto writeAll = [&](const char* p, size_t left) {
+        while (left > 0) {
+            ssize_t n = ::write(fd, p, left);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                const int err = n < 0 ? errno : ENOSPC;
+                ::close(fd);
+                errno = err;
+                failedWriting("");
+            }
+            p += n;
+            left -= static_cast<size_t>(n);
+        }
+    };
+    const size_t half = bytes.size() / 2;
+    writeAll(bytes.data(), half);
+    stage("recording");
+    writeAll(bytes.data() + half, bytes.size() - half);
+    if (::fsync(fd) != 0) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        failedWriting(" to disk");
     }
-    if (!synced) throw SqlError("Cannot write '" + file.string() + "' to disk");
+    ::close(fd);
+    if (::rename(passing.c_str(), file.c_str()) != 0) failedWriting("");
+    syncFolder(file.parent_path());
 }
 
 // The tables of the posts in groups that fit one connection, and each post's group.
@@ -148,7 +177,9 @@ std::vector<std::vector<std::vector<Value>>> Database::applyPosts(const std::vec
     std::error_code ec;
     fs::create_directories(files.dir, ec);
     auto lock = FileLock::take(files.lock(), true);
-    if (!lock) throw SqlError("Changes not saved: cannot create files in '" + files.dir.string() + "'");
+    if (!lock)
+        throw SqlError("Changes not saved: cannot create the post's files in database " +
+                       shownFolder(folder_, options_) + ": " + std::strerror(errno));
 
     const Grouping grouping = groupTables(posts);
     const bool marked = grouping.groups.size() > 1;
@@ -239,11 +270,21 @@ void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& optio
 
 void Database::redoPost(const fs::path& folder, const DatabaseOptions& options, const std::string& id) {
     PostFiles files{folder / kPostsFolder, id};
+    std::string record;
+    try {
+        record = core::readFile(files.decided());
+    } catch (const std::exception&) {
+        throw SqlError("An interrupted post in database " + shownFolder(folder, options) + " cannot be read: " +
+                       std::strerror(errno));
+    }
     std::vector<TablePost> posts;
     try {
-        posts = decodeRequest(core::readFile(files.decided())).posts;
-    } catch (const std::exception& e) {
-        throw SqlError("An interrupted post in '" + folder.string() + "' cannot be read: " + e.what());
+        posts = decodeRequest(record).posts;
+    } catch (const std::exception&) {
+        // A record that is not whole was cut while being written, before any
+        // group committed: the post was not decided, and the engine rolls its
+        // groups back as the tables are opened.
+        return;
     }
     const Grouping grouping = groupTables(posts);
     for (size_t g = 0; g < grouping.groups.size(); ++g) {
@@ -260,7 +301,8 @@ void Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
             execSimple(c.db_, "COMMIT");
         } catch (const SqlError& e) {
             sqlite3_exec(c.db_, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw SqlError("An interrupted post in '" + folder.string() + "' cannot be completed: " + e.what());
+            throw SqlError("An interrupted post in database " + shownFolder(folder, options) +
+                           " cannot be completed: " + e.what());
         }
     }
 }

@@ -259,6 +259,44 @@ TEST(Database, TimeOutPrefixStopsALongStatement) {
     EXPECT_EQ(db.query("select 1 + 1").rows.value(0, 0), Value(int64_t{2}));
 }
 
+// An engine error from a damaged table file names that file, and where the
+// folder is served, nothing of the folder's path.
+TEST(Database, ADamagedTableFileIsNamed) {
+    struct Case {
+        const char* what;
+        std::streamoff at;  // where garbage overwrites the file
+    };
+    for (const Case& c : {Case{"header", 0}, Case{"a page of rows", 3 * 4096}}) {
+        SCOPED_TRACE(c.what);
+        TempFolder root;
+        std::filesystem::create_directories(root / "HOTEL");
+        {
+            Database db(root / "HOTEL");
+            for (const char* t : {"CALLS", "CODES"}) {
+                db.createTable(t, {{"ID", FieldType::Integer}, {"NOTE", FieldType::String, 200}});
+                auto ins = db.inserter(t);
+                for (int i = 0; i < 2000; ++i) ins.add({Value(int64_t{i}), Value(std::string(150, 'a' + i % 26))});
+                ins.commit();
+            }
+        }
+        {
+            std::fstream f(root / "HOTEL" / "CALLS.va1", std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(c.at);
+            f << std::string(4096, '\xA5');
+        }
+        Database db(root / "HOTEL", DatabaseOptions{root.path()});
+        try {
+            db.query("select count(*), max(CALLS.NOTE) from CODES join CALLS on CALLS.ID = CODES.ID");
+            FAIL() << "the damage went unnoticed";
+        } catch (const SqlError& e) {
+            const std::string m = e.what();
+            EXPECT_NE(m.find("damaged table file CALLS.va1"), std::string::npos) << m;
+            EXPECT_EQ(m.find("CODES.va1"), std::string::npos) << m;
+            EXPECT_EQ(m.find(root.path().string()), std::string::npos) << m;
+        }
+    }
+}
+
 TEST(Database, RequestsCannotReachOutsideTheFolder) {
     TempFolder root, outside;
     std::filesystem::create_directories(root / "HOTEL");

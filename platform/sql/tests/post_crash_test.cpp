@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "platform/sql/database.h"
 #include "platform/sql/errors.h"
 #include "platform/sql/tests/temp_folder.h"
@@ -79,8 +81,8 @@ TEST(PostCrash, AKillAtEachCommitStageLeavesAllTablesBeforeOrAllAfter) {
         bool after;
     };
     const Case cases[] = {
-        {12, "prepared", false}, {12, "decided", true}, {12, "committed 1", true},
-        {12, "committed 2", true}, {12, "", true},        {3, "prepared", false},
+        {12, "prepared", false},    {12, "recording", false}, {12, "decided", true}, {12, "committed 1", true},
+        {12, "committed 2", true}, {12, "", true},           {3, "prepared", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.tables) + " tables, killed at '" + c.stage + "'");
@@ -94,6 +96,28 @@ TEST(PostCrash, AKillAtEachCommitStageLeavesAllTablesBeforeOrAllAfter) {
             EXPECT_NE(name.find("-mj"), std::string::npos) << name;
         }
     }
+}
+
+// A record cut by a writer that wrote it in place: nothing had committed yet.
+TEST(PostCrash, ACutDecisionRecordCountsAsNotDecided) {
+    testing::TempFolder dir;
+    makeTables(dir.path(), 12);
+    postAndDie(dir.path(), 12, "prepared");
+    const auto posts = dir.path() / ".posts";
+    std::string id;
+    for (const auto& e : std::filesystem::directory_iterator(posts))
+        if (e.path().extension() == ".lock") id = e.path().stem().string();
+    ASSERT_FALSE(id.empty()) << "the killed post left its files";
+    {
+        std::ofstream cut(posts / (id + ".decided"), std::ios::binary);
+        cut << "Q\001";
+    }
+    EXPECT_EQ(contents(dir.path(), 12), expected(12, false));
+    EXPECT_FALSE(std::filesystem::exists(posts / (id + ".decided")));
+    // A cut record with nothing else of its post is no obstacle either.
+    std::ofstream(posts / "1-1.lock").put('\0');
+    std::ofstream(posts / "1-1.decided") << "Q";
+    EXPECT_EQ(contents(dir.path(), 12), expected(12, false));
 }
 
 }  // namespace
