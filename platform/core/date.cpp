@@ -143,9 +143,19 @@ DateTime parseIsoDateTime(std::string_view s) {
 
 std::string shortDate(Date d) {
     if (d.isNull()) return {};
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", d.month(), d.day(), d.year() % 100);
-    return buf;
+    const int parts[] = {d.month(), d.day(), d.year() % 100};
+    if (parts[2] < 0) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", parts[0], parts[1], parts[2]);
+        return buf;
+    }
+    // Reports write dates by the hundred thousand: no format string to parse.
+    std::string text = "00/00/00";
+    for (size_t i = 0; i < 3; ++i) {
+        text[i * 3] = char('0' + parts[i] / 10);
+        text[i * 3 + 1] = char('0' + parts[i] % 10);
+    }
+    return text;
 }
 
 std::string shortDateTime(const DateTime& dt) {

@@ -85,16 +85,21 @@ std::string formatNumber(double v) {
     if (std::isnan(v)) return "NAN";
     if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
     if (v == std::floor(v) && std::fabs(v) < 1e15) {
+        // A whole number prints as its integer (minus zero as "0").
         char buf[32];
-        std::snprintf(buf, sizeof buf, "%.0f", v);
-        return std::string(buf) == "-0" ? "0" : buf;
+        const auto end = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(v)).ptr;
+        return std::string(buf, end);
     }
+    // As printf's "%.*g" writes it, with the fewest digits from 15 that read back the same.
     char buf[64];
+    char* end = buf;
     for (int prec = 15; prec <= 17; ++prec) {
-        std::snprintf(buf, sizeof buf, "%.*g", prec, v);
-        if (std::strtod(buf, nullptr) == v) break;
+        end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, prec).ptr;
+        double back = 0;
+        std::from_chars(buf, end, back);
+        if (back == v) break;
     }
-    return buf;
+    return std::string(buf, end);
 }
 
 bool parseInt(std::string_view s, int64_t& out) {

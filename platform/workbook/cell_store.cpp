@@ -22,6 +22,9 @@ const StoredCell* CellStore::find(int row, int col) const {
 StoredCell& CellStore::at(int row, int col) {
     if (size_t(row) >= rows_.size()) rows_.resize(size_t(row) + 1);
     Row& cells = rows_[size_t(row)];
+    // A new row most likely gets as many cells as the one above: room for them
+    // at once rather than growing cell by cell.
+    if (cells.capacity() == 0 && row > 0) cells.reserve(rows_[size_t(row) - 1].size());
     if (cells.empty() || cells.back().col < col) {
         ++count_;
         return cells.emplace_back(Entry{col, {}}).cell;

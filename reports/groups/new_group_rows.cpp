@@ -1,6 +1,10 @@
 #include "reports/groups/new_group_rows.h"
 
+#include <algorithm>
+#include <numeric>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/core/text.h"
 #include "reports/frame/schema/codes.h"
@@ -52,6 +56,7 @@ void appendHotelGroups(ds::Dataset& groups, const NewGroupsOptions& o, const Hot
     std::optional<FieldReader> address;
     if (o.contactInfo) address.emplace(groups, std::initializer_list<const char*>{"ADDR1", "CITY", "STATE", "ZIP"});
 
+    rows.reserve(rows.size() + static_cast<size_t>(std::min<int64_t>(groups.recordCount(), o.rowLimit())));
     int read = 0;
     for (groups.first(); !groups.eof() && read < o.rowLimit(); groups.next()) {
         ++read;
@@ -123,25 +128,59 @@ NewGroupRow noNewGroupsRow(const HotelLabel& hotel) {
     return r;
 }
 
-void orderNewGroupRows(std::vector<NewGroupRow>& rows, GroupOrder order) {
-    const auto hotel = [](const NewGroupRow& r) { return r.region + r.sortOrder + r.hotelName; };
+namespace {
+
+// The order's key of a row: the listed texts joined.
+void appendKey(std::string& key, const NewGroupRow& r, GroupOrder order) {
+    const auto hotel = [&] { key.append(r.region).append(r.sortOrder).append(r.hotelName); };
     switch (order) {
-        case GroupOrder::SalesPersonStatus:
-            stableSortByKey(rows, [&](const NewGroupRow& r) { return hotel(r) + r.salesPersonName + r.statusWord; });
-            break;
-        case GroupOrder::StatusSalesPerson:
-            stableSortByKey(rows, [&](const NewGroupRow& r) { return hotel(r) + r.statusWord + r.salesPersonName; });
-            break;
-        case GroupOrder::ArrivalDate:
-            stableSortByKey(rows, [&](const NewGroupRow& r) { return hotel(r) + r.arrivalDate; });
-            break;
-        case GroupOrder::AccountOnly:
-            stableSortByKey(rows, [](const NewGroupRow& r) { return r.accountName; });
-            break;
-        case GroupOrder::TopRooms:
-            stableSortByKey(rows, [](const NewGroupRow& r) { return r.hotelName + r.rooms; });
-            break;
+        case GroupOrder::SalesPersonStatus: hotel(), key.append(r.salesPersonName).append(r.statusWord); break;
+        case GroupOrder::StatusSalesPerson: hotel(), key.append(r.statusWord).append(r.salesPersonName); break;
+        case GroupOrder::ArrivalDate: hotel(), key.append(r.arrivalDate); break;
+        case GroupOrder::AccountOnly: key.append(r.accountName); break;
+        case GroupOrder::TopRooms: key.append(r.hotelName).append(r.rooms); break;
     }
+}
+
+// Each row's rank among the distinct keys. Many rows share a key, so the
+// distinct keys are few to sort, and the rows then go by their rank alone.
+std::vector<uint32_t> keyRanks(const std::vector<NewGroupRow*>& rows, GroupOrder order) {
+    std::unordered_map<std::string, uint32_t> ids;
+    std::vector<uint32_t> rankOf(rows.size());
+    std::string key;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        key.clear();
+        appendKey(key, *rows[i], order);
+        rankOf[i] = ids.try_emplace(key, static_cast<uint32_t>(ids.size())).first->second;
+    }
+    std::vector<const std::string*> keys(ids.size());
+    for (const auto& [text, id] : ids) keys[id] = &text;
+    std::vector<uint32_t> byText(keys.size());
+    std::iota(byText.begin(), byText.end(), uint32_t{0});
+    std::sort(byText.begin(), byText.end(), [&](uint32_t a, uint32_t b) { return *keys[a] < *keys[b]; });
+    std::vector<uint32_t> rank(keys.size());
+    for (uint32_t r = 0; r < byText.size(); ++r) rank[byText[r]] = r;
+    for (uint32_t& id : rankOf) id = rank[id];
+    return rankOf;
+}
+
+}  // namespace
+
+std::vector<NewGroupRow> orderNewGroupRows(std::vector<std::vector<NewGroupRow>> hotels, GroupOrder order) {
+    std::vector<NewGroupRow*> rows;
+    for (auto& hotel : hotels)
+        for (NewGroupRow& r : hotel) rows.push_back(&r);
+    const std::vector<uint32_t> rank = keyRanks(rows, order);
+    // Counted into place: rows of one rank keep the order they came in.
+    std::vector<size_t> start(rows.size() + 1);
+    for (uint32_t r : rank) ++start[r + 1];
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    std::vector<NewGroupRow*> placed(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) placed[start[rank[i]]++] = rows[i];
+    std::vector<NewGroupRow> ordered;
+    ordered.reserve(rows.size());
+    for (NewGroupRow* r : placed) ordered.push_back(std::move(*r));
+    return ordered;
 }
 
 }  // namespace reports::groups

@@ -47,8 +47,8 @@ void appendHotelGroups(ds::Dataset& groups, const NewGroupsOptions& o, const Hot
 // The row of a hotel whose statement returned no group.
 NewGroupRow noNewGroupsRow(const HotelLabel& hotel);
 
-// The chosen order: the key texts joined, compared byte by byte; equal keys keep
-// the order gathered.
-void orderNewGroupRows(std::vector<NewGroupRow>& rows, GroupOrder order);
+// The rows of every hotel, hotel after hotel, in the chosen order: the key texts
+// joined, compared byte by byte; equal keys keep the order gathered.
+std::vector<NewGroupRow> orderNewGroupRows(std::vector<std::vector<NewGroupRow>> hotels, GroupOrder order);
 
 }  // namespace reports::groups

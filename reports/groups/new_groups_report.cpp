@@ -27,7 +27,7 @@ KeyedTexts salesPeople(ds::Dataset& mastPer) {
 }  // namespace
 
 std::vector<NewGroupRow> gatherNewGroups(UnitState& unit, const NewGroupsOptions& o, const HotelProgress& progress) {
-    std::vector<NewGroupRow> rows;
+    std::vector<std::vector<NewGroupRow>> hotels;  // each hotel's rows apart: no big list grows and moves
     HotelSession session;
     sql::ClientQuery qGroups, qMastPer, qDailyFB;
     for (const std::string& code : unit.SelectedLocCodes) {
@@ -35,6 +35,7 @@ std::vector<NewGroupRow> gatherNewGroups(UnitState& unit, const NewGroupsOptions
         const HotelStep hotel = ConnectToHotel(unit, session, kRoutine, code, {&qGroups, &qMastPer, &qDailyFB});
         if (!hotel.process) continue;
         const HotelLabel label{hotel.name, hotel.region.empty() ? "01" : hotel.region, hotel.sortOrder};
+        std::vector<NewGroupRow>& rows = hotels.emplace_back();
         readingHotel(hotel, "the new groups", [&] {
             const std::string condition = groupsCondition(o, hotel.code);
             reopen(qGroups, groupsStatement(unit.SqlPrefix, o, condition));
@@ -50,8 +51,7 @@ std::vector<NewGroupRow> gatherNewGroups(UnitState& unit, const NewGroupsOptions
     qGroups.close();
     qMastPer.close();
     qDailyFB.close();
-    orderNewGroupRows(rows, o.order);
-    return rows;
+    return orderNewGroupRows(std::move(hotels), o.order);
 }
 
 void runNewGroups(UnitState& unit, const NewGroupsOptions& o, wb::Application& app, const HotelProgress& progress) {

@@ -1,5 +1,6 @@
 #include "reports/groups/new_groups_sheet.h"
 
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
@@ -17,11 +18,6 @@ enum Col {
 };
 
 constexpr int kFirstDataRow = 8;
-
-struct ColumnText {
-    int column;
-    const char* text;
-};
 
 // The sums of a hotel (or, in the "Account Only" layout, of every row).
 struct Sums {
@@ -46,12 +42,24 @@ void add(T& sum, const std::string& text, const NewGroupRow& row) {
                              " is not a number.");
 }
 
+// A number of the sum's own kind adds as it is: its text reads back to the same
+// number. Anything else goes through its text.
+template <class T>
+void add(T& sum, const core::Value& v, const NewGroupRow& row) {
+    if constexpr (std::is_same_v<T, int64_t>) {
+        if (v.isInt()) return void(sum += v.toInt());
+    } else {
+        if (v.isDouble() && std::isfinite(v.toDouble())) return void(sum += v.toDouble());
+    }
+    if (!v.isNull()) add(sum, v.toString(), row);
+}
+
 void addRow(Sums& s, const NewGroupRow& r) {
     add(s.rooms, r.rooms, r);
     add(s.roomRevenue, r.roomRevenue, r);
-    add(s.pickUp, r.pickUp.toString(), r);
-    add(s.actualRevenue, r.actualRevenue.toString(), r);
-    for (size_t i = 0; i < 6; ++i) add(s.catering[i], r.catering[i].toString(), r);
+    add(s.pickUp, r.pickUp, r);
+    add(s.actualRevenue, r.actualRevenue, r);
+    for (size_t i = 0; i < 6; ++i) add(s.catering[i], r.catering[i], r);
 }
 
 std::string general(double v) {
@@ -136,12 +144,7 @@ void writeHeading(wb::Worksheet& s, const NewGroupsOptions& o) {
 
 void writeFormats(wb::Worksheet& s, bool contactInfo) {
     s.range("A1", "BD500").entireColumn().setColumnWidth(5);
-    const std::pair<int, double> widths[] = {{A, 18}, {2, 1},  {C, 4},  {D, 14}, {E, 10}, {F, 33}, {G, 33},
-                                             {H, 12}, {I, 12}, {J, 12}, {K, 33}, {L, 7},  {M, 4},  {N, 9},
-                                             {O, 9},  {P, 9},  {Q, 6},  {R, 6},  {S, 7},  {T, 2},  {U, 6},
-                                             {V, 6},  {W, 7},  {X, 2},  {Y, 7},  {Z, 7},  {AA, 7}, {AC, 7},
-                                             {AD, 7}, {AE, 7}};
-    for (const auto& [col, width] : widths) s.cells(1, col).entireColumn().setColumnWidth(width);
+    for (const SheetColumnEntry& c : newGroupsColumnWidths()) s.cells(1, c.column).entireColumn().setColumnWidth(c.width);
     if (contactInfo) {
         const std::pair<int, double> address[] = {{AF, 7}, {AG, 20}, {AH, 15}, {AI, 7}, {AJ, 7}};
         for (const auto& [col, width] : address) s.cells(1, col).entireColumn().setColumnWidth(width);
@@ -165,17 +168,8 @@ void writeHeadings(wb::Worksheet& s, int closingRow, const NewGroupsOptions& o) 
     s.range(s.cells(6, E), s.cells(closingRow + 50, E)).setHorizontalAlignment(wb::xl::Left);
     s.cells(6, Z).setHorizontalAlignment(wb::xl::Center);
     s.cells(6, AD).setHorizontalAlignment(wb::xl::Center);
-    const ColumnText row6[] = {{N, "BOOKED or"}, {V, "ACTUAL"}, {Z, "FORECAST"}, {AD, "ACTUAL"}};
-    for (const auto& h : row6) s.cells(6, h.column).setValue(h.text);
-    const ColumnText row7[] = {
-        {A, "HOTEL NAME"}, {D, "SALES PERSON"}, {E, "FILE CODE"}, {F, "ACCOUNT NAME"}, {G, "GROUP NAME"},
-        {H, "FIRST NAME"}, {I, "LAST NAME"},    {J, "PHONE"},     {K, "EMAIL"},        {L, "STATUS"},
-        {M, "SEG"},        {N, "or DEFDATE"},   {O, "ARRIVAL"},   {P, "DEPARTURE"},    {Q, "ROOMS"},
-        {R, "ADR"},        {S, "RM REV"},       {U, "ROOMS"},     {V, "ADR"},          {W, "RM REV"},
-        {Y, "FOOD"},       {Z, "BEV"},          {AA, "RM RENT"},  {AC, "FOOD"},        {AD, "BEV"},
-        {AE, "RM RENT"},   {AF, "Event #"},     {AG, "STREET"},   {AH, "CITY"},        {AI, "STATE"},
-        {AJ, "ZIP"}};
-    for (const auto& h : row7) s.cells(7, h.column).setValue(h.text);
+    for (const SheetColumnEntry& h : newGroupsRow6Headings()) s.cells(6, h.column).setValue(h.text);
+    for (const SheetColumnEntry& h : newGroupsRow7Headings()) s.cells(7, h.column).setValue(h.text);
     if (o.canceledOnly || o.printAllGroups) {
         s.cells(7, AK).setValue("CANCEL");
         s.cells(7, AL).setValue("CANCEL CODE");
@@ -183,6 +177,33 @@ void writeHeadings(wb::Worksheet& s, int closingRow, const NewGroupsOptions& o) 
 }
 
 }  // namespace
+
+std::span<const SheetColumnEntry> newGroupsRow6Headings() {
+    static const SheetColumnEntry row6[] = {{N, "BOOKED or"}, {V, "ACTUAL"}, {Z, "FORECAST"}, {AD, "ACTUAL"}};
+    return row6;
+}
+
+std::span<const SheetColumnEntry> newGroupsRow7Headings() {
+    static const SheetColumnEntry row7[] = {
+        {A, "HOTEL NAME"}, {D, "SALES PERSON"}, {E, "FILE CODE"}, {F, "ACCOUNT NAME"}, {G, "GROUP NAME"},
+        {H, "FIRST NAME"}, {I, "LAST NAME"},    {J, "PHONE"},     {K, "EMAIL"},        {L, "STATUS"},
+        {M, "SEG"},        {N, "or DEFDATE"},   {O, "ARRIVAL"},   {P, "DEPARTURE"},    {Q, "ROOMS"},
+        {R, "ADR"},        {S, "RM REV"},       {U, "ROOMS"},     {V, "ADR"},          {W, "RM REV"},
+        {Y, "FOOD"},       {Z, "BEV"},          {AA, "RM RENT"},  {AC, "FOOD"},        {AD, "BEV"},
+        {AE, "RM RENT"},   {AF, "Event #"},     {AG, "STREET"},   {AH, "CITY"},        {AI, "STATE"},
+        {AJ, "ZIP"}};
+    return row7;
+}
+
+std::span<const SheetColumnEntry> newGroupsColumnWidths() {
+    static const SheetColumnEntry widths[] = {
+        {A, nullptr, 18}, {2, nullptr, 1},  {C, nullptr, 4},  {D, nullptr, 14}, {E, nullptr, 10}, {F, nullptr, 33},
+        {G, nullptr, 33}, {H, nullptr, 12}, {I, nullptr, 12}, {J, nullptr, 12}, {K, nullptr, 33}, {L, nullptr, 7},
+        {M, nullptr, 4},  {N, nullptr, 9},  {O, nullptr, 9},  {P, nullptr, 9},  {Q, nullptr, 6},  {R, nullptr, 6},
+        {S, nullptr, 7},  {T, nullptr, 2},  {U, nullptr, 6},  {V, nullptr, 6},  {W, nullptr, 7},  {X, nullptr, 2},
+        {Y, nullptr, 7},  {Z, nullptr, 7},  {AA, nullptr, 7}, {AC, nullptr, 7}, {AD, nullptr, 7}, {AE, nullptr, 7}};
+    return widths;
+}
 
 void writeNewGroupsSheet(wb::Worksheet& s, const std::vector<NewGroupRow>& rows, const NewGroupsOptions& o) {
     writeHeading(s, o);

@@ -1,10 +1,15 @@
 // The new groups report and the room allotment variance report (with the
-// calendar rebuild) over a large generated data folder, each timed whole
-// beside a plain loop over the same data: sqlite3_step through the same
-// SELECTs on the same table files for the new groups, a plain platform/xbase
-// scan of the same DAILYRM and AUTH_TOT files for the variance report.
+// calendar rebuild) over a large generated data folder, each timed beside a
+// plain loop over the same data: sqlite3_step through the same SELECTs on the
+// same table files for the new groups, a plain platform/xbase scan of the same
+// DAILYRM and AUTH_TOT files for the variance report. The whole new groups
+// report (gathering, sheet, save) is also measured against the loop plus a bare
+// libxlsxwriter writer of the same cells. The ways take turns for three rounds
+// and each one's best time counts.
 //
 //   groups_bench [folder] [--hotels N] [--nights N]
+//   groups_bench --set SETFOLDER [--table]   a benchmark set made already (all_reports_bench);
+//                                            --table prints the lines of its table
 //   groups_bench --data DATAFOLDER     the reports on an existing data folder (the
 //                                      demo's, say); the workbooks land in DATAFOLDER/../out
 //
@@ -26,6 +31,7 @@
 #include "reports/frame/excel/excel_output.h"
 #include "reports/frame/screen.h"
 #include "reports/groups/allotment_variance.h"
+#include "reports/groups/bench/bare_writer.h"
 #include "reports/groups/lost_business.h"
 #include "reports/groups/new_groups_report.h"
 #include "reports/groups/new_groups_sheet.h"
@@ -33,13 +39,12 @@
 #include "tools/bench-support/arguments.h"
 #include "tools/bench-support/bench_data.h"
 #include "tools/bench-support/plain_loop.h"
+#include "tools/bench-support/report_table.h"
 #include "tools/bench-support/timing.h"
 #include "tools/sample-data/sample_set.h"
 
 namespace {
 
-using bench::Clock;
-using bench::secondsSince;
 namespace fs = std::filesystem;
 using namespace reports;
 using namespace reports::groups;
@@ -51,21 +56,21 @@ const core::Date kToday = core::Date::fromYmd(2024, 6, 30);
     std::exit(2);
 }
 
-// Every field of every record of a table, read by its type.
-int64_t scan(const std::string& folder, const char* table) {
+// Every field of every record of a table, read by its type; returns the records read.
+int64_t scan(const std::string& folder, const char* table, int64_t& checksum) {
     xbase::Table t(folder, table);
     t.setReadOnly(true);
     t.open();
-    int64_t checksum = 0;
+    int64_t records = 0;
     const int fields = t.fieldCount();
-    for (t.first(); !t.eof(); t.next())
+    for (t.first(); !t.eof(); t.next(), ++records)
         for (int i = 0; i < fields; ++i) {
             const core::Value v = t.value(i);
             if (v.isNumber()) checksum += v.toInt();
             else if (v.isString()) checksum += static_cast<int64_t>(v.toString().size());
             else if (v.isDate()) checksum += v.toDate().days();
         }
-    return checksum;
+    return records;
 }
 
 // The first report form's unit with every hotel of the data folder's list ticked.
@@ -115,18 +120,109 @@ int runOnDataFolder(const fs::path& data) {
     return 0;
 }
 
+// New groups: definites booked or turned definite over a year. On a set with
+// more room nights a shorter range keeps the list near 150,000 groups.
+bench::TableRow newGroupsRow(UnitState& unit, wb::Application& app, HeadlessScreen& screen, const fs::path& out,
+                             int bookedDays) {
+    NewGroupsOptions groups;
+    groups.bookedFrom = kToday.addDays(-bookedDays);
+    groups.bookedTo = kToday;
+    bench::Best gathering, whole, loop, bare;
+    size_t listed = 0;
+    int64_t rowsRead = 0, bareCells = 0;
+    for (int round = 0; round < bench::kRounds; ++round) {
+        {
+            const bench::Stopwatch clock;
+            std::vector<NewGroupRow> rows = gatherNewGroups(unit, groups);
+            const bench::Lap gathered = clock.lap();
+            {
+                ExcelOutput sheet(app);
+                writeNewGroupsSheet(sheet.sheet(), rows, groups);
+                sheet.workbook().saveAs(out / "new-groups.xlsx");
+            }
+            gathering.keep(gathered);
+            whole.keep(clock.lap());
+            listed = rows.size();
+            for (const auto& e : screen.events)
+                if (e.kind == HeadlessScreen::Event::Error) fail("NewGroups failed: " + e.text);
+            screen.clear();
+            const bench::Stopwatch bareClock;
+            bareCells = groups_bench::writeBareGroupList(rows, out / "new-groups-bare.xlsx");
+            bare.keep(bareClock.lap());
+        }
+        const bench::Stopwatch clock;
+        bench::PlainLoop plain;
+        for (const THotelEntry& e : unit.HotelList) {
+            const std::string condition = groupsCondition(groups, e.code());
+            const fs::path db = e[kHotelAliasPath];
+            plain.run(db, groupsStatement(unit.SqlPrefix, groups, condition));
+            plain.run(db, "Select SALES_ID, SFIRST, SLAST From MastPer");
+            plain.run(db, cateringStatement(condition));
+        }
+        loop.keep(clock.lap());
+        rowsRead = plain.rows;
+    }
+    std::printf("NewGroups: %zu groups listed, %lld rows read by the loop, %lld cells written by the bare writer\n",
+                listed, static_cast<long long>(rowsRead), static_cast<long long>(bareCells));
+    std::printf("%-14s %-20s %-18s %s\n", "best of 3", "wall s (processor s)", "/ loop",
+                "/ loop + bare writer");
+    const bench::Lap yard = loop.lap() + bare.lap();
+    auto line = [&](const char* what, const bench::Lap& l) {
+        std::printf("%-14s %8.3f (%8.3f)  %5.2fx (%5.2fx)    %5.2fx (%5.2fx)\n", what, l.wall, l.cpu,
+                    l.wall / loop.wall, l.cpu / loop.cpu, l.wall / yard.wall, l.cpu / yard.cpu);
+    };
+    line("gathering", gathering.lap());
+    line("whole report", whole.lap());
+    line("plain loop", loop.lap());
+    line("bare writer", bare.lap());
+    return {"NewGroups", rowsRead, gathering.lap(), loop.lap(), whole.lap(), yard, "loop + bare writer"};
+}
+
+// Variance with the rebuild: the calendar of every hotel, a year of dates.
+bench::TableRow allotmentRow(UnitState& unit, wb::Application& app, HeadlessScreen& screen) {
+    VarianceOptions variance;
+    variance.from = kToday;
+    variance.to = kToday.addDays(364);
+    bench::Best report, loop;
+    int64_t records = 0;
+    for (int round = 0; round < bench::kRounds; ++round) {
+        const bench::Stopwatch clock;
+        runCheckAllotment(unit, variance, app);
+        report.keep(clock.lap());
+        for (const auto& e : screen.events)
+            if (e.kind == HeadlessScreen::Event::Error) fail("CheckAllotment failed: " + e.text);
+        screen.clear();
+        const bench::Stopwatch scanClock;
+        records = 0;
+        int64_t checksum = 0;
+        for (const THotelEntry& e : unit.HotelList) {
+            const std::string dir = e.dataPath();
+            if (dir.empty()) continue;
+            for (const char* table : {"system.dbf", "DAILYRM.DBF", "AUTH_TOT.DBF"}) records += scan(dir, table, checksum);
+        }
+        if (checksum == 0) std::printf("(nothing read)\n");
+        loop.keep(scanClock.lap());
+    }
+    std::printf("CheckAllotment (rebuild, a year of dates): %.3f s (%.3f), xBase scan %.3f s (%.3f): %.2fx (%.2fx)\n",
+                report.wall, report.cpu, loop.wall, loop.cpu, report.wall / loop.wall, report.cpu / loop.cpu);
+    return {"CheckAllotment (rebuild, a year)", records, {}, loop.lap(), report.lap(), loop.lap(), "xBase scan"};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     fs::path folder = fs::temp_directory_path() / "groups-bench";
     int hotels = 50, nights = 20'000;
-    fs::path given;
+    fs::path given, set;
+    bool table = false;
     bench::Arguments args("groups_bench");
-    args.option("--hotels", hotels).option("--nights", nights).option("--data", given).folder(folder);
+    args.option("--hotels", hotels).option("--nights", nights).option("--data", given).option("--set", set);
+    args.flag("--table", table).folder(folder);
     args.parse(argc, argv);
     if (!given.empty()) return runOnDataFolder(given);
-    const fs::path data = folder / ("set-" + std::to_string(hotels) + "x" + std::to_string(nights));
-    {
+    fs::path data = set;
+    if (data.empty()) {
+        data = folder / ("set-" + std::to_string(hotels) + "x" + std::to_string(nights));
         sample::SetOptions o;
         o.seed = 23;
         o.hotels = hotels;
@@ -139,62 +235,17 @@ int main(int argc, char** argv) {
                               std::to_string(hotels) + " hotels with " + std::to_string(nights) + " room nights each");
     }
     UnitState& unit = everyHotelOf(data);
+    const fs::path out = data.parent_path() / "out";
+    fs::create_directories(out);
 
     HeadlessScreen screen;
     ScreenOverride installed(screen);
     wb::Application app;
-    auto failed = [&](const char* report) {
-        for (const auto& e : screen.events)
-            if (e.kind == HeadlessScreen::Event::Error) fail(std::string(report) + " failed: " + e.text);
-    };
-    std::printf("%zu hotels, %d room nights each\n", unit.SelectedLocCodes.size(), nights);
-    std::printf("%-44s %10s %10s %8s\n", "report", "report s", "loop s", "ratio");
-
-    // New groups: definites booked or turned definite over a year.
-    NewGroupsOptions groups;
-    groups.bookedFrom = kToday.addDays(-365);
-    groups.bookedTo = kToday;
-    auto start = Clock::now();
-    const auto rows = gatherNewGroups(unit, groups);
-    const double gather = secondsSince(start);
-    start = Clock::now();
-    {
-        ExcelOutput out(app);
-        writeNewGroupsSheet(out.sheet(), rows, groups);
-    }
-    const double sheet = secondsSince(start);
-    failed("NewGroups");
-    bench::PlainLoop plain;
-    for (const THotelEntry& e : unit.HotelList) {
-        const std::string condition = groupsCondition(groups, e.code());
-        const fs::path db = e[kHotelAliasPath];
-        plain.run(db, groupsStatement(unit.SqlPrefix, groups, condition));
-        plain.run(db, "Select SALES_ID, SFIRST, SLAST From MastPer");
-        plain.run(db, cateringStatement(condition));
-    }
-    const double loop = plain.seconds;
-    int64_t checksum = plain.checksum;
-    std::printf("%-44s %10.3f %10.3f %7.2fx   (%zu rows)\n", "NewGroups gathering (a year booked)", gather, loop,
-                gather / loop, rows.size());
-    std::printf("%-44s %10.3f %10.3f %7.2fx   (sheet %.3f s)\n", "NewGroups with its sheet", gather + sheet, loop,
-                (gather + sheet) / loop, sheet);
-
-    // Variance with the rebuild: the calendar of every hotel, a year of dates.
-    VarianceOptions variance;
-    variance.from = kToday;
-    variance.to = kToday.addDays(364);
-    start = Clock::now();
-    runCheckAllotment(unit, variance, app);
-    const double report = secondsSince(start);
-    failed("CheckAllotment");
-    start = Clock::now();
-    for (const THotelEntry& e : unit.HotelList) {
-        const std::string dir = e.dataPath();
-        checksum += scan(dir, "system.dbf") + scan(dir, "DAILYRM.DBF") + scan(dir, "AUTH_TOT.DBF");
-    }
-    const double xbaseLoop = secondsSince(start);
-    std::printf("%-44s %10.3f %10.3f %7.2fx\n", "CheckAllotment (rebuild, a year of dates)", report, xbaseLoop,
-                report / xbaseLoop);
-    if (checksum == 0) std::printf("(no rows)\n");
+    std::printf("%zu hotels\n", unit.SelectedLocCodes.size());
+    // The benchmark set holds five times the room nights of this one's own folder.
+    const bench::TableRow rows[] = {newGroupsRow(unit, app, screen, out, set.empty() ? 365 : 73),
+                                    allotmentRow(unit, app, screen)};
+    if (table)
+        for (const bench::TableRow& r : rows) bench::printTableRow(r);
     return 0;
 }

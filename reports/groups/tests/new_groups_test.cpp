@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/sql/database.h"
 #include "reports/groups/new_groups_report.h"
 #include "reports/groups/tests/group_fixture.h"
@@ -38,11 +40,14 @@ protected:
         unit.SelectedLocCodes = std::move(codes);
         runNewGroups(unit, o, app);
     }
+public:
     static std::vector<std::string> events(const std::vector<NewGroupRow>& rows) {
         std::vector<std::string> e;
         for (const auto& r : rows) e.push_back(r.eventNo);
         return e;
     }
+
+protected:
     NewGroupsOptions o;
 };
 
@@ -197,6 +202,50 @@ TEST_F(NewGroupsTest, NoHotelAndNoGroupSheets) {
     EXPECT_EQ(number(8, 25), 0);
     EXPECT_EQ(text("L9"), "TOTAL");
     EXPECT_EQ(text("Q9"), "0");
+}
+
+// The key of an order is its pieces joined into one text: a hotel whose pieces
+// begin another hotel's, and pieces that split differently, order as the joined
+// texts do, in every order, equal keys keeping their place.
+TEST(NewGroupOrder, OrdersAsTheJoinedKeyTexts) {
+    struct Hotel {
+        const char *region, *sortOrder, *name;
+    };
+    const Hotel hotels[] = {{"01", "1", "Ab"}, {"01", "1", "A"}, {"01", "", "1A"}, {"02", "", "A"}, {"01", "1", "A"}};
+    const char* people[] = {"bc", "Ann", "", "b", "Ann"};
+    const char* words[] = {"Definite", "", "Tentative"};
+    const char* texts[] = {"1", "10", "9", "", "b"};
+    std::vector<NewGroupRow> rows;
+    for (size_t h = 0; h < std::size(hotels); ++h)
+        for (size_t i = 0; i < 6; ++i) {
+            NewGroupRow r;
+            r.region = hotels[h].region;
+            r.sortOrder = hotels[h].sortOrder;
+            r.hotelName = hotels[h].name;
+            r.salesPersonName = people[(h + i) % std::size(people)];
+            r.statusWord = words[i % std::size(words)];
+            r.arrivalDate = r.rooms = texts[(h * 3 + i) % std::size(texts)];
+            r.accountName = people[i % std::size(people)];
+            r.eventNo = std::to_string(rows.size());
+            rows.push_back(r);
+        }
+    const std::pair<GroupOrder, std::string (*)(const NewGroupRow&)> orders[] = {
+        {GroupOrder::SalesPersonStatus,
+         [](const NewGroupRow& r) { return r.region + r.sortOrder + r.hotelName + r.salesPersonName + r.statusWord; }},
+        {GroupOrder::StatusSalesPerson,
+         [](const NewGroupRow& r) { return r.region + r.sortOrder + r.hotelName + r.statusWord + r.salesPersonName; }},
+        {GroupOrder::ArrivalDate, [](const NewGroupRow& r) { return r.region + r.sortOrder + r.hotelName + r.arrivalDate; }},
+        {GroupOrder::AccountOnly, [](const NewGroupRow& r) { return r.accountName; }},
+        {GroupOrder::TopRooms, [](const NewGroupRow& r) { return r.hotelName + r.rooms; }},
+    };
+    for (const auto& [order, joined] : orders) {
+        std::vector<NewGroupRow> expected = rows;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](const NewGroupRow& a, const NewGroupRow& b) { return joined(a) < joined(b); });
+        // In two parts, as two hotels' rows come.
+        std::vector<std::vector<NewGroupRow>> parts{{rows.begin(), rows.begin() + 10}, {rows.begin() + 10, rows.end()}};
+        EXPECT_EQ(NewGroupsTest::events(orderNewGroupRows(parts, order)), NewGroupsTest::events(expected)) << int(order);
+    }
 }
 
 }  // namespace
