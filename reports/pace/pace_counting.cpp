@@ -66,13 +66,14 @@ void countAsOf(const std::vector<DailyRoom>& nights, const std::vector<MonthWind
             if (!laterCancel) continue;
         }
         if (!rules.skipBefore.isNull() && n.day < rules.skipBefore) continue;
+        // Only a night whose group was booked before the as-of day reaches the cut-off.
+        const core::Date booked = g ? g->booked : rules.today;
+        if (!(booked < rules.asOf)) continue;
         eachWindow(n, windows, windows.size(), [&](int column) {
             if (!rules.actualsBefore.isNull() && n.day < rules.actualsBefore) {
                 out.definite.add(column, n.pickUp, n.actualRevenue);
                 return;
             }
-            const core::Date booked = g ? g->booked : rules.today;
-            if (!(booked < rules.asOf)) return;
             if (PaceLine* line = lineOf(out, n.status, rules.withProspects)) addNight(*line, column, n, rules.basis);
         });
     }

@@ -38,8 +38,9 @@ struct AsOfRules {
     core::Date today;
     bool cancelledAfterAsOf = true;
     bool withProspects = true;
-    // Nights before this day add pick-up and actual revenue to the definites
-    // instead (null: none); `skipBefore` nights count nowhere (null: none).
+    // Nights before this day (of groups booked before `asOf`) add pick-up and
+    // actual revenue to the definites instead (null: none); `skipBefore` nights
+    // count nowhere (null: none).
     core::Date actualsBefore;
     core::Date skipBefore;
 };

@@ -80,13 +80,21 @@ TEST_F(MonthToDate, CalculatedLastYearByBookingDate) {
     EXPECT_EQ(h.lastYearShown.rooms[13], 93);
     o.definitesOnly = true;
     EXPECT_EQ(one(o).lastYearShown.rooms[7], 3);
-    // A cut-off of 3 July 2010: last year's nights before 3 July 2009 count with their actuals, once.
+    // With a cut-off, last year's nights before its day count with their actuals, once, and
+    // only when their group passes the booking test: the 2nd and 3rd July never count.
     o.definitesOnly = false;
-    o.cutoff = day(2010, 7, 3);
-    h = one(o);
-    EXPECT_EQ(h.lastYearShown.rooms[7], 1 + 100 + 60);  // pick-ups of the 1st and 2nd, then the tentative
-    EXPECT_EQ(h.lastYearShown.rooms[3], 30);
-    EXPECT_EQ(h.onBooks.definite.rooms[13], 0);  // this year untouched
+    struct Case {
+        core::Date cutoff;
+        int64_t july;
+    };
+    for (const Case& c : {Case{day(2010, 7, 3), 1 + 60},           // pick-up of the 1st, then the tentative
+                          Case{day(2011, 1, 1), 1 + 20 + 200}}) {  // every July night by its pick-up
+        o.cutoff = c.cutoff;
+        h = one(o);
+        EXPECT_EQ(h.lastYearShown.rooms[7], c.july) << core::shortDate(c.cutoff);
+        EXPECT_EQ(h.lastYearShown.rooms[3], 30) << core::shortDate(c.cutoff);
+        EXPECT_EQ(h.onBooks.definite.rooms[13], 0);  // this year untouched
+    }
     EXPECT_EQ(lastYearCutoff(day(2012, 2, 29)), day(2011, 2, 28));
 }
 
