@@ -51,6 +51,7 @@ core::Date lastYearCutoff(core::Date cutoff) {
 }
 
 std::vector<core::Date> readMonthToDateHotel(PaceSource& source, const MonthToDateOptions& o, HotelPace& row) {
+    source.openTables();
     const RoomsBasis basis = o.net ? RoomsBasis::Net : RoomsBasis::Gross;
     const PaceCalendar cal = calendarMonths(o.year);
     countOnBooks(source.dailyRooms({cal.firstDay(), cal.lastDay()}), cal.months, {basis, o.cutoff}, row.onBooks);

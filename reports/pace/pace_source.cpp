@@ -1,5 +1,7 @@
 #include "reports/pace/pace_source.h"
 
+#include <map>
+
 #include "platform/core/files.h"
 #include "platform/xbase/table.h"
 
@@ -70,48 +72,60 @@ class XbaseSource : public PaceSource {
 public:
     XbaseSource(std::string folder, SourceHotel h) : folder_(std::move(folder)), h_(std::move(h)) {}
 
+    void openTables() override {
+        for (const char* file : {kDailyRm, kPaceRms, kAcctCal, kGroups, kChgLog}) open(file);
+    }
     std::vector<AccountingYear> accountingCalendar() override {
-        auto t = open("ACCTCAL.DBF");
-        return readAccountingCalendar(*t, schema::Dialect::Xbase);
+        return readAccountingCalendar(open(kAcctCal), schema::Dialect::Xbase);
     }
-    GroupBook groups() override {
-        auto t = open("GROUPS.DBF", "EVENT_NO");
-        return readGroupBook(*t);
-    }
+    GroupBook groups() override { return readGroupBook(open(kGroups)); }
     std::vector<DailyRoom> dailyRooms(DateRange range) override {
-        auto t = open("DAILYRM.DBF");
-        t->setFilter(xbaseWithHotel(XbaseDateRange("trans_date", range), h_));
-        return readDailyRooms(*t);
+        xbase::Table& t = open(kDailyRm);
+        t.setFilter(xbaseWithHotel(XbaseDateRange("trans_date", range), h_));
+        return readDailyRooms(t);
     }
     std::vector<ChangeEntry> changeLog(DateRange range) override {
-        auto t = open("chg_log.dbf", "LOCCODE");
-        t->setFilter(xbaseWithHotel(XbaseDateRange("trans_date", range), h_));
-        return readChangeLog(*t);
+        xbase::Table& t = open(kChgLog);
+        t.setFilter(xbaseWithHotel(XbaseDateRange("trans_date", range), h_));
+        return readChangeLog(t);
     }
     std::vector<BudgetRow> budget(int year) override {
         std::string yy = std::to_string(year);
         const std::string file = "SGBUD" + yy.substr(yy.size() >= 2 ? yy.size() - 2 : 0) + ".DBF";
         if (!core::existsNoCase(folder_, file)) return {};
-        auto t = open(file);
-        if (h_.multiProperty) t->setFilter(XbaseLocCodeFilter("", h_.code));
-        return readBudget(*t);
+        xbase::Table& t = open(file);
+        if (h_.multiProperty) t.setFilter(XbaseLocCodeFilter("", h_.code));
+        return readBudget(t);
     }
     std::vector<SnapshotRow> snapshots(const SnapshotKey& key, const std::vector<int>&) override {
-        auto t = open("PACERMS.DBF");
-        if (h_.multiProperty) t->setFilter(XbaseLocCodeFilter("", h_.code));
-        return readSnapshots(*t, schema::Dialect::Xbase, key.month, key.year, key.grossNet);
+        xbase::Table& t = open(kPaceRms);
+        if (h_.multiProperty) t.setFilter(XbaseLocCodeFilter("", h_.code));
+        return readSnapshots(t, schema::Dialect::Xbase, key.month, key.year, key.grossNet);
     }
 
 private:
-    std::unique_ptr<xbase::Table> open(const std::string& file, const char* tag = nullptr) {
-        auto t = std::make_unique<xbase::Table>(folder_, file);
-        t->setReadOnly(true);
-        if (tag) t->setIndexName(tag);
-        t->open();
-        return t;
+    static constexpr const char* kDailyRm = "DAILYRM.DBF";
+    static constexpr const char* kPaceRms = "PACERMS.DBF";
+    static constexpr const char* kAcctCal = "ACCTCAL.DBF";
+    static constexpr const char* kGroups = "GROUPS.DBF";
+    static constexpr const char* kChgLog = "chg_log.dbf";
+
+    // The table of a file, opened at its first use (GROUPS in EVENT_NO order,
+    // the change log in LOCCODE order).
+    xbase::Table& open(const std::string& file) {
+        auto& t = tables_[file];
+        if (t) return *t;
+        const char* tag = file == kGroups ? "EVENT_NO" : file == kChgLog ? "LOCCODE" : nullptr;
+        auto table = std::make_unique<xbase::Table>(folder_, file);
+        table->setReadOnly(true);
+        if (tag) table->setIndexName(tag);
+        table->open();
+        t = std::move(table);
+        return *t;
     }
     std::string folder_;
     SourceHotel h_;
+    std::map<std::string, std::unique_ptr<xbase::Table>> tables_;
 };
 
 }  // namespace

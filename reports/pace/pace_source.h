@@ -25,6 +25,9 @@ struct SnapshotKey {
 class PaceSource {
 public:
     virtual ~PaceSource() = default;
+    // Opens every table of the hotel's folder the twelve-month reports name, so
+    // a missing one ends the run before anything is read (SQL: nothing to do).
+    virtual void openTables() {}
     virtual std::vector<AccountingYear> accountingCalendar() = 0;
     virtual GroupBook groups() = 0;
     // DAILYRM nights of the range (both ends in).
@@ -63,6 +66,7 @@ std::string snapshots(const std::string& prefix, const std::vector<int>& years, 
 
 std::unique_ptr<PaceSource> sqlSource(PaceQueries& queries, std::string prefix, SourceHotel hotel);
 // `folder` is the hotel's data folder; SGBUD is read from "SGBUD" + yy + ".DBF" (missing: no budget).
+// A table is opened once per source and read again from its first record.
 std::unique_ptr<PaceSource> xbaseSource(std::string folder, SourceHotel hotel);
 
 }  // namespace reports::pace

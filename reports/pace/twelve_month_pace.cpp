@@ -59,6 +59,7 @@ SnapshotColumns twelveMonthSnapshotColumns(const TwelveMonthOptions& o) {
 }
 
 std::vector<core::Date> readTwelveMonthHotel(PaceSource& source, const TwelveMonthOptions& o, HotelPace& row) {
+    source.openTables();
     const RoomsBasis basis = o.net ? RoomsBasis::Net : RoomsBasis::Gross;
     const PaceCalendar cal = calendarMonths(o.year);
     countOnBooks(source.dailyRooms({cal.firstDay(), cal.lastDay()}), cal.months,

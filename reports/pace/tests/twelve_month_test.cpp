@@ -1,4 +1,6 @@
 // The twelve-month pace figures: the same facts give the same figures in both dialects.
+#include "platform/core/text.h"
+#include "reports/pace/month_to_date_pace.h"
 #include "reports/pace/pace_sheet.h"
 #include "reports/pace/tests/pace_fixture.h"
 #include "reports/pace/twelve_month_pace.h"
@@ -187,6 +189,49 @@ TEST_F(TwelveMonthSheet, OnlyAdsFoldersAreReadOtherDialectsAreMarkedCalculated) 
         EXPECT_EQ(run.hotels[i].lastYearMark, cases[i].mark) << cases[i].code;
     }
     EXPECT_EQ(run.company.hotelsProcessed, 4);
+}
+
+// Both reports open an xBase hotel's tables before reading it: a missing one
+// ends the run naming hotel and file, though nothing of it would be read.
+TEST_F(TwelveMonthSheet, AMissingTableEndsTheRunBeforeAnyWorkbook) {
+    addHotel("H1", Dialect::Xbase, Tables{});
+    unit.SelectedLocCodes = {"H1"};
+    TwelveMonthOptions twelve;
+    twelve.beginMonthText = twelve.paceMonthText = "06";
+    twelve.beginMonth = twelve.paceMonth = 6;
+    twelve.year = twelve.paceYear = 2010;
+    MonthToDateOptions toDate;
+    toDate.beginMonthText = "06";
+    toDate.beginMonth = 6;
+    toDate.year = 2010;
+    toDate.snapshotNet = true;
+    const fs::path folder = root / "hotels" / "H1";
+    int workbooks = static_cast<int>(screen.workbooks.size());
+    for (const char* file : {"ACCTCAL.DBF", "GROUPS.DBF", "CHG_LOG.DBF"}) {
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (core::toUpper(entry.path().filename().string()) == file) fs::rename(entry.path(), root / "aside");
+        for (bool monthToDate : {false, true}) {
+            try {
+                if (monthToDate)
+                    runMonthToDatePace(unit, toDate, app);
+                else
+                    runTwelveMonthPace(unit, twelve, app);
+                ADD_FAILURE() << file << " " << monthToDate;
+            } catch (const std::runtime_error& e) {
+                const std::string what = core::toUpper(e.what());
+                EXPECT_NE(what.find("HOTEL H1"), std::string::npos) << e.what();
+                EXPECT_NE(what.find(file), std::string::npos) << e.what();
+            }
+            EXPECT_EQ(static_cast<int>(screen.workbooks.size()), workbooks) << file;
+        }
+        // Back in place, the run goes through.
+        for (const auto& entry : fs::directory_iterator(root))
+            if (entry.path().filename() == "aside") fs::rename(entry.path(), folder / file);
+        runMonthToDatePace(unit, toDate, app);
+        runTwelveMonthPace(unit, twelve, app);
+        workbooks += 2;
+        EXPECT_EQ(static_cast<int>(screen.workbooks.size()), workbooks) << file;
+    }
 }
 
 TEST_F(TwelveMonthSheet, BlocksCaptionsAndVariantRows) {
