@@ -112,6 +112,7 @@ PaceRun gatherRoomPace(UnitState& unit, const RoomPaceOptions& o, RoomPaceKind k
     PaceLoop loop;
     loop.routine = profile(kind).routine;
     loop.shape = PaceShape::accounting18();
+    loop.readXbase = true;  // RoomPace2 sends SQL to every hotel, so only RoomPace has xBase hotels
     loop.read = [&o](PaceSource& s, HotelPace& row) { return readAccountingHotel(s, o, row); };
     loop.progress = progress;
     loop.onSend = onSend;

@@ -56,7 +56,7 @@ std::map<std::string, RoutineOptions, std::less<>> buildTable() {
     multi(M::TestedOnly, {"RebuildStats"});
 
     // Routines that test a dialect but read only their SQL hotels.
-    for (const char* n : {"RoomPace", "RoomPace6", "FlashRep1", "DEROSummary", "DERO_Wow"}) t.at(n).readsXbase = false;
+    for (const char* n : {"RoomPace6", "FlashRep1", "DEROSummary", "DERO_Wow"}) t.at(n).readsXbase = false;
     return t;
 }
 

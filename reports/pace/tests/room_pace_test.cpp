@@ -188,17 +188,78 @@ TEST_F(RoomPaceFigures, NewBusinessFromTheChangeLog) {
     EXPECT_EQ(gather(o, {"H1"}).hotels[0].newBusiness.rooms[19], 0);
 }
 
-TEST_F(RoomPaceFigures, RoomPaceLeavesOtherDialectsAtZeroAndSkipsUnknownCodes) {
+TEST_F(RoomPaceFigures, RoomPaceReadsOtherDialectsFromTheirFoldersAndSkipsUnknownCodes) {
     Tables t = calendar();
     t.dailyrm = {night("H1", day(2010, 3, 1), "E1", "D", 10, 1000)};
     addHotel("H1", Dialect::Xbase, t, "02");
     const PaceRun run = gather(options(1), {"H1", "NOPE"}, RoomPaceKind::RoomPace);
     ASSERT_EQ(run.hotels.size(), 1u);
-    EXPECT_EQ(run.hotels[0].lastYearMark, "");
-    EXPECT_EQ(run.hotels[0].shown.rooms[19], 0);
+    EXPECT_EQ(run.hotels[0].lastYearMark, "Y");
+    EXPECT_EQ(run.hotels[0].shown.rooms[3], 10);
     EXPECT_EQ(run.hotels[0].hotel.region, "02");
+    EXPECT_EQ(run.monthStarts[0], day(2010, 1, 1));
     ASSERT_EQ(screen.messages().size(), 1u);
     EXPECT_NE(screen.messages()[0].find("NOPE"), std::string::npos);
+}
+
+// The same tables as an SQL database and as an xBase folder give the same
+// figures: a folder of two hotels (one with its snapshot, one calculated from
+// booking dates) and a folder of one, whose rows all count.
+TEST_F(RoomPaceFigures, XbaseHotelsGiveTheFiguresOfTheirSqlTwins) {
+    Tables shared = calendar();
+    shared.groups = {group("H1", "OLD", day(2008, 12, 1)), group("H1", "NEW", day(2009, 1, 1)),
+                     group("H1", "LATE", day(2008, 6, 1), day(2009, 3, 1))};
+    shared.dailyrm = {night("H1", day(2009, 2, 10), "OLD", "D", 3, 30),       // last year, booked before
+                      night("H1", day(2009, 2, 11), "NEW", "D", 300, 3000),   // booked on the as-of day
+                      night("H1", day(2009, 2, 12), "LATE", "T", 6, 60, "Y"),  // cancelled after it
+                      night("H1", day(2010, 1, 1), "OLD", "D", 10, 1000),
+                      night("H1", day(2010, 12, 31), "OLD", "T", 12, 1200),
+                      night("H1", day(2011, 6, 30), "OLD", "P", 9, 900),
+                      night("H2", day(2010, 3, 5), "X", "D", 20, 2000),
+                      night("H2", day(2009, 3, 5), "X", "D", 40, 4000)};
+    shared.sgbud = {budget("H1", 2010, "G", 4, 40), budget("H2", 2011, "G", 5, 50), budget("H1", 2011, "I", 9, 9)};
+    shared.pacerms = {snapshot("H2", "01", "2009", "GROSS", 0), snapshot("H2", "12", "2009", "NET", 300),
+                      snapshot("H1", "02", "2009", "GROSS", 600)};
+    Tables solo = calendar();
+    solo.dailyrm = {night("OTHER", day(2010, 7, 7), "E", "D", 30, 3000)};
+    solo.sgbud = {budget("OTHER", 2012, "G", 2, 20)};
+
+    std::vector<PaceRun> runs;
+    for (Dialect d : {Dialect::Sql, Dialect::Xbase}) {
+        const std::string name = d == Dialect::Sql ? "SQL" : "DBF";
+        unit.HotelList.clear();
+        addDatabase(name + "DB", d, shared, {"H1", "H2"});
+        addDatabase(name + "SOLO", d, solo, {"H3"});
+        for (const RoomPaceOptions& o : {options(1), options(12, true)})
+            runs.push_back(gather(o, {"H1", "H2", "H3"}, RoomPaceKind::RoomPace));
+    }
+    ASSERT_EQ(runs.size(), 4u);
+    EXPECT_EQ(runs[0].hotels[0].lastYearShown.rooms[2], 3 + 6);
+    EXPECT_EQ(runs[0].hotels[1].lastYearMark, "N");
+    EXPECT_EQ(runs[0].hotels[2].shown.rooms[7], 30);
+    EXPECT_EQ(runs[1].hotels[1].lastYearShown.rooms[1], 301 + 401);
+    EXPECT_EQ(runs[1].hotels[2].budget.rooms[14], 2);
+    for (size_t k = 0; k < 2; ++k) {
+        const PaceRun &sql = runs[k], &xbase = runs[k + 2];
+        ASSERT_EQ(xbase.hotels.size(), 3u);
+        EXPECT_EQ(xbase.monthStarts, sql.monthStarts);
+        for (size_t i = 0; i < 3; ++i) {
+            const HotelPace &a = sql.hotels[i], &b = xbase.hotels[i];
+            const std::string at = "options " + std::to_string(k) + " hotel " + a.hotel.code;
+            EXPECT_EQ(b.lastYearMark, a.lastYearMark) << at;
+            const std::pair<const PaceLine*, const PaceLine*> lines[] = {
+                {&a.onBooks.definite, &b.onBooks.definite},   {&a.onBooks.tentative, &b.onBooks.tentative},
+                {&a.onBooks.prospect, &b.onBooks.prospect},   {&a.lastYear.definite, &b.lastYear.definite},
+                {&a.lastYear.tentative, &b.lastYear.tentative}, {&a.budget, &b.budget},
+                {&a.shown, &b.shown},                         {&a.lastYearShown, &b.lastYearShown}};
+            for (const auto& [x, y] : lines) {
+                EXPECT_EQ(y->rooms, x->rooms) << at;
+                EXPECT_EQ(y->revenue, x->revenue) << at;
+                EXPECT_EQ(y->rate, x->rate) << at;
+            }
+        }
+        EXPECT_EQ(xbase.company.lastYear.rooms, sql.company.lastYear.rooms);
+    }
 }
 
 TEST_F(RoomPaceFigures, CompanyTotalsOverAllAndComparableHotels) {

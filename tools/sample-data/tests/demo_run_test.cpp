@@ -1,10 +1,10 @@
 // The demo as a newcomer meets it: laid out in a deep folder, its hotel folders
 // stored as C:\ORVR\DEMO\ and found through the program folder's settings, the
 // sales call statistics for last January show figures for every hotel, and the
-// rooms pace report runs to the end (an xBase folder without HOTELS2.DBF does
-// not stop it) with Atlanta's last year calculated, the pace reports show new
-// business booked last year, and a segment of three characters, as the form
-// takes it, selects group rooms in the annual report.
+// rooms pace report shows figures for every hotel, xBase ones too, with
+// Atlanta's last year calculated (an xBase folder without HOTELS2.DBF stops it),
+// the pace reports show new business booked last year, and a segment of three
+// characters, as the form takes it, selects group rooms in the annual report.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -114,8 +114,7 @@ TEST_F(DemoRun, CallStatisticsForLastJanuaryShowEveryHotel) {
     for (const auto& [hotel, calls] : callsByHotel) EXPECT_GT(calls, 0) << hotel;
 }
 
-TEST_F(DemoRun, RoomsPaceRunsToTheEndWithoutAnXbaseHotels2) {
-    fs::remove(root_ / "data" / "hotels" / "NYC01" / "HOTELS2.DBF");
+TEST_F(DemoRun, RoomsPaceShowsEveryHotelAndStopsWithoutAnXbaseHotels2) {
     reports::ReportRequest r;
     r.code = "3";
     r.dataFolder = (root_ / "data").string() + "/";
@@ -127,8 +126,26 @@ TEST_F(DemoRun, RoomsPaceRunsToTheEndWithoutAnXbaseHotels2) {
     ASSERT_TRUE(run.errors.empty()) << run.errors.front();
     wb::Worksheet& s = run.sheet();
     int calced = 0;
-    for (int row = 1; row < 400; ++row) calced += s.cells(row, 1).value().toString() == "Same Time Last Year (calced)";
+    std::map<std::string, int64_t> roomsByHotel;
+    for (int row = 1; row < 400; ++row) {
+        const std::string a = s.cells(row, 1).value().toString();
+        calced += a == "Same Time Last Year (calced)";
+        const bool hotelRow = !a.empty() && a.rfind("Same Time Last Year", 0) != 0;
+        if (hotelRow && s.cells(row, 2).value().toString() == "Rooms")
+            roomsByHotel[a] += s.cells(row, 3).value().toInt();
+    }
     EXPECT_GE(calced, 1);
+    EXPECT_EQ(roomsByHotel.size(), 8u);
+    for (const auto& [hotel, rooms] : roomsByHotel) EXPECT_GT(rooms, 0) << hotel;
+
+    // The demo is shared by the tests: HOTELS2.DBF goes back after the run.
+    const fs::path hotels2 = root_ / "data" / "hotels" / "NYC01" / "HOTELS2.DBF", aside = top_ / "HOTELS2.DBF";
+    fs::rename(hotels2, aside);
+    const reports::ReportRun stopped = reports::runReport(r);
+    fs::rename(aside, hotels2);
+    ASSERT_EQ(stopped.errors.size(), 1u);
+    EXPECT_NE(stopped.errors[0].find("HOTELS2.DBF of hotel NYC01"), std::string::npos) << stopped.errors[0];
+    EXPECT_TRUE(stopped.workbooks.empty());
 }
 
 // The change log holds groups booked definite, re-bookings and cancellations:

@@ -270,7 +270,8 @@ TEST_F(HotelConnectionTest, TheStepSaysWhyAHotelIsNotRead) {
         {"CallStats5", "A1", false, Unread::MarkerMissing},
         {"CallStats5", "A2", true, Unread::None},
         {"CheckGUID", "A2", false, Unread::DialectNotRead},
-        {"RoomPace", "A2", true, Unread::DialectNotRead},
+        {"FlashRep1", "A2", true, Unread::DialectNotRead},
+        {"RoomPace", "A2", true, Unread::None},
         {"RoomPace", "V2", false, Unread::ConnectionFailed},
     };
     HotelSession session;
@@ -334,7 +335,7 @@ TEST_F(HotelConnectionTest, AFolderWithoutHotels2EndsOnlyTheRoutinesThatReadIt) 
     xbase::Table::create(root / "a", "SALES.DBF", std::vector<ds::FieldDef>{{"LOCCODE", ds::FieldType::String, 5}});
     addHotel("A1", "ADS", folder);
     HotelSession session;
-    for (const char* routine : {"RoomPace", "RoomPace6", "FlashRep1", "DEROSummary"}) {
+    for (const char* routine : {"RoomPace6", "FlashRep1", "DEROSummary"}) {
         unit.MultiProperty = true;
         HotelStep step;
         ASSERT_NO_THROW(step = ConnectToHotel(unit, session, routine, "A1")) << routine;
@@ -347,6 +348,7 @@ TEST_F(HotelConnectionTest, AFolderWithoutHotels2EndsOnlyTheRoutinesThatReadIt) 
     EXPECT_FALSE(skipped.process);
     EXPECT_EQ(skipped.unread, Unread::DialectNotRead);
     EXPECT_EQ(TryConnectToHotel(unit, session, "TrackingRep", "A1").unread, Unread::ConnectionFailed);
+    EXPECT_EQ(TryConnectToHotel(unit, session, "RoomPace", "A1").unread, Unread::ConnectionFailed);
 }
 
 // The PACERMS.DBF marker guards every hotel not "VA1", also a third dialect
