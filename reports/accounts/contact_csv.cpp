@@ -1,6 +1,8 @@
 #include "reports/accounts/contact_csv.h"
 
+#include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "platform/core/files.h"
@@ -146,7 +148,14 @@ void runListContacts2(UnitState& unit, const QuickSaveOptions& o,
                       const Progress& progress) {
     Hourglass busy;
     const std::vector<ContactRecord> records = gatherQuickSave(unit, o, progress);
-    core::writeFileAtomically(session::settings().contactExportFile, contactCsv(records));
+    const std::filesystem::path file = session::settings().contactExportFile;
+    // On a fresh machine the export folder does not exist yet.
+    if (file.has_parent_path()) {
+        std::error_code ec;
+        std::filesystem::create_directories(file.parent_path(), ec);
+        if (ec) throw std::runtime_error("Cannot create the folder " + file.parent_path().string() + ": " + ec.message());
+    }
+    core::writeFileAtomically(file, contactCsv(records));
     screen().message(kSaved);
 }
 

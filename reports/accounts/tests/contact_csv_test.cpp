@@ -93,6 +93,16 @@ TEST_F(QuickSave, NoHotelTickedSavesTheHeaderLine) {
     EXPECT_EQ(screen.messages(), std::vector<std::string>{"Contacts Saved!"});
 }
 
+TEST_F(QuickSave, AMissingExportFolderIsCreated) {
+    session::Settings s = session::settings();
+    s.contactExportFile = (root / "fresh" / "ORVR" / "ContactExport.csv").string();
+    session::useSettings(s);
+    tick({});
+    runListContacts2(unit, {});
+    EXPECT_EQ(saved(), kHeader);
+    EXPECT_EQ(screen.messages(), std::vector<std::string>{"Contacts Saved!"});
+}
+
 TEST_F(QuickSave, AFailureLeavesTheEarlierFileAndShowsNoMessage) {
     core::writeFileAtomically(session::settings().contactExportFile, "earlier");
     addHotel("H2", "Broken", schema::Dialect::Sql, {});
