@@ -94,8 +94,8 @@ FormLayoutRules buildReports2() {
         {{"2"}, "DERO Whos and WOWs Report", "TabSheet2", {caption("TabSheet2", "DERO WOW Report")}},
         {{"3"}, "Document Manager", "TabSheet3", {}},
         {{"4"}, "", "TabSheet4", {caption("TabSheet4", "Key Accts/Natl Accts")}},
-        {{"5"}, "Account Profiles", "", {}},
-        {{"6"}, "Table Structure", "", {}},
+        {{"5"}, "Account Profiles", "", {}, "TabSheet5"},
+        {{"6"}, "Table Structure", "", {}, "TabSheet6"},
         {{"7"}, "Top Accounts-Contacts", "TabSheet4", {caption("TabSheet7", "Key Accts/Natl Accts")}},
     };
     return r;

@@ -29,6 +29,7 @@ struct CodeLayout {
     std::string title;        // empty: the title stays as designed
     std::string enabledTab;   // empty: every tab stays as designed
     std::vector<Setting> settings;
+    std::string openTab;      // the tab in view at show; empty: the enabled tab
 };
 
 struct FormLayoutRules {

@@ -372,17 +372,16 @@ void ReportForm::applyLayout() {
     if (!row) return;
     if (!row->title.empty()) title_->setText(QString::fromStdString(row->title));
     if (!row->enabledTab.empty()) {
-        // Disabling the page in view would make the tab bar move to another one;
-        // the page in view stays as it was.
-        const int inView = pages_->currentIndex();
         for (int i = 0; i < pages_->count(); ++i) {
             const std::string name = pages_->widget(i)->objectName().toStdString();
             const bool mine = name == row->enabledTab;
             pages_->setTabEnabled(i, mine);
             if (!mine && rules.emptyOtherCaptions && name != rules.captionKeeper) pages_->setTabText(i, QString());
         }
-        pages_->setCurrentIndex(inView);
     }
+    // The form opens on its report's options, its tab scrolled into view.
+    const std::string& open = row->openTab.empty() ? row->enabledTab : row->openTab;
+    if (!open.empty()) pages_->setCurrentIndex(tabIndex(open));
     for (const auto& s : row->settings) apply(s);
 }
 

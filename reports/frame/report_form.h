@@ -49,7 +49,7 @@ struct FormDesign {
     int locCodeWidth = 10;
     bool withIpAddress = false;
     bool withSortButton = false;
-    std::string designPage;    // the page in view when the form opens
+    std::string designPage;    // the page in view by design, kept by a code without a tab of its own
     const std::vector<TabDef>* tabs = nullptr;
     const FormLayoutRules* layout = nullptr;
 };

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <memory>
 
 #include "reports/frame/date_edit.h"
@@ -42,6 +44,7 @@ struct LayoutCase {
     const char* enabledTab;  // nullptr: every tab enabled
     std::vector<std::pair<std::string, std::string>> captions;
     std::vector<Expect> expects;
+    const char* openTab = nullptr;  // the tab in view at show; nullptr: the enabled tab
 };
 
 class Layout : public FormTest {
@@ -124,8 +127,8 @@ TEST_F(Layout, EachCodeGetsItsTitleTabCaptionsAndPresets) {
          {{"cxComboBox1", "text", "C:\\ORVR\\Contract\\"}, {"cxRadioButton1", "shown", "no"}}},
         {"TReports2", "4", "Sales Call Statistics Report", "TabSheet4", {{"TabSheet4", "Key Accts/Natl Accts"}},
          {{"CheckBox7", "ticked", "yes"}, {"CheckBox8", "ticked", "yes"}}},
-        {"TReports2", "5", "Account Profiles", nullptr, {{"TabSheet5", "Account Profiles"}}, {}},
-        {"TReports2", "6", "Table Structure", nullptr, {{"TabSheet6", "Table Structures"}}, {}},
+        {"TReports2", "5", "Account Profiles", nullptr, {{"TabSheet5", "Account Profiles"}}, {}, "TabSheet5"},
+        {"TReports2", "6", "Table Structure", nullptr, {{"TabSheet6", "Table Structures"}}, {}, "TabSheet6"},
         {"TReports2", "7", "Top Accounts-Contacts", "TabSheet4", {{"TabSheet7", "Key Accts/Natl Accts"}},
          {{"RzEdit1", "text", "50"}, {"RzRadioButton3", "ticked", "yes"}}},
         {"TReports2", "0", "Sales Call Statistics Report", nullptr, {{"TabSheet7", "Top Accts-Contacts"}}, {}},
@@ -140,10 +143,26 @@ TEST_F(Layout, EachCodeGetsItsTitleTabCaptionsAndPresets) {
         }
         for (const auto& [tab, caption] : c.captions) EXPECT_EQ(f->tabCaption(tab), caption) << tab;
         for (const auto& e : c.expects) EXPECT_EQ(stateOf(*f, e), e.expected) << e.control << " " << e.what;
-        // The page in view is the design page whatever the code.
-        EXPECT_EQ(f->currentTab(), std::string(c.form) == "TReports" ? "TabSheet8" : "TabSheet7");
+        // The form opens on its report's tab; a code without one keeps the design page.
+        const char* designPage = std::string(c.form) == "TReports" ? "TabSheet8" : "TabSheet7";
+        EXPECT_EQ(f->currentTab(), c.openTab ? c.openTab : c.enabledTab ? c.enabledTab : designPage);
         EXPECT_TRUE(screen.errors().empty()) << (screen.errors().empty() ? "" : screen.errors().front());
         screen.clear();
+    }
+}
+
+TEST_F(Layout, TheReportsTabIsScrolledIntoViewAtEitherEndOfTheTabBar) {
+    // The first and the last tab, each opposite its form's design page.
+    for (const auto& [form, code] : {std::pair{"TReports2", "1"}, {"TReports", "1"}, {"TReports", "31"}}) {
+        SCOPED_TRACE(std::string(form) + " code " + code);
+        auto f = open(form, code);
+        f->resize(520, 500);  // narrow: the tab bar scrolls
+        f->show();
+        QTabBar* bar = f->pageControl()->tabBar();
+        const QRect tab = bar->tabRect(bar->currentIndex());
+        EXPECT_GE(tab.left(), 0);
+        EXPECT_LE(tab.right(), bar->width());
+        f->hide();
     }
 }
 
