@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "app/local_files.h"
 #include "app/login/show_login.h"
@@ -40,11 +41,12 @@ void wireReportForms() {
 }
 
 // Finished workbooks go to the desktop's spreadsheet program; where none takes
-// one, the user is told where the file is.
-void wireWorkbooks() {
+// one, the user is told where the file is. Answers the workbook folders of
+// earlier runs that were kept for the files the user changed or saved there.
+std::vector<std::filesystem::path> wireWorkbooks() {
     auto& excel = wb::Application::shared();
-    // Workbook folders of runs that have ended are removed; this run's is new.
-    wb::Application::removeEarlierOutputFolders();
+    // Workbook folders of runs that have ended are cleaned up; this run's is new.
+    std::vector<std::filesystem::path> kept = wb::Application::removeEarlierOutputFolders();
     excel.setHandOver(std::make_unique<wb::DesktopHandOver>("xdg-open", std::chrono::seconds(2)));
     // A late hand-over failure arrives from a watcher thread: show it on the window thread.
     excel.setNoticeSink([](const std::string& text) {
@@ -53,6 +55,14 @@ void wireWorkbooks() {
         if (QThread::currentThread() == qApp->thread()) show();
         else QMetaObject::invokeMethod(qApp, show, Qt::QueuedConnection);
     });
+    return kept;
+}
+
+void tellWhereKeptFilesAre(const std::vector<std::filesystem::path>& kept, QWidget* window) {
+    if (kept.empty()) return;
+    QString text = QStringLiteral("Files you changed or saved in the workbook folder of an earlier run were kept in:");
+    for (const auto& folder : kept) text += "\n" + QString::fromStdString(folder.string());
+    ui::showSelectableMessage(window, text);
 }
 
 void registerReports() {
@@ -87,12 +97,13 @@ int main(int argc, char** argv) {
     session::useSettings(session::loadSettings(std::filesystem::path(app::programFolder()) / session::kSettingsFileName));
 
     wireReportForms();
-    wireWorkbooks();
+    const auto keptWorkbookFolders = wireWorkbooks();
     registerReports();
     wireLogin();
 
     app::MainWindow window;
     window.show();
+    tellWhereKeptFilesAre(keptWorkbookFolders, &window);
     if (!window.runStartUp()) return 0;
     return application.exec();
 }

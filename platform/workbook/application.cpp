@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <iostream>
+#include <map>
+#include <optional>
 
 #include "platform/workbook/xlsx_writer.h"
 
@@ -67,8 +69,52 @@ namespace {
 constexpr const char* kFolderPrefix = "workbooks-";
 // Names the run that owns a workbook folder; without it a folder is not ours.
 constexpr const char* kOwnerFile = ".owner-pid";
+// One line per book handed over: its size, its modification time and its name.
+constexpr const char* kStampsFile = ".handed-over";
+// Present once the user has been told that the folder was kept.
+constexpr const char* kToldFile = ".kept-told";
 
 bool runIsAlive(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
+
+struct Stamp {
+    long long size = -1;
+    long long mtimeNs = -1;
+    bool operator==(const Stamp&) const = default;
+};
+
+std::optional<Stamp> stampOf(const std::filesystem::path& file) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return Stamp{static_cast<long long>(st.st_size),
+                 static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec};
+}
+
+std::map<std::string, Stamp> readStamps(const std::filesystem::path& dir) {
+    std::map<std::string, Stamp> stamps;
+    std::ifstream in(dir / kStampsFile);
+    Stamp s;
+    std::string name;
+    while (in >> s.size >> s.mtimeNs && std::getline(in >> std::ws, name)) stamps[name] = s;
+    return stamps;
+}
+
+// Removes the books of an ended run that are as they were handed over; true
+// when nothing of the user's is left beside the folder's own notes.
+bool removeUnchangedBooks(const std::filesystem::path& dir) {
+    namespace fs = std::filesystem;
+    const std::map<std::string, Stamp> handed = readStamps(dir);
+    bool othersLeft = false;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name == kOwnerFile || name == kStampsFile || name == kToldFile) continue;
+        const auto stamp = handed.find(name);
+        std::error_code ignored;
+        if (stamp != handed.end() && stampOf(it->path()) == stamp->second && fs::remove(it->path(), ignored)) continue;
+        othersLeft = true;
+    }
+    return !ec && !othersLeft;
+}
 
 }  // namespace
 
@@ -81,8 +127,9 @@ std::string Application::notOpenedNotice(const std::filesystem::path& file) {
     return "No program opened the workbook. It is saved as " + file.string() + ".";
 }
 
-void Application::removeEarlierOutputFolders(const std::filesystem::path& root) {
+std::vector<std::filesystem::path> Application::removeEarlierOutputFolders(const std::filesystem::path& root) {
     namespace fs = std::filesystem;
+    std::vector<fs::path> kept;
     std::error_code ec;
     for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path dir = it->path();
@@ -93,9 +140,15 @@ void Application::removeEarlierOutputFolders(const std::filesystem::path& root) 
         long pid = 0;
         if (!(owner >> pid)) continue;
         if (runIsAlive(pid_t(pid))) continue;
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
+        if (removeUnchangedBooks(dir)) {
+            std::error_code ignored;
+            fs::remove_all(dir, ignored);
+        } else if (!fs::exists(dir / kToldFile)) {
+            std::ofstream(dir / kToldFile) << "kept\n";
+            kept.push_back(dir);
+        }
     }
+    return kept;
 }
 
 const std::filesystem::path& Application::outputFolder() {
@@ -108,6 +161,7 @@ const std::filesystem::path& Application::outputFolder() {
                             std::filesystem::temp_directory_path().string());
         std::ofstream(std::filesystem::path(pattern) / kOwnerFile) << ::getpid() << '\n';
         outputFolder_ = pattern;
+        ownFolder_ = true;
     }
     return outputFolder_;
 }
@@ -124,6 +178,10 @@ std::filesystem::path Application::release(Workbook& book) {
     for (int n = 2; std::filesystem::exists(file); ++n)
         file = folder / (book.name() + " (" + std::to_string(n) + ").xlsx");
     saveXlsx(book, file, FileReplace::KeepExisting);
+    // The next run's clean-up removes the book only while it is still as written here.
+    if (const auto stamp = stampOf(file); stamp && ownFolder_)
+        std::ofstream(folder / kStampsFile, std::ios::app) << stamp->size << ' ' << stamp->mtimeNs << ' '
+                                                          << file.filename().string() << '\n';
     if (handOver_ && !handOver_->open(file)) notify(notOpenedNotice(file));
     return file;
 }

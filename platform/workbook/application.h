@@ -102,9 +102,15 @@ public:
     // first use, readable by the user only and marked with the run's process id.
     void setOutputFolder(std::filesystem::path folder) { outputFolder_ = std::move(folder); }
     const std::filesystem::path& outputFolder();
-    // Removes the workbook folders that earlier runs of the program left under
-    // `root` (those whose run has ended); a running program's folder is kept.
-    static void removeEarlierOutputFolders(const std::filesystem::path& root = std::filesystem::temp_directory_path());
+    // Cleans up the workbook folders that earlier runs of the program left under
+    // `root` (those whose run has ended; a running program's folder is kept):
+    // removes the books that are as they were handed over (size and
+    // modification time), and a folder left with nothing else. A folder where
+    // the user changed a book or saved another file stays whole; such folders
+    // are answered once, at the first clean-up that keeps them, so the user can
+    // be told where their files are.
+    static std::vector<std::filesystem::path> removeEarlierOutputFolders(
+        const std::filesystem::path& root = std::filesystem::temp_directory_path());
     // "No program opened the workbook. It is saved as <file>."
     static std::string notOpenedNotice(const std::filesystem::path& file);
 
@@ -121,6 +127,7 @@ private:
     std::unique_ptr<HandOver> handOver_;
     std::function<void(const std::string&)> notice_;
     std::filesystem::path outputFolder_;
+    bool ownFolder_ = false;  // made for this run, so cleaned up by the next
 };
 
 // OpenSpreadsheetSheet: attach to the application, make it visible, add a

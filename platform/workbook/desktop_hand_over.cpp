@@ -4,7 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <thread>
+
+#include "platform/workbook/desktop_hand_over_program.h"
 
 extern char** environ;
 
@@ -15,29 +18,43 @@ constexpr const char* kXlsxMimeType = "application/vnd.openxmlformats-officedocu
 
 bool exitedWell(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
+int waitFor(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+// Starts the command without a shell: every word, the file name too, reaches
+// the program as one argument, whatever it holds.
+bool spawn(std::vector<std::string> command, pid_t& pid, const posix_spawn_file_actions_t* actions = nullptr) {
+    std::vector<char*> argv;
+    for (auto& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    return ::posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), environ) == 0;
+}
+
 }  // namespace
 
 DesktopHandOver::DesktopHandOver(std::string opener, std::chrono::milliseconds patience, std::string mimeQuery)
     : opener_(std::move(opener)), patience_(patience), mimeQuery_(std::move(mimeQuery)) {}
 
-bool DesktopHandOver::anyProgramRegistered() const {
-    if (mimeQuery_.empty()) return true;
+std::optional<std::string> DesktopHandOver::registeredProgram() const {
+    if (mimeQuery_.empty()) return std::string();
     int out[2];
-    if (::pipe(out) != 0) return true;
+    if (::pipe(out) != 0) return std::string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", 0, 0);
-    std::string program = mimeQuery_, verb = "query", what = "default", type = kXlsxMimeType;
-    char* argv[] = {program.data(), verb.data(), what.data(), type.data(), nullptr};
     pid_t pid = 0;
-    const int started = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    const bool started = spawn({mimeQuery_, "query", "default", kXlsxMimeType}, pid, &actions);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
-    if (started != 0) {
+    if (!started) {
         ::close(out[0]);
-        return true;  // cannot ask: let the opener answer
+        return std::string();  // cannot ask: let the opener answer
     }
     std::string answer;
     char buf[256];
@@ -49,20 +66,26 @@ bool DesktopHandOver::anyProgramRegistered() const {
         answer.append(buf, size_t(n));
     }
     ::close(out[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!exitedWell(status)) return true;
-    return answer.find_first_not_of(" \t\r\n") != std::string::npos;
+    if (!exitedWell(waitFor(pid))) return std::string();
+    const size_t begin = answer.find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos) return std::nullopt;
+    return answer.substr(begin, answer.find_last_not_of(" \t\r\n") - begin + 1);
 }
 
 bool DesktopHandOver::open(const std::filesystem::path& file) {
-    if (!anyProgramRegistered()) return false;
-    // No shell: the file name reaches the opener as one argument, whatever it holds.
-    std::string path = file.string();
-    char* argv[] = {opener_.data(), path.data(), nullptr};
+    // The thread has its own copy: the program may let go of this one meanwhile.
+    std::thread([self = *this, file, late = lateFailure()]() mutable {
+        if (!self.openAndWait(file) && late && *late) (*late)(file);
+    }).detach();
+    return true;
+}
+
+bool DesktopHandOver::openAndWait(const std::filesystem::path& file) {
+    const std::optional<std::string> program = registeredProgram();
+    if (!program) return false;
+    const auto untitled = newDocumentCommand(*program, file);
     pid_t pid = 0;
-    if (::posix_spawnp(&pid, opener_.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
+    if (!spawn(untitled ? *untitled : std::vector<std::string>{opener_, file.string()}, pid)) return false;
 
     const auto deadline = std::chrono::steady_clock::now() + patience_;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -72,13 +95,10 @@ bool DesktopHandOver::open(const std::filesystem::path& file) {
         if (done < 0) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    // Still running: some openers stay with the program they started, others
+    // Still running: some programs stay with the document they started, others
     // give up later. Watch it to the end and report a failure then.
     std::thread([pid, file, late = lateFailure()] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        if (!exitedWell(status) && late && *late) (*late)(file);
+        if (!exitedWell(waitFor(pid)) && late && *late) (*late)(file);
     }).detach();
     return true;
 }

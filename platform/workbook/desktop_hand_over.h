@@ -1,9 +1,14 @@
 #pragma once
-// Hands finished workbooks to the desktop's default program for .xlsx files
-// through xdg-open. Kept apart from the model so tests never start programs.
+// Hands finished workbooks to the desktop's default program for .xlsx files.
+// Where that program can open a file as a new, untitled document (the
+// LibreOffice suite, as a template), it is started so, and saving asks the
+// user where; other programs get the file through xdg-open. Kept apart from
+// the model so tests never start programs.
 
 #include <chrono>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/workbook/application.h"
 
@@ -11,20 +16,25 @@ namespace wb {
 
 class DesktopHandOver : public HandOver {
 public:
-    // `mimeQuery` names the program that tells whether any program is registered
-    // for .xlsx files ("xdg-mime"); empty skips that question.
+    // `mimeQuery` names the program that tells which program is registered for
+    // .xlsx files ("xdg-mime"); empty skips that question (and the untitled start).
     explicit DesktopHandOver(std::string opener = "xdg-open",
                              std::chrono::milliseconds patience = std::chrono::seconds(2),
                              std::string mimeQuery = "xdg-mime");
-    // False at once when no program is registered for .xlsx files, or when the
-    // opener cannot start or fails within the patience. An opener still running
-    // then is watched: a failure it reports later goes to the late-failure
-    // callback.
+    // Returns at once, taking the file: the look-up and the start run on
+    // another thread (the look-up alone takes a second or more), and a failure
+    // goes to the late-failure callback.
     bool open(const std::filesystem::path& file) override;
+    // The same, waiting: false when no program is registered for .xlsx files, or
+    // when the program cannot start or fails within the patience. One still
+    // running then is watched: a failure it reports later goes to the
+    // late-failure callback.
+    bool openAndWait(const std::filesystem::path& file);
 
 private:
-    // False only when the query ran and named no program.
-    bool anyProgramRegistered() const;
+    // The registered program's desktop entry ("libreoffice-calc.desktop"), empty
+    // when the query cannot run; nullopt when it ran and named no program.
+    std::optional<std::string> registeredProgram() const;
 
     std::string opener_;
     std::chrono::milliseconds patience_;

@@ -7,8 +7,11 @@
 
 #include <cstring>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/workbook/application.h"
 
@@ -182,11 +185,67 @@ TEST(ApplicationFolder, EarlierRunsFoldersAreRemovedAndRunningOnesKept) {
     const fs::path current = folder("workbooks-current", std::to_string(::getpid()));
     const fs::path unmarked = folder("workbooks-unmarked", "");  // not known to be ours
     const fs::path other = folder("other-ended", "999999999");
-    Application::removeEarlierOutputFolders(root);
-    EXPECT_FALSE(fs::exists(ended));
+    // The ended run's book was never handed over as it stands: the user's, so kept.
+    EXPECT_EQ(Application::removeEarlierOutputFolders(root), std::vector<fs::path>{ended});
+    EXPECT_TRUE(fs::exists(ended / "Book1.xlsx"));
     EXPECT_TRUE(fs::exists(current / "Book1.xlsx"));
     EXPECT_TRUE(fs::exists(unmarked));
     EXPECT_TRUE(fs::exists(other));
+    fs::remove_all(root);
+}
+
+TEST(ApplicationFolder, OnlyBooksAsTheyWereHandedOverAreCleanedUp) {
+    const fs::path root = fs::temp_directory_path() / ("workbook-stamps-test-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    const std::string tmpdir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    ::setenv("TMPDIR", root.c_str(), 1);
+    // A run that hands over two books and ends; then the user's part.
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& folder)> user;
+        std::vector<std::string> kept;  // empty: the folder is gone
+    };
+    const auto later = [](const fs::path& f) { fs::last_write_time(f, fs::last_write_time(f) + std::chrono::seconds(5)); };
+    const Case cases[] = {
+        {"nothing changed", [](const fs::path&) {}, {}},
+        {"a book edited and saved", [](const fs::path& d) { std::ofstream(d / "Book2.xlsx", std::ios::app) << "edit"; },
+         {"Book2.xlsx"}},
+        {"a book saved again, same size", [&](const fs::path& d) { later(d / "Book1.xlsx"); }, {"Book1.xlsx"}},
+        {"another file saved beside", [](const fs::path& d) { std::ofstream(d / "Budget.xlsx") << "mine"; },
+         {"Budget.xlsx"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path folder;
+        {
+            Application run;
+            folder = run.release(run.workbooks().add()).parent_path();
+            run.release(run.workbooks().add());
+        }
+        ASSERT_EQ(folder.parent_path(), root);
+        std::ofstream(folder / ".owner-pid") << "999999999\n";  // the run has ended
+        c.user(folder);
+        const auto told = Application::removeEarlierOutputFolders(root);
+        if (c.kept.empty()) {
+            EXPECT_FALSE(fs::exists(folder));
+            EXPECT_TRUE(told.empty());
+            continue;
+        }
+        EXPECT_EQ(told, std::vector<fs::path>{folder});
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().filename().string()[0] != '.') left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, c.kept);
+        // Told once; the folder stays as long as the user's file does.
+        EXPECT_TRUE(Application::removeEarlierOutputFolders(root).empty());
+        EXPECT_TRUE(fs::exists(folder / c.kept[0]));
+        fs::remove(folder / c.kept[0]);
+        Application::removeEarlierOutputFolders(root);
+        EXPECT_FALSE(fs::exists(folder));
+    }
+    if (tmpdir.empty()) ::unsetenv("TMPDIR");
+    else ::setenv("TMPDIR", tmpdir.c_str(), 1);
     fs::remove_all(root);
 }
 

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <vector>
 
 #include "platform/core/files.h"
+#include "platform/workbook/desktop_hand_over_program.h"
 
 namespace wb {
 namespace {
@@ -34,18 +37,18 @@ TEST_F(HandOverTest, AnswersWhetherTheOpenerTookTheFile) {
     using namespace std::chrono_literals;
     // An opener that notes its argument, to show the name arrives whole.
     const fs::path opener = script(dir, "opener.sh", "printf '%s' \"$1\" > \"" + (dir / "got").string() + "\"");
-    EXPECT_TRUE(DesktopHandOver(opener.string(), 5s, "").open(book));
+    EXPECT_TRUE(DesktopHandOver(opener.string(), 5s, "").openAndWait(book));
     EXPECT_EQ(core::readFile(dir / "got"), book.string());
-    EXPECT_FALSE(DesktopHandOver("false", 5s, "").open(book));
-    EXPECT_FALSE(DesktopHandOver("no-such-opener-anywhere", 5s, "").open(book));
+    EXPECT_FALSE(DesktopHandOver("false", 5s, "").openAndWait(book));
+    EXPECT_FALSE(DesktopHandOver("no-such-opener-anywhere", 5s, "").openAndWait(book));
 
     // Whether any program is registered for .xlsx is asked first.
     const fs::path none = script(dir, "none.sh", "exit 0");
     const fs::path calc = script(dir, "calc.sh", "echo calc.desktop");
-    EXPECT_FALSE(DesktopHandOver(opener.string(), 5s, none.string()).open(book));
-    EXPECT_TRUE(DesktopHandOver(opener.string(), 5s, calc.string()).open(book));
+    EXPECT_FALSE(DesktopHandOver(opener.string(), 5s, none.string()).openAndWait(book));
+    EXPECT_TRUE(DesktopHandOver(opener.string(), 5s, calc.string()).openAndWait(book));
     // A query that cannot run leaves the answer to the opener.
-    EXPECT_TRUE(DesktopHandOver(opener.string(), 5s, "no-such-query-anywhere").open(book));
+    EXPECT_TRUE(DesktopHandOver(opener.string(), 5s, "no-such-query-anywhere").openAndWait(book));
 }
 
 TEST_F(HandOverTest, AnOpenerThatFailsLateIsReported) {
@@ -63,7 +66,7 @@ TEST_F(HandOverTest, AnOpenerThatFailsLateIsReported) {
     // Still running when patience ends: taken for now, and a failure at 3 s is reported.
     DesktopHandOver failsLate(script(dir, "late.sh", "sleep 3; exit 3").string(), 50ms, "");
     watch(failsLate);
-    EXPECT_TRUE(failsLate.open(book));
+    EXPECT_TRUE(failsLate.openAndWait(book));
     {
         std::unique_lock lock(m);
         ASSERT_TRUE(cv.wait_for(lock, 10s, [&] { return !failed.empty(); }));
@@ -73,9 +76,71 @@ TEST_F(HandOverTest, AnOpenerThatFailsLateIsReported) {
     failed.clear();
     DesktopHandOver endsWell(script(dir, "fine.sh", "sleep 1; exit 0").string(), 50ms, "");
     watch(endsWell);
-    EXPECT_TRUE(endsWell.open(book));
+    EXPECT_TRUE(endsWell.openAndWait(book));
+    {
+        std::unique_lock lock(m);
+        EXPECT_FALSE(cv.wait_for(lock, 2s, [&] { return !failed.empty(); }));
+    }
+    // open() waits for nothing, not even the look-up: what fails comes late.
+    const auto start = std::chrono::steady_clock::now();
+    DesktopHandOver slowQuery("true", 5s, script(dir, "slow-none.sh", "sleep 2; exit 0").string());
+    watch(slowQuery);
+    EXPECT_TRUE(slowQuery.open(book));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
     std::unique_lock lock(m);
-    EXPECT_FALSE(cv.wait_for(lock, 2s, [&] { return !failed.empty(); }));
+    ASSERT_TRUE(cv.wait_for(lock, 10s, [&] { return !failed.empty(); }));
+    EXPECT_EQ(failed, std::vector<fs::path>{book});
+}
+
+// A desktop whose program for .xlsx is `program`, started by the entry `id`.
+class DesktopEntryTest : public HandOverTest {
+protected:
+    void SetUp() override {
+        HandOverTest::SetUp();
+        previous_ = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+        ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
+        fs::create_directories(dir / "applications");
+    }
+    void TearDown() override {
+        if (previous_.empty()) ::unsetenv("XDG_DATA_HOME");
+        else ::setenv("XDG_DATA_HOME", previous_.c_str(), 1);
+        HandOverTest::TearDown();
+    }
+    void entry(const std::string& id, const std::string& exec) {
+        std::ofstream(dir / "applications" / id) << "[Desktop Entry]\nName=Sheets\nExec=" << exec
+                                                 << "\n\n[Desktop Action New]\nExec=other\n";
+    }
+    std::string previous_;
+};
+
+TEST_F(DesktopEntryTest, TheSuiteThatCanOpensTheBookAsANewUntitledDocument) {
+    using namespace std::chrono_literals;
+    // Programs that note their arguments, one per line.
+    const std::string note = "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + (dir / "args").string() + "\"";
+    fs::create_directories(dir / "bin");
+    const fs::path suite = script(dir / "bin", "libreoffice", note);
+    const fs::path opener = script(dir, "opener.sh", note);
+    entry("calc.desktop", "\"" + suite.string() + "\" --calc %U");
+    entry("other.desktop", "gnumeric %F");
+    EXPECT_TRUE(DesktopHandOver(opener.string(), 5s, script(dir, "q1.sh", "echo calc.desktop").string()).openAndWait(book));
+    EXPECT_EQ(core::readFile(dir / "args"), "--calc\n-n\n" + book.string() + "\n");
+    // Any other program, or an entry that cannot be found, gets the file through the opener.
+    for (const char* id : {"other.desktop", "missing.desktop"}) {
+        SCOPED_TRACE(id);
+        const fs::path query = script(dir, "q2.sh", std::string("echo ") + id);
+        EXPECT_TRUE(DesktopHandOver(opener.string(), 5s, query.string()).openAndWait(book));
+        EXPECT_EQ(core::readFile(dir / "args"), book.string() + "\n");
+    }
+}
+
+TEST(DesktopEntry, ExecLinesSplitIntoWordsWithoutFieldCodes) {
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"libreoffice --calc %U", {"libreoffice", "--calc"}},
+        {"\"/opt/My Office/soffice\"  -o %f", {"/opt/My Office/soffice", "-o"}},
+        {"run \"say \\\"hi\\\"\" 100%%", {"run", "say \"hi\"", "100%"}},
+        {"", {}},
+    };
+    for (const auto& [exec, words] : cases) EXPECT_EQ(execWords(exec), words) << exec;
 }
 
 }  // namespace
