@@ -1,5 +1,6 @@
 #include "platform/dataset/dataset.h"
 
+#include "platform/core/heartbeat.h"
 #include "platform/core/text.h"
 
 namespace ds {
@@ -96,6 +97,7 @@ void Dataset::last() {
 }
 
 void Dataset::next() {
+    core::heartbeat();
     requireBrowse("move");
     if (eof_) return;
     if (doNext()) {

@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "platform/core/files.h"
+#include "platform/core/heartbeat.h"
 #include "platform/core/text.h"
 #include "platform/sql/engine.h"
 #include "platform/sql/engine_values.h"
@@ -146,6 +147,7 @@ int Database::authorize(void* self, int action, const char*, const char*, const 
 }
 
 int Database::progress(void* self) {
+    core::heartbeat();
     auto* d = static_cast<Database*>(self);
     if (d->options_.cancel && d->options_.cancel->load()) return 1;
     // Asking whether the client is still there costs a system call: not at every call.

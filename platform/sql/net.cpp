@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/core/heartbeat.h"
 #include "platform/core/text.h"
 #include "platform/sql/errors.h"
 
@@ -33,12 +34,20 @@ int remainingMs(Deadline deadline) {
     return left.count() > INT32_MAX ? INT32_MAX : static_cast<int>(left.count());
 }
 
-// Waits until the socket is ready; false when the deadline passed.
+// Waits until the socket is ready; false when the deadline passed. Where the
+// thread keeps a window alive, the wait is cut into short slices.
 bool waitFor(int fd, short events, Deadline deadline) {
+    constexpr int kSliceMs = 20;
     for (;;) {
         pollfd p{fd, events, 0};
-        int rc = ::poll(&p, 1, remainingMs(deadline));
+        const int left = remainingMs(deadline);
+        const bool sliced = core::hasHeartbeat() && left > kSliceMs;
+        int rc = ::poll(&p, 1, sliced ? kSliceMs : left);
         if (rc > 0) return true;
+        if (rc == 0 && sliced) {
+            core::heartbeatNow();
+            continue;
+        }
         if (rc == 0) return false;
         if (errno != EINTR) throw ConnectionError(std::string("Network error: ") + std::strerror(errno));
     }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/core/heartbeat.h"
+
 namespace wb {
 
 const CellStore::Row CellStore::none_;
@@ -20,6 +22,7 @@ const StoredCell* CellStore::find(int row, int col) const {
 }
 
 StoredCell& CellStore::at(int row, int col) {
+    core::heartbeat();
     if (size_t(row) >= rows_.size()) rows_.resize(size_t(row) + 1);
     Row& cells = rows_[size_t(row)];
     // A new row most likely gets as many cells as the one above: room for them

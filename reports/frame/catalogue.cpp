@@ -43,12 +43,31 @@ std::unique_ptr<ds::Dataset> opened(std::unique_ptr<T> table) {
     return table;
 }
 
+// HOTELS.DBF that reads well without its index, but not with it: the index is
+// damaged (or lacks the tag), which the index tool mends.
+[[noreturn]] void blameTheIndex(const std::string& folder, const xbase::XbaseError& failure) {
+    xbase::Table plain(folder, "HOTELS.DBF");
+    plain.setWithoutIndex(true);
+    try {
+        plain.open();
+    } catch (const std::exception&) {
+        throw failure;
+    }
+    const std::string cdx = core::resolveNoCase(folder.empty() ? "." : folder, "hotels.cdx").string();
+    throw xbase::XbaseError("The index file " + cdx + " is damaged (" + failure.what() +
+                            "). Run Tools \u203a Index Files to rebuild it.");
+}
+
 LocalTables& tables() {
     static LocalTables t{
         [](const std::string& folder, const std::string& tag) {
             auto hotels = std::make_unique<xbase::Table>(folder, "HOTELS.DBF");
             hotels->setIndexName(tag);
-            return opened(std::move(hotels));
+            try {
+                return opened(std::move(hotels));
+            } catch (const xbase::XbaseError& e) {
+                blameTheIndex(folder, e);
+            }
         },
         [](const std::string& folder) { return opened(std::make_unique<xbase::Table>(folder, "CALLCODE.DBF")); },
         [](const std::string& folder) { return opened(std::make_unique<sql::Table>(folder, "LogPath")); },

@@ -17,10 +17,12 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <optional>
 #include <stdexcept>
 
 #include "session/my_globals.h"
 #include "platform/core/clock.h"
+#include "platform/core/heartbeat.h"
 #include "platform/dataset/dataset_model.h"
 #include "reports/frame/catalogue.h"
 #include "reports/frame/check_list.h"
@@ -418,6 +420,24 @@ void ReportForm::collectCallTypes(const std::string& listName) {
 void ReportForm::pressOk() {
     if (ended_) return;
     ended_ = true;
+    runReport();
+    if (!keepOpen_) return endSession(QDialog::Accepted);
+    // The session has run: a second OK would do nothing, so it is not offered.
+    button("BitBtn1")->setEnabled(false);
+    button("BitBtn2")->setText(QStringLiteral("Close"));
+}
+
+namespace {
+
+void serveWindow() { reports::screen().serveEvents(); }
+
+}  // namespace
+
+void ReportForm::runReport() {
+    running_ = true;
+    enableForRun(false);
+    std::optional<core::HeartbeatScope> alive;
+    if (const auto every = reports::screen().servingInterval()) alive.emplace(&serveWindow, *every);
     try {
         unit_.SelectedLocCodes.clear();
         grid_->collectTicked(unit_.SelectedLocCodes, unit_.SelectedHotelNames);
@@ -425,13 +445,28 @@ void ReportForm::pressOk() {
     } catch (...) {
         reports::screen().error(std::current_exception());
     }
-    if (!keepOpen_) return endSession(QDialog::Accepted);
-    // The session has run: a second OK would do nothing, so it is not offered.
-    button("BitBtn1")->setEnabled(false);
-    button("BitBtn2")->setText(QStringLiteral("Close"));
+    alive.reset();
+    enableForRun(true);
+    running_ = false;
+}
+
+void ReportForm::enableForRun(bool enabled) {
+    if (enabled) {
+        for (QWidget* w : disabledForRun_) w->setEnabled(true);
+        disabledForRun_.clear();
+        return;
+    }
+    for (auto& [name, w] : controls_) {
+        // Labels show the progress; group boxes and pages would grey them with the rest.
+        if (qobject_cast<QLabel*>(w) || qobject_cast<QGroupBox*>(w) || w == pages_ || pages_->indexOf(w) >= 0) continue;
+        if (!w->isEnabled()) continue;
+        w->setEnabled(false);
+        disabledForRun_.push_back(w);
+    }
 }
 
 void ReportForm::pressCancel() {
+    if (running_) return;
     if (keepOpen_ && ended_) return endSession(QDialog::Accepted);
     if (ended_) return;
     ended_ = true;
@@ -440,6 +475,7 @@ void ReportForm::pressCancel() {
 }
 
 void ReportForm::closeWindow() {
+    if (running_) return;
     if (keepOpen_ && ended_) return endSession(QDialog::Accepted);
     if (ended_) return;
     ended_ = true;

@@ -128,6 +128,9 @@ public:
     void pressCancel();  // BitBtn2
     void closeWindow();  // the window's close button: ends without the Cancel handler
     bool sessionEnded() const { return ended_; }
+    // While OK runs the report: the window is served meanwhile, but the form's
+    // own controls are disabled and Cancel and the close button do nothing.
+    bool running() const { return running_; }
     // Called by a routine whose result the user reads on the form itself (a
     // grid): OK then leaves the form open until the user closes it; OK does
     // nothing more meanwhile.
@@ -154,6 +157,9 @@ private:
     void apply(const Setting& s);
     void setShown(QWidget* w, bool shown);  // with its beside label
     void endSession(int result);
+    void runReport();
+    // Disables every control but the labels for the run; false puts back those it disabled.
+    void enableForRun(bool enabled);
 
     FormDesign design_;
     UnitState& unit_;
@@ -167,6 +173,8 @@ private:
     QLabel* title_ = nullptr;
     bool ended_ = false;
     bool keepOpen_ = false;
+    bool running_ = false;
+    std::vector<QWidget*> disabledForRun_;
 };
 
 }  // namespace reports

@@ -6,7 +6,11 @@
 //
 //   reports::screen().message("All Finished!");
 //   { reports::Hourglass busy; ...work... }          // restores the cursor it found
-//   form.setProgress("Label67", code);               // label text, repainted at once
+//   form.setProgress("Label67", code);               // label text, shown at once
+//
+// While a report runs, the window's events are served (repaints, typed keys,
+// timers): at every progress label and, through the heartbeat of the record
+// sets and the workbook model, every few hundredths of a second.
 //
 // Tests install a HeadlessScreen; it records every call and plays the user's part
 // of a session through its `user` callback.
@@ -15,9 +19,11 @@
 // on the desktop it is saved and opened in the spreadsheet program; headless it
 // stays in the application's model, where a test reads it.
 
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,20 +38,32 @@ namespace reports {
 
 class ReportForm;
 
+// Whether an error is an ordinary problem of the data, a file or a connection,
+// which a plain message explains, rather than a fault of the program: the
+// record sets' errors, a workbook that cannot be saved, and the plain runtime
+// errors the program raises with a message for the user ("Cannot read ... of
+// hotel ...").
+bool isOrdinaryProblem(const std::exception_ptr& error);
+
 class Screen {
 public:
     virtual ~Screen() = default;
     // A plain box with only an OK button.
     virtual void message(const std::string& text) = 0;
-    // An error that ended a step: on the desktop the crash dialog, from which the
-    // user continues.
+    // An error that ended a step: an ordinary problem as a plain message, a fault
+    // of the program on the desktop's crash dialog, from which the user continues.
     virtual void error(std::exception_ptr error) = 0;
-    void error(const std::string& text);  // an error known by its text only
+    void error(const std::string& text);  // an ordinary problem known by its text only
     virtual void beep() = 0;
     virtual void setHourglass(bool on) = 0;
     virtual bool hourglass() const = 0;
-    // Sets a progress label's text and repaints it at once.
+    // Sets a progress label's text and shows it at once.
     virtual void progress(QLabel& label, const std::string& text) = 0;
+    // How often the window's events are served while a report runs; nullopt:
+    // never (tests that play the user's part step by step).
+    virtual std::optional<std::chrono::milliseconds> servingInterval() const = 0;
+    // Serves the window's pending events now, where this screen serves them.
+    void serveEvents();
     // Runs the modal session of a laid-out form; returns when it has ended.
     virtual void runModal(ReportForm& form) = 0;
     // A report is done with its workbook: show it to the user.
@@ -90,12 +108,18 @@ public:
     void setHourglass(bool on) override;
     bool hourglass() const override { return busy_; }
     void progress(QLabel& label, const std::string& text) override;
+    std::optional<std::chrono::milliseconds> servingInterval() const override { return std::chrono::milliseconds(25); }
     void runModal(ReportForm& form) override;
+    // Saved on another thread while the window is served: a big book takes seconds.
     void handOverWorkbook(wb::Application& app, wb::Workbook& book) override;
 
 private:
     bool busy_ = false;
 };
+
+// Releases the workbook (saved and handed over) on another thread and serves
+// the window's events until that is done; a failure is thrown here.
+void releaseServingEvents(wb::Application& app, wb::Workbook& book);
 
 // For tests: records what a report shows and never blocks.
 class HeadlessScreen : public Screen {
@@ -103,6 +127,7 @@ public:
     struct Event {
         enum Kind { Message, Error, Beep, Progress, Workbook } kind;
         std::string text;  // message or error text; "Label67=text" for progress
+        bool fault = false;  // an error the desktop shows on the crash dialog
     };
 
     using Screen::error;
@@ -112,8 +137,12 @@ public:
     void setHourglass(bool on) override { busy_ = on; }
     bool hourglass() const override { return busy_; }
     void progress(QLabel& label, const std::string& text) override;
+    std::optional<std::chrono::milliseconds> servingInterval() const override { return serveEventsEvery; }
     void runModal(ReportForm& form) override;
     void handOverWorkbook(wb::Application& app, wb::Workbook& book) override;
+
+    // Set to serve the window's events as the desktop does while a report runs.
+    std::optional<std::chrono::milliseconds> serveEventsEvery;
 
     // The user's part of a session: tick hotels, set options, press OK or Cancel.
     // Without it the session ends as if the window were closed.
@@ -125,6 +154,7 @@ public:
 
     std::vector<std::string> messages() const;  // message texts in order
     std::vector<std::string> errors() const;
+    std::vector<std::string> faults() const;  // the errors the crash dialog would show
     int beeps() const;
     void clear();
 

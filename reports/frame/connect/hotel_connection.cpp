@@ -89,8 +89,18 @@ void copyConnection(const THotelEntry& entry, const HotelStep& step) {
     MyGlobals::InProcessFolder = LocalDatabaseFolder(entry);
 }
 
+// The connection a hotel is read over, for messages.
+std::string connectionLabel(const HotelSession& session) {
+    if (!session.onTcp()) return "its database on this machine (" + MyGlobals::InProcessFolder + ")";
+    return "its \"Remote\" connection to " + session.tcp().host + ":" + std::to_string(session.tcp().port);
+}
+
 void connectSql(UnitState& unit, HotelSession& session, const THotelEntry& entry, const HotelStep& step,
                 const std::vector<sql::ClientQuery*>& queries, bool probe) {
+    const bool tcp = session.onTcp() || MyGlobals::ConnectionType == "Remote";
+    if (tcp && core::trimmed(MyGlobals::ServerIP).empty())
+        throw ConnectionFailure("Cannot reach " + hotelLabel(step.code, step.name) +
+                                ": its \"Remote\" connection has no address in the hotel list");
     session.pointAt(entry);
     for (sql::ClientQuery* q : queries) {
         q->setConnectionPool(&session.pool());
@@ -105,7 +115,8 @@ void connectSql(UnitState& unit, HotelSession& session, const THotelEntry& entry
     try {
         q.open();
     } catch (const std::exception& e) {
-        throw ConnectionFailure("Cannot read HOTELS2 of " + hotelLabel(step.code, step.name) + ": " + e.what());
+        throw ConnectionFailure("Cannot read HOTELS2 of " + hotelLabel(step.code, step.name) + " over " +
+                                connectionLabel(session) + ": " + e.what());
     }
     unit.MultiProperty = q.recordCount() >= 2;
 }

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "platform/core/files.h"
+
 #include "reports/frame/catalogue.h"
 #include "reports/frame/check_list.h"
 #include "reports/frame/hotel_grid.h"
@@ -129,6 +135,35 @@ TEST_F(Catalogue, MissingTablesAreReportedAndTheRestStillFills) {
     std::filesystem::remove(folder_ / "HOTELS.DBF");
     session("1", [](ReportForm& f) { EXPECT_EQ(f.hotelGrid().hotelCount(), 0); });
     EXPECT_EQ(screen.errors().size(), 2u);
+}
+
+TEST_F(Catalogue, ADamagedIndexIsAPlainMessageNamingItAndTheToolThatMendsIt) {
+    const std::pair<const char*, std::function<void(const std::filesystem::path&)>> damages[] = {
+        {"cut short", [](const std::filesystem::path& cdx) { std::filesystem::resize_file(cdx, 100); }},
+        {"overwritten", [](const std::filesystem::path& cdx) {
+             std::fstream f(cdx, std::ios::in | std::ios::out | std::ios::binary);
+             const std::string junk(std::filesystem::file_size(cdx), '\xff');
+             f.write(junk.data(), std::streamsize(junk.size()));
+         }},
+    };
+    for (const auto& [what, damage] : damages) {
+        SCOPED_TRACE(what);
+        screen.clear();
+        testing::writeHotelsDbf(folder_, {hotel("BOS", "1", "1", "Boston")});
+        const std::filesystem::path cdx = core::resolveNoCase(folder_, "hotels.cdx");
+        ASSERT_TRUE(std::filesystem::exists(cdx));
+        damage(cdx);
+        session("1", [](ReportForm& f) {
+            EXPECT_EQ(f.hotelGrid().hotelCount(), 0);
+            EXPECT_EQ(f.checkList("RzCheckList2")->lineCount(), 3);  // the rest of the form still fills
+        });
+        EXPECT_TRUE(screen.faults().empty()) << screen.faults().front();
+        ASSERT_EQ(screen.errors().size(), 1u);
+        for (const std::string& part : {cdx.string(), std::string("Run Tools \u203a Index Files")})
+            EXPECT_NE(screen.errors()[0].find(part), std::string::npos) << screen.errors()[0];
+        std::filesystem::remove(folder_ / "HOTELS.DBF");
+        std::filesystem::remove(cdx);
+    }
 }
 
 TEST_F(Catalogue, LongCodesAreCutInTheGridButKeptInTheHotelList) {

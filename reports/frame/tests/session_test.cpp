@@ -3,10 +3,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <stdexcept>
+#include <system_error>
 
+#include "platform/sql/errors.h"
+#include "platform/workbook/workbook.h"
+#include "platform/xbase/dbf_format.h"
 #include "reports/frame/check_list.h"
 #include "reports/frame/date_edit.h"
 #include "reports/frame/hotel_grid.h"
@@ -178,6 +185,85 @@ TEST_F(Session, AnErrorIsShownTheSessionEndsAndTheCursorComesBack) {
     screen.setHourglass(false);
     OpenReportForm("19");
     EXPECT_FALSE(screen.hourglass());
+}
+
+TEST_F(Session, TheWindowIsServedWhileAReportRunsAndItsControlsWait) {
+    screen.serveEventsEvery = std::chrono::milliseconds(0);  // as the desktop, at every chance
+    ReportForm* running = nullptr;
+    bool reading = false;
+    std::vector<std::string> labelsSeen;
+    int ticksWhileReading = 0;
+    // Posted before the run: a timer of the window, and the user pressing OK,
+    // Cancel and the close button again and again.
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (!running) return;
+        const std::string text = running->text("Label70");
+        if (!text.empty() && (labelsSeen.empty() || labelsSeen.back() != text)) labelsSeen.push_back(text);
+        ticksWhileReading += reading;
+        running->pressOk();
+        running->pressCancel();
+        running->closeWindow();
+    });
+    ticker.start();
+    std::vector<std::vector<core::Value>> rows(20000, {int64_t{1}});
+    ScopedRoutine r("TReports", "AnnualRep", [&](ReportForm& f, const std::string&) {
+        running = &f;
+        EXPECT_TRUE(f.running());
+        for (const char* own : {"BitBtn1", "BitBtn2", "CheckBox1", "RzSpinEditYear", "cxGrid1"})
+            EXPECT_FALSE(f.control(own)->isEnabled()) << own;
+        EXPECT_TRUE(f.label("Label70")->isEnabled());
+        for (const std::string& code : f.unit().SelectedLocCodes) {
+            f.setProgress("Label70", code);
+            reading = true;
+            auto table = testing::memTable({"N:int"}, rows);
+            for (table->first(); !table->eof(); table->next()) {
+            }
+            reading = false;
+        }
+        f.keepOpenAfterOk();
+    });
+    screen.user = [&](ReportForm& f) {
+        f.checkAll();
+        f.pressOk();
+        // The run is over: the controls are back, but for OK, which a kept form no longer offers.
+        EXPECT_FALSE(f.running());
+        EXPECT_TRUE(f.checkBox("CheckBox1")->isEnabled());
+        EXPECT_TRUE(f.button("BitBtn2")->isEnabled());
+        EXPECT_FALSE(f.button("BitBtn1")->isEnabled());
+        running = nullptr;
+        f.pressCancel();
+    };
+    OpenReportForm("2");
+    EXPECT_EQ(labelsSeen, reportsUnit().SelectedLocCodes);
+    EXPECT_EQ(labelsSeen.size(), 3u);
+    EXPECT_GT(ticksWhileReading, 0);
+    EXPECT_EQ(screen.sessions, 1);
+    EXPECT_TRUE(screen.errors().empty());
+}
+
+TEST(ScreenErrors, OrdinaryProblemsAreToldPlainlyAndFaultsOfTheProgramAreNot) {
+    const std::pair<std::exception_ptr, bool> cases[] = {
+        {std::make_exception_ptr(ds::DatasetError("HOTELS.DBF: cannot open")), true},
+        {std::make_exception_ptr(sql::ConnectionError("Cannot connect to 10.0.0.9:3000")), true},
+        {std::make_exception_ptr(xbase::XbaseError("hotels.cdx: the index file is corrupt")), true},
+        {std::make_exception_ptr(wb::SaveError("Cannot write Book1.xlsx")), true},
+        {std::make_exception_ptr(std::runtime_error("Cannot read the sales calls of hotel BOS")), true},
+        {std::make_exception_ptr(std::logic_error("no workbook is open")), false},
+        {std::make_exception_ptr(std::invalid_argument("TReports has no control named X")), false},
+        {std::make_exception_ptr(std::out_of_range("index 7 of 3")), false},
+        {std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again))),
+         false},
+        {std::make_exception_ptr(42), false},
+    };
+    HeadlessScreen headless;
+    for (const auto& [error, ordinary] : cases) {
+        EXPECT_EQ(isOrdinaryProblem(error), ordinary);
+        headless.error(error);
+    }
+    EXPECT_EQ(headless.errors().size(), 10u);
+    EXPECT_EQ(headless.faults().size(), 5u);
 }
 
 TEST_F(Session, EverySessionStartsFromTheDesign) {

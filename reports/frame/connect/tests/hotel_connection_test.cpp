@@ -190,6 +190,40 @@ TEST_F(HotelConnectionTest, OnlyExactRemoteMovesThePoolToTcpAndItStaysThere) {
     server.stop();
 }
 
+TEST_F(HotelConnectionTest, AnUnreachableRemoteHotelIsAPlainMessageNamingItsConnection) {
+    // A port nobody listens on.
+    int closedPort = 0;
+    {
+        sql::QueryServerOptions opts;
+        opts.root = root;
+        opts.port = 0;
+        sql::QueryServer server(opts);
+        server.start();
+        closedPort = server.port();
+        server.stop();
+    }
+    addHotel("R1", "VA1", "", "Remote", "3000", "one");
+    unit.HotelList.back()[kHotelIp] = " ";
+    addHotel("R2", "VA1", "", "Remote", std::to_string(closedPort), "one");
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"R1", {"hotel R1 (Name R1)", "\"Remote\" connection", "no address"}},
+        {"R2", {"hotel R2 (Name R2)", "\"Remote\" connection to 127.0.0.1:" + std::to_string(closedPort), "refused"}},
+    };
+    for (const auto& [code, parts] : cases) {
+        HotelSession fresh;
+        try {
+            ConnectToHotel(unit, fresh, "ConsumptionvsGoals", code);
+            ADD_FAILURE() << code << " was reached";
+        } catch (...) {
+            EXPECT_TRUE(isOrdinaryProblem(std::current_exception())) << code;
+            headless.error(std::current_exception());
+        }
+        ASSERT_FALSE(headless.errors().empty());
+        for (const auto& part : parts)
+            EXPECT_NE(headless.errors().back().find(part), std::string::npos) << part << " in " << headless.errors().back();
+    }
+}
+
 TEST_F(HotelConnectionTest, ARemoteHotelGetsTheSecretOfTheSettings) {
     va1Database("one", {"H1", "H2"});
     sql::QueryServerOptions opts;

@@ -1,0 +1,105 @@
+// How well the window is served while a long report runs: the New Groups
+// report over a generated set (20 hotels, 100,000 rows each, SQL twins), run
+// through its form as a user runs it, with the window's events served as on the
+// desktop and the workbook saved as there. A timer of the window ticks every
+// 5 ms; the longest gap between its ticks from OK to the end of the run is what
+// a user would feel as the window standing still.
+//
+//   responsiveness_bench [folder] [--hotels N] [--rows N]
+//
+// The data set is generated under the folder (default: the system's temporary
+// folder) on the first run and kept.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/core/clock.h"
+#include "platform/workbook/application.h"
+#include "reports/frame/date_edit.h"
+#include "reports/frame/openers.h"
+#include "reports/frame/report_form.h"
+#include "reports/frame/screen.h"
+#include "reports/groups/groups_routines.h"
+#include "session/my_globals.h"
+#include "tools/bench-support/arguments.h"
+#include "tools/bench-support/bench_data.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Records what the report shows, serves the window's events at the desktop's
+// interval and saves the workbook as the desktop does.
+class ServingScreen : public reports::HeadlessScreen {
+public:
+    ServingScreen() { serveEventsEvery = reports::DesktopScreen().servingInterval(); }
+    void handOverWorkbook(wb::Application& app, wb::Workbook& book) override {
+        events.push_back({Event::Workbook, {}});
+        reports::releaseServingEvents(app, book);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fs::path folder = fs::temp_directory_path() / "responsiveness-bench";
+    int hotels = 20, rows = 100'000;
+    bench::Arguments args("responsiveness_bench");
+    args.option("--hotels", hotels).option("--rows", rows).folder(folder);
+    args.parse(argc, argv);
+    const fs::path data = folder / ("set-" + std::to_string(hotels) + "x" + std::to_string(rows));
+    sample::SetOptions o;
+    o.seed = 45;
+    o.hotels = hotels;
+    o.scale = sample::Scale::fromRows(rows);
+    o.sqlTwins = true;
+    bench::prepareDataSet(data, o, std::to_string(hotels) + " hotels with " + std::to_string(rows) + " rows each");
+
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qt(argc, argv);
+    reports::registerGroupRoutines();
+    MyGlobals::DataFolder = data.string() + "/";
+    fs::create_directories(folder / "out");
+    wb::Application::shared().setOutputFolder(folder / "out");
+
+    ServingScreen screen;
+    reports::ScreenOverride installed(screen);
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<qint64> ticks;  // ms since start, OK to the end of the run
+    bool running = false;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (running) ticks.push_back(clock.elapsed());
+    });
+    ticker.start();
+    const core::Date today = core::today();
+    screen.user = [&](reports::ReportForm& f) {
+        f.checkAll();
+        f.dateEdit("RzDateTimeEdit9")->setDate(today.addDays(-365));
+        f.dateEdit("RzDateTimeEdit10")->setDate(today);
+        running = true;
+        ticks.push_back(clock.elapsed());
+        f.pressOk();
+        ticks.push_back(clock.elapsed());
+        running = false;
+    };
+    reports::OpenReportForm("9");
+
+    for (const std::string& e : screen.errors()) std::printf("error: %s\n", e.c_str());
+    int labels = 0;
+    for (const auto& e : screen.events) labels += e.kind == reports::HeadlessScreen::Event::Progress;
+    qint64 longest = 0;
+    for (size_t i = 1; i < ticks.size(); ++i) longest = std::max(longest, ticks[i] - ticks[i - 1]);
+    std::printf("New Groups over %d hotels x %d rows: %.2f s, %d progress labels, %zu timer ticks\n", hotels, rows,
+                double(ticks.back() - ticks.front()) / 1000.0, labels, ticks.size() - 2);
+    std::printf("longest gap between timer ticks: %lld ms\n", static_cast<long long>(longest));
+    return screen.errors().empty() ? 0 : 1;
+}
