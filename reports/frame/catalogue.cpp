@@ -54,8 +54,7 @@ std::unique_ptr<ds::Dataset> opened(std::unique_ptr<T> table) {
         throw failure;
     }
     const std::string cdx = core::resolveNoCase(folder.empty() ? "." : folder, "hotels.cdx").string();
-    throw xbase::XbaseError("The index file " + cdx + " is damaged (" + failure.what() +
-                            "). Run Tools \u203a Index Files to rebuild it.");
+    throw xbase::XbaseError("The index file " + cdx + " is damaged. Run Tools \u203a Index Files to rebuild it.");
 }
 
 LocalTables& tables() {

@@ -100,7 +100,7 @@ void connectSql(UnitState& unit, HotelSession& session, const THotelEntry& entry
     const bool tcp = session.onTcp() || MyGlobals::ConnectionType == "Remote";
     if (tcp && core::trimmed(MyGlobals::ServerIP).empty())
         throw ConnectionFailure("Cannot reach " + hotelLabel(step.code, step.name) +
-                                ": its \"Remote\" connection has no address in the hotel list");
+                                ": its \"Remote\" connection has no address in the hotel list.");
     session.pointAt(entry);
     for (sql::ClientQuery* q : queries) {
         q->setConnectionPool(&session.pool());
