@@ -195,9 +195,17 @@ void QueryServer::acceptLoop() {
         // queue: sockets that connect and say nothing cannot push clients out.
         // Beyond the limit the one silent longest goes.
         silent_.push_back({fd, Clock::now()});
-        if (static_cast<int>(silent_.size()) > options_.maxConnections) {
-            ::close(silent_.front().fd);
+        // One whose first bytes came since the poll is admitted, never dropped.
+        while (static_cast<int>(silent_.size()) > options_.maxConnections) {
+            const int oldest = silent_.front().fd;
             silent_.pop_front();
+            char first;
+            if (::recv(oldest, &first, 1, MSG_PEEK | MSG_DONTWAIT) == 1) {
+                admit(oldest);
+            } else {
+                ::close(oldest);
+                break;
+            }
         }
     }
 }

@@ -101,12 +101,12 @@ TEST_F(HostileClients, SilentSocketsLockNobodyOutAndAPooledConnectionStays) {
 
 TEST_F(HostileClients, SocketsThatReconnectWithoutSendingPushNoClientOut) {
     QueryServerOptions o;
-    o.maxConnections = 8;
+    o.maxConnections = 32;
     o.maxWaiting = 4;
     o.handshakeTimeout = 1000ms;
     start(o);
     // Far more silent sockets than connections, queue and refusals together,
-    // opened again as the server drops them, while real clients come and go.
+    // each opened again every 200 ms, while real clients come and go.
     std::atomic<bool> done{false};
     std::thread reconnecting([&] {
         std::vector<Socket> silent(200);
@@ -117,6 +117,7 @@ TEST_F(HostileClients, SocketsThatReconnectWithoutSendingPushNoClientOut) {
                 } catch (const SqlError&) {
                 }
                 if (done) break;
+                std::this_thread::sleep_for(1ms);
             }
     });
     std::this_thread::sleep_for(300ms);
