@@ -36,4 +36,15 @@ void heartbeatNow();
 // Whether the calling thread has a beat installed (a wait then waits in slices).
 bool hasHeartbeat();
 
+// Frees a big list element by element with beats between: freeing millions of
+// texts at once is a step of its own.
+template <class List>
+void releaseBeating(List& list) {
+    while (!list.empty()) {
+        list.pop_back();
+        heartbeat();
+    }
+    List().swap(list);
+}
+
 }  // namespace core

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/core/heartbeat.h"
 #include "platform/core/text.h"
 #include "reports/frame/schema/codes.h"
 
@@ -149,6 +150,7 @@ std::vector<uint32_t> keyRanks(const std::vector<NewGroupRow*>& rows, GroupOrder
     std::vector<uint32_t> rankOf(rows.size());
     std::string key;
     for (size_t i = 0; i < rows.size(); ++i) {
+        core::heartbeat();
         key.clear();
         appendKey(key, *rows[i], order);
         rankOf[i] = ids.try_emplace(key, static_cast<uint32_t>(ids.size())).first->second;
@@ -179,7 +181,15 @@ std::vector<NewGroupRow> orderNewGroupRows(std::vector<std::vector<NewGroupRow>>
     for (size_t i = 0; i < rows.size(); ++i) placed[start[rank[i]]++] = rows[i];
     std::vector<NewGroupRow> ordered;
     ordered.reserve(rows.size());
-    for (NewGroupRow* r : placed) ordered.push_back(std::move(*r));
+    for (NewGroupRow* r : placed) {
+        core::heartbeat();
+        ordered.push_back(std::move(*r));
+    }
+    // Let go of the emptied lists hotel by hotel, so the window is served between them.
+    for (auto& hotel : hotels) {
+        std::vector<NewGroupRow>().swap(hotel);
+        core::heartbeatNow();
+    }
     return ordered;
 }
 

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/core/heartbeat.h"
 #include "platform/core/text.h"
 #include "reports/frame/excel/excel_output.h"
 #include "reports/frame/reports_forms.h"
@@ -58,9 +59,10 @@ void runNewGroups(UnitState& unit, const NewGroupsOptions& o, wb::Application& a
     if (!datesChosen(!o.datesMissing())) return;
     if (!readsOnly(groupsStatement(unit.SqlPrefix, o, groupsCondition(o, {})), "new groups report")) return;
     Hourglass busy;
-    const std::vector<NewGroupRow> rows = gatherNewGroups(unit, o, progress);
+    std::vector<NewGroupRow> rows = gatherNewGroups(unit, o, progress);
     ExcelOutput out(app);
     writeNewGroupsSheet(out.sheet(), rows, o);
+    core::releaseBeating(rows);
     out.release();
 }
 
