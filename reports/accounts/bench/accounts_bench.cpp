@@ -4,6 +4,8 @@
 // column by its type.
 //
 //   accounts_bench [folder] [--hotels N] [--rows N]
+//   accounts_bench --set SETFOLDER [--table]   a benchmark set made already (all_reports_bench),
+//                                      each report best of three; --table prints the lines of its table
 //
 // The data folder (default: a folder under the system's temporary folder) is
 // generated on the first run and kept for the next; every hotel is an SQL
@@ -28,6 +30,7 @@
 #include "tools/bench-support/arguments.h"
 #include "tools/bench-support/bench_data.h"
 #include "tools/bench-support/plain_loop.h"
+#include "tools/bench-support/report_ways.h"
 #include "tools/bench-support/timing.h"
 #include "tools/sample-data/sample_set.h"
 
@@ -47,12 +50,13 @@ const core::Date kToday = core::Date::fromYmd(2024, 6, 30);
 }
 
 // Every hotel's statements through the plain loop.
-double loopOver(const UnitState& unit, const std::function<std::vector<std::string>(const THotelEntry&)>& statements) {
+bench::PlainLoop loopOver(const UnitState& unit,
+                          const std::function<std::vector<std::string>(const THotelEntry&)>& statements) {
     bench::PlainLoop loop;
     for (const THotelEntry& e : unit.HotelList)
         for (const std::string& s : statements(e)) loop.run(e[kHotelAliasPath], s);
     if (loop.rows == 0) std::printf("(no rows)\n");
-    return loop.seconds;
+    return loop;
 }
 
 }  // namespace
@@ -60,11 +64,14 @@ double loopOver(const UnitState& unit, const std::function<std::vector<std::stri
 int main(int argc, char** argv) {
     fs::path folder = fs::temp_directory_path() / "accounts-bench";
     int hotels = 50, rows = 100'000;
+    fs::path set;
+    bool table = false;
     bench::Arguments args("accounts_bench");
     args.option("--hotels", hotels).option("--rows", rows).folder(folder);
+    args.option("--set", set).flag("--table", table);
     args.parse(argc, argv);
-    const fs::path data = folder / ("sql-" + std::to_string(hotels) + "x" + std::to_string(rows));
-    {
+    const fs::path data = set.empty() ? folder / ("sql-" + std::to_string(hotels) + "x" + std::to_string(rows)) : set;
+    if (set.empty()) {
         sample::SetOptions o;
         o.seed = 19;
         o.hotels = hotels;
@@ -87,7 +94,6 @@ int main(int argc, char** argv) {
 
     HeadlessScreen screen;
     ScreenOverride installed(screen);
-    wb::Application app;
 
     NewAccountOptions news;
     news.accountFrom = news.trackingFrom = kToday.addDays(-3 * 365);  // every generated row
@@ -100,23 +106,25 @@ int main(int argc, char** argv) {
 
     struct Report {
         const char* name;
-        std::function<void()> run;
+        std::function<void()> gather;
+        std::function<void(wb::Application&)> run;
         std::function<std::vector<std::string>(const THotelEntry&)> statements;
     } reports[] = {
-        {"NewBusiness (all tracking)", [&] { runNewBusiness(unit, news, app); },
+        {"NewBusiness (all tracking)", [&] { gatherNewAccounts(unit, news); },
+         [&](wb::Application& app) { runNewBusiness(unit, news, app); },
          [&](const THotelEntry&) {
              return std::vector<std::string>{"Select * From Mastper", newAccountsStatement(p, news),
                                              newContactsStatement(p, news), trackingStatement(p, news)};
          }},
-        {"RebuildStats (first run)", [&] { DoRebuildStats(unit, kToday); },
+        {"RebuildStats (first run)", {}, [&](wb::Application&) { DoRebuildStats(unit, kToday); },
          [&](const THotelEntry&) {
              return std::vector<std::string>{"Select * From LOCINFO", probe, rebuildAccountStatement(p),
                                              rebuildCallStatement(p), rebuildTraceStatement(p, kToday),
                                              rebuildSalesStatement(p)};
          }},
-        {"RebuildStats (rerun)", [&] { DoRebuildStats(unit, kToday); }, {}},
-        {"KeyAccts (key and national)",
-         [&] { writeKeyAccountWorkbook(gatherKeyAccounts(unit2, keys), keys, app); },
+        {"RebuildStats (rerun)", {}, [&](wb::Application&) { DoRebuildStats(unit, kToday); }, {}},
+        {"KeyAccts (key and national)", [&] { gatherKeyAccounts(unit2, keys); },
+         [&](wb::Application& app) { writeKeyAccountWorkbook(gatherKeyAccounts(unit2, keys), keys, app); },
          [&](const THotelEntry&) {
              return std::vector<std::string>{
                  probe, keySalesStatement(p2, "Date", keys.from, keys.to, keys, ""),
@@ -125,16 +133,30 @@ int main(int argc, char** argv) {
                  p2 + " select corp_no, acct_name, keyacct, memo from account where nationalacct = 'Y'"};
          }},
     };
+    if (!set.empty()) {
+        // The rebuild runs in every round: its best is a run that finds the statistics current.
+        const fs::path out = set.parent_path() / "out";
+        fs::create_directories(out);
+        for (const Report& r : reports) {
+            if (!r.statements) continue;
+            const std::string name = r.gather ? r.name : "RebuildStats";
+            const bench::ReportWays ways{name, r.gather, r.run, [&] { return loopOver(unit, r.statements).rows; }};
+            const bench::TableRow row = bench::measure(ways, screen, out);
+            if (table) bench::printTableRow(row);
+        }
+        return 0;
+    }
+    wb::Application app;
     std::printf("%zu hotels (SQL form), %d SALES rows each\n", unit.SelectedLocCodes.size(), rows);
     std::printf("%-30s %10s %14s %8s\n", "report", "report s", "sqlite loop s", "ratio");
     double loop = 0;
     for (const Report& r : reports) {
         const auto start = Clock::now();
-        r.run();
+        r.run(app);
         const double report = secondsSince(start);
         for (const auto& e : screen.events)
             if (e.kind == HeadlessScreen::Event::Error) fail(std::string(r.name) + " failed: " + e.text);
-        if (r.statements) loop = loopOver(unit, r.statements);
+        if (r.statements) loop = loopOver(unit, r.statements).seconds;
         std::printf("%-30s %10.3f %14.3f %7.2fx\n", r.name, report, loop, report / loop);
     }
     return 0;

@@ -6,6 +6,9 @@
 //   annual_bench [folder] [--hotels N] [--nights N] [--forms sql|xbase]
 //                [--report annual|consumption] [--year YYYY] [--separate] [--by-name]
 //   annual_bench --data DATAFOLDER      an existing data folder (the demo's, say)
+//   annual_bench --set SETFOLDER [--table]   both reports on a benchmark set made already
+//                                       (all_reports_bench), each best of three; --table prints
+//                                       the lines of its table
 //
 // The data folder (default: a folder under the system's temporary folder) is
 // generated on the first run and kept. The year defaults to the one holding
@@ -33,6 +36,7 @@
 #include "tools/bench-support/arguments.h"
 #include "tools/bench-support/bench_data.h"
 #include "tools/bench-support/plain_loop.h"
+#include "tools/bench-support/report_ways.h"
 #include "tools/bench-support/timing.h"
 #include "tools/sample-data/sample_set.h"
 
@@ -89,6 +93,49 @@ int busiestYear(const UnitState& unit) {
     return best;
 }
 
+// The annual and consumption reports on a benchmark set, measured for the table.
+int runOnSet(const fs::path& set, bool table) {
+    core::FixedClock clock(kToday);
+    UnitState& unit = reportsUnit();
+    unit.SqlPrefix = kReportsSqlPrefix;
+    bench::selectAllHotels(unit, set);
+    const int year = busiestYear(unit);
+    HeadlessScreen screen;
+    ScreenOverride installed(screen);
+    const fs::path out = set.parent_path() / "out";
+    fs::create_directories(out);
+    AnnualOptions annual;
+    annual.year = year;
+    ConsumptionOptions consumption;
+    consumption.year = year;
+    auto loopRows = [&](const char* report) {
+        int64_t rows = 0;
+        plainLoop(unit, report, year, rows);
+        return rows;
+    };
+    std::optional<AnnualData> annualData;
+    std::optional<ConsumptionTable> consumptionTable;
+    const bench::ReportWays reports[] = {
+        {"AnnualRep (busiest year)", [&] { annualData = gatherAnnual(unit, annual); }, {},
+         [&] { return loopRows("annual"); },
+         [&](wb::Application& app) {
+             ExcelOutput sheet(app);
+             writeAnnualSheet(sheet.sheet(), *annualData, annual);
+         }},
+        {"ConsumptionvsGoals (busiest year)", [&] { consumptionTable = gatherConsumption(unit, consumption); }, {},
+         [&] { return loopRows("consumption"); },
+         [&](wb::Application& app) {
+             ExcelOutput sheet(app);
+             writeConsumptionSheet(sheet.sheet(), *consumptionTable, consumption);
+         }},
+    };
+    for (const bench::ReportWays& ways : reports) {
+        const bench::TableRow row = bench::measure(ways, screen, out);
+        if (table) bench::printTableRow(row);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,10 +143,13 @@ int main(int argc, char** argv) {
     int hotels = 50, nights = 10'000, year = 0;
     std::string forms = "sql", report = "annual";
     fs::path given;
-    bool separate = false, byName = false;
+    bool separate = false, byName = false, table = false;
+    fs::path set;
     bench::Arguments args("annual_bench");
     args.option("--hotels", hotels).option("--nights", nights).option("--forms", forms).option("--report", report).option("--year", year).option("--data", given).flag("--separate", separate).flag("--by-name", byName).folder(folder);
+    args.option("--set", set).flag("--table", table);
     args.parse(argc, argv);
+    if (!set.empty()) return runOnSet(set, table);
     args.requireOneOf("--forms", forms, {"sql", "xbase"});
     args.requireOneOf("--report", report, {"annual", "consumption"});
     if (!given.empty()) folder = given.parent_path();

@@ -7,6 +7,8 @@
 //
 //   calls_bench [folder] [--hotels N] [--calls N] [--forms sql|xbase]
 //   calls_bench --data DATAFOLDER      an existing data folder (the demo's, say)
+//   calls_bench --set SETFOLDER [--table]   a benchmark set made already (all_reports_bench);
+//                                      --table prints the lines of its table
 //
 // The data folder (default: a folder under the system's temporary folder) is
 // generated on the first run and kept for the next. The workbook is saved in
@@ -30,6 +32,7 @@
 #include "tools/bench-support/arguments.h"
 #include "tools/bench-support/bench_data.h"
 #include "tools/bench-support/plain_loop.h"
+#include "tools/bench-support/report_ways.h"
 #include "tools/bench-support/timing.h"
 
 namespace {
@@ -69,16 +72,50 @@ double plainLoop(const UnitState& unit, DateRange range, int64_t& rows) {
     return loop.seconds;
 }
 
+// CallStats5 on a benchmark set, measured for the table.
+int runOnSet(const fs::path& set, bool table) {
+    UnitState& unit = reportsUnit();
+    unit.SqlPrefix = kReportsSqlPrefix;
+    bench::selectAllHotels(unit, set, true);
+    calls::CallStatsOptions options;
+    options.from = kToday.addDays(-729);
+    options.to = kToday;
+    HeadlessScreen screen;
+    ScreenOverride installed(screen);
+    const fs::path out = set.parent_path() / "out";
+    fs::create_directories(out);
+    calls::CallStatsResult result;
+    const bench::ReportWays ways{
+        "CallStats5 (two years)",
+        [&] { result = calls::gatherCallStats(unit, options, calls::kAllCalls, "CallStats5"); },
+        {},
+        [&] {
+            int64_t rows = 0;
+            plainLoop(unit, options.range(), rows);
+            return rows;
+        },
+        [&](wb::Application& app) {
+            ExcelOutput sheet(app);
+            calls::writeCallStatsSheet(sheet.sheet(), result, options, unit);
+        }};
+    const bench::TableRow row = bench::measure(ways, screen, out);
+    if (table) bench::printTableRow(row);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     fs::path folder = fs::temp_directory_path() / "calls-bench";
     int hotels = 50, calls = 100'000;
     std::string forms = "sql";
-    fs::path given;
+    fs::path given, set;
+    bool table = false;
     bench::Arguments args("calls_bench");
     args.option("--hotels", hotels).option("--calls", calls).option("--forms", forms).option("--data", given).folder(folder);
+    args.option("--set", set).flag("--table", table);
     args.parse(argc, argv);
+    if (!set.empty()) return runOnSet(set, table);
     args.requireOneOf("--forms", forms, {"sql", "xbase"});
     if (!given.empty()) folder = given.parent_path();
     const fs::path data =

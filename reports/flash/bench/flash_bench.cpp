@@ -4,6 +4,8 @@
 // files, reading every column by its type.
 //
 //   flash_bench [folder] [--hotels N] [--rows N] [--forms sql|xbase]
+//   flash_bench --set SETFOLDER [--table]   FlashRep1 on a benchmark set made already
+//                                      (all_reports_bench); --table prints the lines of its table
 //
 // The data folder (default: a folder under the system's temporary folder) is
 // generated on the first run and kept for the next: N calls, room nights and
@@ -26,6 +28,7 @@
 #include "tools/bench-support/arguments.h"
 #include "tools/bench-support/bench_data.h"
 #include "tools/bench-support/plain_loop.h"
+#include "tools/bench-support/report_ways.h"
 #include "tools/bench-support/timing.h"
 #include "tools/sample-data/sample_set.h"
 
@@ -86,24 +89,9 @@ double sqliteLoop(const UnitState& unit, const FlashOptions& o, const FlashPerio
     return loop.seconds;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    fs::path folder = fs::temp_directory_path() / "flash-bench";
-    int hotels = 50, rows = 100'000;
-    std::string forms = "sql";
-    bench::Arguments args("flash_bench");
-    args.option("--hotels", hotels).option("--rows", rows).option("--forms", forms).folder(folder);
-    args.parse(argc, argv);
-    args.requireOneOf("--forms", forms, {"sql", "xbase"});
-    const bool sqlForm = forms == "sql";
-    const fs::path data = folder / (forms + "-" + std::to_string(hotels) + "x" + std::to_string(rows));
-    generate(data, hotels, rows, sqlForm ? sample::FormsMode::Sql : sample::FormsMode::Xbase);
-
-    UnitState& unit = reportsUnit();
-    unit.SqlPrefix = kReportsSqlPrefix;
-    bench::selectAllHotels(unit, data, true);
-    FlashOptions o;  // two years up to the generator's today, every status
+// Two years up to the generator's today, every status, transient and catering.
+FlashOptions twoYears() {
+    FlashOptions o;
     o.beginMonth = "07";
     o.beginYear = 2022;
     o.endMonth = "06";
@@ -111,9 +99,59 @@ int main(int argc, char** argv) {
     o.status = {true, true, true};
     o.transient = true;
     o.catering = true;
+    return o;
+}
+
+FlashSheetOptions sheetOptions(const FlashOptions& o, bool sqlForm = true) {
+    return {o.status, o.catering, sqlForm && o.transient, o.hidePoints, o.removeFormatting, o.callTotalsHeadingOff};
+}
+
+// FlashRep1 on a benchmark set, measured for the table.
+int measureOnSet(UnitState& unit, const FlashOptions& o, HeadlessScreen& screen, const fs::path& set, bool table) {
+    const fs::path out = set.parent_path() / "out";
+    fs::create_directories(out);
+    FlashResult result;
+    const bench::ReportWays ways{"FlashRep1 (two years)", [&] { result = gatherFlashRep1(unit, o); }, {},
+                                 [&] {
+                                     int64_t rows = 0;
+                                     sqliteLoop(unit, o, result.period, rows);
+                                     return rows;
+                                 },
+                                 [&](wb::Application& app) {
+                                     ExcelOutput output(app);
+                                     writeFlashSheet(output, result.grid, result.period, sheetOptions(o),
+                                                     kFlashRep1Style);
+                                 }};
+    const bench::TableRow row = bench::measure(ways, screen, out);
+    if (table) bench::printTableRow(row);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fs::path folder = fs::temp_directory_path() / "flash-bench";
+    int hotels = 50, rows = 100'000;
+    std::string forms = "sql";
+    fs::path set;
+    bool table = false;
+    bench::Arguments args("flash_bench");
+    args.option("--hotels", hotels).option("--rows", rows).option("--forms", forms).folder(folder);
+    args.option("--set", set).flag("--table", table);
+    args.parse(argc, argv);
+    args.requireOneOf("--forms", forms, {"sql", "xbase"});
+    const bool sqlForm = forms == "sql" || !set.empty();
+    const fs::path data = set.empty() ? folder / (forms + "-" + std::to_string(hotels) + "x" + std::to_string(rows)) : set;
+    if (set.empty()) generate(data, hotels, rows, sqlForm ? sample::FormsMode::Sql : sample::FormsMode::Xbase);
+
+    UnitState& unit = reportsUnit();
+    unit.SqlPrefix = kReportsSqlPrefix;
+    bench::selectAllHotels(unit, data, true);
+    const FlashOptions o = twoYears();
 
     HeadlessScreen screen;
     ScreenOverride installed(screen);
+    if (!set.empty()) return measureOnSet(unit, o, screen, set, table);
     wb::Application app;
     const fs::path out = folder / "out";
     fs::create_directories(out);
@@ -122,9 +160,7 @@ int main(int argc, char** argv) {
     const double gathered = secondsSince(start);
     const auto sheetStart = Clock::now();
     ExcelOutput output(app);
-    FlashSheetOptions so{o.status, o.catering, sqlForm && o.transient, o.hidePoints, o.removeFormatting,
-                         o.callTotalsHeadingOff};
-    writeFlashSheet(output, result.grid, result.period, so, sqlForm ? kFlashRep1Style : kFlashRep2Style);
+    writeFlashSheet(output, result.grid, result.period, sheetOptions(o, sqlForm), sqlForm ? kFlashRep1Style : kFlashRep2Style);
     const double written = secondsSince(sheetStart);
     const auto saveStart = Clock::now();
     const fs::path book = out / (sqlForm ? "FlashRep1.xlsx" : "FlashRep2.xlsx");

@@ -4,6 +4,8 @@
 // files, reading every column by its type.
 //
 //   wow_bench [folder] [--hotels N] [--rows N]
+//   wow_bench --set SETFOLDER [--table]   a benchmark set made already (all_reports_bench);
+//                                      --table prints the lines of its table
 //
 // The data folder (default: a folder under the system's temporary folder) is
 // generated on the first run and kept for the next; every hotel is an SQL
@@ -23,6 +25,7 @@
 #include "tools/bench-support/arguments.h"
 #include "tools/bench-support/bench_data.h"
 #include "tools/bench-support/plain_loop.h"
+#include "tools/bench-support/report_ways.h"
 #include "tools/bench-support/timing.h"
 
 namespace {
@@ -52,15 +55,48 @@ std::vector<std::string> statementsOf(const std::string& prefix, const WowOption
             keySalesStatement(prefix, p, true, o.keyHotel, hotel)};
 }
 
+// This year to the generator's today, every call type, key accounts ticked.
+WowOptions thisYear(const UnitState& unit) {
+    WowOptions o;
+    for (const std::string& code : unit.SelectedCallCodes) o.callCodes.push_back(core::trimmed(code));
+    o.from = core::Date::fromYmd(kToday.year(), 1, 1);
+    o.to = kToday;
+    o.keyAccounts = true;
+    return o;
+}
+
+int64_t loopRows(const UnitState& unit, const WowOptions& o) {
+    bench::PlainLoop loop;
+    loop.runHotels(unit, [&](const std::string& code, bool multi) {
+        return statementsOf(unit.SqlPrefix, o, multi ? code : std::string());
+    });
+    return loop.rows;
+}
+
+// DERO_Wow on a benchmark set, measured for the table.
+int measureOnSet(UnitState& unit, const WowOptions& o, HeadlessScreen& screen, const fs::path& set, bool table) {
+    const fs::path out = set.parent_path() / "out";
+    fs::create_directories(out);
+    const bench::ReportWays ways{"DERO_Wow (key accounts)", [&] { gatherWow(unit, o); },
+                                 [&](wb::Application& app) { runDeroWow(unit, o, app); },
+                                 [&] { return loopRows(unit, o); }};
+    const bench::TableRow row = bench::measure(ways, screen, out);
+    if (table) bench::printTableRow(row);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     fs::path folder = fs::temp_directory_path() / "wow-bench";
     int hotels = 50, rows = 100'000;
+    fs::path set;
+    bool table = false;
     bench::Arguments args("wow_bench");
     args.option("--hotels", hotels).option("--rows", rows).folder(folder);
+    args.option("--set", set).flag("--table", table);
     args.parse(argc, argv);
-    const fs::path data = folder / ("sql-" + std::to_string(hotels) + "x" + std::to_string(rows));
+    const fs::path data = set.empty() ? folder / ("sql-" + std::to_string(hotels) + "x" + std::to_string(rows)) : set;
     sample::SetOptions generated;
     generated.seed = 23;
     generated.hotels = hotels;
@@ -68,20 +104,18 @@ int main(int argc, char** argv) {
     generated.scale.accounts = 400;
     generated.today = kToday;
     generated.forms = sample::FormsMode::Sql;
-    bench::prepareDataSet(data, generated,
+    if (set.empty())
+        bench::prepareDataSet(data, generated,
                           std::to_string(hotels) + " hotels with " + std::to_string(rows) + " rows per table");
 
     UnitState& unit = reports2Unit();
     unit.SqlPrefix = kReports2SqlPrefix;
     bench::selectAllHotels(unit, data, true);
-    WowOptions o;
-    for (const std::string& code : unit.SelectedCallCodes) o.callCodes.push_back(core::trimmed(code));
-    o.from = core::Date::fromYmd(kToday.year(), 1, 1);
-    o.to = kToday;
-    o.keyAccounts = true;
+    const WowOptions o = thisYear(unit);
 
     HeadlessScreen screen;
     ScreenOverride installed(screen);
+    if (!set.empty()) return measureOnSet(unit, o, screen, set, table);
     wb::Application app;
     const auto start = bench::Clock::now();
     runDeroWow(unit, o, app);

@@ -8,14 +8,16 @@
 // and each one's best time counts.
 //
 //   groups_bench [folder] [--hotels N] [--nights N]
-//   groups_bench --set SETFOLDER [--table]   a benchmark set made already (all_reports_bench);
-//                                            --table prints the lines of its table
+//   groups_bench --set SETFOLDER [--nights N] [--table]   a benchmark set made already
+//                                      (all_reports_bench) with N room nights a hotel;
+//                                      --table prints the lines of its table
 //   groups_bench --data DATAFOLDER     the reports on an existing data folder (the
 //                                      demo's, say); the workbooks land in DATAFOLDER/../out
 //
 // The data folder (default: under the system's temporary folder) is generated
 // on the first run and kept: every hotel keeps xBase tables and an SQL twin.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "platform/core/clock.h"
+#include "platform/core/text.h"
 #include "platform/workbook/workbook.h"
 #include "platform/xbase/table.h"
 #include "reports/frame/catalogue.h"
@@ -122,8 +125,7 @@ int runOnDataFolder(const fs::path& data) {
 
 // New groups: definites booked or turned definite over a year. On a set with
 // more room nights a shorter range keeps the list near 150,000 groups.
-bench::TableRow newGroupsRow(UnitState& unit, wb::Application& app, HeadlessScreen& screen, const fs::path& out,
-                             int bookedDays) {
+bench::TableRow newGroupsRow(UnitState& unit, HeadlessScreen& screen, const fs::path& out, int bookedDays) {
     NewGroupsOptions groups;
     groups.bookedFrom = kToday.addDays(-bookedDays);
     groups.bookedTo = kToday;
@@ -136,16 +138,17 @@ bench::TableRow newGroupsRow(UnitState& unit, wb::Application& app, HeadlessScre
             std::vector<NewGroupRow> rows = gatherNewGroups(unit, groups);
             const bench::Lap gathered = clock.lap();
             {
+                wb::Application app;  // its workbook goes with it
                 ExcelOutput sheet(app);
                 writeNewGroupsSheet(sheet.sheet(), rows, groups);
                 sheet.workbook().saveAs(out / "new-groups.xlsx");
             }
-            gathering.keep(gathered);
             whole.keep(clock.lap());
+            screen.clear();
+            gathering.keep(gathered);
             listed = rows.size();
             for (const auto& e : screen.events)
                 if (e.kind == HeadlessScreen::Event::Error) fail("NewGroups failed: " + e.text);
-            screen.clear();
             const bench::Stopwatch bareClock;
             bareCells = groups_bench::writeBareGroupList(rows, out / "new-groups-bare.xlsx");
             bare.keep(bareClock.lap());
@@ -178,14 +181,24 @@ bench::TableRow newGroupsRow(UnitState& unit, wb::Application& app, HeadlessScre
     return {"NewGroups", rowsRead, gathering.lap(), loop.lap(), whole.lap(), yard, "loop + bare writer"};
 }
 
+// Whether the first hotel's folder holds its xBase tables.
+bool hasXbaseTables(const UnitState& unit) {
+    if (unit.HotelList.empty() || unit.HotelList.front().dataPath().empty()) return false;
+    std::error_code ec;
+    for (const auto& f : fs::directory_iterator(unit.HotelList.front().dataPath(), ec))
+        if (core::equalsNoCase(f.path().filename().string(), "DAILYRM.DBF")) return true;
+    return false;
+}
+
 // Variance with the rebuild: the calendar of every hotel, a year of dates.
-bench::TableRow allotmentRow(UnitState& unit, wb::Application& app, HeadlessScreen& screen) {
+bench::TableRow allotmentRow(UnitState& unit, HeadlessScreen& screen) {
     VarianceOptions variance;
     variance.from = kToday;
     variance.to = kToday.addDays(364);
     bench::Best report, loop;
     int64_t records = 0;
     for (int round = 0; round < bench::kRounds; ++round) {
+        wb::Application app;
         const bench::Stopwatch clock;
         runCheckAllotment(unit, variance, app);
         report.keep(clock.lap());
@@ -240,12 +253,14 @@ int main(int argc, char** argv) {
 
     HeadlessScreen screen;
     ScreenOverride installed(screen);
-    wb::Application app;
     std::printf("%zu hotels\n", unit.SelectedLocCodes.size());
-    // The benchmark set holds five times the room nights of this one's own folder.
-    const bench::TableRow rows[] = {newGroupsRow(unit, app, screen, out, set.empty() ? 365 : 73),
-                                    allotmentRow(unit, app, screen)};
-    if (table)
-        for (const bench::TableRow& r : rows) bench::printTableRow(r);
+    // A year of bookings at 20,000 room nights a hotel; a set with more nights
+    // gets a shorter range, for a list of the same length.
+    const bench::TableRow groups = newGroupsRow(unit, screen, out, std::clamp(365 * 20'000 / std::max(nights, 1), 1, 365));
+    if (table) bench::printTableRow(groups);
+    // The variance report reads xBase folders only; a set of SQL hotels has none.
+    if (!hasXbaseTables(unit)) return 0;
+    const bench::TableRow variance = allotmentRow(unit, screen);
+    if (table) bench::printTableRow(variance);
     return 0;
 }

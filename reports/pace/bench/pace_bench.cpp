@@ -12,6 +12,9 @@
 //   --report 6   RoomPace6 with a new-business range (SQL form only); compared
 //                with the plain loop
 //
+//   pace_bench --set SETFOLDER [--table]   reports 2, 5 and 6 on a benchmark set made already
+//                (all_reports_bench), each best of three; --table prints the lines of its table
+//
 // The data folder (default: under the system's temporary folder) is generated on
 // the first run and kept for the next; the workbook is saved in its "out" folder.
 
@@ -19,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +37,7 @@
 #include "tools/bench-support/arguments.h"
 #include "tools/bench-support/bench_data.h"
 #include "tools/bench-support/plain_loop.h"
+#include "tools/bench-support/report_ways.h"
 #include "tools/bench-support/timing.h"
 #include "tools/sample-data/sample_set.h"
 
@@ -68,15 +73,104 @@ struct Sent {
     std::string code, statement;
 };
 
+const core::Date kNewFrom = core::Date::fromYmd(kYear, 1, 1), kNewTo = core::Date::fromYmd(kYear, 6, 30);
+
+RoomPaceOptions roomPaceOptions() {
+    RoomPaceOptions o;
+    o.monthText = "01";
+    o.startPeriod = 1;
+    o.year = kYear;
+    o.newFrom = kNewFrom;
+    o.newTo = kNewTo;
+    return o;
+}
+
+TwelveMonthOptions twelveMonthOptions() {
+    TwelveMonthOptions o;
+    o.beginMonthText = o.paceMonthText = "06";
+    o.beginMonth = o.paceMonth = 6;
+    o.year = o.paceYear = kYear;
+    o.lastYearActuals = true;
+    o.newFrom = kNewFrom;
+    o.newTo = kNewTo;
+    return o;
+}
+
+RoomPace6Options roomPace6Options() {
+    RoomPace6Options o;
+    o.beginMonthText = "06";
+    o.beginMonth = 6;
+    o.year = kYear;
+    o.newFrom = kNewFrom;
+    o.newTo = kNewTo;
+    return o;
+}
+
+// The statements a report sent, each hotel's after the connection's probe, through the plain loop.
+bench::PlainLoop replay(const UnitState& unit, const std::vector<Sent>& sent) {
+    bench::PlainLoop loop;
+    std::string hotel;
+    for (const Sent& s : sent) {
+        const fs::path db = (*unit.findHotel(s.code))[kHotelAliasPath];
+        if (s.code != hotel) loop.run(db, "Select * From Hotels2 Order by LOCCODE");
+        hotel = s.code;
+        loop.run(db, s.statement);
+    }
+    return loop;
+}
+
+// Reports 2, 5 and 6 on a benchmark set, measured for the table.
+int runOnSet(const fs::path& set, bool table) {
+    UnitState& unit = reportsUnit();
+    unit.SqlPrefix = kReportsSqlPrefix;
+    bench::selectAllHotels(unit, set);
+    HeadlessScreen screen;
+    ScreenOverride installed(screen);
+    core::FixedClock clock(kToday);
+    const fs::path out = set.parent_path() / "out";
+    fs::create_directories(out);
+    std::vector<Sent> sent;
+    const SendLog log = [&](const std::string& code, const std::string& st) { sent.push_back({code, st}); };
+    const RoomPaceOptions pace2 = roomPaceOptions();
+    const TwelveMonthOptions pace5 = twelveMonthOptions();
+    const RoomPace6Options pace6 = roomPace6Options();
+    std::optional<PaceRun> run;
+    auto loop = [&] { return replay(unit, sent).rows; };
+    auto write = [&](const PaceSheet& sheet) {
+        return [&, sheet](wb::Application& app) {
+            ExcelOutput output(app);
+            writePaceSheet(output.sheet(), sheet, run->hotels, &run->company);
+        };
+    };
+    constexpr RoomPaceKind kind = RoomPaceKind::WithNewBusiness;
+    const bench::ReportWays reports[] = {
+        {"RoomPace2 (with new business)", [&] { sent.clear(), run = gatherRoomPace(unit, pace2, kind, {}, log); }, {},
+         loop, [&](wb::Application& app) { write(roomPaceSheet(pace2, kind, *run))(app); }},
+        {"RoomPace5 (twelve months)", [&] { sent.clear(), run = gatherTwelveMonthPace(unit, pace5, {}, log); }, {},
+         loop, write(twelveMonthSheet(pace5))},
+        {"RoomPace6 (24 months)", [&] { sent.clear(), run = gatherRoomPace6(unit, pace6, {}, log); }, {}, loop,
+         write(roomPace6Sheet(pace6))},
+    };
+    for (const bench::ReportWays& ways : reports) {
+        const bench::TableRow row = bench::measure(ways, screen, out);
+        if (table) bench::printTableRow(row);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     fs::path folder = fs::temp_directory_path() / "pace-bench";
     int hotels = 50, rows = 5000, report = 2;
     std::string forms = "sql";
+    fs::path set;
+    bool table = false;
     bench::Arguments args("pace_bench");
     args.option("--hotels", hotels).option("--rows", rows).option("--report", report).option("--forms", forms).folder(folder);
+    args.option("--set", set).flag("--table", table);
     args.parse(argc, argv);
+    if (!set.empty()) return runOnSet(set, table);
     if (report != 2 && report != 4 && report != 5 && report != 6) fail("--report takes 2, 4, 5 or 6");
     args.requireOneOf("--forms", forms, {"sql", "xbase"});
     if (report == 2) forms = "sql";
@@ -101,36 +195,19 @@ int main(int argc, char** argv) {
 
     std::vector<Sent> sent;
     const SendLog log = [&](const std::string& code, const std::string& st) { sent.push_back({code, st}); };
-    const core::Date newFrom = core::Date::fromYmd(kYear, 1, 1), newTo = core::Date::fromYmd(kYear, 6, 30);
     const auto start = Clock::now();
     PaceRun run(PaceShape::calendar12());
     PaceSheet sheet;
     if (report == 2) {
-        RoomPaceOptions o;
-        o.monthText = "01";
-        o.startPeriod = 1;
-        o.year = kYear;
-        o.newFrom = newFrom;
-        o.newTo = newTo;
+        const RoomPaceOptions o = roomPaceOptions();
         run = gatherRoomPace(unit, o, RoomPaceKind::WithNewBusiness, {}, log);
         sheet = roomPaceSheet(o, RoomPaceKind::WithNewBusiness, run);
     } else if (report == 5) {
-        TwelveMonthOptions o;
-        o.beginMonthText = o.paceMonthText = "06";
-        o.beginMonth = o.paceMonth = 6;
-        o.year = o.paceYear = kYear;
-        o.lastYearActuals = true;
-        o.newFrom = newFrom;
-        o.newTo = newTo;
+        const TwelveMonthOptions o = twelveMonthOptions();
         run = gatherTwelveMonthPace(unit, o, {}, log);
         sheet = twelveMonthSheet(o);
     } else if (report == 6) {
-        RoomPace6Options o;
-        o.beginMonthText = "06";
-        o.beginMonth = 6;
-        o.year = kYear;
-        o.newFrom = newFrom;
-        o.newTo = newTo;
+        const RoomPace6Options o = roomPace6Options();
         run = gatherRoomPace6(unit, o, {}, log);
         sheet = roomPace6Sheet(o);
     } else {
@@ -139,8 +216,8 @@ int main(int argc, char** argv) {
         o.beginMonth = 6;
         o.year = kYear;
         o.cutoff = core::Date::fromYmd(kYear, 6, 15);
-        o.newFrom = newFrom;
-        o.newTo = newTo;
+        o.newFrom = kNewFrom;
+        o.newTo = kNewTo;
         run = gatherMonthToDatePace(unit, o);
         sheet = monthToDateSheet(o);
     }
@@ -162,14 +239,7 @@ int main(int argc, char** argv) {
                 gathered, written, saved);
     std::printf("workbook                        %s\n", book.string().c_str());
     if (forms == "sql") {
-        bench::PlainLoop loop;
-        std::string hotel;
-        for (const Sent& s : sent) {
-            const fs::path db = (*unit.findHotel(s.code))[kHotelAliasPath];
-            if (s.code != hotel) loop.run(db, "Select * From Hotels2 Order by LOCCODE");  // the connection's probe
-            hotel = s.code;
-            loop.run(db, s.statement);
-        }
+        const bench::PlainLoop loop = replay(unit, sent);
         const double plain = loop.seconds;
         std::printf("plain sqlite3_step loop         %8.3f s  (the same %zu SELECTs on the same files, %lld rows)\n",
                     plain, sent.size(), static_cast<long long>(loop.rows));

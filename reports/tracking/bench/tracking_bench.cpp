@@ -4,6 +4,8 @@
 // column by its type.
 //
 //   tracking_bench [folder] [--hotels N] [--rows N]
+//   tracking_bench --set SETFOLDER [--table]   a benchmark set made already (all_reports_bench),
+//                                      each report best of three; --table prints the lines of its table
 //
 // The data folder (default: a folder under the system's temporary folder) is
 // generated on the first run and kept for the next; every hotel is an SQL
@@ -29,6 +31,7 @@
 #include "tools/bench-support/arguments.h"
 #include "tools/bench-support/bench_data.h"
 #include "tools/bench-support/plain_loop.h"
+#include "tools/bench-support/report_ways.h"
 #include "tools/bench-support/timing.h"
 #include "tools/sample-data/sample_set.h"
 
@@ -62,10 +65,10 @@ void generate(const fs::path& folder, int hotels, int rows) {
 
 using HotelStatements = bench::PlainLoop::HotelStatements;
 
-double loopOver(UnitState& unit, const HotelStatements& statementsOf) {
+bench::PlainLoop loopOver(UnitState& unit, const HotelStatements& statementsOf) {
     bench::PlainLoop loop;
     loop.runHotels(unit, statementsOf);
-    return loop.seconds;
+    return loop;
 }
 
 }  // namespace
@@ -73,11 +76,14 @@ double loopOver(UnitState& unit, const HotelStatements& statementsOf) {
 int main(int argc, char** argv) {
     fs::path folder = fs::temp_directory_path() / "tracking-bench";
     int hotels = 50, rows = 100'000;
+    fs::path set;
+    bool table = false;
     bench::Arguments args("tracking_bench");
     args.option("--hotels", hotels).option("--rows", rows).folder(folder);
+    args.option("--set", set).flag("--table", table);
     args.parse(argc, argv);
-    const fs::path data = folder / ("sql-" + std::to_string(hotels) + "x" + std::to_string(rows));
-    generate(data, hotels, rows);
+    const fs::path data = set.empty() ? folder / ("sql-" + std::to_string(hotels) + "x" + std::to_string(rows)) : set;
+    if (set.empty()) generate(data, hotels, rows);
 
     UnitState& unit = reportsUnit();
     unit.SqlPrefix = kReportsSqlPrefix;
@@ -90,54 +96,70 @@ int main(int argc, char** argv) {
 
     HeadlessScreen screen;
     ScreenOverride installed(screen);
-    wb::Application app;
     ds::MemTable rankTable;
     const std::string prefix = unit.SqlPrefix;
     const std::string sales = salesSqlCondition(o), nights = groupNightsCondition(o);
     struct Report {
         const char* name;
-        std::function<void()> run;
+        std::function<void()> gather;
+        std::function<void(wb::Application&)> run;
         HotelStatements statements;
     } reports[] = {
-        {"TrackingRep (with group actuals)", [&] { runTrackingRep(unit, o, app); },
+        {"TrackingRep (with group actuals)", [&] { gatherByHotel(unit, o); },
+         [&](wb::Application& app) { runTrackingRep(unit, o, app); },
          [&](const std::string& code, bool multi) {
              return std::vector<std::string>{hotelSalesStatement(prefix, hotelCondition(sales, multi, code)),
                                              groupNightsStatement(prefix, hotelCondition(nights, multi, code))};
          }},
-        {"TrackingRep2 (by sales person)", [&] { runTrackingRep2(unit, o, app); },
+        {"TrackingRep2 (by sales person)", [&] { gatherBySalesPerson(unit, o); },
+         [&](wb::Application& app) { runTrackingRep2(unit, o, app); },
          [&](const std::string& code, bool multi) {
              const std::string where = hotelCondition(sales, multi, code);
              return std::vector<std::string>{kMastPerStatement, keyedSalesStatement(prefix, where)};
          }},
-        {"TrackingRep3 (top accounts)", [&] { runTrackingRep3(unit, o, kAllAccounts, rankTable, app); },
+        {"TrackingRep3 (top accounts)", [&] { gatherTopAccounts(unit, o, {}); },
+         [&](wb::Application& app) { runTrackingRep3(unit, o, kAllAccounts, rankTable, app); },
          [&](const std::string& code, bool multi) {
              const std::string where = hotelCondition(sales, multi, code);
              return std::vector<std::string>{kLocInfoStatement, prefix + kTopAccountsStatement,
                                              keyedSalesStatement(prefix, where)};
          }},
-        {"TrackingRep4 (all properties)", [&] { runTrackingRep4(unit, o, app); },
+        {"TrackingRep4 (all properties)", [&] { gatherAllProperties(unit, o, {}); },
+         [&](wb::Application& app) { runTrackingRep4(unit, o, app); },
          [&](const std::string& code, bool multi) {
              const std::string where = hotelCondition(sales, multi, code);
              return std::vector<std::string>{kLocInfoStatement, prefix + kAllPropertiesStatement,
                                              keyedSalesStatement(prefix, where)};
          }},
-        {"TrackingRep5 (with rates)", [&] { runTrackingRep5(unit, o, app); },
+        {"TrackingRep5 (with rates)", [&] { gatherAccountRates(unit, o, {}); },
+         [&](wb::Application& app) { runTrackingRep5(unit, o, app); },
          [&](const std::string& code, bool multi) {
              const std::string where = hotelCondition(sales, multi, code);
              return std::vector<std::string>{kLocInfoStatement, prefix + rateAccountsStatement(o),
                                              rateSalesStatement(prefix, where)};
          }},
     };
+    if (!set.empty()) {
+        const fs::path out = set.parent_path() / "out";
+        fs::create_directories(out);
+        for (const Report& r : reports) {
+            const bench::ReportWays ways{r.name, r.gather, r.run, [&] { return loopOver(unit, r.statements).rows; }};
+            const bench::TableRow row = bench::measure(ways, screen, out);
+            if (table) bench::printTableRow(row);
+        }
+        return 0;
+    }
+    wb::Application app;
     std::printf("%zu hotels (SQL form), %d SALES rows each, every row in the range\n", unit.SelectedLocCodes.size(),
                 rows);
     std::printf("%-34s %10s %12s %8s\n", "report", "report s", "sqlite loop s", "ratio");
     for (const Report& r : reports) {
         const auto start = Clock::now();
-        r.run();
+        r.run(app);
         const double report = secondsSince(start);
         if (!screen.errors().empty() || !screen.messages().empty())
             fail(std::string(r.name) + " showed: " + screen.events.front().text);
-        const double loop = loopOver(unit, r.statements);
+        const double loop = loopOver(unit, r.statements).seconds;
         std::printf("%-34s %10.3f %12.3f %7.2fx\n", r.name, report, loop, report / loop);
     }
     return 0;
