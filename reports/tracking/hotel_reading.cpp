@@ -122,13 +122,19 @@ void readSales(sql::ClientQuery& q, const std::string& statement, bool withLocCo
     const int sid = q.fieldByName("SALES_ID").index(), corp = q.fieldByName("CORP_NO").index(),
               rooms = q.fieldByName("ROOMS").index(), rev = q.fieldByName("RMREV").index();
     const int loc = withLocCode ? q.fieldByName("LOCCODE").index() : -1;
+    // Fields read in place into the same record: no value copied, no text made anew.
+    const auto text = [&q](int field, std::string& into) {
+        const core::ValueView v = q.view(field);
+        if (v.isString()) into.assign(v.text());
+        else into = v.toString();
+    };
     SalesRecord r;
     for (q.first(); !q.eof(); q.next()) {
-        if (loc >= 0) r.locCode = q.value(loc).toString();
-        r.salesId = q.value(sid).toString();
-        r.corpNo = q.value(corp).toString();
-        r.rooms = q.value(rooms).toInt();
-        r.revenue = q.value(rev).toInt();
+        if (loc >= 0) text(loc, r.locCode);
+        text(sid, r.salesId);
+        text(corp, r.corpNo);
+        r.rooms = q.view(rooms).toInt();
+        r.revenue = q.view(rev).toInt();
         each(r);
     }
     q.close();
