@@ -1,5 +1,7 @@
 #include "platform/core/heartbeat.h"
 
+#include <cstdlib>
+
 namespace core {
 namespace {
 
@@ -49,5 +51,12 @@ void heartbeatNow() {
 }
 
 bool hasHeartbeat() { return current.beat != nullptr; }
+
+void mergeFreedBlocks() {
+    // Kept where the compiler cannot drop the request.
+    static void* volatile block;
+    block = std::malloc(4096);
+    std::free(block);
+}
 
 }  // namespace core
