@@ -90,18 +90,19 @@ struct PostFiles {
 };
 
 // Names no path: the message may go to a client of the query server.
-[[noreturn]] void failedWriting(const char* where) {
-    throw SqlError(std::string("Cannot write the post's record") + where + ": " + std::strerror(errno));
+[[noreturn]] void failedWriting(const char* where, int err) {
+    throw SqlError(std::string("Cannot write the post's record") + where + ": " + std::strerror(err));
+}
+
+// Closes `fd` (when open) and fails with the reason that came before the close.
+[[noreturn]] void closeAndFail(int fd, const char* where, int err) {
+    if (fd >= 0) ::close(fd);
+    failedWriting(where, err);
 }
 
 void syncFolder(const fs::path& dir) {
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        const int err = errno;
-        if (fd >= 0) ::close(fd);
-        errno = err;
-        failedWriting(" to disk");
-    }
+    if (fd < 0 || ::fsync(fd) != 0) closeAndFail(fd, " to disk", errno);
     ::close(fd);
 }
 
@@ -110,17 +111,12 @@ void syncFolder(const fs::path& dir) {
 void writeDurably(const fs::path& file, const std::string& bytes) {
     const fs::path passing = file.string() + ".tmp";
     int fd = ::open(passing.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) failedWriting("");
+    if (fd < 0) failedWriting("", errno);
     auto writeAll = [&](const char* p, size_t left) {
         while (left > 0) {
             ssize_t n = ::write(fd, p, left);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                const int err = n < 0 ? errno : ENOSPC;
-                ::close(fd);
-                errno = err;
-                failedWriting("");
-            }
+            if (n <= 0) closeAndFail(fd, "", n < 0 ? errno : ENOSPC);
             p += n;
             left -= static_cast<size_t>(n);
         }
@@ -129,14 +125,9 @@ void writeDurably(const fs::path& file, const std::string& bytes) {
     writeAll(bytes.data(), half);
     stage("recording");
     writeAll(bytes.data() + half, bytes.size() - half);
-    if (::fsync(fd) != 0) {
-        const int err = errno;
-        ::close(fd);
-        errno = err;
-        failedWriting(" to disk");
-    }
+    if (::fsync(fd) != 0) closeAndFail(fd, " to disk", errno);
     ::close(fd);
-    if (::rename(passing.c_str(), file.c_str()) != 0) failedWriting("");
+    if (::rename(passing.c_str(), file.c_str()) != 0) failedWriting("", errno);
     syncFolder(file.parent_path());
 }
 

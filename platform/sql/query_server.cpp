@@ -31,6 +31,12 @@ QueryResponse refusal(std::string message) {
     return r;
 }
 
+// Whether a connection's first bytes have come (false: nothing yet, or it hung up).
+bool hasSentBytes(int fd) {
+    char first;
+    return ::recv(fd, &first, 1, MSG_PEEK | MSG_DONTWAIT) == 1;
+}
+
 }  // namespace
 
 bool QueryServer::isLoopback(const std::string& address) {
@@ -171,8 +177,7 @@ void QueryServer::acceptLoop() {
         for (size_t i = 0; i < silent_.size(); ++i) {
             const int fd = silent_[i].fd;
             if (rc > 0 && fds[firstSilent + i].revents) {
-                char first;
-                if (::recv(fd, &first, 1, MSG_PEEK | MSG_DONTWAIT) == 1) admit(fd);
+                if (hasSentBytes(fd)) admit(fd);
                 else ::close(fd);  // hung up without a word
             } else if (now - silent_[i].since > options_.handshakeTimeout) {
                 ::close(fd);
@@ -199,8 +204,7 @@ void QueryServer::acceptLoop() {
         while (static_cast<int>(silent_.size()) > options_.maxConnections) {
             const int oldest = silent_.front().fd;
             silent_.pop_front();
-            char first;
-            if (::recv(oldest, &first, 1, MSG_PEEK | MSG_DONTWAIT) == 1) {
+            if (hasSentBytes(oldest)) {
                 admit(oldest);
             } else {
                 ::close(oldest);

@@ -73,7 +73,7 @@ std::string agreementsStatement(const std::string& prefix, const WowPeriods& p, 
                                 bool withoutHotelCode) {
     std::string condition = hotelCondition(hotel);
     if (!hotel.empty() && withoutHotelCode)
-        condition = " AND ((loccode = " + SqlLiteral(hotel) + ") OR (loccode IS NULL) OR (TRIM(loccode) = ''))";
+        condition = " AND (" + SqlLocCodeOrNoneCondition(hotel) + ")";
     return prefix + "Select * From LNRAgreements " + range("\"createdate\"", p.from, p.to) + condition +
            " Order by Loccode, Agreementtype ";
 }

@@ -130,11 +130,6 @@ std::string lostBusStatement(const std::string& sqlPrefix, const LostBusinessOpt
            where + o.memo + " Order By \"DATE\"";
 }
 
-std::string lostBusHotelCondition(const std::string& code, bool withoutHotelCode) {
-    const std::string own = "loccode = " + SqlLiteral(code);
-    return withoutHotelCode ? own + " OR loccode IS NULL OR TRIM(loccode) = ''" : own;
-}
-
 LostBusinessStatements lostBusinessStatements(const std::string& sqlPrefix, const LostBusinessOptions& o) {
     LostBusinessStatements s;
     s.lostBus = lostBusStatement(sqlPrefix, o);
@@ -155,12 +150,14 @@ std::vector<LostRow> gatherLostBusiness(UnitState& unit, const LostBusinessOptio
         if (progress) progress(code);
         const HotelStep hotel = ConnectToHotel(unit, session, "LostBus", code, {&qLostBus, &qLostCode, &qGroups});
         if (!hotel.process) continue;
-        // A database of several hotels lists each hotel's own rows under it.
+        // A database of several hotels lists each hotel's own rows under it,
+        // and those without a hotel code once, under its first ticked hotel.
+        const bool firstOfDatabase = sharedDatabasesSeen.insert(session.databaseKey()).second;
         const std::string lostBus =
             unit.MultiProperty
                 ? lostBusStatement(unit.SqlPrefix, o,
-                                   lostBusHotelCondition(hotel.code,
-                                                         sharedDatabasesSeen.insert(session.databaseKey()).second))
+                                   firstOfDatabase ? SqlLocCodeOrNoneCondition(hotel.code)
+                                                   : "loccode = " + SqlLiteral(hotel.code))
                 : statements.lostBus;
         readingHotel(hotel, "the lost business", [&] {
             reopen(qLostBus, lostBus);

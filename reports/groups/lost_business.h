@@ -41,10 +41,6 @@ LostBusinessStatements lostBusinessStatements(const std::string& sqlPrefix, cons
 // The LOSTBUS statement with a hotel condition ahead of the user's memo.
 std::string lostBusStatement(const std::string& sqlPrefix, const LostBusinessOptions& o,
                              const std::string& hotelCondition = {});
-// The hotel condition in a database of several hotels: the hotel's own rows,
-// and for the first ticked hotel of that database also the rows without a
-// hotel code, so they are listed once.
-std::string lostBusHotelCondition(const std::string& code, bool withoutHotelCode);
 
 std::vector<LostRow> gatherLostBusiness(UnitState& unit, const LostBusinessOptions& o,
                                         const HotelProgress& progress = {});

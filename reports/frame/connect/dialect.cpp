@@ -59,6 +59,10 @@ std::string SqlLocCodeFilter(std::string_view where, std::string_view code) {
     return SqlAnd(where, "loccode = " + SqlLiteral(code));
 }
 
+std::string SqlLocCodeOrNoneCondition(std::string_view code) {
+    return "(loccode = " + SqlLiteral(code) + ") OR (loccode IS NULL) OR (TRIM(loccode) = '')";
+}
+
 std::string XbaseLocCodeFilter(std::string_view filter, std::string_view code) {
     return XbaseAnd(filter, "loccode = " + XbaseLiteral(code));
 }

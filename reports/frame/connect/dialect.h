@@ -49,6 +49,9 @@ std::string XbaseAnd(std::string_view filter, std::string_view condition);
 
 // The hotel-code condition added for databases that hold several hotels.
 std::string SqlLocCodeFilter(std::string_view where, std::string_view code);
+// The hotel's own rows and those without a hotel code: what the first ticked
+// hotel of a database of several reads, so rows without a code are listed once.
+std::string SqlLocCodeOrNoneCondition(std::string_view code);
 std::string XbaseLocCodeFilter(std::string_view filter, std::string_view code);
 
 // A statement that carries text typed by the user (a memo tail) may only read:

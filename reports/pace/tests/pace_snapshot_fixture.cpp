@@ -1,12 +1,12 @@
 #include "reports/pace/tests/pace_snapshot_fixture.h"
 
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include "platform/core/files.h"
 #include "platform/sql/database.h"
 #include "reports/frame/hotel_entry.h"
 #include "reports/frame/schema/schema.h"
+#include "reports/frame/testing/refused_writes.h"
 #include "session/my_globals.h"
 #include "tools/sample-data/sql_writer.h"
 
@@ -129,32 +129,12 @@ std::vector<std::vector<core::Value>> SnapshotTest::storedFor(const std::string&
     return out;
 }
 
-namespace {
-
-void execOn(const fs::path& file, const std::string& statement) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, statement.c_str(), nullptr, nullptr, &error);
-    const std::string message = error ? error : "";
-    sqlite3_free(error);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << message;
-}
-
-}  // namespace
-
 void SnapshotTest::allowInserts(const std::string& database, const std::string& table) const {
-    auto file = core::findNoCase(databaseFolder(database), table + ".va1");
-    ASSERT_TRUE(file.has_value()) << table;
-    execOn(*file, "DROP TRIGGER refuse_inserts");
+    reports::testing::allowWrites(databaseFolder(database), table, "INSERT");
 }
 
 void SnapshotTest::refuseInserts(const std::string& database, const std::string& table) const {
-    auto file = core::findNoCase(databaseFolder(database), table + ".va1");
-    ASSERT_TRUE(file.has_value()) << table;
-    execOn(*file, "CREATE TRIGGER refuse_inserts BEFORE INSERT ON \"" + table +
-                      "\" BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
+    reports::testing::refuseWrites(databaseFolder(database), table, "INSERT");
 }
 
 }  // namespace reports::pace::testing
