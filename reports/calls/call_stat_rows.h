@@ -2,7 +2,8 @@
 // The rows of the sales call statistics family: one CallStatRow per hotel,
 // sales person and call type (calls against the goal for the period, with
 // points), and one PersonCallTotal per hotel and sales person (every call,
-// whatever its type). Gathering fills them, the sheet writers read them.
+// whatever its type). Gathering fills them, the sheet writers read them. The
+// hotel code tells hotels apart: two hotels may share a name.
 
 #include <cstdint>
 #include <string>
@@ -11,6 +12,7 @@
 namespace reports::calls {
 
 struct CallStatRow {
+    std::string HotelCode;
     std::string HotelName;
     std::string SalesId;
     std::string SalesPersonName;
@@ -32,7 +34,7 @@ struct CallStatRow {
 };
 
 struct PersonCallTotal {
-    std::string HotelName;
+    std::string HotelCode;
     std::string SalesId;
     int64_t AllCalls = 0;
 };
@@ -54,9 +56,9 @@ void sortCallStatRows(std::vector<CallStatRow>& rows);
 // their difference; the other rows keep theirs as they are.
 void totalPersonPoints(std::vector<CallStatRow>& rows);
 
-// Whether two rows belong to the same run (same SalesId and HotelName).
+// Whether two rows belong to the same run (same SalesId and hotel).
 inline bool sameRun(const CallStatRow& a, const CallStatRow& b) {
-    return a.SalesId == b.SalesId && a.HotelName == b.HotelName;
+    return a.SalesId == b.SalesId && a.HotelCode == b.HotelCode;
 }
 
 }  // namespace reports::calls

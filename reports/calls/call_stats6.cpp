@@ -16,12 +16,11 @@ namespace {
 
 constexpr const char* kProgressLabel = "Label86";
 
-// The rows so far, found by hotel name and sales id (a name may hold several rows,
-// also rows of an earlier hotel of the same name).
+// The rows so far, found by hotel code and sales id (a sales id may hold several rows).
 class CallCountRows {
 public:
     void add(CallStatRow row) {
-        index_[key(row.HotelName, row.SalesId)].push_back(rows_.size());
+        index_[key(row.HotelCode, row.SalesId)].push_back(rows_.size());
         rows_.push_back(std::move(row));
     }
     // Adds the call to every row of the hotel and sales id; false when there is none.
@@ -44,6 +43,7 @@ private:
 
 CallStatRow hotelRow(const HotelStep& hotel, std::string salesId, std::string person, std::string callType) {
     CallStatRow r;
+    r.HotelCode = hotel.code;
     r.HotelName = hotel.name;
     r.SalesId = std::move(salesId);
     r.SalesPersonName = std::move(person);
@@ -62,7 +62,7 @@ void countCalls(ds::Dataset& calls, const HotelStep& hotel, const TextLookup& pe
     FieldReader f(calls, {"SALES_ID", "CALL_TYPE"});
     for (calls.first(); !calls.eof(); calls.next()) {
         const std::string sid = f.text(0);
-        if (rows.count(hotel.name, sid)) continue;
+        if (rows.count(hotel.code, sid)) continue;
         CallStatRow r = hotelRow(hotel, sid, salesPersonOf(people, sid), f.text(1));
         r.Calls = 1;
         rows.add(std::move(r));
@@ -133,7 +133,7 @@ void writeCallStats6Sheet(wb::Worksheet& s, const std::vector<CallStatRow>& rows
     if (!rows.empty()) {
         const CallStatRow* current = &rows.front();
         for (const CallStatRow& row : rows) {
-            if (row.HotelName == current->HotelName) {
+            if (row.HotelCode == current->HotelCode) {
                 if (row.SalesId != current->SalesId) ++r;  // else the same sheet row again
             } else if (row.Region == current->Region) {
                 ++r;

@@ -27,7 +27,7 @@ CallStatsGatherer::CallStatsGatherer(GatherRules rules, PeriodMeasures period,
 
 CallStatRow& CallStatsGatherer::appendRow(CallStatRow row) {
     settle(row);
-    rowIndex_[rowKey(row.HotelName, row.SalesId, row.CallType)].push_back(result_.rows.size());
+    rowIndex_[rowKey(row.HotelCode, row.SalesId, row.CallType)].push_back(result_.rows.size());
     result_.rows.push_back(std::move(row));
     return result_.rows.back();
 }
@@ -73,6 +73,7 @@ void CallStatsGatherer::addHotel(const HotelIdentity& hotel, const HotelCallFact
     for (const GoalRecord& g : facts.goals) {
         if (!counted_(g.saleCode)) continue;
         CallStatRow row;
+        row.HotelCode = hotel.code;
         row.HotelName = hotel.name;
         row.Region = region;
         row.SalesId = g.salesId;
@@ -89,6 +90,7 @@ void CallStatsGatherer::addHotel(const HotelIdentity& hotel, const HotelCallFact
     // The very first row of a run may come from the first call read.
     if (facts.callCount > 0 && result_.rows.empty()) {
         CallStatRow start;
+        start.HotelCode = hotel.code;
         start.HotelName = hotel.name;
         start.Region = region;
         start.SalesId = facts.calls.front().salesId;
@@ -97,11 +99,11 @@ void CallStatsGatherer::addHotel(const HotelIdentity& hotel, const HotelCallFact
         appendRow(std::move(start));
     }
     if (rules_.personTotals && result_.personTotals.empty())
-        appendPersonTotal(hotel.name, facts.calls.empty() ? std::string() : facts.calls.front().salesId);
+        appendPersonTotal(hotel.code, facts.calls.empty() ? std::string() : facts.calls.front().salesId);
 
     for (const CallTally& t : facts.calls) {
         bool matched = false;
-        if (auto it = rowIndex_.find(rowKey(hotel.name, t.salesId, t.callType)); it != rowIndex_.end()) {
+        if (auto it = rowIndex_.find(rowKey(hotel.code, t.salesId, t.callType)); it != rowIndex_.end()) {
             for (size_t i : it->second) {
                 CallStatRow& row = result_.rows[i];
                 row.Calls += t.calls;
@@ -109,9 +111,10 @@ void CallStatsGatherer::addHotel(const HotelIdentity& hotel, const HotelCallFact
                 matched = true;
             }
         }
-        if (rules_.personTotals) countIntoPersonTotal(hotel.name, t.salesId, t.calls);
+        if (rules_.personTotals) countIntoPersonTotal(hotel.code, t.salesId, t.calls);
         if (matched || rules_.goalRowsOnly) continue;
         CallStatRow row;
+        row.HotelCode = hotel.code;
         row.HotelName = hotel.name;
         row.Region = region;
         row.SalesId = t.salesId;
@@ -132,12 +135,13 @@ void CallStatsGatherer::addHotel(const HotelIdentity& hotel, const HotelCallFact
 
 void CallStatsGatherer::addPlaceholder(const HotelIdentity& hotel) {
     CallStatRow row;
+    row.HotelCode = hotel.code;
     row.HotelName = hotel.name;
     row.SalesPersonName = " ";
     row.Region = rules_.withRegion ? hotel.region : std::string();
     appendRow(std::move(row)).VarianceEmpty = true;
     emptyVariances_.push_back(result_.rows.size() - 1);
-    if (rules_.personTotals) appendPersonTotal(hotel.name, std::string());
+    if (rules_.personTotals) appendPersonTotal(hotel.code, std::string());
 }
 
 CallStatsResult CallStatsGatherer::finish() {

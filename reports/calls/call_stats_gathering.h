@@ -56,6 +56,7 @@ inline constexpr GatherRules kXbaseGoalsOnly{.goalRowsOnly = true,
 inline constexpr const char* kUnknownSalesperson = "Unknown Salesperson";
 
 struct HotelIdentity {
+    std::string code;
     std::string name;
     std::string region;
 };
@@ -85,9 +86,9 @@ private:
     PeriodMeasures period_;
     std::function<bool(const std::string&)> counted_;
     CallStatsResult result_;
-    // Rows by hotel name, sales id and call type; a call counts into all of them.
+    // Rows by hotel code, sales id and call type; a call counts into all of them.
     std::unordered_map<std::string, std::vector<size_t>> rowIndex_;
-    // The last person total of a hotel name and sales id.
+    // The last person total of a hotel code and sales id.
     std::unordered_map<std::string, size_t> personIndex_;
     std::vector<size_t> emptyVariances_;
 };

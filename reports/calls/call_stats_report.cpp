@@ -67,7 +67,7 @@ CallStatsResult gatherCallStats(UnitState& unit, const CallStatsOptions& o, cons
     for (const std::string& code : unit.SelectedLocCodes) {
         if (progress) progress(code);
         const HotelStep hotel = ConnectToHotel(unit, session, routine, code, queries.all());
-        const HotelIdentity identity{hotel.name, hotel.region};
+        const HotelIdentity identity{hotel.code, hotel.name, hotel.region};
         if (!hotel.process) {
             // An xBase hotel without its call table.
             if (hotel.xbasePath && rules.placeholders) gatherer.addPlaceholder(identity);

@@ -59,17 +59,17 @@ public:
     RowWalk(wb::Worksheet& s, const CallStatsResult& result, const CallStatsOptions& o, const UnitState& unit)
         : s_(s), o_(o), unit_(unit), groups_(static_cast<int>(unit.SelectedCallCodes.size())) {
         for (const PersonCallTotal& t : result.personTotals)
-            allCalls_[t.HotelName + '\0' + t.SalesId] = t.AllCalls;  // the last entry wins
+            allCalls_[t.HotelCode + '\0' + t.SalesId] = t.AllCalls;  // the last entry wins
     }
 
     // Returns the last sheet row written.
     int walk(const std::vector<CallStatRow>& rows) {
         int r = 6;
-        std::string sid = rows.front().SalesId, hotel = rows.front().HotelName, region = rows.front().Region;
+        std::string sid = rows.front().SalesId, hotel = rows.front().HotelCode, region = rows.front().Region;
         for (const CallStatRow& row : rows) {
-            if (row.SalesId == sid && row.HotelName == hotel) {
+            if (row.SalesId == sid && row.HotelCode == hotel) {
                 // another call type of the same sales person
-            } else if (row.HotelName == hotel) {
+            } else if (row.HotelCode == hotel) {
                 zeroFillGroups(s_, kLayout, ++r, groups_);
                 sid = row.SalesId;
             } else {
@@ -81,7 +81,7 @@ public:
                 } else {
                     r = headerBlock(r);
                 }
-                hotel = row.HotelName;
+                hotel = row.HotelCode;
                 region = row.Region;
                 zeroFillGroups(s_, kLayout, r, groups_);
                 sid = row.SalesId;
@@ -115,7 +115,7 @@ private:
         SetText(s_.cells(r, 3), row.SalesId);
         SetText(s_.cells(r, 4), row.SalesPersonName);
         if (o_.withoutPoints) {
-            auto it = allCalls_.find(row.HotelName + '\0' + row.SalesId);
+            auto it = allCalls_.find(row.HotelCode + '\0' + row.SalesId);
             if (it != allCalls_.end()) SetNumber(s_.cells(r, 6), static_cast<double>(it->second));
         } else {
             SetNumber(s_.cells(r, 5), row.PersonPointsEarned);

@@ -80,18 +80,18 @@ void setUpXbase(wb::Worksheet& s, const CallStatsOptions& o) {
 int walkRows(wb::Worksheet& s, const SheetKind& kind, const std::vector<CallStatRow>& rows, const CallStatsOptions& o,
              const UnitState& unit) {
     int r = 6;
-    std::string sid = rows.front().SalesId, hotel = rows.front().HotelName;
+    std::string sid = rows.front().SalesId, hotel = rows.front().HotelCode;
     for (const CallStatRow& row : rows) {
-        if (row.SalesId == sid && row.HotelName == hotel) {
+        if (row.SalesId == sid && row.HotelCode == hotel) {
             // same sheet row
-        } else if (row.HotelName != hotel) {
+        } else if (row.HotelCode != hotel) {
             ++r;
             if (kind.greyBand) {
                 s.cells(r, 1).entireRow().setRowHeight(8);
                 Shade(s.range(s.cells(r, 1), s.cells(r, 46)));
             }
             ++r;
-            hotel = row.HotelName;
+            hotel = row.HotelCode;
             sid = row.SalesId;
         } else {
             ++r;

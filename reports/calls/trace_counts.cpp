@@ -40,7 +40,7 @@ public:
 
 private:
     std::string key(const std::string& salesId, const std::string& traceCode) const {
-        std::string k = hotel_.step.name + '\0' + salesId;
+        std::string k = hotel_.step.code + '\0' + salesId;
         if (key_ == TraceLineKey::PersonAndCode) k += '\0' + traceCode;
         return k;
     }

@@ -9,8 +9,8 @@ namespace {
 
 const std::vector<size_t> kNoRows;
 
-std::string callKey(const std::string& hotelName, const std::string& salesId, const std::string& callType) {
-    std::string k = hotelName;
+std::string callKey(const std::string& hotelCode, const std::string& salesId, const std::string& callType) {
+    std::string k = hotelCode;
     k += '\0';
     k += salesId;
     k += '\0';
@@ -22,29 +22,29 @@ int64_t whole(double v) { return static_cast<int64_t>(std::nearbyint(v)); }
 
 }  // namespace
 
-std::string FlashGrid::salesKey(const std::string& hotelName, const std::string& salesId) {
-    std::string k = hotelName;
+std::string FlashGrid::salesKey(const std::string& hotelCode, const std::string& salesId) {
+    std::string k = hotelCode;
     k += '\0';
     k += salesId;
     return k;
 }
 
-const std::vector<size_t>& FlashGrid::salesRows(const std::string& hotelName, const std::string& salesId) const {
-    auto it = bySales_.find(salesKey(hotelName, salesId));
+const std::vector<size_t>& FlashGrid::salesRows(const std::string& hotelCode, const std::string& salesId) const {
+    auto it = bySales_.find(salesKey(hotelCode, salesId));
     return it == bySales_.end() ? kNoRows : it->second;
 }
 
-const std::vector<size_t>& FlashGrid::callRows(const std::string& hotelName, const std::string& salesId,
+const std::vector<size_t>& FlashGrid::callRows(const std::string& hotelCode, const std::string& salesId,
                                                const std::string& callType) const {
-    auto it = byCallType_.find(callKey(hotelName, salesId, callType));
+    auto it = byCallType_.find(callKey(hotelCode, salesId, callType));
     return it == byCallType_.end() ? kNoRows : it->second;
 }
 
 FlashRow& FlashGrid::append(FlashRow row) {
     const size_t at = rows_.size();
-    bySales_[salesKey(row.hotelName, row.salesId)].push_back(at);
-    byCallType_[callKey(row.hotelName, row.salesId, row.callType)].push_back(at);
-    ++hotels_[row.hotelName];
+    bySales_[salesKey(row.hotelCode, row.salesId)].push_back(at);
+    byCallType_[callKey(row.hotelCode, row.salesId, row.callType)].push_back(at);
+    ++hotels_[row.hotelCode];
     rows_.push_back(std::move(row));
     return rows_.back();
 }
@@ -52,6 +52,7 @@ FlashRow& FlashGrid::append(FlashRow row) {
 FlashRow& FlashGrid::addSalesRow(const HotelIdentity& hotel, const std::string& salesId,
                                  const std::string& salesName) {
     FlashRow r;
+    r.hotelCode = hotel.code;
     r.hotelName = hotel.name;
     r.region = hotel.region;
     r.salesId = salesId;
@@ -62,6 +63,7 @@ FlashRow& FlashGrid::addSalesRow(const HotelIdentity& hotel, const std::string& 
 FlashRow& FlashGrid::addCallRow(const HotelIdentity& hotel, const std::string& salesId, const std::string& callType,
                                 const std::string& salesName) {
     FlashRow r;
+    r.hotelCode = hotel.code;
     r.hotelName = hotel.name;
     r.region = hotel.region;
     r.salesId = salesId;
@@ -72,6 +74,7 @@ FlashRow& FlashGrid::addCallRow(const HotelIdentity& hotel, const std::string& s
 
 void FlashGrid::addPlaceholder(const HotelIdentity& hotel) {
     FlashRow r;
+    r.hotelCode = hotel.code;
     r.hotelName = hotel.name;
     r.region = hotel.region;
     r.callType.clear();

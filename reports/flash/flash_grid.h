@@ -1,8 +1,9 @@
 #pragma once
 // The flash report's work table: one row per hotel and sales person (per call
 // type for the calls rows), filled hotel by hotel, then sorted and given each
-// sales person's call totals. Rows are found through an index on hotel name and
+// sales person's call totals. Rows are found through an index on hotel code and
 // sales id, so every look-up is constant time and yields the rows in table order.
+// The code, not the name, tells hotels apart: two hotels may share a name.
 
 #include <array>
 #include <cstdint>
@@ -18,6 +19,7 @@ inline constexpr const char* kUnknownSalesperson = "Unknown Salesperson";
 enum CateringField { kFood, kBeverage, kRoomRental, kAudioVisual, kOther, kCateringTotal };
 
 struct FlashRow {
+    std::string hotelCode;
     std::string hotelName;
     std::string salesId;          // as stored, not trimmed
     std::string salesName = " ";
@@ -56,8 +58,9 @@ struct FlashRow {
     std::array<int64_t, 6> catering{};
 };
 
-// The hotel a step works for: its rows carry its name and region.
+// The hotel a step works for: its rows carry its code, name and region.
 struct HotelIdentity {
+    std::string code;
     std::string name;
     std::string region;
 };
@@ -71,12 +74,12 @@ public:
     FlashRow& operator[](size_t i) { return rows_.at(i); }
     const FlashRow& operator[](size_t i) const { return rows_.at(i); }
 
-    // Find_SalesRows: positions of the rows of this hotel name and sales id, in table order.
-    const std::vector<size_t>& salesRows(const std::string& hotelName, const std::string& salesId) const;
-    // The calls rows of a hotel name, sales id and call type, in table order.
-    const std::vector<size_t>& callRows(const std::string& hotelName, const std::string& salesId,
+    // Find_SalesRows: positions of the rows of this hotel and sales id, in table order.
+    const std::vector<size_t>& salesRows(const std::string& hotelCode, const std::string& salesId) const;
+    // The calls rows of a hotel, sales id and call type, in table order.
+    const std::vector<size_t>& callRows(const std::string& hotelCode, const std::string& salesId,
                                         const std::string& callType) const;
-    bool hasHotel(const std::string& hotelName) const { return hotels_.count(hotelName) != 0; }
+    bool hasHotel(const std::string& hotelCode) const { return hotels_.count(hotelCode) != 0; }
 
     // Add_SalesRow: a sales row (call type " ") with the given name; returns it.
     FlashRow& addSalesRow(const HotelIdentity& hotel, const std::string& salesId, const std::string& salesName);
@@ -97,7 +100,7 @@ public:
 
 private:
     FlashRow& append(FlashRow row);
-    static std::string salesKey(const std::string& hotelName, const std::string& salesId);
+    static std::string salesKey(const std::string& hotelCode, const std::string& salesId);
 
     std::vector<FlashRow> rows_;
     std::unordered_map<std::string, std::vector<size_t>> bySales_;
@@ -112,7 +115,7 @@ std::string sortKey(const FlashRow& row);
 // sales id at the same hotel. A hotel change ends a run, so rows of two hotels
 // with the same (or an empty) sales id never merge.
 inline bool sameRun(const FlashRow& a, const FlashRow& b) {
-    return a.salesId == b.salesId && a.hotelName == b.hotelName;
+    return a.salesId == b.salesId && a.hotelCode == b.hotelCode;
 }
 
 }  // namespace reports::flash

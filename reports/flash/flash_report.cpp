@@ -86,7 +86,7 @@ FlashResult gatherFlashRep1(UnitState& unit, const FlashOptions& o, const Progre
         if (progress) progress(code);
         const HotelStep hotel = ConnectToHotel(unit, session, "FlashRep1", code, queries.all());
         if (skipped(hotel)) continue;
-        const HotelIdentity identity{hotel.name, hotel.region};
+        const HotelIdentity identity{hotel.code, hotel.name, hotel.region};
         const HotelRead read = hotelRead(unit, o, result.period, hotel);
         readHotel(hotel, [&] {
             if (hotel.sqlPath) {
@@ -118,7 +118,7 @@ FlashResult gatherFlashRep2(UnitState& unit, const FlashOptions& given, const Pr
             const bool callsData = hotel.process;
             if (!callsData) unit.MultiProperty = xbaseHoldsSeveralHotels(unit.HotelDataPath);
             readXbaseHotel(unit.HotelDataPath, callsData, hotelRead(unit, o, result.period, hotel), result.grid,
-                           {hotel.name, hotel.region});
+                           {hotel.code, hotel.name, hotel.region});
         });
     }
     finish(result.grid);

@@ -253,11 +253,11 @@ int FlashSheet::dataRows(const FlashGrid& grid) {
     int r = kFirstDataRow;
     if (grid.empty()) return r;
     const FlashRow* previous = &grid[0];
-    std::string hotel = grid[0].hotelName, region = grid[0].region;
+    std::string hotel = grid[0].hotelCode, region = grid[0].region;
     for (const FlashRow& row : grid.rows()) {
         if (sameRun(*previous, row)) {
             // another row of the same run: written over the same sheet row
-        } else if (row.hotelName == hotel) {
+        } else if (row.hotelCode == hotel) {
             ++r;
         } else if (row.region == region) {
             if (!o_.removeFormatting) {
@@ -265,12 +265,12 @@ int FlashSheet::dataRows(const FlashGrid& grid) {
                 separator(r, true);
             }
             ++r;
-            hotel = row.hotelName;
+            hotel = row.hotelCode;
         } else {
             r += 2;
             separator(r, false);
             r += 3;
-            hotel = row.hotelName;
+            hotel = row.hotelCode;
             region = row.region;
         }
         previous = &row;

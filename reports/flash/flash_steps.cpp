@@ -55,7 +55,7 @@ FlashRow& HotelPass::addSalesRow(const std::string& salesId) {
 // Calls fn on every row of the sales id; false when there is none.
 template <class Fn>
 bool HotelPass::forSalesRows(const std::string& salesId, Fn&& fn) {
-    const std::vector<size_t>& at = grid_.salesRows(hotel_.name, salesId);
+    const std::vector<size_t>& at = grid_.salesRows(hotel_.code, salesId);
     for (size_t i : at) fn(grid_[i]);
     return !at.empty();
 }
@@ -79,7 +79,7 @@ void HotelPass::countCalls(ds::Dataset& d) {
     FieldReader c(d, {"SALES_ID", "CALL_TYPE"});
     for (d.first(); !d.eof(); d.next()) {
         const std::string sid = c.text(0), type = c.text(1);
-        const std::vector<size_t>& at = grid_.callRows(hotel_.name, sid, type);
+        const std::vector<size_t>& at = grid_.callRows(hotel_.code, sid, type);
         if (at.empty()) {
             FlashRow& row = grid_.addCallRow(hotel_, sid, type, people_.nameOf(sid));
             row.calls = 1;
@@ -98,7 +98,7 @@ void HotelPass::addGroupBookings(ds::Dataset& d) {
     FieldReader c(d, {"SALES_ID"});
     for (d.first(); !d.eof(); d.next()) {
         const std::string sid = c.text(0);
-        if (grid_.salesRows(hotel_.name, sid).empty()) addSalesRow(sid);
+        if (grid_.salesRows(hotel_.code, sid).empty()) addSalesRow(sid);
     }
 }
 
@@ -187,7 +187,7 @@ void HotelPass::addGoals(ds::Dataset& d, const FlashPeriod& p, GoalKind kind, bo
         if (onlyHotel && c.text(3) != *onlyHotel) continue;
         if (groupOnly && c.text(2) != "G") continue;
         const std::string sid = c.text(1);
-        if (grid_.salesRows(hotel_.name, sid).empty()) continue;
+        if (grid_.salesRows(hotel_.code, sid).empty()) continue;
         const MonthSpan span = goalMonths(static_cast<int>(year), p);
         int64_t roomGoal = 0, revenueGoal = 0;
         for (int m = span.from; m <= span.to; ++m) {
@@ -219,7 +219,7 @@ void HotelPass::countNewAccounts(ds::Dataset& accounts, ds::Dataset& contacts,
     for (contacts.first(); !contacts.eof(); contacts.next()) {
         if (isBlank(c.text(0))) continue;
         const std::string sid = c.text(1);
-        if (grid_.salesRows(hotel_.name, sid).empty()) continue;
+        if (grid_.salesRows(hotel_.code, sid).empty()) continue;
         const std::string fileCode = c.text(2);
         const std::optional<core::Date> added = isBlank(fileCode) ? std::nullopt : accountAdded(fileCode);
         const bool existing = added && *added != c.date(3);

@@ -72,7 +72,7 @@ public:
     void countNewAccounts(ds::Dataset& accounts, ds::Dataset& contacts, const AccountAddedLookup& accountAdded);
 
     // A hotel whose name no row carries gains nothing from the adding steps.
-    bool hasRows() const { return grid_.hasHotel(hotel_.name); }
+    bool hasRows() const { return grid_.hasHotel(hotel_.code); }
 
 private:
     FlashRow& addSalesRow(const std::string& salesId);

@@ -44,9 +44,7 @@ std::vector<TrackingRow> gatherKeyedRows(UnitState& unit, const std::string& rou
                 at = known->second;
             } else {
                 const std::string key = rule.keyOf(r);
-                // The hotel's first row is made from its first record, even under a key a
-                // same-named hotel before it holds; from then on the key finds the new row.
-                const TrackingRow* found = first ? nullptr : book.find(h.step.name, key);
+                const TrackingRow* found = book.find(h.step.code, key);
                 at = found ? static_cast<size_t>(found - book.rows().data()) : start(r, key);
                 rowOfField.emplace(field, at);
             }

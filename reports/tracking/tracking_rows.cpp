@@ -10,22 +10,22 @@ double adr(int64_t revenue, int64_t rooms) {
     return rooms > 0 && revenue > 0 ? static_cast<double>(revenue) / static_cast<double>(rooms) : 0.0;
 }
 
-std::string RowBook::joined(const std::string& hotel, const std::string& key) {
+std::string RowBook::joined(const std::string& hotelCode, const std::string& key) {
     std::string k;
-    k.reserve(hotel.size() + key.size() + 1);
-    k += hotel;
+    k.reserve(hotelCode.size() + key.size() + 1);
+    k += hotelCode;
     k += '\x1f';
     k += key;
     return k;
 }
 
-TrackingRow* RowBook::find(const std::string& hotel, const std::string& key) {
-    auto it = index_.find(joined(hotel, key));
+TrackingRow* RowBook::find(const std::string& hotelCode, const std::string& key) {
+    auto it = index_.find(joined(hotelCode, key));
     return it == index_.end() ? nullptr : &rows_[it->second];
 }
 
 TrackingRow& RowBook::append(const std::string& key, TrackingRow row) {
-    index_[joined(row.hotel, key)] = rows_.size();
+    index_[joined(row.hotelCode, key)] = rows_.size();
     rows_.push_back(std::move(row));
     return rows_.back();
 }

@@ -13,8 +13,8 @@
 namespace reports::tracking {
 
 struct TrackingRow {
-    std::string hotel;  // hotel name: rows are keyed by it, not by the code
-    std::string hotelCode;
+    std::string hotel;      // hotel name
+    std::string hotelCode;  // rows are keyed by it: two hotels may share a name
     std::string region;
     std::string salesId;
     std::string label;  // sales person name or account name
@@ -37,16 +37,16 @@ struct TrackingRow {
 // Revenue per room when both are above 0, else 0.
 double adr(int64_t revenue, int64_t rooms);
 
-// Rows in gathering order, found by hotel name and key. A row appended under a
+// Rows in gathering order, found by hotel code and key. A row appended under a
 // key that exists already becomes the one the key finds (the last match wins).
 class RowBook {
 public:
-    TrackingRow* find(const std::string& hotel, const std::string& key);
+    TrackingRow* find(const std::string& hotelCode, const std::string& key);
     TrackingRow& append(const std::string& key, TrackingRow row);
     std::vector<TrackingRow>& rows() { return rows_; }
 
 private:
-    static std::string joined(const std::string& hotel, const std::string& key);
+    static std::string joined(const std::string& hotelCode, const std::string& key);
     std::vector<TrackingRow> rows_;
     std::unordered_map<std::string, size_t> index_;
 };

@@ -244,5 +244,15 @@ TEST_F(CallStats6Test, OneRowPerSalesPersonWithSeparatorsAndRegionGaps) {
     EXPECT_EQ(s().cells(9, 5).numberFormat(), "#");
 }
 
+TEST_F(CallStats6Test, HotelsOfOneNameKeepTheirOwnRows) {
+    addHotelWithOneCall("H1", "Twin");
+    addHotelWithOneCall("H2", "Twin");
+    run({"H1", "H2"});
+    std::vector<double> calls;
+    for (int row = 6; row < 40; ++row)
+        if (text(row, 1) == "Twin" && core::trimmed(text(row, 3)) == "AB") calls.push_back(number(row, 5));
+    EXPECT_EQ(calls, (std::vector<double>{1, 1}));
+}
+
 }  // namespace
 }  // namespace reports::calls::testing

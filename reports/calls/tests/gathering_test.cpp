@@ -163,15 +163,28 @@ TEST_P(Gathering, RegionOrderAndOneRunPerHotel) {
     EXPECT_EQ(result.rows[3].PersonPointsEarned, 1);
 }
 
-TEST_P(Gathering, SameNameHotelsShareRows) {
-    // Two entries of one name count into each other's rows, as rows are matched by name.
+TEST_P(Gathering, SameNameHotelsKeepTheirOwnRows) {
+    // Two hotels of one name: each one's calls count into its own rows only.
     addHotel("H1", "Harbor", "1", GetParam(), harbor());
     HotelTables t = harbor();
     t.goals.clear();
     addHotel("H2", "Harbor", "1", GetParam(), t);
     const CallStatsResult result = gather(kAllCalls, "CallStats5", {"H1", "H2"});
-    EXPECT_EQ(find(result.rows, "Harbor", "AB", "APP")->Calls, 4);
-    EXPECT_EQ(result.personTotals[0].AllCalls, 8);
+    auto rowOf = [&](const std::string& code) -> const CallStatRow* {
+        for (const CallStatRow& r : result.rows)
+            if (r.HotelCode == code && r.SalesId == "AB" && r.CallType == "APP") return &r;
+        return nullptr;
+    };
+    ASSERT_TRUE(rowOf("H1") && rowOf("H2"));
+    EXPECT_EQ(rowOf("H1")->Calls, 2);
+    EXPECT_EQ(rowOf("H1")->Goal, 30);
+    EXPECT_EQ(rowOf("H2")->Calls, 2);
+    EXPECT_EQ(rowOf("H2")->Goal, 0);
+    for (const PersonCallTotal& p : result.personTotals) {
+        if (p.SalesId == "AB") {
+            EXPECT_EQ(p.AllCalls, 4) << p.HotelCode;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDialects, Gathering, ::testing::Values(Dialect::Sql, Dialect::Xbase),
@@ -182,6 +195,7 @@ INSTANTIATE_TEST_SUITE_P(BothDialects, Gathering, ::testing::Values(Dialect::Sql
 TEST(CallRows, RunsEndAtAHotelChangeAlsoForTheSamePerson) {
     auto r = [](const char* hotel, const char* sid, double earned, double goal) {
         CallStatRow row;
+        row.HotelCode = hotel;
         row.HotelName = hotel;
         row.SalesId = sid;
         row.PointsEarned = earned;

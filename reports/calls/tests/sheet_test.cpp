@@ -14,6 +14,7 @@ namespace {
 CallStatRow row(const std::string& hotel, const std::string& region, const std::string& sid, const std::string& type,
                 int64_t calls, int64_t goal) {
     CallStatRow r;
+    r.HotelCode = hotel;
     r.HotelName = hotel;
     r.Region = region;
     r.SalesId = sid;

@@ -76,6 +76,18 @@ TEST_F(TraceReports, CountsPerSalesPersonAndTraceCode) {
     EXPECT_TRUE(screen.messages().empty());
 }
 
+TEST_F(TraceReports, HotelsOfOneNameKeepTheirOwnLines) {
+    addTables("T3", "Tower", "2", Dialect::Sql,
+              {{"MASTPER", {person("AB", "Ann", "Bell")}},
+               {"TRACCODE", {traceCode("FU", "Follow up")}},
+               {"TRACES", {trace("AB", "FU", day(2024, 1, 20), "O")}}});
+    unit.SelectedLocCodes = {"T1", "T3"};
+    std::vector<int64_t> open;
+    for (const TraceCountLine& l : gatherTraceCounts(unit, o, TraceLineKey::PersonAndCode))
+        if (l.hotel == "Tower" && l.salesId == "AB" && l.traceCode == "FU") open.push_back(l.open);
+    EXPECT_EQ(open, (std::vector<int64_t>{1, 1}));
+}
+
 TEST_F(TraceReports, SummaryPerSalesPersonOrderedByRegionAsText) {
     runTraceStats2(unit, o, app);
     EXPECT_EQ(text("A2"), "Trace Statistics Report");

@@ -2,6 +2,8 @@
 // goals, group production and consumption, catering credit, goals, new
 // accounts, and databases that hold two hotels.
 
+#include <map>
+
 #include "reports/flash/tests/flash_fixture.h"
 
 #include "session/my_globals.h"
@@ -235,23 +237,30 @@ TEST_F(FlashGathering, NewAccountsAndContactsByWindowAndAccountDate) {
     EXPECT_EQ(rowOf(r.grid, "Cove", "").newAccountContacts, 0);
 }
 
-// Rows are found by the hotel's name: a second hotel of the same name adds to the first one's rows.
-TEST_F(FlashGathering, HotelsOfOneNameShareTheirRows) {
+// A second hotel of the same name keeps its own rows: its calls and bookings
+// never land on the first one's rows.
+TEST_F(FlashGathering, HotelsOfOneNameKeepTheirOwnRows) {
     Tables first;
     first["CALLGOAL"] = {callGoal("AB", "APP", 1), callGoal("AB", "TEL", 1)};
     addHotel("H1", "Bay", "1", Dialect::Sql, first);
     Tables second;
-    second["CHG_LOG"] = {change({.sid = "AB", .date = day(2010, 1, 5), .washRms = 4})};
+    second["CHG_LOG"] = {change({.sid = "AB", .date = day(2010, 1, 5), .washRms = 4, .loc = "H2"})};
     second["SALECALL"] = {call("AB", "APP", day(2010, 1, 5))};
     addHotel("H2", "Bay", "2", Dialect::Sql, second);
     const FlashResult r = gather1({"H1", "H2"});
-    const auto rows = rowsOf(r.grid, "Bay", "AB");
-    ASSERT_EQ(rows.size(), 2u);
-    for (const FlashRow* row : rows) {
+    std::map<std::string, std::vector<const FlashRow*>> byHotel;
+    for (const FlashRow& row : r.grid.rows())
+        if (row.salesId == "AB") byHotel[row.hotelCode].push_back(&row);
+    ASSERT_EQ(byHotel["H1"].size(), 2u);
+    for (const FlashRow* row : byHotel["H1"]) {
         EXPECT_EQ(row->region, "1");
-        EXPECT_EQ(row->bookedRooms, 4);
+        EXPECT_EQ(row->bookedRooms, 0);
+        EXPECT_EQ(row->calls, 0);
     }
-    EXPECT_EQ(rows[0]->calls, 1);
+    ASSERT_EQ(byHotel["H2"].size(), 1u);
+    EXPECT_EQ(byHotel["H2"][0]->region, "2");
+    EXPECT_EQ(byHotel["H2"][0]->bookedRooms, 4);
+    EXPECT_EQ(byHotel["H2"][0]->calls, 1);
 }
 
 TEST_F(FlashGathering, XbaseHotelWithCallTableMakesNoRowAndUnknownCodesAreSkipped) {

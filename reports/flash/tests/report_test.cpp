@@ -150,7 +150,7 @@ TEST_F(FlashForm, CallsOfEachSqlHotelMatchItsTable) {
                                  "\"DATE\" <= DATE '2024-03-31'");
         int64_t calls = 0;
         for (const FlashRow& row : r.grid.rows())
-            if (row.hotelName == e.name()) calls += row.calls;
+            if (row.hotelCode == e.code()) calls += row.calls;
         EXPECT_EQ(calls, rs.rows.value(0, 0).toInt()) << e.name();
         ++checked;
     }

@@ -135,6 +135,7 @@ TEST(FlashStatements, XbaseFilters) {
 FlashRow row(const std::string& region, const std::string& hotel, const std::string& sid, const std::string& type) {
     FlashRow r;
     r.region = region;
+    r.hotelCode = hotel;
     r.hotelName = hotel;
     r.salesId = sid;
     r.callType = type;
@@ -158,7 +159,7 @@ TEST(FlashGridOrder, JoinedKeysByteByByteAndStable) {
 
 TEST(FlashGridTotals, RunTotalsOnTheLastRowOfEachSalesId) {
     FlashGrid g;
-    const HotelIdentity h{"Bay", "1"};
+    const HotelIdentity h{"H1", "Bay", "1"};
     FlashRow& a = g.addCallRow(h, "AB", "A", "Ann B");
     a.callGoal = 10;
     a.calls = 8;
@@ -184,7 +185,7 @@ TEST(FlashGridTotals, RunTotalsOnTheLastRowOfEachSalesId) {
 
 TEST(FlashGridTotals, CallFiguresOfAGoalRow) {
     FlashGrid g;
-    FlashRow& r = g.addCallRow({"Bay", "1"}, "AB", "APP", "Ann B");
+    FlashRow& r = g.addCallRow({"H1", "Bay", "1"}, "AB", "APP", "Ann B");
     r.callGoal = 10;
     r.calls = 7;
     r.pointsPerCall = 2;

@@ -21,6 +21,7 @@ core::Date day(int y, int m, int d) { return core::Date::fromYmd(y, m, d); }
 FlashRow personRow(const std::string& region, const std::string& hotel, const std::string& sid) {
     FlashRow r;
     r.region = region;
+    r.hotelCode = hotel;
     r.hotelName = hotel;
     r.salesId = sid;
     r.salesName = "Name " + sid;
@@ -184,32 +185,37 @@ TEST_F(FlashSheetTest, ARunSharesOneSheetRowAndKeepsAnEarlierQuotient) {
 }
 
 // A change of hotel ends a run: placeholder rows (empty sales id) of adjacent
-// hotels, and one sales id at two hotels, keep a sheet row and totals each.
+// hotels, and one sales id at two hotels, keep a sheet row and totals each,
+// also when the second hotel bears the first one's name.
 TEST_F(FlashSheetTest, RowsOfTwoHotelsNeverShareASheetRow) {
-    FlashGrid g;
-    const HotelIdentity alpha{"Alpha", "1"}, beta{"Beta", "1"}, cove{"Cove", "1"};
-    g.addPlaceholder(alpha);
-    g.addPlaceholder(beta);
-    g.addCallRow(beta, "AB", "APP", "Ann B").calls = 2;
-    g.addCallRow(cove, "AB", "APP", "Ann B").calls = 5;
-    g.finishCallFigures();
-    g.sortRows();
-    g.totalSalesRuns();
-    g[0].bookedRooms = 11;  // Alpha's placeholder
-    g[1].bookedRooms = 22;  // Beta's
-    options.removeFormatting = true;
-    wb::Worksheet& s = write(g.rows());
-    EXPECT_EQ(last, 10);
-    const struct {
-        int row;
-        const char *hotel, *salesId;
-        double allCalls, booked;
-    } expected[] = {{7, "Alpha", "", 0, 11}, {8, "Beta", "", 0, 22}, {9, "Beta", "AB", 2, 0}, {10, "Cove", "AB", 5, 0}};
-    for (const auto& e : expected) {
-        EXPECT_EQ(s.cells(e.row, 1).value().toString(), e.hotel) << e.row;
-        EXPECT_EQ(s.cells(e.row, 3).value().toString(), e.salesId) << e.row;
-        EXPECT_EQ(s.cells(e.row, 7).value().toDouble(), e.allCalls) << e.row;
-        EXPECT_EQ(s.cells(e.row, 19).value().toDouble(), e.booked) << e.row;
+    for (const char* secondName : {"Beta", "Alpha"}) {
+        SCOPED_TRACE(secondName);
+        FlashGrid g;
+        const HotelIdentity alpha{"H1", "Alpha", "1"}, second{"H2", secondName, "1"}, cove{"H3", "Cove", "1"};
+        g.addPlaceholder(alpha);
+        g.addPlaceholder(second);
+        g.addCallRow(second, "AB", "APP", "Ann B").calls = 2;
+        g.addCallRow(cove, "AB", "APP", "Ann B").calls = 5;
+        g.finishCallFigures();
+        g.sortRows();
+        g.totalSalesRuns();
+        g[0].bookedRooms = 11;  // Alpha's placeholder
+        g[1].bookedRooms = 22;  // the second hotel's
+        options.removeFormatting = true;
+        wb::Worksheet& s = write(g.rows());
+        EXPECT_EQ(last, 10);
+        const struct {
+            int row;
+            const char *hotel, *salesId;
+            double allCalls, booked;
+        } expected[] = {{7, "Alpha", "", 0, 11}, {8, secondName, "", 0, 22}, {9, secondName, "AB", 2, 0},
+                        {10, "Cove", "AB", 5, 0}};
+        for (const auto& e : expected) {
+            EXPECT_EQ(s.cells(e.row, 1).value().toString(), e.hotel) << e.row;
+            EXPECT_EQ(s.cells(e.row, 3).value().toString(), e.salesId) << e.row;
+            EXPECT_EQ(s.cells(e.row, 7).value().toDouble(), e.allCalls) << e.row;
+            EXPECT_EQ(s.cells(e.row, 19).value().toDouble(), e.booked) << e.row;
+        }
     }
 }
 

@@ -65,7 +65,7 @@ TEST_F(AccountReports, HotelWithoutSalesRowsGetsOneEmptyRow) {
     }
 }
 
-TEST_F(AccountReports, RowsMergeByHotelNameAndKey) {
+TEST_F(AccountReports, RowsMergeByHotelAndKey) {
     DatabaseTables t = withPeople({});
     t.accounts = {account("C1", "Acme "), account("C2", " Acme"), account("C3", "Beta")};
     t.sales = {sale("H", "C1", "AB", 1, 100), sale("H", "C2", "XY", 2, 200), sale("H", "C3", "XY", 4, 400),
@@ -73,26 +73,31 @@ TEST_F(AccountReports, RowsMergeByHotelNameAndKey) {
     addHotel("H", "Hotel", Dialect::Sql, t);
     DatabaseTables other = t;
     for (Row& r : other.sales) r["LOCCODE"] = std::string("G");
-    addHotel("G", "Hotel", Dialect::Sql, other);  // same name: only its first record starts a row
+    addHotel("G", "Hotel", Dialect::Sql, other);  // same name: its records keep rows of their own
     select({"H", "G"});
 
+    // Each hotel's rows hold its own records only, whatever its name.
+    auto ofHotel = [](const std::vector<TrackingRow>& rows, const std::string& code) {
+        std::vector<std::pair<std::string, int64_t>> out;
+        for (const TrackingRow& r : rows)
+            if (r.hotelCode == code) out.emplace_back(r.label, r.rooms);
+        return out;
+    };
     const auto people = gatherWith(2);
-    // Rows are found by hotel name: the second hotel's later records join the first hotel's rows.
-    EXPECT_EQ(labelsOf(people),
-              (std::vector<std::string>{"Hotel:Ann Bell", "Hotel:Unknown Sales Person", "Hotel:Ann Bell"}));
-    EXPECT_EQ(people[0].rooms, 9);
-    EXPECT_EQ(people[1].rooms, 12);
-    EXPECT_EQ(people[2].rooms, 9);
+    const std::vector<std::pair<std::string, int64_t>> expectedPeople{{"Ann Bell", 9}, {"Unknown Sales Person", 6}};
+    EXPECT_EQ(ofHotel(people, "H"), expectedPeople);
+    EXPECT_EQ(ofHotel(people, "G"), expectedPeople);
 
     // Two numbers with one trimmed name make one row with the first record's sales id.
     const auto accounts = gatherWith(3);
-    ASSERT_EQ(accounts.size(), 4u);
+    ASSERT_EQ(accounts.size(), 6u);
     EXPECT_EQ(accounts[0].label, "Acme");
     EXPECT_EQ(accounts[0].salesId, "AB");
     EXPECT_EQ(accounts[0].rooms, 3);
-    EXPECT_EQ(accounts[2].label, "C9-Unknown Account");
-    EXPECT_EQ(accounts[2].rooms, 16);
-    EXPECT_EQ(accounts[3].rooms, 3);  // the second hotel's first record
+    const std::vector<std::pair<std::string, int64_t>> expectedAccounts{
+        {"Acme", 3}, {"Beta", 4}, {"C9-Unknown Account", 8}};
+    EXPECT_EQ(ofHotel(accounts, "H"), expectedAccounts);
+    EXPECT_EQ(ofHotel(accounts, "G"), expectedAccounts);
 }
 
 TEST_F(AccountReports, TopAccountsPerHotelAndGenericAccounts) {
