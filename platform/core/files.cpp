@@ -1,15 +1,18 @@
 #include "platform/core/files.h"
 
+#include <cerrno>
 #include <fstream>
 #include <random>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/core/text.h"
+#include "platform/core/write_failure.h"
 
 namespace fs = std::filesystem;
 
@@ -37,6 +40,18 @@ std::string folderReadError(const fs::path& folder) {
     return ec.message();
 }
 
+FolderUnreadable::FolderUnreadable(std::string folder, std::string reason)
+    : std::runtime_error("Cannot read the folder '" + folder + "': " + reason),
+      folder_(std::move(folder)),
+      reason_(std::move(reason)) {}
+
+std::optional<fs::path> findOptionalNoCase(const fs::path& folder, std::string_view name) {
+    if (auto found = findNoCase(folder, name)) return found;
+    if (auto why = folderReadError(folder); !why.empty())
+        throw FolderUnreadable(folder.empty() ? std::string(".") : folder.string(), why);
+    return std::nullopt;
+}
+
 fs::path resolveNoCase(const fs::path& folder, std::string_view name) {
     auto found = findNoCase(folder, name);
     return found ? *found : folder / std::string(name);
@@ -53,7 +68,10 @@ std::string joinPath(std::string_view folder, std::string_view name) {
     return withTrailingSeparator(folder) + std::string(name);
 }
 
-void writeFileAtomically(const fs::path& target, std::string_view bytes) {
+void writeFileAtomically(const fs::path& target, std::string_view bytes, std::string_view what) {
+    auto failed = [&](int err) {
+        return std::runtime_error(cannotSaveMessage(what, target, WriteFailure::fromErrno(err)));
+    };
     fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     std::random_device rd;
     fs::path tmp = dir / ("." + target.filename().string() + ".tmp" + std::to_string(rd()));
@@ -62,9 +80,7 @@ void writeFileAtomically(const fs::path& target, std::string_view bytes) {
     struct stat old {};
     const bool replacing = ::stat(target.c_str(), &old) == 0;
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd < 0)
-        throw std::runtime_error("Cannot write " + target.string() + ": " +
-                                 std::generic_category().message(errno));
+    if (fd < 0) throw failed(errno);
     if (replacing) {
         if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
             // Not a member of the group: the file keeps ours.
@@ -81,21 +97,19 @@ void writeFileAtomically(const fs::path& target, std::string_view bytes) {
             int err = errno;
             ::close(fd);
             ::unlink(tmp.c_str());
-            throw std::runtime_error("Cannot write " + target.string() + ": " +
-                                     std::generic_category().message(err));
+            throw failed(err);
         }
         done += static_cast<size_t>(n);
     }
     if (::fsync(fd) != 0 || ::close(fd) != 0) {
         int err = errno;
         ::unlink(tmp.c_str());
-        throw std::runtime_error("Cannot write " + target.string() + ": " + std::generic_category().message(err));
+        throw failed(err);
     }
     if (::rename(tmp.c_str(), target.c_str()) != 0) {
         int err = errno;
         ::unlink(tmp.c_str());
-        throw std::runtime_error("Cannot replace " + target.string() + ": " +
-                                 std::generic_category().message(err));
+        throw failed(err);
     }
 }
 
@@ -107,6 +121,17 @@ std::string readFile(const fs::path& path) {
     in.read(data.data(), static_cast<std::streamsize>(data.size()));
     if (!in) throw std::runtime_error("Cannot read " + path.string());
     return data;
+}
+
+void syncToDisk(const fs::path& path) {
+    const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A file system that cannot sync a folder (EINVAL) keeps nothing to flush.
+    if (fd < 0 || (::fsync(fd) != 0 && errno != EINVAL)) {
+        const int err = errno;
+        if (fd >= 0) ::close(fd);
+        throw std::runtime_error("Cannot flush " + path.string() + " to disk: " + std::generic_category().message(err));
+    }
+    ::close(fd);
 }
 
 }  // namespace core

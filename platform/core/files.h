@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,22 @@ bool existsNoCase(const std::filesystem::path& folder, std::string_view name);
 // cannot tell such a folder from one without the file. Empty when it can be
 // listed or does not exist.
 std::string folderReadError(const std::filesystem::path& folder);
+// A folder that cannot be listed where a file may be absent:
+// "Cannot read the folder 'F': reason", both parts kept for messages naming more.
+class FolderUnreadable : public std::runtime_error {
+public:
+    FolderUnreadable(std::string folder, std::string reason);
+    const std::string& folder() const { return folder_; }
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string folder_, reason_;
+};
+// The one rule for a file that may be absent, looked up as findNoCase does:
+// nullopt only when `folder` can be listed and holds no such entry (or does not
+// exist). A folder that cannot be listed proves nothing: throws FolderUnreadable.
+std::optional<std::filesystem::path> findOptionalNoCase(const std::filesystem::path& folder,
+                                                        std::string_view name);
 // The found path, or folder/name as given when nothing matches (for creating).
 std::filesystem::path resolveNoCase(const std::filesystem::path& folder, std::string_view name);
 
@@ -28,8 +45,14 @@ std::string joinPath(std::string_view folder, std::string_view name);
 std::string withTrailingSeparator(std::string_view folder);
 
 // Writes `bytes` to `target` through a temporary file in the same folder and a
-// rename, so a reader never sees a half-written file. Throws on failure.
-void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+// rename, so a reader never sees a half-written file. Throws std::runtime_error
+// worded by cannotSaveMessage, `what` naming the file's kind ("the contact export").
+void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+                         std::string_view what = "the file");
 std::string readFile(const std::filesystem::path& path);  // throws std::runtime_error
+// Flushes a file's contents, or a folder's entries (files made, renamed or
+// removed in it), to disk, so they survive a power cut. Throws
+// std::runtime_error naming the path.
+void syncToDisk(const std::filesystem::path& path);
 
 }  // namespace core

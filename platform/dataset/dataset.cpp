@@ -72,7 +72,8 @@ int Dataset::fieldIndex(std::string_view name) const {
 
 Field Dataset::fieldByName(std::string_view name) {
     int i = fieldIndex(name);
-    if (i < 0) throw DatasetError("Field '" + std::string(name) + "' not found");
+    // A damaged field name is found out here: the message names the table.
+    if (i < 0) fail("Field '" + std::string(name) + "' not found");
     return Field(this, i);
 }
 

@@ -106,7 +106,7 @@ public:
     int fieldCount() const { return static_cast<int>(fieldDefs().size()); }
     int fieldIndex(std::string_view name) const;  // case-insensitive; -1 when unknown
     bool hasField(std::string_view name) const { return fieldIndex(name) >= 0; }
-    // Throws DatasetError "Field 'NAME' not found".
+    // Throws DatasetError "Field 'NAME' not found (TABLE)", TABLE the display name.
     Field fieldByName(std::string_view name);
     Field field(int index);
     Field operator[](std::string_view name) { return fieldByName(name); }

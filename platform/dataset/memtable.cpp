@@ -80,7 +80,7 @@ void MemTable::sortOn(const std::vector<std::string>& fields, const std::vector<
     std::vector<std::pair<int, bool>> keys;
     for (const auto& f : fields) {
         int i = fieldIndex(f);
-        if (i < 0) throw DatasetError("Field '" + f + "' not found");
+        if (i < 0) fail("Field '" + f + "' not found");
         bool desc = std::any_of(descending.begin(), descending.end(),
                                 [&](const std::string& d) { return core::equalsNoCase(d, f); });
         keys.emplace_back(i, desc);

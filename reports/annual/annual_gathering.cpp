@@ -142,7 +142,7 @@ void readAnnualHotel(UnitState& unit, AnnualQueries& q, const HotelStep& hotel, 
             addBudget(q.qSegBud, unit, o.segment, row);
         } else {
             table = "SGBUD" + MyGlobals::RightChars(year, 2) + ".DBF";
-            if (!core::existsNoCase(folder, table)) return;  // no budget for the year
+            if (!core::findOptionalNoCase(folder, table)) return;  // no budget for the year
             xbase::Table budget;
             openXbase(budget, folder, table);
             budget.setFilter(budgetFilter(scope));

@@ -80,7 +80,7 @@ public:
 
 private:
     ds::Dataset* open(xbase::Table& t, const char* file, const std::string& filter, const char* tag = nullptr) {
-        if (!core::existsNoCase(folder_, file)) return nullptr;
+        if (!core::findOptionalNoCase(folder_, file)) return nullptr;
         t.setFolder(folder_);
         t.setTableName(file);
         t.setReadOnly(true);

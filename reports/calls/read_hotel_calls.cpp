@@ -96,7 +96,7 @@ HotelCallFacts readXbaseHotel(const std::string& folder, DateRange range) {
 IndexRebuild rebuildGoalIndex(const std::string& folder) {
     xbase::Table goals(folder, kCallGoalFile);
     // A missing table is not a sharing question: the read that follows reports it.
-    if (!core::existsNoCase(folder, kCallGoalFile)) return {false, std::string(kCallGoalFile) + " not found"};
+    if (!core::findOptionalNoCase(folder, kCallGoalFile)) return {false, std::string(kCallGoalFile) + " not found"};
     goals.setExclusive(true);
     try {
         goals.open();
@@ -109,7 +109,7 @@ IndexRebuild rebuildGoalIndex(const std::string& folder) {
 }
 
 bool hasGoalTag(const std::string& folder) {
-    if (!core::existsNoCase(folder, kCallGoalFile)) return false;
+    if (!core::findOptionalNoCase(folder, kCallGoalFile)) return false;
     xbase::Table goals(folder, kCallGoalFile);
     goals.setReadOnly(true);
     goals.open();

@@ -47,7 +47,8 @@ struct IndexRebuild {
     std::string reason;  // why it was not done
 };
 IndexRebuild rebuildGoalIndex(const std::string& folder);
-// Whether CALLGOAL has the goal tag (a missing index file: no).
+// Whether CALLGOAL has the goal tag (a missing table or index file: no; a
+// folder that cannot be listed throws).
 bool hasGoalTag(const std::string& folder);
 
 }  // namespace reports::calls

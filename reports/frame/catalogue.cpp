@@ -167,7 +167,7 @@ void loadCatalogue(ReportForm& form) {
     // hotels added or changed since the first.
     unit.HotelList.clear();
     try {
-        const bool fromLogPath = core::existsNoCase(folder.empty() ? "." : folder, "LogPath.va1");
+        const bool fromLogPath = core::findOptionalNoCase(folder.empty() ? "." : folder, "LogPath.va1").has_value();
         Catalogue c = fromLogPath ? readLogPath(*localTables().openLogPath(folder))
                                   : readHotelsDbf(*localTables().openHotels(folder, form.hotelOrderTag()));
         form.hotelGrid().appendHotels(c.rows);

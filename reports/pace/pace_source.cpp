@@ -92,7 +92,7 @@ public:
     std::vector<BudgetRow> budget(int year) override {
         std::string yy = std::to_string(year);
         const std::string file = "SGBUD" + yy.substr(yy.size() >= 2 ? yy.size() - 2 : 0) + ".DBF";
-        if (!core::existsNoCase(folder_, file)) return {};
+        if (!core::findOptionalNoCase(folder_, file)) return {};
         xbase::Table& t = open(file);
         if (h_.multiProperty) t.setFilter(XbaseLocCodeFilter("", h_.code));
         return readBudget(t);

@@ -65,7 +65,8 @@ std::string snapshots(const std::string& prefix, const std::vector<int>& years, 
 }  // namespace statements
 
 std::unique_ptr<PaceSource> sqlSource(PaceQueries& queries, std::string prefix, SourceHotel hotel);
-// `folder` is the hotel's data folder; SGBUD is read from "SGBUD" + yy + ".DBF" (missing: no budget).
+// `folder` is the hotel's data folder; SGBUD is read from "SGBUD" + yy + ".DBF" (missing: no budget;
+// a folder that cannot be listed: an error, never a missing budget).
 // A table is opened once per source and read again from its first record.
 std::unique_ptr<PaceSource> xbaseSource(std::string folder, SourceHotel hotel);
 

@@ -20,6 +20,30 @@ TEST(Files, FindsANameWhateverItsCase) {
     fs::remove_all(dir);
 }
 
+// A file that may be absent is absent only where its folder can be listed. A
+// link to itself stands for a folder that cannot be: it stops the superuser too.
+TEST(Files, AnOptionalFileIsAbsentOnlyWhereTheFolderCanBeListed) {
+    fs::path dir = fs::temp_directory_path() / ("core_optional_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "sgbud24.dbf") << "x";
+    auto found = core::findOptionalNoCase(dir, "SGBUD24.DBF");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->filename(), "sgbud24.dbf");
+    EXPECT_FALSE(core::findOptionalNoCase(dir, "SGBUD25.DBF"));
+    EXPECT_FALSE(core::findOptionalNoCase(dir / "missing", "SGBUD25.DBF"));
+    const fs::path loop = dir / "loop";
+    fs::create_directory_symlink(loop, loop);
+    try {
+        core::findOptionalNoCase(loop, "SGBUD25.DBF");
+        ADD_FAILURE() << "a folder that cannot be listed read as one without the file";
+    } catch (const core::FolderUnreadable& e) {
+        EXPECT_EQ(e.folder(), loop.string());
+        EXPECT_FALSE(e.reason().empty());
+        EXPECT_EQ(std::string(e.what()), "Cannot read the folder '" + loop.string() + "': " + e.reason());
+    }
+    fs::remove_all(dir);
+}
+
 TEST(Files, JoinKeepsTrailingSeparator) {
     EXPECT_EQ(core::joinPath("/data/", "HOTELS.DBF"), "/data/HOTELS.DBF");
     EXPECT_EQ(core::joinPath("/data", "HOTELS.DBF"), "/data/HOTELS.DBF");
@@ -41,6 +65,21 @@ TEST(Files, AtomicWriteReplacesWholeFile) {
         fs::permissions(dir / "a.txt", mode);
         core::writeFileAtomically(dir / "a.txt", "third");
         EXPECT_EQ(fs::status(dir / "a.txt").permissions(), mode);
+    }
+    fs::remove_all(dir);
+}
+
+TEST(Files, SyncToDiskTakesFilesAndFoldersAndNamesWhatFailed) {
+    fs::path dir = fs::temp_directory_path() / ("core_sync_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    core::writeFileAtomically(dir / "a.txt", "x");
+    EXPECT_NO_THROW(core::syncToDisk(dir / "a.txt"));
+    EXPECT_NO_THROW(core::syncToDisk(dir));
+    try {
+        core::syncToDisk(dir / "gone.txt");
+        ADD_FAILURE() << "a missing file cannot be flushed";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("gone.txt"), std::string::npos) << e.what();
     }
     fs::remove_all(dir);
 }

@@ -50,7 +50,7 @@ TEST(MemTable, NavigatesAndReadsTyped) {
         t["NOPE"];
         FAIL();
     } catch (const DatasetError& e) {
-        EXPECT_STREQ(e.what(), "Field 'NOPE' not found");
+        EXPECT_STREQ(e.what(), "Field 'NOPE' not found (memory table)");
     }
 }
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "platform/core/files.h"
 #include "platform/workbook/workbook.h"
 #include "reports/annual/consumption_report.h"
 #include "reports/annual/tests/hotel_fixture.h"
@@ -212,6 +215,26 @@ TEST_F(Consumption, MissingXbaseTablesAddNothing) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0](Cm::BlkRms, 6), 10);
     EXPECT_EQ(rows[0].salesPerson, "AB");
+}
+
+// A field name damaged in a table's header: the message names the field, the
+// table and the hotel.
+TEST_F(Consumption, ADamagedFieldNameNamesTableAndHotel) {
+    add("X", Dialect::Xbase, {{"DAILYRM", {block("AB", day(2024, 6, 3), 11)}}, {"CGOALS", {goal("AB", "G", "", 2)}}});
+    const fs::path file = xbaseFolder("X") / "CGoals.DBF";
+    std::string bytes = core::readFile(file);
+    const std::string field("RM_OCC_5\0", 9);
+    const size_t at = bytes.find(field);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 4] = '?';
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    try {
+        gather({"X"});
+        FAIL() << "read with a damaged field name";
+    } catch (const std::runtime_error& e) {
+        for (const char* part : {"hotel X (Hotel X)", "Field 'RM_OCC_5' not found", "(CGoals.DBF)"})
+            EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what();
+    }
 }
 
 TEST(ConsumptionFields, TheGridHasItsFieldsInOrder) {

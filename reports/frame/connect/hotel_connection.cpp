@@ -1,6 +1,7 @@
 #include "reports/frame/connect/hotel_connection.h"
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include "session/my_globals.h"
@@ -168,12 +169,15 @@ void runStep(UnitState& unit, HotelSession& session, const std::string& routine,
     const bool markerTested = opts.kind == DialectKind::XbaseOnly || (!va1 && opts.kind != DialectKind::Middleware);
     if (markerTested && !opts.marker.empty()) {
         std::string marker = opts.marker == "*" ? argument + ".DBF" : opts.marker;
-        if (!core::existsNoCase(unit.HotelDataPath, marker)) {
-            // Only a table that is truly absent skips the hotel; a folder that
-            // cannot be read is no proof of that.
-            if (auto why = core::folderReadError(unit.HotelDataPath); !why.empty())
-                throw ConnectionFailure("Cannot read the folder '" + unit.HotelDataPath + "' of " +
-                                        hotelLabel(step.code, step.name) + ": " + why);
+        std::optional<std::filesystem::path> found;
+        try {
+            found = core::findOptionalNoCase(unit.HotelDataPath, marker);
+        } catch (const core::FolderUnreadable& e) {
+            // Only a table that is truly absent skips the hotel.
+            throw ConnectionFailure("Cannot read the folder '" + unit.HotelDataPath + "' of " +
+                                    hotelLabel(step.code, step.name) + ": " + e.reason());
+        }
+        if (!found) {
             step.unread = Unread::MarkerMissing;
             return;
         }

@@ -2,6 +2,9 @@
 #include "reports/pace/room_pace.h"
 #include "reports/pace/tests/pace_fixture.h"
 
+#include "platform/core/files.h"
+#include "platform/core/testing/modes_hold.h"
+
 namespace reports::pace::testing {
 namespace {
 
@@ -260,6 +263,45 @@ TEST_F(RoomPaceFigures, XbaseHotelsGiveTheFiguresOfTheirSqlTwins) {
         }
         EXPECT_EQ(xbase.company.lastYear.rooms, sql.company.lastYear.rooms);
     }
+}
+
+// A year's budget is missing only where the hotel's folder can be listed. In a
+// folder that cannot be (mode 111: its files still open by their exact names)
+// a budget file named in another case is no missing budget: the run ends naming
+// hotel, folder and reason, in either dialect.
+TEST_F(RoomPaceFigures, AFolderThatCannotBeListedIsAnErrorNotAMissingBudget) {
+    Tables t = calendar();
+    t.dailyrm = {night("H1", day(2010, 1, 5), "E1", "D", 10, 1000)};
+    t.sgbud = {budget("H1", 2010, "G", 100, 1000), budget("H1", 2011, "G", 1, 10)};  // every year read
+    addHotel("X1", Dialect::Xbase, t);
+    addHotel("V1", Dialect::Sql, t);
+    const fs::path xbase = root / "hotels" / "X1";
+    for (const char* name : {"SGBUD10.DBF", "SGBUD11.DBF"}) fs::rename(*core::findNoCase(xbase, name), xbase / name);
+    auto attempt = [&](const std::string& code) {
+        return [&, code] {
+            try {
+                return std::to_string(gather(options(1), {code}, RoomPaceKind::RoomPace).hotels.at(0).budget.rooms[1]);
+            } catch (const std::exception& e) {
+                return std::string(e.what());
+            }
+        };
+    };
+    EXPECT_EQ(attempt("X1")(), "100");
+    const fs::path unlisted[] = {xbase, root / "databases" / "V1"};
+    for (const fs::path& folder : unlisted) fs::permissions(folder, fs::perms(0111));
+    const auto exactName = core::testing::whereModesHold(attempt("X1"));
+    fs::rename(xbase / "SGBUD10.DBF", xbase / "sgbud10.dbf");
+    const auto otherCase = core::testing::whereModesHold(attempt("X1"));
+    const auto sql = core::testing::whereModesHold(attempt("V1"));
+    for (const fs::path& folder : unlisted) fs::permissions(folder, fs::perms(0755));
+    if (!exactName || !otherCase || !sql) GTEST_SKIP() << "no user here whom a folder's mode stops";
+    EXPECT_EQ(*exactName, "100");  // the other tables open in such a folder
+    EXPECT_EQ(attempt("X1")(), "100");
+    const std::pair<std::string, std::string> errors[] = {{*otherCase, "hotel X1 (Hotel X1)"},
+                                                          {*sql, "hotel V1 (Hotel V1)"}};
+    for (size_t i = 0; i < 2; ++i)
+        for (const std::string& part : {errors[i].second, unlisted[i].string(), std::string("Permission denied")})
+            EXPECT_NE(errors[i].first.find(part), std::string::npos) << errors[i].first;
 }
 
 TEST_F(RoomPaceFigures, CompanyTotalsOverAllAndComparableHotels) {
