@@ -1,17 +1,12 @@
 #include "reports/frame/writes/table_file_copies.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <exception>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "platform/core/files.h"
+#include "platform/core/heartbeat.h"
 #include "platform/dataset/dataset.h"
 
 namespace reports {
@@ -23,6 +18,9 @@ namespace {
 constexpr const char* kExtensions[] = {".dbf", ".cdx", ".fpt"};
 
 fs::path listPath(const fs::path& dbf, const std::string& suffix) { return fs::path(dbf.string() + suffix + ".list"); }
+// One lock for the table whatever the suffix: two tools never rewrite it at once.
+fs::path lockPath(const fs::path& dbf) { return fs::path(dbf.string() + ".copies.lock"); }
+fs::path folderOf(const fs::path& file) { return file.parent_path(); }
 
 // The table's files as they are named on disk, or as they would be named.
 std::vector<fs::path> tableFiles(const fs::path& dbf) {
@@ -35,108 +33,127 @@ std::vector<fs::path> tableFiles(const fs::path& dbf) {
     return files;
 }
 
+std::string busy(const fs::path& dbf) {
+    return "another run is rewriting " + dbf.filename().string() + " in '" + folderOf(dbf).string() +
+           "' or putting it back as it was; try again when it has finished";
+}
+
 }  // namespace
 
 void TableFileCopies::recover(const fs::path& folder, const std::string& tableFile, const std::string& suffix) {
-    recoverRun(folder, tableFile, suffix, true);
+    if (!recoverRun(folder, tableFile, suffix, true, std::chrono::milliseconds(0)))
+        throw std::runtime_error("Cannot start: " + busy(core::resolveNoCase(folder, tableFile)));
 }
 
 void TableFileCopies::recoverBeforeReading(const fs::path& folder, const std::string& tableFile,
-                                           const std::string& suffix) {
+                                           const std::string& suffix, std::chrono::milliseconds wait) {
+    bool done = false;
     try {
-        recoverRun(folder, tableFile, suffix, false);
+        done = recoverRun(folder, tableFile, suffix, false, wait);
     } catch (const std::exception& e) {
         throw ds::DatasetError("Cannot put back " + tableFile + " in '" + folder.string() +
                                "' as it was before a rewrite that was cut off: " + e.what());
     }
+    if (!done)
+        throw ds::DatasetError("Cannot read " + tableFile + ": " + busy(core::resolveNoCase(folder, tableFile)) +
+                               " (waited " + std::to_string(wait.count() / 1000) + " s)");
 }
 
-void TableFileCopies::recoverRun(const fs::path& folder, const std::string& tableFile, const std::string& suffix,
-                                 bool strays) {
-    auto found = core::findNoCase(folder, tableFile);
-    const fs::path dbf = found ? *found : folder / tableFile;
+bool TableFileCopies::recoverRun(const fs::path& folder, const std::string& tableFile, const std::string& suffix,
+                                 bool strays, std::chrono::milliseconds wait) {
+    const fs::path dbf = core::resolveNoCase(folder, tableFile);
     TableFileCopies leftover;
+    leftover.dbf_ = dbf;
     leftover.list_ = listPath(dbf, suffix);
     std::error_code ec;
-    if (!strays && !fs::exists(leftover.list_, ec)) return;
+    // Without a list the table was never written over, or was put back whole.
+    if (!strays && !fs::exists(leftover.list_, ec)) return true;
+    auto lock = CopiesLock::take(lockPath(dbf), wait);
+    if (!lock) return false;
+    leftover.lock_.emplace(std::move(*lock));
     std::vector<Copy> all;
     for (const auto& file : tableFiles(dbf)) all.push_back({file, fs::path(file.string() + suffix)});
     leftover.copies_ = all;
-    if (!leftover.putBackCutOffRun()) return;  // a run at work: its copies are its own
+    if (fs::exists(leftover.list_, ec)) {
+        leftover.readList();
+        leftover.requireWholeCopies();
+        leftover.putBack();
+        core::syncToDisk(folderOf(dbf));  // the table whole on disk before its list goes
+    }
     leftover.copies_ = std::move(all);
     leftover.removeAll();
-}
-
-bool TableFileCopies::putBackCutOffRun() {
-    listLock_ = ::open(list_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (listLock_ < 0) return true;  // no list: nothing to put back
-    if (::flock(listLock_, LOCK_EX | LOCK_NB) != 0) return false;
-    // The list locked must be the one in place, not one a run ended with
-    // while another run began.
-    struct stat held {}, named {};
-    if (::fstat(listLock_, &held) != 0 || ::stat(list_.c_str(), &named) != 0 || held.st_ino != named.st_ino ||
-        held.st_dev != named.st_dev)
-        return false;
-    readList();
-    putBack();
     return true;
 }
 
 TableFileCopies::TableFileCopies(const fs::path& dbf, const std::string& suffix)
-    : list_(listPath(dbf, suffix)), uncaught_(std::uncaught_exceptions()), run_(true) {
+    : dbf_(dbf),
+      list_(listPath(dbf, suffix)),
+      lock_(CopiesLock::take(lockPath(dbf), kWait)),
+      uncaught_(std::uncaught_exceptions()) {
+    if (!lock_) throw std::runtime_error("Cannot copy the files of " + dbf.string() + ": " + busy(dbf));
     if (fs::exists(list_))
         throw std::runtime_error(dbf.string() + ": copies of an earlier run that was cut off are still beside the table; "
                                  "they are put back when the tool runs again");
-    std::ostringstream list;
+    run_ = true;
     try {
-        for (const auto& file : tableFiles(dbf)) {
-            if (!fs::exists(file)) {
-                absent_.push_back(file);
-                list << "absent " << file.filename().string() << '\n';
-                continue;
-            }
-            // Copied under a passing name first: a copy under its own name is whole.
-            const fs::path copy = file.string() + suffix;
-            const fs::path partial = copy.string() + ".part";
-            fs::copy_file(file, partial, fs::copy_options::overwrite_existing);
-            fs::rename(partial, copy);
-            copies_.push_back({file, copy});
-            list << "copy " << file.filename().string() << '\n';
-        }
-        writeLockedList(list.str());
+        takeCopies(suffix);
     } catch (...) {
         removeAll();
-        if (listLock_ >= 0) ::close(listLock_);
         throw;
     }
 }
 
-// The list is locked before it takes its name, so no reader ever finds it
-// unlocked while this run lives.
-void TableFileCopies::writeLockedList(const std::string& text) {
+void TableFileCopies::takeCopies(const std::string& suffix) {
+    std::ostringstream list;
+    for (const auto& file : tableFiles(dbf_)) {
+        if (!fs::exists(file)) {
+            absent_.push_back(file);
+            list << "absent " << file.filename().string() << '\n';
+            continue;
+        }
+        // Copied under a passing name first: a copy under its own name is whole
+        // and on disk.
+        const fs::path copy = file.string() + suffix;
+        const fs::path partial = copy.string() + ".part";
+        fs::copy_file(file, partial, fs::copy_options::overwrite_existing);
+        core::syncToDisk(partial);
+        fs::rename(partial, copy);
+        const auto size = static_cast<long long>(fs::file_size(copy));
+        copies_.push_back({file, copy, size});
+        list << "bytes " << size << ' ' << file.filename().string() << '\n';
+        core::heartbeatNow();
+    }
+    core::syncToDisk(folderOf(dbf_));  // the copies' names before the list's
+    writeList(list.str());
+}
+
+// Written whole and on disk under a passing name, then named: a list is never
+// found short.
+void TableFileCopies::writeList(const std::string& text) const {
     const fs::path partial = list_.string() + ".part";
-    int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) {
-        const int err = errno;
-        if (fd >= 0) ::close(fd);
-        throw std::runtime_error("Cannot write " + list_.string() + ": " + std::strerror(err));
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.flush();
+        if (!out) throw std::runtime_error("Cannot write " + partial.string());
     }
-    listLock_ = fd;
-    for (size_t done = 0; done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw std::runtime_error("Cannot write " + list_.string() + ": " + std::strerror(n < 0 ? errno : ENOSPC));
-        done += static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::rename(partial.c_str(), list_.c_str()) != 0)
-        throw std::runtime_error("Cannot write " + list_.string() + ": " + std::strerror(errno));
+    core::syncToDisk(partial);
+    fs::rename(partial, list_);
+    core::syncToDisk(folderOf(list_));
 }
 
 TableFileCopies::~TableFileCopies() {
     // Going through an exception with the table maybe half-written: the copies
     // stay for the next run to put back.
-    if (run_ && (std::uncaught_exceptions() <= uncaught_ || restored_)) removeAll();
-    if (listLock_ >= 0) ::close(listLock_);
+    if (!run_ || (std::uncaught_exceptions() > uncaught_ && !restored_)) return;
+    try {  // the table as written (or put back) on disk before its list goes
+        for (const auto& file : tableFiles(dbf_))
+            if (fs::exists(file)) core::syncToDisk(file);
+        core::syncToDisk(folderOf(dbf_));
+    } catch (const std::exception&) {
+        return;  // kept: the next run puts back the old table rather than trust one not on disk
+    }
+    removeAll();
 }
 
 void TableFileCopies::restore() const {
@@ -148,14 +165,36 @@ void TableFileCopies::readList() {
     std::istringstream in(core::readFile(list_));
     std::vector<Copy> listed;
     for (std::string line; std::getline(in, line);) {
-        const auto space = line.find(' ');
-        if (space == std::string::npos) continue;
-        const std::string kind = line.substr(0, space), name = line.substr(space + 1);
+        std::istringstream fields(line);
+        std::string kind;
+        long long size = -1;
+        fields >> kind;
+        if (kind == "bytes") fields >> size;
+        std::string name;
+        std::getline(fields >> std::ws, name);
         if (kind == "absent") absent_.push_back(list_.parent_path() / name);
         for (const auto& c : copies_)
-            if (kind == "copy" && c.original.filename() == name) listed.push_back(c);
+            if ((kind == "copy" || kind == "bytes") && c.original.filename() == name)
+                listed.push_back({c.original, c.copy, size});
     }
     copies_ = std::move(listed);
+}
+
+// Checked before anything is put back: a table put back in part would mix two states.
+void TableFileCopies::requireWholeCopies() const {
+    for (const auto& c : copies_) {
+        std::error_code ec;
+        const auto size = fs::file_size(c.copy, ec);
+        std::string fault;
+        if (ec) fault = "which is missing";
+        else if (c.size >= 0 && static_cast<long long>(size) != c.size)
+            fault = "which holds " + std::to_string(size) + " of its " + std::to_string(c.size) + " bytes";
+        if (!fault.empty())
+            throw std::runtime_error(list_.string() + " names the copy " + c.copy.filename().string() + ", " + fault +
+                                     ", so the table cannot be put back from it. Restore " + dbf_.stem().string() +
+                                     "'s files (.dbf, .cdx, .fpt) from a backup, then delete " +
+                                     list_.filename().string() + ".");
+    }
 }
 
 void TableFileCopies::putBack() const {
@@ -169,6 +208,11 @@ void TableFileCopies::removeAll() const {
     std::error_code ignored;
     fs::remove(list_, ignored);  // first: from here on the copies are no longer needed
     fs::remove(list_.string() + ".part", ignored);
+    try {
+        core::syncToDisk(folderOf(list_));
+    } catch (const std::exception&) {
+        return;  // a list back after a power cut must still find its copies; the next run removes them
+    }
     for (const auto& c : copies_) {
         fs::remove(c.copy, ignored);
         fs::remove(c.copy.string() + ".part", ignored);

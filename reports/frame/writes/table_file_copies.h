@@ -3,36 +3,47 @@
 // tool writes the table in place: put back when the write fails, removed when
 // the object goes. Each tool names its copies by its own suffix.
 //
-// A crash can leave copies behind. Once every copy is complete a list of them
-// is written beside the table, and it goes first when the run ends: a list left
-// over means the table may be half-written, so the copies are put back; copies
-// without a list are only removed. The run holds a lock on its list, so a list
-// whose lock is free was left by a run that was cut off. Tools call recover()
-// before they open the table, so a cut-off run is undone at the start of the
-// next one; readers of the table call recoverBeforeReading(), so no report
-// reads a half-written table.
+// A run holds the table's CopiesLock from before its first copy to its end, and
+// so does every put-back: whoever holds it owns the copies, and no one else
+// removes or puts back anything. A crash can leave copies behind. Once every
+// copy is on disk a list of them is written beside the table, and it goes first
+// when the run ends: a list left over means the table may be half-written, so
+// the copies are put back; copies without a list are only removed. Tools call
+// recover() before they open the table, so a cut-off run is undone at the start
+// of the next one; readers of the table call recoverBeforeReading(), so no
+// report reads a half-written table.
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "reports/frame/writes/copies_lock.h"
 
 namespace reports {
 
 class TableFileCopies {
 public:
+    // How long a reader or a new run waits for a put-back (or a run) at work.
+    static constexpr std::chrono::milliseconds kWait{10'000};
+
     // Puts back or removes what a cut-off earlier run with this suffix left
     // beside the table `tableFile` (any letter case) of `folder`. Call it while
-    // the table is closed.
+    // the table is closed. Throws, touching nothing, while another run or
+    // put-back is at work on the table.
     static void recover(const std::filesystem::path& folder, const std::string& tableFile,
                         const std::string& suffix);
-    // Puts back the copies of a cut-off run only (a run at work, and copies
-    // without a list, are left alone). Throws ds::DatasetError naming the
-    // table when they cannot be put back.
+    // Puts back the copies of a cut-off run, waiting up to `wait` for one at
+    // work to finish; copies without a list are left alone. Throws
+    // ds::DatasetError naming the table when they cannot be put back, or when
+    // the table is still being written after the wait.
     static void recoverBeforeReading(const std::filesystem::path& folder, const std::string& tableFile,
-                                     const std::string& suffix);
+                                     const std::string& suffix, std::chrono::milliseconds wait = kWait);
 
     // Copies every file of the table beside it, named "<file><suffix>". Throws
-    // when copies of a cut-off run are still waiting for recover().
+    // when copies of a cut-off run are still waiting for recover(), or when
+    // another run keeps the table's lock.
     TableFileCopies(const std::filesystem::path& dbf, const std::string& suffix);
     // Removes the copies; kept, for the next run to put back, when the object
     // goes through an exception without restore() having put them back.
@@ -45,21 +56,23 @@ public:
     void restore() const;
 
 private:
-    TableFileCopies() = default;
-    // Puts back what the list names when no live run holds it; false when one does.
-    bool putBackCutOffRun();
-    static void recoverRun(const std::filesystem::path& folder, const std::string& tableFile,
-                           const std::string& suffix, bool strays);
-    void writeLockedList(const std::string& text);
     struct Copy {
         std::filesystem::path original, copy;
+        long long size = -1;  // as listed; -1 in lists that give none
     };
+    TableFileCopies() = default;
+    // False, touching nothing, when another holder keeps the table's lock past `wait`.
+    static bool recoverRun(const std::filesystem::path& folder, const std::string& tableFile,
+                           const std::string& suffix, bool strays, std::chrono::milliseconds wait);
+    void takeCopies(const std::string& suffix);
+    void writeList(const std::string& text) const;
     void readList();
+    void requireWholeCopies() const;
     void putBack() const;
     void removeAll() const;
 
-    std::filesystem::path list_;
-    int listLock_ = -1;  // the list, held locked while the run lives
+    std::filesystem::path dbf_, list_;
+    std::optional<CopiesLock> lock_;  // held while the object lives
     std::vector<Copy> copies_;
     std::vector<std::filesystem::path> absent_;  // table files that did not exist
     int uncaught_ = 0;

@@ -5,10 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "platform/core/files.h"
+#include "platform/core/heartbeat.h"
+#include "platform/dataset/dataset.h"
 #include "reports/frame/writes/table_file_copies.h"
 
 namespace {
@@ -70,11 +74,12 @@ TEST_F(TableFileCopiesTest, ARunCutOffWhileWritingIsPutBackByTheNextRun) {
 }
 
 TEST_F(TableFileCopiesTest, AReaderPutsBackOnlyARunThatWasCutOff) {
-    {  // a run at work: neither a reader nor another run touches its table or copies
+    {  // a run at work: a reader waits and gives up, another run stops; neither touches the table or copies
         TableFileCopies live(dir / "APPT2.DBF", kSuffix);
         halfWrite();
-        TableFileCopies::recoverBeforeReading(dir, "APPT2.DBF", kSuffix);
-        TableFileCopies::recover(dir, "APPT2.DBF", kSuffix);
+        EXPECT_THROW(TableFileCopies::recoverBeforeReading(dir, "APPT2.DBF", kSuffix, std::chrono::milliseconds(100)),
+                     ds::DatasetError);
+        EXPECT_THROW(TableFileCopies::recover(dir, "APPT2.DBF", kSuffix), std::runtime_error);
         EXPECT_EQ(core::readFile(dir / "APPT2.DBF"), "half");
         EXPECT_TRUE(fs::exists(dir / ("APPT2.FPT" + kSuffix)));
         core::writeFileAtomically(dir / "APPT2.DBF", "old records");
@@ -126,6 +131,93 @@ TEST_F(TableFileCopiesTest, InProcessEndsOfARun) {
     EXPECT_EQ(core::readFile(dir / "APPT2.DBF"), "half");
     TableFileCopies::recover(dir, "APPT2.DBF", kSuffix);
     expectAsBefore();
+}
+
+// A run stopped by its own beat once every copy is taken and before its list is written.
+fs::path gStopDir;
+void stopOnceCopied() {
+    static bool stopped = false;
+    if (stopped || !fs::exists(gStopDir / ("APPT2.DBF" + kSuffix)) || !fs::exists(gStopDir / ("APPT2.FPT" + kSuffix)))
+        return;
+    stopped = true;
+    ::raise(SIGSTOP);
+}
+
+bool waitUntilStopped(pid_t pid) {
+    int status = 0;
+    return ::waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status);
+}
+
+// A second start while a run is between its copies and its list, then the run
+// killed there or later in its write: the second start leaves the run's copies
+// alone, a reader waits for the run to go, and the table is as before.
+TEST_F(TableFileCopiesTest, ASecondStartDuringTheCopyPhaseLeavesTheCopiesAlone) {
+    for (const bool killedWhileWriting : {false, true}) {
+        SCOPED_TRACE(killedWhileWriting ? "killed while writing" : "killed before its list");
+        gStopDir = dir;
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            core::HeartbeatScope beat(&stopOnceCopied, std::chrono::milliseconds(0));
+            auto* copies = new TableFileCopies(dir / "APPT2.DBF", kSuffix);  // never destroyed: the run dies
+            (void)copies;
+            halfWrite();
+            ::raise(SIGSTOP);
+            ::_exit(0);
+        }
+        ASSERT_TRUE(waitUntilStopped(pid));
+        const auto copied = files();
+        EXPECT_TRUE(copied.count("APPT2.FPT" + kSuffix));
+        EXPECT_FALSE(copied.count("APPT2.DBF" + kSuffix + ".list"));
+        EXPECT_THROW(TableFileCopies::recover(dir, "APPT2.DBF", kSuffix), std::runtime_error);
+        EXPECT_EQ(files(), copied) << "the second start removed nothing";
+
+        if (killedWhileWriting) {
+            ::kill(pid, SIGCONT);
+            ASSERT_TRUE(waitUntilStopped(pid));
+            ASSERT_EQ(core::readFile(dir / "APPT2.DBF"), "half");
+        }
+        std::thread killer([pid] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ::kill(pid, SIGKILL);
+        });
+        EXPECT_NO_THROW(TableFileCopies::recoverBeforeReading(dir, "APPT2.DBF", kSuffix, std::chrono::seconds(20)));
+        EXPECT_EQ(core::readFile(dir / "APPT2.DBF"), "old records");
+        EXPECT_FALSE(fs::exists(dir / "APPT2.CDX")) << "the index of the other state is gone";
+        killer.join();
+        ::waitpid(pid, nullptr, 0);
+
+        TableFileCopies::recover(dir, "APPT2.DBF", kSuffix);
+        expectAsBefore();
+    }
+}
+
+// A list whose copies are not all whole puts nothing back (a table half put
+// back would mix two states) and says what to do.
+TEST_F(TableFileCopiesTest, AListNamingAMissingOrShortCopySaysWhatToDo) {
+    for (const bool missing : {true, false}) {
+        SCOPED_TRACE(missing ? "missing copy" : "short copy");
+        ASSERT_TRUE(runCutOffWhileWriting());
+        const fs::path copy = dir / ("APPT2.FPT" + kSuffix);
+        if (missing) fs::remove(copy);
+        else fs::resize_file(copy, 3);
+        try {
+            TableFileCopies::recoverBeforeReading(dir, "APPT2.DBF", kSuffix);
+            ADD_FAILURE() << "put back from a copy that is not whole";
+        } catch (const ds::DatasetError& e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find("APPT2.FPT" + kSuffix + ", which"), std::string::npos) << text;
+            EXPECT_NE(text.find("from a backup, then delete APPT2.DBF" + kSuffix + ".list"), std::string::npos) << text;
+        }
+        EXPECT_EQ(core::readFile(dir / "APPT2.DBF"), "half") << "nothing put back";
+        EXPECT_THROW(TableFileCopies::recover(dir, "APPT2.DBF", kSuffix), std::runtime_error);
+
+        fs::remove(dir / ("APPT2.DBF" + kSuffix + ".list"));  // as the message says, after a put-back by hand
+        core::writeFileAtomically(dir / "APPT2.DBF", "old records");
+        fs::remove(dir / "APPT2.CDX");
+        TableFileCopies::recover(dir, "APPT2.DBF", kSuffix);
+        expectAsBefore();
+    }
 }
 
 }  // namespace
