@@ -605,7 +605,7 @@ std::vector<std::vector<Value>> Database::changeTable(std::string_view table, co
     auto fieldOf = [&](const std::string& name) -> const ds::FieldDef& {
         for (const auto& d : defs)
             if (core::equalsNoCase(d.name, name)) return d;
-        throw SqlError("Field '" + name + "' not found");
+        throw SqlError("Field '" + name + "' not found (table " + std::string(table) + ")");
     };
     std::vector<const ds::FieldDef*> keys;
     for (const auto& k : keyFields) keys.push_back(&fieldOf(k));

@@ -141,7 +141,8 @@ private:
     // Completes or discards the posts that a crashed process left in the folder.
     static void recoverPosts(const std::filesystem::path& folder, const DatabaseOptions& options);
     [[noreturn]] static void notSaved(const SqlError& e, std::string_view table);
-    static void redoPost(const std::filesystem::path& folder, const DatabaseOptions& options, const std::string& id);
+    // Whether the post's record was read and the post applied.
+    static bool redoPost(const std::filesystem::path& folder, const DatabaseOptions& options, const std::string& id);
     // The folder as messages name it: its whole path in process, its name alone
     // where the folder is served (a client never learns the server's paths).
     static std::string shownFolder(const std::filesystem::path& folder, const DatabaseOptions& options);

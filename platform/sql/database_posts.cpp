@@ -15,9 +15,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <atomic>
+#include <fstream>
 
 #include "platform/core/files.h"
 #include "platform/core/text.h"
@@ -66,6 +68,62 @@ private:
     int fd_;
 };
 
+// A group's commit over several files makes the engine write a super-journal
+// "MAIN-mj" + random tail beside the group's main file "ID.mN": the post's id,
+// or empty for any other name.
+std::string postOfSuperJournal(const std::string& name) {
+    const size_t mj = name.find("-mj");
+    if (mj == std::string::npos) return {};
+    const size_t dot = name.rfind('.', mj);
+    if (dot == std::string::npos || dot == 0 || name.compare(dot, 2, ".m") != 0) return {};
+    return name.substr(0, dot);
+}
+
+// Whether the rollback journal still points at the super-journal named
+// `superName`: the engine's file format ends such a journal with the
+// super-journal's path, its length (4 bytes, big-endian), a checksum (4) and
+// an 8-byte magic. A journal that cannot be read counts as pointing at it.
+bool journalPointsAt(const fs::path& journal, const std::string& superName) {
+    static const unsigned char kMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+    std::error_code ec;
+    if (!fs::exists(journal, ec)) return static_cast<bool>(ec);
+    const uintmax_t size = fs::file_size(journal, ec);
+    std::ifstream in(journal, std::ios::binary);
+    if (ec || !in) return true;
+    if (size <= 16) return false;
+    unsigned char tail[16];
+    in.seekg(static_cast<std::streamoff>(size - 16));
+    if (!in.read(reinterpret_cast<char*>(tail), sizeof tail)) return true;
+    if (!std::equal(std::begin(kMagic), std::end(kMagic), tail + 8)) return false;
+    const uint32_t length = uint32_t(tail[0]) << 24 | uint32_t(tail[1]) << 16 | uint32_t(tail[2]) << 8 | tail[3];
+    if (length == 0 || length > size - 16) return false;
+    // The checksum is not checked: a damaged pointer only keeps the file longer.
+    std::string pointer(length, '\0');
+    in.seekg(static_cast<std::streamoff>(size - 16 - length));
+    if (!in.read(pointer.data(), length)) return true;
+    return fs::path(pointer).filename() == superName;
+}
+
+// Whether a journal listed in the super-journal (full paths, each ended by a
+// zero byte) still points at it: the engine needs it to roll that file back,
+// and a journal whose super-journal is gone is dropped as committed.
+bool superJournalNeeded(const fs::path& super) {
+    std::string list;
+    try {
+        list = core::readFile(super);
+    } catch (const std::exception&) {
+        return true;
+    }
+    const std::string name = super.filename().string();
+    for (size_t at = 0; at < list.size();) {
+        size_t end = list.find('\0', at);
+        if (end == std::string::npos) end = list.size();
+        if (end > at && journalPointsAt(list.substr(at, end - at), name)) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
 struct PostFiles {
     fs::path dir;
     std::string id;
@@ -73,19 +131,33 @@ struct PostFiles {
     fs::path decided() const { return dir / (id + ".decided"); }
     fs::path main(size_t g) const { return dir / (id + ".m" + std::to_string(g)); }
     fs::path marker(size_t g) const { return dir / (id + ".g" + std::to_string(g)); }
-    // The post's own files; the engine's super-journals ("-mj") are left to the
-    // engine, which removes them once every table they name is rolled back.
-    void remove() const {
+    // The post's own files, then the engine's super-journals of its group
+    // commits: all of them once the post is applied, otherwise those that no
+    // journal names any more (the engine removes the others as it rolls back
+    // the files they name).
+    void remove(bool applied = false) const {
         std::error_code ec;
         fs::remove(decided(), ec);
-        std::vector<fs::path> mine;
+        std::vector<fs::path> mine, supers;
         for (const auto& e : fs::directory_iterator(dir, ec)) {
             std::string name = e.path().filename().string();
-            if (name.rfind(id + ".", 0) == 0 && name.find("-mj") == std::string::npos && e.path() != lock())
+            if (e.path() == lock()) continue;
+            if (postOfSuperJournal(name) == id)
+                supers.push_back(e.path());
+            else if (name.rfind(id + ".", 0) == 0 && name.find("-mj") == std::string::npos)
                 mine.push_back(e.path());
         }
         for (const auto& p : mine) fs::remove(p, ec);
+        for (const auto& p : supers)
+            if (applied || !superJournalNeeded(p)) fs::remove(p, ec);
         fs::remove(lock(), ec);
+    }
+    // A marker file of one of the post's groups ("ID.gN").
+    bool isMarker(const std::string& name) const {
+        const std::string head = id + ".g";
+        return name.size() > head.size() && name.rfind(head, 0) == 0 &&
+               std::all_of(name.begin() + static_cast<std::ptrdiff_t>(head.size()), name.end(),
+                           [](unsigned char c) { return std::isdigit(c); });
     }
 };
 
@@ -167,6 +239,9 @@ std::vector<std::vector<std::vector<Value>>> Database::applyPosts(const std::vec
     PostFiles files{folder_ / kPostsFolder, std::to_string(::getpid()) + "-" + std::to_string(++counter)};
     std::error_code ec;
     fs::create_directories(files.dir, ec);
+    if (ec)
+        throw SqlError("Changes not saved: cannot create the folder " + std::string(kPostsFolder) + " in database " +
+                       shownFolder(folder_, options_) + ": " + ec.message());
     auto lock = FileLock::take(files.lock(), true);
     if (!lock)
         throw SqlError("Changes not saved: cannot create the post's files in database " +
@@ -247,20 +322,26 @@ void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& optio
     const fs::path dir = folder / kPostsFolder;
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) return;
+    // Posts with a lock file, and super-journals whose post's files are gone.
     std::vector<std::string> ids;
-    for (const auto& e : fs::directory_iterator(dir, ec))
-        if (e.path().extension() == ".lock") ids.push_back(e.path().stem().string());
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        const std::string id = e.path().extension() == ".lock" ? e.path().stem().string()
+                                                                : postOfSuperJournal(e.path().filename().string());
+        if (!id.empty() && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+    }
     for (const auto& id : ids) {
         PostFiles files{dir, id};
-        auto lock = FileLock::take(files.lock(), false);
+        // Made anew when only super-journals are left of the post.
+        auto lock = FileLock::take(files.lock(), true);
         if (!lock) continue;  // its poster is still at work
-        if (fs::exists(files.decided(), ec)) redoPost(folder, options, id);
-        files.remove();
+        const bool applied = fs::exists(files.decided(), ec) && redoPost(folder, options, id);
+        files.remove(applied);
     }
 }
 
-void Database::redoPost(const fs::path& folder, const DatabaseOptions& options, const std::string& id) {
+bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, const std::string& id) {
     PostFiles files{folder / kPostsFolder, id};
+    const std::string shownRecord = std::string(kPostsFolder) + "/" + id + ".decided";
     std::string record;
     try {
         record = core::readFile(files.decided());
@@ -272,10 +353,22 @@ void Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
     try {
         posts = decodeRequest(record).posts;
     } catch (const std::exception&) {
-        // A record that is not whole was cut while being written, before any
-        // group committed: the post was not decided, and the engine rolls its
-        // groups back as the tables are opened.
-        return;
+        // A record that is not whole was cut while an older build wrote it in
+        // place, before any group committed: the post was not decided, and the
+        // engine rolls its groups back as the tables are opened. A set marker
+        // says otherwise: the post was decided and partly saved, and undoing
+        // the rest would lose it.
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(files.dir, ec)) {
+            if (!files.isMarker(e.path().filename().string())) continue;
+            Database marker(folder, options, fs::path());
+            marker.attachMarker(e.path());
+            if (marker.markerSet())
+                throw SqlError("An interrupted post in database " + shownFolder(folder, options) +
+                               " cannot be completed: its record " + shownRecord +
+                               " cannot be read, and part of the post is already saved");
+        }
+        return false;
     }
     const Grouping grouping = groupTables(posts);
     for (size_t g = 0; g < grouping.groups.size(); ++g) {
@@ -296,6 +389,7 @@ void Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
                            " cannot be completed: " + e.what());
         }
     }
+    return true;
 }
 
 }  // namespace sql

@@ -614,7 +614,7 @@ struct Table::Impl : MemoSource {
         return packed.string() + ".part";
     }
     bool finishInterruptedPack();
-    void removeOlderPackLeftovers();
+    void removeLeftoverScratchFiles();
 
     // A tag checked and described, its keys not yet built.
     struct NewTag {

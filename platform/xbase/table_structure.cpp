@@ -3,6 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
 namespace xbase {
 
 Table::Impl::NewTag Table::Impl::newTag(const std::string& tag, const std::string& keyExpression,
@@ -126,13 +130,20 @@ void writeNewFile(const std::filesystem::path& path, std::string_view bytes, boo
 
 }  // namespace
 
-// Packs before the new files had fixed passing names left them under names
-// with a random tail ("..NAME.DBF.packed.tmp123"): found by listing the folder,
-// so only an exclusive open looks for them.
-void Table::Impl::removeOlderPackLeftovers() {
+// Scratch files of writes cut off before their rename: an index rewrite's
+// ".NAME.CDX.tmp123", and those of packs before the new files had fixed passing
+// names ("..NAME.DBF.packed.tmp123"). Found by listing the folder, so only an
+// exclusive open looks for them.
+void Table::Impl::removeLeftoverScratchFiles() {
     const std::string dbfName = dbfPath.filename().string();
     std::vector<std::string> stems = {dbfName};
-    for (const char* ext : {"fpt", "dbt"}) stems.push_back(siblingName(dbfName, ext));
+    for (const char* ext : {"fpt", "dbt", "cdx"}) stems.push_back(siblingName(dbfName, ext));
+    auto startsWith = [](std::string_view s, std::string_view head) {
+        return s.size() >= head.size() && core::equalsNoCase(s.substr(0, head.size()), head);
+    };
+    auto isNumber = [](std::string_view s) {
+        return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
+    };
     std::error_code ec;
     std::vector<std::filesystem::path> left;
     for (const auto& e : std::filesystem::directory_iterator(dbfPath.parent_path(), ec)) {
@@ -141,9 +152,12 @@ void Table::Impl::removeOlderPackLeftovers() {
         if (dots == 0 || dots == std::string::npos) continue;
         const std::string_view rest = std::string_view(name).substr(dots);
         for (const auto& stem : stems) {
-            const std::string packed = stem + ".packed.tmp";
-            if (rest.size() >= packed.size() && core::equalsNoCase(rest.substr(0, packed.size()), packed))
+            const std::string scratch = stem + ".tmp";
+            if (startsWith(rest, stem + ".packed.tmp") ||
+                (dots == 1 && startsWith(rest, scratch) && isNumber(rest.substr(scratch.size())))) {
                 left.push_back(e.path());
+                break;
+            }
         }
     }
     for (const auto& p : left) std::filesystem::remove(p, ec);
@@ -167,7 +181,7 @@ bool Table::Impl::finishInterruptedPack() {
         if (writable) {
             for (const auto& m : newMemos) std::filesystem::remove(m, ec);
             std::filesystem::remove(passingName(newDbf), ec);
-            if (exclusive) removeOlderPackLeftovers();
+            if (exclusive) removeLeftoverScratchFiles();
         }
         return false;
     }

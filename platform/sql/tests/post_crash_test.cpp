@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 
 #include "platform/sql/database.h"
 #include "platform/sql/errors.h"
+#include "platform/sql/tests/commit_interrupter.h"
 #include "platform/sql/tests/temp_folder.h"
+#include "platform/core/testing/modes_hold.h"
 
 namespace sql {
 namespace {
@@ -47,22 +51,26 @@ std::string expected(int count, bool after) {
     return out;
 }
 
-// Runs the post in a child process that dies at `stage` (never, when empty).
-void postAndDie(const std::filesystem::path& folder, int count, const std::string& stage) {
+// Changes row 1 and adds a row in each table.
+std::vector<TablePost> changeEveryTable(int count) {
+    std::vector<TablePost> posts;
+    for (int i = 1; i <= count; ++i)
+        posts.push_back({tableName(i),
+                         {"ID"},
+                         {{Change::Kind::Update, {"V"}, {Value("after")}, {Value(int64_t{1})}},
+                          {Change::Kind::Insert, {"V"}, {Value("new")}, {}}}});
+    return posts;
+}
+
+// Runs the post in a child process that `arm` sets up to die (exit code 9);
+// `dies` false when it should not.
+void postAndDie(const std::filesystem::path& folder, int count, const std::function<void()>& arm, bool dies = true) {
     pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        Database::setCommitStageHook([&](const std::string& s) {
-            if (s == stage) ::_exit(9);
-        });
+        arm();
         try {
-            std::vector<TablePost> posts;
-            for (int i = 1; i <= count; ++i)
-                posts.push_back({tableName(i),
-                                 {"ID"},
-                                 {{Change::Kind::Update, {"V"}, {Value("after")}, {Value(int64_t{1})}},
-                                  {Change::Kind::Insert, {"V"}, {Value("new")}, {}}}});
-            Database(folder).applyPosts(posts);
+            Database(folder).applyPosts(changeEveryTable(count));
         } catch (...) {
             ::_exit(1);
         }
@@ -71,7 +79,39 @@ void postAndDie(const std::filesystem::path& folder, int count, const std::strin
     int status = 0;
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), stage.empty() ? 0 : 9) << "the child did not reach " << stage;
+    EXPECT_EQ(WEXITSTATUS(status), dies ? 9 : 0) << "the child did not reach its end";
+}
+
+// Dies at a stage of ours (never, when empty).
+void postAndDie(const std::filesystem::path& folder, int count, const std::string& stage) {
+    postAndDie(
+        folder, count,
+        [stage] {
+            Database::setCommitStageHook([stage](const std::string& s) {
+                if (s == stage) ::_exit(9);
+            });
+        },
+        !stage.empty());
+}
+
+std::vector<std::string> filesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+size_t superJournalsIn(const std::filesystem::path& posts) {
+    const auto names = filesIn(posts);
+    return std::count_if(names.begin(), names.end(), [](const auto& n) { return n.find("-mj") != std::string::npos; });
+}
+
+// The id of the one post whose files are in the folder.
+std::string postIdIn(const std::filesystem::path& posts) {
+    std::string id;
+    for (const auto& e : std::filesystem::directory_iterator(posts))
+        if (e.path().extension() == ".lock") id = e.path().stem().string();
+    return id;
 }
 
 TEST(PostCrash, AKillAtEachCommitStageLeavesAllTablesBeforeOrAllAfter) {
@@ -104,9 +144,7 @@ TEST(PostCrash, ACutDecisionRecordCountsAsNotDecided) {
     makeTables(dir.path(), 12);
     postAndDie(dir.path(), 12, "prepared");
     const auto posts = dir.path() / ".posts";
-    std::string id;
-    for (const auto& e : std::filesystem::directory_iterator(posts))
-        if (e.path().extension() == ".lock") id = e.path().stem().string();
+    const std::string id = postIdIn(posts);
     ASSERT_FALSE(id.empty()) << "the killed post left its files";
     {
         std::ofstream cut(posts / (id + ".decided"), std::ios::binary);
@@ -118,6 +156,91 @@ TEST(PostCrash, ACutDecisionRecordCountsAsNotDecided) {
     std::ofstream(posts / "1-1.lock").put('\0');
     std::ofstream(posts / "1-1.decided") << "Q";
     EXPECT_EQ(contents(dir.path(), 12), expected(12, false));
+}
+
+// Once a group has committed the post was decided: a record that cannot be
+// read then stops the open instead of undoing the rest, and nothing is lost.
+TEST(PostCrash, AnUnreadableRecordAfterACommittedGroupIsRefused) {
+    testing::TempFolder dir;
+    makeTables(dir.path(), 12);
+    postAndDie(dir.path(), 12, "committed 1");
+    const auto posts = dir.path() / ".posts";
+    const std::string id = postIdIn(posts);
+    ASSERT_FALSE(id.empty()) << "the killed post left its files";
+    const auto record = posts / (id + ".decided");
+    std::string whole;
+    {
+        std::ifstream in(record, std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::ofstream(record, std::ios::binary) << "Q\001";
+    try {
+        Database db(dir.path());
+        ADD_FAILURE() << "opened over a decided post it cannot read";
+    } catch (const SqlError& e) {
+        EXPECT_NE(std::string(e.what()).find(".posts/" + id + ".decided"), std::string::npos) << e.what();
+    }
+    ASSERT_TRUE(std::filesystem::exists(record)) << "the record was dropped";
+    std::ofstream(record, std::ios::binary) << whole;
+    EXPECT_EQ(contents(dir.path(), 12), expected(12, true)) << "a whole record completes the post";
+}
+
+// The engine's super-journal of a group's commit goes once no file's journal
+// names it, not before: a file whose new pages are on disk is rolled back
+// only through it.
+TEST(PostCrash, AKillInsideTheEnginesCommitLeavesNoSuperJournalOnceSettled) {
+    struct Case {
+        int tables;
+        size_t group;
+        testing::CommitPoint point;
+        bool after;
+        bool namedAfterOpen;  // a table's journal still names it once the folder is opened
+        bool olderBuildRecovered;  // only the super-journal is left of the post
+    };
+    using enum testing::CommitPoint;
+    const Case cases[] = {
+        {3, 0, SuperJournalWritten, false, false, false}, {3, 0, OneTableWritten, false, true, false},
+        {3, 0, SuperJournalWritten, false, false, true},  {12, 0, SuperJournalWritten, true, false, false},
+        {12, 1, SuperJournalWritten, true, false, false}, {12, 1, OneTableWritten, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.tables) + " tables, group " + std::to_string(c.group) +
+                     (c.point == SuperJournalWritten ? ", super-journal written" : ", one table written") +
+                     (c.olderBuildRecovered ? ", only it left" : ""));
+        testing::TempFolder dir;
+        makeTables(dir.path(), c.tables);
+        postAndDie(dir.path(), c.tables, [&] { testing::dieInsideGroupCommit(c.group, c.point); });
+        const auto posts = dir.path() / ".posts";
+        ASSERT_EQ(superJournalsIn(posts), 1u);
+        if (c.olderBuildRecovered)
+            for (const auto& name : filesIn(posts))
+                if (name.find("-mj") == std::string::npos) std::filesystem::remove(posts / name);
+        { Database opened(dir.path()); }
+        EXPECT_EQ(superJournalsIn(posts), c.namedAfterOpen ? 1u : 0u);
+        EXPECT_EQ(contents(dir.path(), c.tables), expected(c.tables, c.after));
+        EXPECT_EQ(filesIn(posts), std::vector<std::string>{}) << "nothing of the post is left";
+    }
+}
+
+TEST(PostFiles, APostsFolderThatCannotBeMadeGivesItsOwnReason) {
+    testing::TempFolder dir;
+    makeTables(dir.path(), 2);
+    namespace fs = std::filesystem;
+    fs::permissions(dir.path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const auto said = core::testing::whereModesHold([&]() -> std::string {
+        try {
+            Database(dir.path()).applyPosts(changeEveryTable(2));
+            return "saved";
+        } catch (const SqlError& e) {
+            return e.what();
+        }
+    });
+    fs::permissions(dir.path(), fs::perms::owner_write, fs::perm_options::add);
+    if (!said) GTEST_SKIP() << "no user whom the folder's modes stop";
+    EXPECT_NE(said->find("Permission denied"), std::string::npos) << *said;
+    EXPECT_NE(said->find(".posts"), std::string::npos) << *said;
+    EXPECT_EQ(contents(dir.path(), 2), expected(2, false));
 }
 
 }  // namespace

@@ -230,6 +230,37 @@ TEST(Crash, ACutOffPackIsFinishedOrDroppedAtTheNextOpen) {
     }
 }
 
+// An index rewrite writes the whole new file under a scratch name and renames
+// it into place; one cut off leaves the scratch file, which only an exclusive
+// open may take for a leftover. Another table's scratch file is not ours.
+TEST(Crash, AnIndexRewriteCutOffLeavesNoScratchFileAfterTheNextExclusiveOpen) {
+    ScratchDir dir;
+    makeBookings(dir, 30);
+    const std::string cdx = readBytes(dir.path() / "BOOK.CDX");
+    const std::vector<std::string> ours = {".BOOK.CDX.tmp2718281828", ".book.cdx.tmp9"};
+    for (const auto& name : ours) writeBytes(dir.path() / name, cdx.substr(0, cdx.size() / 2));
+    writeBytes(dir.path() / ".LOST.CDX.tmp31", cdx);
+    auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto before = files();
+    std::vector<std::string> after = before;
+    for (const auto& name : ours) std::erase(after, name);
+    for (bool exclusive : {false, true}) {
+        SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+        Table t(dir.str(), "BOOK.DBF");
+        t.setExclusive(exclusive);
+        t.setIndexName("NO");
+        t.open();
+        expectSeeksFindEveryRecord(t);
+        EXPECT_EQ(files(), exclusive ? after : before);
+    }
+}
+
 TEST(Crash, RewrittenFilesKeepTheirModeAndPackCompactsTheMemoFile) {
     ScratchDir dir;
     std::vector<std::vector<Value>> rows;
