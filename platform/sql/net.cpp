@@ -95,6 +95,31 @@ struct HttpHead {
     bool keepAlive = false;
 };
 
+// One header line (without its CR LF) into the head; throws ConnectionError when malformed.
+void addHeaderLine(HttpHead& head, std::string_view line) {
+    size_t colon = line.find(':');
+    if (colon == std::string::npos) throw ConnectionError("Malformed HTTP header line");
+    std::string name = core::toLower(core::trimmed(line.substr(0, colon)));
+    std::string value = core::trimmed(line.substr(colon + 1));
+    if (name == "content-length") {
+        int64_t v;
+        if (!core::parseInt(value, v) || v < 0) throw ConnectionError("Malformed HTTP Content-Length");
+        head.contentLength = static_cast<uint64_t>(v);
+    } else if (name == "transfer-encoding") {
+        head.chunked = core::toLower(value).find("chunked") != std::string::npos;
+    } else if (name == "connection") {
+        std::string v = core::toLower(value);
+        head.close = v.find("close") != std::string::npos;
+        head.keepAlive = v.find("keep-alive") != std::string::npos;
+    }
+}
+
+// Whether the client keeps the connection, and can take a chunked answer.
+void takeConnection(IncomingMessage& msg, const HttpHead& head) {
+    msg.http10 = head.firstLine.find("HTTP/1.0") != std::string::npos;
+    msg.keepAlive = msg.http10 ? head.keepAlive : !head.close;
+}
+
 HttpHead readHttpHead(BufferedReader& in, Deadline deadline) {
     HttpHead head;
     head.firstLine = in.readLine(8192, deadline);
@@ -102,21 +127,7 @@ HttpHead readHttpHead(BufferedReader& in, Deadline deadline) {
         if (n > 100) throw ConnectionError("Too many HTTP header lines");
         std::string line = in.readLine(8192, deadline);
         if (line.empty()) break;
-        size_t colon = line.find(':');
-        if (colon == std::string::npos) throw ConnectionError("Malformed HTTP header line");
-        std::string name = core::toLower(core::trimmed(std::string_view(line).substr(0, colon)));
-        std::string value = core::trimmed(std::string_view(line).substr(colon + 1));
-        if (name == "content-length") {
-            int64_t v;
-            if (!core::parseInt(value, v) || v < 0) throw ConnectionError("Malformed HTTP Content-Length");
-            head.contentLength = static_cast<uint64_t>(v);
-        } else if (name == "transfer-encoding") {
-            head.chunked = core::toLower(value).find("chunked") != std::string::npos;
-        } else if (name == "connection") {
-            std::string v = core::toLower(value);
-            head.close = v.find("close") != std::string::npos;
-            head.keepAlive = v.find("keep-alive") != std::string::npos;
-        }
+        addHeaderLine(head, line);
     }
     return head;
 }
@@ -507,6 +518,59 @@ void readBody(BufferedReader& in, IncomingMessage& msg, uint64_t length, Deadlin
 
 }  // namespace
 
+FirstRequest requestStart(std::string_view bytes, uint64_t maxBytes) {
+    using enum RequestStart;
+    FirstRequest first;
+    IncomingMessage msg;
+    auto bodyFrom = [&](size_t at, uint64_t length) {
+        const uint64_t in = bytes.size() - at;
+        const uint64_t screened = std::min<uint64_t>(length, kScreenedBytes);
+        first.start = length > maxBytes || in >= length ? Whole : in >= screened ? Screened : Partial;
+        if (length > maxBytes || in < screened) return;
+        msg.payload = bytes.substr(at, screened);
+        msg.complete = screened == length;
+        first.screened = std::move(msg);
+        first.length = length;
+    };
+    auto answeredAtOnce = [&] {
+        first.start = Whole;
+        return first;
+    };
+    if (bytes.size() < 4) return first;
+    if (bytes.substr(0, 4) == std::string_view(kMagic, 4)) {
+        if (bytes.size() < kFrameHeader) return first;
+        msg.checksum = getLE(bytes.data() + 4, 4) & kChecksumFlag;
+        bodyFrom(kFrameHeader, getLE(bytes.data() + 8, 8));
+        return first;
+    }
+    if (bytes.substr(0, 4) != "POST") return answeredAtOnce();
+    // The head's lines as the server reads them (LF or CR LF), up to the empty one.
+    msg.format = StreamFormat::Http;
+    HttpHead head;
+    size_t at = bytes.find('\n');
+    if (at != std::string_view::npos) head.firstLine = bytes.substr(0, at);
+    while (at != std::string_view::npos && at < kRequestStartHead) {
+        size_t end = bytes.find('\n', at + 1);
+        if (end == std::string_view::npos) break;
+        std::string_view line = bytes.substr(at + 1, end - at - 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty()) {
+            if (!head.contentLength || head.chunked) return answeredAtOnce();
+            takeConnection(msg, head);
+            bodyFrom(end + 1, *head.contentLength);
+            return first;
+        }
+        try {
+            addHeaderLine(head, line);
+        } catch (const ConnectionError&) {
+            return answeredAtOnce();
+        }
+        at = end;
+    }
+    if (bytes.size() >= kRequestStartHead) first.start = Screened;
+    return first;
+}
+
 std::optional<IncomingMessage> receiveRequestMessage(Socket& socket, BufferedReader& in, const RequestLimits& limits,
                                                      const RequestScreen& screen) {
     if (!in.waitForData(limits.firstByte)) return std::nullopt;
@@ -545,8 +609,7 @@ std::optional<IncomingMessage> receiveRequestMessage(Socket& socket, BufferedRea
         sendHttpError(socket, "413 Payload Too Large");
         throw ConnectionError("Request too large");
     }
-    msg.http10 = head.firstLine.find("HTTP/1.0") != std::string::npos;
-    msg.keepAlive = msg.http10 ? head.keepAlive : !head.close;
+    takeConnection(msg, head);
     readBody(in, msg, *head.contentLength, deadline, limits, screen);
     return msg;
 }

@@ -47,6 +47,8 @@ private:
 class BufferedReader {
 public:
     explicit BufferedReader(Socket& socket) : socket_(socket) {}
+    // Starts with bytes already read from the socket.
+    BufferedReader(Socket& socket, std::string buffered) : socket_(socket), buffer_(std::move(buffered)) {}
     // False at a clean end of stream before the first byte.
     bool waitForData(Deadline deadline);
     void readExact(char* out, size_t n, Deadline deadline);
@@ -109,6 +111,25 @@ struct RequestLimits {
 
 // How many bytes of a request the screen sees at most.
 inline constexpr size_t kScreenedBytes = 4096;
+// The longest HTTP head a request's start is waited for; a longer one counts as a start.
+inline constexpr size_t kRequestStartHead = 16384;
+
+// How much of its first request a connection's first bytes hold. Screened:
+// the format mark, declared size and the bytes the screen sees (all of the
+// body when shorter). Whole: all of the request, or enough to show it is
+// refused without reading more (neither format, a size beyond maxBytes, an
+// HTTP head without a length). Never needs more than kRequestStartHead +
+// kScreenedBytes bytes to pass Partial.
+enum class RequestStart { Partial, Screened, Whole };
+struct FirstRequest {
+    RequestStart start = RequestStart::Partial;
+    // Once its head and the bytes the screen sees are in (its size within
+    // maxBytes): the request as receiveRequestMessage would give it to the
+    // screen, payload holding those bytes, and its declared length.
+    std::optional<IncomingMessage> screened;
+    uint64_t length = 0;
+};
+FirstRequest requestStart(std::string_view bytes, uint64_t maxBytes);
 
 // Nullopt when the client closed the connection between requests. Throws on
 // a malformed request (after answering an HTTP one with an error status).

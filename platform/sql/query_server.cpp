@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/core/text.h"
 #include "platform/sql/errors.h"
@@ -31,10 +32,34 @@ QueryResponse refusal(std::string message) {
     return r;
 }
 
-// Whether a connection's first bytes have come (false: nothing yet, or it hung up).
-bool hasSentBytes(int fd) {
-    char first;
-    return ::recv(fd, &first, 1, MSG_PEEK | MSG_DONTWAIT) == 1;
+// Accepted at most per turn of the loop, so the connections already in get their turn.
+constexpr int kAcceptsPerTurn = 256;
+
+// How long a refused client's further bytes are read and dropped.
+constexpr auto kRefusedDrain = std::chrono::seconds(1);
+
+std::string counted(int n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// Reads and drops what a client has sent, without waiting; true once it has hung up.
+bool dropWhatCame(int fd) {
+    char sink[16384];
+    for (int i = 0; i < 64; ++i) {
+        ssize_t n = ::recv(fd, sink, sizeof sink, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+    return false;
+}
+
+// Answers a request refused by its start and shuts the sending side. The caller
+// then drops what the client still sends for a while, so that the client reads
+// the answer instead of a reset.
+void answerRefusal(Socket& socket, IncomingMessage request, QueryResponse refused, Deadline deadline) {
+    request.keepAlive = false;
+    sendResponseMessage(socket, request, encodeWholeResponse(std::move(refused)), {}, deadline);
+    ::shutdown(socket.fd(), SHUT_WR);
 }
 
 }  // namespace
@@ -66,13 +91,14 @@ QueryServer::QueryServer(QueryServerOptions options) : options_(std::move(option
     // Each connection takes a file descriptor (and a request a few more, for its tables).
     rlimit files{};
     if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
-        // As many again for connections that have not sent a byte yet.
-        rlim_t wanted = 2 * static_cast<rlim_t>(options_.maxConnections) + 16 * static_cast<rlim_t>(options_.maxClients) + 64;
+        // As many again for connections not yet admitted, and the queue and its refusals.
+        const int64_t others = 16 * int64_t{options_.maxClients} + 2 * int64_t{options_.maxWaiting} + 128;
+        auto wanted = static_cast<rlim_t>(2 * int64_t{options_.maxConnections} + others);
         if (files.rlim_cur < wanted && files.rlim_cur < files.rlim_max) {
             files.rlim_cur = std::min(wanted, files.rlim_max);
             ::setrlimit(RLIMIT_NOFILE, &files);
         }
-        auto room = (static_cast<int64_t>(files.rlim_cur) - 16 * options_.maxClients - 64) / 2;
+        auto room = (static_cast<int64_t>(files.rlim_cur) - others) / 2;
         options_.maxConnections = static_cast<int>(std::clamp<int64_t>(room, 1, options_.maxConnections));
     }
 }
@@ -91,7 +117,7 @@ void QueryServer::start() {
     if (rc != 0) throw SqlError("Unknown address '" + options_.address + "': " + gai_strerror(rc));
     std::string error = "no address";
     for (addrinfo* a = list; a && listenFd_ < 0; a = a->ai_next) {
-        int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
         if (fd < 0) continue;
         int one = 1;
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -130,8 +156,9 @@ void QueryServer::stop() {
     clients_.clear();
     for (const auto& w : waiting_) ::close(w.fd);
     for (const auto& w : refusing_) ::close(w.fd);
-    for (const auto& w : silent_) ::close(w.fd);
-    silent_.clear();
+    for (const auto& w : pending_) ::close(w.fd);
+    pending_.clear();
+    closing_.clear();
     waiting_.clear();
     refusing_.clear();
     ::close(listenFd_);
@@ -156,9 +183,11 @@ void QueryServer::acceptLoop() {
     while (!stopping_) {
         std::vector<pollfd> fds = {{listenFd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
         for (const auto& r : refusing_) fds.push_back({r.fd, POLLIN, 0});
-        const size_t firstSilent = fds.size();
-        for (const auto& w : silent_) fds.push_back({w.fd, POLLIN, 0});
-        const bool timed = !waiting_.empty() || !refusing_.empty() || !silent_.empty();
+        const size_t firstClosing = fds.size();
+        for (const auto& c : closing_) fds.push_back({c.socket.fd(), POLLIN, 0});
+        const size_t firstPending = fds.size();
+        for (const auto& p : pending_) fds.push_back({p.fd, POLLIN, 0});
+        const bool timed = !waiting_.empty() || !refusing_.empty() || !pending_.empty() || !closing_.empty();
         int rc = ::poll(fds.data(), fds.size(), timed ? 100 : 1000);
         reapFinished();
         auto now = Clock::now();
@@ -168,124 +197,224 @@ void QueryServer::acceptLoop() {
             if (rc <= 0 || !fds[i + 2].revents) {
                 if (now - refusing_[i].since < std::chrono::seconds(1)) continue;
             }
-            answerBusy(refusing_[i].fd);
+            answerBusy(refusing_[i]);
             refusing_.erase(refusing_.begin() + static_cast<std::ptrdiff_t>(i));
         }
-        // A connection that has sent its first bytes (or hung up) takes its turn;
-        // one silent past the handshake time-out is dropped without an answer.
-        std::deque<Waiting> stillSilent;
-        for (size_t i = 0; i < silent_.size(); ++i) {
-            const int fd = silent_[i].fd;
-            if (rc > 0 && fds[firstSilent + i].revents) {
-                if (hasSentBytes(fd)) admit(fd);
-                else ::close(fd);  // hung up without a word
-            } else if (now - silent_[i].since > options_.handshakeTimeout) {
-                ::close(fd);
+        // A client refused before admission has its answer: what it still sends is
+        // dropped until it hangs up, or for a second.
+        std::deque<Closing> stillClosing;
+        for (size_t i = 0; i < closing_.size(); ++i) {
+            const bool gone = rc > 0 && fds[firstClosing + i].revents && dropWhatCame(closing_[i].socket.fd());
+            if (!gone && now - closing_[i].since < kRefusedDrain) stillClosing.push_back(std::move(closing_[i]));
+        }
+        closing_ = std::move(stillClosing);
+        // A connection whose first request's start came in takes its turn; one
+        // that hung up before, or is past the handshake time-out, is dropped unanswered.
+        std::deque<Waiting> stillPending;
+        for (size_t i = 0; i < pending_.size(); ++i) {
+            Waiting& p = pending_[i];
+            const Intake intake = rc > 0 && fds[firstPending + i].revents ? readStart(p) : Intake::Partial;
+            if (intake == Intake::Admit) {
+                admit(std::move(p));
+            } else if (intake == Intake::Gone || now - p.since > options_.handshakeTimeout) {
+                ::close(p.fd);
             } else {
-                stillSilent.push_back(silent_[i]);
+                stillPending.push_back(std::move(p));
             }
         }
-        silent_ = std::move(stillSilent);
+        pending_ = std::move(stillPending);
         admitWaiting();
-        if (rc <= 0 || !(fds[0].revents & POLLIN)) continue;
+        if (rc > 0 && (fds[0].revents & POLLIN)) acceptNew();
+    }
+}
+
+// Takes the connections queued on the listening socket. Until its first request's
+// start is in, a connection takes neither a slot nor a place in the queue, so
+// sockets that send a little and stop cannot push clients out; beyond the limit
+// the oldest of them goes.
+void QueryServer::acceptNew() {
+    for (int n = 0; n < kAcceptsPerTurn; ++n) {
         int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
-            // Out of descriptors: the pending connection stays queued; do not spin on it.
-            if (errno == EMFILE || errno == ENFILE) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (errno != EMFILE && errno != ENFILE) return;
+            // Out of descriptors: a connection not yet admitted makes room; without
+            // one, the new connection stays queued and the loop does not spin on it.
+            if (!makeRoom()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                return;
+            }
             continue;
         }
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        // Until it sends, a connection takes neither a slot nor a place in the
-        // queue: sockets that connect and say nothing cannot push clients out.
-        // Beyond the limit the one silent longest goes.
-        silent_.push_back({fd, Clock::now()});
-        // One whose first bytes came since the poll is admitted, never dropped.
-        while (static_cast<int>(silent_.size()) > options_.maxConnections) {
-            const int oldest = silent_.front().fd;
-            silent_.pop_front();
-            if (hasSentBytes(oldest)) {
-                admit(oldest);
-            } else {
-                ::close(oldest);
-                break;
-            }
+        Waiting connection{fd, Clock::now(), {}};
+        // A client usually sends its request at once: it need not wait for the next turn.
+        switch (readStart(connection)) {
+            case Intake::Admit: admit(std::move(connection)); break;
+            case Intake::Gone: ::close(fd); break;
+            case Intake::Partial: pending_.push_back(std::move(connection)); break;
+        }
+        while (static_cast<int>(pending_.size() + closing_.size()) > options_.maxConnections) makeRoom();
+    }
+}
+
+// Closes the connection not admitted that matters least: one already answered,
+// else the oldest still sending its start.
+bool QueryServer::makeRoom() {
+    if (!closing_.empty()) {
+        closing_.pop_front();
+        return true;
+    }
+    if (pending_.empty()) return false;
+    dropOldestPending();
+    return true;
+}
+
+// The oldest connection not yet admitted goes, unless its request's start came in meanwhile.
+void QueryServer::dropOldestPending() {
+    Waiting oldest = std::move(pending_.front());
+    pending_.pop_front();
+    if (readStart(oldest) == Intake::Admit) admit(std::move(oldest));
+    else ::close(oldest.fd);
+}
+
+// Reads what a connection not yet admitted has sent, without waiting; admitted once
+// its first request's start is in.
+QueryServer::Intake QueryServer::readStart(Waiting& pending) const {
+    constexpr size_t kEnough = kRequestStartHead + kScreenedBytes;
+    const uint64_t maxBytes = std::max(options_.maxRequestBytes, options_.maxStatementBytes);
+    bool gone = false;
+    char chunk[4096];
+    while (pending.start.size() < kEnough) {
+        ssize_t n = ::recv(pending.fd, chunk, std::min(sizeof chunk, kEnough - pending.start.size()), 0);
+        if (n > 0) {
+            pending.start.append(chunk, static_cast<size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            gone = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+            break;
         }
     }
+    pending.first = requestStart(pending.start, maxBytes);
+    // A client that sent its request and then shut its side is still answered.
+    if (pending.first.start != RequestStart::Partial) return Intake::Admit;
+    return gone ? Intake::Gone : Intake::Partial;
 }
 
-void QueryServer::admit(int fd) {
-    std::lock_guard lock(clientsMutex_);
-    if (waiting_.empty() && static_cast<int>(clients_.size()) < options_.maxConnections) {
-        startServing(fd);
-    } else if (static_cast<int>(waiting_.size()) < options_.maxWaiting) {
-        waiting_.push_back({fd, Clock::now()});
-    } else if (static_cast<int>(refusing_.size()) < options_.maxWaiting + 64) {
-        refusing_.push_back({fd, Clock::now()});
-    } else {
-        ::close(fd);
+// With a secret set, a first request that its start already refuses (a wrong
+// secret above all) is answered here as serve() answers it, so that it never
+// takes a slot or a place in the queue.
+bool QueryServer::refusedAtAdmission(Waiting& connection) {
+    auto& request = connection.first.screened;
+    if (options_.secret.empty() || !request) return false;
+    std::optional<QueryResponse> refused = screen(request->payload, connection.first.length);
+    if (!refused) return false;
+    Socket socket(std::exchange(connection.fd, -1));
+    try {
+        // The short answer fits the fresh connection's send buffer: the accept thread does not wait.
+        answerRefusal(socket, std::move(*request), std::move(*refused), Clock::now() + std::chrono::milliseconds(200));
+        closing_.push_back({std::move(socket), Clock::now()});
+    } catch (const std::exception&) {
+        // The client is gone or reads nothing: closed here.
     }
+    return true;
 }
 
-void QueryServer::startServing(int fd) {
+void QueryServer::admit(Waiting connection) {
+    if (refusedAtAdmission(connection)) return;
+    {
+        std::lock_guard lock(clientsMutex_);
+        if (waiting_.empty() && static_cast<int>(clients_.size()) < options_.maxConnections) {
+            startServing(std::move(connection));
+            return;
+        }
+        connection.since = Clock::now();
+        if (static_cast<int>(waiting_.size()) < options_.maxWaiting) {
+            waiting_.push_back(std::move(connection));
+            return;
+        }
+        // One still sending is answered once the rest is in, so the answer is not reset away.
+        if (connection.first.start != RequestStart::Whole &&
+            static_cast<int>(refusing_.size()) < options_.maxWaiting + 64) {
+            refusing_.push_back(std::move(connection));
+            return;
+        }
+    }
+    // Even with every room full, an admitted connection hears why it goes.
+    answerBusy(connection);
+}
+
+void QueryServer::startServing(Waiting connection) {
     Client& c = clients_.emplace_back();
-    c.fd = fd;
+    c.fd = connection.fd;
+    c.start = std::move(connection.start);
+    ++connectionsOpen_;
     c.thread = std::thread([this, client = &c] { serve(client); });
 }
 
 // Waiting connections take the slots that came free, oldest first; those that
 // waited too long are told the server is busy.
 void QueryServer::admitWaiting() {
-    std::vector<int> busy;
+    std::vector<Waiting> busy;
     {
         std::lock_guard lock(clientsMutex_);
         while (!waiting_.empty() && static_cast<int>(clients_.size()) < options_.maxConnections) {
-            startServing(waiting_.front().fd);
+            startServing(std::move(waiting_.front()));
             waiting_.pop_front();
         }
         auto now = Clock::now();
         while (!waiting_.empty() && now - waiting_.front().since > options_.waitTimeout) {
-            busy.push_back(waiting_.front().fd);
+            busy.push_back(std::move(waiting_.front()));
             waiting_.pop_front();
         }
     }
-    for (int fd : busy) answerBusy(fd);
+    for (const auto& w : busy) answerBusy(w);
 }
 
-// Answers in the format the client's first bytes show (STANDARD when none came)
-// without waiting on it, then closes.
-void QueryServer::answerBusy(int fd) {
-    Socket socket(fd);
-    char start[4] = {};
-    ssize_t n = ::recv(fd, start, sizeof start, MSG_PEEK);
+// Answers in the format of the request's start without waiting on the client, then closes.
+void QueryServer::answerBusy(const Waiting& connection) {
+    Socket socket(connection.fd);
     IncomingMessage as;
-    if (n == 4 && std::string_view(start, 4) == "POST") as.format = StreamFormat::Http;
+    if (std::string_view(connection.start).substr(0, 4) == "POST") as.format = StreamFormat::Http;
     as.keepAlive = false;
     // What the client sent is read and dropped, so the close does not reset the answer away.
-    char sink[16384];
-    for (int i = 0; i < 64 && ::recv(fd, sink, sizeof sink, 0) > 0; ++i) {
-    }
+    dropWhatCame(connection.fd);
     QueryResponse r = busy();
     try {
         sendResponseMessage(socket, as, encodeWholeResponse(std::move(r)), {},
                             Clock::now() + std::chrono::milliseconds(200));
-        ::shutdown(fd, SHUT_WR);
+        ::shutdown(connection.fd, SHUT_WR);
     } catch (const std::exception&) {
     }
 }
 
 QueryResponse QueryServer::busy() const {
-    return refusal("The query server is busy (" + std::to_string(options_.maxClients) +
-                   " requests running); try again shortly");
+    return refusal("The query server is busy (" + counted(requestsRunning_, "request", "requests") + " running, " +
+                   counted(connectionsOpen_, "connection", "connections") + " open); try again shortly");
 }
 
 uint64_t QueryServer::allowedBytes(QueryRequest::Kind kind) const {
     return kind == QueryRequest::Kind::Post ? options_.maxRequestBytes : options_.maxStatementBytes;
 }
 
+// The refusal a request gets from its first bytes and declared length alone, if any.
+std::optional<QueryResponse> QueryServer::screen(std::string_view start, uint64_t length) const {
+    try {
+        RequestHead head = decodeRequestHead(start);
+        if (auto refused = service_->refusal(head)) return refused;
+        if (length > allowedBytes(head.kind))
+            return refusal("Request too large (" + std::to_string(length) + " bytes; at most " +
+                           std::to_string(allowedBytes(head.kind)) + ")");
+    } catch (const std::exception& e) {
+        return refusal(std::string("Malformed request: ") + e.what());
+    }
+    return std::nullopt;
+}
+
 void QueryServer::serve(Client* client) {
     Socket socket(client->fd);
-    BufferedReader in(socket);
+    BufferedReader in(socket, std::move(client->start));
     // Whether the peer has hung up (or the server is stopping) while its statement runs.
     auto abandoned = [fd = client->fd] {
         pollfd p{fd, POLLRDHUP, 0};
@@ -302,30 +431,17 @@ void QueryServer::serve(Client* client) {
             limits.readTimeout = std::chrono::duration_cast<std::chrono::milliseconds>(options_.ioTimeout);
             limits.maxBytes = std::max(options_.maxRequestBytes, options_.maxStatementBytes);
             std::optional<QueryResponse> refused;
-            auto screen = [&](std::string_view start, uint64_t length) {
-                try {
-                    RequestHead head = decodeRequestHead(start);
-                    refused = service_->refusal(head);
-                    if (!refused && length > allowedBytes(head.kind))
-                        refused = refusal("Request too large (" + std::to_string(length) + " bytes; at most " +
-                                          std::to_string(allowedBytes(head.kind)) + ")");
-                } catch (const std::exception& e) {
-                    refused = refusal(std::string("Malformed request: ") + e.what());
-                }
+            auto screened = [&](std::string_view start, uint64_t length) {
+                refused = screen(start, length);
                 return !refused;
             };
-            auto msg = receiveRequestMessage(socket, in, limits, screen);
+            auto msg = receiveRequestMessage(socket, in, limits, screened);
             if (!msg) break;
             if (refused) {
                 // Refused before its body was read: answer and hang up.
-                msg->keepAlive = false;
-                sendResponseMessage(socket, *msg, encodeWholeResponse(std::move(*refused)), {},
-                                    Clock::now() + options_.ioTimeout);
-                // The rest of the request is read and dropped for a moment, so that a
-                // client still sending gets to read the answer instead of a reset.
-                ::shutdown(client->fd, SHUT_WR);
+                answerRefusal(socket, std::move(*msg), std::move(*refused), Clock::now() + options_.ioTimeout);
                 char sink[65536];
-                auto until = Clock::now() + std::chrono::seconds(1);
+                auto until = Clock::now() + kRefusedDrain;
                 while (Clock::now() < until && socket.readSome(sink, sizeof sink, until) > 0) {
                 }
                 break;
@@ -342,6 +458,7 @@ void QueryServer::serve(Client* client) {
             if (!running_->try_acquire_for(options_.waitTimeout)) {
                 response = busy();
             } else {
+                ++requestsRunning_;
                 try {
                     // An HTTP/1.0 client cannot take a chunked body: it gets the answer whole.
                     const bool inPieces = msg->format == StreamFormat::Standard || !msg->http10;
@@ -350,6 +467,7 @@ void QueryServer::serve(Client* client) {
                 } catch (const std::exception& e) {
                     response = refusal(std::string("Malformed request: ") + e.what());
                 }
+                --requestsRunning_;
                 running_->release();
             }
             authenticated = true;
@@ -365,6 +483,7 @@ void QueryServer::serve(Client* client) {
         // The fd is closed by the socket; stop() must not shut it down afterwards.
         std::lock_guard lock(clientsMutex_);
         client->done = true;
+        --connectionsOpen_;
     }
 }
 

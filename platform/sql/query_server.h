@@ -5,16 +5,21 @@
 // own client. Bound to an address other than the loopback, it requires a
 // shared secret in every request and refuses to start without one.
 //
-// Hostile or broken clients: a connection must deliver the start of its first
-// request (with the secret) within the handshake time-out, and the secret is
-// checked before the rest is read. A connection that has sent nothing yet
-// counts against no limit but its own (at most maxConnections such; the one
-// silent longest goes first). At most maxClients requests run at once
-// and at most maxConnections connections are open (an idle pooled connection
-// holds no running slot); beyond either, a client waits its turn (at most
-// waitTimeout; at most maxWaiting connections) and is then told the server is
-// busy. A statement stops when its client disconnects, at the server's time
-// limit, or when its result grows past maxResultBytes.
+// Hostile or broken clients: a connection is admitted only once the start of
+// its first request is in (format mark, sizes and the bytes the secret is
+// checked in); until then the accept thread reads it, and it holds neither a
+// running slot nor a place in the queue (at most maxConnections such; the
+// oldest goes first, and any after the handshake time-out). The secret is
+// checked before the rest is read; with a secret set, a first request refused
+// by its start (a wrong secret) is answered before admission and never holds
+// a slot or a place in the queue (it shares the room of those not admitted,
+// and goes first). At most maxClients requests run at once
+// and at most maxConnections admitted connections are open (an idle pooled
+// connection holds no running slot); beyond either, a client waits its turn
+// (at most waitTimeout; at most maxWaiting connections) and is then told the
+// server is busy. An admitted connection is never closed unanswered. A
+// statement stops when its client disconnects, at the server's time limit, or
+// when its result grows past maxResultBytes.
 
 #include <atomic>
 #include <chrono>
@@ -27,6 +32,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/sql/net.h"
 #include "platform/sql/query_service.h"
 
 namespace sql {
@@ -70,18 +76,32 @@ private:
         std::thread thread;
         std::atomic<bool> done{false};
         int fd = -1;
+        std::string start;  // what the accept thread read of the first request
     };
     struct Waiting {
         int fd;
         std::chrono::steady_clock::time_point since;
+        std::string start;   // read of the first request so far
+        FirstRequest first;  // what start holds of it
     };
+    struct Closing {
+        Socket socket;
+        std::chrono::steady_clock::time_point since;  // answered
+    };
+    enum class Intake { Partial, Admit, Gone };
     void acceptLoop();
+    void acceptNew();
+    void dropOldestPending();
+    Intake readStart(Waiting& pending) const;
+    bool makeRoom();  // closes one connection not admitted; false when there is none
+    std::optional<QueryResponse> screen(std::string_view start, uint64_t length) const;
+    bool refusedAtAdmission(Waiting& connection);
     void serve(Client* client);
-    void admit(int fd);         // a connection that has sent its first bytes
-    void startServing(int fd);  // with clientsMutex_ held
+    void admit(Waiting connection);     // its first request's start is in
+    void startServing(Waiting connection);  // with clientsMutex_ held
     void reapFinished();
     void admitWaiting();
-    void answerBusy(int fd);
+    void answerBusy(const Waiting& connection);
 
     uint64_t allowedBytes(QueryRequest::Kind kind) const;
     QueryResponse busy() const;
@@ -95,10 +115,13 @@ private:
     std::atomic<bool> stopping_{false};
     std::mutex clientsMutex_;
     std::list<Client> clients_;
-    std::deque<Waiting> silent_;    // accepted, nothing sent yet (accept thread only)
+    std::deque<Waiting> pending_;   // accepted, first request's start not in yet (accept thread only)
     std::deque<Waiting> waiting_;   // accept thread only
     std::deque<Waiting> refusing_;  // told they must go once their request is in (accept thread only)
+    std::deque<Closing> closing_;   // refused before admission, the rest of their request dropped (accept thread only)
     std::unique_ptr<std::counting_semaphore<>> running_;  // free running slots
+    std::atomic<int> requestsRunning_{0};  // for the busy message
+    std::atomic<int> connectionsOpen_{0};  // admitted and not finished
 };
 
 }  // namespace sql

@@ -7,7 +7,11 @@
 #include <atomic>
 #include <fstream>
 #include <future>
+#include <iterator>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/sql/client_query.h"
 #include "platform/sql/errors.h"
@@ -99,48 +103,183 @@ TEST_F(HostileClients, SilentSocketsLockNobodyOutAndAPooledConnectionStays) {
     EXPECT_EQ(silent.front().readSome(&b, 1, soon()), 0u) << "a silent socket is dropped";
 }
 
-TEST_F(HostileClients, SocketsThatReconnectWithoutSendingPushNoClientOut) {
+// The head of a STANDARD frame declaring `length` bytes, without a checksum.
+std::string frameHead(uint64_t length) {
+    std::string f("KMQ1\0\0\0\0", 8);
+    for (int k = 0; k < 8; ++k) f.push_back(static_cast<char>((length >> (8 * k)) & 0xff));
+    return f + std::string(4, '\0');
+}
+
+std::string httpHead(size_t length) {
+    return "POST / HTTP/1.1\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+}
+
+// Starts of requests that stop short of what the server reads before it
+// admits a connection: its format mark, sizes and screened start.
+std::vector<std::string> unfinishedStarts() {
+    QueryRequest r;
+    r.database = "HOTEL1";
+    r.statement = "select 1";
+    const std::string body = encodeRequest(r);
+    const std::string frame = frameHead(body.size());
+    const std::string http = httpHead(body.size());
+    return {"",
+            "K",
+            frame.substr(0, 12),
+            frame,
+            frame + body.substr(0, body.size() - 1),
+            "POST / HTTP/1.1\r\nContent-Len",
+            http + body.substr(0, 5)};
+}
+
+TEST(RequestStartTest, AConnectionIsAdmittedOnceItsRequestsStartIsIn) {
+    const uint64_t most = 1 << 20;
+    for (const auto& start : unfinishedStarts())
+        EXPECT_EQ(requestStart(start, most).start, RequestStart::Partial) << start;
+    const auto frame = frameHead;
+    const std::string screened(kScreenedBytes, 'x');
+    struct Case {
+        std::string bytes;
+        RequestStart is;
+        std::optional<std::string> sees = {};  // what the screen sees at admission
+    };
+    const Case cases[] = {
+        {frame(10) + "0123456789", RequestStart::Whole, "0123456789"},
+        {frame(10000) + screened, RequestStart::Screened, screened},
+        {frame(10000) + screened.substr(1), RequestStart::Partial},
+        {frame(most + 1), RequestStart::Whole},  // refused for its size before any body
+        {"POST / HTTP/1.1\nContent-Length: 3\n\nabc", RequestStart::Whole, "abc"},
+        {"POST / HTTP/1.1\r\nContent-Length: 3\r\n\r\nab", RequestStart::Partial},
+        {httpHead(900) + screened, RequestStart::Whole, screened.substr(0, 900)},
+        {"POST / HTTP/1.1\r\nHost: h\r\n\r\n", RequestStart::Whole},  // no length: answered at once
+        {"POST / HTTP/1.1\r\nContent-Length: x\r\n", RequestStart::Whole},
+        {"POST / HTTP/1.1\r\nX: " + std::string(kRequestStartHead, 'y'), RequestStart::Screened},
+        {"GET / HTTP/1.1\r\n", RequestStart::Whole},
+        {"\x7f\x7f\x7f", RequestStart::Partial},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.substr(0, 60));
+        const FirstRequest first = requestStart(c.bytes, most);
+        EXPECT_EQ(first.start, c.is);
+        ASSERT_EQ(first.screened.has_value(), c.sees.has_value());
+        if (!c.sees) continue;
+        EXPECT_EQ(first.screened->payload, *c.sees);
+        EXPECT_EQ(first.screened->format, c.bytes[0] == 'P' ? StreamFormat::Http : StreamFormat::Standard);
+    }
+}
+
+TEST_F(HostileClients, SocketsThatReconnectWithUnfinishedRequestsPushNoClientOut) {
     QueryServerOptions o;
     o.maxConnections = 32;
     o.maxWaiting = 4;
     o.handshakeTimeout = 1000ms;
     start(o);
-    // Far more silent sockets than connections, queue and refusals together,
-    // each opened again every 200 ms, while real clients come and go.
+    Socket pooled = connect();  // admitted before the flood: never dropped to make room
+    ASSERT_EQ(exchange(pooled, request("select 1 as n")).status, QueryResponse::Status::Ok);
+    // Far more sockets than connections, queue and refusals together, each
+    // sending the start of a request but never all of it and opened again
+    // every few hundred milliseconds, while real clients come and go.
+    const auto starts = unfinishedStarts();
     std::atomic<bool> done{false};
+    std::atomic<int> floods{0};
     std::thread reconnecting([&] {
-        std::vector<Socket> silent(200);
-        for (auto until = Clock::now() + 3s; !done && Clock::now() < until;)
-            for (auto& s : silent) {
+        std::vector<Socket> sockets(300);
+        for (auto until = Clock::now() + 4s; !done && Clock::now() < until;)
+            for (size_t i = 0; i < sockets.size() && !done; ++i) {
                 try {
-                    s = connect();
+                    sockets[i] = connect();
+                    sockets[i].write(starts[i % starts.size()], soon());
+                    ++floods;
                 } catch (const SqlError&) {
                 }
-                if (done) break;
                 std::this_thread::sleep_for(1ms);
             }
     });
     std::this_thread::sleep_for(300ms);
-    for (int i = 0; i < 5; ++i) {
-        auto began = Clock::now();
+    int answered = 0;
+    for (auto until = Clock::now() + 3s; Clock::now() < until && floods < 900; ++answered) {
+        // Nothing is running: none is told the server is busy, none waits past its 5 s.
+        const char* format = answered % 2 ? "HTTP" : "STANDARD";
         try {
-            EXPECT_EQ(firstName(), "Ann Admin");
+            EXPECT_EQ(firstName({}, format), "Ann Admin");
         } catch (const SqlError& e) {
-            ADD_FAILURE() << e.what();
+            ADD_FAILURE() << format << ": " << e.what();
         }
-        EXPECT_LT(Clock::now() - began, 2s) << "nothing is running: no client waits";
+        std::this_thread::sleep_for(20ms);
     }
     done = true;
     reconnecting.join();
+    EXPECT_GT(floods.load(), 600) << "the flood outnumbered the connections many times over";
+    EXPECT_GT(answered, 5);
+    EXPECT_EQ(exchange(pooled, request("select 2 as n")).status, QueryResponse::Status::Ok);
+}
+
+TEST_F(HostileClients, WrongSecretsAreRefusedBeforeTheyTakeAConnection) {
+    QueryServerOptions o;
+    o.secret = "s3cret";
+    o.maxConnections = 32;
+    o.maxWaiting = 4;
+    start(o);
+    // Requests with a wrong secret, whole or their screened start only, in both
+    // formats; each socket stays open without reading until it is opened again.
+    const std::string whole = encodeRequest(request("select 1", "wrong"));
+    const std::string longer = encodeRequest(request(std::string(3 * kScreenedBytes, ' ') + "select 1", "wrong"));
+    const std::string starts[] = {frameHead(whole.size()) + whole, httpHead(whole.size()) + whole,
+                                  frameHead(longer.size()) + longer.substr(0, kScreenedBytes),
+                                  httpHead(longer.size()) + longer.substr(0, kScreenedBytes)};
+    std::atomic<bool> done{false};
+    std::atomic<int> floods{0};
+    std::thread reconnecting([&] {
+        std::vector<Socket> sockets(300);
+        for (auto until = Clock::now() + 4s; !done && Clock::now() < until;)
+            for (size_t i = 0; i < sockets.size() && !done; ++i) {
+                try {
+                    sockets[i] = connect();
+                    sockets[i].write(starts[i % std::size(starts)], soon());
+                    ++floods;
+                } catch (const SqlError&) {
+                }
+                std::this_thread::sleep_for(1ms);
+            }
+    });
+    std::this_thread::sleep_for(300ms);
+    int asked = 0;
+    for (auto until = Clock::now() + 3s; Clock::now() < until && floods < 900; ++asked) {
+        // None is told the server is busy; a wrong secret still hears why it is refused.
+        const char* format = asked % 2 ? "HTTP" : "STANDARD";
+        try {
+            EXPECT_EQ(firstName("s3cret", format), "Ann Admin");
+        } catch (const SqlError& e) {
+            ADD_FAILURE() << format << ": " << e.what();
+        }
+        try {
+            firstName("wrong", format);
+            ADD_FAILURE() << format << ": a wrong secret was let in";
+        } catch (const AccessError& e) {
+            EXPECT_NE(std::string(e.what()).find("not the server's"), std::string::npos) << e.what();
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    done = true;
+    reconnecting.join();
+    EXPECT_GT(floods.load(), 600) << "the flood outnumbered the connections many times over";
+    EXPECT_GT(asked, 5);
+
+    // A client still sending a long request reads the refusal, not a reset.
+    Socket s = connect();
+    QueryResponse r = exchange(s, request(std::string(16 << 20, ' ') + "select 1", "wrong"));
+    EXPECT_EQ(r.status, QueryResponse::Status::Unauthorized);
+    EXPECT_NE(r.message.find("not the server's"), std::string::npos) << r.message;
 }
 
 TEST_F(HostileClients, BeyondTheLimitsClientsAreToldTheServerIsBusy) {
-    auto expectBusy = [&](const char* format) {
+    // The message gives what really runs, not the limit.
+    auto expectBusy = [&](const char* format, const std::string& says) {
         try {
             firstName({}, format);
             ADD_FAILURE() << format;
         } catch (const AccessError& e) {
-            EXPECT_NE(std::string(e.what()).find("busy"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(says), std::string::npos) << e.what();
         }
     };
     // Every connection taken and no room to wait: answered at once.
@@ -149,11 +288,11 @@ TEST_F(HostileClients, BeyondTheLimitsClientsAreToldTheServerIsBusy) {
     o.maxWaiting = 0;
     start(o);
     {
-        // The holder has begun its request: a connection that has sent nothing takes no slot.
+        // A pooled connection holds the one connection, running nothing.
         Socket holder = connect();
-        holder.write("POST / HT", soon());
-        std::this_thread::sleep_for(100ms);
-        for (const char* format : {"STANDARD", "HTTP"}) expectBusy(format);
+        ASSERT_EQ(exchange(holder, request("select 1 as n")).status, QueryResponse::Status::Ok);
+        for (const char* format : {"STANDARD", "HTTP"})
+            expectBusy(format, "busy (0 requests running, 1 connection open)");
     }
     // The one running slot held by a long statement: a request waits its turn, then hears the same.
     o = {};
@@ -163,7 +302,7 @@ TEST_F(HostileClients, BeyondTheLimitsClientsAreToldTheServerIsBusy) {
     Socket slow = connect();
     sendRequestMessage(slow, StreamFormat::Standard, {}, encodeRequest(request(kEndless)), true, soon());
     std::this_thread::sleep_for(200ms);
-    expectBusy("STANDARD");
+    expectBusy("STANDARD", "busy (1 request running, 2 connections open)");
 }
 
 TEST_F(HostileClients, HugeDeclaredLengthsCostNoMemoryBeforeTheSecret) {
@@ -174,10 +313,7 @@ TEST_F(HostileClients, HugeDeclaredLengthsCostNoMemoryBeforeTheSecret) {
     std::vector<Socket> sockets;
     for (int i = 0; i < 8; ++i) {
         // A frame declaring 250 MB, then the start of a request without the secret.
-        std::string frame("KMQ1\0\0\0\0", 8);
-        uint64_t length = uint64_t{250} << 20;
-        for (int k = 0; k < 8; ++k) frame.push_back(static_cast<char>((length >> (8 * k)) & 0xff));
-        frame += std::string(4, '\0');
+        const std::string frame = frameHead(uint64_t{250} << 20);
         std::string body = encodeRequest(request("select 1"));
         body.resize(kScreenedBytes, 'x');  // all the server reads before it refuses
         sockets.push_back(connect());

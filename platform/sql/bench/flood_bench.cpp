@@ -1,0 +1,244 @@
+// Real clients' answer times from the query server while sockets flood it
+// with the first bytes of requests they never finish, each socket opened
+// again every second (loopback only), beside the same clients on a quiet
+// server.
+//
+//   sqldb_flood_bench [--sockets 1400] [--bytes 1] [--seconds 10] [--clients 4] [--server PROGRAM]
+//
+// Each real request opens a connection of its own (as a client whose pooled
+// connection went stale), asks for a small table and waits up to 40 s. The
+// server runs in this process unless --server names a hotel-query-server
+// program to start on a free loopback port (to compare builds).
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/sql/client_query.h"
+#include "platform/sql/database.h"
+#include "platform/sql/errors.h"
+#include "platform/sql/net.h"
+#include "platform/sql/query_server.h"
+#include "platform/sql/tcp_transport.h"
+#include "tools/bench-support/arguments.h"
+#include "tools/bench-support/timing.h"
+
+namespace {
+
+using bench::Clock;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr int kFloodThreads = 4;
+
+void writeDatabase(const fs::path& folder) {
+    fs::create_directories(folder);
+    sql::Database db(folder);
+    if (db.tableExists("USERS")) return;
+    db.createTable("USERS", {{"ID", ds::FieldType::Integer}, {"NAME", ds::FieldType::String, 40}});
+    auto ins = db.inserter("USERS");
+    for (int i = 0; i < 20; ++i) ins.add({i, "User " + std::to_string(i)});
+    ins.commit();
+}
+
+// The start of a request frame, cut after `bytes` bytes, never the whole of it.
+std::string unfinished(int bytes) {
+    std::string frame("KMQ1\0\0\0\0", 8);
+    frame.push_back(static_cast<char>(200));
+    frame += std::string(11, '\0');
+    frame += std::string(199, 'x');
+    return frame.substr(0, static_cast<size_t>(std::clamp(bytes, 1, static_cast<int>(frame.size()) - 1)));
+}
+
+// Sockets opened again one after another, each about once a second.
+void flood(uint16_t port, int sockets, const std::string& start, const std::atomic<bool>& stop,
+           std::atomic<int64_t>& opened) {
+    std::vector<sql::Socket> held(static_cast<size_t>(sockets));
+    const auto step = std::chrono::duration_cast<Clock::duration>(1s) / std::max(1, sockets);
+    auto next = Clock::now();
+    while (!stop)
+        for (auto& s : held) {
+            if (stop) break;
+            try {
+                s = sql::Socket();  // closed before the next one opens
+                s = sql::Socket::connectTo("127.0.0.1", port, Clock::now() + 1s);
+                s.write(start, Clock::now() + 1s);
+                ++opened;
+            } catch (const std::exception&) {
+            }
+            next += step;
+            std::this_thread::sleep_until(next);
+            if (Clock::now() - next > 1s) next = Clock::now();  // fell behind: do not burst
+        }
+}
+
+struct Outcome {
+    std::vector<double> seconds;  // answered
+    int busy = 0;
+    std::vector<std::string> failures;
+};
+
+void realClient(uint16_t port, Clock::time_point until, std::mutex& lock, Outcome& outcome) {
+    while (Clock::now() < until) {
+        sql::TcpSettings t;
+        t.port = port;
+        t.connectTimeout = 40;
+        t.requestTimeout = 40;
+        t.maxRetries = 1;
+        sql::ClientConnectionPool pool(std::make_shared<sql::TcpTransport>(t));
+        sql::ClientQuery q(&pool);
+        q.setRequestDatabase("HOTEL1");
+        q.setQuery("select * from USERS order by ID");
+        const auto began = Clock::now();
+        std::string failure;
+        try {
+            q.open();
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        const double took = bench::secondsSince(began);
+        {
+            std::lock_guard guard(lock);
+            if (failure.empty()) outcome.seconds.push_back(took);
+            else if (failure.find("busy") != std::string::npos) ++outcome.busy;
+            else outcome.failures.push_back(failure);
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+}
+
+Outcome measure(uint16_t port, int clients, int seconds, int sockets, const std::string& start, int64_t& opened) {
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> count{0};
+    std::vector<std::thread> floods;
+    for (int i = 0; i < (sockets > 0 ? kFloodThreads : 0); ++i)
+        floods.emplace_back(flood, port, sockets / kFloodThreads + (i < sockets % kFloodThreads ? 1 : 0),
+                            std::cref(start), std::cref(stop), std::ref(count));
+    if (sockets > 0) std::this_thread::sleep_for(2s);  // every flood socket open once
+    Outcome outcome;
+    std::mutex lock;
+    std::vector<std::thread> real;
+    const auto until = Clock::now() + std::chrono::seconds(seconds);
+    for (int i = 0; i < clients; ++i) real.emplace_back(realClient, port, until, std::ref(lock), std::ref(outcome));
+    for (auto& t : real) t.join();
+    stop = true;
+    for (auto& t : floods) t.join();
+    opened = count;
+    return outcome;
+}
+
+void print(const char* what, const Outcome& o, int64_t opened, double seconds) {
+    std::vector<double> s = o.seconds;
+    std::sort(s.begin(), s.end());
+    auto at = [&](double q) { return s.empty() ? 0.0 : s[std::min(s.size() - 1, static_cast<size_t>(q * s.size()))]; };
+    std::printf("| %s | %lld/s | %zu | %d | %zu | %.3f | %.3f | %.3f |\n", what,
+                static_cast<long long>(opened / std::max(1.0, seconds)), s.size(), o.busy, o.failures.size(),
+                at(0.5), at(0.95), s.empty() ? 0.0 : s.back());
+    for (size_t i = 0; i < std::min<size_t>(o.failures.size(), 3); ++i)
+        std::printf("    failed: %s\n", o.failures[i].c_str());
+}
+
+// A port on the loopback that was free a moment ago.
+uint16_t freePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        std::perror("sqldb_flood_bench: no free port on the loopback");
+        std::exit(1);
+    }
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+pid_t startProgram(const std::string& program, const fs::path& root, uint16_t port) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        const std::string rootText = root.string(), portText = std::to_string(port);
+        ::execl(program.c_str(), program.c_str(), "--root", rootText.c_str(), "--port", portText.c_str(),
+                static_cast<char*>(nullptr));
+        std::_Exit(127);
+    }
+    for (auto until = Clock::now() + 10s; Clock::now() < until; std::this_thread::sleep_for(100ms)) {
+        try {
+            sql::Socket::connectTo("127.0.0.1", port, Clock::now() + 1s);
+            return child;
+        } catch (const std::exception&) {
+        }
+    }
+    ::kill(child, SIGTERM);
+    std::fprintf(stderr, "sqldb_flood_bench: %s did not start listening on port %u\n", program.c_str(), port);
+    std::exit(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int sockets = 1400, bytes = 1, seconds = 10, clients = 4;
+    std::string program;
+    bench::Arguments args("sqldb_flood_bench");
+    args.option("--sockets", sockets).option("--bytes", bytes).option("--seconds", seconds);
+    args.option("--clients", clients).option("--server", program);
+    args.parse(argc, argv);
+    if (sockets < 0 || sockets > 20000 || seconds < 1 || seconds > 600 || clients < 1 || clients > 64)
+        args.fail("--sockets 0..20000, --seconds 1..600, --clients 1..64");
+
+    // Room for the flood's sockets here and, when it runs here, the server's.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    ::signal(SIGPIPE, SIG_IGN);
+    const fs::path root = fs::temp_directory_path() / "sqldb-flood-bench";
+    writeDatabase(root / "HOTEL1");
+
+    std::unique_ptr<sql::QueryServer> server;
+    pid_t child = 0;
+    uint16_t port = 0;
+    if (program.empty()) {
+        sql::QueryServerOptions o;
+        o.root = root;
+        o.port = 0;
+        server = std::make_unique<sql::QueryServer>(o);
+        server->start();
+        port = server->port();
+    } else {
+        port = freePort();
+        child = startProgram(program, root, port);
+    }
+
+    std::printf("%d real clients, %d s each way; flood: %d sockets sending %d byte(s), each reopened every second\n\n",
+                clients, seconds, sockets, bytes);
+    std::printf("| server | flood connections | answered | busy | failed | median s | 95%% s | longest s |\n");
+    std::printf("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n");
+    int64_t opened = 0;
+    const Outcome quiet = measure(port, clients, seconds, 0, {}, opened);
+    print("quiet", quiet, 0, seconds);
+    const Outcome flooded = measure(port, clients, seconds, sockets, unfinished(bytes), opened);
+    print("flooded", flooded, opened, seconds + 2);
+
+    server.reset();
+    if (child > 0) {
+        ::kill(child, SIGTERM);
+        ::waitpid(child, nullptr, 0);
+    }
+    return flooded.busy + static_cast<int>(flooded.failures.size()) > 0 ? 1 : 0;
+}
