@@ -7,35 +7,37 @@ namespace sql {
 
 namespace {
 
-// Sends a request and turns a failure into an error naming server, database and statement.
-QueryResponse sendRequest(ClientConnectionPool* pool, QueryRequest request, const std::string& what) {
+// Sends a request and turns a failure into an error naming server, database
+// and `what` (a table, the service list); the statement goes to the error's
+// details, not its message.
+QueryResponse sendRequest(ClientConnectionPool* pool, QueryRequest request, const std::string& what = {}) {
     const std::string& database = request.database;
+    const std::string statement = request.statement;
     std::string server = pool ? pool->serverName() : std::string("no server");
     auto withContext = [&](const std::string& message) {
         std::string context = " (server " + server + ", database '" + database + "'";
-        // Engine messages already quote the statement.
-        if (!what.empty() && message.find("in statement \"") == std::string::npos) context += ", " + what;
+        if (!what.empty()) context += ", " + what;
         return message + context + ")";
     };
-    if (!pool) throw ConnectionError(withContext("No connection pool set"));
+    if (!pool) throw ConnectionError(withContext("No connection pool set"), statement);
     QueryResponse response;
     try {
         response = pool->send(request);
     } catch (const TimeoutError& e) {
-        throw TimeoutError(withContext(e.what()));
+        throw TimeoutError(withContext(e.what()), statement);
     } catch (const ConnectionError& e) {
-        throw ConnectionError(withContext(e.what()));
+        throw ConnectionError(withContext(e.what()), statement);
     } catch (const AccessError& e) {
-        throw AccessError(withContext(e.what()));
+        throw AccessError(withContext(e.what()), statement);
     } catch (const ds::DatasetError& e) {
-        throw SqlError(withContext(e.what()));
+        throw SqlError(withContext(e.what()), statement);
     }
     switch (response.status) {
         case QueryResponse::Status::Ok: return response;
-        case QueryResponse::Status::TimedOut: throw TimeoutError(withContext(response.message));
+        case QueryResponse::Status::TimedOut: throw TimeoutError(withContext(response.message), statement);
         case QueryResponse::Status::Refused:
-        case QueryResponse::Status::Unauthorized: throw AccessError(withContext(response.message));
-        default: throw SqlError(withContext(response.message));
+        case QueryResponse::Status::Unauthorized: throw AccessError(withContext(response.message), statement);
+        default: throw SqlError(withContext(response.message), statement);
     }
 }
 
@@ -52,7 +54,7 @@ void ClientQuery::doOpen() {
     QueryRequest r;
     r.kind = QueryRequest::Kind::Open;
     r.statement = query_;
-    QueryResponse response = call(std::move(r), "statement \"" + statementStart(query_) + "\"");
+    QueryResponse response = call(std::move(r));
     defs_ = std::move(response.result.fields);
     rows_ = std::move(response.result.rows);
     cur_ = 0;
@@ -69,7 +71,7 @@ int64_t ClientQuery::execSql() {
     QueryRequest r;
     r.kind = QueryRequest::Kind::Execute;
     r.statement = query_;
-    return call(std::move(r), "statement \"" + statementStart(query_) + "\"").rowsAffected;
+    return call(std::move(r)).rowsAffected;
 }
 
 std::vector<std::string> ClientQuery::keyNames() const {

@@ -54,7 +54,7 @@ protected:
 
 private:
     static std::string statementStart(const std::string& text);
-    QueryResponse call(QueryRequest request, const std::string& what);
+    QueryResponse call(QueryRequest request, const std::string& what = {});
     std::vector<int> keyColumns();
     std::vector<std::string> keyNames() const;
     std::vector<Value> keyOf(const std::vector<Value>& row, const std::vector<int>& keys) const;

@@ -13,6 +13,14 @@ namespace sql {
 class SqlError : public ds::DatasetError {
 public:
     using ds::DatasetError::DatasetError;
+    SqlError(const std::string& message, std::string statement)
+        : ds::DatasetError(message), statement_(std::move(statement)) {}
+    // The statement a server's failure concerns, for a details part: the
+    // message names the server, database and table, and leaves it out.
+    const std::string& statement() const { return statement_; }
+
+private:
+    std::string statement_;
 };
 
 // The statement ran longer than its time-out, or the answer did not come in time.

@@ -34,6 +34,16 @@ void showWarning(QWidget* parent, const QString& caption, const QString& text) {
 
 void showError(QWidget* parent, const QString& text) { showWarning(parent, QApplication::applicationName(), text); }
 
+void showError(QWidget* parent, const QString& text, const QString& details) {
+    if (details.isEmpty()) return showError(parent, text);
+    const QString caption = QApplication::applicationName();
+    if (handlers().detailedError) return handlers().detailedError(caption, text, details);
+    if (handlers().message) return handlers().message(caption, text);
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, parent);
+    box.setDetailedText(details);
+    box.exec();
+}
+
 bool askYesNo(QWidget* parent, const QString& caption, const QString& text) {
     if (handlers().question) return handlers().question(caption, text);
     return QMessageBox::warning(parent, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==

@@ -18,12 +18,17 @@ void showSelectableMessage(QWidget* parent, const QString& text);
 void showWarning(QWidget* parent, const QString& caption, const QString& text);
 // An error of an operation that failed: what failed and why, captioned with the program's name.
 void showError(QWidget* parent, const QString& text);
+// The same with a details part the user may open (a refused statement); empty
+// details show the plain error.
+void showError(QWidget* parent, const QString& text, const QString& details);
 // A warning with Yes and No, No the default; true for Yes.
 bool askYesNo(QWidget* parent, const QString& caption, const QString& text);
 
 struct PromptHandlers {
     std::function<bool(const QString& caption, const QString& text)> question;
     std::function<void(const QString& caption, const QString& text)> message;
+    // An error with details; when unset it goes to `message` without them.
+    std::function<void(const QString& caption, const QString& text, const QString& details)> detailedError;
 };
 
 // While alive, prompts go to the given handlers instead of the screen.

@@ -10,11 +10,11 @@
 #include <array>
 #include <tuple>
 #include <cerrno>
-#include <cstring>
 #include <limits>
 #include <map>
 #include <unordered_map>
 
+#include "platform/workbook/package_check.h"
 #include "platform/workbook/palette.h"
 #include "platform/workbook/style_sweep.h"
 #include "platform/workbook/workbook.h"
@@ -140,7 +140,7 @@ public:
     lxw_format* format(const FormatSpec& spec) {
         if (spec.isPlain()) return nullptr;
         if (const auto it = formats_.find(spec); it != formats_.end()) return it->second;
-        lxw_format* f = workbook_add_format(book_);
+        lxw_format* f = newFormat();
         spec.applyTo(f);
         formats_.emplace(spec, f);
         return f;
@@ -148,14 +148,25 @@ public:
     // A blank cell is written only with a format object, even a plain one.
     lxw_format* blankFormat(lxw_format* f) {
         if (f) return f;
-        if (!plain_) plain_ = workbook_add_format(book_);
+        if (!plain_) plain_ = newFormat();
         return plain_;
     }
 
 private:
+    lxw_format* newFormat() {
+        lxw_format* f = workbook_add_format(book_);
+        if (!f) throw std::bad_alloc();
+        return f;
+    }
+
     lxw_workbook* book_;
     std::map<FormatSpec, lxw_format*> formats_;
     lxw_format* plain_ = nullptr;
+};
+
+// What the library refuses in a sheet (a value or setting beyond its limits).
+struct SheetFailure {
+    std::string what;
 };
 
 class SheetWriter {
@@ -165,7 +176,7 @@ public:
 
     void write() {
         ws_ = workbook_add_worksheet(book_, sheet_.name().c_str());
-        if (!ws_) throw SaveError("cannot add the sheet \"" + sheet_.name() + "\" to the file");
+        if (!ws_) throw SheetFailure{"the sheet \"" + sheet_.name() + "\" cannot be added"};
         writePageSetup();
         writeView();
         writeColumns();
@@ -176,8 +187,8 @@ public:
 private:
     void check(lxw_error e, const char* what) const {
         if (e != LXW_NO_ERROR)
-            throw SaveError(std::string("cannot write ") + what + " of sheet \"" + sheet_.name() +
-                            "\": " + lxw_strerror(e));
+            throw SheetFailure{std::string(what) + " of the sheet \"" + sheet_.name() + "\" cannot be written (" +
+                               lxw_strerror(e) + ")"};
     }
 
     void writePageSetup() {
@@ -393,7 +404,12 @@ struct LxwBook {
     }
 };
 
-std::string reason(int err) { return std::strerror(err); }
+// A failure of the file itself, worded by saveXlsx with the file's name.
+struct FileFailure {
+    core::WriteFailure why;
+};
+
+[[noreturn]] void failWith(int err) { throw FileFailure{core::WriteFailure::fromErrno(err)}; }
 
 bool diskFull(const std::filesystem::path& folder) {
     struct statvfs fs {};
@@ -404,41 +420,39 @@ bool diskFull(const std::filesystem::path& folder) {
 
 // The library reports a failed file operation as a code of its own; the
 // system's reason (left in errno) says what happened.
-std::string closeFailure(lxw_error e, int err, const std::filesystem::path& folder) {
-    if (err == ENOSPC || err == EDQUOT || diskFull(folder)) return "the disk is full";
-    if (err != 0) return reason(err);
-    return lxw_strerror(e);
+core::WriteFailure closeFailure(lxw_error e, int err, const std::filesystem::path& folder) {
+    if (err == ENOSPC || err == EDQUOT || err == EFBIG || diskFull(folder)) return core::WriteFailure::fullDisk();
+    if (err != 0) return core::WriteFailure::fromErrno(err);
+    return {lxw_strerror(e), false};
 }
 
 void moveIntoPlace(const std::filesystem::path& from, const std::filesystem::path& to, FileReplace mode) {
     if (mode == FileReplace::Replace) {
-        if (::rename(from.c_str(), to.c_str()) != 0)
-            throw SaveError("cannot write " + to.string() + ": " + reason(errno));
+        if (::rename(from.c_str(), to.c_str()) != 0) failWith(errno);
         return;
     }
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
     const int err = errno;
-    if (err == EEXIST) throw SaveError("cannot write " + to.string() + ": the file exists already");
+    if (err == EEXIST) throw FileFailure{{"a file of that name exists already", false}};
     // Some file systems know no exclusive rename; the folder is ours, so test and move.
     if ((err == EINVAL || err == ENOSYS) && !std::filesystem::exists(to) && ::rename(from.c_str(), to.c_str()) == 0)
         return;
-    throw SaveError("cannot write " + to.string() + ": " + reason(err));
+    failWith(err);
 }
 
-}  // namespace
-
-void saveXlsx(const Workbook& book, const std::filesystem::path& target, FileReplace mode) {
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty()) folder = ".";
+// Writes the book under a passing name beside the target and moves it into
+// place once it is known to be whole; the library's scratch files go beside
+// it too, onto the disk the user chose rather than the temporary folder.
+void writeAndMove(const Workbook& book, const std::filesystem::path& target, const std::filesystem::path& folder,
+                  FileReplace mode) {
     std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec))
-        throw SaveError("cannot write " + target.string() + ": the folder " + folder.string() + " does not exist");
+    if (!std::filesystem::is_directory(folder, ec)) throw FileFailure{{"the folder does not exist", false}};
     if (mode == FileReplace::KeepExisting && std::filesystem::exists(target, ec))
-        throw SaveError("cannot write " + target.string() + ": the file exists already");
+        throw FileFailure{{"a file of that name exists already", false}};
 
     std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(temp.data());
-    if (fd < 0) throw SaveError("cannot write " + target.string() + ": " + reason(errno));
+    if (fd < 0) failWith(errno);
     ::close(fd);
     struct TempFile {
         std::string path;
@@ -448,19 +462,39 @@ void saveXlsx(const Workbook& book, const std::filesystem::path& target, FileRep
         }
     } tempFile{temp};
 
+    std::string scratch = folder.string();
     lxw_workbook_options options{};
+    options.tmpdir = scratch.data();
     LxwBook out{workbook_new_opt(temp.c_str(), &options)};
-    if (!out.book) throw SaveError("cannot write " + target.string() + ": the file cannot be created");
+    if (!out.book) throw std::bad_alloc();
     FormatCache formats(out.book);
     for (int i = 1; i <= book.sheetCount(); ++i) {
         const Worksheet& sheet = book.sheetAt(i);
         SheetWriter(out.book, formats, sheet, &sheet == &book.activeSheet()).write();
     }
     errno = 0;
-    if (const lxw_error e = out.close(); e != LXW_NO_ERROR)
-        throw SaveError("cannot write " + target.string() + ": " + closeFailure(e, errno, folder));
+    if (const lxw_error e = out.close(); e != LXW_NO_ERROR) throw FileFailure{closeFailure(e, errno, folder)};
+    // The library leaves its scratch writes unchecked: a part that a full disk
+    // cut short shows only in the finished file.
+    if (packageDefect(temp)) throw FileFailure{core::WriteFailure::fullDisk()};
     moveIntoPlace(temp, target, mode);
     tempFile.keep = true;
+}
+
+}  // namespace
+
+void saveXlsx(const Workbook& book, const std::filesystem::path& target, FileReplace mode,
+              const core::SaveAdvice& advice) {
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    try {
+        writeAndMove(book, target, folder, mode);
+    } catch (const FileFailure& f) {
+        throw SaveError(core::cannotSaveMessage("the workbook", folder / target.filename(), f.why, advice));
+    } catch (const SheetFailure& f) {
+        throw SaveError("Cannot save the workbook " + target.filename().string() + " in the folder " + folder.string() +
+                        ": " + f.what + ".");
+    }
 }
 
 }  // namespace wb

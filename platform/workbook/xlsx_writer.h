@@ -5,13 +5,18 @@
 
 #include <filesystem>
 
+#include "platform/core/write_failure.h"
+
 namespace wb {
 
 class Workbook;
 
 enum class FileReplace { Replace, KeepExisting };
 
-// Throws SaveError; with KeepExisting also when `target` already exists.
-void saveXlsx(const Workbook& book, const std::filesystem::path& target, FileReplace mode);
+// Throws SaveError worded by core::cannotSaveMessage, with `advice` on what to
+// do; with KeepExisting also when `target` already exists. On any failure an
+// earlier file at `target` stays as it was.
+void saveXlsx(const Workbook& book, const std::filesystem::path& target, FileReplace mode,
+              const core::SaveAdvice& advice = {});
 
 }  // namespace wb

@@ -7,6 +7,7 @@
 
 #include "platform/core/files.h"
 #include "platform/core/text.h"
+#include "platform/core/write_failure.h"
 #include "reports/accounts/account_reading.h"
 #include "reports/accounts/contacts.h"
 #include "reports/frame/connect/dialect.h"
@@ -153,9 +154,11 @@ void runListContacts2(UnitState& unit, const QuickSaveOptions& o,
     if (file.has_parent_path()) {
         std::error_code ec;
         std::filesystem::create_directories(file.parent_path(), ec);
-        if (ec) throw std::runtime_error("Cannot create the folder " + file.parent_path().string() + ": " + ec.message());
+        if (ec)
+            throw std::runtime_error(
+                core::cannotSaveMessage("the contact export", file, core::WriteFailure::fromErrno(ec.value())));
     }
-    core::writeFileAtomically(file, contactCsv(records));
+    core::writeFileAtomically(file, contactCsv(records), "the contact export");
     screen().message(kSaved);
 }
 

@@ -213,7 +213,9 @@ TEST_P(ClientQueryTest, AutoIncrementKeyComesBackOnInsert) {
     EXPECT_EQ(column("select * from ACCOUNT where AUTOID = 3", "ACCT_NAME"), "Nine;");
 }
 
-TEST_P(ClientQueryTest, FailuresNameServerDatabaseAndStatement) {
+// The message names server and database; the statement goes to the details,
+// and a refusal's message does not end with it.
+TEST_P(ClientQueryTest, FailuresNameServerAndDatabaseAndCarryTheStatement) {
     struct Case {
         const char* database;
         const char* statement;
@@ -241,7 +243,10 @@ TEST_P(ClientQueryTest, FailuresNameServerDatabaseAndStatement) {
             EXPECT_EQ(dynamic_cast<const AccessError*>(&e) != nullptr, c.access) << msg;
             EXPECT_NE(msg.find("server " + pool.serverName()), std::string::npos) << msg;
             EXPECT_NE(msg.find(std::string("database '") + c.database + "'"), std::string::npos) << msg;
-            EXPECT_NE(msg.find(c.statement), std::string::npos) << msg;
+            EXPECT_EQ(e.statement(), c.statement);
+            if (c.access) {
+                EXPECT_EQ(msg.find(c.statement), std::string::npos) << msg;
+            }
         }
         EXPECT_FALSE(q->active());
     }

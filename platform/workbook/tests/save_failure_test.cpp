@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <zip.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "platform/workbook/application.h"
+#include "platform/workbook/package_check.h"
+
+namespace wb {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string bytesOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// A full disk stood in for by a file-size limit on every file the save
+// writes, the library's scratch files included.
+class FullDisk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("workbook-full-disk-" + std::to_string(::getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    // Runs `save` in a child whose files may grow to `limit` bytes; answers
+    // the SaveError's message, or "saved".
+    std::string underLimit(rlim_t limit, const std::function<void()>& save) {
+        const fs::path answer = folder_.parent_path() / (folder_.filename().string() + ".answer");
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            std::string message = "saved";
+            rlimit small{limit, RLIM_INFINITY};  // the soft limit only, raised again below
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            try {
+                save();
+            } catch (const SaveError& e) {
+                message = e.what();
+            }
+            small = {RLIM_INFINITY, RLIM_INFINITY};
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            std::ofstream(answer) << message;
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        std::string message = bytesOf(answer);
+        fs::remove(answer);
+        return message;
+    }
+
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder_)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path folder_;
+};
+
+// Rows of one repeated number: the sheet's XML is large, the packed file
+// small, so a limit can cut the scratch copy short while the book still fits.
+void fillRows(Workbook& book, int rows) {
+    for (int r = 1; r <= rows; ++r) book.activeSheet().cells(r, 1).setValue(7);
+}
+
+TEST_F(FullDisk, TheEarlierBookStaysWholeAndTheMessageSaysWhy) {
+    struct Case {
+        const char* name;
+        int rows;
+        rlim_t limit;
+    };
+    const Case cases[] = {
+        {"the packed book outgrows the disk", 2000, 4096},
+        {"a scratch file is cut short, the packed book fits", 40000, 256 << 10},
+    };
+    const fs::path target = folder_ / "Book1.xlsx";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Workbook earlier;
+        earlier.activeSheet().range("A1").setValue("the earlier book");
+        earlier.saveAs(target);
+        const std::string before = bytesOf(target);
+
+        Workbook book;
+        fillRows(book, c.rows);
+        EXPECT_EQ(underLimit(c.limit, [&] { book.saveAs(target); }),
+                  "Cannot save the workbook Book1.xlsx in the folder " + folder_.string() +
+                      ": the disk is full. Free some space there and try again.");
+        EXPECT_TRUE(bytesOf(target) == before) << "the earlier book was changed";
+        EXPECT_EQ(files(), std::vector<std::string>{"Book1.xlsx"});  // no passing name left behind
+        // Without the limit the same book is saved whole.
+        book.saveAs(target);
+        EXPECT_EQ(packageDefect(target), std::nullopt);
+    }
+}
+
+// A book handed over goes to a private folder the user never chose: the
+// advice says where it lies and how to move it.
+TEST_F(FullDisk, AHandedOverBookSaysWhereThePrivateFolderLies) {
+    const std::string message = underLimit(4096, [&] {
+        ::setenv("TMPDIR", folder_.c_str(), 1);
+        Application app;
+        Workbook& book = app.workbooks().add();
+        fillRows(book, 2000);
+        app.release(book);
+    });
+    const std::string prefix = "Cannot save the workbook Book1.xlsx in the folder " + folder_.string() + "/workbooks-";
+    EXPECT_EQ(message.rfind(prefix, 0), 0u) << message;
+    EXPECT_NE(message.find(": the disk is full. Free some space there (the workbooks are kept in a private folder "
+                           "under TMPDIR, or under /tmp if it is not set) and run the report again."),
+              std::string::npos)
+        << message;
+}
+
+TEST(PackageCheck, FindsAPartCutShortOrDamaged) {
+    const fs::path file = fs::temp_directory_path() / ("package-check-" + std::to_string(::getpid()) + ".xlsx");
+    Workbook book;
+    fillRows(book, 500);
+    book.saveAs(file);
+    const std::string whole = bytesOf(file);
+    EXPECT_EQ(packageDefect(file), std::nullopt);
+
+    auto defectAfter = [&](const std::function<void(std::string&)>& change) {
+        std::string bytes = whole;
+        change(bytes);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        return packageDefect(file);
+    };
+    // A byte changed inside the packed sheet: its checksum no longer matches.
+    const size_t sheet = whole.find("xl/worksheets/sheet1.xml");
+    ASSERT_NE(sheet, std::string::npos);
+    EXPECT_TRUE(defectAfter([&](std::string& b) { b[sheet + 40] = char(b[sheet + 40] ^ 0x55); }));
+    // The file cut off at the end loses its directory.
+    EXPECT_TRUE(defectAfter([&](std::string& b) { b.resize(b.size() - 10); }));
+    fs::remove(file);
+}
+
+// A part cut short before it was packed has a valid checksum: only its missing
+// end tag shows it.
+TEST(PackageCheck, AnXmlPartMustCloseItsRoot) {
+    struct Case {
+        const char* part;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"<?xml version=\"1.0\"?>\n<!-- note --><worksheet a=\"1\"><row/></worksheet>\n", true},
+        {"<?xml version=\"1.0\"?>\n<worksheet a=\"1\"><row/><row", false},
+        {"<?xml version=\"1.0\"?>\n<worksheet><row/></row>", false},
+    };
+    const fs::path file = fs::temp_directory_path() / ("package-ends-" + std::to_string(::getpid()) + ".xlsx");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.part);
+        zipFile zip = zipOpen64(file.c_str(), APPEND_STATUS_CREATE);
+        ASSERT_NE(zip, nullptr);
+        const std::string text = c.part;
+        ASSERT_EQ(zipOpenNewFileInZip64(zip, "xl/worksheets/sheet1.xml", nullptr, nullptr, 0, nullptr, 0, nullptr,
+                                        Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0),
+                  ZIP_OK);
+        ASSERT_EQ(zipWriteInFileInZip(zip, text.data(), unsigned(text.size())), ZIP_OK);
+        ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
+        ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+        const auto defect = packageDefect(file);
+        if (c.whole) EXPECT_EQ(defect, std::nullopt);
+        else EXPECT_EQ(defect, "the part xl/worksheets/sheet1.xml is cut short");
+    }
+    fs::remove(file);
+}
+
+}  // namespace
+}  // namespace wb
