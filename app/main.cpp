@@ -2,7 +2,6 @@
 // window and its start-up; the message loop runs only after a login.
 
 #include <QApplication>
-#include <QThread>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -28,6 +27,7 @@
 #include "reports/tracking/tracking_routines.h"
 #include "reports/forecast/forecast_routines.h"
 #include "reports/frame/openers.h"
+#include "reports/frame/screen.h"
 #include "reports/tools/data_tools.h"
 #include "session/settings.h"
 
@@ -42,28 +42,38 @@ void wireReportForms() {
 
 // Finished workbooks go to the desktop's spreadsheet program; where none takes
 // one, the user is told where the file is. Answers the workbook folders of
-// earlier runs that were kept for the files the user changed or saved there.
+// earlier runs that were kept for the files the user changed or saved there,
+// or for books no program was started for.
 std::vector<std::filesystem::path> wireWorkbooks() {
     auto& excel = wb::Application::shared();
     // Workbook folders of runs that have ended are cleaned up; this run's is new.
     std::vector<std::filesystem::path> kept = wb::Application::removeEarlierOutputFolders();
     excel.setHandOver(std::make_unique<wb::DesktopHandOver>("xdg-open", std::chrono::seconds(2)));
-    // A late hand-over failure arrives from a watcher thread: show it on the window thread.
-    excel.setNoticeSink([](const std::string& text) {
-        const QString message = QString::fromStdString(text);
-        auto show = [message] { ui::showSelectableMessage(nullptr, message); };
-        if (QThread::currentThread() == qApp->thread()) show();
-        else QMetaObject::invokeMethod(qApp, show, Qt::QueuedConnection);
-    });
+    // A late hand-over failure arrives from a watcher thread, maybe during a
+    // run: shown on the window thread, after the run.
+    excel.setNoticeSink([](const std::string& text) { reports::postNotice(text); });
     return kept;
 }
 
 void tellWhereKeptFilesAre(const std::vector<std::filesystem::path>& kept, QWidget* window) {
     if (kept.empty()) return;
-    QString text = QStringLiteral("Files you changed or saved in the workbook folder of an earlier run were kept in:");
+    QString text = QStringLiteral(
+        "Files in the workbook folder of an earlier run that you changed or saved, or that no program opened, "
+        "were kept in:");
     for (const auto& folder : kept) text += "\n" + QString::fromStdString(folder.string());
     ui::showSelectableMessage(window, text);
 }
+
+// A report finished just before the window closed may still be on its way to
+// the spreadsheet program (the look-up takes a second or more): the program
+// waits for it a while before it ends. A book whose program never started is
+// kept, and the next start says where.
+struct HandOversEndWithTheProgram {
+    HandOversEndWithTheProgram() = default;
+    HandOversEndWithTheProgram(const HandOversEndWithTheProgram&) = delete;
+    HandOversEndWithTheProgram& operator=(const HandOversEndWithTheProgram&) = delete;
+    ~HandOversEndWithTheProgram() { wb::Application::shared().endHandOvers(std::chrono::seconds(5)); }
+};
 
 void registerReports() {
     reports::registerCallStatsRoutines();
@@ -98,6 +108,8 @@ int main(int argc, char** argv) {
 
     wireReportForms();
     const auto keptWorkbookFolders = wireWorkbooks();
+    // Ends after the window, before the application object the notices need.
+    const HandOversEndWithTheProgram handOversEnd;
     registerReports();
     wireLogin();
 

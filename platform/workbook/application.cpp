@@ -1,5 +1,6 @@
 #include "platform/workbook/application.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -9,9 +10,12 @@
 #include <fstream>
 
 #include <algorithm>
+#include <condition_variable>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <set>
 
 #include "platform/workbook/xlsx_writer.h"
 
@@ -29,9 +33,6 @@ bool Window::freezePanes() const { return app_.activeSheet().frozenAt().has_valu
 Workbook& Workbooks::add(int) { return app_.addWorkbook(); }
 int Workbooks::count() const { return app_.workbookCount(); }
 Workbook& Workbooks::item(int index) const { return app_.workbookAt(index); }
-
-Application::Application() = default;
-Application::~Application() = default;
 
 Application& Application::shared() {
     static Application app;
@@ -59,11 +60,6 @@ Workbook& Application::workbookAt(int index) const {
     return *books_[size_t(index - 1)];
 }
 
-void Application::notify(const std::string& message) const {
-    if (notice_) notice_(message);
-    else std::cerr << message << '\n';
-}
-
 namespace {
 
 constexpr const char* kFolderPrefix = "workbooks-";
@@ -89,13 +85,30 @@ std::optional<Stamp> stampOf(const std::filesystem::path& file) {
                  static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec};
 }
 
+// A line of the stamps file; a negative size takes back an earlier line of the
+// book (its program failed after starting).
+std::string stampLine(const std::filesystem::path& file, const Stamp& s) {
+    return std::to_string(s.size) + ' ' + std::to_string(s.mtimeNs) + ' ' + file.filename().string() + '\n';
+}
+
 std::map<std::string, Stamp> readStamps(const std::filesystem::path& dir) {
     std::map<std::string, Stamp> stamps;
     std::ifstream in(dir / kStampsFile);
     Stamp s;
     std::string name;
-    while (in >> s.size >> s.mtimeNs && std::getline(in >> std::ws, name)) stamps[name] = s;
+    while (in >> s.size >> s.mtimeNs && std::getline(in >> std::ws, name)) {
+        if (s.size < 0) stamps.erase(name);
+        else stamps[name] = s;
+    }
     return stamps;
+}
+
+// Opened close-on-exec: a hand-over thread may be starting a program meanwhile.
+void appendTo(const std::filesystem::path& file, const std::string& text) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return;  // unrecorded, the book is kept: nothing is lost
+    [[maybe_unused]] const ssize_t written = ::write(fd, text.data(), text.size());
+    ::close(fd);
 }
 
 // Removes the books of an ended run that are as they were handed over; true
@@ -118,9 +131,103 @@ bool removeUnchangedBooks(const std::filesystem::path& dir) {
 
 }  // namespace
 
+// Held by the hand-over's callbacks as much as by the application, so an event
+// that comes late, even while the program ends, finds it whole.
+struct Application::HandOverState {
+    using Sink = std::function<void(const std::string&)>;
+
+    void setSink(Sink s) {
+        std::lock_guard lock(m);
+        sink = std::make_shared<const Sink>(std::move(s));
+    }
+    void notify(const std::string& message) {
+        std::shared_ptr<const Sink> s;
+        {
+            std::lock_guard lock(m);
+            s = sink;
+        }
+        deliver(s, message);
+    }
+    // From a hand-over's thread: dropped once the program ends.
+    void lateNotice(const std::string& message) {
+        std::shared_ptr<const Sink> s;
+        {
+            std::lock_guard lock(m);
+            if (ending) return;
+            s = sink;
+            ++delivering;
+        }
+        deliver(s, message);
+        std::lock_guard lock(m);
+        --delivering;
+        done.notify_all();
+    }
+    // No late notice from now on; one under way is let finish.
+    void end() {
+        std::unique_lock lock(m);
+        ending = true;
+        done.wait(lock, [&] { return delivering == 0; });
+    }
+
+    // The book's stamp is written to the folder's record only once its opener started.
+    void awaitOpener(const std::filesystem::path& file, const Stamp& stamp) {
+        std::lock_guard lock(m);
+        waiting[file] = stamp;
+    }
+    // A start the ending program may not live to see is not counted: the book is kept.
+    void handedOver(const std::filesystem::path& file) {
+        std::lock_guard lock(m);
+        const auto it = waiting.find(file);
+        if (it == waiting.end() || ending) return;
+        appendTo(file.parent_path() / kStampsFile, stampLine(file, it->second));
+        recorded.insert(file);
+        waiting.erase(it);
+    }
+    void notHandedOver(const std::filesystem::path& file) {
+        std::lock_guard lock(m);
+        waiting.erase(file);
+        if (recorded.erase(file)) appendTo(file.parent_path() / kStampsFile, stampLine(file, Stamp{}));
+    }
+
+private:
+    static void deliver(const std::shared_ptr<const Sink>& s, const std::string& message) {
+        if (s && *s) (*s)(message);
+        else std::cerr << message << '\n';
+    }
+
+    std::mutex m;
+    std::condition_variable done;
+    std::shared_ptr<const Sink> sink;
+    bool ending = false;
+    int delivering = 0;
+    std::map<std::filesystem::path, Stamp> waiting;  // saved in a folder of this run
+    std::set<std::filesystem::path> recorded;
+};
+
+Application::Application() : handOverState_(std::make_shared<HandOverState>()) {}
+
+Application::~Application() { handOverState_->end(); }
+
+void Application::setNoticeSink(std::function<void(const std::string&)> sink) {
+    handOverState_->setSink(std::move(sink));
+}
+
+void Application::notify(const std::string& message) const { handOverState_->notify(message); }
+
 void Application::setHandOver(std::unique_ptr<HandOver> handOver) {
     handOver_ = std::move(handOver);
-    if (handOver_) handOver_->setLateFailure([this](const std::filesystem::path& file) { notify(notOpenedNotice(file)); });
+    if (!handOver_) return;
+    // The callbacks hold the state, never the application: they may come after it is gone.
+    handOver_->setStarted([state = handOverState_](const std::filesystem::path& file) { state->handedOver(file); });
+    handOver_->setLateFailure([state = handOverState_](const std::filesystem::path& file) {
+        state->notHandedOver(file);
+        state->lateNotice(notOpenedNotice(file));
+    });
+}
+
+void Application::endHandOvers(std::chrono::milliseconds limit) {
+    if (handOver_) handOver_->settle(limit);
+    handOverState_->end();
 }
 
 std::string Application::notOpenedNotice(const std::filesystem::path& file) {
@@ -177,12 +284,20 @@ std::filesystem::path Application::release(Workbook& book) {
     std::filesystem::path file = folder / (book.name() + ".xlsx");
     for (int n = 2; std::filesystem::exists(file); ++n)
         file = folder / (book.name() + " (" + std::to_string(n) + ").xlsx");
-    saveXlsx(book, file, FileReplace::KeepExisting);
-    // The next run's clean-up removes the book only while it is still as written here.
-    if (const auto stamp = stampOf(file); stamp && ownFolder_)
-        std::ofstream(folder / kStampsFile, std::ios::app) << stamp->size << ' ' << stamp->mtimeNs << ' '
-                                                          << file.filename().string() << '\n';
-    if (handOver_ && !handOver_->open(file)) notify(notOpenedNotice(file));
+    // A full disk's advice says where the books go: the user never chose that folder.
+    core::SaveAdvice advice{"run the report again", {}};
+    if (ownFolder_)
+        advice.folderNote = "the workbooks are kept in a private folder under TMPDIR, or under /tmp if it is not set";
+    saveXlsx(book, file, FileReplace::KeepExisting, advice);
+    // The next run's clean-up removes the book only once a program was started
+    // for it, and only while it is still as written here.
+    if (const auto stamp = stampOf(file); stamp && ownFolder_) handOverState_->awaitOpener(file, *stamp);
+    if (!handOver_) {
+        handOverState_->handedOver(file);  // only saved (tests): nothing to wait for
+    } else if (!handOver_->open(file)) {
+        handOverState_->notHandedOver(file);
+        notify(notOpenedNotice(file));
+    }
     return file;
 }
 

@@ -5,6 +5,7 @@
 // handed to the desktop's spreadsheet program, where the user saves it where
 // they choose.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -21,22 +22,31 @@ namespace wb {
 class Application;
 
 // Where finished workbooks go. open() answers whether a program took the file
-// as far as is known at once; a hand-over that fails later (an opener that
-// gives up after a while) says so through the late-failure callback, which may
-// be called from another thread.
+// as far as is known at once. A book counts as handed over only once its
+// opener has started, which the hand-over tells through the started callback;
+// one that fails later (an opener that gives up after a while, no program for
+// the file) says so through the late-failure callback. Both may be called
+// from another thread, also after the application is gone.
 class HandOver {
 public:
-    using LateFailure = std::function<void(const std::filesystem::path& file)>;
+    using Event = std::function<void(const std::filesystem::path& file)>;
+    using LateFailure = Event;
     virtual ~HandOver() = default;
     virtual bool open(const std::filesystem::path& file) = 0;
-    void setLateFailure(LateFailure f) { lateFailure_ = std::make_shared<const LateFailure>(std::move(f)); }
+    // Waits at most `limit` for hand-overs whose opener has not started or
+    // answered yet (the program is ending); true when none is left.
+    virtual bool settle(std::chrono::milliseconds /*limit*/) { return true; }
+    void setLateFailure(Event f) { lateFailure_ = std::make_shared<const Event>(std::move(f)); }
+    void setStarted(Event f) { started_ = std::make_shared<const Event>(std::move(f)); }
 
 protected:
-    // A copy that outlives the hand-over, for a watcher thread.
-    std::shared_ptr<const LateFailure> lateFailure() const { return lateFailure_; }
+    // Copies that outlive the hand-over, for a watcher thread.
+    std::shared_ptr<const Event> lateFailure() const { return lateFailure_; }
+    std::shared_ptr<const Event> started() const { return started_; }
 
 private:
-    std::shared_ptr<const LateFailure> lateFailure_;
+    std::shared_ptr<const Event> lateFailure_;
+    std::shared_ptr<const Event> started_;
 };
 
 // ActiveWindow: window settings of the active workbook's active sheet.
@@ -94,9 +104,13 @@ public:
     // Without a hand-over, released workbooks are only saved (tests). A late
     // failure of the hand-over reaches the notices like an immediate one.
     void setHandOver(std::unique_ptr<HandOver> handOver);
+    // The program is ending: waits at most `limit` for the hand-overs still on
+    // their way (a book whose opener never started is kept for the next run to
+    // report), then drops the notices that come later.
+    void endHandOvers(std::chrono::milliseconds limit);
     // Receives the notices for the user; the default writes to standard error.
     // A notice of a late hand-over failure arrives from another thread.
-    void setNoticeSink(std::function<void(const std::string&)> sink) { notice_ = std::move(sink); }
+    void setNoticeSink(std::function<void(const std::string&)> sink);
     void notify(const std::string& message) const;
     // Defaults to a folder of this run under the temporary folder, created on
     // first use, readable by the user only and marked with the run's process id.
@@ -106,7 +120,8 @@ public:
     // `root` (those whose run has ended; a running program's folder is kept):
     // removes the books that are as they were handed over (size and
     // modification time), and a folder left with nothing else. A folder where
-    // the user changed a book or saved another file stays whole; such folders
+    // the user changed a book or saved another file, or holding a book that
+    // never reached a program, stays whole; such folders
     // are answered once, at the first clean-up that keeps them, so the user can
     // be told where their files are.
     static std::vector<std::filesystem::path> removeEarlierOutputFolders(
@@ -124,8 +139,10 @@ private:
     Workbook* active_ = nullptr;
     int booksCreated_ = 0;
     bool visible_ = false;
+    // What the hand-over's threads reach: the notices and the books' records.
+    struct HandOverState;
     std::unique_ptr<HandOver> handOver_;
-    std::function<void(const std::string&)> notice_;
+    std::shared_ptr<HandOverState> handOverState_;
     std::filesystem::path outputFolder_;
     bool ownFolder_ = false;  // made for this run, so cleaned up by the next
 };

@@ -1,10 +1,14 @@
 #include "platform/workbook/desktop_hand_over.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "platform/workbook/desktop_hand_over_program.h"
@@ -26,45 +30,64 @@ int waitFor(pid_t pid) {
 }
 
 // Starts the command without a shell: every word, the file name too, reaches
-// the program as one argument, whatever it holds.
-bool spawn(std::vector<std::string> command, pid_t& pid, const posix_spawn_file_actions_t* actions = nullptr) {
+// the program as one argument, whatever it holds. The program gets standard
+// input, output and error and nothing else of ours: a spreadsheet program runs
+// for hours, and a descriptor it kept (another look-up's pipe) would hold up
+// whoever waits for that descriptor's end. `output` >= 0 becomes its standard
+// output, with standard error silenced.
+bool spawn(std::vector<std::string> command, pid_t& pid, int output = -1) {
     std::vector<char*> argv;
     for (auto& word : command) argv.push_back(word.data());
     argv.push_back(nullptr);
-    return ::posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) return false;
+    if (output >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    const bool started = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return started;
 }
 
 }  // namespace
 
+struct DesktopHandOver::Pending {
+    std::mutex m;
+    std::condition_variable settled;
+    int count = 0;
+
+    void enter() {
+        std::lock_guard lock(m);
+        ++count;
+    }
+    void leave() {
+        std::lock_guard lock(m);
+        if (--count == 0) settled.notify_all();
+    }
+};
+
 DesktopHandOver::DesktopHandOver(std::string opener, std::chrono::milliseconds patience, std::string mimeQuery)
-    : opener_(std::move(opener)), patience_(patience), mimeQuery_(std::move(mimeQuery)) {}
+    : opener_(std::move(opener)),
+      patience_(patience),
+      mimeQuery_(std::move(mimeQuery)),
+      pending_(std::make_shared<Pending>()) {}
 
 std::optional<std::string> DesktopHandOver::registeredProgram() const {
     if (mimeQuery_.empty()) return std::string();
+    // Close-on-exec, so a program another hand-over starts meanwhile does not
+    // keep the write end open and the read below ends with the query.
     int out[2];
-    if (::pipe(out) != 0) return std::string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", 0, 0);
+    if (::pipe2(out, O_CLOEXEC) != 0) return std::string();
     pid_t pid = 0;
-    const bool started = spawn({mimeQuery_, "query", "default", kXlsxMimeType}, pid, &actions);
-    posix_spawn_file_actions_destroy(&actions);
+    const bool started = spawn({mimeQuery_, "query", "default", kXlsxMimeType}, pid, out[1]);
     ::close(out[1]);
     if (!started) {
         ::close(out[0]);
         return std::string();  // cannot ask: let the opener answer
     }
-    std::string answer;
-    char buf[256];
-    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) != 0;) {
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        answer.append(buf, size_t(n));
-    }
+    const std::string answer = readToEnd(out[0]);
     ::close(out[0]);
     if (!exitedWell(waitFor(pid))) return std::string();
     const size_t begin = answer.find_first_not_of(" \t\r\n");
@@ -73,11 +96,23 @@ std::optional<std::string> DesktopHandOver::registeredProgram() const {
 }
 
 bool DesktopHandOver::open(const std::filesystem::path& file) {
-    // The thread has its own copy: the program may let go of this one meanwhile.
-    std::thread([self = *this, file, late = lateFailure()]() mutable {
-        if (!self.openAndWait(file) && late && *late) (*late)(file);
-    }).detach();
+    pending_->enter();
+    try {
+        // The thread has its own copy: the program may let go of this one meanwhile.
+        std::thread([self = *this, file, late = lateFailure()]() mutable {
+            if (!self.openAndWait(file) && late && *late) (*late)(file);
+            self.pending_->leave();
+        }).detach();
+    } catch (const std::system_error&) {
+        pending_->leave();
+        return false;
+    }
     return true;
+}
+
+bool DesktopHandOver::settle(std::chrono::milliseconds limit) {
+    std::unique_lock lock(pending_->m);
+    return pending_->settled.wait_for(lock, limit, [&] { return pending_->count == 0; });
 }
 
 bool DesktopHandOver::openAndWait(const std::filesystem::path& file) {
@@ -86,6 +121,7 @@ bool DesktopHandOver::openAndWait(const std::filesystem::path& file) {
     const auto untitled = newDocumentCommand(*program, file);
     pid_t pid = 0;
     if (!spawn(untitled ? *untitled : std::vector<std::string>{opener_, file.string()}, pid)) return false;
+    if (const auto started = this->started(); started && *started) (*started)(file);
 
     const auto deadline = std::chrono::steady_clock::now() + patience_;
     while (std::chrono::steady_clock::now() < deadline) {

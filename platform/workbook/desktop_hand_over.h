@@ -6,6 +6,7 @@
 // the model so tests never start programs.
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,9 +26,12 @@ public:
     // another thread (the look-up alone takes a second or more), and a failure
     // goes to the late-failure callback.
     bool open(const std::filesystem::path& file) override;
+    // Waits for the threads of open() until each has its answer.
+    bool settle(std::chrono::milliseconds limit) override;
     // The same, waiting: false when no program is registered for .xlsx files, or
-    // when the program cannot start or fails within the patience. One still
-    // running then is watched: a failure it reports later goes to the
+    // when the program cannot start or fails within the patience. The started
+    // callback hears of a program that started. One still running at the end
+    // of the patience is watched: a failure it reports later goes to the
     // late-failure callback.
     bool openAndWait(const std::filesystem::path& file);
 
@@ -39,6 +43,9 @@ private:
     std::string opener_;
     std::chrono::milliseconds patience_;
     std::string mimeQuery_;
+    // The threads of open() still without an answer; shared with them.
+    struct Pending;
+    std::shared_ptr<Pending> pending_;
 };
 
 }  // namespace wb

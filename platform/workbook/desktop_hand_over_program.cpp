@@ -1,7 +1,11 @@
 #include "platform/workbook/desktop_hand_over_program.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 
 namespace wb {
 namespace {
@@ -32,7 +36,11 @@ std::string trimmed(const std::string& s) {
 
 // The Exec value of the [Desktop Entry] group; empty when there is none.
 std::string execOf(const fs::path& entry) {
-    std::ifstream in(entry);
+    // Close-on-exec: another hand-over may be starting a program meanwhile.
+    const int fd = ::open(entry.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::istringstream in(readToEnd(fd));
+    ::close(fd);
     std::string line;
     bool inEntry = false;
     while (std::getline(in, line)) {
@@ -58,6 +66,19 @@ bool isLibreOffice(const std::string& program) {
 }
 
 }  // namespace
+
+std::string readToEnd(int fd) {
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        text.append(buf, size_t(n));
+    }
+    return text;
+}
 
 std::vector<std::string> execWords(const std::string& exec) {
     std::vector<std::string> words;

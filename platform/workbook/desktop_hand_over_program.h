@@ -28,4 +28,7 @@ std::vector<std::string> execWords(const std::string& exec);
 std::optional<std::vector<std::string>> newDocumentCommand(const std::string& desktopId,
                                                            const std::filesystem::path& file);
 
+// What a descriptor gives up to its end (a pipe, a file), or up to an error.
+std::string readToEnd(int fd);
+
 }  // namespace wb

@@ -45,6 +45,16 @@ void forceUpperCase(QLineEdit* e) {
     });
 }
 
+// The caption beside the progress label of a report's tab.
+const QString kProgressCaption = QStringLiteral("Processing:");
+
+// The scroll area of the tab a control sits on.
+QScrollArea* scrollAreaOf(QWidget* w) {
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(p)) return area;
+    return nullptr;
+}
+
 // Where the next control of a container goes.
 struct Placement {
     QGridLayout* grid = nullptr;
@@ -305,7 +315,10 @@ int ReportForm::value(const std::string& name) const { return spinEdit(name)->va
 bool ReportForm::isShown(const std::string& name) const { return !control(name)->isHidden(); }
 
 void ReportForm::setProgress(const std::string& labelName, const std::string& text) {
-    reports::screen().progress(*label(labelName), text);
+    QLabel* l = label(labelName);
+    // Once per run: the user may scroll away to read the options meanwhile.
+    if (running_ && inViewForRun_.insert(l).second) bringIntoView(l);
+    reports::screen().progress(*l, text);
 }
 
 ds::MemTable& ReportForm::memTable(const std::string& name) {
@@ -436,18 +449,34 @@ void serveWindow() { reports::screen().serveEvents(); }
 void ReportForm::runReport() {
     running_ = true;
     enableForRun(false);
-    std::optional<core::HeartbeatScope> alive;
-    if (const auto every = reports::screen().servingInterval()) alive.emplace(&serveWindow, *every);
-    try {
-        unit_.SelectedLocCodes.clear();
-        grid_->collectTicked(unit_.SelectedLocCodes, unit_.SelectedHotelNames);
-        dispatch();
-    } catch (...) {
-        reports::screen().error(std::current_exception());
+    inViewForRun_.clear();
+    bringProgressIntoView();
+    {
+        // Its end hands over the run's workbooks and shows the notices that waited.
+        RunScope run;
+        std::optional<core::HeartbeatScope> alive;
+        if (const auto every = reports::screen().servingInterval()) alive.emplace(&serveWindow, *every);
+        try {
+            unit_.SelectedLocCodes.clear();
+            grid_->collectTicked(unit_.SelectedLocCodes, unit_.SelectedHotelNames);
+            dispatch();
+        } catch (...) {
+            reports::screen().error(std::current_exception());
+        }
     }
-    alive.reset();
     enableForRun(true);
     running_ = false;
+}
+
+void ReportForm::bringProgressIntoView() {
+    QWidget* page = pages_->currentWidget();
+    if (!page) return;
+    for (QLabel* l : page->findChildren<QLabel*>())
+        if (l->text() == kProgressCaption && !l->isHidden()) bringIntoView(l);
+}
+
+void ReportForm::bringIntoView(QWidget* w) {
+    if (QScrollArea* area = scrollAreaOf(w)) area->ensureWidgetVisible(w);
 }
 
 void ReportForm::enableForRun(bool enabled) {

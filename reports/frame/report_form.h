@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -89,7 +90,8 @@ public:
     int value(const std::string& name) const;
     // Whether the control is shown as far as the form's design and layout go.
     bool isShown(const std::string& name) const;
-    // Sets a progress label and repaints it at once (through the screen seam).
+    // Sets a progress label and repaints it at once (through the screen seam);
+    // during a run the label is first scrolled into view on its tab.
     void setProgress(const std::string& labelName, const std::string& text);
 
     // The form's in-memory tables ("kbmMemTable3", ...): made empty on first use,
@@ -160,6 +162,9 @@ private:
     void runReport();
     // Disables every control but the labels for the run; false puts back those it disabled.
     void enableForRun(bool enabled);
+    // Scrolls the current tab to its "Processing:" labels, which may sit below the fold.
+    void bringProgressIntoView();
+    void bringIntoView(QWidget* w);
 
     FormDesign design_;
     UnitState& unit_;
@@ -175,6 +180,7 @@ private:
     bool keepOpen_ = false;
     bool running_ = false;
     std::vector<QWidget*> disabledForRun_;
+    std::set<QLabel*> inViewForRun_;  // progress labels already scrolled to in this run
 };
 
 }  // namespace reports

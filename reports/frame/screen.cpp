@@ -5,14 +5,18 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QMessageBox>
+#include <QThread>
 #include <future>
+#include <iostream>
 #include <stdexcept>
 #include <thread>
 #include <typeinfo>
+#include <utility>
 
 #include "platform/dataset/dataset.h"
+#include "platform/sql/errors.h"
 #include "platform/ui/application.h"
+#include "platform/ui/prompts.h"
 #include "platform/workbook/workbook.h"
 #include "reports/frame/report_form.h"
 
@@ -26,8 +30,6 @@ DesktopScreen& desktop() {
 }
 
 Screen* current = nullptr;
-
-QString caption() { return QApplication::applicationName(); }
 
 }  // namespace
 
@@ -52,6 +54,42 @@ void Screen::serveEvents() {
     if (servingInterval()) QCoreApplication::processEvents();
 }
 
+void Screen::notice(const std::string& text) {
+    if (runs_ > 0 || showingWaiting_) {
+        waitingNotices_.push_back(text);
+        return;
+    }
+    showNotice(text);
+}
+
+void Screen::beginRun() { ++runs_; }
+
+void Screen::endRun() {
+    if (runs_ == 0) return;
+    // Still inside the run: a notice of what it held back waits with the rest.
+    if (runs_ == 1) finishRun();
+    if (--runs_ > 0 || showingWaiting_) return;
+    // A notice that comes while these are on the screen goes behind them.
+    showingWaiting_ = true;
+    for (std::size_t i = 0; i < waitingNotices_.size(); ++i) showNotice(std::string(waitingNotices_[i]));
+    waitingNotices_.clear();
+    showingWaiting_ = false;
+}
+
+void postNotice(const std::string& text) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        std::cerr << text << '\n';
+        return;
+    }
+    auto show = [text] { screen().notice(text); };
+    if (QThread::currentThread() == app->thread()) show();
+    else QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
+}
+
+RunScope::RunScope() : screen_(screen()) { screen_.beginRun(); }
+RunScope::~RunScope() { screen_.endRun(); }
+
 Screen& screen() { return current ? *current : desktop(); }
 
 ScreenOverride::ScreenOverride(Screen& s) : previous_(current) { current = &s; }
@@ -63,15 +101,19 @@ Hourglass::~Hourglass() { screen().setHourglass(was_); }
 // --- desktop
 
 void DesktopScreen::message(const std::string& text) {
-    QMessageBox::information(QApplication::activeWindow(), caption(), QString::fromStdString(text));
+    ui::showMessage(QApplication::activeWindow(), QString::fromStdString(text));
 }
 
 void DesktopScreen::error(std::exception_ptr error) {
     if (!isOrdinaryProblem(error)) return ui::reportUnhandledError(error, nullptr, true);
     try {
         std::rethrow_exception(error);
+    } catch (const sql::SqlError& e) {
+        // The message names server, database and table; the statement goes below it.
+        ui::showError(QApplication::activeWindow(), QString::fromStdString(e.what()),
+                      QString::fromStdString(e.statement()));
     } catch (const std::exception& e) {
-        QMessageBox::warning(QApplication::activeWindow(), caption(), QString::fromStdString(e.what()));
+        ui::showError(QApplication::activeWindow(), QString::fromStdString(e.what()));
     }
 }
 
@@ -91,7 +133,27 @@ void DesktopScreen::progress(QLabel& label, const std::string& text) {
 
 void DesktopScreen::runModal(ReportForm& form) { form.exec(); }
 
-void DesktopScreen::handOverWorkbook(wb::Application& app, wb::Workbook& book) { releaseServingEvents(app, book); }
+void DesktopScreen::handOverWorkbook(wb::Application& app, wb::Workbook& book) {
+    // A spreadsheet program opened now would come up over the run's last messages.
+    if (inRun()) return held_.push_back({&app, &book});
+    releaseServingEvents(app, book);
+}
+
+void DesktopScreen::finishRun() {
+    const std::vector<HeldBook> books = std::exchange(held_, {});
+    for (const HeldBook& h : books) {
+        try {
+            releaseServingEvents(*h.app, *h.book);
+        } catch (...) {
+            error(std::current_exception());
+        }
+    }
+}
+
+void DesktopScreen::showNotice(const std::string& text) {
+    // Selectable: a notice often names a file the user goes looking for.
+    ui::showSelectableMessage(nullptr, QString::fromStdString(text));
+}
 
 void releaseServingEvents(wb::Application& app, wb::Workbook& book) {
     // Not joined: a thread that has let go of a big book may take long to end.
@@ -123,6 +185,7 @@ void HeadlessScreen::error(std::exception_ptr error) {
     events.push_back({Event::Error, text, !isOrdinaryProblem(error)});
 }
 void HeadlessScreen::beep() { events.push_back({Event::Beep, {}}); }
+void HeadlessScreen::showNotice(const std::string& text) { events.push_back({Event::Notice, text}); }
 
 void HeadlessScreen::progress(QLabel& label, const std::string& text) {
     label.setText(QString::fromStdString(text));
@@ -158,6 +221,7 @@ std::vector<std::string> HeadlessScreen::faults() const {
         if (e.kind == Event::Error && e.fault) out.push_back(e.text);
     return out;
 }
+std::vector<std::string> HeadlessScreen::notices() const { return textsOf(events, Event::Notice); }
 int HeadlessScreen::beeps() const { return static_cast<int>(textsOf(events, Event::Beep).size()); }
 
 void HeadlessScreen::clear() {

@@ -16,8 +16,15 @@
 // of a session through its `user` callback.
 //
 // A finished workbook goes to the user through handOverWorkbook(app, book):
-// on the desktop it is saved and opened in the spreadsheet program; headless it
-// stays in the application's model, where a test reads it.
+// on the desktop it is saved and opened in the spreadsheet program once the run
+// has ended and its messages are shown (so "All Finished!" is not hidden behind
+// the spreadsheet program); headless it stays in the application's model, where
+// a test reads it.
+//
+// A notice from outside the report's steps (a hand-over that failed late) goes
+// through postNotice from any thread. While a run is under way it waits for the
+// run's end: a modal box inside a run would stall it with its locks held and
+// its statement deadlines running.
 
 #include <chrono>
 #include <exception>
@@ -68,6 +75,41 @@ public:
     virtual void runModal(ReportForm& form) = 0;
     // A report is done with its workbook: show it to the user.
     virtual void handOverWorkbook(wb::Application& app, wb::Workbook& book) = 0;
+
+    // A notice for the user, on the window thread: shown now, or, during a run,
+    // once the run has ended, in the order the notices came.
+    void notice(const std::string& text);
+    // A report run, from OK until its routines are done and their messages shown.
+    // The end of the outermost run finishes what the screen held back for it,
+    // then shows the notices that waited.
+    void beginRun();
+    void endRun();
+    bool inRun() const { return runs_ > 0; }
+
+protected:
+    virtual void showNotice(const std::string& text) = 0;
+    // At the end of a run, still inside it: what the screen held back.
+    virtual void finishRun() {}
+
+private:
+    int runs_ = 0;
+    bool showingWaiting_ = false;
+    std::vector<std::string> waitingNotices_;
+};
+
+// Hands a notice to screen().notice on the window thread; callable from any thread.
+void postNotice(const std::string& text);
+
+// Marks a report run for its lifetime on the screen in use.
+class RunScope {
+public:
+    RunScope();
+    ~RunScope();
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+
+private:
+    Screen& screen_;
 };
 
 // The screen in use: the desktop unless a test installed another.
@@ -110,11 +152,21 @@ public:
     void progress(QLabel& label, const std::string& text) override;
     std::optional<std::chrono::milliseconds> servingInterval() const override { return std::chrono::milliseconds(25); }
     void runModal(ReportForm& form) override;
-    // Saved on another thread while the window is served: a big book takes seconds.
+    // Saved on another thread while the window is served: a big book takes
+    // seconds. During a run it waits for the run's end.
     void handOverWorkbook(wb::Application& app, wb::Workbook& book) override;
 
+protected:
+    void showNotice(const std::string& text) override;
+    void finishRun() override;
+
 private:
+    struct HeldBook {
+        wb::Application* app;
+        wb::Workbook* book;
+    };
     bool busy_ = false;
+    std::vector<HeldBook> held_;
 };
 
 // Releases the workbook (saved and handed over) on another thread and serves
@@ -125,8 +177,8 @@ void releaseServingEvents(wb::Application& app, wb::Workbook& book);
 class HeadlessScreen : public Screen {
 public:
     struct Event {
-        enum Kind { Message, Error, Beep, Progress, Workbook } kind;
-        std::string text;  // message or error text; "Label67=text" for progress
+        enum Kind { Message, Error, Beep, Progress, Workbook, Notice } kind;
+        std::string text;  // message, error or notice text; "Label67=text" for progress
         bool fault = false;  // an error the desktop shows on the crash dialog
     };
 
@@ -155,8 +207,12 @@ public:
     std::vector<std::string> messages() const;  // message texts in order
     std::vector<std::string> errors() const;
     std::vector<std::string> faults() const;  // the errors the crash dialog would show
+    std::vector<std::string> notices() const;
     int beeps() const;
     void clear();
+
+protected:
+    void showNotice(const std::string& text) override;
 
 private:
     bool busy_ = false;

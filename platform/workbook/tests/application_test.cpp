@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "platform/workbook/application.h"
+#include "platform/workbook/tests/temp_root.h"
 
 namespace wb {
 namespace {
@@ -111,7 +112,7 @@ TEST_F(ApplicationTest, AFailedWriteIsAClearErrorAndLeavesNoPartialFile) {
 }
 
 // A write the system refuses midway (here a file-size limit, as a full disk
-// does) names the file and the system's reason, not the library's code.
+// does) names the file and its folder and says the disk is full, not the library's code.
 TEST_F(ApplicationTest, AWriteCutShortSaysWhyAndNamesTheFile) {
     Workbook& book = app_.workbooks().add();
     for (int r = 1; r <= 2000; ++r) book.activeSheet().cells(r, 1).setValue("row " + std::to_string(r * 7919));
@@ -135,8 +136,8 @@ TEST_F(ApplicationTest, AWriteCutShortSaysWhyAndNamesTheFile) {
     ::waitpid(pid, &status, 0);
     std::string message;
     std::getline(std::ifstream(folder_ / "message"), message);
-    EXPECT_NE(message.find(target.string()), std::string::npos) << message;
-    EXPECT_NE(message.find(std::strerror(EFBIG)), std::string::npos) << message;
+    EXPECT_EQ(message, "Cannot save the workbook big.xlsx in the folder " + folder_.string() +
+                           ": the disk is full. Free some space there and try again.");
     EXPECT_EQ(message.find("ZIP"), std::string::npos) << message;
     EXPECT_FALSE(fs::exists(target));
 }
@@ -262,6 +263,93 @@ TEST_F(ApplicationTest, ALateHandOverFailureSaysWhereTheBookIs) {
     { BookSession session(app_); }
     ASSERT_EQ(notices_.size(), 1u);
     EXPECT_EQ(notices_[0], Application::notOpenedNotice(folder_ / "Book1.xlsx"));
+}
+
+// A hand-over that, inside open(), tells what its script says and answers as told.
+class ScriptedHandOver : public HandOver {
+public:
+    enum Step { Starts, FailsLater };
+    ScriptedHandOver(std::vector<Step> steps, bool answer) : steps_(std::move(steps)), answer_(answer) {}
+    bool open(const fs::path& file) override {
+        for (Step step : steps_)
+            if (const auto event = step == Starts ? started() : lateFailure(); event && *event) (*event)(file);
+        return answer_;
+    }
+
+private:
+    std::vector<Step> steps_;
+    bool answer_;
+};
+
+TEST(ApplicationFolder, ABookNoProgramWasStartedForIsKeptAndTheNextStartSaysWhere) {
+    using Step = ScriptedHandOver::Step;
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        bool answer;
+        bool kept;
+        bool told;  // "No program opened the workbook ..." during the run
+    };
+    const Case cases[] = {
+        {"the opener started", {Step::Starts}, true, false, false},
+        {"no program for .xlsx", {}, false, true, true},
+        {"taken, but the program ended before the opener started", {}, true, true, false},
+        {"no program after the look-up", {Step::FailsLater}, true, true, true},
+        {"the opener started, then failed", {Step::Starts, Step::FailsLater}, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fixtures::TempRoot root("workbook-never-started-test");
+        fs::path book;
+        std::vector<std::string> notices;
+        {
+            Application run;
+            run.setNoticeSink([&](const std::string& m) { notices.push_back(m); });
+            run.setHandOver(std::make_unique<ScriptedHandOver>(c.steps, c.answer));
+            book = run.release(run.workbooks().add());
+            run.endHandOvers(std::chrono::milliseconds(0));
+        }
+        EXPECT_EQ(notices, c.told ? std::vector<std::string>{Application::notOpenedNotice(book)}
+                                : std::vector<std::string>{});
+        const auto kept = root.nextStart(book.parent_path());
+        EXPECT_EQ(fs::exists(book), c.kept);
+        EXPECT_EQ(kept, c.kept ? std::vector<fs::path>{book.parent_path()} : std::vector<fs::path>{});
+    }
+}
+
+TEST_F(ApplicationTest, HandOverEventsAfterTheProgramEndsAreDropped) {
+    // A hand-over whose callbacks its thread keeps, here the test.
+    struct Kept {
+        std::shared_ptr<const HandOver::Event> started, failed;
+    } kept;
+    class Keeping : public HandOver {
+    public:
+        explicit Keeping(Kept& k) : k_(k) {}
+        bool open(const fs::path&) override {
+            k_ = {started(), lateFailure()};
+            return true;
+        }
+
+    private:
+        Kept& k_;
+    };
+    const fixtures::TempRoot root("workbook-ended-test");
+    fs::path book;
+    {
+        Application run;
+        run.setNoticeSink([this](const std::string& m) { notices_.push_back(m); });
+        run.setHandOver(std::make_unique<Keeping>(kept));
+        book = run.release(run.workbooks().add());
+        run.endHandOvers(std::chrono::milliseconds(0));
+        (*kept.failed)(book);
+    }
+    // Also once the application is gone: nothing is said, and a start that
+    // comes too late does not count the book as handed over.
+    (*kept.started)(book);
+    (*kept.failed)(book);
+    EXPECT_TRUE(notices_.empty());
+    EXPECT_EQ(root.nextStart(book.parent_path()), std::vector<fs::path>{book.parent_path()});
+    EXPECT_TRUE(fs::exists(book));
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "platform/workbook/desktop_hand_over.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -8,10 +12,13 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "platform/core/files.h"
 #include "platform/workbook/desktop_hand_over_program.h"
+#include "platform/workbook/tests/temp_root.h"
 
 namespace wb {
 namespace {
@@ -23,6 +30,12 @@ fs::path script(const fs::path& dir, const std::string& name, const std::string&
     std::ofstream(p) << "#!/bin/sh\n" << body << "\n";
     fs::permissions(p, fs::perms::owner_all);
     return p;
+}
+
+// Waits (a while at most) until the file is there.
+bool appears(const fs::path& file) {
+    for (int i = 0; i < 500 && !fs::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return fs::exists(file);
 }
 
 class HandOverTest : public testing::Test {
@@ -90,6 +103,89 @@ TEST_F(HandOverTest, AnOpenerThatFailsLateIsReported) {
     std::unique_lock lock(m);
     ASSERT_TRUE(cv.wait_for(lock, 10s, [&] { return !failed.empty(); }));
     EXPECT_EQ(failed, std::vector<fs::path>{book});
+}
+
+// A spreadsheet program runs for hours: a descriptor it kept of ours (another
+// look-up's pipe, made while it started) would hold up whoever waits for that
+// pipe's end.
+TEST_F(HandOverTest, AProgramItStartsKeepsNoDescriptorOfOurs) {
+    using namespace std::chrono_literals;
+    int leaked[2];
+    ASSERT_EQ(::pipe(leaked), 0);  // as a descriptor opened without close-on-exec
+    const fs::path stays = script(dir, "stays.sh", "echo $$ > \"" + (dir / "pid").string() + "\"; exec sleep 60");
+    EXPECT_TRUE(DesktopHandOver(stays.string(), 200ms, "").openAndWait(book));
+    ::close(leaked[1]);
+    pollfd end{leaked[0], POLLIN, 0};
+    EXPECT_EQ(::poll(&end, 1, 2000), 1) << "the program holds the pipe's write end";
+    ::close(leaked[0]);
+    pid_t pid = 0;
+    ASSERT_TRUE(appears(dir / "pid") && std::ifstream(dir / "pid") >> pid);
+    ::kill(pid, SIGTERM);
+}
+
+// The look-up's own pipe is closed on exec, for programs started by others.
+TEST_F(HandOverTest, TheLookUpsPipeIsClosedInProgramsStartedMeanwhile) {
+    using namespace std::chrono_literals;
+    const auto pipes = [] {
+        std::set<int> fds;
+        for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code ec;
+            if (fs::read_symlink(e.path(), ec).string().rfind("pipe:", 0) == 0)
+                fds.insert(std::stoi(e.path().filename().string()));
+        }
+        return fds;
+    };
+    const std::set<int> before = pipes();
+    const fs::path lookUp =
+        script(dir, "slow-query.sh", "touch \"" + (dir / "asked").string() + "\"; sleep 1; echo sheets.desktop");
+    std::thread looking([&] { EXPECT_TRUE(DesktopHandOver("true", 5s, lookUp.string()).openAndWait(book)); });
+    EXPECT_TRUE(appears(dir / "asked"));  // the look-up waits for the answer now
+    std::vector<int> open;
+    for (int fd : pipes())
+        if (!before.count(fd)) open.push_back(fd);
+    std::vector<int> closedOnExec;
+    for (int fd : open)
+        if (const int flags = ::fcntl(fd, F_GETFD); flags >= 0 && (flags & FD_CLOEXEC)) closedOnExec.push_back(fd);
+    looking.join();
+    EXPECT_FALSE(open.empty());
+    EXPECT_EQ(closedOnExec, open);
+}
+
+// The program ends soon after a report: the hand-over still looking up the
+// program gets a while to start it. A book whose opener never started is kept
+// and the next start names its folder.
+TEST_F(HandOverTest, TheProgramEndingWaitsAWhileForHandOversOnTheirWay) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* what;
+        std::string lookUp;  // the look-up program's script
+        std::chrono::milliseconds wait;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"started while the program waited", "sleep 1; echo sheets.desktop", 10s, false},
+        {"still looking up when the wait ended", "sleep 3; echo sheets.desktop", 100ms, true},
+        {"no program for .xlsx", "exit 0", 10s, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fixtures::TempRoot root("handover-exit-test");
+        fs::path saved;
+        {
+            Application run;
+            run.setNoticeSink([](const std::string&) {});
+            run.setHandOver(std::make_unique<DesktopHandOver>(
+                "true", 5s, script(dir, "query" + std::to_string(++n) + ".sh", c.lookUp).string()));
+            saved = run.release(run.workbooks().add());
+            const auto start = std::chrono::steady_clock::now();
+            run.endHandOvers(c.wait);
+            EXPECT_LT(std::chrono::steady_clock::now() - start, c.wait + 2s);
+        }
+        EXPECT_EQ(root.nextStart(saved.parent_path()),
+                  c.kept ? std::vector<fs::path>{saved.parent_path()} : std::vector<fs::path>{});
+        EXPECT_EQ(fs::exists(saved), c.kept);
+    }
 }
 
 // A desktop whose program for .xlsx is `program`, started by the entry `id`.

@@ -1,0 +1,187 @@
+// What the user sees around a run: notices that wait for its end, workbooks
+// handed over after its last message, the progress label scrolled into view.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <filesystem>
+#include <thread>
+
+#include "platform/sql/errors.h"
+#include "platform/ui/prompts.h"
+#include "platform/workbook/application.h"
+#include "reports/frame/date_edit.h"
+#include "reports/frame/openers.h"
+#include "reports/frame/report_form.h"
+#include "reports/frame/routines.h"
+#include "reports/frame/tests/form_fixture.h"
+
+namespace reports {
+namespace {
+
+class DuringARun : public testing::FormTest {};
+
+TEST_F(DuringARun, NoticesWaitForTheRunsEndAndKeepTheirOrder) {
+    postNotice("before the run");
+    EXPECT_EQ(screen.notices(), std::vector<std::string>{"before the run"});
+    screen.clear();
+
+    screen.serveEventsEvery = std::chrono::milliseconds(0);
+    bool timerFired = false;
+    QTimer windowTimer;  // a notice on the window thread, from inside a beat of the run
+    windowTimer.setSingleShot(true);
+    windowTimer.setInterval(0);
+    QObject::connect(&windowTimer, &QTimer::timeout, [&] {
+        timerFired = true;
+        postNotice("from the window");
+    });
+    windowTimer.start();
+    ScopedRoutine r("TReports", "AnnualRep", [&](ReportForm& f, const std::string&) {
+        while (!timerFired) f.setProgress("Label70", "BOS");
+        // A hand-over's late failure: from another thread, delivered in the next beat.
+        std::thread([] { postNotice("from a hand-over thread"); }).join();
+        f.setProgress("Label70", "ATL");
+        EXPECT_TRUE(screen.notices().empty());
+        reports::screen().message("All Finished!");
+    });
+    screen.user = [](ReportForm& f) { f.pressOk(); };
+    OpenReportForm("2");
+
+    // Shown after the routine's own message, without the test serving events: both came during the run.
+    std::vector<std::string> shown;
+    for (const auto& e : screen.events)
+        if (e.kind == HeadlessScreen::Event::Message || e.kind == HeadlessScreen::Event::Notice) shown.push_back(e.text);
+    EXPECT_EQ(shown, (std::vector<std::string>{"All Finished!", "from the window", "from a hand-over thread"}));
+}
+
+// A screen whose boxes post another notice, as a notice arriving while the waiting ones show.
+class EchoingScreen : public HeadlessScreen {
+protected:
+    void showNotice(const std::string& text) override {
+        HeadlessScreen::showNotice(text);
+        if (text == "first") notice("arrived while showing");
+    }
+};
+
+TEST(RunScopes, TheOutermostRunShowsTheWaitingNoticesAfterThoseAlreadyWaiting) {
+    EchoingScreen s;
+    ScreenOverride use(s);
+    {
+        RunScope run;
+        s.notice("first");
+        { RunScope inner; }
+        s.notice("second");
+        EXPECT_TRUE(s.notices().empty());
+    }
+    EXPECT_EQ(s.notices(), (std::vector<std::string>{"first", "second", "arrived while showing"}));
+    s.notice("after");
+    EXPECT_EQ(s.notices().back(), "after");
+}
+
+// The desktop's screen with its boxes recorded: what was on the spreadsheet side when each showed.
+class RecordingDesktop : public DesktopScreen {
+public:
+    explicit RecordingDesktop(wb::Application& app) : app_(app) {}
+    void message(const std::string& text) override {
+        shown.push_back(text + (app_.workbookCount() > 0 ? " (book not handed over)" : " (book handed over)"));
+    }
+    std::vector<std::string> shown;
+
+private:
+    wb::Application& app_;
+};
+
+TEST(RunScopes, TheDesktopHandsTheRunsWorkbooksOverAfterItsLastMessage) {
+    const auto folder = std::filesystem::temp_directory_path() / ("run_view_books_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    wb::Application app;
+    app.setOutputFolder(folder);
+    std::vector<std::string> prompts;  // the boxes the desktop would open
+    ui::PromptOverride boxes({{}, [&](const QString&, const QString& text) { prompts.push_back(text.toStdString()); }});
+    RecordingDesktop desktop(app);
+    ScreenOverride use(desktop);
+    {
+        RunScope run;
+        desktop.handOverWorkbook(app, app.workbooks().add());
+        desktop.handOverWorkbook(app, app.workbooks().add());
+        desktop.notice("No program opened the workbook.");
+        desktop.message("All Finished!");
+        EXPECT_TRUE(prompts.empty());
+    }
+    EXPECT_EQ(desktop.shown, std::vector<std::string>{"All Finished! (book not handed over)"});
+    EXPECT_EQ(app.workbookCount(), 0);
+    EXPECT_TRUE(std::filesystem::exists(folder / "Book1.xlsx"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "Book2.xlsx"));
+    EXPECT_EQ(prompts, std::vector<std::string>{"No program opened the workbook."});
+
+    // Outside a run a book goes at once.
+    desktop.handOverWorkbook(app, app.workbooks().add());
+    EXPECT_EQ(app.workbookCount(), 0);
+    std::filesystem::remove_all(folder);
+}
+
+// A server's refusal shows its message; the statement waits in the box's details.
+TEST(DesktopErrors, TheStatementOfAFailureGoesToTheDetails) {
+    std::vector<std::string> plain, detailed;
+    ui::PromptOverride boxes({{},
+                              [&](const QString&, const QString& text) { plain.push_back(text.toStdString()); },
+                              [&](const QString&, const QString& text, const QString& details) {
+                                  detailed.push_back(text.toStdString() + " | " + details.toStdString());
+                              }});
+    DesktopScreen desktop;
+    const std::string refused = "no such column: CODE_CHG (server 10.0.0.5:3000, database 'BOS')";
+    desktop.error(std::make_exception_ptr(sql::SqlError(refused, "SELECT CODE_CHG FROM SALECALL")));
+    desktop.error(std::make_exception_ptr(sql::ConnectionError("The connection broke (server 10.0.0.5:3000)", "")));
+    desktop.error("Cannot read the folder /data/H001");
+    EXPECT_EQ(detailed, std::vector<std::string>{refused + " | SELECT CODE_CHG FROM SALECALL"});
+    EXPECT_EQ(plain, (std::vector<std::string>{"The connection broke (server 10.0.0.5:3000)",
+                                               "Cannot read the folder /data/H001"}));
+}
+
+// The scroll area of a tab shows the whole label.
+bool inView(QLabel* label) {
+    QWidget* viewport = label->parentWidget();
+    while (viewport && !qobject_cast<QScrollArea*>(viewport->parentWidget())) viewport = viewport->parentWidget();
+    if (!viewport) return false;
+    const QRect at(label->mapTo(viewport, QPoint(0, 0)), label->size());
+    return viewport->rect().contains(at);
+}
+
+TEST_F(DuringARun, TheProgressLabelComesIntoViewWhenTheRunStartsAndAtItsFirstLine) {
+    bool checked = false;
+    ScopedRoutine r("TReports", "NewGroups", [&](ReportForm& f, const std::string&) {
+        EXPECT_TRUE(inView(f.label("Label95")));
+        EXPECT_TRUE(inView(f.label("Label96")));
+        // The user scrolls back up; the first line of progress brings the label back.
+        QScrollArea* area = nullptr;
+        for (QWidget* p = f.label("Label96")->parentWidget(); p && !area; p = p->parentWidget())
+            area = qobject_cast<QScrollArea*>(p);
+        ASSERT_NE(area, nullptr);
+        area->verticalScrollBar()->setValue(0);
+        ASSERT_FALSE(inView(f.label("Label96")));
+        f.setProgress("Label96", "BOS");
+        EXPECT_TRUE(inView(f.label("Label96")));
+        checked = true;
+    });
+    screen.user = [](ReportForm& f) {
+        f.resize(1100, 420);
+        f.show();
+        QCoreApplication::processEvents();
+        for (const char* d : {"RzDateTimeEdit9", "RzDateTimeEdit10"})
+            f.dateEdit(d)->setDate(core::Date::fromYmd(2024, 3, 1));
+        ASSERT_FALSE(inView(f.label("Label95"))) << "the form is tall enough to show the label: nothing to test";
+        f.checkAll();
+        f.pressOk();
+        f.hide();
+    };
+    OpenReportForm("9");
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(screen.errors().empty());
+}
+
+}  // namespace
+}  // namespace reports
