@@ -1,7 +1,5 @@
 #include "platform/core/heartbeat.h"
 
-#include <cstdlib>
-
 namespace core {
 namespace {
 
@@ -51,12 +49,5 @@ void heartbeatNow() {
 }
 
 bool hasHeartbeat() { return current.beat != nullptr; }
-
-void mergeFreedBlocks() {
-    // Kept where the compiler cannot drop the request.
-    static void* volatile block;
-    block = std::malloc(4096);
-    std::free(block);
-}
 
 }  // namespace core

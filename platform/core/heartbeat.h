@@ -36,22 +36,4 @@ void heartbeatNow();
 // Whether the calling thread has a beat installed (a wait then waits in slices).
 bool hasHeartbeat();
 
-// The C library merges freed small blocks all at once when a large block is
-// next asked for; after millions of frees that merge is a long step of its own.
-// Asking for one now and then keeps each merge short.
-void mergeFreedBlocks();
-
-// Frees a big list element by element with beats between: freeing millions of
-// texts at once is a step of its own.
-template <class List>
-void releaseBeating(List& list) {
-    for (unsigned n = 1; !list.empty(); ++n) {
-        list.pop_back();
-        if (n % 1024 == 0) mergeFreedBlocks();
-        heartbeat();
-    }
-    List().swap(list);
-    mergeFreedBlocks();
-}
-
 }  // namespace core

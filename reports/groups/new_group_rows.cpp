@@ -21,9 +21,10 @@ core::Value rate(const core::Value& revenue, const core::Value& rooms) {
     return core::Value(0);
 }
 
-std::string statusWord(const std::string& code) {
+// A caption of the schema's own, which outlives every row.
+std::string_view statusWord(std::string_view code) {
     auto status = schema::bookingStatusFromCode(code);
-    return status ? std::string(schema::caption(*status)) : std::string();
+    return status ? schema::caption(*status) : std::string_view();
 }
 
 bool within(core::Date d, core::Date from, core::Date to) { return !d.isNull() && d >= from && d <= to; }
@@ -44,7 +45,7 @@ std::unordered_map<std::string, CateringSums> cateringByEvent(ds::Dataset& cater
 
 void appendHotelGroups(ds::Dataset& groups, const NewGroupsOptions& o, const HotelLabel& hotel,
                        const KeyedTexts& salesPeople, const std::unordered_map<std::string, CateringSums>& catering,
-                       std::vector<NewGroupRow>& rows) {
+                       TextPool& texts, std::vector<NewGroupRow>& rows) {
     enum : size_t {
         kSales, kFile, kBook, kAcct, kEvent, kFirst, kLast, kPhone, kEmail, kCancel, kCanCode, kStatus, kSegment,
         kBooked, kDef, kArr, kDep, kPick, kActRev, kRooms, kRoomRev, kCount
@@ -56,6 +57,7 @@ void appendHotelGroups(ds::Dataset& groups, const NewGroupsOptions& o, const Hot
     static_assert(kCount == 21);
     std::optional<FieldReader> address;
     if (o.contactInfo) address.emplace(groups, std::initializer_list<const char*>{"ADDR1", "CITY", "STATE", "ZIP"});
+    const auto keep = [&](size_t field) { return texts.keep(f.textView(field)); };
 
     rows.reserve(rows.size() + static_cast<size_t>(std::min<int64_t>(groups.recordCount(), o.rowLimit())));
     int read = 0;
@@ -67,66 +69,82 @@ void appendHotelGroups(ds::Dataset& groups, const NewGroupsOptions& o, const Hot
         r.hotelName = hotel.name;
         r.region = hotel.region;
         r.sortOrder = hotel.sortOrder;
-        r.salesId = f.text(kSales);
-        const std::string* person = salesPeople.find(r.salesId);
-        r.salesPersonName = person ? *person : std::string("Unknown Salesperson");
-        r.fileCode = f.text(kFile);
-        r.bookName = f.text(kBook);
-        r.statusWord = statusWord(f.text(kStatus));
-        r.segment = f.text(kSegment);
+        const std::string salesId = f.text(kSales);
+        r.salesId = texts.keep(salesId);
+        const std::string* person = salesPeople.find(salesId);
+        r.salesPersonName = person ? texts.keep(*person) : std::string_view("Unknown Salesperson");
+        r.fileCode = keep(kFile);
+        r.bookName = keep(kBook);
+        r.statusWord = statusWord(f.textView(kStatus));
+        r.segment = keep(kSegment);
         const core::Value booked = f.value(kBooked);
         if (o.kind == DateKind::Booked && !within(booked.toDate(), o.bookedFrom, o.bookedTo))
-            r.shownDate = f.text(kDef);
+            r.shownDate = keep(kDef);
         else
-            r.shownDate = booked.toString();
-        r.arrivalDate = f.text(kArr);
-        r.departureDate = f.text(kDep);
+            r.shownDate = texts.keep(booked.toString());
+        r.arrivalDate = keep(kArr);
+        r.departureDate = keep(kDep);
         const core::Value rooms = f.value(kRooms), roomRevenue = f.value(kRoomRev);
-        r.rooms = rooms.toString();
-        r.roomRevenue = roomRevenue.toString();
+        r.rooms = texts.keep(rooms.toString());
+        r.roomRevenue = texts.keep(roomRevenue.toString());
         r.adr = rate(roomRevenue, rooms);
         const core::Value pickUp = f.value(kPick), actual = f.value(kActRev);
         r.pickUp = core::Value(pickUp.toInt());
         r.actualRevenue = core::Value(actual.toDouble());
         r.actualAdr = rate(actual, pickUp);
-        r.accountName = f.text(kAcct);
-        r.contactFirst = f.text(kFirst);
-        r.contactLast = f.text(kLast);
-        r.contactPhone = f.text(kPhone);
-        r.email = f.text(kEmail);
-        r.eventNo = f.text(kEvent);
-        if (!isEmptyKey(r.eventNo)) {
-            auto it = catering.find(r.eventNo);
+        r.accountName = keep(kAcct);
+        r.contactFirst = keep(kFirst);
+        r.contactLast = keep(kLast);
+        r.contactPhone = keep(kPhone);
+        r.email = keep(kEmail);
+        const std::string event = f.text(kEvent);
+        r.eventNo = texts.keep(event);
+        if (!isEmptyKey(event)) {
+            auto it = catering.find(event);
             if (it != catering.end())
                 for (size_t i = 0; i < 6; ++i) r.catering[i] = core::Value(it->second[i]);
         }
         if (address) {
-            r.street = address->text(0);
-            r.city = address->text(1);
-            r.state = address->text(2);
-            r.zip = address->text(3);
+            r.street = texts.keep(address->textView(0));
+            r.city = texts.keep(address->textView(1));
+            r.state = texts.keep(address->textView(2));
+            r.zip = texts.keep(address->textView(3));
         }
-        r.cancel = f.text(kCancel);
-        r.cancelCode = f.text(kCanCode);
+        r.cancel = keep(kCancel);
+        r.cancelCode = keep(kCanCode);
         rows.push_back(std::move(r));
     }
 }
 
 NewGroupRow noNewGroupsRow(const HotelLabel& hotel) {
-    const std::string blank = " ";
+    const std::string_view blank = " ";
     NewGroupRow r;
     r.hotelName = hotel.name;
     r.region = hotel.region;
     r.sortOrder = hotel.sortOrder;
-    for (std::string* s : {&r.salesId, &r.fileCode, &r.bookName, &r.statusWord, &r.segment, &r.shownDate,
-                           &r.arrivalDate, &r.departureDate, &r.rooms, &r.roomRevenue, &r.accountName,
-                           &r.contactFirst, &r.contactLast, &r.contactPhone, &r.email, &r.eventNo, &r.street, &r.city,
-                           &r.state, &r.zip, &r.cancel, &r.cancelCode})
+    for (std::string_view* s : {&r.salesId, &r.fileCode, &r.bookName, &r.statusWord, &r.segment, &r.shownDate,
+                                &r.arrivalDate, &r.departureDate, &r.rooms, &r.roomRevenue, &r.accountName,
+                                &r.contactFirst, &r.contactLast, &r.contactPhone, &r.email, &r.eventNo, &r.street,
+                                &r.city, &r.state, &r.zip, &r.cancel, &r.cancelCode})
         *s = blank;
     r.salesPersonName = "No New Groups";
     r.adr = r.pickUp = r.actualAdr = r.actualRevenue = core::Value(blank);
     r.catering.fill(core::Value(0));
     return r;
+}
+
+void NewGroupList::release() {
+    // Destroying the rows walks a list of some hundred MB: beats between them.
+    while (!rows.empty()) {
+        rows.pop_back();
+        core::heartbeat();
+    }
+    std::vector<NewGroupRow>().swap(rows);
+    while (!texts.empty()) {
+        core::heartbeatNow();
+        texts.pop_front();
+    }
+    core::heartbeatNow();
 }
 
 namespace {

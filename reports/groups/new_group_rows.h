@@ -12,39 +12,52 @@
 #include "platform/dataset/dataset.h"
 #include "reports/groups/group_reading.h"
 #include "reports/groups/new_groups_options.h"
+#include "reports/groups/text_pool.h"
 
 namespace reports::groups {
 
 // The six catering sums: forecast food, beverage, rent; actual food, beverage, rent.
 using CateringSums = std::array<double, 6>;
 
+// The texts view a TextPool (or texts that outlive the row).
 struct NewGroupRow {
-    std::string hotelName, region, sortOrder;
-    std::string salesId, salesPersonName, fileCode, bookName, statusWord, segment;
-    std::string shownDate, arrivalDate, departureDate;  // as the dataset writes dates
-    std::string rooms;                                  // the text of the rooms column, as sorted
+    std::string_view hotelName, region, sortOrder;
+    std::string_view salesId, salesPersonName, fileCode, bookName, statusWord, segment;
+    std::string_view shownDate, arrivalDate, departureDate;  // as the dataset writes dates
+    std::string_view rooms;                                  // the text of the rooms column, as sorted
     core::Value adr;
-    std::string roomRevenue;
+    std::string_view roomRevenue;
     core::Value pickUp, actualAdr, actualRevenue;
-    std::string accountName, contactFirst, contactLast, contactPhone, email;
+    std::string_view accountName, contactFirst, contactLast, contactPhone, email;
     std::array<core::Value, 6> catering;  // empty values for a group without catering rows
-    std::string eventNo, street, city, state, zip, cancel, cancelCode;
+    std::string_view eventNo, street, city, state, zip, cancel, cancelCode;
+};
+
+// The rows of a run in their order, with the texts they view: one pool per
+// hotel, so freeing the list is a few large blocks a hotel.
+struct NewGroupList {
+    std::deque<TextPool> texts;  // declared before the rows, so freed after them
+    std::vector<NewGroupRow> rows;
+
+    // Lets go of the rows, then of each hotel's texts, serving the window between.
+    void release();
 };
 
 // Every DAILYFB row of the catering result summed by its event, wherever it stands.
 std::unordered_map<std::string, CateringSums> cateringByEvent(ds::Dataset& catering);
 
+// Views, like the rows' texts.
 struct HotelLabel {
-    std::string name, region, sortOrder;
+    std::string_view name, region, sortOrder;
 };
 
 // Appends the hotel's rows from its GROUPS result (read up to the row limit,
-// each read record counting, kept or dropped).
+// each read record counting, kept or dropped), their texts kept in `texts`.
 void appendHotelGroups(ds::Dataset& groups, const NewGroupsOptions& o, const HotelLabel& hotel,
                        const KeyedTexts& salesPeople, const std::unordered_map<std::string, CateringSums>& catering,
-                       std::vector<NewGroupRow>& rows);
+                       TextPool& texts, std::vector<NewGroupRow>& rows);
 
-// The row of a hotel whose statement returned no group.
+// The row of a hotel whose statement returned no group (its texts the label's or fixed).
 NewGroupRow noNewGroupsRow(const HotelLabel& hotel);
 
 // The rows of every hotel, hotel after hotel, in the chosen order: the key texts

@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-#include "platform/core/heartbeat.h"
 #include "platform/core/text.h"
 #include "reports/frame/excel/excel_output.h"
 #include "reports/frame/reports_forms.h"
@@ -27,7 +26,8 @@ KeyedTexts salesPeople(ds::Dataset& mastPer) {
 
 }  // namespace
 
-std::vector<NewGroupRow> gatherNewGroups(UnitState& unit, const NewGroupsOptions& o, const HotelProgress& progress) {
+NewGroupList gatherNewGroups(UnitState& unit, const NewGroupsOptions& o, const HotelProgress& progress) {
+    NewGroupList list;
     std::vector<std::vector<NewGroupRow>> hotels;  // each hotel's rows apart: no big list grows and moves
     HotelSession session;
     sql::ClientQuery qGroups, qMastPer, qDailyFB;
@@ -35,7 +35,9 @@ std::vector<NewGroupRow> gatherNewGroups(UnitState& unit, const NewGroupsOptions
         if (progress) progress(code);
         const HotelStep hotel = ConnectToHotel(unit, session, kRoutine, code, {&qGroups, &qMastPer, &qDailyFB});
         if (!hotel.process) continue;
-        const HotelLabel label{hotel.name, hotel.region.empty() ? "01" : hotel.region, hotel.sortOrder};
+        TextPool& texts = list.texts.emplace_back();
+        const HotelLabel label{texts.keep(hotel.name), texts.keep(hotel.region.empty() ? "01" : hotel.region),
+                               texts.keep(hotel.sortOrder)};
         std::vector<NewGroupRow>& rows = hotels.emplace_back();
         readingHotel(hotel, "the new groups", [&] {
             const std::string condition = groupsCondition(o, hotel.code);
@@ -46,23 +48,24 @@ std::vector<NewGroupRow> gatherNewGroups(UnitState& unit, const NewGroupsOptions
             }
             reopen(qMastPer, "Select SALES_ID, SFIRST, SLAST From MastPer");
             reopen(qDailyFB, cateringStatement(condition));
-            appendHotelGroups(qGroups, o, label, salesPeople(qMastPer), cateringByEvent(qDailyFB), rows);
+            appendHotelGroups(qGroups, o, label, salesPeople(qMastPer), cateringByEvent(qDailyFB), texts, rows);
         });
     }
     qGroups.close();
     qMastPer.close();
     qDailyFB.close();
-    return orderNewGroupRows(std::move(hotels), o.order);
+    list.rows = orderNewGroupRows(std::move(hotels), o.order);
+    return list;
 }
 
 void runNewGroups(UnitState& unit, const NewGroupsOptions& o, wb::Application& app, const HotelProgress& progress) {
     if (!datesChosen(!o.datesMissing())) return;
     if (!readsOnly(groupsStatement(unit.SqlPrefix, o, groupsCondition(o, {})), "new groups report")) return;
     Hourglass busy;
-    std::vector<NewGroupRow> rows = gatherNewGroups(unit, o, progress);
+    NewGroupList list = gatherNewGroups(unit, o, progress);
     ExcelOutput out(app);
-    writeNewGroupsSheet(out.sheet(), rows, o);
-    core::releaseBeating(rows);
+    writeNewGroupsSheet(out.sheet(), list.rows, o);
+    list.release();
     out.release();
 }
 

@@ -17,8 +17,8 @@ class TReports;
 namespace reports::groups {
 
 // The ordered rows of the ticked hotels (the options already checked).
-std::vector<NewGroupRow> gatherNewGroups(UnitState& unit, const NewGroupsOptions& o,
-                                         const HotelProgress& progress = {});
+NewGroupList gatherNewGroups(UnitState& unit, const NewGroupsOptions& o,
+                             const HotelProgress& progress = {});
 
 // Checks the dates and the memo, gathers under the hourglass and writes a new
 // workbook of `app`. A refusal is a notice; nothing is sent then.

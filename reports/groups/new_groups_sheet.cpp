@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "platform/core/text.h"
 #include "reports/frame/excel/excel_output.h"
@@ -28,7 +30,7 @@ struct Sums {
 
 // A summed value: blank adds nothing; anything else must read as a number.
 template <class T>
-void add(T& sum, const std::string& text, const NewGroupRow& row) {
+void add(T& sum, std::string_view text, const NewGroupRow& row) {
     const std::string t = core::trimmed(text);
     if (t.empty()) return;
     if constexpr (std::is_same_v<T, int64_t>) {
@@ -38,8 +40,8 @@ void add(T& sum, const std::string& text, const NewGroupRow& row) {
         double v = 0;
         if (core::parseDouble(t, v)) return void(sum += v);
     }
-    throw std::runtime_error("The figure \"" + t + "\" of group " + row.eventNo + " at " + row.hotelName +
-                             " is not a number.");
+    throw std::runtime_error("The figure \"" + t + "\" of group " + std::string(row.eventNo) + " at " +
+                             std::string(row.hotelName) + " is not a number.");
 }
 
 // A number of the sum's own kind adds as it is: its text reads back to the same
@@ -51,7 +53,7 @@ void add(T& sum, const core::Value& v, const NewGroupRow& row) {
     } else {
         if (v.isDouble() && std::isfinite(v.toDouble())) return void(sum += v.toDouble());
     }
-    if (!v.isNull()) add(sum, v.toString(), row);
+    if (!v.isNull()) add(sum, std::string_view(v.toString()), row);
 }
 
 void addRow(Sums& s, const NewGroupRow& r) {
@@ -86,7 +88,7 @@ void writeTotal(wb::Worksheet& s, int row, const Sums& sums, int totalColumn) {
 }
 
 void writeRow(wb::Worksheet& s, int row, const NewGroupRow& r, bool contacts, bool addressAndCancel) {
-    const std::pair<int, const std::string*> texts[] = {
+    const std::pair<int, const std::string_view*> texts[] = {
         {A, &r.hotelName},  {C, &r.salesId},      {D, &r.salesPersonName}, {E, &r.fileCode},
         {F, &r.accountName}, {G, &r.bookName},    {L, &r.statusWord},      {M, &r.segment},
         {N, &r.shownDate},  {O, &r.arrivalDate},  {P, &r.departureDate},   {Q, &r.rooms},
@@ -105,7 +107,7 @@ void writeRow(wb::Worksheet& s, int row, const NewGroupRow& r, bool contacts, bo
         SetText(s.cells(row, K), r.email);
     }
     if (addressAndCancel) {
-        const std::pair<int, const std::string*> more[] = {{AF, &r.eventNo}, {AG, &r.street}, {AH, &r.city},
+        const std::pair<int, const std::string_view*> more[] = {{AF, &r.eventNo}, {AG, &r.street}, {AH, &r.city},
                                                            {AI, &r.state},   {AJ, &r.zip},    {AK, &r.cancel},
                                                            {AL, &r.cancelCode}};
         for (const auto& [col, text] : more) SetText(s.cells(row, col), *text);
@@ -216,13 +218,13 @@ void writeNewGroupsSheet(wb::Worksheet& s, const std::vector<NewGroupRow>& rows,
             addRow(sums, r);
         }
     } else {
-        const std::string* hotel = rows.empty() ? nullptr : &rows.front().hotelName;
+        std::string_view hotel = rows.empty() ? std::string_view() : rows.front().hotelName;
         for (const NewGroupRow& r : rows) {
-            if (r.hotelName != *hotel) {
+            if (r.hotelName != hotel) {
                 writeTotal(s, ++row, sums, F);
                 sums = Sums{};
                 row += 1;
-                hotel = &r.hotelName;
+                hotel = r.hotelName;
             }
             writeRow(s, ++row, r, true, true);
             addRow(sums, r);

@@ -240,7 +240,7 @@ int64_t writeBareGroupList(const std::vector<NewGroupRow>& rows, const std::file
             w.row(++row);
         }
         w.row(++row);
-        const std::pair<int, const std::string*> texts[] = {
+        const std::pair<int, const std::string_view*> texts[] = {
             {A, &r.hotelName},    {C, &r.salesId},     {D, &r.salesPersonName}, {E, &r.fileCode},
             {F, &r.accountName},  {G, &r.bookName},    {H, &r.contactFirst},    {I, &r.contactLast},
             {J, &r.contactPhone}, {K, &r.email},       {L, &r.statusWord},      {M, &r.segment},

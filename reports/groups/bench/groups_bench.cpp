@@ -135,7 +135,8 @@ bench::TableRow newGroupsRow(UnitState& unit, HeadlessScreen& screen, const fs::
     for (int round = 0; round < bench::kRounds; ++round) {
         {
             const bench::Stopwatch clock;
-            std::vector<NewGroupRow> rows = gatherNewGroups(unit, groups);
+            const NewGroupList list = gatherNewGroups(unit, groups);
+            const std::vector<NewGroupRow>& rows = list.rows;
             const bench::Lap gathered = clock.lap();
             {
                 wb::Application app;  // its workbook goes with it

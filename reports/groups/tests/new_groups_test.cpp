@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
+#include <string_view>
 
 #include "platform/sql/database.h"
 #include "reports/groups/new_groups_report.h"
@@ -13,6 +15,13 @@ namespace reports::groups::testing {
 namespace {
 
 using schema::Dialect;
+
+// The texts one after another, as the report's keys join them.
+std::string concat(std::initializer_list<std::string_view> texts) {
+    std::string all;
+    for (std::string_view t : texts) all.append(t);
+    return all;
+}
 
 Row catering(const std::string& event, double food, double beverage = 0, double rent = 0) {
     return {{"EVENT_NO", event}, {"DATE", day(2024, 5, 1)}, {"FOOD_REV", food}, {"BEV_REV", beverage},
@@ -32,9 +41,11 @@ protected:
         writeSql(code, {code}, {{"GROUPS", groups}, {"DAILYFB", fb}, {"MASTPER", {person("S1", " Ann ", "Lee")}}});
         listHotel(code, name, d, code);
     }
-    std::vector<NewGroupRow> gather(std::vector<std::string> codes) {
+    // The rows view the texts of the list, kept until the next gathering.
+    const std::vector<NewGroupRow>& gather(std::vector<std::string> codes) {
         unit.SelectedLocCodes = std::move(codes);
-        return gatherNewGroups(unit, o, {});
+        gathered = gatherNewGroups(unit, o, {});
+        return gathered.rows;
     }
     void run(std::vector<std::string> codes) {
         unit.SelectedLocCodes = std::move(codes);
@@ -43,12 +54,13 @@ protected:
 public:
     static std::vector<std::string> events(const std::vector<NewGroupRow>& rows) {
         std::vector<std::string> e;
-        for (const auto& r : rows) e.push_back(r.eventNo);
+        for (const auto& r : rows) e.emplace_back(r.eventNo);
         return e;
     }
 
 protected:
     NewGroupsOptions o;
+    NewGroupList gathered;
 };
 
 TEST_F(NewGroupsTest, SelectsBookedOrTurnedDefiniteAndShowsTheDateThatQualified) {
@@ -120,8 +132,8 @@ TEST_F(NewGroupsTest, TwoHotelsOfOneDatabaseEachGetTheirOwnGroupsAndCatering) {
     listHotel("H2", "Beta", Dialect::Xbase, "SHARED");
     const auto rows = gather({"H1", "H2"});
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].hotelName + rows[0].eventNo + rows[0].catering[0].toString(), "Alpha110");
-    EXPECT_EQ(rows[1].hotelName + rows[1].eventNo + rows[1].catering[0].toString(), "Beta220");
+    EXPECT_EQ(concat({rows[0].hotelName, rows[0].eventNo, rows[0].catering[0].toString()}), "Alpha110");
+    EXPECT_EQ(concat({rows[1].hotelName, rows[1].eventNo, rows[1].catering[0].toString()}), "Beta220");
 }
 
 TEST_F(NewGroupsTest, TopNReadsTheLargestThenDropsThoseArrivingOutsideAndOrdersRoomsAsText) {
@@ -216,6 +228,7 @@ TEST(NewGroupOrder, OrdersAsTheJoinedKeyTexts) {
     const char* words[] = {"Definite", "", "Tentative"};
     const char* texts[] = {"1", "10", "9", "", "b"};
     std::vector<NewGroupRow> rows;
+    std::deque<std::string> numbers;  // the event numbers the rows view
     for (size_t h = 0; h < std::size(hotels); ++h)
         for (size_t i = 0; i < 6; ++i) {
             NewGroupRow r;
@@ -226,17 +239,22 @@ TEST(NewGroupOrder, OrdersAsTheJoinedKeyTexts) {
             r.statusWord = words[i % std::size(words)];
             r.arrivalDate = r.rooms = texts[(h * 3 + i) % std::size(texts)];
             r.accountName = people[i % std::size(people)];
-            r.eventNo = std::to_string(rows.size());
+            r.eventNo = numbers.emplace_back(std::to_string(rows.size()));
             rows.push_back(r);
         }
     const std::pair<GroupOrder, std::string (*)(const NewGroupRow&)> orders[] = {
         {GroupOrder::SalesPersonStatus,
-         [](const NewGroupRow& r) { return r.region + r.sortOrder + r.hotelName + r.salesPersonName + r.statusWord; }},
+         [](const NewGroupRow& r) {
+             return concat({r.region, r.sortOrder, r.hotelName, r.salesPersonName, r.statusWord});
+         }},
         {GroupOrder::StatusSalesPerson,
-         [](const NewGroupRow& r) { return r.region + r.sortOrder + r.hotelName + r.statusWord + r.salesPersonName; }},
-        {GroupOrder::ArrivalDate, [](const NewGroupRow& r) { return r.region + r.sortOrder + r.hotelName + r.arrivalDate; }},
-        {GroupOrder::AccountOnly, [](const NewGroupRow& r) { return r.accountName; }},
-        {GroupOrder::TopRooms, [](const NewGroupRow& r) { return r.hotelName + r.rooms; }},
+         [](const NewGroupRow& r) {
+             return concat({r.region, r.sortOrder, r.hotelName, r.statusWord, r.salesPersonName});
+         }},
+        {GroupOrder::ArrivalDate,
+         [](const NewGroupRow& r) { return concat({r.region, r.sortOrder, r.hotelName, r.arrivalDate}); }},
+        {GroupOrder::AccountOnly, [](const NewGroupRow& r) { return concat({r.accountName}); }},
+        {GroupOrder::TopRooms, [](const NewGroupRow& r) { return concat({r.hotelName, r.rooms}); }},
     };
     for (const auto& [order, joined] : orders) {
         std::vector<NewGroupRow> expected = rows;
