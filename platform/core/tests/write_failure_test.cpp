@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/core/files.h"
+#include "platform/core/testing/child_process.h"
 #include "platform/core/write_failure.h"
 
 namespace fs = std::filesystem;
@@ -49,29 +46,18 @@ TEST(WriteFailure, AFullDiskKeepsTheEarlierFile) {
     fs::create_directories(dir);
     const fs::path file = dir / "export.csv";
     core::writeFileAtomically(file, "earlier");
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit small{4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &small);
-        std::string message = "saved";
+    const auto message = core::testing::underFileSizeLimit(4096, [&]() -> std::string {
         try {
             core::writeFileAtomically(file, std::string(100000, 'x'), "the export");
         } catch (const std::runtime_error& e) {
-            message = e.what();
+            return e.what();
         }
-        std::ofstream(dir / "message") << message;
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    std::string message;
-    std::getline(std::ifstream(dir / "message"), message);
-    EXPECT_EQ(message, "Cannot save the export export.csv in the folder " + dir.string() +
-                           ": the disk is full. Free some space there and try again.");
+        return "saved";
+    });
+    ASSERT_TRUE(message);
+    EXPECT_EQ(*message, "Cannot save the export export.csv in the folder " + dir.string() +
+                            ": the disk is full. Free some space there and try again.");
     EXPECT_EQ(core::readFile(file), "earlier");
-    fs::remove(dir / "message");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
     fs::remove_all(dir);
 }

@@ -14,7 +14,7 @@
 #include "platform/sql/errors.h"
 #include "platform/sql/tests/commit_interrupter.h"
 #include "platform/sql/tests/temp_folder.h"
-#include "platform/core/testing/modes_hold.h"
+#include "platform/core/testing/child_process.h"
 
 namespace sql {
 namespace {

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -13,6 +10,7 @@
 #include <fstream>
 #include <functional>
 
+#include "platform/core/testing/child_process.h"
 #include "platform/workbook/application.h"
 #include "platform/workbook/tests/temp_root.h"
 
@@ -117,28 +115,18 @@ TEST_F(ApplicationTest, AWriteCutShortSaysWhyAndNamesTheFile) {
     Workbook& book = app_.workbooks().add();
     for (int r = 1; r <= 2000; ++r) book.activeSheet().cells(r, 1).setValue("row " + std::to_string(r * 7919));
     const fs::path target = folder_ / "big.xlsx";
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit small{4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &small);
-        std::string message = "saved";
+    const auto message = core::testing::underFileSizeLimit(4096, [&]() -> std::string {
         try {
             book.saveAs(target);
         } catch (const SaveError& e) {
-            message = e.what();
+            return e.what();
         }
-        std::ofstream(folder_ / "message") << message;
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    std::string message;
-    std::getline(std::ifstream(folder_ / "message"), message);
-    EXPECT_EQ(message, "Cannot save the workbook big.xlsx in the folder " + folder_.string() +
-                           ": the disk is full. Free some space there and try again.");
-    EXPECT_EQ(message.find("ZIP"), std::string::npos) << message;
+        return "saved";
+    });
+    ASSERT_TRUE(message);
+    EXPECT_EQ(*message, "Cannot save the workbook big.xlsx in the folder " + folder_.string() +
+                            ": the disk is full. Free some space there and try again.");
+    EXPECT_EQ(message->find("ZIP"), std::string::npos) << *message;
     EXPECT_FALSE(fs::exists(target));
 }
 

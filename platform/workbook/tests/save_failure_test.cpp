@@ -1,17 +1,16 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <zip.h>
 #include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 
+#include "platform/core/testing/child_process.h"
 #include "platform/workbook/application.h"
 #include "platform/workbook/package_check.h"
 
@@ -40,29 +39,16 @@ protected:
 
     // Runs `save` in a child whose files may grow to `limit` bytes; answers
     // the SaveError's message, or "saved".
-    std::string underLimit(rlim_t limit, const std::function<void()>& save) {
-        const fs::path answer = folder_.parent_path() / (folder_.filename().string() + ".answer");
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::signal(SIGXFSZ, SIG_IGN);
-            std::string message = "saved";
-            rlimit small{limit, RLIM_INFINITY};  // the soft limit only, raised again below
-            ::setrlimit(RLIMIT_FSIZE, &small);
-            try {
-                save();
-            } catch (const SaveError& e) {
-                message = e.what();
-            }
-            small = {RLIM_INFINITY, RLIM_INFINITY};
-            ::setrlimit(RLIMIT_FSIZE, &small);
-            std::ofstream(answer) << message;
-            ::_exit(0);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        std::string message = bytesOf(answer);
-        fs::remove(answer);
-        return message;
+    std::string underLimit(std::uint64_t limit, const std::function<void()>& save) {
+        return core::testing::underFileSizeLimit(limit, [&]() -> std::string {
+                   try {
+                       save();
+                   } catch (const SaveError& e) {
+                       return e.what();
+                   }
+                   return "saved";
+               })
+            .value_or("the saving child failed");
     }
 
     std::vector<std::string> files() const {
@@ -85,7 +71,7 @@ TEST_F(FullDisk, TheEarlierBookStaysWholeAndTheMessageSaysWhy) {
     struct Case {
         const char* name;
         int rows;
-        rlim_t limit;
+        std::uint64_t limit;
     };
     const Case cases[] = {
         {"the packed book outgrows the disk", 2000, 4096},

@@ -3,7 +3,7 @@
 #include "reports/pace/tests/pace_fixture.h"
 
 #include "platform/core/files.h"
-#include "platform/core/testing/modes_hold.h"
+#include "platform/core/testing/child_process.h"
 
 namespace reports::pace::testing {
 namespace {

@@ -14,7 +14,7 @@
 #include "reports/frame/connect/dialect.h"
 #include "reports/frame/connect/hotel_connection.h"
 #include "reports/frame/screen.h"
-#include "platform/core/testing/modes_hold.h"
+#include "platform/core/testing/child_process.h"
 
 using namespace reports;
 using core::testing::whereModesHold;
