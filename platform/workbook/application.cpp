@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 
+#include "platform/core/write_failure.h"
 #include "platform/workbook/xlsx_writer.h"
 
 namespace wb {
@@ -263,9 +264,13 @@ const std::filesystem::path& Application::outputFolder() {
         // A new folder per run, mode 0700: no other user can read the books or
         // plant a file under their names.
         std::string pattern = (std::filesystem::temp_directory_path() / (std::string(kFolderPrefix) + "XXXXXX")).string();
-        if (!::mkdtemp(pattern.data()))
-            throw SaveError("cannot create a folder for the workbooks in " +
-                            std::filesystem::temp_directory_path().string());
+        if (!::mkdtemp(pattern.data())) {
+            const int err = errno;
+            const std::filesystem::path parent = std::filesystem::temp_directory_path();
+            throw SaveError("Cannot create a folder for the workbooks in " + parent.string() + ": " +
+                            core::WriteFailure::fromErrno(err).reason +
+                            ". Check that folder (or set TMPDIR to another) and run the report again.");
+        }
         std::ofstream(std::filesystem::path(pattern) / kOwnerFile) << ::getpid() << '\n';
         outputFolder_ = pattern;
         ownFolder_ = true;
