@@ -38,6 +38,23 @@ protected:
     }
     Socket connect() { return Socket::connectTo("127.0.0.1", server->port(), soon()); }
     static Deadline soon() { return Clock::now() + 5s; }
+    // 300 sockets that connect again and again, each sending one of `starts`
+    // and never reading, until `done` or 4 s have passed; `sent` counts them.
+    std::thread reconnectEach(std::vector<std::string> starts, std::atomic<bool>& done, std::atomic<int>& sent) {
+        return std::thread([this, starts = std::move(starts), &done, &sent] {
+            std::vector<Socket> sockets(300);
+            for (auto until = Clock::now() + 4s; !done && Clock::now() < until;)
+                for (size_t i = 0; i < sockets.size() && !done; ++i) {
+                    try {
+                        sockets[i] = connect();
+                        sockets[i].write(starts[i % starts.size()], soon());
+                        ++sent;
+                    } catch (const SqlError&) {
+                    }
+                    std::this_thread::sleep_for(1ms);
+                }
+        });
+    }
     QueryRequest request(std::string statement, std::string secret = {}) const {
         QueryRequest r;
         r.database = "HOTEL1";
@@ -182,19 +199,7 @@ TEST_F(HostileClients, SocketsThatReconnectWithUnfinishedRequestsPushNoClientOut
     const auto starts = unfinishedStarts();
     std::atomic<bool> done{false};
     std::atomic<int> floods{0};
-    std::thread reconnecting([&] {
-        std::vector<Socket> sockets(300);
-        for (auto until = Clock::now() + 4s; !done && Clock::now() < until;)
-            for (size_t i = 0; i < sockets.size() && !done; ++i) {
-                try {
-                    sockets[i] = connect();
-                    sockets[i].write(starts[i % starts.size()], soon());
-                    ++floods;
-                } catch (const SqlError&) {
-                }
-                std::this_thread::sleep_for(1ms);
-            }
-    });
+    std::thread reconnecting = reconnectEach(starts, done, floods);
     std::this_thread::sleep_for(300ms);
     int answered = 0;
     for (auto until = Clock::now() + 3s; Clock::now() < until && floods < 900; ++answered) {
@@ -229,19 +234,7 @@ TEST_F(HostileClients, WrongSecretsAreRefusedBeforeTheyTakeAConnection) {
                                   httpHead(longer.size()) + longer.substr(0, kScreenedBytes)};
     std::atomic<bool> done{false};
     std::atomic<int> floods{0};
-    std::thread reconnecting([&] {
-        std::vector<Socket> sockets(300);
-        for (auto until = Clock::now() + 4s; !done && Clock::now() < until;)
-            for (size_t i = 0; i < sockets.size() && !done; ++i) {
-                try {
-                    sockets[i] = connect();
-                    sockets[i].write(starts[i % std::size(starts)], soon());
-                    ++floods;
-                } catch (const SqlError&) {
-                }
-                std::this_thread::sleep_for(1ms);
-            }
-    });
+    std::thread reconnecting = reconnectEach({std::begin(starts), std::end(starts)}, done, floods);
     std::this_thread::sleep_for(300ms);
     int asked = 0;
     for (auto until = Clock::now() + 3s; Clock::now() < until && floods < 900; ++asked) {
