@@ -12,7 +12,9 @@
 
 #include "platform/core/files.h"
 #include "platform/core/heartbeat.h"
+#include "platform/core/testing/child_process.h"
 #include "platform/dataset/dataset.h"
+#include "platform/xbase/table.h"
 #include "reports/frame/writes/table_file_copies.h"
 
 namespace {
@@ -84,6 +86,7 @@ TEST_F(TableFileCopiesTest, AReaderPutsBackOnlyARunThatWasCutOff) {
         EXPECT_TRUE(fs::exists(dir / ("APPT2.FPT" + kSuffix)));
         core::writeFileAtomically(dir / "APPT2.DBF", "old records");
         fs::remove(dir / "APPT2.CDX");
+        live.finish();
     }
     expectAsBefore();
 
@@ -108,6 +111,7 @@ TEST_F(TableFileCopiesTest, InProcessEndsOfARun) {
     {  // done: the new files stay, the copies go
         TableFileCopies copies(dir / "APPT2.DBF", kSuffix);
         core::writeFileAtomically(dir / "APPT2.DBF", "new records");
+        copies.finish();
     }
     EXPECT_EQ(core::readFile(dir / "APPT2.DBF"), "new records");
     EXPECT_EQ(files(), (std::set<std::string>{"APPT2.DBF", "APPT2.FPT"}));
@@ -218,6 +222,115 @@ TEST_F(TableFileCopiesTest, AListNamingAMissingOrShortCopySaysWhatToDo) {
         TableFileCopies::recover(dir, "APPT2.DBF", kSuffix);
         expectAsBefore();
     }
+}
+
+// The copies' lock is opened for writing, as an exclusive lock over NFS needs:
+// a lock file that another user's cut-off run left is taken over where the
+// folder may be written, and a folder that may not is named with what to do.
+TEST_F(TableFileCopiesTest, ALockFileThatCannotBeOpenedForWriting) {
+    ASSERT_TRUE(runCutOffWhileWriting());
+    ASSERT_TRUE(fs::exists(dir / "APPT2.DBF.copies.lock")) << "left by the cut-off run, not writable by the user below";
+    const auto putBack = [&]() -> std::string {
+        try {
+            TableFileCopies::recoverBeforeReading(dir, "APPT2.DBF", kSuffix);
+            return "put back";
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+    };
+    fs::permissions(dir, fs::perms(0755));
+    const auto refused = core::testing::whereModesHold(putBack);
+    if (!refused) GTEST_SKIP() << "no user whom the folder's modes stop";
+    EXPECT_NE(refused->find("APPT2.DBF.copies.lock for writing (Permission denied)"), std::string::npos) << *refused;
+    EXPECT_NE(refused->find("only by a user who may write in '" + dir.string() + "'"), std::string::npos) << *refused;
+    EXPECT_EQ(core::readFile(dir / "APPT2.DBF"), "half") << "nothing put back";
+
+    fs::permissions(dir, fs::perms(0777));
+    EXPECT_EQ(core::testing::whereModesHold(putBack), "put back");
+    expectAsBefore();
+}
+
+// A reader stopped after it looked for a list and before it opens the table,
+// while a rewrite starts, writes half its rows and is killed: the reader reads
+// the old table, never a mix of both.
+constexpr int kRows = 8;
+
+void stopOnce() {
+    static bool stopped = false;
+    if (stopped) return;
+    stopped = true;
+    ::raise(SIGSTOP);
+}
+
+std::string rowsOf(xbase::Table& t) {
+    std::string seen;
+    for (t.first(); !t.eof(); t.next()) seen += t.value(0).toString() + ",";
+    return seen;
+}
+
+TEST_F(TableFileCopiesTest, AReaderStoppedBetweenItsLookAndItsOpenReadsTheOldTable) {
+    xbase::Table::create(dir, "CAL.DBF", std::vector<ds::FieldDef>{{"V", ds::FieldType::String, 8}});
+    {
+        xbase::Table t(dir.string(), "CAL.DBF");
+        t.open();
+        for (int i = 0; i < kRows; ++i) {
+            t.append();
+            t.setValue(0, core::Value("old"));
+            t.post();
+        }
+    }
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t reader = ::fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        ::close(out[0]);
+        // Its first beat comes once it has looked for a list, before it opens.
+        core::HeartbeatScope beat(&stopOnce, std::chrono::milliseconds(0));
+        xbase::Table t(dir.string(), "CAL.DBF");
+        t.setReadOnly(true);
+        std::string seen;
+        try {
+            TableFileCopies::openForReading(t, kSuffix);
+            seen = rowsOf(t);
+        } catch (const std::exception& e) {
+            seen = e.what();
+        }
+        ::_exit(::write(out[1], seen.data(), seen.size()) == static_cast<ssize_t>(seen.size()) ? 0 : 1);
+    }
+    ::close(out[1]);
+    ASSERT_TRUE(waitUntilStopped(reader));
+
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        xbase::Table t(dir.string(), "CAL.DBF");
+        t.setExclusive(true);
+        t.open();
+        new TableFileCopies(t.path(), kSuffix);  // never destroyed: the run dies
+        for (int r = 1; r <= kRows / 2; ++r) {
+            if (!t.gotoRecord(r)) ::_exit(1);
+            t.edit();
+            t.setValue(0, core::Value("new"));
+            t.post();
+        }
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the rewrite did not reach its kill";
+    ASSERT_TRUE(fs::exists(dir / ("CAL.DBF" + kSuffix + ".list")));
+
+    ::kill(reader, SIGCONT);
+    std::string seen;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<size_t>(n));
+    ::close(out[0]);
+    ASSERT_EQ(::waitpid(reader, &status, 0), reader);
+    std::string old;
+    for (int i = 0; i < kRows; ++i) old += "old,";
+    EXPECT_EQ(seen, old);
+    EXPECT_FALSE(fs::exists(dir / ("CAL.DBF" + kSuffix + ".list"))) << "the reader put the old table back";
 }
 
 }  // namespace
