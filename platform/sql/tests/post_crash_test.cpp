@@ -4,12 +4,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <map>
 
+#include "platform/core/files.h"
 #include "platform/sql/database.h"
 #include "platform/sql/errors.h"
 #include "platform/sql/tests/commit_interrupter.h"
@@ -220,6 +224,100 @@ TEST(PostCrash, AKillInsideTheEnginesCommitLeavesNoSuperJournalOnceSettled) {
         EXPECT_EQ(contents(dir.path(), c.tables), expected(c.tables, c.after));
         EXPECT_EQ(filesIn(posts), std::vector<std::string>{}) << "nothing of the post is left";
     }
+}
+
+// Every file of the folder but the posts' own, with its bytes.
+std::map<std::string, std::string> tableBytes(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> bytes;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.is_regular_file()) bytes[e.path().filename().string()] = core::readFile(e.path());
+    return bytes;
+}
+
+// A post cut after its first group committed, and an opener that cannot write
+// the posts' folder or the post's lock file: it cannot finish the post, so it
+// refuses the open, saying what to do, and changes nothing. One who may write
+// then finishes it.
+TEST(PostCrash, AnOpenerThatCannotFinishACutPostRefusesTheOpen) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        fs::perms posts;
+        const char* said;
+    };
+    const Case cases[] = {
+        {".posts 000", fs::perms::none, "its folder .posts cannot be read (Permission denied)"},
+        {".posts 700", fs::perms::owner_all, "its folder .posts cannot be read (Permission denied)"},
+        {".posts 111", fs::perms(0111), "its folder .posts cannot be read (Permission denied)"},
+        {"its files 644, another user's", fs::perms(0755), "its lock file cannot be opened for writing (Permission denied)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::TempFolder dir;
+        makeTables(dir.path(), 12);
+        postAndDie(dir.path(), 12, "committed 1");
+        const auto posts = dir.path() / ".posts";
+        const std::string id = postIdIn(posts);
+        ASSERT_FALSE(id.empty()) << "the killed post left its files";
+        const auto before = tableBytes(dir.path());
+        fs::permissions(posts, c.posts);
+        const auto said = core::testing::whereModesHold([&]() -> std::string {
+            try {
+                Database db(dir.path());
+                return "opened";
+            } catch (const SqlError& e) {
+                return e.what();
+            }
+        });
+        fs::permissions(posts, fs::perms(0755));
+        if (!said) GTEST_SKIP() << "no user whom the folder's modes stop";
+        EXPECT_NE(said->find("Database '" + dir.path().string() + "' "), std::string::npos) << *said;
+        EXPECT_NE(said->find(c.said), std::string::npos) << *said;
+        EXPECT_NE(said->find("Open the database once as a user who may write its folder .posts"), std::string::npos)
+            << *said;
+        if (c.posts == fs::perms(0755)) {
+            EXPECT_NE(said->find("(.posts/" + id + ")"), std::string::npos) << *said;
+        }
+        EXPECT_EQ(tableBytes(dir.path()), before) << "a table changed";
+        EXPECT_EQ(contents(dir.path(), 12), expected(12, true)) << "one who may write finishes the post";
+    }
+}
+
+// A poster stopped after its first group committed still holds its post: an
+// opener that cannot write the post's lock file leaves it to the poster.
+TEST(PostCrash, AnOpenerLeavesAPostToItsLivePoster) {
+    testing::TempFolder dir;
+    makeTables(dir.path(), 12);
+    const pid_t poster = ::fork();
+    ASSERT_GE(poster, 0);
+    if (poster == 0) {
+        Database::setCommitStageHook([](const std::string& s) {
+            if (s == "committed 1") ::raise(SIGSTOP);
+        });
+        try {
+            Database(dir.path()).applyPosts(changeEveryTable(12));
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(poster, &status, WUNTRACED), poster);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    const auto said = core::testing::whereModesHold([&]() -> std::string {
+        try {
+            Database db(dir.path());
+            return "opened";
+        } catch (const SqlError& e) {
+            return e.what();
+        }
+    });
+    ::kill(poster, SIGCONT);
+    ASSERT_EQ(::waitpid(poster, &status, 0), poster);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (!said) GTEST_SKIP() << "no user whom the folder's modes stop";
+    EXPECT_EQ(*said, "opened");
+    EXPECT_EQ(contents(dir.path(), 12), expected(12, true));
 }
 
 TEST(PostFiles, APostsFolderThatCannotBeMadeGivesItsOwnReason) {
