@@ -74,6 +74,7 @@ void TableFileCopies::openWhole(xbase::Table& table, const std::string& suffix, 
         recover();
         core::heartbeatNow();
         table.open();
+        core::heartbeatNow();
         // The list is looked for first: once it is gone, any put-back of this
         // table is over, and a record file it replaced shows.
         if (!fs::exists(listPath(table.path(), suffix)) && table.stillAtPath()) return;

@@ -251,15 +251,15 @@ TEST_F(TableFileCopiesTest, ALockFileThatCannotBeOpenedForWriting) {
 }
 
 // A reader stopped after it looked for a list and before it opens the table,
-// while a rewrite starts, writes half its rows and is killed: the reader reads
-// the old table, never a mix of both.
+// while a rewrite starts, writes half its rows and is killed; stopped again once
+// it has opened the table, while another reader (or none) puts the table back:
+// it reads the old table, never a mix of both.
 constexpr int kRows = 8;
 
-void stopOnce() {
-    static bool stopped = false;
-    if (stopped) return;
-    stopped = true;
-    ::raise(SIGSTOP);
+// Stops the reader at its first two beats: before its open, and after it.
+void stopTwice() {
+    static int beats = 0;
+    if (++beats <= 2) ::raise(SIGSTOP);
 }
 
 std::string rowsOf(xbase::Table& t) {
@@ -268,43 +268,24 @@ std::string rowsOf(xbase::Table& t) {
     return seen;
 }
 
-TEST_F(TableFileCopiesTest, AReaderStoppedBetweenItsLookAndItsOpenReadsTheOldTable) {
-    xbase::Table::create(dir, "CAL.DBF", std::vector<ds::FieldDef>{{"V", ds::FieldType::String, 8}});
-    {
-        xbase::Table t(dir.string(), "CAL.DBF");
-        t.open();
-        for (int i = 0; i < kRows; ++i) {
-            t.append();
-            t.setValue(0, core::Value("old"));
-            t.post();
-        }
+void makeTable(const fs::path& folder) {
+    fs::create_directories(folder);
+    xbase::Table::create(folder, "CAL.DBF", std::vector<ds::FieldDef>{{"V", ds::FieldType::String, 8}});
+    xbase::Table t(folder.string(), "CAL.DBF");
+    t.open();
+    for (int i = 0; i < kRows; ++i) {
+        t.append();
+        t.setValue(0, core::Value("old"));
+        t.post();
     }
-    int out[2];
-    ASSERT_EQ(::pipe(out), 0);
-    const pid_t reader = ::fork();
-    ASSERT_GE(reader, 0);
-    if (reader == 0) {
-        ::close(out[0]);
-        // Its first beat comes once it has looked for a list, before it opens.
-        core::HeartbeatScope beat(&stopOnce, std::chrono::milliseconds(0));
-        xbase::Table t(dir.string(), "CAL.DBF");
-        t.setReadOnly(true);
-        std::string seen;
-        try {
-            TableFileCopies::openForReading(t, kSuffix);
-            seen = rowsOf(t);
-        } catch (const std::exception& e) {
-            seen = e.what();
-        }
-        ::_exit(::write(out[1], seen.data(), seen.size()) == static_cast<ssize_t>(seen.size()) ? 0 : 1);
-    }
-    ::close(out[1]);
-    ASSERT_TRUE(waitUntilStopped(reader));
+}
 
+// A rewrite in a child that writes half its rows and is killed.
+void rewriteKilledHalfway(const fs::path& folder) {
     const pid_t writer = ::fork();
     ASSERT_GE(writer, 0);
     if (writer == 0) {
-        xbase::Table t(dir.string(), "CAL.DBF");
+        xbase::Table t(folder.string(), "CAL.DBF");
         t.setExclusive(true);
         t.open();
         new TableFileCopies(t.path(), kSuffix);  // never destroyed: the run dies
@@ -319,18 +300,55 @@ TEST_F(TableFileCopiesTest, AReaderStoppedBetweenItsLookAndItsOpenReadsTheOldTab
     int status = 0;
     ASSERT_EQ(::waitpid(writer, &status, 0), writer);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the rewrite did not reach its kill";
-    ASSERT_TRUE(fs::exists(dir / ("CAL.DBF" + kSuffix + ".list")));
+    ASSERT_TRUE(fs::exists(folder / ("CAL.DBF" + kSuffix + ".list")));
+}
 
-    ::kill(reader, SIGCONT);
-    std::string seen;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<size_t>(n));
-    ::close(out[0]);
-    ASSERT_EQ(::waitpid(reader, &status, 0), reader);
-    std::string old;
-    for (int i = 0; i < kRows; ++i) old += "old,";
-    EXPECT_EQ(seen, old);
-    EXPECT_FALSE(fs::exists(dir / ("CAL.DBF" + kSuffix + ".list"))) << "the reader put the old table back";
+TEST_F(TableFileCopiesTest, AReaderMeetingARewriteCutOffWhileItOpensReadsTheOldTable) {
+    for (const bool putBackByAnother : {false, true}) {
+        SCOPED_TRACE(putBackByAnother ? "put back by another reader while it opens" : "no other reader");
+        const fs::path folder = dir / (putBackByAnother ? "b" : "a");
+        makeTable(folder);
+        int out[2];
+        ASSERT_EQ(::pipe(out), 0);
+        const pid_t reader = ::fork();
+        ASSERT_GE(reader, 0);
+        if (reader == 0) {
+            ::close(out[0]);
+            core::HeartbeatScope beat(&stopTwice, std::chrono::milliseconds(0));
+            xbase::Table t(folder.string(), "CAL.DBF");
+            t.setReadOnly(true);
+            std::string seen;
+            try {
+                TableFileCopies::openForReading(t, kSuffix);
+                seen = rowsOf(t);
+            } catch (const std::exception& e) {
+                seen = e.what();
+            }
+            ::_exit(::write(out[1], seen.data(), seen.size()) == static_cast<ssize_t>(seen.size()) ? 0 : 1);
+        }
+        ::close(out[1]);
+        ASSERT_TRUE(waitUntilStopped(reader));  // it found no list
+        rewriteKilledHalfway(folder);
+        if (HasFatalFailure()) {
+            ::kill(reader, SIGKILL);
+            ::waitpid(reader, nullptr, 0);
+            return;
+        }
+        ::kill(reader, SIGCONT);
+        ASSERT_TRUE(waitUntilStopped(reader));  // it opened the half-written table
+        if (putBackByAnother) TableFileCopies::recoverBeforeReading(folder, "CAL.DBF", kSuffix);
+        ::kill(reader, SIGCONT);
+
+        std::string seen;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<size_t>(n));
+        ::close(out[0]);
+        ASSERT_EQ(::waitpid(reader, nullptr, 0), reader);
+        std::string old;
+        for (int i = 0; i < kRows; ++i) old += "old,";
+        EXPECT_EQ(seen, old);
+        EXPECT_FALSE(fs::exists(folder / ("CAL.DBF" + kSuffix + ".list")));
+    }
 }
 
 }  // namespace
