@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "platform/core/files.h"
 #include "platform/sql/database.h"
@@ -118,6 +119,26 @@ std::string postIdIn(const std::filesystem::path& posts) {
     return id;
 }
 
+// Twelve tables and a post over them killed at `stage`; the post's id, empty
+// when it left no files.
+std::string cutPost(const std::filesystem::path& folder, const std::string& stage) {
+    makeTables(folder, 12);
+    postAndDie(folder, 12, stage);
+    return postIdIn(folder / ".posts");
+}
+
+// "opened", or why the folder was not, as the user "nobody" where modes hold; nullopt without such a user.
+std::optional<std::string> openedWhereModesHold(const std::filesystem::path& folder) {
+    return core::testing::whereModesHold([&]() -> std::string {
+        try {
+            Database db(folder);
+            return "opened";
+        } catch (const SqlError& e) {
+            return e.what();
+        }
+    });
+}
+
 TEST(PostCrash, AKillAtEachCommitStageLeavesAllTablesBeforeOrAllAfter) {
     struct Case {
         int tables;
@@ -145,11 +166,9 @@ TEST(PostCrash, AKillAtEachCommitStageLeavesAllTablesBeforeOrAllAfter) {
 // A record cut by a writer that wrote it in place: nothing had committed yet.
 TEST(PostCrash, ACutDecisionRecordCountsAsNotDecided) {
     testing::TempFolder dir;
-    makeTables(dir.path(), 12);
-    postAndDie(dir.path(), 12, "prepared");
-    const auto posts = dir.path() / ".posts";
-    const std::string id = postIdIn(posts);
+    const std::string id = cutPost(dir.path(), "prepared");
     ASSERT_FALSE(id.empty()) << "the killed post left its files";
+    const auto posts = dir.path() / ".posts";
     {
         std::ofstream cut(posts / (id + ".decided"), std::ios::binary);
         cut << "Q\001";
@@ -166,11 +185,9 @@ TEST(PostCrash, ACutDecisionRecordCountsAsNotDecided) {
 // read then stops the open instead of undoing the rest, and nothing is lost.
 TEST(PostCrash, AnUnreadableRecordAfterACommittedGroupIsRefused) {
     testing::TempFolder dir;
-    makeTables(dir.path(), 12);
-    postAndDie(dir.path(), 12, "committed 1");
-    const auto posts = dir.path() / ".posts";
-    const std::string id = postIdIn(posts);
+    const std::string id = cutPost(dir.path(), "committed 1");
     ASSERT_FALSE(id.empty()) << "the killed post left its files";
+    const auto posts = dir.path() / ".posts";
     const auto record = posts / (id + ".decided");
     std::string whole;
     {
@@ -254,21 +271,12 @@ TEST(PostCrash, AnOpenerThatCannotFinishACutPostRefusesTheOpen) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         testing::TempFolder dir;
-        makeTables(dir.path(), 12);
-        postAndDie(dir.path(), 12, "committed 1");
-        const auto posts = dir.path() / ".posts";
-        const std::string id = postIdIn(posts);
+        const std::string id = cutPost(dir.path(), "committed 1");
         ASSERT_FALSE(id.empty()) << "the killed post left its files";
+        const auto posts = dir.path() / ".posts";
         const auto before = tableBytes(dir.path());
         fs::permissions(posts, c.posts);
-        const auto said = core::testing::whereModesHold([&]() -> std::string {
-            try {
-                Database db(dir.path());
-                return "opened";
-            } catch (const SqlError& e) {
-                return e.what();
-            }
-        });
+        const auto said = openedWhereModesHold(dir.path());
         fs::permissions(posts, fs::perms(0755));
         if (!said) GTEST_SKIP() << "no user whom the folder's modes stop";
         EXPECT_NE(said->find("Database '" + dir.path().string() + "' "), std::string::npos) << *said;
@@ -304,14 +312,7 @@ TEST(PostCrash, AnOpenerLeavesAPostToItsLivePoster) {
     int status = 0;
     ASSERT_EQ(::waitpid(poster, &status, WUNTRACED), poster);
     ASSERT_TRUE(WIFSTOPPED(status));
-    const auto said = core::testing::whereModesHold([&]() -> std::string {
-        try {
-            Database db(dir.path());
-            return "opened";
-        } catch (const SqlError& e) {
-            return e.what();
-        }
-    });
+    const auto said = openedWhereModesHold(dir.path());
     ::kill(poster, SIGCONT);
     ASSERT_EQ(::waitpid(poster, &status, 0), poster);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
