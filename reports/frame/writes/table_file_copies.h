@@ -52,12 +52,12 @@ public:
     static void recoverBeforeReading(const std::filesystem::path& folder, const std::string& tableFile,
                                      const std::string& suffix, std::chrono::milliseconds wait = kWait);
 
-    // Open `table` (set up, closed) for a report: once recoverBeforeReading()
+    // Opens `table` (set up, closed) for a report: once recoverBeforeReading()
     // has run, and again when a list of copies, or a put-back, turns up while
     // it opens. The table is then whole: no run can start writing it while it
     // is open. Throws ds::DatasetError as recoverBeforeReading() does.
     static void openForReading(xbase::Table& table, const std::string& suffix, std::chrono::milliseconds wait = kWait);
-    // Open `table` (set up exclusive, closed) for a run: once recover() has run,
+    // Opens `table` (set up exclusive, closed) for a run: once recover() has run,
     // and again when a list turned up meanwhile. Throws as recover() does.
     static void openForRewrite(xbase::Table& table, const std::string& suffix);
 
@@ -85,8 +85,8 @@ public:
     // back the next time the table is read or the run starts again.
     [[noreturn]] void failRun(const std::string& run, const std::exception& failure) const;
 
-    // For tests: called with each path finish() flushes, before the flush; a
-    // throw stands for a failed flush.
+    // For tests: called with each path of the table's flush (in finish(), and
+    // after a put-back) before it is flushed; a throw stands for a failed flush.
     static void setFlushCheck(std::function<void(const std::filesystem::path&)> check);
 
 private:
