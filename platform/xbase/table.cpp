@@ -138,6 +138,7 @@ void Table::setWithoutIndex(bool on) {
 bool Table::withoutIndex() const { return d_->withoutIndex; }
 
 std::filesystem::path Table::path() const { return d_->dbfPath; }
+bool Table::stillAtPath() const { return d_->dbf.stillNamed(); }
 
 void Table::setIndexName(std::string tag) {
     if (active()) {
