@@ -146,7 +146,7 @@ void QueryServer::fitOpenFileLimit() {
 }
 
 QueryServerStats QueryServer::stats() const {
-    return {requestsRunning_.load(), connectionsOpen_.load(), heldBytes_->held()};
+    return {requestsRunning_.load(), connectionsOpen_.load(), connectionsAdmitted_.load(), heldBytes_->held()};
 }
 
 QueryServer::~QueryServer() { stop(); }
@@ -360,7 +360,7 @@ bool QueryServer::refusedAtAdmission(Waiting& connection) {
         answer = [&](Socket& s, Deadline d) { sendHttpError(s, first.httpStatus, first.reason, d); };
     } else if (first.start == RequestStart::Refused && !first.reason.empty()) {
         answer = [&](Socket& s, Deadline d) { answerRefusal(s, IncomingMessage{}, refusal(first.reason), d); };
-    } else if (first.start != RequestStart::Refused) {
+    } else if (first.start != RequestStart::Refused && first.screened) {
         std::optional<QueryResponse> refused = screen(first.screened->payload, first.length);
         if (!refused) return false;
         answer = [&, refused = std::move(*refused)](Socket& s, Deadline d) {
@@ -368,7 +368,7 @@ bool QueryServer::refusedAtAdmission(Waiting& connection) {
         };
     }
     Socket socket(std::exchange(connection.fd, -1));
-    if (!answer) return true;  // neither format: closed unanswered
+    if (!answer) return true;  // neither format, or nothing to screen: closed unanswered
     try {
         // The short answer fits the fresh connection's send buffer: the accept thread does not wait.
         answer(socket, Clock::now() + std::chrono::milliseconds(200));
@@ -409,6 +409,7 @@ void QueryServer::startServing(Waiting connection) {
     c.fd = connection.fd;
     c.start = std::move(connection.start);
     ++connectionsOpen_;
+    ++connectionsAdmitted_;
     c.thread = std::thread([this, client = &c] { serve(client); });
 }
 

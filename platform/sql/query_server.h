@@ -66,6 +66,7 @@ struct QueryServerOptions {
 struct QueryServerStats {
     int requestsRunning = 0;
     int connectionsOpen = 0;         // admitted and not finished
+    uint64_t connectionsAdmitted = 0;  // since the start
     uint64_t requestBytesHeld = 0;   // room taken by the requests being received or run
 };
 
@@ -148,6 +149,7 @@ private:
     std::unique_ptr<ByteBudget> heldBytes_;                // room for the requests being received
     std::atomic<int> requestsRunning_{0};  // for the busy message
     std::atomic<int> connectionsOpen_{0};  // admitted and not finished
+    std::atomic<uint64_t> connectionsAdmitted_{0};
 };
 
 }  // namespace sql

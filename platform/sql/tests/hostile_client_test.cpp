@@ -368,7 +368,7 @@ TEST_F(HostileClients, HeadsPastTheLimitAreRefusedBeforeAdmission) {
             BufferedReader in(heads.back());
             ASSERT_EQ(in.readLine(200, soon()), "HTTP/1.1 431 Request Header Fields Too Large");
         }
-        EXPECT_EQ(server->stats().connectionsOpen, 0);
+        EXPECT_EQ(server->stats().connectionsAdmitted, 0u);
         EXPECT_EQ(firstName(secret, "HTTP"), "Ann Admin");
         EXPECT_EQ(firstName(secret), "Ann Admin");
     }
