@@ -133,7 +133,8 @@ void takeConnection(IncomingMessage& msg, const HttpHead& head) {
 }
 
 std::string headTooLong(size_t maxBytes) {
-    return "The HTTP request's head is longer than " + std::to_string(maxBytes) + " bytes";
+    return "The HTTP head is longer than " + std::to_string(maxBytes) +
+           " bytes (its lines and the empty line ending it)";
 }
 
 // A head of at most maxBytes, its line ends and empty line included.
@@ -209,8 +210,8 @@ private:
         if (i == 0) throw ConnectionError("Malformed HTTP chunk");
         if (size == 0) {
             ended_ = true;
-            for (size_t used = 0, consumed = 0; !in_.readLine(kAnswerHead - used, deadline, &consumed).empty();)
-                used += consumed;
+            while (!in_.readLine(8192, deadline).empty()) {
+            }
             return;
         }
         total_ += size;
@@ -560,14 +561,11 @@ bool readGrowing(BufferedReader& in, std::string& out, uint64_t n, Deadline dead
 void readBody(BufferedReader& in, IncomingMessage& msg, uint64_t length, Deadline startBy,
               const RequestLimits& limits, const RequestScreen& screen) {
     uint64_t first = std::min<uint64_t>(length, kScreenedBytes);
-    msg.complete = readGrowing(in, msg.payload, first, startBy, limits.room) && (!screen || screen(msg.payload, length)) &&
+    msg.complete = readGrowing(in, msg.payload, first, startBy, limits.room) &&
+                   (!screen || screen(msg.payload, length)) &&
                    readGrowing(in, msg.payload, length - first, std::chrono::steady_clock::now() + limits.readTimeout,
                                limits.room);
 }
-
-}  // namespace
-
-namespace {
 
 constexpr const char* kHttpNotPost = "405 Method Not Allowed";
 constexpr const char* kHttpMalformed = "400 Bad Request";

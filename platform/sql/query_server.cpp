@@ -131,7 +131,7 @@ void QueryServer::fitOpenFileLimit() {
     const QueryServerOptions asked = options_;
     auto share = [&](int n, int least) {
         return static_cast<int>(std::max<int64_t>(least, n * std::max<int64_t>(0, limit - kFixedFiles) /
-                                                             (wanted - kFixedFiles)));
+                                                             std::max<int64_t>(1, wanted - kFixedFiles)));
     };
     options_.maxConnections = share(asked.maxConnections, 1);
     options_.maxWaiting = share(asked.maxWaiting, 0);

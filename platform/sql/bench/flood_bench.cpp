@@ -178,7 +178,8 @@ Outcome measure(uint16_t port, const std::string& secret, int clients, int secon
     std::mutex lock;
     std::vector<std::thread> real;
     const auto until = Clock::now() + std::chrono::seconds(seconds);
-    for (int i = 0; i < clients; ++i) real.emplace_back(realClient, port, std::cref(secret), until, std::ref(lock), std::ref(outcome));
+    for (int i = 0; i < clients; ++i)
+        real.emplace_back(realClient, port, std::cref(secret), until, std::ref(lock), std::ref(outcome));
     for (auto& t : real) t.join();
     stop = true;
     for (auto& t : floods) t.join();

@@ -447,7 +447,8 @@ TEST_F(HostileClients, ALowOpenFileLimitServesAFairShareAndSaysSo) {
     std::getline(lines >> std::ws, note);
     EXPECT_EQ(served, kPooled + kPassing) << *outcome;
     EXPECT_GE(allowed, 200) << *outcome;  // a fair share of the 1,024 asked for
-    const std::string allows = "open-file limit of 1024 allows " + std::to_string(allowed) + " connections (1024 configured)";
+    const std::string allows =
+        "open-file limit of 1024 allows " + std::to_string(allowed) + " connections (1024 configured)";
     for (const std::string& says : {allows, std::string("ulimit -n"), std::string("LimitNOFILE=")})
         EXPECT_NE(note.find(says), std::string::npos) << note;
 }
