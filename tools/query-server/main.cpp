@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
         server.start();
         std::cout << "Serving the databases under " << options.root.string() << " on " << options.address << ":"
                   << server.port() << (options.secret.empty() ? "" : " (shared secret required)") << std::endl;
+        if (!server.limitNote().empty()) std::cerr << "hotel-query-server: " << server.limitNote() << "\n";
         if (options.secret.empty())
             std::cerr << "hotel-query-server: warning: no shared secret: every process of this machine may change "
                          "the databases\n";

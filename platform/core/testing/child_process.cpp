@@ -53,4 +53,13 @@ std::optional<std::string> underFileSizeLimit(std::uint64_t bytes, const std::fu
         attempt);
 }
 
+std::optional<std::string> underOpenFileLimit(std::uint64_t files, const std::function<std::string()>& attempt) {
+    return inChild(
+        [files] {
+            const rlimit limit{static_cast<rlim_t>(files), static_cast<rlim_t>(files)};
+            return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+        },
+        attempt);
+}
+
 }  // namespace core::testing

@@ -20,4 +20,8 @@ std::optional<std::string> whereModesHold(const std::function<std::string()>& at
 // full disk; gives what it returned, nullopt when the child failed.
 std::optional<std::string> underFileSizeLimit(std::uint64_t bytes, const std::function<std::string()>& attempt);
 
+// Runs `attempt` in a child that may have at most `files` open files (soft
+// and hard limit); gives what it returned, nullopt when the child failed.
+std::optional<std::string> underOpenFileLimit(std::uint64_t files, const std::function<std::string()>& attempt);
+
 }  // namespace core::testing
