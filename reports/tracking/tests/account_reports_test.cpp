@@ -151,25 +151,13 @@ TEST_F(AccountReports, TopAccountsOfSameNamedHotelsAsEachTickedAlone) {
     addHotel("T2", "Twin", Dialect::Sql, hotelOf("T2", {{"C1", 9}, {"C2", 1}, {"C3", 7}}));
     addHotel("T1", "Twin", Dialect::Sql, hotelOf("T1", {{"C1", 8}, {"C2", 6}, {"C3", 2}}));
     addHotel("AL", "Alpha", Dialect::Sql, hotelOf("AL", {{"C1", 5}, {"C2", 4}, {"C3", 3}}));
-    // The sheet's hotel blocks (rows up to the blank row after each), each row's
-    // hotel, sales id, account, rooms and revenue.
+    // The sheet's hotel blocks: each row's hotel, sales id, account, rooms and revenue.
     using Block = std::vector<std::string>;
     const auto blocksOf = [&](std::vector<std::string> codes, int perHotel) {
         select(std::move(codes));
         ds::MemTable rankTable;
         runTrackingRep3(unit, options, perHotel, rankTable, app);
-        std::vector<Block> blocks;
-        Block block;
-        for (int row = 7; row < 40; ++row) {
-            if (text(row, 1).empty()) {
-                if (!block.empty()) blocks.push_back(std::move(block));
-                block.clear();
-                continue;
-            }
-            block.push_back(text(row, 1) + "|" + text(row, 3) + "|" + text(row, 4) + "|" + text(row, 5) + "|" +
-                            text(row, 7));
-        }
-        return blocks;
+        return sheetBlocks(7, 40, {1, 3, 4, 5, 7});
     };
     for (int perHotel : {2, kAllAccounts}) {
         SCOPED_TRACE(perHotel);
