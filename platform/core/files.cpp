@@ -41,7 +41,7 @@ std::string folderReadError(const fs::path& folder) {
 }
 
 FolderUnreadable::FolderUnreadable(std::string folder, std::string reason)
-    : std::runtime_error("Cannot read the folder '" + folder + "': " + reason),
+    : std::runtime_error("Cannot read the folder '" + folder + "': " + reason + ". " + kAskForReadAccess + "."),
       folder_(std::move(folder)),
       reason_(std::move(reason)) {}
 

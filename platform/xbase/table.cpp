@@ -10,7 +10,7 @@ void Table::Impl::open() {
     if (!found) {
         const std::string shown = folder.empty() ? std::string(".") : folder;
         if (auto why = core::folderReadError(dir); !why.empty())
-            throw XbaseError(file + ": cannot read folder '" + shown + "': " + why);
+            throw XbaseError(file + ": cannot read folder '" + shown + "': " + why + ". " + core::kAskForReadAccess + ".");
         throw XbaseError(file + ": table not found in folder '" + shown + "'");
     }
     dbfPath = *found;

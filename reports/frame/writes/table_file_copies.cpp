@@ -29,7 +29,7 @@ std::vector<fs::path> tableFiles(const fs::path& dbf) {
     std::vector<fs::path> files;
     const std::string stem = dbf.stem().string();
     for (const char* ext : kExtensions) {
-        auto file = core::findNoCase(dbf.parent_path(), stem + ext);
+        auto file = core::findOptionalNoCase(dbf.parent_path(), stem + ext);
         files.push_back(file ? *file : dbf.parent_path() / (stem + ext));
     }
     return files;
