@@ -56,8 +56,8 @@ public:
     explicit Window(Application& app) : app_(app) {}
     void setZoom(int percent);
     int zoom() const;
-    // FreezePanes := True freezes the rows above and the columns left of the
-    // selected cell; False unfreezes.
+    // true freezes the rows above and the columns left of the selected cell;
+    // false unfreezes.
     void setFreezePanes(bool freeze);
     bool freezePanes() const;
 
