@@ -123,6 +123,20 @@ TEST_F(HandOverTest, AProgramItStartsKeepsNoDescriptorOfOurs) {
     ::kill(pid, SIGTERM);
 }
 
+// The program ignores the file-size signal (a write past the limit then fails
+// with a message); a spreadsheet program it starts keeps the signal's default.
+TEST_F(HandOverTest, AProgramItStartsGetsTheFileSizeSignalsDefault) {
+    using namespace std::chrono_literals;
+    const auto previous = ::signal(SIGXFSZ, SIG_IGN);
+    const fs::path ignored = dir / "ignored";
+    const fs::path opener =
+        script(dir, "signals.sh", "sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status > \"" + ignored.string() + "\"");
+    EXPECT_TRUE(DesktopHandOver(opener.string(), 5s, "").openAndWait(book));
+    ::signal(SIGXFSZ, previous);
+    const unsigned long long mask = std::stoull(core::readFile(ignored), nullptr, 16);
+    EXPECT_EQ(mask & (1ULL << (SIGXFSZ - 1)), 0u) << "the program started ignores SIGXFSZ";
+}
+
 // The look-up's own pipe is closed on exec, for programs started by others.
 TEST_F(HandOverTest, TheLookUpsPipeIsClosedInProgramsStartedMeanwhile) {
     using namespace std::chrono_literals;
