@@ -4,8 +4,8 @@
 #include <QApplication>
 #include <chrono>
 #include <filesystem>
-#include <string>
 #include <memory>
+#include <string>
 
 #include "app/local_files.h"
 #include "app/login/show_login.h"
