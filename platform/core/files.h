@@ -57,5 +57,8 @@ std::string readFile(const std::filesystem::path& path);  // throws std::runtime
 // removed in it), to disk, so they survive a power cut. Throws
 // std::runtime_error naming the path.
 void syncToDisk(const std::filesystem::path& path);
+// The same, answering the system's error number (0 once flushed) for callers
+// that word the failure themselves.
+int flushToDisk(const std::filesystem::path& path) noexcept;
 
 }  // namespace core

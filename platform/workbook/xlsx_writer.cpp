@@ -14,9 +14,11 @@
 #include <map>
 #include <unordered_map>
 
+#include "platform/core/files.h"
 #include "platform/workbook/package_check.h"
 #include "platform/workbook/palette.h"
 #include "platform/workbook/style_sweep.h"
+#include "platform/workbook/unfinished_save.h"
 #include "platform/workbook/workbook.h"
 
 namespace wb {
@@ -450,17 +452,10 @@ void writeAndMove(const Workbook& book, const std::filesystem::path& target, con
     if (mode == FileReplace::KeepExisting && std::filesystem::exists(target, ec))
         throw FileFailure{{"a file of that name exists already", false}};
 
-    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) failWith(errno);
-    ::close(fd);
-    struct TempFile {
-        std::string path;
-        bool keep = false;
-        ~TempFile() {
-            if (!keep) ::unlink(path.c_str());
-        }
-    } tempFile{temp};
+    removeUnfinishedSaves(folder);  // what killed saves into this folder left
+    UnfinishedSave passing(target);
+    if (passing.error()) failWith(passing.error());
+    const std::string& temp = passing.path();
 
     std::string scratch = folder.string();
     lxw_workbook_options options{};
@@ -477,8 +472,12 @@ void writeAndMove(const Workbook& book, const std::filesystem::path& target, con
     // The library leaves its scratch writes unchecked: a part that a full disk
     // cut short shows only in the finished file.
     if (packageDefect(temp)) throw FileFailure{core::WriteFailure::fullDisk()};
+    // The book on disk before it takes the target's name, and the name after:
+    // after a power cut the target holds the old book or the new one, whole.
+    if (::fsync(passing.fd()) != 0) failWith(errno);
     moveIntoPlace(temp, target, mode);
-    tempFile.keep = true;
+    passing.moved();
+    if (const int err = core::flushToDisk(folder)) failWith(err);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <iostream>
 #include <string>
 
+#include "platform/core/file_size_signal.h"
 #include "platform/core/files.h"
 #include "platform/core/text.h"
 #include "platform/sql/query_server.h"
@@ -65,6 +66,7 @@ std::string readSecretFile(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    core::failWritesPastFileSizeLimit();
     sql::QueryServerOptions options;
     std::string secretFile;
     for (int i = 1; i < argc; ++i) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <zip.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <functional>
 #include <sstream>
 
+#include "platform/core/file_size_signal.h"
 #include "platform/core/testing/child_process.h"
 #include "platform/workbook/application.h"
 #include "platform/workbook/package_check.h"
@@ -96,6 +98,23 @@ TEST_F(FullDisk, TheEarlierBookStaysWholeAndTheMessageSaysWhy) {
         book.saveAs(target);
         EXPECT_EQ(packageDefect(target), std::nullopt);
     }
+}
+
+// The program ignores the signal a write past a file-size limit raises (as
+// its main does), so the save fails and says why instead of the program
+// being killed without a word.
+TEST_F(FullDisk, UnderAFileSizeLimitTheProgramGetsTheSavesMessage) {
+    Workbook book;
+    fillRows(book, 2000);
+    EXPECT_EQ(underLimit(4096,
+                         [&] {
+                             ::signal(SIGXFSZ, SIG_DFL);  // as a program starts
+                             core::failWritesPastFileSizeLimit();
+                             book.saveAs(folder_ / "Book1.xlsx");
+                         }),
+              "Cannot save the workbook Book1.xlsx in the folder " + folder_.string() +
+                  ": the disk is full. Free some space there and try again.");
+    EXPECT_EQ(files(), std::vector<std::string>{});
 }
 
 // A book handed over goes to a private folder the user never chose: the
