@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 
+#include "app/error_box.h"
 #include "app/local_files.h"
 #include "platform/ui/prompts.h"
 #include "app/sale_codes.h"
@@ -38,7 +39,7 @@ bool CallCodesWindow::openTables(const std::string& dataFolder) {
         table->first();
         setRecordSet(std::move(table), false);
     } catch (const std::exception& e) {
-        ui::showError(this, QString("The call codes cannot be opened:\n%1").arg(e.what()));
+        showFailure(this, "The call codes cannot be opened", e);
         return false;
     }
     return true;

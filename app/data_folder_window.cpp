@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/data_folder.h"
+#include "app/error_box.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/heading.h"
 #include "session/settings.h"
@@ -53,7 +54,7 @@ DataFolderWindow::DataFolderWindow(std::string programFolder, QWidget* parent)
     try {
         if (auto stored = readStoredDataFolder(programFolder_)) edit_->setText(QString::fromStdString(*stored));
     } catch (const std::exception& e) {
-        ui::showError(this, QString("The stored data folder cannot be read:\n%1").arg(e.what()));
+        showFailure(this, "The stored data folder cannot be read", e);
     }
     resize(560, 150);
 }
@@ -70,7 +71,7 @@ bool DataFolderWindow::choose() {
     try {
         result = storeDataFolder(text, programFolder_);
     } catch (const std::exception& e) {
-        ui::showError(this, QString("The data folder was not stored:\n%1").arg(e.what()));
+        showFailure(this, "The data folder was not stored", e);
         return false;
     }
     if (result == DataFolderChoice::PathNotFound) {

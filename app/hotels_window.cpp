@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "app/error_box.h"
 #include "app/local_files.h"
 #include "platform/ui/prompts.h"
 #include "platform/core/text.h"
@@ -68,7 +69,7 @@ bool HotelsWindow::openTable(const std::string& dataFolder) {
         table->open();
         table->first();
     } catch (const std::exception& e) {
-        ui::showError(this, QString("The hotel list cannot be opened:\n%1").arg(e.what()));
+        showFailure(this, "The hotel list cannot be opened", e);
         return false;
     }
     setRecordSet(std::move(table), true);
@@ -92,7 +93,7 @@ void HotelsWindow::setOrder(const char* tag) {
     try {
         table->setIndexName(tag);
     } catch (const std::exception& e) {
-        ui::showError(this, QString("The hotel list cannot be put in that order:\n%1").arg(e.what()));
+        showFailure(this, "The hotel list cannot be put in that order", e);
     }
     (core::equalsNoCase(table->indexName(), kRegionOrder) ? byRegion_ : byName_)->setChecked(true);
     reloadGrid();

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/error_box.h"
 #include "app/hotels_index.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/heading.h"
@@ -44,8 +45,7 @@ bool IndexWindow::rebuild() {
         rebuildHotelsIndex(dataFolder_);
     } catch (const std::exception& e) {
         QApplication::restoreOverrideCursor();
-        ui::showError(this,
-                      QString("The hotel index was not rebuilt; the old index file is unchanged.\n%1").arg(e.what()));
+        showFailure(this, "The hotel index was not rebuilt; the old index file is unchanged", e);
         return false;
     }
     QApplication::restoreOverrideCursor();

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/error_box.h"
 #include "platform/core/text.h"
 #include "platform/ui/prompts.h"
 
@@ -193,7 +194,7 @@ void RecordForm::add() {
         fillNewRecord(*set_);
     } catch (const std::exception& e) {
         if (set_->state() != ds::Dataset::State::Browse) set_->cancel();
-        ui::showError(this, QString("A record cannot be added:\n%1").arg(e.what()));
+        showFailure(this, "A record cannot be added", e);
         return;
     }
     setEditing(true);
@@ -206,7 +207,7 @@ void RecordForm::edit() {
     try {
         set_->edit();
     } catch (const std::exception& e) {
-        ui::showError(this, QString("The record cannot be edited:\n%1").arg(e.what()));
+        showFailure(this, "The record cannot be edited", e);
         return;
     }
     setEditing(true);
@@ -220,7 +221,7 @@ bool RecordForm::ok() {
         storeDetails();
         set_->post();
     } catch (const std::exception& e) {
-        ui::showError(this, QString("The record was not stored:\n%1").arg(e.what()));
+        showFailure(this, "The record was not stored", e);
         return false;
     }
     setEditing(false);
@@ -241,7 +242,7 @@ void RecordForm::remove() {
     try {
         set_->remove();
     } catch (const std::exception& e) {
-        ui::showError(this, QString("The record was not deleted:\n%1").arg(e.what()));
+        showFailure(this, "The record was not deleted", e);
     }
     reloadGrid();
 }

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QPlainTextEdit>
 
+#include "app/error_box.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/date_format.h"
 
@@ -13,7 +14,7 @@ bool RecordGridModel::setData(const QModelIndex& index, const QVariant& value, i
     try {
         return ds::DatasetModel::setData(index, value, role);
     } catch (const std::exception& e) {
-        ui::showError(nullptr, QString("The change was not stored:\n%1").arg(e.what()));
+        showFailure(nullptr, "The change was not stored", e);
         return false;
     }
 }

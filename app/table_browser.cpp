@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/error_box.h"
 #include "app/local_files.h"
 #include "platform/ui/prompts.h"
 #include "app/record_grid.h"
@@ -113,7 +114,7 @@ bool TableBrowser::fillHotelList() {
             hotelRows().push_back(std::move(h));
         }
     } catch (const std::exception& e) {
-        ui::showError(this, QString("The hotel list cannot be read:\n%1").arg(e.what()));
+        showFailure(this, "The hotel list cannot be read", e);
         return false;
     }
     return true;
@@ -147,7 +148,7 @@ bool TableBrowser::openTable() {
         table->open();
         table->first();
     } catch (const std::exception& e) {
-        ui::showError(this, QString("The table cannot be opened:\n%1").arg(e.what()));
+        showFailure(this, "The table cannot be opened", e);
         return false;
     }
     table_ = std::move(table);
@@ -163,7 +164,7 @@ bool TableBrowser::deleteRecord() {
         if (!gotoRecNo(*table_, model_->recNoOfRow(current.row()))) return false;
         table_->remove();
     } catch (const std::exception& e) {
-        ui::showError(this, QString("The record was not deleted:\n%1").arg(e.what()));
+        showFailure(this, "The record was not deleted", e);
         return false;
     }
     model_->reset();
@@ -205,7 +206,7 @@ bool TableBrowser::mergeFiles() {
             outcome = "The merge stopped; some of its rows could not be taken back";
         }
         model_->reset();
-        ui::showError(this, QString("%1:\n%2").arg(outcome, e.what()));
+        showFailure(this, outcome, e);
         return false;
     }
     model_->reset();

@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "platform/sql/errors.h"
+
 namespace login {
 
 LoginController::LoginController(UsersSource& users, ServiceLogin service)
@@ -15,7 +17,7 @@ LoginController::Outcome LoginController::press(const TConnectionEntry& row, con
         users_.closeUsers();
         result = &users_.openUsers();
     } catch (const std::exception& e) {
-        return {Outcome::ProblemConnecting, false, e.what()};
+        return {Outcome::ProblemConnecting, false, e.what(), sql::statementOf(e)};
     }
 
     if (attempts_ > kCheckedAttempts) {
@@ -28,7 +30,7 @@ LoginController::Outcome LoginController::press(const TConnectionEntry& row, con
         scan = scanUsers(*result, userText, passText, service_);
     } catch (const std::exception& e) {
         MyGlobals::LoggedIn = false;
-        return {Outcome::UnusableUsers, false, e.what()};
+        return {Outcome::UnusableUsers, false, e.what(), sql::statementOf(e)};
     }
     applyToSession(scan);
     if (MyGlobals::LoggedIn) return {Outcome::LoggedIn};

@@ -31,6 +31,7 @@ public:
         Kind kind;
         bool lastTry = false;  // show "Last Try..."
         std::string detail;    // the error behind ProblemConnecting / UnusableUsers
+        std::string statement;  // a statement the database refused, for the message's details
     };
 
     Outcome press(const TConnectionEntry& row, const std::string& userText, const std::string& passText);

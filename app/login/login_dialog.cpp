@@ -250,11 +250,14 @@ void LoginDialog::logIn() {
         case LoginController::Outcome::LoggedIn: accept(); return;
         case LoginController::Outcome::Closing: reject(); return;
         case LoginController::Outcome::ProblemConnecting:
-            ui::showMessage(this, "Problem Connecting...\n\n" + QString::fromUtf8(out.detail.c_str()));
+            ui::showError(this, "Problem Connecting...\n\n" + QString::fromUtf8(out.detail.c_str()),
+                          QString::fromStdString(out.statement));
             return;
         case LoginController::Outcome::UnusableUsers:
-            ui::showMessage(this, "The USERS table of this database cannot be used to log in:\n" +
-                                  QString::fromUtf8(out.detail.c_str()));
+            ui::showError(this,
+                          "The USERS table of this database cannot be used to log in:\n" +
+                              QString::fromUtf8(out.detail.c_str()),
+                          QString::fromStdString(out.statement));
             return;
         case LoginController::Outcome::WrongCredentials:
             userEdit_->clear();

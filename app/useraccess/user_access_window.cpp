@@ -1,6 +1,7 @@
 #include "app/useraccess/user_access_window.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "app/error_box.h"
 #include "app/login/client_users_source.h"
 #include "app/login/grid_columns_model.h"
 #include "app/login/password_echo.h"
@@ -36,8 +38,6 @@ namespace {
 constexpr int kPasswordGridColumn = 4;
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 struct BusyCursor {
     BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -188,7 +188,7 @@ void UserAccessWindow::openUsers() {
         users_ = openUsersQuery_(usersStatement(MyGlobals::AdminMode));
     } catch (const std::exception& e) {
         users_.reset();
-        ui::showMessage(this, "The users cannot be read:\n" + errorText(e));
+        app::showFailure(this, "The users cannot be read", e);
     }
     for (Binding& b : bindings_) {
         b.field = users_ ? users_->fieldIndex(b.column) : -1;
@@ -289,18 +289,19 @@ void UserAccessWindow::switchBack() {
 }
 
 void UserAccessWindow::beginEditing(EditMode mode, const std::function<void(ds::Dataset&)>& start) {
-    QString problem;
+    std::optional<app::Failure> failure;
     {
         BusyCursor busy;
         try {
             start(*users_);
         } catch (const std::exception& e) {
             users_->cancel();
-            problem = errorText(e);
+            failure = app::describeFailure(
+                mode == EditMode::Adding ? "A user cannot be added" : "The user cannot be edited", e);
         }
     }
-    if (!problem.isEmpty()) {
-        ui::showMessage(this, problem);
+    if (failure) {
+        app::showFailure(this, *failure);
         return;
     }
     switchToEditing(mode);
@@ -326,22 +327,22 @@ void UserAccessWindow::copyUser() {
 
 void UserAccessWindow::okEdit() {
     if (mode_ == EditMode::None || !users_) return;
-    QString problem;
+    bool unfilled = false;
+    std::optional<app::Failure> failure;
     {
         BusyCursor busy;
         try {
             writeControls();
-            if (!prepareForPost(*users_))
-                problem = "Please Fill In Fields!";
-            else
-                users_->post();
+            unfilled = !prepareForPost(*users_);
+            if (!unfilled) users_->post();
         } catch (const std::exception& e) {
-            problem = "The user could not be saved:\n" + errorText(e);
+            failure = app::describeFailure("The user could not be saved", e);
         }
     }
-    if (!problem.isEmpty()) {
+    if (unfilled || failure) {
         showCurrent();
-        ui::showMessage(this, problem);
+        if (failure) app::showFailure(this, *failure);
+        else ui::showMessage(this, "Please Fill In Fields!");
         return;  // stays in editing with what was typed
     }
     switchBack();
@@ -361,7 +362,7 @@ void UserAccessWindow::deleteUser() {
     try {
         users_->remove();
     } catch (const std::exception& e) {
-        ui::showMessage(this, "The user could not be deleted:\n" + errorText(e));
+        app::showFailure(this, "The user could not be deleted", e);
     }
     reloadGrid();
 }
@@ -374,7 +375,7 @@ void UserAccessWindow::resetPassword() {
     try {
         password = useraccess::resetPassword(*users_);
     } catch (const std::exception& e) {
-        ui::showMessage(this, "The password could not be reset:\n" + errorText(e));
+        app::showFailure(this, "The password could not be reset", e);
         return;
     }
     reloadGrid();

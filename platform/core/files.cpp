@@ -101,16 +101,20 @@ void writeFileAtomically(const fs::path& target, std::string_view bytes, std::st
         }
         done += static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        int err = errno;
+    // The file on disk before it takes the target's name, and the name after:
+    // after a power cut the target holds the old contents or the new, whole.
+    int err = ::fsync(fd) != 0 ? errno : 0;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err != 0) {
         ::unlink(tmp.c_str());
         throw failed(err);
     }
     if (::rename(tmp.c_str(), target.c_str()) != 0) {
-        int err = errno;
+        err = errno;
         ::unlink(tmp.c_str());
         throw failed(err);
     }
+    if ((err = flushToDisk(dir)) != 0) throw failed(err);
 }
 
 std::string readFile(const fs::path& path) {

@@ -32,6 +32,8 @@ QueryResponse sendRequest(ClientConnectionPool* pool, QueryRequest request, cons
     } catch (const ds::DatasetError& e) {
         throw SqlError(withContext(e.what()), statement);
     }
+    if (response.status != QueryResponse::Status::Ok)
+        response.message = withoutStatementQuote(std::move(response.message), statement);
     switch (response.status) {
         case QueryResponse::Status::Ok: return response;
         case QueryResponse::Status::TimedOut: throw TimeoutError(withContext(response.message), statement);

@@ -544,13 +544,14 @@ int64_t Database::runText(std::string_view text, RecordSet* result) {
         try {
             runStatement(st, rs, have, changes, &st == &req.statements.back());
         } catch (const SqlError& e) {
-            std::string where = " in statement \"" + statementStart(text) + "\"";
+            // The statement goes with the error, apart from its message.
+            const std::string statement(text);
             if (timedOut_)
-                throw TimeoutError("Statement time-out after " + std::to_string(req.timeoutMs) + " ms" + where);
-            if (dynamic_cast<const AccessError*>(&e)) throw AccessError(e.what() + where);
+                throw TimeoutError("Statement time-out after " + std::to_string(req.timeoutMs) + " ms", statement);
+            if (dynamic_cast<const AccessError*>(&e)) throw AccessError(e.what(), statement);
             const int code = sqlite3_errcode(db_) & 0xff;
-            if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) throw SqlError(e.what() + where + damagedFiles());
-            throw SqlError(e.what() + where);
+            if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) throw SqlError(e.what() + damagedFiles(), statement);
+            throw SqlError(e.what(), statement);
         }
     }
     if (result) *result = have ? std::move(rs) : RecordSet{};

@@ -187,12 +187,6 @@ struct PostFiles {
     failedWriting(where, err);
 }
 
-void syncFolder(const fs::path& dir) {
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) closeAndFail(fd, " to disk", errno);
-    ::close(fd);
-}
-
 // The record goes under a passing name first and is renamed into place once
 // it is on disk: a record under its own name is always whole.
 void writeDurably(const fs::path& file, const std::string& bytes) {
@@ -215,7 +209,7 @@ void writeDurably(const fs::path& file, const std::string& bytes) {
     if (::fsync(fd) != 0) closeAndFail(fd, " to disk", errno);
     ::close(fd);
     if (::rename(passing.c_str(), file.c_str()) != 0) failedWriting("", errno);
-    syncFolder(file.parent_path());
+    if (const int err = core::flushToDisk(file.parent_path())) failedWriting(" to disk", err);
 }
 
 // The tables of the posts in groups that fit one connection, and each post's group.

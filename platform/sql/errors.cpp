@@ -21,4 +21,20 @@ std::string statementStart(std::string_view text, size_t max) {
     return out;
 }
 
+std::string statementOf(const std::exception& e) {
+    const auto* refused = dynamic_cast<const SqlError*>(&e);
+    return refused ? refused->statement() : std::string();
+}
+
+std::string statementQuote(std::string_view statement) {
+    return " in statement \"" + statementStart(statement) + "\"";
+}
+
+std::string withoutStatementQuote(std::string message, std::string_view statement) {
+    const std::string quote = statementQuote(statement);
+    if (message.size() >= quote.size() && message.compare(message.size() - quote.size(), quote.size(), quote) == 0)
+        message.resize(message.size() - quote.size());
+    return message;
+}
+
 }  // namespace sql

@@ -3,6 +3,7 @@
 // ds::DatasetError see them; the subclasses let a caller tell a time-out or a
 // lost connection from a statement the engine rejected.
 
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -43,5 +44,15 @@ public:
 
 // The first characters of a statement on one line, for messages.
 std::string statementStart(std::string_view text, size_t max = 60);
+
+// The statement an error concerns, for a details part: an SqlError's, else empty.
+std::string statementOf(const std::exception& e);
+
+// A server's answer carries one text: a refusal names its statement there as
+// ` in statement "<start>"` for clients that show the text as it comes.
+std::string statementQuote(std::string_view statement);
+// `message` without a trailing statementQuote(statement): the client keeps the
+// statement apart, as an SqlError's statement().
+std::string withoutStatementQuote(std::string message, std::string_view statement);
 
 }  // namespace sql

@@ -1,6 +1,7 @@
 #include "platform/sql/query_service.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/core/files.h"
 #include "platform/sql/database.h"
@@ -34,6 +35,11 @@ QueryResponse failure(QueryResponse::Status status, std::string message) {
     return r;
 }
 
+// An error's text as the answer carries it: its statement named at the end.
+std::string quoted(const SqlError& e) {
+    return e.statement().empty() ? std::string(e.what()) : e.what() + statementQuote(e.statement());
+}
+
 }  // namespace
 
 DatabaseResolver fixedFolder(fs::path folder) {
@@ -46,7 +52,14 @@ DatabaseResolver folderUnderRoot(fs::path root) {
         if (name == "." || name == ".." || name.find_first_of("/\\:") != std::string::npos ||
             name.find('\0') != std::string::npos)
             throw AccessError("Database name '" + name + "' is not allowed");
-        auto found = core::findNoCase(root, name);
+        std::optional<fs::path> found;
+        try {
+            found = core::findOptionalNoCase(root, name);
+        } catch (const core::FolderUnreadable& e) {
+            // The reason, not the root's path: the server keeps that from its clients.
+            throw SqlError("Database '" + name + "' cannot be looked up: the server cannot list its database folder (" +
+                           e.reason() + "). Ask the server's administrator to let the server read that folder.");
+        }
         std::error_code ec;
         if (!found || !fs::is_directory(*found, ec)) throw AccessError("Database '" + name + "' not found");
         fs::path realRoot = fs::canonical(root, ec);
@@ -114,8 +127,8 @@ QueryResponse QueryService::handle(const QueryRequest& request, const std::funct
             case QueryRequest::Kind::Open: {
                 // A change opened as a query is refused before it runs.
                 auto noResult = [&] {
-                    return failure(Status::Failed, "The statement returns no result set in statement \"" +
-                                                       statementStart(request.statement) + "\"");
+                    return failure(Status::Failed,
+                                   "The statement returns no result set" + statementQuote(request.statement));
                 };
                 auto text = parseRequestText(request.statement);
                 if (text.statements.empty() || !text.statements.back().givesRows) return noResult();
@@ -137,9 +150,11 @@ QueryResponse QueryService::handle(const QueryRequest& request, const std::funct
         }
         return r;
     } catch (const TimeoutError& e) {
-        return failure(Status::TimedOut, e.what());
+        return failure(Status::TimedOut, quoted(e));
     } catch (const AccessError& e) {
-        return failure(Status::Refused, e.what());
+        return failure(Status::Refused, quoted(e));
+    } catch (const SqlError& e) {
+        return failure(Status::Failed, quoted(e));
     } catch (const std::exception& e) {
         return failure(Status::Failed, e.what());
     } catch (...) {

@@ -21,7 +21,7 @@ bool wordStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c
 bool wordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
 
 [[noreturn]] void refuse(const std::string& why, std::string_view text) {
-    throw SqlError(why + " in statement \"" + statementStart(text) + "\"");
+    throw SqlError(why, std::string(text));
 }
 
 std::vector<Token> tokenize(std::string_view s) {

@@ -118,6 +118,11 @@ void renameOver(const std::filesystem::path& from, const std::filesystem::path& 
     std::filesystem::rename(from, to);
 }
 
+// The folder's names on disk: a rename done is one a power cut keeps.
+void flushFolderOf(const std::filesystem::path& file) {
+    core::syncToDisk(file.has_parent_path() ? file.parent_path() : std::filesystem::path("."));
+}
+
 // A scratch file of a pack, in place of any left by a pack that was cut off.
 void writeNewFile(const std::filesystem::path& path, std::string_view bytes, bool durable) {
     std::error_code ec;
@@ -196,6 +201,7 @@ bool Table::Impl::finishInterruptedPack() {
     dbf.close();
     try {
         renameOver(newDbf, dbfPath);
+        flushFolderOf(dbfPath);
     } catch (const std::exception& e) {
         fail(std::string("cannot finish a pack that was cut off: ") + e.what());
     }
@@ -252,6 +258,7 @@ void Table::pack() {
         // Under a passing name first: the table's new file under its own name is whole.
         writeNewFile(d.passingName(newDbf), out, true);
         std::filesystem::rename(d.passingName(newDbf), newDbf);
+        flushFolderOf(newDbf);  // the packed table's name before the old files are replaced
     } catch (const std::exception& e) {
         dropNewFiles();
         d.fail(std::string("cannot pack: ") + e.what() + "; the table is as it was");
@@ -261,6 +268,7 @@ void Table::pack() {
     try {
         if (!newMemo.empty()) renameOver(newMemo, d.memoPath);
         renameOver(newDbf, d.dbfPath);
+        flushFolderOf(d.dbfPath);
     } catch (const std::exception& e) {
         dropNewFiles();  // before the memo's rename nothing changed; after it the next open finishes
         d.reopenAfterReplace();

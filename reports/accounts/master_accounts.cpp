@@ -61,13 +61,15 @@ void copyHotel(const HotelStep& hotel, const std::string& folder, xbase::Table& 
     }
 }
 
-// Moves the built files over the old ones (in whatever letter case they are stored).
+// Moves the built files over the old ones (in whatever letter case they are
+// stored): each on disk before it takes the old one's name, and the names after,
+// so a power cut leaves the old table or the new one.
 void moveIntoPlace(const fs::path& built, const fs::path& folder) {
     const schema::Table& t = masterTable();
-    for (const std::string& name : {t.xbaseFileName(), t.cdxFileName()}) {
-        const fs::path target = core::resolveNoCase(folder, name);
-        fs::rename(core::resolveNoCase(built, name), target);
-    }
+    const std::string names[] = {t.xbaseFileName(), t.cdxFileName()};
+    for (const std::string& name : names) core::syncToDisk(core::resolveNoCase(built, name));
+    for (const std::string& name : names) fs::rename(core::resolveNoCase(built, name), core::resolveNoCase(folder, name));
+    core::syncToDisk(folder);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/core/clock.h"
+#include "reports/frame/connect/hotel_failure.h"
 #include "reports/frame/reports_forms.h"
 #include "reports/frame/writes/row_rewrite.h"
 #include "reports/frame/writes/skipped_rows.h"
@@ -148,8 +149,10 @@ int RebuildStats(UnitState& unit, HotelSession& session, const HotelStep& hotel,
     try {
         rewrite->send();
     } catch (const std::exception& e) {
-        throw std::runtime_error("Cannot write the account statistics of hotel " + hotel.code + " (" + hotel.name +
-                                 "): " + e.what() + ". Nothing of that hotel was changed.");
+        throwHotelFailure(describeHotelFailure("Cannot write the account statistics of " +
+                                                   hotelLabel(hotel.code, hotel.name),
+                                               hotel.folder, e, kReportStatementRefused,
+                                               "Nothing of that hotel was changed."));
     }
     reportSkippedRows(*rewrite, "ACCOUNT", hotel.code);
     show(progress, "Label68", "All Finished!");

@@ -7,6 +7,7 @@
 #include "reports/forecast/read_forecast_hotel.h"
 #include "reports/frame/connect/hotel_connection.h"
 #include "reports/frame/excel/excel_output.h"
+#include "reports/frame/reading/hotel_reads.h"
 #include "reports/frame/reports_forms.h"
 #include "reports/frame/screen.h"
 
@@ -30,7 +31,7 @@ struct ForecastQueries {
 
 void readSqlHotel(ForecastQueries& q, const UnitState& unit, const ForecastMonths& months, const HotelStep& hotel,
                   ForecastRow& row) {
-    try {
+    readingHotel(hotel, "the forecast figures", [&] {
         send(q.locInfo, kLocInfoStatement);
         readLocInfo(q.locInfo, row);
         const std::string condition = hotelCondition(unit.MultiProperty, hotel.code);
@@ -38,10 +39,7 @@ void readSqlHotel(ForecastQueries& q, const UnitState& unit, const ForecastMonth
         readBudget(q.budget, months, row);
         send(q.forecast, forecastStatement(unit.SqlPrefix, months, condition));
         readForecast(q.forecast, months, row);
-    } catch (const std::exception& e) {
-        throw std::runtime_error("Cannot read the forecast figures of hotel " + hotel.code + " (" + hotel.name +
-                                 "): " + e.what());
-    }
+    });
 }
 
 }  // namespace

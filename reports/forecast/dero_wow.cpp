@@ -11,6 +11,7 @@
 #include "reports/frame/connect/hotel_connection.h"
 #include "reports/frame/date_order.h"
 #include "reports/frame/excel/excel_output.h"
+#include "reports/frame/reading/hotel_reads.h"
 #include "reports/frame/reports_forms.h"
 #include "reports/frame/screen.h"
 
@@ -85,12 +86,7 @@ WowData gatherWow(UnitState& unit, const WowOptions& o, const WowProgress& progr
         if (!step.process || !step.sqlPath) continue;
         const bool firstOfDatabase = databasesRead.insert(session.databaseKey()).second;
         const WowHotel hotel{step.code, step.name, unit.MultiProperty, firstOfDatabase};
-        try {
-            readHotel(queries, unit.SqlPrefix, o, p, hotel, data);
-        } catch (const std::exception& e) {
-            throw std::runtime_error("Cannot read the sales activity of hotel " + step.code + " (" + step.name +
-                                     "): " + e.what());
-        }
+        readingHotel(step, "the sales activity", [&] { readHotel(queries, unit.SqlPrefix, o, p, hotel, data); });
         data.anyHotelRead = true;
     }
     return data;

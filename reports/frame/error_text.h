@@ -12,8 +12,8 @@ struct ErrorText {
     std::string details;  // the statement a database refused; empty for other errors
 };
 
-// An sql::SqlError's statement goes to the details, and the part of its text
-// that quotes the statement's start is left out; other errors are their what().
+// An sql::SqlError's statement goes to the details (its text leaves the
+// statement out); other errors are their what().
 ErrorText errorText(const std::exception& e);
 
 }  // namespace reports

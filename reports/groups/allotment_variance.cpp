@@ -8,6 +8,7 @@
 #include "platform/xbase/table.h"
 #include "reports/frame/connect/dialect.h"
 #include "reports/frame/connect/hotel_connection.h"
+#include "reports/frame/connect/hotel_failure.h"
 #include "reports/frame/excel/excel_output.h"
 #include "reports/frame/reports_forms.h"
 #include "reports/frame/screen.h"
@@ -116,8 +117,8 @@ std::vector<VarianceRow> gatherVariances(UnitState& unit, const VarianceOptions&
         try {
             readCalendar(folder, hotel.code, hotel.name, o, rows);
         } catch (const std::exception& e) {
-            throw std::runtime_error("Cannot read AUTH_TOT of hotel " + hotel.code + " (" + hotel.name +
-                                     "): " + e.what());
+            throwHotelFailure(describeHotelFailure("Cannot read AUTH_TOT of " + hotelLabel(hotel.code, hotel.name),
+                                                   folder, e));
         }
     }
     return rows;

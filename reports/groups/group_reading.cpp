@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/sql/errors.h"
 #include "reports/frame/connect/dialect.h"
 #include "reports/frame/screen.h"
 
@@ -33,8 +34,9 @@ bool readsOnly(const std::string& statement, const std::string& report) {
     try {
         RequireSingleSelect(statement);
         return true;
-    } catch (const std::invalid_argument& e) {
-        screen().message("The condition typed for the " + report + " was refused. " + e.what());
+    } catch (const sql::SqlError& e) {
+        screen().error(std::make_exception_ptr(
+            sql::SqlError("The condition typed for the " + report + " was refused. " + e.what(), e.statement())));
         return false;
     }
 }

@@ -11,6 +11,7 @@
 #include "platform/core/text.h"
 #include "platform/sql/client_query.h"
 #include "reports/frame/connect/dialect.h"
+#include "reports/frame/connect/hotel_failure.h"
 #include "reports/frame/report_form.h"
 #include "reports/frame/reports_forms.h"
 #include "reports/frame/routines.h"
@@ -208,10 +209,9 @@ SnapshotsWritten TakePaceSnapshots(const SnapshotRun& run) {
             total.paceRms2 += w.paceRms2;
             total.paceFb += w.paceFb;
         } catch (const std::exception& e) {
-            throw std::runtime_error("Check Pace stopped at hotel " + step.code + " (" + step.name +
-                                     "): " + e.what() +
-                                     ". Nothing of this hotel's snapshot was written; run Check Pace again to "
-                                     "complete it.");
+            throwHotelFailure(describeHotelFailure(
+                "Check Pace stopped at " + hotelLabel(step.code, step.name), step.folder, e, kReportStatementRefused,
+                "Nothing of this hotel's snapshot was written; run Check Pace again to complete it."));
         }
     }
     return total;

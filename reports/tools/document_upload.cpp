@@ -9,6 +9,7 @@
 #include "session/settings.h"
 #include "platform/core/clock.h"
 #include "platform/core/files.h"
+#include "reports/frame/connect/hotel_failure.h"
 #include "reports/frame/reports_forms.h"
 #include "reports/frame/screen.h"
 
@@ -80,8 +81,9 @@ int StoreDocument(const ToolRun& run, const Document& document) {
             q->post();
             q->resolve();
         } catch (const std::exception& e) {
-            throw std::runtime_error("The document was not stored in hotel " + step.code + " (" + e.what() + ")." +
-                                     (storedIn.empty() ? "" : " Hotels that hold it now:" + storedIn));
+            throwHotelFailure(describeHotelFailure(
+                "The document was not stored in " + hotelLabel(step.code, step.name), step.folder, e,
+                kReportStatementRefused, storedIn.empty() ? "" : "Hotels that hold it now:" + storedIn + "."));
         }
         ++stored;
         storedIn += " " + step.code;

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "session/my_globals.h"
+#include "reports/frame/connect/hotel_failure.h"
 #include "reports/frame/reports_forms.h"
 #include "reports/frame/screen.h"
 #include "reports/frame/writes/row_rewrite.h"
@@ -60,8 +61,8 @@ struct TableFill {
 
 class HotelFill {
 public:
-    HotelFill(const ToolRun& run, const GuidFillOptions& options, std::string code)
-        : run_(run), newGuid_(options.newGuid ? options.newGuid : MyGlobals::NewGuidString), code_(std::move(code)) {}
+    HotelFill(const ToolRun& run, const GuidFillOptions& options, const HotelStep& hotel)
+        : run_(run), newGuid_(options.newGuid ? options.newGuid : MyGlobals::NewGuidString), hotel_(hotel) {}
 
     // Reads a table and collects its fill. The first pass lets read errors
     // through; the second pass reports a table it cannot read and goes on.
@@ -93,7 +94,7 @@ public:
         }
         done_.insert(table);
         if (rewrite->skipped() > 0)
-            screen().message("Table " + table + " of hotel " + code_ + ": " + std::to_string(rewrite->skipped()) +
+            screen().message("Table " + table + " of hotel " + hotel_.code + ": " + std::to_string(rewrite->skipped()) +
                              " rows with an empty or shared AUTOID were left without a GUID.");
         if (rewrite->changed() > 0) fills_.push_back({table, std::move(q), std::move(rewrite)});
     }
@@ -107,15 +108,17 @@ public:
         try {
             sql::postTables(q.connectionPool(), q.requestDatabase(), std::move(posts));
         } catch (const std::exception& e) {
-            throw std::runtime_error("GUID fill of hotel " + code_ + " stopped: its tables could not be updated (" +
-                                     e.what() + "). The hotel's tables were left as they were.");
+            throwHotelFailure(describeHotelFailure("The GUIDs of " + hotelLabel(hotel_.code, hotel_.name) +
+                                                       " could not be filled",
+                                                   hotel_.folder, e, kReportStatementRefused,
+                                                   "The hotel's tables were left as they were."));
         }
     }
 
 private:
     const ToolRun& run_;
     std::function<std::string()> newGuid_;
-    std::string code_;
+    const HotelStep& hotel_;
     std::set<std::string> done_;
     std::vector<TableFill> fills_;
 };
@@ -127,7 +130,7 @@ void FillGuidKeys(const ToolRun& run, const GuidFillOptions& options) {
         HotelStep step = ConnectToHotel(run.unit, run.session, "CheckGUID", code);
         if (!step.process) continue;
         run.show("Label65", "Updating " + step.code);
-        HotelFill fill(run, options, step.code);
+        HotelFill fill(run, options, step);
         for (const auto& t : guidFirstPass()) {
             run.show("Label68", t.label);
             fill.collect(t.table, t.statement, false);

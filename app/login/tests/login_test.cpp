@@ -153,6 +153,26 @@ TEST_F(Login, FourWrongPressesThenTheFifthClosesWithoutChecking) {
     EXPECT_TRUE(MyGlobals::UserSid.empty());
 }
 
+// The users statement the database refused: the reason in the text, the
+// statement under the details.
+TEST_F(Login, ARefusedUsersStatementGoesToTheDetails) {
+    writeLocalCatalogue();  // the hotel folder has no USERS yet
+    std::vector<std::pair<QString, QString>> errors;
+    ui::PromptOverride detailed{{[](const QString&, const QString&) { return false; },
+                                 [this](const QString&, const QString& t) { messages.push_back(t); },
+                                 [&](const QString&, const QString& text, const QString& details) {
+                                     errors.emplace_back(text, details);
+                                 }}};
+    show();
+    press("jdoe", "secret");
+    ASSERT_EQ(errors.size(), 1u) << (messages.empty() ? "" : messages[0].toStdString());
+    const auto& [text, details] = errors[0];
+    EXPECT_TRUE(text.startsWith("Problem Connecting...")) << text.toStdString();
+    EXPECT_FALSE(text.contains("in statement")) << text.toStdString();
+    EXPECT_TRUE(details.contains("USERS", Qt::CaseInsensitive)) << details.toStdString();
+    EXPECT_FALSE(text.contains(details)) << text.toStdString();
+}
+
 TEST_F(Login, FailedConnectionIsNotCounted) {
     writeLocalCatalogue();  // the hotel folder has no USERS yet
     show();

@@ -301,3 +301,25 @@ TEST_F(UserAccess, ShowsTheUsersOfTheCurrentConnectionOverTcp) {
 }
 
 }  // namespace
+
+TEST_F(UserAccess, ARefusedStatementGoesToTheDetailsNotTheText) {
+    logintest::writeUsers(dir.path(), threeUsers());
+    const std::string refused = "select NOSUCH, USERLOGON from USERS";
+    std::vector<std::pair<QString, QString>> errors;
+    ui::PromptOverride detailed{{[](const QString&, const QString&) { return false; },
+                                 [&](const QString&, const QString& t) { messages.push_back(t); },
+                                 [&](const QString&, const QString& text, const QString& details) {
+                                     errors.emplace_back(text, details);
+                                 }}};
+    window = std::make_unique<useraccess::UserAccessWindow>(
+        [&](const std::string&) { return login::openUsersForEditing(refused); });
+    window->show();
+    ASSERT_EQ(errors.size(), 1u);
+    const auto& [text, details] = errors[0];
+    EXPECT_TRUE(text.startsWith("The users cannot be read:\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("NOSUCH")) << text.toStdString();  // the reason names the column
+    EXPECT_FALSE(text.contains("in statement")) << text.toStdString();
+    EXPECT_FALSE(text.contains("USERLOGON from")) << text.toStdString();
+    EXPECT_EQ(details.toStdString(), refused);
+    EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
+}

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/core/files.h"
+#include "platform/core/testing/child_process.h"
 
 namespace fs = std::filesystem;
 
@@ -68,6 +69,28 @@ TEST(Files, AtomicWriteReplacesWholeFile) {
         EXPECT_EQ(fs::status(dir / "a.txt").permissions(), mode);
     }
     fs::remove_all(dir);
+}
+
+// The folder's new name is flushed after the rename too: a folder that cannot
+// be flushed (here one that may be written but not read) makes the save fail
+// with its reason rather than be reported done.
+TEST(Files, AtomicWriteFlushesTheFolderAfterItsRename) {
+    fs::path dir = fs::temp_directory_path() / ("core_atomic_flush_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::permissions(dir, fs::perms(0333));
+    const auto said = core::testing::whereModesHold([&]() -> std::string {
+        try {
+            core::writeFileAtomically(dir / "a.txt", "new", "the export");
+            return "saved";
+        } catch (const std::runtime_error& e) {
+            return e.what();
+        }
+    });
+    fs::permissions(dir, fs::perms::owner_all);
+    fs::remove_all(dir);
+    if (!said) GTEST_SKIP() << "no user here whom a folder's mode stops";
+    EXPECT_NE(said->find("Cannot save the export a.txt"), std::string::npos) << *said;
+    EXPECT_NE(said->find("permission denied"), std::string::npos) << *said;
 }
 
 TEST(Files, SyncToDiskTakesFilesAndFoldersAndNamesWhatFailed) {

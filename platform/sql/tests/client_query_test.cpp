@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/testing/child_process.h"
 #include "platform/sql/database.h"
 #include "platform/sql/errors.h"
+#include "platform/sql/query_service.h"
 #include "platform/sql/tests/hotel_fixture.h"
 #include "platform/sql/tests/service_fixture.h"
+#include "platform/sql/tests/temp_folder.h"
 
 namespace sql {
 namespace {
@@ -244,12 +247,51 @@ TEST_P(ClientQueryTest, FailuresNameServerAndDatabaseAndCarryTheStatement) {
             EXPECT_NE(msg.find("server " + pool.serverName()), std::string::npos) << msg;
             EXPECT_NE(msg.find(std::string("database '") + c.database + "'"), std::string::npos) << msg;
             EXPECT_EQ(e.statement(), c.statement);
-            if (c.access) {
-                EXPECT_EQ(msg.find(c.statement), std::string::npos) << msg;
-            }
+            EXPECT_EQ(msg.find(c.statement), std::string::npos) << msg;
         }
         EXPECT_FALSE(q->active());
     }
+}
+
+// The answer carries one text: it still names the refused statement for a
+// client that shows the text as it comes; ours takes it apart (above).
+TEST(QueryServiceAnswer, ARefusalStillNamesItsStatementForOlderClients) {
+    testing::TempFolder root;
+    testing::writeHotelDatabase(root / "HOTEL1");
+    const QueryService service(folderUnderRoot(root.path()));
+    QueryRequest r;
+    r.database = "HOTEL1";
+    for (const char* statement : {"select nosuch from SaleCall", "delete from SaleCall where 1 = 0"}) {
+        r.statement = statement;
+        const QueryResponse answer = service.handle(r);
+        EXPECT_EQ(answer.status, QueryResponse::Status::Failed) << statement;
+        const std::string quote = statementQuote(statement);
+        ASSERT_GE(answer.message.size(), quote.size()) << answer.message;
+        EXPECT_EQ(answer.message.substr(answer.message.size() - quote.size()), quote);
+        EXPECT_EQ(withoutStatementQuote(answer.message, statement) + quote, answer.message);
+    }
+}
+
+// A served folder the server cannot list is no missing database: the client
+// hears the reason and what to do, never the server's own path.
+TEST(QueryServiceAnswer, AnUnlistableRootIsNamedAsSuchWithoutItsPath) {
+    testing::TempFolder root;
+    testing::writeHotelDatabase(root / "HOTEL1");
+    std::filesystem::permissions(root.path(), std::filesystem::perms::owner_write | std::filesystem::perms::owner_exec);
+    const auto said = core::testing::whereModesHold([&] {
+        const QueryService service(folderUnderRoot(root.path()));
+        QueryRequest r;
+        r.database = "hotel1";  // another case: only a listing finds it
+        r.statement = "select * from SaleCall";
+        const QueryResponse answer = service.handle(r);
+        return std::to_string(static_cast<int>(answer.status)) + "|" + answer.message;
+    });
+    std::filesystem::permissions(root.path(), std::filesystem::perms::owner_all);
+    if (!said) GTEST_SKIP() << "no user here whom a folder's mode stops";
+    EXPECT_EQ(*said, std::to_string(static_cast<int>(QueryResponse::Status::Failed)) +
+                         "|Database 'hotel1' cannot be looked up: the server cannot list its database folder "
+                         "(Permission denied). Ask the server's administrator to let the server read that folder.");
+    EXPECT_EQ(said->find(root.path().string()), std::string::npos) << *said;
 }
 
 TEST_P(ClientQueryTest, TimeOutPrefixIsEnforced) {

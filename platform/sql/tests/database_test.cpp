@@ -102,8 +102,10 @@ TEST(Database, CreateIndexDropAndErrors) {
         db.query("select * from NoSuchTable where x = 1");
         FAIL();
     } catch (const SqlError& e) {
+        // The statement goes with the error, apart from its message.
         EXPECT_NE(std::string(e.what()).find("NoSuchTable"), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("select * from NoSuchTable"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()).find("select * from NoSuchTable"), std::string::npos) << e.what();
+        EXPECT_EQ(e.statement(), "select * from NoSuchTable where x = 1");
     }
     // A double-quoted name that matches no column is an error, never a string.
     EXPECT_THROW(db.query("select * from LOGPATHCR where ALIASNAME = \"Alpha\""), SqlError);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/sql/errors.h"
 #include "reports/accounts/account_list.h"
 #include "reports/accounts/contacts.h"
 #include "reports/accounts/tests/accounts_fixture.h"
@@ -67,7 +68,7 @@ TEST_F(AccountList, ATailThatIsNotOneSelectIsRefusedBeforeAnyHotel) {
     for (const char* tail : {"; Delete From Account", "Where 1=1; Update Account Set Acct_Name = 'x'"}) {
         AccountListOptions o;
         o.tail = tail;
-        EXPECT_THROW(runAccountList2(unit, o, app), std::invalid_argument) << tail;
+        EXPECT_THROW(runAccountList2(unit, o, app), sql::SqlError) << tail;
     }
     EXPECT_TRUE(screen.workbooks.empty());
 }
@@ -147,7 +148,7 @@ TEST_F(Contacts, WithEmailOnlyAndATail) {
     for (const HotelLine& l : gatherContactList(unit, o)) last.push_back(l.cells[2].second);
     EXPECT_EQ(last, (std::vector<std::string>{"Kim"}));
     o.tail = "Where 1=1; Delete From Contacts";
-    EXPECT_THROW(gatherContactList(unit, o), std::invalid_argument);
+    EXPECT_THROW(gatherContactList(unit, o), sql::SqlError);
 }
 
 TEST_F(Contacts, NoHotelTickedWritesTheFrameOnly) {

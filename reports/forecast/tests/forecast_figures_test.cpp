@@ -5,6 +5,7 @@
 #include "reports/forecast/dero_summary.h"
 #include "reports/forecast/read_forecast_hotel.h"
 #include "reports/forecast/tests/forecast_fixture.h"
+#include "reports/frame/connect/hotel_failure.h"
 
 namespace reports::forecast::testing {
 namespace {
@@ -177,14 +178,25 @@ TEST_F(ForecastFiguresTest, XbaseHotelGetsAZeroRowOnlyWithoutSalesTable) {
     EXPECT_NE(screen.messages()[0].find("NOPE"), std::string::npos);
 }
 
-TEST_F(ForecastFiguresTest, MissingTableNamesTheHotel) {
+// A statement the hotel's database refuses (a missing table): the text names
+// the hotel, the reason and what to do; the statement is under the details.
+TEST_F(ForecastFiguresTest, MissingTableNamesTheHotelAndPutsTheStatementUnderTheDetails) {
     addHotel("H1", "One", schema::Dialect::Sql, {{"LOCINFO", {}}, {"SGBUD", {}}});
     try {
         gather({"H1"});
         FAIL() << "no error";
-    } catch (const std::exception& e) {
-        EXPECT_NE(std::string(e.what()).find("hotel H1 (One)"), std::string::npos) << e.what();
+    } catch (...) {
+        screen.error(std::current_exception());
     }
+    ASSERT_EQ(screen.errors().size(), 1u);
+    const std::string text = screen.errors()[0];
+    const std::string details = screen.errorDetails()[0];
+    EXPECT_TRUE(screen.faults().empty()) << text;
+    EXPECT_EQ(text.rfind("Cannot read the forecast figures of hotel H1 (One): ", 0), 0u) << text;
+    EXPECT_NE(text.find(kReportStatementRefused), std::string::npos) << text;
+    EXPECT_EQ(text.find("in statement"), std::string::npos) << text;
+    EXPECT_EQ(text.find("From RmForecast"), std::string::npos) << text;
+    EXPECT_NE(details.find("From RmForecast"), std::string::npos) << details;
 }
 
 }  // namespace

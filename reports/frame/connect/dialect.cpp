@@ -2,6 +2,7 @@
 
 #include "session/my_globals.h"
 #include "platform/core/text.h"
+#include "platform/sql/errors.h"
 
 #include <cctype>
 
@@ -112,7 +113,8 @@ void RequireSingleSelect(std::string_view statement) {
         }
     }
     auto refuse = [&](const std::string& why) {
-        throw std::invalid_argument(why + ": " + start.substr(0, 60));
+        throw sql::SqlError(why + ". Change the condition typed for the report and run it again.",
+                            std::string(statement));
     };
     std::string upper = core::toUpper(bare);
     if (upper.rfind("SELECT", 0) != 0 || (upper.size() > 6 && (std::isalnum(static_cast<unsigned char>(upper[6])) || upper[6] == '_')))

@@ -55,7 +55,8 @@ std::string SqlLocCodeOrNoneCondition(std::string_view code);
 std::string XbaseLocCodeFilter(std::string_view filter, std::string_view code);
 
 // A statement that carries text typed by the user (a memo tail) may only read:
-// exactly one SELECT. Throws std::invalid_argument with a clear message otherwise.
+// exactly one SELECT. Throws sql::SqlError otherwise: what is wrong and what to
+// do in its text, the statement for the details.
 void RequireSingleSelect(std::string_view statement);
 
 }  // namespace reports

@@ -47,7 +47,7 @@ std::string hotelLabel(const std::string& code, const std::string& name) {
 }
 
 HotelFailure describeHotelFailure(std::string_view failed, const std::string& folder, const std::exception& cause,
-                                  std::string_view refusedAdvice) {
+                                  std::string_view refusedAdvice, std::string_view outcome) {
     const ErrorText shown = errorText(cause);
     std::string reason = sentence(shown.text);
     std::string advice;
@@ -61,6 +61,7 @@ HotelFailure describeHotelFailure(std::string_view failed, const std::string& fo
     } else {
         advice = "Untick the hotel to run the report without it.";
     }
+    if (!outcome.empty()) reason += " " + std::string(outcome);
     return {std::string(failed) + ": " + reason + " " + advice, shown.details};
 }
 

@@ -28,9 +28,11 @@ struct HotelFailure {
 // `failed` says what failed and names the hotel ("Cannot read the accounts of
 // hotel BOS01 (Boston)"); `folder` is the hotel's folder on this machine
 // (empty for a hotel read over a server). A folder or file the user may not
-// read asks for read access to the folder.
+// read asks for read access to the folder. `outcome`, when given, is said
+// after the reason ("Nothing of that hotel was changed.").
 HotelFailure describeHotelFailure(std::string_view failed, const std::string& folder, const std::exception& cause,
-                                  std::string_view refusedAdvice = kReportStatementRefused);
+                                  std::string_view refusedAdvice = kReportStatementRefused,
+                                  std::string_view outcome = {});
 
 // The error for a failure: an sql::SqlError carrying the statement when there
 // is one (the screen shows it under the details), else a std::runtime_error.

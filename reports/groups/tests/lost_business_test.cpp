@@ -175,8 +175,9 @@ TEST_F(LostBusinessTest, NoHotelGivesOneTotalRowAndARefusedMemoSendsNothing) {
     o.memo = " AND (1 = 1); delete from lostbus";
     runLostBusiness(unit, o, app);
     EXPECT_EQ(screen.workbooks.size(), 1u);
-    ASSERT_EQ(screen.messages().size(), 1u);
-    EXPECT_NE(screen.messages()[0].find("refused"), std::string::npos);
+    ASSERT_EQ(screen.errors().size(), 1u);
+    EXPECT_NE(screen.errors()[0].find("refused"), std::string::npos);
+    EXPECT_NE(screen.errorDetails()[0].find("delete from lostbus"), std::string::npos);
 }
 
 }  // namespace

@@ -98,10 +98,14 @@ TEST_F(NewGroupsTest, RefusedMemoAndMissingArrivalDatesSendNothing) {
     runNewGroups(unit, o, app);
 
     EXPECT_TRUE(screen.workbooks.empty());
+    // The refused condition: what and what to do in the text, the statement under the details.
+    ASSERT_EQ(screen.errors().size(), 1u);
+    EXPECT_NE(screen.errors()[0].find("refused"), std::string::npos);
+    EXPECT_EQ(screen.errors()[0].find("delete from groups"), std::string::npos);
+    EXPECT_NE(screen.errorDetails()[0].find("; delete from groups"), std::string::npos);
     const auto messages = screen.messages();
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_NE(messages[0].find("refused"), std::string::npos);
-    EXPECT_EQ(messages[1], "Please Choose Dates for Report!");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Please Choose Dates for Report!");
     EXPECT_EQ(sql::Database(sqlFolder("H1")).query("select * from groups").rows.size(), 1u);
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/sql/errors.h"
 #include "reports/frame/connect/dialect.h"
 #include "reports/groups/new_groups_statements.h"
 
@@ -126,7 +127,7 @@ TEST(NewGroupsStatements, MemoMayOnlyNarrowTheRead) {
     EXPECT_NO_THROW(check());
     for (const char* memo : {"; delete from groups", " AND (1 = 1); drop table groups", " -- rest"}) {
         o.memo = memo;
-        EXPECT_THROW(check(), std::invalid_argument) << memo;
+        EXPECT_THROW(check(), sql::SqlError) << memo;
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include "platform/core/text.h"
+#include "platform/sql/errors.h"
 #include "reports/frame/connect/dialect.h"
 
 using namespace reports;
@@ -67,5 +69,14 @@ TEST(Dialect, TypedTailsMayOnlyRead) {
         "select 1 AS [x]]; DELETE FROM ACCOUNT",
         "select 1 AS \"x'\"; DELETE FROM ACCOUNT; SELECT 1 WHERE 'a' = '",
     };
-    for (const char* s : refused) EXPECT_THROW(RequireSingleSelect(s), std::invalid_argument) << s;
+    for (const char* s : refused) {
+        try {
+            RequireSingleSelect(s);
+            ADD_FAILURE() << "allowed: " << s;
+        } catch (const sql::SqlError& e) {
+            // The statement goes to the details, not the text.
+            EXPECT_EQ(e.statement(), s);
+            EXPECT_EQ(std::string(e.what()).find(core::trimmed(s).substr(0, 20)), std::string::npos) << e.what();
+        }
+    }
 }

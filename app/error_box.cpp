@@ -1,0 +1,18 @@
+#include "app/error_box.h"
+
+#include "platform/sql/errors.h"
+#include "platform/ui/prompts.h"
+
+namespace app {
+
+Failure describeFailure(const QString& what, const std::exception& e) {
+    return {what + ":\n" + QString::fromUtf8(e.what()), QString::fromStdString(sql::statementOf(e))};
+}
+
+void showFailure(QWidget* parent, const Failure& failure) { ui::showError(parent, failure.text, failure.details); }
+
+void showFailure(QWidget* parent, const QString& what, const std::exception& e) {
+    showFailure(parent, describeFailure(what, e));
+}
+
+}  // namespace app

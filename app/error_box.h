@@ -1,0 +1,22 @@
+#pragma once
+// The windows' error box for a failure: what failed, the error's text below
+// it, and a statement a database refused under "Show Details".
+
+#include <QString>
+
+#include <exception>
+
+class QWidget;
+
+namespace app {
+
+struct Failure {
+    QString text;     // "<what>:\n<the error's text>"
+    QString details;  // the refused statement; empty for other errors
+};
+
+Failure describeFailure(const QString& what, const std::exception& e);
+void showFailure(QWidget* parent, const Failure& failure);
+void showFailure(QWidget* parent, const QString& what, const std::exception& e);
+
+}  // namespace app
