@@ -476,7 +476,7 @@ void writeAndMove(const Workbook& book, const std::filesystem::path& target, con
     if (const lxw_error e = out.close(); e != LXW_NO_ERROR) throw FileFailure{closeFailure(e, errno, folder)};
     // The library leaves its scratch writes unchecked: a part that a full disk
     // cut short shows only in the finished file.
-    if (packageDefect(temp)) throw FileFailure{core::WriteFailure::fullDisk()};
+    if (const auto defect = packageDefect(temp)) throw FileFailure{readBackFailure(*defect)};
     moveIntoPlace(temp, target, mode);
     tempFile.keep = true;
 }

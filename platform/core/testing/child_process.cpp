@@ -53,4 +53,19 @@ std::optional<std::string> underFileSizeLimit(std::uint64_t bytes, const std::fu
         attempt);
 }
 
+std::optional<std::string> withNoFileToSpare(const std::function<std::string()>& attempt) {
+    return inChild(
+        [] {
+            // A new descriptor takes the lowest free number: a limit at it leaves none.
+            const int lowestFree = ::dup(0);
+            if (lowestFree < 0) return false;
+            ::close(lowestFree);
+            rlimit limit{};
+            if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+            limit.rlim_cur = static_cast<rlim_t>(lowestFree);
+            return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+        },
+        attempt);
+}
+
 }  // namespace core::testing

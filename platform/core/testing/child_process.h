@@ -20,4 +20,8 @@ std::optional<std::string> whereModesHold(const std::function<std::string()>& at
 // full disk; gives what it returned, nullopt when the child failed.
 std::optional<std::string> underFileSizeLimit(std::uint64_t bytes, const std::function<std::string()>& attempt);
 
+// Runs `attempt` in a child that can open no more files (an open fails with
+// "too many open files"); gives what it returned, nullopt when the child failed.
+std::optional<std::string> withNoFileToSpare(const std::function<std::string()>& attempt);
+
 }  // namespace core::testing

@@ -139,6 +139,31 @@ TEST(PackageCheck, FindsAPartCutShortOrDamaged) {
     fs::remove(file);
 }
 
+// Only a part cut short reads as a full disk: a read-back that cannot read the
+// file, or finds it damaged, says so.
+TEST(PackageCheck, AReadBackThatFailsForAnotherReasonSaysWhy) {
+    const fs::path file = fs::temp_directory_path() / ("package-reason-" + std::to_string(::getpid()) + ".xlsx");
+    Workbook book;
+    fillRows(book, 500);
+    book.saveAs(file);
+    const std::string whole = bytesOf(file);
+    const auto reasonFor = [&](const std::string& bytes) -> std::string {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        const auto defect = packageDefect(file);
+        if (!defect) return "whole";
+        const core::WriteFailure why = readBackFailure(*defect);
+        return why.reason + (why.diskFull ? " (full)" : "");
+    };
+    EXPECT_EQ(core::testing::withNoFileToSpare([&] { return reasonFor(whole); }),
+              "the written file cannot be read back to check it (too many open files)");
+    std::string flipped = whole;
+    const size_t sheet = whole.find("xl/worksheets/sheet1.xml");
+    ASSERT_NE(sheet, std::string::npos);
+    flipped[sheet + 40] = char(flipped[sheet + 40] ^ 0x55);
+    EXPECT_EQ(reasonFor(flipped), "the written file is damaged (the part xl/worksheets/sheet1.xml cannot be unpacked)");
+    fs::remove(file);
+}
+
 // A part cut short before it was packed has a valid checksum: only its missing
 // end tag shows it.
 TEST(PackageCheck, AnXmlPartMustCloseItsRoot) {
@@ -165,7 +190,7 @@ TEST(PackageCheck, AnXmlPartMustCloseItsRoot) {
         ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
         const auto defect = packageDefect(file);
         if (c.whole) EXPECT_EQ(defect, std::nullopt);
-        else EXPECT_EQ(defect, "the part xl/worksheets/sheet1.xml is cut short");
+        else EXPECT_EQ(defect ? defect->what : "", "the part xl/worksheets/sheet1.xml is cut short");
     }
     fs::remove(file);
 }
