@@ -14,7 +14,7 @@
 #include <map>
 #include <unordered_map>
 
-#include "platform/workbook/package_check.h"
+#include "platform/workbook/early_package_check.h"
 #include "platform/workbook/palette.h"
 #include "platform/workbook/style_sweep.h"
 #include "platform/workbook/workbook.h"
@@ -472,11 +472,13 @@ void writeAndMove(const Workbook& book, const std::filesystem::path& target, con
         const Worksheet& sheet = book.sheetAt(i);
         SheetWriter(out.book, formats, sheet, &sheet == &book.activeSheet()).write();
     }
+    // The library leaves its scratch writes unchecked: a part that a full disk
+    // cut short shows only in the finished file, read back while the library
+    // frees its cells.
+    EarlyPackageCheck check(temp);
     errno = 0;
     if (const lxw_error e = out.close(); e != LXW_NO_ERROR) throw FileFailure{closeFailure(e, errno, folder)};
-    // The library leaves its scratch writes unchecked: a part that a full disk
-    // cut short shows only in the finished file.
-    if (const auto defect = packageDefect(temp)) throw FileFailure{readBackFailure(*defect)};
+    if (const auto defect = check.result()) throw FileFailure{readBackFailure(*defect)};
     moveIntoPlace(temp, target, mode);
     tempFile.keep = true;
 }

@@ -12,6 +12,7 @@
 
 #include "platform/core/testing/child_process.h"
 #include "platform/workbook/application.h"
+#include "platform/workbook/early_package_check.h"
 #include "platform/workbook/package_check.h"
 
 namespace wb {
@@ -161,6 +162,34 @@ TEST(PackageCheck, AReadBackThatFailsForAnotherReasonSaysWhy) {
     ASSERT_NE(sheet, std::string::npos);
     flipped[sheet + 40] = char(flipped[sheet + 40] ^ 0x55);
     EXPECT_EQ(reasonFor(flipped), "the written file is damaged (the part xl/worksheets/sheet1.xml cannot be unpacked)");
+    fs::remove(file);
+}
+
+// The check made when the writer first closed the file no longer counts once
+// the file changed again: the answer is of the file as it stands.
+TEST(PackageCheck, AnEarlyAnswerCountsOnlyForTheFileAsItStands) {
+    const fs::path file = fs::temp_directory_path() / ("package-early-" + std::to_string(::getpid()) + ".xlsx");
+    Workbook book;
+    fillRows(book, 500);
+    book.saveAs(file);
+    const std::string whole = bytesOf(file);
+    std::string damaged = whole;
+    damaged.resize(damaged.size() - 10);
+    struct Case {
+        const char* name;
+        const std::string& first;
+        const std::string& last;
+        bool whole;
+    };
+    const Case cases[] = {{"damaged after a whole close", whole, damaged, false},
+                          {"mended after a damaged close", damaged, whole, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EarlyPackageCheck check(file);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.first;
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.last;
+        EXPECT_EQ(!check.result().has_value(), c.whole);
+    }
     fs::remove(file);
 }
 
