@@ -117,12 +117,22 @@ TEST_F(FullDisk, AHandedOverBookSaysWhereThePrivateFolderLies) {
         << message;
 }
 
-TEST(PackageCheck, FindsAPartCutShortOrDamaged) {
-    const fs::path file = fs::temp_directory_path() / ("package-check-" + std::to_string(::getpid()) + ".xlsx");
+// A book of 500 rows saved under a name of its own: its file and its bytes.
+struct SavedBook {
+    fs::path file;
+    std::string whole;
+};
+
+SavedBook savedBook(const std::string& name) {
+    const fs::path file = fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()) + ".xlsx");
     Workbook book;
     fillRows(book, 500);
     book.saveAs(file);
-    const std::string whole = bytesOf(file);
+    return {file, bytesOf(file)};
+}
+
+TEST(PackageCheck, FindsAPartCutShortOrDamaged) {
+    const auto [file, whole] = savedBook("package-check");
     EXPECT_EQ(packageDefect(file), std::nullopt);
 
     auto defectAfter = [&](const std::function<void(std::string&)>& change) {
@@ -143,11 +153,7 @@ TEST(PackageCheck, FindsAPartCutShortOrDamaged) {
 // Only a part cut short reads as a full disk: a read-back that cannot read the
 // file, or finds it damaged, says so.
 TEST(PackageCheck, AReadBackThatFailsForAnotherReasonSaysWhy) {
-    const fs::path file = fs::temp_directory_path() / ("package-reason-" + std::to_string(::getpid()) + ".xlsx");
-    Workbook book;
-    fillRows(book, 500);
-    book.saveAs(file);
-    const std::string whole = bytesOf(file);
+    const auto [file, whole] = savedBook("package-reason");
     const auto reasonFor = [&](const std::string& bytes) -> std::string {
         std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
         const auto defect = packageDefect(file);
@@ -168,11 +174,7 @@ TEST(PackageCheck, AReadBackThatFailsForAnotherReasonSaysWhy) {
 // The check made when the writer first closed the file no longer counts once
 // the file changed again: the answer is of the file as it stands.
 TEST(PackageCheck, AnEarlyAnswerCountsOnlyForTheFileAsItStands) {
-    const fs::path file = fs::temp_directory_path() / ("package-early-" + std::to_string(::getpid()) + ".xlsx");
-    Workbook book;
-    fillRows(book, 500);
-    book.saveAs(file);
-    const std::string whole = bytesOf(file);
+    const auto [file, whole] = savedBook("package-early");
     std::string damaged = whole;
     damaged.resize(damaged.size() - 10);
     struct Case {
