@@ -9,7 +9,7 @@
 namespace app {
 
 std::optional<std::string> readStoredDataFolder(const std::string& programFolder) {
-    if (!core::existsNoCase(programFolder, kCrPathTable)) return std::nullopt;
+    if (!core::findOptionalNoCase(programFolder, kCrPathTable)) return std::nullopt;
     xbase::Table t(programFolder, kCrPathTable);
     t.setReadOnly(true);
     t.open();
@@ -25,7 +25,7 @@ DataFolderChoice storeDataFolder(const std::string& folderText, const std::strin
     xbase::Table t(programFolder, kCrPathTable);
     t.open();
     const std::string local = session::mapStoredPath(folderText);
-    if (!core::existsNoCase(local, kHotelsTable)) return DataFolderChoice::PathNotFound;
+    if (!core::findOptionalNoCase(local, kHotelsTable)) return DataFolderChoice::PathNotFound;
     t.first();
     if (t.recNo() > 0)
         t.edit();

@@ -9,7 +9,7 @@
 namespace app {
 
 // `prog_path` of the first CRPATH.DBF record of the program folder, as stored;
-// nullopt when the file is missing. Throws when it cannot be read.
+// nullopt when the file is missing. Throws when it or the folder cannot be read.
 std::optional<std::string> readStoredDataFolder(const std::string& programFolder);
 
 // The typed folder with a trailing separator ("/" added unless it ends in "/" or "\").
@@ -20,7 +20,8 @@ enum class DataFolderChoice { Stored, PathNotFound };
 // Stores the folder (already given its separator): PathNotFound, changing
 // nothing, when it holds no "hotels.dbf"; otherwise writes `prog_path` of the
 // first CRPATH.DBF record (adding one to an empty table) and then sets
-// DataFolder. Throws, changing nothing, when CRPATH.DBF cannot be written.
+// DataFolder. Throws, changing nothing, when CRPATH.DBF cannot be written or
+// the chosen folder cannot be listed (core::FolderUnreadable).
 DataFolderChoice storeDataFolder(const std::string& folderText, const std::string& programFolder);
 
 }  // namespace app

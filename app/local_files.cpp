@@ -31,16 +31,20 @@ const std::string& programFolder() { return programFolderState(); }
 void setProgramFolder(std::string folder) { programFolderState() = core::withTrailingSeparator(folder); }
 
 bool adminMarkerPresent(const fs::path& folder) {
+    const fs::path dir = folder.empty() ? fs::path(".") : folder;
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder.empty() ? fs::path(".") : folder, ec))
+    if (fs::is_regular_file(dir / kAdminMarker, ec)) return true;
+    for (const auto& entry : fs::directory_iterator(dir, ec))
         if (core::equalsNoCase(entry.path().filename().string(), kAdminMarker) && entry.is_regular_file(ec))
             return true;
+    // A folder that cannot be listed may hold the marker in another letter case.
+    if (auto why = core::folderReadError(dir); !why.empty()) throw core::FolderUnreadable(dir.string(), why);
     return false;
 }
 
 std::string readDataFolder(const std::string& folder) {
     const std::string fallback = core::withTrailingSeparator(folder);
-    if (!core::existsNoCase(folder, kCrPathTable)) return fallback;
+    if (!core::findOptionalNoCase(folder, kCrPathTable)) return fallback;
     xbase::Table t(folder, kCrPathTable);
     openForReading(t);
     std::string stored = t.eof() ? std::string() : t["prog_path"].asString();
@@ -49,7 +53,7 @@ std::string readDataFolder(const std::string& folder) {
 
 std::vector<MyGlobals::RegionEntry> readRegions(const std::string& folder) {
     std::vector<MyGlobals::RegionEntry> regions;
-    if (!core::existsNoCase(folder, kRegionsTable)) return regions;
+    if (!core::findOptionalNoCase(folder, kRegionsTable)) return regions;
     xbase::Table t(folder, kRegionsTable);
     openForReading(t);
     const int region = t.fieldByName("region").index();
@@ -61,7 +65,7 @@ std::vector<MyGlobals::RegionEntry> readRegions(const std::string& folder) {
 
 std::string readDownloadLine(const std::string& hotelDataPath) {
     const fs::path named(session::mapStoredPath(hotelDataPath + kDownloadFile));
-    auto found = core::findNoCase(named.parent_path(), named.filename().string());
+    auto found = core::findOptionalNoCase(named.parent_path(), named.filename().string());
     if (!found || !fs::is_regular_file(*found)) return {};
     std::ifstream in(*found, std::ios::binary);
     if (!in) throw std::runtime_error("Cannot read " + found->string());

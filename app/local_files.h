@@ -28,22 +28,24 @@ const std::string& programFolder();
 void setProgramFolder(std::string folder);
 
 // Whether the folder holds a regular file named "admin" (a folder of that name
-// does not count). Its content is never read.
+// does not count). Its content is never read. A folder that cannot be listed
+// throws core::FolderUnreadable unless the marker is there under that name.
 bool adminMarkerPresent(const std::filesystem::path& folder);
 
 // The data folder: `prog_path` of the first record of CRPATH.DBF in the folder,
 // through the [PathMap] settings; the folder itself (with "/") when the file is
 // missing, has no record or an empty `prog_path`. Throws when the table cannot
-// be read.
+// be read, or the folder cannot be listed (core::FolderUnreadable): a file
+// counts as missing only where the folder shows it is.
 std::string readDataFolder(const std::string& folder);
 
 // REGIONS.DBF of the folder in table order; empty when the file is missing.
-// Throws when the table cannot be read.
+// Throws when the table or the folder cannot be read.
 std::vector<MyGlobals::RegionEntry> readRegions(const std::string& folder);
 
 // The first line of "download.dat" in a hotel's data folder (the stored text,
 // joined as it stands); "" when there is no such file. Throws when the file
-// exists but cannot be read.
+// exists but cannot be read, or the folder cannot be listed.
 std::string readDownloadLine(const std::string& hotelDataPath);
 
 }  // namespace app

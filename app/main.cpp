@@ -5,17 +5,18 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <vector>
+#include <string>
 
 #include "app/local_files.h"
 #include "app/login/show_login.h"
 #include "app/login_hook.h"
 #include "app/main_window.h"
 #include "app/program_info.h"
+#include "app/program_start.h"
 #include "app/report_openers.h"
 #include "app/useraccess/user_access_window.h"
+#include "platform/core/file_size_signal.h"
 #include "platform/ui/application.h"
-#include "platform/ui/prompts.h"
 #include "platform/workbook/desktop_hand_over.h"
 #include "reports/calls/call_list_routines.h"
 #include "reports/calls/call_stats_report.h"
@@ -41,27 +42,13 @@ void wireReportForms() {
 }
 
 // Finished workbooks go to the desktop's spreadsheet program; where none takes
-// one, the user is told where the file is. Answers the workbook folders of
-// earlier runs that were kept for the files the user changed or saved there,
-// or for books no program was started for.
-std::vector<std::filesystem::path> wireWorkbooks() {
+// one, the user is told where the file is.
+void wireWorkbooks() {
     auto& excel = wb::Application::shared();
-    // Workbook folders of runs that have ended are cleaned up; this run's is new.
-    std::vector<std::filesystem::path> kept = wb::Application::removeEarlierOutputFolders();
     excel.setHandOver(std::make_unique<wb::DesktopHandOver>("xdg-open", std::chrono::seconds(2)));
     // A late hand-over failure arrives from a watcher thread, maybe during a
     // run: shown on the window thread, after the run.
     excel.setNoticeSink([](const std::string& text) { reports::postNotice(text); });
-    return kept;
-}
-
-void tellWhereKeptFilesAre(const std::vector<std::filesystem::path>& kept, QWidget* window) {
-    if (kept.empty()) return;
-    QString text = QStringLiteral(
-        "Files in the workbook folder of an earlier run that you changed or saved, or that no program opened, "
-        "were kept in:");
-    for (const auto& folder : kept) text += "\n" + QString::fromStdString(folder.string());
-    ui::showSelectableMessage(window, text);
 }
 
 // A report finished just before the window closed may still be on its way to
@@ -97,6 +84,7 @@ void wireLogin() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    core::failWritesPastFileSizeLimit();
     ui::Application application(argc, argv);
     application.setApplicationName(app::kApplicationTitle);
     application.setApplicationVersion(app::kProgramVersion);
@@ -107,7 +95,7 @@ int main(int argc, char** argv) {
     session::useSettings(session::loadSettings(std::filesystem::path(app::programFolder()) / session::kSettingsFileName));
 
     wireReportForms();
-    const auto keptWorkbookFolders = wireWorkbooks();
+    wireWorkbooks();
     // Ends after the window, before the application object the notices need.
     const HandOversEndWithTheProgram handOversEnd;
     registerReports();
@@ -115,7 +103,6 @@ int main(int argc, char** argv) {
 
     app::MainWindow window;
     window.show();
-    tellWhereKeptFilesAre(keptWorkbookFolders, &window);
-    if (!window.runStartUp()) return 0;
+    if (!app::startProgram(window)) return 0;
     return application.exec();
 }

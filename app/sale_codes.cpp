@@ -5,7 +5,7 @@
 
 namespace app {
 
-bool saleCodesPresent(const std::string& folder) { return core::existsNoCase(folder, kSaleCodeFile); }
+bool saleCodesPresent(const std::string& folder) { return core::findOptionalNoCase(folder, kSaleCodeFile).has_value(); }
 
 std::unique_ptr<sql::Table> openSaleCodes(const std::string& folder) {
     auto table = std::make_unique<sql::Table>(folder, kSaleCodeTable);

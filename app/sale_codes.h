@@ -11,7 +11,8 @@ namespace app {
 
 inline constexpr const char* kSaleCodeTable = "SALECODE";
 
-// Whether the folder holds "SaleCode.va1" (any letter case).
+// Whether the folder holds "SaleCode.va1" (any letter case); a folder that
+// cannot be listed throws core::FolderUnreadable.
 bool saleCodesPresent(const std::string& folder);
 // SALECODE of the folder, open in stored order. Throws ds::DatasetError.
 std::unique_ptr<sql::Table> openSaleCodes(const std::string& folder);

@@ -99,7 +99,13 @@ bool TableBrowser::fillHotelList() {
         for (hotels.first(); !hotels.eof(); hotels.next()) {
             BrowsedHotel h{hotels["loccode"].asString(), hotels["locname"].asString(), hotels["datapath"].asString(),
                            " ", hotels["region"].asString(), hotels["order"].asString()};
-            const std::string download = readDownloadLine(h.dataPath);
+            std::string download;
+            try {
+                download = readDownloadLine(h.dataPath);
+            } catch (const std::exception& e) {
+                throw std::runtime_error("Cannot read " + std::string(kDownloadFile) + " of hotel " + h.code + " (" +
+                                         h.name + "): " + e.what());
+            }
             auto* item = new QListWidgetItem(text(h.code + "-" + h.region + "-" + download + "-" + h.name), hotels_);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             item->setCheckState(Qt::Unchecked);

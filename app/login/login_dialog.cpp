@@ -1,5 +1,7 @@
 #include "app/login/login_dialog.h"
 
+#include "app/login/connection_catalogue.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
@@ -14,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "app/login/catalogue_grid.h"
+#include "app/login/connection_catalogue.h"
 #include "app/login/grid_columns_model.h"
 #include "app/login/password_echo.h"
 #include "platform/ui/prompts.h"
@@ -200,8 +203,13 @@ void LoginDialog::prepareCatalogue() {
     try {
         catalogue_ = services_.openCatalogue();
     } catch (const std::exception& e) {
+        // Without its catalogue no login can be made: the login ends (and the program with it).
         catalogue_.reset();
-        ui::showMessage(this, "The connection catalogue cannot be opened:\n" + QString::fromUtf8(e.what()));
+        const bool missing = dynamic_cast<const CatalogueMissing*>(&e) != nullptr;
+        ui::showMessage(this, (missing ? QString() : QStringLiteral("The connection catalogue cannot be opened:\n")) +
+                                  QString::fromUtf8(e.what()) + QStringLiteral("\n\nThe program ends now."));
+        QMetaObject::invokeMethod(this, [this] { reject(); }, Qt::QueuedConnection);
+        return;
     }
     if (catalogue_ && catalogue_->isEmpty())
         for (QPushButton* b : {addButton_, deleteButton_, editButton_, copyButton_}) b->show();

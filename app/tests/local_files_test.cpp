@@ -2,8 +2,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
+#include "app/data_folder.h"
 #include "app/local_files.h"
+#include "app/sale_codes.h"
+#include "platform/core/testing/child_process.h"
 #include "session/settings.h"
 #include "app/tests/test_support.h"
 #include "reports/frame/schema/local_tables.h"
@@ -82,4 +86,54 @@ TEST(LocalFiles, DownloadFileFirstLine) {
     EXPECT_EQ(app::readDownloadLine(folder.text()), "Last download 03/05/09");
     // The folder text and the name are joined as they stand.
     EXPECT_EQ(app::readDownloadLine(folder.path().string()), "");
+}
+
+// A folder that cannot be listed proves no file absent: each local lookup of a
+// file kept there in another letter case fails naming the folder, the reason
+// and what to do, instead of reading as "no such file".
+TEST(LocalFiles, AFolderThatCannotBeListedIsAnErrorNotAMissingFile) {
+    session::useSettings(session::defaultSettings());
+    TempFolder folder, program;
+    const fs::path unlisted = folder.path() / "unlisted";
+    fs::create_directory(unlisted);
+    const std::string text = unlisted.string() + "/";
+    makeTable(unlisted, "crpath.dbf", schema::local::crPath().fieldDefs(schema::Dialect::Xbase), {{"/data/"}});
+    makeTable(unlisted, "regions.dbf", schema::local::regions().fieldDefs(schema::Dialect::Xbase), {{"1", "East"}});
+    makeTable(program.path(), "CRPATH.DBF", schema::local::crPath().fieldDefs(schema::Dialect::Xbase), {});
+    for (const char* name : {"Admin", "hotels.dbf", "SALECODE.VA1", "Download.DAT"})
+        apptest::writeText(unlisted / name, "x");
+    struct Case {
+        const char* lookup;
+        std::function<std::string()> run;
+    };
+    const Case cases[] = {
+        {"admin marker", [&] { return std::to_string(app::adminMarkerPresent(unlisted)); }},
+        {"data folder", [&] { return app::readDataFolder(text); }},
+        {"regions", [&] { return std::to_string(app::readRegions(text).size()); }},
+        {"stored data folder", [&] { return app::readStoredDataFolder(text).value_or("(none)"); }},
+        {"chosen data folder",
+         [&] { return std::to_string(static_cast<int>(app::storeDataFolder(text, program.text()))); }},
+        {"sale codes", [&] { return std::to_string(app::saleCodesPresent(text)); }},
+        {"download date", [&] { return app::readDownloadLine(text); }},
+    };
+    fs::permissions(unlisted, fs::perms(0111));
+    for (const Case& c : cases) {
+        const auto said = core::testing::whereModesHold([&] {
+            try {
+                return "read as " + c.run();
+            } catch (const std::exception& e) {
+                return std::string(e.what());
+            }
+        });
+        if (!said) {
+            fs::permissions(unlisted, fs::perms(0755));
+            GTEST_SKIP() << "no user here whom a folder's mode stops";
+        }
+        for (const std::string& part : {"Cannot read the folder '" + unlisted.string(), std::string("Permission denied"),
+                                        std::string("Ask for read access to the folder")})
+            EXPECT_NE(said->find(part), std::string::npos) << c.lookup << ": " << *said;
+    }
+    fs::permissions(unlisted, fs::perms(0755));
+    EXPECT_EQ(app::readRegions(text).size(), 1u) << "the same lookups where the folder can be listed";
+    EXPECT_TRUE(app::adminMarkerPresent(unlisted));
 }

@@ -15,12 +15,15 @@
 #include "app/local_files.h"
 #include "app/login_hook.h"
 #include "app/main_window.h"
+#include "app/program_start.h"
 #include "session/my_globals.h"
 #include "app/report_openers.h"
 #include "app/tests/test_support.h"
 #include "reports/frame/schema/local_tables.h"
 #include "platform/core/date.h"
+#include "platform/core/testing/environment.h"
 #include "platform/ui/date_format.h"
+#include "platform/ui/prompts.h"
 
 namespace fs = std::filesystem;
 using apptest::TempFolder;
@@ -245,6 +248,26 @@ TEST_F(ShellTest, BrokenTablesAreReportedAndTheLoginStillRuns) {
     EXPECT_NE(failures_[0].find("CRPATH.DBF"), std::string::npos);
     EXPECT_NE(failures_[1].find("REGIONS.DBF"), std::string::npos);
     EXPECT_EQ(MyGlobals::DataFolder, folder_.text());
+}
+
+// TMPDIR naming a folder that is not there: the start says so, goes on in
+// the system's temporary folder, and the login comes as always.
+TEST_F(ShellTest, AMissingTemporaryFolderIsToldAndTheLoginStillComes) {
+    const std::string missing = (folder_.path() / "missing").string();
+    const core::testing::ScopedVariable tmpdir("TMPDIR", missing);
+    std::vector<std::string> messages;
+    const ui::PromptOverride prompts(
+        {nullptr, [&](const QString&, const QString& text) { messages.push_back(text.toStdString()); }, nullptr});
+    app::MainWindow w;
+    w.setFailureReporter([this](const std::string& m) { failures_.push_back(m); });
+    EXPECT_TRUE(app::startProgram(w));
+    EXPECT_EQ(rec_.logins, 1);
+    EXPECT_EQ(failures_, std::vector<std::string>{});
+    // First; a folder kept from an earlier run in /tmp may be told after it.
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0], "TMPDIR names the folder \"" + missing +
+                               "\", which cannot be used (no such file or directory): temporary files go to /tmp "
+                               "instead. Set TMPDIR to an existing folder, or unset it.");
 }
 
 TEST_F(ShellTest, WithoutALoginTheProgramEnds) {

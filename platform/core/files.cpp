@@ -41,7 +41,7 @@ std::string folderReadError(const fs::path& folder) {
 }
 
 FolderUnreadable::FolderUnreadable(std::string folder, std::string reason)
-    : std::runtime_error("Cannot read the folder '" + folder + "': " + reason),
+    : std::runtime_error("Cannot read the folder '" + folder + "': " + reason + ". " + kAskForReadAccess + "."),
       folder_(std::move(folder)),
       reason_(std::move(reason)) {}
 
@@ -123,15 +123,18 @@ std::string readFile(const fs::path& path) {
     return data;
 }
 
-void syncToDisk(const fs::path& path) {
+int flushToDisk(const fs::path& path) noexcept {
     const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
     // A file system that cannot sync a folder (EINVAL) keeps nothing to flush.
-    if (fd < 0 || (::fsync(fd) != 0 && errno != EINVAL)) {
-        const int err = errno;
-        if (fd >= 0) ::close(fd);
-        throw std::runtime_error("Cannot flush " + path.string() + " to disk: " + std::generic_category().message(err));
-    }
+    const int err = ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
     ::close(fd);
+    return err;
+}
+
+void syncToDisk(const fs::path& path) {
+    if (const int err = flushToDisk(path))
+        throw std::runtime_error("Cannot flush " + path.string() + " to disk: " + std::generic_category().message(err));
 }
 
 }  // namespace core

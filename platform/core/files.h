@@ -19,8 +19,11 @@ bool existsNoCase(const std::filesystem::path& folder, std::string_view name);
 // cannot tell such a folder from one without the file. Empty when it can be
 // listed or does not exist.
 std::string folderReadError(const std::filesystem::path& folder);
-// A folder that cannot be listed where a file may be absent:
-// "Cannot read the folder 'F': reason", both parts kept for messages naming more.
+// What a message about a folder that cannot be listed asks the user to do.
+inline constexpr const char* kAskForReadAccess = "Ask for read access to the folder";
+// A folder that cannot be listed where a file may be absent: "Cannot read the
+// folder 'F': reason. Ask for read access to the folder.", both parts kept for
+// messages naming more.
 class FolderUnreadable : public std::runtime_error {
 public:
     FolderUnreadable(std::string folder, std::string reason);
@@ -54,5 +57,8 @@ std::string readFile(const std::filesystem::path& path);  // throws std::runtime
 // removed in it), to disk, so they survive a power cut. Throws
 // std::runtime_error naming the path.
 void syncToDisk(const std::filesystem::path& path);
+// The same, answering the system's error number (0 once flushed) for callers
+// that word the failure themselves.
+int flushToDisk(const std::filesystem::path& path) noexcept;
 
 }  // namespace core

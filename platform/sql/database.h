@@ -140,6 +140,10 @@ private:
     void setMarker();
     // Completes or discards the posts that a crashed process left in the folder.
     static void recoverPosts(const std::filesystem::path& folder, const DatabaseOptions& options);
+    // Refuses the open of a folder whose post, saved in part (`change`: "holds
+    // an unfinished change (...)"), this user cannot finish because of `failure`.
+    [[noreturn]] static void unfinishedPost(const std::filesystem::path& folder, const DatabaseOptions& options,
+                                            const std::string& change, const std::string& failure, int err);
     [[noreturn]] static void notSaved(const SqlError& e, std::string_view table);
     // Whether the post's record was read and the post applied.
     static bool redoPost(const std::filesystem::path& folder, const DatabaseOptions& options, const std::string& id);

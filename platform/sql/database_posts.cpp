@@ -47,15 +47,30 @@ void stage(const std::string& name) {
 // An exclusive lock on a file, held while the object lives.
 class FileLock {
 public:
-    // Nullopt when another holds it (or the file cannot be opened).
-    static std::optional<FileLock> take(const fs::path& file, bool create) {
+    // Nullopt when another holds it, or when the file cannot be opened for
+    // writing: `openError` then says why (0 when held).
+    static std::optional<FileLock> take(const fs::path& file, bool create, int& openError) {
+        openError = 0;
         int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
-        if (fd < 0) return std::nullopt;
+        if (fd < 0) {
+            openError = errno;
+            return std::nullopt;
+        }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
             return std::nullopt;
         }
         return FileLock(fd);
+    }
+    // Whether a live holder keeps the lock on a file this process cannot open
+    // for writing, learnt through a read-only open; false when none does, and
+    // when that cannot be told (the file system locks no read-only file).
+    static bool heldByAnother(const fs::path& file) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        ::close(fd);
+        return held;
     }
     FileLock(FileLock&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
     FileLock& operator=(FileLock&&) = delete;
@@ -242,10 +257,11 @@ std::vector<std::vector<std::vector<Value>>> Database::applyPosts(const std::vec
     if (ec)
         throw SqlError("Changes not saved: cannot create the folder " + std::string(kPostsFolder) + " in database " +
                        shownFolder(folder_, options_) + ": " + ec.message());
-    auto lock = FileLock::take(files.lock(), true);
+    int openError = 0;
+    auto lock = FileLock::take(files.lock(), true, openError);
     if (!lock)
         throw SqlError("Changes not saved: cannot create the post's files in database " +
-                       shownFolder(folder_, options_) + ": " + std::strerror(errno));
+                       shownFolder(folder_, options_) + ": " + std::strerror(openError ? openError : EWOULDBLOCK));
 
     const Grouping grouping = groupTables(posts);
     const bool marked = grouping.groups.size() > 1;
@@ -324,19 +340,41 @@ void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& optio
     if (!fs::is_directory(dir, ec)) return;
     // Posts with a lock file, and super-journals whose post's files are gone.
     std::vector<std::string> ids;
-    for (const auto& e : fs::directory_iterator(dir, ec)) {
-        const std::string id = e.path().extension() == ".lock" ? e.path().stem().string()
-                                                                : postOfSuperJournal(e.path().filename().string());
+    fs::directory_iterator it(dir, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::path& p = it->path();
+        const std::string id =
+            p.extension() == ".lock" ? p.stem().string() : postOfSuperJournal(p.filename().string());
         if (!id.empty() && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
     }
+    // A folder that cannot be listed may hide a change saved to some tables only.
+    if (ec)
+        unfinishedPost(folder, options, "may hold an unfinished change",
+                       "its folder " + std::string(kPostsFolder) + " cannot be read", ec.value());
     for (const auto& id : ids) {
         PostFiles files{dir, id};
         // Made anew when only super-journals are left of the post.
-        auto lock = FileLock::take(files.lock(), true);
-        if (!lock) continue;  // its poster is still at work
+        int openError = 0;
+        auto lock = FileLock::take(files.lock(), true, openError);
+        if (!lock) {
+            if (openError == 0 || FileLock::heldByAnother(files.lock())) continue;  // its poster is still at work
+            // Not decided: none of it was saved, and the engine rolls back what was written.
+            if (!fs::exists(files.decided(), ec) && !ec) continue;
+            unfinishedPost(folder, options, "holds an unfinished change (" + std::string(kPostsFolder) + "/" + id + ")",
+                           "its lock file cannot be opened for writing", openError);
+        }
         const bool applied = fs::exists(files.decided(), ec) && redoPost(folder, options, id);
         files.remove(applied);
     }
+}
+
+void Database::unfinishedPost(const fs::path& folder, const DatabaseOptions& options, const std::string& change,
+                              const std::string& failure, int err) {
+    throw SqlError("Database " + shownFolder(folder, options) + " " + change +
+                   ", saved to some of its tables and perhaps not yet to the others, which this user cannot finish: " +
+                   failure + " (" + std::strerror(err) + "). Open the database once as a user who may write its folder " +
+                   kPostsFolder + ", on a drive that is not read-only: that finishes the change. Until then it is not "
+                   "opened, so that no one reads it half saved.");
 }
 
 bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, const std::string& id) {

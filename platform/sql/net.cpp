@@ -27,6 +27,18 @@ constexpr size_t kFrameHeader = 20;  // magic, flags, length (8), checksum
 constexpr uint32_t kChecksumFlag = 1;
 constexpr uint32_t kPieceFlag = 2;  // a piece of rows: the answer follows in a later frame
 constexpr uint64_t kMaxAnswer = uint64_t{16} << 30;
+constexpr size_t kAnswerHead = 65536;  // the longest HTTP answer head taken
+
+// A line longer than it may be.
+class LineTooLong : public ConnectionError {
+public:
+    using ConnectionError::ConnectionError;
+};
+// An HTTP request head past kRequestStartHead.
+class HeadTooLong : public ConnectionError {
+public:
+    using ConnectionError::ConnectionError;
+};
 
 int remainingMs(Deadline deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -120,12 +132,29 @@ void takeConnection(IncomingMessage& msg, const HttpHead& head) {
     msg.keepAlive = msg.http10 ? head.keepAlive : !head.close;
 }
 
-HttpHead readHttpHead(BufferedReader& in, Deadline deadline) {
+std::string headTooLong(size_t maxBytes) {
+    return "The HTTP head is longer than " + std::to_string(maxBytes) +
+           " bytes (its lines and the empty line ending it)";
+}
+
+// A head of at most maxBytes, its line ends and empty line included.
+HttpHead readHttpHead(BufferedReader& in, Deadline deadline, size_t maxBytes) {
     HttpHead head;
-    head.firstLine = in.readLine(8192, deadline);
-    for (int n = 0;; ++n) {
-        if (n > 100) throw ConnectionError("Too many HTTP header lines");
-        std::string line = in.readLine(8192, deadline);
+    size_t used = 0;
+    auto nextLine = [&] {
+        size_t consumed = 0;
+        try {
+            std::string line = in.readLine(maxBytes - used, deadline, &consumed);
+            used += consumed;
+            if (used > maxBytes) throw HeadTooLong(headTooLong(maxBytes));
+            return line;
+        } catch (const LineTooLong&) {
+            throw HeadTooLong(headTooLong(maxBytes));
+        }
+    };
+    head.firstLine = nextLine();
+    for (;;) {
+        std::string line = nextLine();
         if (line.empty()) break;
         addHeaderLine(head, line);
     }
@@ -197,15 +226,22 @@ private:
     bool ended_ = false;
 };
 
-void sendHttpError(Socket& socket, const char* status) {
-    std::string text = std::string("HTTP/1.1 ") + status + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+// Answers a malformed request; the caller then drops the connection.
+void answerHttpError(Socket& socket, std::string_view status, std::string_view reason) {
     try {
-        socket.write(text, std::chrono::steady_clock::now() + std::chrono::seconds(5));
-    } catch (...) {
+        sendHttpError(socket, status, reason, std::chrono::steady_clock::now() + std::chrono::seconds(5));
+    } catch (const SqlError&) {
     }
 }
 
 }  // namespace
+
+void sendHttpError(Socket& socket, std::string_view status, std::string_view reason, Deadline deadline) {
+    const std::string text = std::string(reason) + "\n";
+    socket.write("HTTP/1.1 " + std::string(status) + "\r\nContent-Type: text/plain\r\nContent-Length: " +
+                     std::to_string(text.size()) + "\r\nConnection: close\r\n\r\n" + text,
+                 deadline);
+}
 
 // --- Socket
 
@@ -308,7 +344,8 @@ bool BufferedReader::fill(Deadline deadline) {
         buffer_.clear();
         pos_ = 0;
     }
-    char chunk[65536];
+    // Small enough that an idle connection's thread keeps little of its stack.
+    char chunk[16384];
     size_t n = socket_.readSome(chunk, sizeof chunk, deadline);
     if (n == 0) return false;
     buffer_.append(chunk, n);
@@ -344,19 +381,28 @@ std::string BufferedReader::readExact(size_t n, Deadline deadline) {
     return s;
 }
 
-std::string BufferedReader::readLine(size_t maxLength, Deadline deadline) {
+std::string BufferedReader::readLine(size_t maxLength, Deadline deadline, size_t* consumed) {
     for (;;) {
         size_t nl = buffer_.find('\n', pos_);
         if (nl != std::string::npos) {
             std::string line = buffer_.substr(pos_, nl - pos_);
+            if (consumed) *consumed = nl + 1 - pos_;
             pos_ = nl + 1;
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (line.size() > maxLength) throw ConnectionError("Line too long");
+            if (line.size() > maxLength) throw LineTooLong("Line too long");
             return line;
         }
-        if (buffer_.size() - pos_ > maxLength + 2) throw ConnectionError("Line too long");
+        if (buffer_.size() - pos_ > maxLength + 2) throw LineTooLong("Line too long");
         if (!fill(deadline)) throw ConnectionError("Connection closed by the peer");
     }
+}
+
+std::string_view BufferedReader::takeSome(size_t n, Deadline deadline) {
+    if (!hasBuffered() && !fill(deadline)) throw ConnectionError("Connection closed by the peer");
+    const size_t take = std::min(n, buffer_.size() - pos_);
+    std::string_view some(buffer_.data() + pos_, take);
+    pos_ += take;
+    return some;
 }
 
 std::string_view BufferedReader::peek(size_t n, Deadline deadline) {
@@ -471,7 +517,7 @@ std::string readFrames(Source& in, bool verify, Deadline deadline, const PieceHa
 std::string receiveResponseMessage(BufferedReader& in, StreamFormat format, bool verify, Deadline deadline,
                                    const PieceHandler& onPiece) {
     if (format == StreamFormat::Standard) return readFrames(in, verify, deadline, onPiece, false);
-    HttpHead head = readHttpHead(in, deadline);
+    HttpHead head = readHttpHead(in, deadline, kAnswerHead);
     if (head.firstLine.rfind("HTTP/1.", 0) != 0) throw ConnectionError("Malformed HTTP answer");
     std::string status = head.firstLine.substr(std::min<size_t>(9, head.firstLine.size()));
     if (status.rfind("200", 0) != 0) throw ConnectionError("HTTP answer " + status);
@@ -492,29 +538,46 @@ std::string receiveResponseMessage(BufferedReader& in, StreamFormat format, bool
 
 namespace {
 
-// Reads n bytes into `out` in pieces, so memory follows what really arrives.
-void readGrowing(BufferedReader& in, std::string& out, uint64_t n, Deadline deadline) {
-    constexpr uint64_t kPiece = uint64_t{1} << 20;
-    while (n > 0) {
-        size_t take = static_cast<size_t>(std::min(n, kPiece));
-        size_t old = out.size();
-        out.resize(old + take);
-        in.readExact(out.data() + old, take, deadline);
-        n -= take;
+// Reads n more bytes onto the end of `out`. Its room grows as they arrive (by
+// doubling, never past the last byte), each growth first allowed by `room`;
+// false when it was not. A client that declares much and sends little costs
+// what it sent.
+bool readGrowing(BufferedReader& in, std::string& out, uint64_t n, Deadline deadline, const PayloadRoom& room) {
+    constexpr size_t kFirstRoom = 16384;
+    const uint64_t end = out.size() + n;
+    while (out.size() < end) {
+        if (out.size() == out.capacity()) {
+            const uint64_t wanted = std::min<uint64_t>(end, std::max(out.capacity() * 2, out.size() + kFirstRoom));
+            if (room && !room(wanted - out.capacity())) return false;
+            out.reserve(static_cast<size_t>(wanted));
+        }
+        const auto free = static_cast<size_t>(std::min<uint64_t>(end - out.size(), out.capacity() - out.size()));
+        out.append(in.takeSome(free, deadline));
     }
+    return true;
 }
 
 // Reads the body: the screened start first, then the rest if the screen lets it.
 void readBody(BufferedReader& in, IncomingMessage& msg, uint64_t length, Deadline startBy,
               const RequestLimits& limits, const RequestScreen& screen) {
     uint64_t first = std::min<uint64_t>(length, kScreenedBytes);
-    readGrowing(in, msg.payload, first, startBy);
-    if (screen && !screen(msg.payload, length)) {
-        msg.complete = false;
-        return;
-    }
-    readGrowing(in, msg.payload, length - first, std::chrono::steady_clock::now() + limits.readTimeout);
+    msg.complete = readGrowing(in, msg.payload, first, startBy, limits.room) &&
+                   (!screen || screen(msg.payload, length)) &&
+                   readGrowing(in, msg.payload, length - first, std::chrono::steady_clock::now() + limits.readTimeout,
+                               limits.room);
 }
+
+constexpr const char* kHttpNotPost = "405 Method Not Allowed";
+constexpr const char* kHttpMalformed = "400 Bad Request";
+constexpr const char* kHttpNoLength = "411 Length Required";
+constexpr const char* kHttpTooLarge = "413 Payload Too Large";
+constexpr const char* kHttpHeadTooLong = "431 Request Header Fields Too Large";
+
+std::string tooLarge(uint64_t length, uint64_t maxBytes) {
+    return "Request too large (" + std::to_string(length) + " bytes; at most " + std::to_string(maxBytes) + ")";
+}
+const char* const kNotPost = "The query server takes only POST requests and its own frames";
+const char* const kNoLength = "An HTTP request to the query server needs a Content-Length (no chunked body)";
 
 }  // namespace
 
@@ -522,52 +585,57 @@ FirstRequest requestStart(std::string_view bytes, uint64_t maxBytes) {
     using enum RequestStart;
     FirstRequest first;
     IncomingMessage msg;
+    auto refused = [&](const char* httpStatus, std::string reason) {
+        first.start = Refused;
+        first.format = msg.format;
+        if (msg.format == StreamFormat::Http) first.httpStatus = httpStatus;
+        first.reason = std::move(reason);
+        return first;
+    };
     auto bodyFrom = [&](size_t at, uint64_t length) {
+        if (length > maxBytes) return refused(kHttpTooLarge, tooLarge(length, maxBytes));
         const uint64_t in = bytes.size() - at;
         const uint64_t screened = std::min<uint64_t>(length, kScreenedBytes);
-        first.start = length > maxBytes || in >= length ? Whole : in >= screened ? Screened : Partial;
-        if (length > maxBytes || in < screened) return;
+        first.start = in >= length ? Whole : in >= screened ? Screened : Partial;
+        if (in < screened) return first;
         msg.payload = bytes.substr(at, screened);
         msg.complete = screened == length;
         first.screened = std::move(msg);
         first.length = length;
-    };
-    auto answeredAtOnce = [&] {
-        first.start = Whole;
         return first;
     };
     if (bytes.size() < 4) return first;
     if (bytes.substr(0, 4) == std::string_view(kMagic, 4)) {
         if (bytes.size() < kFrameHeader) return first;
         msg.checksum = getLE(bytes.data() + 4, 4) & kChecksumFlag;
-        bodyFrom(kFrameHeader, getLE(bytes.data() + 8, 8));
-        return first;
+        return bodyFrom(kFrameHeader, getLE(bytes.data() + 8, 8));
     }
-    if (bytes.substr(0, 4) != "POST") return answeredAtOnce();
-    // The head's lines as the server reads them (LF or CR LF), up to the empty one.
+    // Bytes of neither format are dropped unanswered; other HTTP methods hear 405.
+    if (!std::isalpha(static_cast<unsigned char>(bytes[0]))) return refused("", "");
     msg.format = StreamFormat::Http;
+    if (bytes.substr(0, 4) != "POST") return refused(kHttpNotPost, kNotPost);
+    // The head's lines as the server reads them (LF or CR LF), up to the empty one,
+    // all within kRequestStartHead bytes.
+    const std::string_view within = bytes.substr(0, kRequestStartHead);
     HttpHead head;
-    size_t at = bytes.find('\n');
-    if (at != std::string_view::npos) head.firstLine = bytes.substr(0, at);
-    while (at != std::string_view::npos && at < kRequestStartHead) {
-        size_t end = bytes.find('\n', at + 1);
-        if (end == std::string_view::npos) break;
-        std::string_view line = bytes.substr(at + 1, end - at - 1);
+    for (size_t at = 0, end; (end = within.find('\n', at)) != std::string_view::npos; at = end + 1) {
+        std::string_view line = within.substr(at, end - at);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.empty()) {
-            if (!head.contentLength || head.chunked) return answeredAtOnce();
+        if (at == 0) {
+            head.firstLine = line;
+        } else if (line.empty()) {
+            if (!head.contentLength || head.chunked) return refused(kHttpNoLength, kNoLength);
             takeConnection(msg, head);
-            bodyFrom(end + 1, *head.contentLength);
-            return first;
+            return bodyFrom(end + 1, *head.contentLength);
+        } else {
+            try {
+                addHeaderLine(head, line);
+            } catch (const ConnectionError& e) {
+                return refused(kHttpMalformed, e.what());
+            }
         }
-        try {
-            addHeaderLine(head, line);
-        } catch (const ConnectionError&) {
-            return answeredAtOnce();
-        }
-        at = end;
     }
-    if (bytes.size() >= kRequestStartHead) first.start = Screened;
+    if (bytes.size() >= kRequestStartHead) return refused(kHttpHeadTooLong, headTooLong(kRequestStartHead));
     return first;
 }
 
@@ -582,7 +650,7 @@ std::optional<IncomingMessage> receiveRequestMessage(Socket& socket, BufferedRea
         in.readExact(h, kFrameHeader, deadline);
         uint32_t flags = static_cast<uint32_t>(getLE(h + 4, 4));
         uint64_t length = getLE(h + 8, 8);
-        if (length > limits.maxBytes) throw ConnectionError("Request too large");
+        if (length > limits.maxBytes) throw ConnectionError(tooLarge(length, limits.maxBytes));
         readBody(in, msg, length, deadline, limits, screen);
         msg.checksum = flags & kChecksumFlag;
         if (msg.complete && msg.checksum && crcOf(msg.payload) != static_cast<uint32_t>(getLE(h + 16, 4)))
@@ -590,23 +658,26 @@ std::optional<IncomingMessage> receiveRequestMessage(Socket& socket, BufferedRea
         return msg;
     }
     if (start != "POST") {
-        if (start.size() >= 3 && std::isalpha(static_cast<unsigned char>(start[0]))) sendHttpError(socket, "405 Method Not Allowed");
+        if (std::isalpha(static_cast<unsigned char>(start[0]))) answerHttpError(socket, kHttpNotPost, kNotPost);
         throw ConnectionError("Not a query request");
     }
     msg.format = StreamFormat::Http;
     HttpHead head;
     try {
-        head = readHttpHead(in, deadline);
-    } catch (const ConnectionError&) {
-        sendHttpError(socket, "400 Bad Request");
+        head = readHttpHead(in, deadline, kRequestStartHead);
+    } catch (const HeadTooLong& e) {
+        answerHttpError(socket, kHttpHeadTooLong, e.what());
+        throw;
+    } catch (const ConnectionError& e) {
+        answerHttpError(socket, kHttpMalformed, e.what());
         throw;
     }
     if (!head.contentLength || head.chunked) {
-        sendHttpError(socket, "411 Length Required");
+        answerHttpError(socket, kHttpNoLength, kNoLength);
         throw ConnectionError("HTTP request without Content-Length");
     }
     if (*head.contentLength > limits.maxBytes) {
-        sendHttpError(socket, "413 Payload Too Large");
+        answerHttpError(socket, kHttpTooLarge, tooLarge(*head.contentLength, limits.maxBytes));
         throw ConnectionError("Request too large");
     }
     takeConnection(msg, head);

@@ -53,9 +53,12 @@ public:
     bool waitForData(Deadline deadline);
     void readExact(char* out, size_t n, Deadline deadline);
     std::string readExact(size_t n, Deadline deadline);
-    // One line without its CR LF; throws when longer than maxLength.
-    std::string readLine(size_t maxLength, Deadline deadline);
+    // One line without its CR LF; throws when longer than maxLength. `consumed`
+    // takes the bytes it spanned, line end included.
+    std::string readLine(size_t maxLength, Deadline deadline, size_t* consumed = nullptr);
     std::string_view peek(size_t n, Deadline deadline);
+    // What is there, at most n bytes (waiting for the first); throws at the end of the stream.
+    std::string_view takeSome(size_t n, Deadline deadline);
     bool hasBuffered() const { return pos_ < buffer_.size(); }
 
 private:
@@ -101,26 +104,31 @@ struct IncomingMessage {
 // declared length before the rest is read; false stops the read.
 using RequestScreen = std::function<bool(std::string_view start, uint64_t length)>;
 
+// Asked before a request's payload grows by `bytes`; false stops the read.
+using PayloadRoom = std::function<bool(uint64_t bytes)>;
+
 struct RequestLimits {
     Deadline firstByte;                      // until the request starts
     Deadline screened;                       // until the screen has seen the start (at most readTimeout
                                              // after the first byte)
     std::chrono::milliseconds readTimeout;   // for the start, and for the rest once screened
     uint64_t maxBytes;                       // no request is longer
+    PayloadRoom room = {};                   // none: the payload grows freely
 };
 
 // How many bytes of a request the screen sees at most.
 inline constexpr size_t kScreenedBytes = 4096;
-// The longest HTTP head a request's start is waited for; a longer one counts as a start.
+// The longest HTTP request head (up to and with its empty line); a longer
+// one is answered "431 Request Header Fields Too Large".
 inline constexpr size_t kRequestStartHead = 16384;
 
 // How much of its first request a connection's first bytes hold. Screened:
 // the format mark, declared size and the bytes the screen sees (all of the
-// body when shorter). Whole: all of the request, or enough to show it is
-// refused without reading more (neither format, a size beyond maxBytes, an
-// HTTP head without a length). Never needs more than kRequestStartHead +
-// kScreenedBytes bytes to pass Partial.
-enum class RequestStart { Partial, Screened, Whole };
+// body when shorter). Whole: all of the request. Refused: its form alone
+// refuses it (neither format, a size beyond maxBytes, an HTTP head that is
+// malformed, too long or without a length). Never needs more than
+// kRequestStartHead + kScreenedBytes bytes to pass Partial.
+enum class RequestStart { Partial, Screened, Whole, Refused };
 struct FirstRequest {
     RequestStart start = RequestStart::Partial;
     // Once its head and the bytes the screen sees are in (its size within
@@ -128,12 +136,20 @@ struct FirstRequest {
     // screen, payload holding those bytes, and its declared length.
     std::optional<IncomingMessage> screened;
     uint64_t length = 0;
+    // When refused: how receiveRequestMessage answers it (nothing for bytes of neither format).
+    StreamFormat format = StreamFormat::Standard;
+    std::string httpStatus;  // HTTP: "431 Request Header Fields Too Large" and the like
+    std::string reason;      // what is wrong, for the answer's text
 };
 FirstRequest requestStart(std::string_view bytes, uint64_t maxBytes);
 
+// An HTTP error answer with the reason as its text; the connection is to close.
+void sendHttpError(Socket& socket, std::string_view status, std::string_view reason, Deadline deadline);
+
 // Nullopt when the client closed the connection between requests. Throws on
 // a malformed request (after answering an HTTP one with an error status).
-// The payload grows as its bytes arrive, never ahead of them.
+// The payload grows as its bytes arrive, never ahead of them, each growth
+// first allowed by limits.room (false: complete is false, as for the screen).
 std::optional<IncomingMessage> receiveRequestMessage(Socket& socket, BufferedReader& in, const RequestLimits& limits,
                                                      const RequestScreen& screen);
 void sendResponseMessage(Socket& socket, const IncomingMessage& request, std::string_view head,

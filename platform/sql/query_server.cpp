@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "platform/core/text.h"
@@ -42,6 +43,18 @@ std::string counted(int n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// Descriptors kept for the standard streams, the listening socket, the wake
+// pipe, the refusals beyond the queue and the like.
+constexpr int64_t kFixedFiles = 192;
+
+// The descriptors the options may need at once: each admitted connection one
+// and as many again for those not admitted yet (or refused before admission),
+// each waiting one and as many again for refusals, and each running request a
+// few for its tables.
+int64_t filesWanted(const QueryServerOptions& o) {
+    return 2 * int64_t{o.maxConnections} + 2 * int64_t{o.maxWaiting} + 16 * int64_t{o.maxClients} + kFixedFiles;
+}
+
 // Reads and drops what a client has sent, without waiting; true once it has hung up.
 bool dropWhatCame(int fd) {
     char sink[16384];
@@ -60,6 +73,10 @@ void answerRefusal(Socket& socket, IncomingMessage request, QueryResponse refuse
     request.keepAlive = false;
     sendResponseMessage(socket, request, encodeWholeResponse(std::move(refused)), {}, deadline);
     ::shutdown(socket.fd(), SHUT_WR);
+}
+
+std::string sizeText(uint64_t bytes) {
+    return bytes >= (1 << 20) ? std::to_string(bytes >> 20) + " MB" : std::to_string(bytes >> 10) + " KB";
 }
 
 }  // namespace
@@ -87,20 +104,49 @@ QueryServer::QueryServer(QueryServerOptions options) : options_(std::move(option
     serviceOptions.rowPieceBytes = options_.rowPieceBytes;
     serviceOptions.inventory = true;
     service_ = std::make_shared<QueryService>(folderUnderRoot(root), serviceOptions);
+    fitOpenFileLimit();
     running_ = std::make_unique<std::counting_semaphore<>>(std::max(1, options_.maxClients));
-    // Each connection takes a file descriptor (and a request a few more, for its tables).
+    options_.maxHeldRequestBytes = std::max(
+        {options_.maxHeldRequestBytes, options_.maxRequestBytes, options_.maxStatementBytes});
+    heldBytes_ = std::make_unique<ByteBudget>(options_.maxHeldRequestBytes);
+}
+
+// Raises the open-file limit to what the options need, as far as the hard
+// limit lets it. Below that, the connections, the queue and the requests run
+// at once each get the same share of what the limit leaves, so a low limit
+// still serves many clients instead of one.
+void QueryServer::fitOpenFileLimit() {
     rlimit files{};
-    if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
-        // As many again for connections not yet admitted, and the queue and its refusals.
-        const int64_t others = 16 * int64_t{options_.maxClients} + 2 * int64_t{options_.maxWaiting} + 128;
-        auto wanted = static_cast<rlim_t>(2 * int64_t{options_.maxConnections} + others);
-        if (files.rlim_cur < wanted && files.rlim_cur < files.rlim_max) {
-            files.rlim_cur = std::min(wanted, files.rlim_max);
-            ::setrlimit(RLIMIT_NOFILE, &files);
-        }
-        auto room = (static_cast<int64_t>(files.rlim_cur) - others) / 2;
-        options_.maxConnections = static_cast<int>(std::clamp<int64_t>(room, 1, options_.maxConnections));
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0) return;
+    const int64_t wanted = filesWanted(options_);
+    if (files.rlim_cur != RLIM_INFINITY && static_cast<int64_t>(files.rlim_cur) < wanted &&
+        files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max == RLIM_INFINITY ? static_cast<rlim_t>(wanted)
+                                                         : std::min(static_cast<rlim_t>(wanted), files.rlim_max);
+        ::setrlimit(RLIMIT_NOFILE, &files);
+        ::getrlimit(RLIMIT_NOFILE, &files);
     }
+    if (files.rlim_cur == RLIM_INFINITY || static_cast<int64_t>(files.rlim_cur) >= wanted) return;
+    const auto limit = static_cast<int64_t>(files.rlim_cur);
+    const QueryServerOptions asked = options_;
+    auto share = [&](int n, int least) {
+        return static_cast<int>(std::max<int64_t>(least, n * std::max<int64_t>(0, limit - kFixedFiles) /
+                                                             std::max<int64_t>(1, wanted - kFixedFiles)));
+    };
+    options_.maxConnections = share(asked.maxConnections, 1);
+    options_.maxWaiting = share(asked.maxWaiting, 0);
+    options_.maxClients = share(asked.maxClients, 1);
+    limitNote_ = "the open-file limit of " + std::to_string(limit) + " allows " +
+                 std::to_string(options_.maxConnections) + " connections (" + std::to_string(asked.maxConnections) +
+                 " configured), " + std::to_string(options_.maxWaiting) + " waiting (" +
+                 std::to_string(asked.maxWaiting) + ") and " + std::to_string(options_.maxClients) +
+                 " requests at once (" + std::to_string(asked.maxClients) + "); for all of them raise it to " +
+                 std::to_string(wanted) + " (`ulimit -n " + std::to_string(wanted) +
+                 "` before starting the server, or LimitNOFILE=" + std::to_string(wanted) + " in its service unit)";
+}
+
+QueryServerStats QueryServer::stats() const {
+    return {requestsRunning_.load(), connectionsOpen_.load(), connectionsAdmitted_.load(), heldBytes_->held()};
 }
 
 QueryServer::~QueryServer() { stop(); }
@@ -143,6 +189,7 @@ void QueryServer::start() {
 void QueryServer::stop() {
     if (listenFd_ < 0) return;
     stopping_ = true;
+    heldBytes_->wakeAll();
     char b = 0;
     [[maybe_unused]] auto n = ::write(wakePipe_[1], &b, 1);
     if (acceptThread_.joinable()) acceptThread_.join();
@@ -302,18 +349,30 @@ QueryServer::Intake QueryServer::readStart(Waiting& pending) const {
     return gone ? Intake::Gone : Intake::Partial;
 }
 
-// With a secret set, a first request that its start already refuses (a wrong
-// secret above all) is answered here as serve() answers it, so that it never
-// takes a slot or a place in the queue.
+// A first request that its form refuses (an HTTP head past its limit or
+// without a length, a size beyond any request's) or that its screened start
+// refuses (a wrong secret above all) is answered here as serve() would answer
+// it, so that no connection is admitted before its secret is checked.
 bool QueryServer::refusedAtAdmission(Waiting& connection) {
-    auto& request = connection.first.screened;
-    if (options_.secret.empty() || !request) return false;
-    std::optional<QueryResponse> refused = screen(request->payload, connection.first.length);
-    if (!refused) return false;
+    FirstRequest& first = connection.first;
+    std::function<void(Socket&, Deadline)> answer;
+    if (first.start == RequestStart::Refused && !first.httpStatus.empty()) {
+        answer = [&](Socket& s, Deadline d) { sendHttpError(s, first.httpStatus, first.reason, d); };
+    } else if (first.start == RequestStart::Refused && !first.reason.empty()) {
+        answer = [&](Socket& s, Deadline d) { answerRefusal(s, IncomingMessage{}, refusal(first.reason), d); };
+    } else if (first.start != RequestStart::Refused && first.screened) {
+        std::optional<QueryResponse> refused = screen(first.screened->payload, first.length);
+        if (!refused) return false;
+        answer = [&, refused = std::move(*refused)](Socket& s, Deadline d) {
+            answerRefusal(s, std::move(*first.screened), refused, d);
+        };
+    }
     Socket socket(std::exchange(connection.fd, -1));
+    if (!answer) return true;  // neither format, or nothing to screen: closed unanswered
     try {
         // The short answer fits the fresh connection's send buffer: the accept thread does not wait.
-        answerRefusal(socket, std::move(*request), std::move(*refused), Clock::now() + std::chrono::milliseconds(200));
+        answer(socket, Clock::now() + std::chrono::milliseconds(200));
+        ::shutdown(socket.fd(), SHUT_WR);
         closing_.push_back({std::move(socket), Clock::now()});
     } catch (const std::exception&) {
         // The client is gone or reads nothing: closed here.
@@ -350,6 +409,7 @@ void QueryServer::startServing(Waiting connection) {
     c.fd = connection.fd;
     c.start = std::move(connection.start);
     ++connectionsOpen_;
+    ++connectionsAdmitted_;
     c.thread = std::thread([this, client = &c] { serve(client); });
 }
 
@@ -387,6 +447,12 @@ void QueryServer::answerBusy(const Waiting& connection) {
         ::shutdown(connection.fd, SHUT_WR);
     } catch (const std::exception&) {
     }
+}
+
+QueryResponse QueryServer::tooManyBytesHeld() const {
+    return refusal("The query server already holds as many bytes of requests as it may (" +
+                   sizeText(heldBytes_->limit()) + " at once), and none came free within " +
+                   std::to_string(options_.waitTimeout.count()) + " s; this request was not read; try again shortly");
 }
 
 QueryResponse QueryServer::busy() const {
@@ -431,6 +497,13 @@ void QueryServer::serve(Client* client) {
             limits.readTimeout = std::chrono::duration_cast<std::chrono::milliseconds>(options_.ioTimeout);
             limits.maxBytes = std::max(options_.maxRequestBytes, options_.maxStatementBytes);
             std::optional<QueryResponse> refused;
+            // The request's room, given back once it is answered.
+            ByteLease held(*heldBytes_, stopping_);
+            limits.room = [&](uint64_t bytes) {
+                if (held.take(bytes, Clock::now() + options_.waitTimeout)) return true;
+                refused = tooManyBytesHeld();
+                return false;
+            };
             auto screened = [&](std::string_view start, uint64_t length) {
                 refused = screen(start, length);
                 return !refused;

@@ -7,13 +7,18 @@
 //
 // Hostile or broken clients: a connection is admitted only once the start of
 // its first request is in (format mark, sizes and the bytes the secret is
-// checked in); until then the accept thread reads it, and it holds neither a
-// running slot nor a place in the queue (at most maxConnections such; the
-// oldest goes first, and any after the handshake time-out). The secret is
-// checked before the rest is read; with a secret set, a first request refused
-// by its start (a wrong secret) is answered before admission and never holds
-// a slot or a place in the queue (it shares the room of those not admitted,
-// and goes first). At most maxClients requests run at once
+// checked in; in HTTP the head, at most 16 KB, then the body's first bytes);
+// until then the accept thread reads it, and it holds neither a running slot
+// nor a place in the queue (at most maxConnections such; the oldest goes
+// first, and any after the handshake time-out). No connection is admitted
+// before its first request's start has passed the screen (the secret, the
+// service, the size): one refused by it, or by its form (an HTTP head past
+// 16 KB, without a length, malformed), is answered before admission and
+// never holds a slot or a place in the queue (it shares the room of those not
+// admitted, and goes first). A request's buffer grows as its bytes arrive,
+// and all requests being received hold at most maxHeldRequestBytes; one that
+// needs more waits up to waitTimeout for bytes to come free and is then
+// refused. At most maxClients requests run at once
 // and at most maxConnections admitted connections are open (an idle pooled
 // connection holds no running slot); beyond either, a client waits its turn
 // (at most waitTimeout; at most maxWaiting connections) and is then told the
@@ -32,6 +37,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/sql/byte_budget.h"
 #include "platform/sql/net.h"
 #include "platform/sql/query_service.h"
 
@@ -54,11 +60,22 @@ struct QueryServerOptions {
     std::chrono::seconds statementTimeout{600};        // any statement, "#T" or not; 0: none
     uint64_t maxResultBytes = uint64_t{1} << 30;       // 0: no limit
     uint64_t rowPieceBytes = uint64_t{1} << 20;        // rows go out in pieces of about this size
+    uint64_t maxHeldRequestBytes = uint64_t{512} << 20;  // all requests being received (at least the largest)
+};
+
+struct QueryServerStats {
+    int requestsRunning = 0;
+    int connectionsOpen = 0;         // admitted and not finished
+    uint64_t connectionsAdmitted = 0;  // since the start
+    uint64_t requestBytesHeld = 0;   // room taken by the requests being received or run
 };
 
 class QueryServer {
 public:
     // Throws SqlError when the root is missing or a non-loopback address has no secret.
+    // Raises the open-file limit as far as it may; below what the options need,
+    // the connections, the queue and the requests run at once each get the
+    // same share of it (see limitNote()).
     explicit QueryServer(QueryServerOptions options);
     ~QueryServer();
     QueryServer(const QueryServer&) = delete;
@@ -68,6 +85,12 @@ public:
     void start();
     void stop();
     uint16_t port() const { return port_; }
+    // The options in force, after the open-file limit.
+    const QueryServerOptions& options() const { return options_; }
+    // When the open-file limit allows fewer connections than asked for: what
+    // it allows and how to raise it; empty otherwise.
+    const std::string& limitNote() const { return limitNote_; }
+    QueryServerStats stats() const;
 
     static bool isLoopback(const std::string& address);
 
@@ -89,6 +112,7 @@ private:
         std::chrono::steady_clock::time_point since;  // answered
     };
     enum class Intake { Partial, Admit, Gone };
+    void fitOpenFileLimit();
     void acceptLoop();
     void acceptNew();
     void dropOldestPending();
@@ -96,6 +120,7 @@ private:
     bool makeRoom();  // closes one connection not admitted; false when there is none
     std::optional<QueryResponse> screen(std::string_view start, uint64_t length) const;
     bool refusedAtAdmission(Waiting& connection);
+    QueryResponse tooManyBytesHeld() const;
     void serve(Client* client);
     void admit(Waiting connection);     // its first request's start is in
     void startServing(Waiting connection);  // with clientsMutex_ held
@@ -107,6 +132,7 @@ private:
     QueryResponse busy() const;
 
     QueryServerOptions options_;
+    std::string limitNote_;
     std::shared_ptr<QueryService> service_;
     int listenFd_ = -1;
     int wakePipe_[2] = {-1, -1};
@@ -120,8 +146,10 @@ private:
     std::deque<Waiting> refusing_;  // told they must go once their request is in (accept thread only)
     std::deque<Closing> closing_;   // refused before admission, the rest of their request dropped (accept thread only)
     std::unique_ptr<std::counting_semaphore<>> running_;  // free running slots
+    std::unique_ptr<ByteBudget> heldBytes_;                // room for the requests being received
     std::atomic<int> requestsRunning_{0};  // for the busy message
     std::atomic<int> connectionsOpen_{0};  // admitted and not finished
+    std::atomic<uint64_t> connectionsAdmitted_{0};
 };
 
 }  // namespace sql

@@ -17,7 +17,9 @@
 #include <optional>
 #include <set>
 
+#include "platform/core/temporary_folder.h"
 #include "platform/core/write_failure.h"
+#include "platform/workbook/unfinished_save.h"
 #include "platform/workbook/xlsx_writer.h"
 
 namespace wb {
@@ -248,6 +250,9 @@ std::vector<std::filesystem::path> Application::removeEarlierOutputFolders(const
         long pid = 0;
         if (!(owner >> pid)) continue;
         if (runIsAlive(pid_t(pid))) continue;
+        // A killed save's file is the run's own, never the user's. One still
+        // locked belongs to a save under way: the folder waits for a later start.
+        if (removeUnfinishedSaves(dir) > 0) continue;
         if (removeUnchangedBooks(dir)) {
             std::error_code ignored;
             fs::remove_all(dir, ignored);
@@ -263,11 +268,12 @@ const std::filesystem::path& Application::outputFolder() {
     if (outputFolder_.empty()) {
         // A new folder per run, mode 0700: no other user can read the books or
         // plant a file under their names.
-        std::string pattern = (std::filesystem::temp_directory_path() / (std::string(kFolderPrefix) + "XXXXXX")).string();
+        const core::TemporaryFolder parent = core::temporaryFolder();
+        if (parent.path.empty()) throw SaveError("Cannot create a folder for the workbooks: " + parent.notice);
+        std::string pattern = (parent.path / (std::string(kFolderPrefix) + "XXXXXX")).string();
         if (!::mkdtemp(pattern.data())) {
             const int err = errno;
-            const std::filesystem::path parent = std::filesystem::temp_directory_path();
-            throw SaveError("Cannot create a folder for the workbooks in " + parent.string() + ": " +
+            throw SaveError("Cannot create a folder for the workbooks in " + parent.path.string() + ": " +
                             core::WriteFailure::fromErrno(err).reason +
                             ". Check that folder (or set TMPDIR to another) and run the report again.");
         }

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/temporary_folder.h"
 #include "platform/workbook/constants.h"
 #include "platform/workbook/range.h"
 #include "platform/workbook/workbook.h"
@@ -55,8 +56,8 @@ public:
     explicit Window(Application& app) : app_(app) {}
     void setZoom(int percent);
     int zoom() const;
-    // FreezePanes := True freezes the rows above and the columns left of the
-    // selected cell; False unfreezes.
+    // true freezes the rows above and the columns left of the selected cell;
+    // false unfreezes.
     void setFreezePanes(bool freeze);
     bool freezePanes() const;
 
@@ -112,8 +113,9 @@ public:
     // A notice of a late hand-over failure arrives from another thread.
     void setNoticeSink(std::function<void(const std::string&)> sink);
     void notify(const std::string& message) const;
-    // Defaults to a folder of this run under the temporary folder, created on
-    // first use, readable by the user only and marked with the run's process id.
+    // Defaults to a folder of this run under the temporary folder (the
+    // system's when TMPDIR names none), created on first use, readable by the
+    // user only and marked with the run's process id.
     void setOutputFolder(std::filesystem::path folder) { outputFolder_ = std::move(folder); }
     const std::filesystem::path& outputFolder();
     // Cleans up the workbook folders that earlier runs of the program left under
@@ -123,9 +125,10 @@ public:
     // the user changed a book or saved another file, or holding a book that
     // never reached a program, stays whole; such folders
     // are answered once, at the first clean-up that keeps them, so the user can
-    // be told where their files are.
+    // be told where their files are. What a killed save left (its file under a
+    // passing name) is removed first and never counts as the user's.
     static std::vector<std::filesystem::path> removeEarlierOutputFolders(
-        const std::filesystem::path& root = std::filesystem::temp_directory_path());
+        const std::filesystem::path& root = core::temporaryFolder().path);
     // "No program opened the workbook. It is saved as <file>."
     static std::string notOpenedNotice(const std::filesystem::path& file);
 

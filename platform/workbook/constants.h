@@ -38,7 +38,7 @@ inline constexpr int Landscape = 2;
 inline constexpr int PaperLetter = 1;
 inline constexpr int PaperLegal = 5;
 
-// Locale id the automation calls were made with; accepted and ignored.
+// Locale id a caller may pass; accepted and ignored.
 inline constexpr int UserDefaultLcid = 1024;
 
 // Font colours are BGR numbers.

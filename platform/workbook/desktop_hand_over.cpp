@@ -1,6 +1,7 @@
 #include "platform/workbook/desktop_hand_over.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,8 +34,9 @@ int waitFor(pid_t pid) {
 // the program as one argument, whatever it holds. The program gets standard
 // input, output and error and nothing else of ours: a spreadsheet program runs
 // for hours, and a descriptor it kept (another look-up's pipe) would hold up
-// whoever waits for that descriptor's end. `output` >= 0 becomes its standard
-// output, with standard error silenced.
+// whoever waits for that descriptor's end. It gets the default action of the
+// file-size signal, which this program ignores. `output` >= 0 becomes its
+// standard output, with standard error silenced.
 bool spawn(std::vector<std::string> command, pid_t& pid, int output = -1) {
     std::vector<char*> argv;
     for (auto& word : command) argv.push_back(word.data());
@@ -46,7 +48,18 @@ bool spawn(std::vector<std::string> command, pid_t& pid, int output = -1) {
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     }
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    const bool started = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawnattr_t attributes;
+    if (posix_spawnattr_init(&attributes) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return false;
+    }
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    const bool started = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ) == 0;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return started;
 }

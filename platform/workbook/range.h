@@ -83,7 +83,7 @@ public:
     int row() const { return rect_.top; }
     int column() const { return rect_.left; }
 
-    // Value2. A text is entered as typed text (see typed_entry.h), never as a
+    // A text is entered as typed text (see typed_entry.h), never as a
     // formula; an empty text empties the cells. Every cell of the block gets
     // the value; cells hidden under a merged area are left alone.
     void setValue(std::string_view text);

@@ -57,7 +57,7 @@ public:
 
     PageSetup& pageSetup() { return pageSetup_; }
     const PageSetup& pageSetup() const { return pageSetup_; }
-    // HPageBreaks.Add: a manual break above the range's first row.
+    // A manual page break above the range's first row.
     void addHPageBreak(const Range& before);
     const std::vector<int>& hPageBreaks() const { return pageBreaks_; }
 

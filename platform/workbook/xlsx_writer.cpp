@@ -15,9 +15,11 @@
 #include <optional>
 #include <unordered_map>
 
+#include "platform/core/files.h"
 #include "platform/workbook/early_package_check.h"
 #include "platform/workbook/palette.h"
 #include "platform/workbook/style_sweep.h"
+#include "platform/workbook/unfinished_save.h"
 #include "platform/workbook/workbook.h"
 
 namespace wb {
@@ -471,17 +473,10 @@ void writeAndMove(const Workbook& book, const std::filesystem::path& target, con
     if (mode == FileReplace::KeepExisting && std::filesystem::exists(target, ec))
         throw FileFailure{{"a file of that name exists already", false}};
 
-    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) failWith(errno);
-    ::close(fd);
-    struct TempFile {
-        std::string path;
-        bool keep = false;
-        ~TempFile() {
-            if (!keep) ::unlink(path.c_str());
-        }
-    } tempFile{temp};
+    removeUnfinishedSaves(folder);  // what killed saves into this folder left
+    UnfinishedSave passing(target);
+    if (passing.error()) failWith(passing.error());
+    const std::string& temp = passing.path();
 
     std::string scratch = folder.string();
     lxw_workbook_options options{};
@@ -499,9 +494,14 @@ void writeAndMove(const Workbook& book, const std::filesystem::path& target, con
     EarlyPackageCheck check(temp);
     errno = 0;
     if (const lxw_error e = out.close(); e != LXW_NO_ERROR) throw FileFailure{closeFailure(e, errno, folder)};
+    // The book on disk before it takes the target's name, and the name after:
+    // after a power cut the target holds the old book or the new one, whole.
+    // The flush overlaps the read-back; it changes nothing the check reads.
+    if (::fsync(passing.fd()) != 0) failWith(errno);
     if (const auto defect = check.result()) throw FileFailure{readBackFailure(*defect)};
     moveIntoPlace(temp, target, mode);
-    tempFile.keep = true;
+    passing.moved();
+    if (const int err = core::flushToDisk(folder)) failWith(err);
 }
 
 }  // namespace

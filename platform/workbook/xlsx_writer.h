@@ -1,7 +1,8 @@
 #pragma once
 // Writes a workbook as an .xlsx file through libxlsxwriter. The file is built
-// beside the target under a temporary name and moved into place only when
-// complete, so nobody sees a half-written file.
+// beside the target under a passing name (unfinished_save.h), flushed to disk
+// and moved into place only when complete, so nobody sees a half-written file,
+// not even after a power cut.
 
 #include <filesystem>
 

@@ -60,6 +60,12 @@ uint64_t File::size() const {
     return static_cast<uint64_t>(st.st_size);
 }
 
+bool File::stillNamed() const {
+    struct stat held {}, named {};
+    return fd_ >= 0 && ::fstat(fd_, &held) == 0 && ::stat(path_.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+           held.st_dev == named.st_dev;
+}
+
 size_t File::readAt(uint64_t offset, void* buf, size_t n) const {
     size_t done = 0;
     auto* p = static_cast<char*>(buf);

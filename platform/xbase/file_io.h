@@ -27,6 +27,9 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::string name() const { return path_.filename().string(); }
     uint64_t size() const;
+    // Whether `path()` still names this open file: false once another file was
+    // renamed over it, or it was removed.
+    bool stillNamed() const;
     // Reads up to n bytes at `offset`; returns how many were read (short at the end).
     size_t readAt(uint64_t offset, void* buf, size_t n) const;
     std::string readAll() const;

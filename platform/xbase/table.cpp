@@ -10,7 +10,7 @@ void Table::Impl::open() {
     if (!found) {
         const std::string shown = folder.empty() ? std::string(".") : folder;
         if (auto why = core::folderReadError(dir); !why.empty())
-            throw XbaseError(file + ": cannot read folder '" + shown + "': " + why);
+            throw XbaseError(file + ": cannot read folder '" + shown + "': " + why + ". " + core::kAskForReadAccess + ".");
         throw XbaseError(file + ": table not found in folder '" + shown + "'");
     }
     dbfPath = *found;
@@ -138,6 +138,7 @@ void Table::setWithoutIndex(bool on) {
 bool Table::withoutIndex() const { return d_->withoutIndex; }
 
 std::filesystem::path Table::path() const { return d_->dbfPath; }
+bool Table::stillAtPath() const { return d_->dbf.stillNamed(); }
 
 void Table::setIndexName(std::string tag) {
     if (active()) {

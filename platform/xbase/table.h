@@ -60,6 +60,9 @@ public:
     bool withoutIndex() const;
     // Path of the open table's .dbf (empty while closed).
     std::filesystem::path path() const;
+    // Whether that path still names the .dbf this open reads: false once a put-back
+    // of copies (or any other file renamed over it) replaced it.
+    bool stillAtPath() const;
 
     // --- order: a tag of the structural .cdx, or "" for record order. While open,
     // a change re-orders the table and moves to its first record.

@@ -599,9 +599,24 @@ struct Table::Impl : MemoSource {
         countCache = -1;
     }
 
+    // The table's memo or index file in any letter case; empty when there is
+    // none. A folder that cannot be listed proves no absence: unless the file
+    // is there under its usual name, the table is not opened without it (a
+    // write would leave its index stale).
     std::filesystem::path findSibling(const char* ext) const {
         std::string want = siblingName(dbfPath.filename().string(), ext);
-        auto p = core::findNoCase(dbfPath.parent_path(), want);
+        try {
+            auto p = core::findOptionalNoCase(dbfPath.parent_path(), want);
+            return p ? *p : std::filesystem::path();
+        } catch (const core::FolderUnreadable& e) {
+            const bool index = core::equalsNoCase(ext, "cdx");
+            fail("cannot read folder '" + e.folder() + "' to look for its " + (index ? "index" : "memo") + " file " +
+                 want + " in another letter case: " + e.reason() + ". " + core::kAskForReadAccess + ".");
+        }
+    }
+    // The same look-up settling for what it can see (the leftovers of a cut pack).
+    std::filesystem::path seenSibling(const char* ext) const {
+        auto p = core::findNoCase(dbfPath.parent_path(), siblingName(dbfPath.filename().string(), ext));
         return p ? *p : std::filesystem::path();
     }
 

@@ -176,7 +176,7 @@ bool Table::Impl::finishInterruptedPack() {
     std::error_code ec;
     std::vector<std::filesystem::path> newMemos;
     for (const char* ext : {"fpt", "dbt"})
-        if (auto found = findSibling(ext); !found.empty()) newMemos.push_back(packedName(found));
+        if (auto found = seenSibling(ext); !found.empty()) newMemos.push_back(packedName(found));
     if (!std::filesystem::exists(newDbf, ec)) {
         if (writable) {
             for (const auto& m : newMemos) std::filesystem::remove(m, ec);
@@ -310,7 +310,12 @@ void Table::create(const std::filesystem::path& folder, std::string_view tableNa
 void Table::create(const std::filesystem::path& folder, std::string_view tableName, const std::vector<FieldSpec>& fields,
                    DbfFlavor flavor) {
     std::string file = withDbfExtension(std::string(tableName));
-    if (core::findNoCase(folder, file)) throw XbaseError(file + ": a table of that name already exists");
+    try {
+        // A folder that cannot be listed may hold the table in another letter case.
+        if (core::findOptionalNoCase(folder, file)) throw XbaseError(file + ": a table of that name already exists");
+    } catch (const core::FolderUnreadable& e) {
+        throw XbaseError(file + ": cannot create the table (" + e.what() + ")");
+    }
     DbfHeader h = makeHeader(fields, flavor, file);
     h.lastUpdate = core::today();
     std::string bytes = serializeHeader(h);

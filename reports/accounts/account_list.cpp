@@ -11,9 +11,10 @@ namespace reports::accounts {
 
 namespace {
 
-AccountListRow noAccountsRow(const std::string& hotel) {
+AccountListRow noAccountsRow(const HotelStep& hotel) {
     AccountListRow r;
-    r.hotel = hotel;
+    r.hotel = hotel.name;
+    r.hotelCode = hotel.code;
     r.salesId = r.segment = r.account = r.date = " ";
     r.salesPerson = "No New Accounts";
     return r;
@@ -25,7 +26,7 @@ void readHotel(const HotelStep& hotel, sql::ClientQuery& qAccounts, sql::ClientQ
     const SalesPeople people = SalesPeople::read(qMastPer);
     reopen(qAccounts, statement);
     if (qAccounts.recordCount() == 0) {
-        rows.push_back(noAccountsRow(hotel.name));
+        rows.push_back(noAccountsRow(hotel));
         return;
     }
     FieldReader c(qAccounts, {"FILE_CODE", "SALES_ID", "ACCT_NAME", "SEGMENT", "MODIFIED"});
@@ -37,6 +38,7 @@ void readHotel(const HotelStep& hotel, sql::ClientQuery& qAccounts, sql::ClientQ
         r.account = c.text(2);
         if (r.account.empty()) continue;
         r.hotel = hotel.name;
+        r.hotelCode = hotel.code;
         r.fileCode = c.text(0);
         r.salesId = c.text(1);
         r.salesPerson = people.nameOf(r.salesId);
@@ -82,8 +84,10 @@ std::vector<AccountListRow> gatherAccountList(UnitState& unit, const AccountList
         [&](const HotelStep& hotel) { readHotel(hotel, qAccounts, qMastPer, statement, o.includeAddress, rows); },
         showCode(progress, "Label91"));
     if (progress) progress("Label91", "Sorting...");
-    if (o.byAccount) stableSortByKey(rows, [](const AccountListRow& r) { return r.account; });
-    else stableSortByKey(rows, [](const AccountListRow& r) { return r.hotel + r.salesPerson + r.account; });
+    if (o.byAccount)
+        stableSortByKey(rows, [](const AccountListRow& r) { return r.account; });
+    else
+        stableSortByKey(rows, [](const AccountListRow& r) { return r.hotel + r.hotelCode + r.salesPerson + r.account; });
     return rows;
 }
 

@@ -25,7 +25,8 @@ struct AccountListOptions {
 AccountListOptions readAccountListOptions(const ReportForm& form);
 
 struct AccountListRow {
-    std::string hotel, salesId, salesPerson, segment, fileCode, account, date;
+    std::string hotel, hotelCode;  // the code orders hotels of one name apart
+    std::string salesId, salesPerson, segment, fileCode, account, date;
     std::string address, city, state, phone, source;
 };
 

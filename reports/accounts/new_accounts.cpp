@@ -49,9 +49,10 @@ std::unordered_map<std::string, Production> firstRunSums(ds::Dataset& sales) {
     return sums;
 }
 
-NewItemRow noNewsRow(const std::string& hotel) {
+NewItemRow noNewsRow(const HotelStep& hotel) {
     NewItemRow r;
-    r.hotel = hotel;
+    r.hotel = hotel.name;
+    r.hotelCode = hotel.code;
     r.salesId = r.segment = r.account = r.contact = r.title = r.kind = r.date = " ";
     r.salesPerson = "No New Accounts";
     return r;
@@ -65,7 +66,7 @@ void readHotel(const HotelStep& hotel, sql::ClientQuery& qAccounts, sql::ClientQ
     reopen(qAccounts, newAccountsStatement(prefix, o));
     reopen(qContacts, newContactsStatement(prefix, o));
     reopen(qSales, trackingStatement(prefix, o));
-    if (qAccounts.recordCount() == 0 && qContacts.recordCount() == 0) rows.push_back(noNewsRow(hotel.name));
+    if (qAccounts.recordCount() == 0 && qContacts.recordCount() == 0) rows.push_back(noNewsRow(hotel));
 
     const auto sums = firstRunSums(qSales);
     FieldReader a(qAccounts, {"CORP_NO", "SALES_ID", "ACCT_NAME", "SEGMENT", "MODIFIED"});
@@ -74,6 +75,7 @@ void readHotel(const HotelStep& hotel, sql::ClientQuery& qAccounts, sql::ClientQ
         if (name.empty()) continue;
         NewItemRow r;
         r.hotel = hotel.name;
+        r.hotelCode = hotel.code;
         r.salesId = a.text(1);
         r.salesPerson = people.nameOf(r.salesId);
         r.segment = a.text(3);
@@ -94,6 +96,7 @@ void readHotel(const HotelStep& hotel, sql::ClientQuery& qAccounts, sql::ClientQ
     for (qContacts.first(); !qContacts.eof(); qContacts.next()) {
         NewItemRow r;
         r.hotel = hotel.name;
+        r.hotelCode = hotel.code;
         r.salesId = c.text(0);
         r.salesPerson = people.nameOf(r.salesId);
         r.segment = c.text(5);
@@ -147,9 +150,9 @@ std::vector<NewItemRow> gatherNewAccounts(UnitState& unit, const NewAccountOptio
                      readHotel(hotel, qAccounts, qContacts, qSales, qMastPer, unit.SqlPrefix, o, rows);
                  });
     if (o.keepContactsWithAccounts)
-        stableSortByKey(rows, [](const NewItemRow& r) { return r.hotel + r.salesPerson + r.account; });
+        stableSortByKey(rows, [](const NewItemRow& r) { return r.hotel + r.hotelCode + r.salesPerson + r.account; });
     else
-        stableSortByKey(rows, [](const NewItemRow& r) { return r.hotel + r.salesPerson; });
+        stableSortByKey(rows, [](const NewItemRow& r) { return r.hotel + r.hotelCode + r.salesPerson; });
     return rows;
 }
 

@@ -28,7 +28,8 @@ NewAccountOptions readNewAccountOptions(const ReportForm& form);
 
 // One sheet row; texts as the fields give them (dates as short dates).
 struct NewItemRow {
-    std::string hotel, salesId, salesPerson, segment, account, contact, title, kind, date;
+    std::string hotel, hotelCode;  // the code orders hotels of one name apart
+    std::string salesId, salesPerson, segment, account, contact, title, kind, date;
     int64_t rooms = 0;
     double revenue = 0;
     double adr = 0;

@@ -6,6 +6,7 @@
 #include "platform/core/text.h"
 #include "platform/xbase/table.h"
 #include "reports/frame/connect/dialect.h"
+#include "reports/frame/connect/hotel_failure.h"
 #include "reports/frame/schema/schema.h"
 #include "session/my_globals.h"
 
@@ -149,7 +150,7 @@ void readAnnualHotel(UnitState& unit, AnnualQueries& q, const HotelStep& hotel, 
             addBudget(budget, unit, o.segment, row);
         }
     } catch (const std::exception& e) {
-        throw std::runtime_error("Cannot read " + table + " of " + hotelLabel(hotel) + ": " + e.what());
+        throwHotelFailure(describeHotelFailure("Cannot read " + table + " of " + hotelLabel(hotel), hotel.folder, e));
     }
 }
 

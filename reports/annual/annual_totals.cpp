@@ -41,12 +41,12 @@ void completeRow(HotelRow& row, CompanyTotals& c) {
     fillRates(row[M::CompareADR], row[M::CompareRevenue], row[M::CompareRooms]);
 }
 
-// Each row takes the position of the last list entry of its name.
+// Each row takes the position of its own list entry: two hotels may share a name.
 void placeRows(AnnualData& data) {
-    std::unordered_map<std::string, size_t> position;
-    for (size_t k = 0; k < data.sortList.size(); ++k) position[data.sortList[k].name] = k;
+    std::unordered_map<size_t, size_t> position;
+    for (size_t k = 0; k < data.sortList.size(); ++k) position[data.sortList[k].row] = k;
     for (HotelRow& row : data.rows) {
-        auto it = position.find(row.name);
+        auto it = position.find(row.id);
         if (it == position.end()) continue;
         row.position = it->second;
         row.sortOrder = std::to_string(it->second);

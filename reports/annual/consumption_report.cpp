@@ -9,6 +9,7 @@
 #include "reports/annual/sheet_look.h"
 #include "reports/frame/connect/hotel_connection.h"
 #include "reports/frame/excel/excel_output.h"
+#include "reports/frame/reading/hotel_reads.h"
 #include "reports/frame/reports_forms.h"
 
 namespace reports::annual {
@@ -182,15 +183,12 @@ ConsumptionTable gatherConsumption(UnitState& unit, const ConsumptionOptions& o,
         if (!hotel.process) continue;
         table.beginHotel(hotel.name, hotel.region);
         ConsumptionScope scope{{}, o.status, unit.MultiProperty, hotel.code};
-        try {
+        readingHotel(hotel, "the consumption", [&] {
             std::unique_ptr<HotelTables> tables;
             if (hotel.sqlPath) tables = std::make_unique<SqlTables>(queries, unit.SqlPrefix);
             else tables = std::make_unique<XbaseTables>(unit.HotelDataPath);
             readHotel(*tables, o, scope, table);
-        } catch (const std::exception& e) {
-            throw std::runtime_error("Cannot read the consumption of hotel " + hotel.code + " (" + hotel.name +
-                                     "): " + e.what());
-        }
+        });
     }
     return table;
 }

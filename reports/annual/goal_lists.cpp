@@ -10,6 +10,7 @@
 #include "reports/frame/connect/dialect.h"
 #include "reports/frame/connect/hotel_connection.h"
 #include "reports/frame/excel/excel_output.h"
+#include "reports/frame/reading/hotel_reads.h"
 #include "reports/frame/reports_forms.h"
 #include "reports/frame/screen.h"
 
@@ -132,12 +133,7 @@ std::vector<GoalLine> gatherGoalLines(UnitState& unit, const GoalListOptions& o,
             lines.push_back(noGoalsLine(hotel));  // no DAILYRM.DBF in the folder
             continue;
         }
-        try {
-            readHotelGoals(unit, hotel, o, lines);
-        } catch (const std::exception& e) {
-            throw std::runtime_error("Cannot read the goals of hotel " + hotel.code + " (" + hotel.name +
-                                     "): " + e.what());
-        }
+        readingHotel(hotel, "the goals", [&] { readHotelGoals(unit, hotel, o, lines); });
     }
     for (GoalLine& l : lines) completeLine(l);
     return lines;

@@ -6,9 +6,11 @@ namespace reports::calls {
 
 std::string sortKey(const CallStatRow& row) {
     std::string key;
-    key.reserve(row.Region.size() + row.HotelName.size() + row.SalesId.size() + row.CallType.size());
+    key.reserve(row.Region.size() + row.HotelName.size() + row.HotelCode.size() + row.SalesId.size() +
+                row.CallType.size());
     key += row.Region;
     key += row.HotelName;
+    key += row.HotelCode;
     key += row.SalesId;
     key += row.CallType;
     return key;

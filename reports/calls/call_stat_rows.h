@@ -45,7 +45,8 @@ struct CallStatsResult {
     std::vector<PersonCallTotal> personTotals;  // PersonCallTotal
 };
 
-// The one text the rows sort on: Region + HotelName + SalesId + CallType.
+// The one text the rows sort on: Region + HotelName + HotelCode + SalesId +
+// CallType; the code keeps the rows of two hotels of one name apart.
 std::string sortKey(const CallStatRow& row);
 
 // Sorts by sortKey, byte by byte; rows with equal keys keep their order.

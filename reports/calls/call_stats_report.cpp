@@ -8,6 +8,7 @@
 #include "reports/frame/call_codes.h"
 #include "reports/frame/connect/hotel_connection.h"
 #include "reports/frame/excel/excel_output.h"
+#include "reports/frame/reading/hotel_reads.h"
 #include "reports/frame/reports_forms.h"
 #include "reports/frame/routines.h"
 #include "reports/frame/screen.h"
@@ -32,13 +33,16 @@ void prepareGoalIndex(const std::string& folder, const HotelStep& hotel, bool re
 
 HotelCallFacts readHotel(UnitState& unit, SqlCallQueries& queries, const HotelStep& hotel,
                          const CallStatsOptions& o, bool rebuildIndex) {
-    try {
-        if (hotel.sqlPath) return readSqlHotel(queries, unit.SqlPrefix, o.range());
+    HotelCallFacts facts;
+    readingHotel(hotel, "the sales calls", [&] {
+        if (hotel.sqlPath) {
+            facts = readSqlHotel(queries, unit.SqlPrefix, o.range());
+            return;
+        }
         prepareGoalIndex(unit.HotelDataPath, hotel, rebuildIndex);
-        return readXbaseHotel(unit.HotelDataPath, o.range());
-    } catch (const std::exception& e) {
-        throw std::runtime_error("Cannot read the sales calls of " + hotelLabel(hotel) + ": " + e.what());
-    }
+        facts = readXbaseHotel(unit.HotelDataPath, o.range());
+    });
+    return facts;
 }
 
 // The dispatcher checks the dates of code "1"; CallStats3 has no dispatcher.

@@ -48,6 +48,7 @@ private:
     TraceCountLine& add(const std::string& salesId, const std::string& traceCode) {
         TraceCountLine l;
         l.hotel = hotel_.step.name;
+        l.hotelCode = hotel_.step.code;
         l.salesId = salesId;
         if (key_ == TraceLineKey::PersonAndCode) l.traceCode = traceCode;
         else l.region = hotel_.step.region;
@@ -74,7 +75,7 @@ private:
 };
 
 std::string orderKey(const TraceCountLine& l, TraceLineKey key) {
-    return (key == TraceLineKey::Person ? l.region : std::string()) + l.hotel + l.salesPerson;
+    return (key == TraceLineKey::Person ? l.region : std::string()) + l.hotel + l.hotelCode + l.salesPerson;
 }
 
 }  // namespace

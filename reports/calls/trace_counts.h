@@ -16,6 +16,7 @@ namespace reports::calls {
 
 struct TraceCountLine {
     std::string hotel;
+    std::string hotelCode;    // orders hotels of one name apart
     std::string salesId;      // three blanks for a null value
     std::string salesPerson;  // "No Traces" for a hotel without traces dated in the range
     std::string traceCode;    // by code only; three blanks for a null value
@@ -27,8 +28,8 @@ struct TraceCountLine {
 };
 
 enum class TraceLineKey {
-    PersonAndCode,  // hotel, sales id, trace code; ordered by hotel + sales person
-    Person,         // hotel, sales id; ordered by region + hotel + sales person
+    PersonAndCode,  // hotel, sales id, trace code; ordered by hotel + code + sales person
+    Person,         // hotel, sales id; ordered by region + hotel + code + sales person
 };
 
 // Counts the traces of the selected hotels. Lines

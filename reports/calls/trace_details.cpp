@@ -15,13 +15,13 @@ constexpr TraceColumns kDetailColumns = {"SALES_ID", "TRACE_CODE", "ACCT_NAME", 
 void appendTraces(TraceHotel& hotel, std::vector<TraceDetailLine>& lines) {
     ds::Dataset& t = hotel.traces;
     if (t.isEmpty()) {
-        lines.push_back({hotel.step.name, " ", "No Traces", " ", " ", " ", " ", " ", " ", " "});
+        lines.push_back({hotel.step.name, " ", "No Traces", " ", " ", " ", " ", " ", " ", " ", hotel.step.code});
         return;
     }
     FieldReader f(t, kDetailColumns);
     for (t.first(); !t.eof(); t.next()) {
         TraceDetailLine l{hotel.step.name, f.text(0), {}, f.text(1), {}, f.text(2), f.text(3), f.text(4), f.text(5),
-                          f.text(6)};
+                          f.text(6), hotel.step.code};
         l.salesPerson = salesPersonOf(hotel.people, l.salesId);
         l.description = traceDescriptionOf(hotel.codes, l.traceCode);
         lines.push_back(std::move(l));
@@ -44,7 +44,7 @@ std::vector<TraceDetailLine> gatherTraceDetails(UnitState& unit, const TraceOpti
         reopen(hotel.traces, tracesDatedStatement(unit.SqlPrefix, o, kDetailColumns));
         appendTraces(hotel, lines);
     });
-    stableSortByKey(lines, [](const TraceDetailLine& l) { return l.hotel + l.salesPerson; });
+    stableSortByKey(lines, [](const TraceDetailLine& l) { return l.hotel + l.hotelCode + l.salesPerson; });
     return lines;
 }
 

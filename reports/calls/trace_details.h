@@ -18,9 +18,10 @@ namespace reports::calls {
 struct TraceDetailLine {
     std::string hotel, salesId, salesPerson, traceCode, description, account, status, traceDate, completionDate,
         completedBy;
+    std::string hotelCode;  // orders hotels of one name apart
 };
 
-// The traces of the selected hotels, ordered by hotel + sales person (traces of
+// The traces of the selected hotels, ordered by hotel + code + sales person (traces of
 // one sales person in the order the query returned them); a hotel without traces
 // gives a "No Traces" line.
 std::vector<TraceDetailLine> gatherTraceDetails(UnitState& unit, const TraceOptions& o);

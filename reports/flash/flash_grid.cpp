@@ -90,7 +90,9 @@ void FlashGrid::finishCallFigures() {
     }
 }
 
-std::string sortKey(const FlashRow& row) { return row.region + row.hotelName + row.salesId + row.callType; }
+std::string sortKey(const FlashRow& row) {
+    return row.region + row.hotelName + row.hotelCode + row.salesId + row.callType;
+}
 
 void FlashGrid::sortRows() {
     bySales_.clear();

@@ -108,7 +108,8 @@ private:
     std::unordered_map<std::string, int> hotels_;
 };
 
-// The sort key of a row: region, hotel name, sales id and call type joined.
+// The sort key of a row: region, hotel name and code, sales id and call type
+// joined. The code keeps the rows of two hotels of one name apart.
 std::string sortKey(const FlashRow& row);
 
 // Adjacent rows of one run share the person's totals and one sheet row: the same

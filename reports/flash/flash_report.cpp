@@ -8,6 +8,7 @@
 #include "reports/frame/connect/hotel_connection.h"
 #include "reports/frame/date_order.h"
 #include "reports/frame/excel/excel_output.h"
+#include "reports/frame/reading/hotel_reads.h"
 #include "reports/frame/reports_forms.h"
 #include "reports/frame/screen.h"
 
@@ -17,18 +18,13 @@ namespace {
 
 constexpr const char* kProgressLabel = "Label46";
 
-std::string hotelLabel(const HotelStep& h) { return "hotel " + h.code + " (" + h.name + ")"; }
 
 // A code the connection step skipped (no entry in the hotel list).
 bool skipped(const HotelStep& h) { return !h.process && !h.sqlPath && !h.xbasePath; }
 
 template <class Read>
 void readHotel(const HotelStep& hotel, Read&& read) {
-    try {
-        read();
-    } catch (const std::exception& e) {
-        throw std::runtime_error("Cannot read the flash report figures of " + hotelLabel(hotel) + ": " + e.what());
-    }
+    readingHotel(hotel, "the flash report figures", read);
 }
 
 HotelRead hotelRead(const UnitState& unit, const FlashOptions& o, const FlashPeriod& p, const HotelStep& hotel) {

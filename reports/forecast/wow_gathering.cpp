@@ -81,7 +81,7 @@ void countCalls(ds::Dataset& calls, const std::vector<std::string>& codes, const
     std::unordered_map<std::string, std::vector<size_t>> rows;
     for (const std::string& code : codes) {
         rows[code].push_back(out.size());
-        out.push_back({hotel.name, code, 0});
+        out.push_back({hotel.name, hotel.code, code, 0});
     }
     const int type = calls.fieldByName("call_type").index();
     for (calls.first(); !calls.eof(); calls.next()) {
@@ -89,7 +89,7 @@ void countCalls(ds::Dataset& calls, const std::vector<std::string>& codes, const
         auto [it, added] = rows.try_emplace(t);
         if (added) {
             it->second.push_back(out.size());
-            out.push_back({hotel.name, t, 0});
+            out.push_back({hotel.name, hotel.code, t, 0});
             if (std::find(unmatched.begin(), unmatched.end(), t) == unmatched.end()) unmatched.push_back(t);
         }
         for (size_t i : it->second) ++out[i].count;

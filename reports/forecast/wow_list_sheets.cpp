@@ -42,13 +42,14 @@ void writeActivitySheet(wb::Worksheet& s, const std::vector<CallCount>& calls, c
     for (size_t i = 0; i < o.callCodes.size(); ++i) column[o.callCodes[i]] = static_cast<int>(i) + 3;
     int row = 6;
     bool shade = true;
-    const std::string* hotel = calls.empty() ? nullptr : &calls.front().hotel;
+    // A hotel's row ends where the code changes: two hotels may share a name.
+    const std::string* hotel = calls.empty() ? nullptr : &calls.front().hotelCode;
     for (const CallCount& c : calls) {
-        if (c.hotel != *hotel) {
+        if (c.hotelCode != *hotel) {
             ++row;
             if (shade) Shade(s.range("A" + std::to_string(row), "O" + std::to_string(row)));
             shade = !shade;
-            hotel = &c.hotel;
+            hotel = &c.hotelCode;
         }
         SetText(s.cells(row, 1), c.hotel);
         // A type no ticked code names stays off the sheet (the run names it in a notice).

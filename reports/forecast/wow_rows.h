@@ -10,9 +10,9 @@
 
 namespace reports::forecast {
 
-// Calls of a hotel by call type.
+// Calls of a hotel by call type; the code tells hotels apart, two may share a name.
 struct CallCount {
-    std::string hotel, callType;
+    std::string hotel, hotelCode, callType;
     int64_t count = 0;
 };
 

@@ -18,6 +18,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/prompts.h"
 #include "platform/workbook/workbook.h"
+#include "reports/frame/error_text.h"
 #include "reports/frame/report_form.h"
 
 namespace reports {
@@ -108,12 +109,11 @@ void DesktopScreen::error(std::exception_ptr error) {
     if (!isOrdinaryProblem(error)) return ui::reportUnhandledError(error, nullptr, true);
     try {
         std::rethrow_exception(error);
-    } catch (const sql::SqlError& e) {
-        // The message names server, database and table; the statement goes below it.
-        ui::showError(QApplication::activeWindow(), QString::fromStdString(e.what()),
-                      QString::fromStdString(e.statement()));
     } catch (const std::exception& e) {
-        ui::showError(QApplication::activeWindow(), QString::fromStdString(e.what()));
+        // A refused statement goes below the message, under "Show Details".
+        const ErrorText shown = errorText(e);
+        ui::showError(QApplication::activeWindow(), QString::fromStdString(shown.text),
+                      QString::fromStdString(shown.details));
     }
 }
 
@@ -175,14 +175,14 @@ void releaseServingEvents(wb::Application& app, wb::Workbook& book) {
 
 void HeadlessScreen::message(const std::string& text) { events.push_back({Event::Message, text}); }
 void HeadlessScreen::error(std::exception_ptr error) {
-    std::string text = "unknown error";
+    ErrorText shown{"unknown error", {}};
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        text = e.what();
+        shown = errorText(e);
     } catch (...) {
     }
-    events.push_back({Event::Error, text, !isOrdinaryProblem(error)});
+    events.push_back({Event::Error, shown.text, !isOrdinaryProblem(error), shown.details});
 }
 void HeadlessScreen::beep() { events.push_back({Event::Beep, {}}); }
 void HeadlessScreen::showNotice(const std::string& text) { events.push_back({Event::Notice, text}); }
@@ -215,6 +215,12 @@ std::vector<std::string> textsOf(const std::vector<HeadlessScreen::Event>& event
 
 std::vector<std::string> HeadlessScreen::messages() const { return textsOf(events, Event::Message); }
 std::vector<std::string> HeadlessScreen::errors() const { return textsOf(events, Event::Error); }
+std::vector<std::string> HeadlessScreen::errorDetails() const {
+    std::vector<std::string> out;
+    for (const auto& e : events)
+        if (e.kind == Event::Error) out.push_back(e.details);
+    return out;
+}
 std::vector<std::string> HeadlessScreen::faults() const {
     std::vector<std::string> out;
     for (const auto& e : events)

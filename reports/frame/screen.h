@@ -180,6 +180,7 @@ public:
         enum Kind { Message, Error, Beep, Progress, Workbook, Notice } kind;
         std::string text;  // message, error or notice text; "Label67=text" for progress
         bool fault = false;  // an error the desktop shows on the crash dialog
+        std::string details;  // an error's details part: a refused statement
     };
 
     using Screen::error;
@@ -206,6 +207,7 @@ public:
 
     std::vector<std::string> messages() const;  // message texts in order
     std::vector<std::string> errors() const;
+    std::vector<std::string> errorDetails() const;  // each error's details, "" when it has none
     std::vector<std::string> faults() const;  // the errors the crash dialog would show
     std::vector<std::string> notices() const;
     int beeps() const;

@@ -31,11 +31,10 @@ bool listed(const VarianceRow& r, const VarianceOptions& o) { return !o.variance
 
 void readCalendar(const std::string& folder, const std::string& code, const std::string& hotel,
                   const VarianceOptions& o, std::vector<VarianceRow>& rows) {
-    TableFileCopies::recoverBeforeReading(folder, "auth_tot.dbf", kAuthCalendarCopySuffix);
     xbase::Table t(folder, "auth_tot.dbf");
     t.setReadOnly(true);
     t.setIndexName("DATE");
-    t.open();
+    TableFileCopies::openForReading(t, kAuthCalendarCopySuffix);
     t.setFilter(XbaseAnd("loccode = " + XbaseLiteral(code), XbaseDateRange("blk_date", {o.from, o.to})));
     const int day = t.fieldByName("BLK_DATE").index(), auth = t.fieldByName("AUTH_RMS").index(),
               book = t.fieldByName("BOOK_RMS").index(), net = t.fieldByName("NET_RMS").index();

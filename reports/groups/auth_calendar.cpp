@@ -96,14 +96,13 @@ int rebuildAuthCalendar(const std::string& folder, const RebuildProgress& progre
     }
 
     constexpr const char* kCopySuffix = kAuthCalendarCopySuffix;
-    TableFileCopies::recover(folder, "Auth_Tot.DBF", kCopySuffix);  // a rebuild cut off earlier is undone first
     xbase::Table calendar(folder, "Auth_Tot.DBF");
     calendar.setExclusive(true);
     calendar.setIndexName("DATE");
     std::vector<std::pair<int64_t, CalendarCounters>> changes;  // record number, new counters
     std::vector<int> fields;
     try {
-        calendar.open();
+        TableFileCopies::openForRewrite(calendar, kCopySuffix);  // a rebuild cut off earlier is undone first
         const int loc = calendar.fieldByName("LOCCODE").index(), day = calendar.fieldByName("BLK_DATE").index();
         for (const char* n : kCounterFields) fields.push_back(calendar.fieldByName(n).index());
         for (calendar.first(); !calendar.eof(); calendar.next()) {
@@ -120,10 +119,11 @@ int rebuildAuthCalendar(const std::string& folder, const RebuildProgress& progre
         throw std::runtime_error("Cannot read AUTH_TOT of " + folder + ": " + e.what());
     }
     if (!changes.empty()) {
-        const TableFileCopies copies(calendar.path(), kCopySuffix);
+        TableFileCopies copies(calendar.path(), kCopySuffix);
         try {
             writeChanges(calendar, changes, fields);
             calendar.close();
+            copies.finish();
         } catch (const std::exception& e) {
             try {
                 if (calendar.state() == ds::Dataset::State::Edit) calendar.cancel();
@@ -131,9 +131,7 @@ int rebuildAuthCalendar(const std::string& folder, const RebuildProgress& progre
             } catch (const std::exception&) {
                 // The copies go back whatever state the table was left in.
             }
-            copies.restore();
-            throw std::runtime_error("Rebuild of AUTH_TOT in " + folder + " stopped (" + e.what() +
-                                     "); the table was left as it was.");
+            copies.failRun("Rebuild of AUTH_TOT in " + folder, e);
         }
     }
     show("All Finished...");

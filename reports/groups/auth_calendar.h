@@ -18,8 +18,9 @@ struct CalendarCounters {
     friend bool operator==(const CalendarCounters&, const CalendarCounters&) = default;
 };
 
-// The rebuild's copies of AUTH_TOT's files; every reader of the table first puts
-// back those of a rebuild that was cut off (TableFileCopies::recoverBeforeReading).
+// The rebuild's copies of AUTH_TOT's files; every reader of the table opens it
+// with TableFileCopies::openForReading, which puts back those of a rebuild
+// that was cut off.
 inline constexpr const char* kAuthCalendarCopySuffix = ".rebuild-copy";
 
 // Receives the rebuild's progress lines.

@@ -32,9 +32,10 @@ KeyedTexts readGroupEmails(ds::Dataset& groups) {
     return emails;
 }
 
-LostRow placeholder(const std::string& hotel) {
+LostRow placeholder(const HotelStep& hotel) {
     LostRow r;
-    r.hotel = hotel;
+    r.hotel = hotel.name;
+    r.hotelCode = hotel.code;
     for (std::string* s : {&r.salesId, &r.account, &r.eventNo, &r.lostCode, &r.description, &r.lostOn, &r.arrival,
                            &r.departure, &r.first, &r.last, &r.phone, &r.email})
         *s = " ";
@@ -42,13 +43,14 @@ LostRow placeholder(const std::string& hotel) {
     return r;
 }
 
-void appendLost(ds::Dataset& lost, const std::string& hotel, const KeyedTexts& codes, const KeyedTexts& emails,
+void appendLost(ds::Dataset& lost, const HotelStep& hotel, const KeyedTexts& codes, const KeyedTexts& emails,
                 std::vector<LostRow>& rows) {
     FieldReader f(lost, {"SALES_ID", "ACCT_NAME", "EVENT_NO", "LOST_CODE", "ROOMS", "ADR", "RM_REV", "FOOD_REV",
                     "BEV_REV", "RM_RENT", "DATE", "ARR_DATE", "DEP_DATE", "C_FIRST", "C_LAST", "PHONE", "EMAIL"});
     for (lost.first(); !lost.eof(); lost.next()) {
         LostRow r;
-        r.hotel = hotel;
+        r.hotel = hotel.name;
+        r.hotelCode = hotel.code;
         r.salesId = f.text(0);
         r.account = f.text(1);
         r.eventNo = f.text(2);
@@ -162,12 +164,12 @@ std::vector<LostRow> gatherLostBusiness(UnitState& unit, const LostBusinessOptio
         readingHotel(hotel, "the lost business", [&] {
             reopen(qLostBus, lostBus);
             if (qLostBus.isEmpty()) {
-                rows.push_back(placeholder(hotel.name));
+                rows.push_back(placeholder(hotel));
                 return;
             }
             reopen(qLostCode, statements.lostCodes);
             reopen(qGroups, statements.groups);
-            appendLost(qLostBus, hotel.name, readLostCodes(qLostCode), readGroupEmails(qGroups), rows);
+            appendLost(qLostBus, hotel, readLostCodes(qLostCode), readGroupEmails(qGroups), rows);
         });
     }
     qGroups.close();
@@ -182,13 +184,13 @@ void writeLostBusinessSheet(wb::Worksheet& s, const std::vector<LostRow>& rows, 
     s.range("P5", "P1000").setNumberFormat(numfmt::kCents);
     int row = 6;
     Totals totals;
-    const std::string* hotel = rows.empty() ? nullptr : &rows.front().hotel;
+    const std::string* hotel = rows.empty() ? nullptr : &rows.front().hotelCode;
     for (const LostRow& r : rows) {
-        if (r.hotel != *hotel) {
+        if (r.hotelCode != *hotel) {
             writeTotal(s, ++row, totals);
             totals = Totals{};
             ++row;
-            hotel = &r.hotel;
+            hotel = &r.hotelCode;
         }
         writeLostRow(s, ++row, r);
         totals.add(r);

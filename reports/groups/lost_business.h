@@ -26,7 +26,8 @@ struct LostBusinessOptions {
 };
 
 struct LostRow {
-    std::string hotel, salesId, account, eventNo, lostCode, description;
+    std::string hotel, hotelCode;  // the code parts the hotels: two may share a name
+    std::string salesId, account, eventNo, lostCode, description;
     std::string lostOn, arrival, departure, first, last, phone, email;  // " " on a hotel's placeholder
     core::Value rate;                                                   // ADR as text; 0 on the placeholder
     int64_t rooms = 0, roomRevenue = 0, food = 0, beverage = 0, rent = 0;

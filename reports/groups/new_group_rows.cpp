@@ -67,6 +67,7 @@ void appendHotelGroups(ds::Dataset& groups, const NewGroupsOptions& o, const Hot
         if (o.arrivalRangeGiven() && !within(arrival, o.arrivalFrom, o.arrivalTo)) continue;
         NewGroupRow r;
         r.hotelName = hotel.name;
+        r.hotelCode = hotel.code;
         r.region = hotel.region;
         r.sortOrder = hotel.sortOrder;
         const std::string salesId = f.text(kSales);
@@ -120,6 +121,7 @@ NewGroupRow noNewGroupsRow(const HotelLabel& hotel) {
     const std::string_view blank = " ";
     NewGroupRow r;
     r.hotelName = hotel.name;
+    r.hotelCode = hotel.code;
     r.region = hotel.region;
     r.sortOrder = hotel.sortOrder;
     for (std::string_view* s : {&r.salesId, &r.fileCode, &r.bookName, &r.statusWord, &r.segment, &r.shownDate,
@@ -151,13 +153,13 @@ namespace {
 
 // The order's key of a row: the listed texts joined.
 void appendKey(std::string& key, const NewGroupRow& r, GroupOrder order) {
-    const auto hotel = [&] { key.append(r.region).append(r.sortOrder).append(r.hotelName); };
+    const auto hotel = [&] { key.append(r.region).append(r.sortOrder).append(r.hotelName).append(r.hotelCode); };
     switch (order) {
         case GroupOrder::SalesPersonStatus: hotel(), key.append(r.salesPersonName).append(r.statusWord); break;
         case GroupOrder::StatusSalesPerson: hotel(), key.append(r.statusWord).append(r.salesPersonName); break;
         case GroupOrder::ArrivalDate: hotel(), key.append(r.arrivalDate); break;
         case GroupOrder::AccountOnly: key.append(r.accountName); break;
-        case GroupOrder::TopRooms: key.append(r.hotelName).append(r.rooms); break;
+        case GroupOrder::TopRooms: key.append(r.hotelName).append(r.hotelCode).append(r.rooms); break;
     }
 }
 

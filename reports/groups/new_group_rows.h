@@ -19,9 +19,10 @@ namespace reports::groups {
 // The six catering sums: forecast food, beverage, rent; actual food, beverage, rent.
 using CateringSums = std::array<double, 6>;
 
-// The texts view a TextPool (or texts that outlive the row).
+// The texts view a TextPool (or texts that outlive the row). The hotel code
+// tells hotels apart: two may share a name.
 struct NewGroupRow {
-    std::string_view hotelName, region, sortOrder;
+    std::string_view hotelName, hotelCode, region, sortOrder;
     std::string_view salesId, salesPersonName, fileCode, bookName, statusWord, segment;
     std::string_view shownDate, arrivalDate, departureDate;  // as the dataset writes dates
     std::string_view rooms;                                  // the text of the rooms column, as sorted
@@ -48,7 +49,7 @@ std::unordered_map<std::string, CateringSums> cateringByEvent(ds::Dataset& cater
 
 // Views, like the rows' texts.
 struct HotelLabel {
-    std::string_view name, region, sortOrder;
+    std::string_view name, region, sortOrder, code;
 };
 
 // Appends the hotel's rows from its GROUPS result (read up to the row limit,
@@ -61,7 +62,8 @@ void appendHotelGroups(ds::Dataset& groups, const NewGroupsOptions& o, const Hot
 NewGroupRow noNewGroupsRow(const HotelLabel& hotel);
 
 // The rows of every hotel, hotel after hotel, in the chosen order: the key texts
-// joined, compared byte by byte; equal keys keep the order gathered.
+// joined, compared byte by byte; equal keys keep the order gathered. The hotel
+// code follows its name, so two hotels of one name keep their rows apart.
 std::vector<NewGroupRow> orderNewGroupRows(std::vector<std::vector<NewGroupRow>> hotels, GroupOrder order);
 
 }  // namespace reports::groups

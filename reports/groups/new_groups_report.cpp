@@ -37,7 +37,7 @@ NewGroupList gatherNewGroups(UnitState& unit, const NewGroupsOptions& o, const H
         if (!hotel.process) continue;
         TextPool& texts = list.texts.emplace_back();
         const HotelLabel label{texts.keep(hotel.name), texts.keep(hotel.region.empty() ? "01" : hotel.region),
-                               texts.keep(hotel.sortOrder)};
+                               texts.keep(hotel.sortOrder), texts.keep(hotel.code)};
         std::vector<NewGroupRow>& rows = hotels.emplace_back();
         readingHotel(hotel, "the new groups", [&] {
             const std::string condition = groupsCondition(o, hotel.code);

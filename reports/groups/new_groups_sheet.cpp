@@ -219,13 +219,14 @@ void writeNewGroupsSheet(wb::Worksheet& s, const std::vector<NewGroupRow>& rows,
             addRow(sums, r);
         }
     } else {
-        std::string_view hotel = rows.empty() ? std::string_view() : rows.front().hotelName;
+        // A hotel's subtotal closes where the code changes: two hotels may share a name.
+        std::string_view hotel = rows.empty() ? std::string_view() : rows.front().hotelCode;
         for (const NewGroupRow& r : rows) {
-            if (r.hotelName != hotel) {
+            if (r.hotelCode != hotel) {
                 writeTotal(s, ++row, sums, F);
                 sums = Sums{};
                 row += 1;
-                hotel = r.hotelName;
+                hotel = r.hotelCode;
             }
             writeRow(s, ++row, r, true, true);
             addRow(sums, r);

@@ -3,15 +3,10 @@
 #include <stdexcept>
 
 #include "reports/frame/connect/hotel_connection.h"
+#include "reports/frame/reading/hotel_reads.h"
 #include "reports/frame/screen.h"
 
 namespace reports::pace {
-
-namespace {
-
-std::string hotelLabel(const HotelStep& h) { return "hotel " + h.code + " (" + h.name + ")"; }
-
-}  // namespace
 
 PaceRun runPaceLoop(UnitState& unit, const PaceLoop& loop) {
     Hourglass busy;
@@ -33,11 +28,7 @@ PaceRun runPaceLoop(UnitState& unit, const PaceLoop& loop) {
         else if (step.process && !step.xbasePath)
             row.lastYearMark = loop.unreadMark;
         if (source) {
-            try {
-                run.monthStarts = loop.read(*source, row);
-            } catch (const std::exception& e) {
-                throw std::runtime_error("Cannot read the pace figures of " + hotelLabel(step) + ": " + e.what());
-            }
+            readingHotel(step, "the pace figures", [&] { run.monthStarts = loop.read(*source, row); });
         }
         run.company.add(row);
         run.hotels.push_back(std::move(row));

@@ -19,10 +19,9 @@ namespace fs = std::filesystem;
 constexpr const char* kCopySuffix = ".guid-fill-copy";
 
 void fillTable(const ToolRun& run, const std::function<std::string()>& newGuid) {
-    TableFileCopies::recover(run.unit.HotelDataPath, "APPT2.DBF", kCopySuffix);  // a run cut off earlier is undone first
     xbase::Table t(run.unit.HotelDataPath, "APPT2.DBF");
     t.setExclusive(true);
-    t.open();
+    TableFileCopies::openForRewrite(t, kCopySuffix);  // a run cut off earlier is undone first
     if (!t.hasField("sguid")) return;
     const int guid = t.fieldByName("sguid").index();
 
@@ -48,12 +47,11 @@ void fillTable(const ToolRun& run, const std::function<std::string()>& newGuid) 
             t.post();
         }
         t.close();
+        copies.finish();
     } catch (const std::exception& e) {
         if (t.state() == ds::Dataset::State::Edit) t.cancel();
         t.close();
-        copies.restore();
-        throw std::runtime_error("GUID fill of " + dbf.string() + " stopped (" + e.what() +
-                                 "); the table was left as it was.");
+        copies.failRun("GUID fill of " + dbf.string(), e);
     }
 }
 

@@ -2,11 +2,18 @@
 
 #include "session/my_globals.h"
 #include "platform/core/text.h"
+#include "reports/frame/connect/hotel_failure.h"
 #include "reports/frame/reports_forms.h"
 #include "reports/frame/screen.h"
 #include "reports/tools/table_copy.h"
 
 namespace reports::tools {
+
+namespace {
+
+constexpr std::string_view kCorrectTheStatement = "Correct the statement and run it again.";
+
+}  // namespace
 
 std::string memoText(const std::string& plainText) {
     if (plainText.empty()) return {};
@@ -22,12 +29,17 @@ void RunSqlText(const ToolRun& run, const SqlRun& request) {
             HotelStep step = ConnectToHotel(run.unit, run.session, "RunSQL", code);
             if (!step.code.empty()) run.show("Label68", "Processing " + step.code);
             if (!step.process) continue;
-            auto q = run.hotelQuery(request.text);
-            if (request.selectDataset) {
-                q->open();
-                if (request.showRows) request.showRows(std::move(q));
-            } else {
-                q->execSql();
+            try {
+                auto q = run.hotelQuery(request.text);
+                if (request.selectDataset) {
+                    q->open();
+                    if (request.showRows) request.showRows(std::move(q));
+                } else {
+                    q->execSql();
+                }
+            } catch (const std::exception& e) {
+                throwHotelFailure(describeHotelFailure("Cannot run the statement at " + hotelLabel(step.code, step.name),
+                                                       step.folder, e, kCorrectTheStatement));
             }
         }
     }

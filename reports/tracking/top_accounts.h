@@ -15,7 +15,7 @@ namespace reports::tracking {
 
 std::vector<TrackingRow> gatherTopAccounts(UnitState& unit, const TrackingOptions& o, const HotelProgress& progress);
 // kbmMemTable4 made afresh from the rows (generic ones left out when asked),
-// sorted on LOCNAME;ROOMS:D.
+// sorted on LOCNAME;LOCCODE;ROOMS:D.
 void fillRankTable(ds::MemTable& table, const std::vector<TrackingRow>& rows, bool excludeGeneric);
 // The sheet: at most `perHotel` records of each hotel of the sorted table.
 void writeTopAccountsSheet(wb::Worksheet& s, const ds::MemTable& ranked, int perHotel, const TrackingOptions& o);

@@ -44,7 +44,7 @@ std::string roomsSortText(int64_t rooms) {
 void rankByRegionHotelRooms(std::vector<TrackingRow>& rows) {
     std::vector<std::string> keys;
     keys.reserve(rows.size());
-    for (const TrackingRow& r : rows) keys.push_back(r.region + r.hotel + roomsSortText(r.rooms));
+    for (const TrackingRow& r : rows) keys.push_back(r.region + r.hotel + r.hotelCode + roomsSortText(r.rooms));
     std::vector<size_t> order(rows.size());
     std::iota(order.begin(), order.end(), size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] > keys[b]; });

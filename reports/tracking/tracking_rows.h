@@ -53,7 +53,8 @@ private:
 
 // Most rooms first; equal rooms keep their order.
 void rankByRooms(std::vector<TrackingRow>& rows);
-// Descending on region + hotel name + rooms written twelve digits wide; equal keys keep their order.
+// Descending on region + hotel name + hotel code + rooms written twelve digits
+// wide (the code keeps two hotels of one name apart); equal keys keep their order.
 void rankByRegionHotelRooms(std::vector<TrackingRow>& rows);
 std::string roomsSortText(int64_t rooms);
 

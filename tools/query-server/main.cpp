@@ -16,6 +16,7 @@
 #include <iostream>
 #include <string>
 
+#include "platform/core/file_size_signal.h"
 #include "platform/core/files.h"
 #include "platform/core/text.h"
 #include "platform/sql/query_server.h"
@@ -65,6 +66,7 @@ std::string readSecretFile(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    core::failWritesPastFileSizeLimit();
     sql::QueryServerOptions options;
     std::string secretFile;
     for (int i = 1; i < argc; ++i) {
@@ -122,6 +124,7 @@ int main(int argc, char** argv) {
         server.start();
         std::cout << "Serving the databases under " << options.root.string() << " on " << options.address << ":"
                   << server.port() << (options.secret.empty() ? "" : " (shared secret required)") << std::endl;
+        if (!server.limitNote().empty()) std::cerr << "hotel-query-server: " << server.limitNote() << "\n";
         if (options.secret.empty())
             std::cerr << "hotel-query-server: warning: no shared secret: every process of this machine may change "
                          "the databases\n";

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <string>
 
+#include "platform/core/file_size_signal.h"
 #include "platform/core/text.h"
 #include "tools/sample-data/demo.h"
 #include "tools/sample-data/sample_set.h"
@@ -57,6 +58,7 @@ core::Date day(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    core::failWritesPastFileSizeLimit();
     if (argc < 3) {
         usage(argc > 1 && std::string(argv[1]) == "--help" ? std::cout : std::cerr);
         return argc > 1 && std::string(argv[1]) == "--help" ? 0 : 2;

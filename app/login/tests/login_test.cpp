@@ -246,12 +246,19 @@ TEST_F(Login, EmptyCatalogueFailsWithProblemConnecting) {
     EXPECT_EQ(login::LocalDataModule::instance().folder(), dir.path() / "default-db");
 }
 
-TEST_F(Login, MissingCatalogueIsReportedAndLogInStillAnswers) {
+// A start from a folder without the catalogue (not the program folder): the
+// message names the folder looked in and how to start the program, and the
+// login ends rather than offering an empty catalogue.
+TEST_F(Login, MissingCatalogueSaysWhereItLookedAndEndsTheLogin) {
+    MyGlobals::LoggedIn = true;  // whatever came before
     show();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].contains("LOGPATHCR", Qt::CaseInsensitive)) << messages[0].toStdString();
-    press("jdoe", "secret");
-    EXPECT_EQ(messages.size(), 2u);
+    for (const QString& part : {QString("LOGPATHCR.va1 is not in ") + QString::fromStdString(program.string()),
+                                QString("Start the program from its program folder"),
+                                QString("The program ends now.")})
+        EXPECT_TRUE(messages[0].contains(part)) << messages[0].toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(closed());
     EXPECT_FALSE(MyGlobals::LoggedIn);
 }
 

@@ -39,7 +39,8 @@ TEST(Files, AnOptionalFileIsAbsentOnlyWhereTheFolderCanBeListed) {
     } catch (const core::FolderUnreadable& e) {
         EXPECT_EQ(e.folder(), loop.string());
         EXPECT_FALSE(e.reason().empty());
-        EXPECT_EQ(std::string(e.what()), "Cannot read the folder '" + loop.string() + "': " + e.reason());
+        EXPECT_EQ(std::string(e.what()), "Cannot read the folder '" + loop.string() + "': " + e.reason() +
+                                             ". Ask for read access to the folder.");
     }
     fs::remove_all(dir);
 }

@@ -3,7 +3,14 @@
 // again every second (loopback only), beside the same clients on a quiet
 // server.
 //
-//   sqldb_flood_bench [--sockets 1400] [--bytes 1] [--seconds 10] [--clients 4] [--server PROGRAM]
+//   sqldb_flood_bench [--sockets 1400] [--bytes 1] [--start frame|post-head|stalled] [--secret S]
+//                     [--seconds 10] [--clients 4] [--server PROGRAM]
+//
+// The flood's start: the first `bytes` bytes of a frame (frame), an HTTP head
+// of `bytes` bytes of header lines never ended (post-head), or a whole screened
+// start of a request declaring 1 MB followed by `bytes` bytes of it (stalled:
+// admitted, then silent). With the server in this process, the bench also
+// gives the process's resident memory after the flood.
 //
 // Each real request opens a connection of its own (as a client whose pooled
 // connection went stale), asks for a small table and waits up to 40 s. The
@@ -34,6 +41,7 @@
 #include "platform/sql/net.h"
 #include "platform/sql/query_server.h"
 #include "platform/sql/tcp_transport.h"
+#include "platform/sql/wire.h"
 #include "tools/bench-support/arguments.h"
 #include "tools/bench-support/timing.h"
 
@@ -64,6 +72,40 @@ std::string unfinished(int bytes) {
     return frame.substr(0, static_cast<size_t>(std::clamp(bytes, 1, static_cast<int>(frame.size()) - 1)));
 }
 
+// An HTTP request head of header lines, `bytes` long, that never ends.
+std::string endlessHead(int bytes) {
+    std::string head = "POST / HTTP/1.1\r\n";
+    while (static_cast<int>(head.size()) < bytes) head += "X-Pad: " + std::string(91, 'p') + "\r\n";
+    return head;
+}
+
+// The start of a request declaring about 1 MB (with the secret), cut `bytes` bytes after what the server screens.
+std::string stalled(int bytes, const std::string& secret) {
+    sql::QueryRequest r;
+    r.database = "HOTEL1";
+    r.secret = secret;
+    r.statement = std::string(1000000, ' ') + "select 1";
+    const std::string body = sql::encodeRequest(r);
+    std::string frame("KMQ1\0\0\0\0", 8);
+    for (int k = 0; k < 8; ++k) frame.push_back(static_cast<char>((body.size() >> (8 * k)) & 0xff));
+    frame += std::string(4, '\0');
+    return frame + body.substr(0, sql::kScreenedBytes + static_cast<size_t>(std::max(0, bytes)));
+}
+
+// The server's resident memory, now or at its peak (VmRSS, VmHWM), in MB.
+int64_t residentMb(pid_t server, const char* key) {
+    const std::string path = server > 0 ? "/proc/" + std::to_string(server) + "/status" : "/proc/self/status";
+    std::FILE* status = std::fopen(path.c_str(), "r");
+    if (!status) return 0;
+    const std::string format = std::string(key) + ": %lld";
+    char line[256];
+    long long kb = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, format.c_str(), &kb) == 1) break;
+    std::fclose(status);
+    return kb / 1024;
+}
+
 // Sockets opened again one after another, each about once a second.
 void flood(uint16_t port, int sockets, const std::string& start, const std::atomic<bool>& stop,
            std::atomic<int64_t>& opened) {
@@ -92,10 +134,12 @@ struct Outcome {
     std::vector<std::string> failures;
 };
 
-void realClient(uint16_t port, Clock::time_point until, std::mutex& lock, Outcome& outcome) {
+void realClient(uint16_t port, const std::string& secret, Clock::time_point until, std::mutex& lock,
+                Outcome& outcome) {
     while (Clock::now() < until) {
         sql::TcpSettings t;
         t.port = port;
+        t.secret = secret;
         t.connectTimeout = 40;
         t.requestTimeout = 40;
         t.maxRetries = 1;
@@ -121,7 +165,8 @@ void realClient(uint16_t port, Clock::time_point until, std::mutex& lock, Outcom
     }
 }
 
-Outcome measure(uint16_t port, int clients, int seconds, int sockets, const std::string& start, int64_t& opened) {
+Outcome measure(uint16_t port, const std::string& secret, int clients, int seconds, int sockets,
+                const std::string& start, int64_t& opened) {
     std::atomic<bool> stop{false};
     std::atomic<int64_t> count{0};
     std::vector<std::thread> floods;
@@ -133,7 +178,8 @@ Outcome measure(uint16_t port, int clients, int seconds, int sockets, const std:
     std::mutex lock;
     std::vector<std::thread> real;
     const auto until = Clock::now() + std::chrono::seconds(seconds);
-    for (int i = 0; i < clients; ++i) real.emplace_back(realClient, port, until, std::ref(lock), std::ref(outcome));
+    for (int i = 0; i < clients; ++i)
+        real.emplace_back(realClient, port, std::cref(secret), until, std::ref(lock), std::ref(outcome));
     for (auto& t : real) t.join();
     stop = true;
     for (auto& t : floods) t.join();
@@ -192,11 +238,14 @@ pid_t startProgram(const std::string& program, const fs::path& root, uint16_t po
 
 int main(int argc, char** argv) {
     int sockets = 1400, bytes = 1, seconds = 10, clients = 4;
-    std::string program;
+    std::string program, startKind = "frame", secret;
     bench::Arguments args("sqldb_flood_bench");
     args.option("--sockets", sockets).option("--bytes", bytes).option("--seconds", seconds);
-    args.option("--clients", clients).option("--server", program);
+    args.option("--clients", clients).option("--server", program).option("--start", startKind);
+    args.option("--secret", secret);
     args.parse(argc, argv);
+    args.requireOneOf("--start", startKind, {"frame", "post-head", "stalled"});
+    if (!program.empty() && !secret.empty()) args.fail("--secret only with the server in this process");
     if (sockets < 0 || sockets > 20000 || seconds < 1 || seconds > 600 || clients < 1 || clients > 64)
         args.fail("--sockets 0..20000, --seconds 1..600, --clients 1..64");
 
@@ -217,6 +266,7 @@ int main(int argc, char** argv) {
         sql::QueryServerOptions o;
         o.root = root;
         o.port = 0;
+        o.secret = secret;
         server = std::make_unique<sql::QueryServer>(o);
         server->start();
         port = server->port();
@@ -225,15 +275,22 @@ int main(int argc, char** argv) {
         child = startProgram(program, root, port);
     }
 
-    std::printf("%d real clients, %d s each way; flood: %d sockets sending %d byte(s), each reopened every second\n\n",
-                clients, seconds, sockets, bytes);
+    const std::string start = startKind == "post-head" ? endlessHead(bytes)
+                              : startKind == "stalled"   ? stalled(bytes, secret)
+                                                         : unfinished(bytes);
+    std::printf("%d real clients, %d s each way%s; flood: %d sockets sending %s of %zu bytes, each reopened every "
+                "second\n\n",
+                clients, seconds, secret.empty() ? "" : " (secret set)", sockets, startKind.c_str(), start.size());
     std::printf("| server | flood connections | answered | busy | failed | median s | 95%% s | longest s |\n");
     std::printf("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n");
     int64_t opened = 0;
-    const Outcome quiet = measure(port, clients, seconds, 0, {}, opened);
+    const Outcome quiet = measure(port, secret, clients, seconds, 0, {}, opened);
     print("quiet", quiet, 0, seconds);
-    const Outcome flooded = measure(port, clients, seconds, sockets, unfinished(bytes), opened);
+    const int64_t quietMb = residentMb(child, "VmRSS");
+    const Outcome flooded = measure(port, secret, clients, seconds, sockets, start, opened);
     print("flooded", flooded, opened, seconds + 2);
+    std::printf("\nserver resident: %lld MB after the quiet run, at most %lld MB%s\n", static_cast<long long>(quietMb),
+                static_cast<long long>(residentMb(child, "VmHWM")), server ? " (with the flood's own sockets)" : "");
 
     server.reset();
     if (child > 0) {

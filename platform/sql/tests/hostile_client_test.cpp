@@ -6,13 +6,16 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/core/testing/child_process.h"
 #include "platform/sql/client_query.h"
 #include "platform/sql/errors.h"
 #include "platform/sql/net.h"
@@ -38,22 +41,36 @@ protected:
     }
     Socket connect() { return Socket::connectTo("127.0.0.1", server->port(), soon()); }
     static Deadline soon() { return Clock::now() + 5s; }
-    // 300 sockets that connect again and again, each sending one of `starts`
-    // and never reading, until `done` or 4 s have passed; `sent` counts them.
-    std::thread reconnectEach(std::vector<std::string> starts, std::atomic<bool>& done, std::atomic<int>& sent) {
-        return std::thread([this, starts = std::move(starts), &done, &sent] {
-            std::vector<Socket> sockets(300);
-            for (auto until = Clock::now() + 4s; !done && Clock::now() < until;)
-                for (size_t i = 0; i < sockets.size() && !done; ++i) {
+    // Many more sockets than the server keeps, each sending one of `starts` and
+    // never reading, opened again and again while `ask` runs real requests.
+    // The flood goes three rounds over its sockets, and on until `ask` has
+    // asked `asks` times; each ask sees the flood at work. Gives how many
+    // were sent.
+    int whileFlooded(const std::vector<std::string>& starts, int asks, const std::function<void(int)>& ask) {
+        constexpr size_t kSockets = 300;
+        std::atomic<int> asked{0}, sent{0};
+        std::atomic<bool> over{false};
+        std::thread flood([&] {
+            std::vector<Socket> sockets(kSockets);
+            // At most 200 rounds, so a stuck client cannot keep it going.
+            for (int round = 0; round < 200 && (round < 3 || asked < asks); ++round)
+                for (size_t i = 0; i < sockets.size(); ++i) {
                     try {
                         sockets[i] = connect();
                         sockets[i].write(starts[i % starts.size()], soon());
                         ++sent;
                     } catch (const SqlError&) {
                     }
-                    std::this_thread::sleep_for(1ms);
+                    std::this_thread::sleep_for(1ms);  // a pace, not an order
                 }
+            over = true;
         });
+        // Every socket has been opened once before the first ask.
+        EXPECT_TRUE(testing::eventually([&] { return sent >= static_cast<int>(kSockets) || over; }));
+        for (; !over; ++asked) ask(asked);
+        flood.join();
+        EXPECT_GE(asked.load(), asks) << "the flood ended before the real requests were asked";
+        return sent;
     }
     QueryRequest request(std::string statement, std::string secret = {}) const {
         QueryRequest r;
@@ -113,11 +130,11 @@ TEST_F(HostileClients, SilentSocketsLockNobodyOutAndAPooledConnectionStays) {
     EXPECT_EQ(firstName(), "Ann Admin");
     EXPECT_LT(Clock::now() - began, 4s);
 
-    // Idle past the handshake time-out, the authenticated connection still serves.
-    std::this_thread::sleep_for(1200ms);
-    EXPECT_EQ(exchange(pooled, request("select 2 as n")).status, QueryResponse::Status::Ok);
+    // Once the silent sockets are dropped at the handshake time-out, the
+    // authenticated connection, as idle as they, still serves.
     char b;
     EXPECT_EQ(silent.front().readSome(&b, 1, soon()), 0u) << "a silent socket is dropped";
+    EXPECT_EQ(exchange(pooled, request("select 2 as n")).status, QueryResponse::Status::Ok);
 }
 
 // The head of a STANDARD frame declaring `length` bytes, without a checksum.
@@ -127,8 +144,15 @@ std::string frameHead(uint64_t length) {
     return f + std::string(4, '\0');
 }
 
-std::string httpHead(size_t length) {
+std::string httpHead(uint64_t length) {
     return "POST / HTTP/1.1\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+}
+
+// Short header lines that make up exactly `bytes` bytes (at least 10).
+std::string padding(size_t bytes) {
+    std::string lines;
+    while (bytes - lines.size() > 110) lines += "X-Pad: " + std::string(91, 'p') + "\r\n";
+    return lines + "X-Pad: " + std::string(bytes - lines.size() - 9, 'q') + "\r\n";
 }
 
 // Starts of requests that stop short of what the server reads before it
@@ -159,19 +183,32 @@ TEST(RequestStartTest, AConnectionIsAdmittedOnceItsRequestsStartIsIn) {
         std::string bytes;
         RequestStart is;
         std::optional<std::string> sees = {};  // what the screen sees at admission
+        std::string answer = {};               // refused: the HTTP status, or the start of the reason
     };
+    const std::string longHead = "POST / HTTP/1.1\r\n" + std::string(kRequestStartHead, 'y');
     const Case cases[] = {
         {frame(10) + "0123456789", RequestStart::Whole, "0123456789"},
         {frame(10000) + screened, RequestStart::Screened, screened},
         {frame(10000) + screened.substr(1), RequestStart::Partial},
-        {frame(most + 1), RequestStart::Whole},  // refused for its size before any body
+        {frame(most + 1), RequestStart::Refused, {}, "Request too large"},  // before any body
         {"POST / HTTP/1.1\nContent-Length: 3\n\nabc", RequestStart::Whole, "abc"},
         {"POST / HTTP/1.1\r\nContent-Length: 3\r\n\r\nab", RequestStart::Partial},
         {httpHead(900) + screened, RequestStart::Whole, screened.substr(0, 900)},
-        {"POST / HTTP/1.1\r\nHost: h\r\n\r\n", RequestStart::Whole},  // no length: answered at once
-        {"POST / HTTP/1.1\r\nContent-Length: x\r\n", RequestStart::Whole},
-        {"POST / HTTP/1.1\r\nX: " + std::string(kRequestStartHead, 'y'), RequestStart::Screened},
-        {"GET / HTTP/1.1\r\n", RequestStart::Whole},
+        {"POST / HTTP/1.1\r\nHost: h\r\n\r\n", RequestStart::Refused, {}, "411 Length Required"},
+        {"POST / HTTP/1.1\r\nContent-Length: x\r\n", RequestStart::Refused, {}, "400 Bad Request"},
+        {httpHead(most + 1), RequestStart::Refused, {}, "413 Payload Too Large"},
+        // A head that does not end within its limit, in one line or in many short ones.
+        {longHead, RequestStart::Refused, {}, "431 Request Header Fields Too Large"},
+        {longHead.substr(0, kRequestStartHead - 1), RequestStart::Partial},
+        {"POST / HTTP/1.1\r\n" + padding(kRequestStartHead), RequestStart::Refused, {},
+         "431 Request Header Fields Too Large"},
+        // A head that ends exactly at its limit is in; one byte longer, it is not.
+        {"POST / HTTP/1.1\r\n" + padding(kRequestStartHead - 17 - 19 - 2) + "Content-Length: 4\r\n\r\nabcd",
+         RequestStart::Whole, "abcd"},
+        {"POST / HTTP/1.1\r\n" + padding(kRequestStartHead - 17 - 19 - 1) + "Content-Length: 4\r\n\r\nabcd",
+         RequestStart::Refused, {}, "431 Request Header Fields Too Large"},
+        {"GET / HTTP/1.1\r\n", RequestStart::Refused, {}, "405 Method Not Allowed"},
+        {"\x7f\x7f\x7f\x7f", RequestStart::Refused, {}, ""},  // neither format: dropped unanswered
         {"\x7f\x7f\x7f", RequestStart::Partial},
     };
     for (const auto& c : cases) {
@@ -179,6 +216,7 @@ TEST(RequestStartTest, AConnectionIsAdmittedOnceItsRequestsStartIsIn) {
         const FirstRequest first = requestStart(c.bytes, most);
         EXPECT_EQ(first.start, c.is);
         ASSERT_EQ(first.screened.has_value(), c.sees.has_value());
+        EXPECT_EQ(first.httpStatus.empty() ? first.reason.substr(0, c.answer.size()) : first.httpStatus, c.answer);
         if (!c.sees) continue;
         EXPECT_EQ(first.screened->payload, *c.sees);
         EXPECT_EQ(first.screened->format, c.bytes[0] == 'P' ? StreamFormat::Http : StreamFormat::Standard);
@@ -196,26 +234,16 @@ TEST_F(HostileClients, SocketsThatReconnectWithUnfinishedRequestsPushNoClientOut
     // Far more sockets than connections, queue and refusals together, each
     // sending the start of a request but never all of it and opened again
     // every few hundred milliseconds, while real clients come and go.
-    const auto starts = unfinishedStarts();
-    std::atomic<bool> done{false};
-    std::atomic<int> floods{0};
-    std::thread reconnecting = reconnectEach(starts, done, floods);
-    std::this_thread::sleep_for(300ms);
-    int answered = 0;
-    for (auto until = Clock::now() + 3s; Clock::now() < until && floods < 900; ++answered) {
+    const int floods = whileFlooded(unfinishedStarts(), 6, [&](int asked) {
         // Nothing is running: none is told the server is busy, none waits past its 5 s.
-        const char* format = answered % 2 ? "HTTP" : "STANDARD";
+        const char* format = asked % 2 ? "HTTP" : "STANDARD";
         try {
             EXPECT_EQ(firstName({}, format), "Ann Admin");
         } catch (const SqlError& e) {
             ADD_FAILURE() << format << ": " << e.what();
         }
-        std::this_thread::sleep_for(20ms);
-    }
-    done = true;
-    reconnecting.join();
-    EXPECT_GT(floods.load(), 600) << "the flood outnumbered the connections many times over";
-    EXPECT_GT(answered, 5);
+    });
+    EXPECT_GT(floods, 600) << "the flood outnumbered the connections many times over";
     EXPECT_EQ(exchange(pooled, request("select 2 as n")).status, QueryResponse::Status::Ok);
 }
 
@@ -232,12 +260,7 @@ TEST_F(HostileClients, WrongSecretsAreRefusedBeforeTheyTakeAConnection) {
     const std::string starts[] = {frameHead(whole.size()) + whole, httpHead(whole.size()) + whole,
                                   frameHead(longer.size()) + longer.substr(0, kScreenedBytes),
                                   httpHead(longer.size()) + longer.substr(0, kScreenedBytes)};
-    std::atomic<bool> done{false};
-    std::atomic<int> floods{0};
-    std::thread reconnecting = reconnectEach({std::begin(starts), std::end(starts)}, done, floods);
-    std::this_thread::sleep_for(300ms);
-    int asked = 0;
-    for (auto until = Clock::now() + 3s; Clock::now() < until && floods < 900; ++asked) {
+    const int floods = whileFlooded({std::begin(starts), std::end(starts)}, 6, [&](int asked) {
         // None is told the server is busy; a wrong secret still hears why it is refused.
         const char* format = asked % 2 ? "HTTP" : "STANDARD";
         try {
@@ -251,12 +274,8 @@ TEST_F(HostileClients, WrongSecretsAreRefusedBeforeTheyTakeAConnection) {
         } catch (const AccessError& e) {
             EXPECT_NE(std::string(e.what()).find("not the server's"), std::string::npos) << e.what();
         }
-        std::this_thread::sleep_for(20ms);
-    }
-    done = true;
-    reconnecting.join();
-    EXPECT_GT(floods.load(), 600) << "the flood outnumbered the connections many times over";
-    EXPECT_GT(asked, 5);
+    });
+    EXPECT_GT(floods, 600) << "the flood outnumbered the connections many times over";
 
     // A client still sending a long request reads the refusal, not a reset.
     Socket s = connect();
@@ -294,7 +313,7 @@ TEST_F(HostileClients, BeyondTheLimitsClientsAreToldTheServerIsBusy) {
     start(o);
     Socket slow = connect();
     sendRequestMessage(slow, StreamFormat::Standard, {}, encodeRequest(request(kEndless)), true, soon());
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(testing::eventually([&] { return server->stats().requestsRunning == 1; }));
     expectBusy("STANDARD", "busy (1 request running, 2 connections open)");
 }
 
@@ -328,6 +347,112 @@ TEST_F(HostileClients, HugeDeclaredLengthsCostNoMemoryBeforeTheSecret) {
     EXPECT_EQ(firstName("s3cret"), "Ann Admin");
 }
 
+// Short header lines past the head's limit, the head never ended.
+std::string endlessHead() { return "POST / HTTP/1.1\r\n" + padding(kRequestStartHead); }
+
+TEST_F(HostileClients, HeadsPastTheLimitAreRefusedBeforeAdmission) {
+    for (const std::string secret : {"s3cret", ""}) {
+        SCOPED_TRACE("secret '" + secret + "'");
+        QueryServerOptions o;
+        o.secret = secret;
+        o.maxConnections = 8;
+        o.maxWaiting = 2;
+        o.handshakeTimeout = 60s;  // an admitted head would hold its connection past the test
+        o.waitTimeout = 1s;
+        start(o);
+        // Three times as many as the server admits, each answered and left open.
+        std::vector<Socket> heads;
+        for (int i = 0; i < 3 * o.maxConnections; ++i) {
+            heads.push_back(connect());
+            heads.back().write(endlessHead(), soon());
+            BufferedReader in(heads.back());
+            ASSERT_EQ(in.readLine(200, soon()), "HTTP/1.1 431 Request Header Fields Too Large");
+        }
+        EXPECT_EQ(server->stats().connectionsAdmitted, 0u);
+        EXPECT_EQ(firstName(secret, "HTTP"), "Ann Admin");
+        EXPECT_EQ(firstName(secret), "Ann Admin");
+    }
+}
+
+TEST_F(HostileClients, ARequestsRoomGrowsWithWhatArrives) {
+    QueryServerOptions o;
+    o.secret = "s3cret";
+    start(o);
+    // Admitted clients that declare a statement of almost 1 MB and send 8 KB of it.
+    const std::string body = encodeRequest(request(std::string(1000000, ' ') + "select 1", "s3cret"));
+    constexpr uint64_t kClients = 16, kSent = 8192;
+    std::vector<Socket> stalled;
+    for (uint64_t i = 0; i < kClients; ++i) {
+        stalled.push_back(connect());
+        stalled.back().write(frameHead(body.size()) + body.substr(0, kSent), soon());
+    }
+    ASSERT_TRUE(testing::eventually([&] { return server->stats().requestBytesHeld >= kClients * kSent; }))
+        << server->stats().requestBytesHeld;
+    // Room for what came (at most twice over, and a first piece), not for what was declared.
+    EXPECT_LE(server->stats().requestBytesHeld, kClients * (2 * kSent + 16384));
+    stalled.clear();  // gone, they give their room back
+    EXPECT_TRUE(testing::eventually([&] { return server->stats().requestBytesHeld == 0; }));
+}
+
+TEST_F(HostileClients, ARequestBeyondTheBytesHeldAtOnceIsRefusedUntilRoomComesFree) {
+    QueryServerOptions o;
+    o.maxStatementBytes = o.maxRequestBytes = o.maxHeldRequestBytes = 256 << 10;
+    o.waitTimeout = 1s;
+    start(o);
+    const QueryRequest big = request(std::string(200000, ' ') + "select 1 as n");
+    const std::string body = encodeRequest(big);
+    Socket holder = connect();  // sends half its request and stops
+    holder.write(frameHead(body.size()) + body.substr(0, 100000), soon());
+    ASSERT_TRUE(testing::eventually([&] { return server->stats().requestBytesHeld >= 100000; }));
+    {
+        Socket s = connect();
+        QueryResponse r = exchange(s, big);
+        EXPECT_EQ(r.status, QueryResponse::Status::Refused);
+        EXPECT_NE(r.message.find("holds as many bytes of requests as it may (256 KB at once)"), std::string::npos)
+            << r.message;
+        EXPECT_NE(r.message.find("try again"), std::string::npos) << r.message;
+    }
+    holder = Socket();  // gone: its room comes free
+    ASSERT_TRUE(testing::eventually([&] { return server->stats().requestBytesHeld == 0; }));
+    Socket s = connect();
+    EXPECT_EQ(exchange(s, big).status, QueryResponse::Status::Ok);
+}
+
+TEST_F(HostileClients, ALowOpenFileLimitServesAFairShareAndSaysSo) {
+    // Pooled clients that stay open and idle, then clients that come and go.
+    constexpr int kPooled = 40, kPassing = 20;
+    const auto outcome = core::testing::underOpenFileLimit(1024, [&]() -> std::string {
+        try {
+            QueryServerOptions o;
+            o.waitTimeout = 2s;
+            start(o);
+            std::vector<Socket> pooled;
+            int served = 0;
+            for (int i = 0; i < kPooled; ++i) {
+                pooled.push_back(connect());
+                served += exchange(pooled.back(), request("select 1 as n")).status == QueryResponse::Status::Ok;
+            }
+            for (int i = 0; i < kPassing; ++i) served += firstName() == "Ann Admin";
+            return std::to_string(served) + "\n" + std::to_string(server->options().maxConnections) + "\n" +
+                   server->limitNote();
+        } catch (const std::exception& e) {
+            return std::string("failed: ") + e.what();
+        }
+    });
+    ASSERT_TRUE(outcome);
+    std::istringstream lines(*outcome);
+    int served = 0, allowed = 0;
+    std::string note;
+    lines >> served >> allowed;
+    std::getline(lines >> std::ws, note);
+    EXPECT_EQ(served, kPooled + kPassing) << *outcome;
+    EXPECT_GE(allowed, 200) << *outcome;  // a fair share of the 1,024 asked for
+    const std::string allows =
+        "open-file limit of 1024 allows " + std::to_string(allowed) + " connections (1024 configured)";
+    for (const std::string& says : {allows, std::string("ulimit -n"), std::string("LimitNOFILE=")})
+        EXPECT_NE(note.find(says), std::string::npos) << note;
+}
+
 TEST_F(HostileClients, AStatementStopsWhenItsClientLeaves) {
     QueryServerOptions o;
     o.maxClients = 1;
@@ -335,7 +460,7 @@ TEST_F(HostileClients, AStatementStopsWhenItsClientLeaves) {
     {
         Socket s = connect();
         sendRequestMessage(s, StreamFormat::Standard, {}, encodeRequest(request(kEndless)), true, soon());
-        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(testing::eventually([&] { return server->stats().requestsRunning == 1; }));
     }  // gone mid-statement: its slot must come free
     auto began = Clock::now();
     EXPECT_EQ(firstName(), "Ann Admin");

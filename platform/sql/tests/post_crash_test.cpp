@@ -4,12 +4,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 
+#include "platform/core/files.h"
 #include "platform/sql/database.h"
 #include "platform/sql/errors.h"
 #include "platform/sql/tests/commit_interrupter.h"
@@ -114,6 +119,26 @@ std::string postIdIn(const std::filesystem::path& posts) {
     return id;
 }
 
+// Twelve tables and a post over them killed at `stage`; the post's id, empty
+// when it left no files.
+std::string cutPost(const std::filesystem::path& folder, const std::string& stage) {
+    makeTables(folder, 12);
+    postAndDie(folder, 12, stage);
+    return postIdIn(folder / ".posts");
+}
+
+// "opened", or why the folder was not, as the user "nobody" where modes hold; nullopt without such a user.
+std::optional<std::string> openedWhereModesHold(const std::filesystem::path& folder) {
+    return core::testing::whereModesHold([&]() -> std::string {
+        try {
+            Database db(folder);
+            return "opened";
+        } catch (const SqlError& e) {
+            return e.what();
+        }
+    });
+}
+
 TEST(PostCrash, AKillAtEachCommitStageLeavesAllTablesBeforeOrAllAfter) {
     struct Case {
         int tables;
@@ -141,11 +166,9 @@ TEST(PostCrash, AKillAtEachCommitStageLeavesAllTablesBeforeOrAllAfter) {
 // A record cut by a writer that wrote it in place: nothing had committed yet.
 TEST(PostCrash, ACutDecisionRecordCountsAsNotDecided) {
     testing::TempFolder dir;
-    makeTables(dir.path(), 12);
-    postAndDie(dir.path(), 12, "prepared");
-    const auto posts = dir.path() / ".posts";
-    const std::string id = postIdIn(posts);
+    const std::string id = cutPost(dir.path(), "prepared");
     ASSERT_FALSE(id.empty()) << "the killed post left its files";
+    const auto posts = dir.path() / ".posts";
     {
         std::ofstream cut(posts / (id + ".decided"), std::ios::binary);
         cut << "Q\001";
@@ -162,11 +185,9 @@ TEST(PostCrash, ACutDecisionRecordCountsAsNotDecided) {
 // read then stops the open instead of undoing the rest, and nothing is lost.
 TEST(PostCrash, AnUnreadableRecordAfterACommittedGroupIsRefused) {
     testing::TempFolder dir;
-    makeTables(dir.path(), 12);
-    postAndDie(dir.path(), 12, "committed 1");
-    const auto posts = dir.path() / ".posts";
-    const std::string id = postIdIn(posts);
+    const std::string id = cutPost(dir.path(), "committed 1");
     ASSERT_FALSE(id.empty()) << "the killed post left its files";
+    const auto posts = dir.path() / ".posts";
     const auto record = posts / (id + ".decided");
     std::string whole;
     {
@@ -220,6 +241,84 @@ TEST(PostCrash, AKillInsideTheEnginesCommitLeavesNoSuperJournalOnceSettled) {
         EXPECT_EQ(contents(dir.path(), c.tables), expected(c.tables, c.after));
         EXPECT_EQ(filesIn(posts), std::vector<std::string>{}) << "nothing of the post is left";
     }
+}
+
+// Every file of the folder but the posts' own, with its bytes.
+std::map<std::string, std::string> tableBytes(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> bytes;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.is_regular_file()) bytes[e.path().filename().string()] = core::readFile(e.path());
+    return bytes;
+}
+
+// A post cut after its first group committed, and an opener that cannot write
+// the posts' folder or the post's lock file: it cannot finish the post, so it
+// refuses the open, saying what to do, and changes nothing. One who may write
+// then finishes it.
+TEST(PostCrash, AnOpenerThatCannotFinishACutPostRefusesTheOpen) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        fs::perms posts;
+        const char* said;
+    };
+    const Case cases[] = {
+        {".posts 000", fs::perms::none, "its folder .posts cannot be read (Permission denied)"},
+        {".posts 700", fs::perms::owner_all, "its folder .posts cannot be read (Permission denied)"},
+        {".posts 111", fs::perms(0111), "its folder .posts cannot be read (Permission denied)"},
+        {"its files 644, another user's", fs::perms(0755), "its lock file cannot be opened for writing (Permission denied)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::TempFolder dir;
+        const std::string id = cutPost(dir.path(), "committed 1");
+        ASSERT_FALSE(id.empty()) << "the killed post left its files";
+        const auto posts = dir.path() / ".posts";
+        const auto before = tableBytes(dir.path());
+        fs::permissions(posts, c.posts);
+        const auto said = openedWhereModesHold(dir.path());
+        fs::permissions(posts, fs::perms(0755));
+        if (!said) GTEST_SKIP() << "no user whom the folder's modes stop";
+        EXPECT_NE(said->find("Database '" + dir.path().string() + "' "), std::string::npos) << *said;
+        EXPECT_NE(said->find(c.said), std::string::npos) << *said;
+        EXPECT_NE(said->find("Open the database once as a user who may write its folder .posts"), std::string::npos)
+            << *said;
+        if (c.posts == fs::perms(0755)) {
+            EXPECT_NE(said->find("(.posts/" + id + ")"), std::string::npos) << *said;
+        }
+        EXPECT_EQ(tableBytes(dir.path()), before) << "a table changed";
+        EXPECT_EQ(contents(dir.path(), 12), expected(12, true)) << "one who may write finishes the post";
+    }
+}
+
+// A poster stopped after its first group committed still holds its post: an
+// opener that cannot write the post's lock file leaves it to the poster.
+TEST(PostCrash, AnOpenerLeavesAPostToItsLivePoster) {
+    testing::TempFolder dir;
+    makeTables(dir.path(), 12);
+    const pid_t poster = ::fork();
+    ASSERT_GE(poster, 0);
+    if (poster == 0) {
+        Database::setCommitStageHook([](const std::string& s) {
+            if (s == "committed 1") ::raise(SIGSTOP);
+        });
+        try {
+            Database(dir.path()).applyPosts(changeEveryTable(12));
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(poster, &status, WUNTRACED), poster);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    const auto said = openedWhereModesHold(dir.path());
+    ::kill(poster, SIGCONT);
+    ASSERT_EQ(::waitpid(poster, &status, 0), poster);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (!said) GTEST_SKIP() << "no user whom the folder's modes stop";
+    EXPECT_EQ(*said, "opened");
+    EXPECT_EQ(contents(dir.path(), 12), expected(12, true));
 }
 
 TEST(PostFiles, APostsFolderThatCannotBeMadeGivesItsOwnReason) {

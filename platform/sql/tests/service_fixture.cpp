@@ -4,6 +4,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "platform/sql/tcp_transport.h"
 #include "platform/sql/tests/hotel_fixture.h"
 
@@ -46,7 +48,9 @@ ServiceFixture::ServiceFixture() {
 
 ServiceFixture::~ServiceFixture() = default;
 
-uint16_t ServiceFixture::serverPort() {
+uint16_t ServiceFixture::serverPort() { return server().port(); }
+
+QueryServer& ServiceFixture::server() {
     if (!server_) {
         QueryServerOptions o;
         o.root = root_.path();
@@ -55,7 +59,15 @@ uint16_t ServiceFixture::serverPort() {
         server_ = std::make_unique<QueryServer>(o);
         server_->start();
     }
-    return server_->port();
+    return *server_;
+}
+
+bool eventually(const std::function<bool()>& condition, std::chrono::seconds within) {
+    for (auto until = std::chrono::steady_clock::now() + within; !condition();) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 std::shared_ptr<ClientTransport> ServiceFixture::transport(Way way) {

@@ -3,6 +3,8 @@
 // query server on the loopback serving the same root, and client transports
 // of every kind that reach them.
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +34,7 @@ public:
     std::filesystem::path databaseFolder(const std::string& name) const { return root_ / name; }
     const std::filesystem::path& root() const { return root_.path(); }
     uint16_t serverPort();
+    QueryServer& server();
 
 private:
     TempFolder root_;
@@ -42,5 +45,9 @@ private:
 
 // A port on the loopback where nothing listens.
 uint16_t closedPort();
+
+// Waits until `condition` holds, looking again every few milliseconds; false
+// when it still does not after `within`.
+bool eventually(const std::function<bool()>& condition, std::chrono::seconds within = std::chrono::seconds(20));
 
 }  // namespace sql::testing

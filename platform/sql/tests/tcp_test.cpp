@@ -133,7 +133,7 @@ TEST(QueryServerTest, ASlowStatementHoldsUpNoOtherClient) {
     ClientConnectionPool slowPool(f.transport(testing::Way::TcpStandard));
     ClientConnectionPool quickPool(f.transport(testing::Way::TcpHttp));
     auto slow = slowStatement(slowPool, 3000);
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(testing::eventually([&] { return f.server().stats().requestsRunning == 1; }));
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 5; ++i) EXPECT_EQ(firstName(quickPool), "Ann Admin");
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
@@ -170,9 +170,11 @@ TEST(QueryServerTest, ClientsThatMisbehaveHarmOnlyThemselves) {
     {
         Socket s = Socket::connectTo("127.0.0.1", port, soon());
         const std::string absurd("KMQ1\0\0\0\0\xff\xff\xff\xff\xff\xff\xff\x7f\0\0\0\0", 20);
-        s.write(absurd, soon());  // a length no request may have
-        char b;
-        EXPECT_EQ(s.readSome(&b, 1, soon()), 0u);
+        s.write(absurd, soon());  // a length no request may have: refused before admission
+        BufferedReader in(s);
+        QueryResponse r = decodeResponse(receiveResponseMessage(in, StreamFormat::Standard, true, soon()));
+        EXPECT_EQ(r.status, QueryResponse::Status::Refused);
+        EXPECT_NE(r.message.find("Request too large"), std::string::npos) << r.message;
     }
     ClientConnectionPool pool(f.transport(testing::Way::TcpStandard));
     EXPECT_EQ(firstName(pool), "Ann Admin");
@@ -325,7 +327,7 @@ TEST(QueryServerTest, StoppingInterruptsRunningStatements) {
     server->start();
     ClientConnectionPool pool(std::make_shared<TcpTransport>(loopback(server->port())));
     auto slow = slowStatement(pool, 600000);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(testing::eventually([&] { return server->stats().requestsRunning == 1; }));
     auto start = std::chrono::steady_clock::now();
     server.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);

@@ -161,6 +161,17 @@ TEST(ApplicationFolder, DefaultFolderIsPrivateToTheUser) {
     fs::remove_all(folder);
 }
 
+// TMPDIR naming a folder that is not there: the books go to the system's.
+TEST(ApplicationFolder, ATemporaryFolderThatIsNotThereGivesWayToTheSystems) {
+    const fixtures::TempRoot root("workbook-tmpdir-missing");
+    ::setenv("TMPDIR", (root.path() / "missing").c_str(), 1);
+    Application app;
+    const fs::path book = app.release(app.workbooks().add());
+    EXPECT_EQ(book.parent_path().parent_path(), fs::path("/tmp"));
+    EXPECT_TRUE(fs::exists(book));
+    fs::remove_all(book.parent_path());
+}
+
 TEST(ApplicationFolder, EarlierRunsFoldersAreRemovedAndRunningOnesKept) {
     const fs::path root = fs::temp_directory_path() / ("workbook-root-test-" + std::to_string(::getpid()));
     fs::remove_all(root);

@@ -123,6 +123,20 @@ TEST_F(HandOverTest, AProgramItStartsKeepsNoDescriptorOfOurs) {
     ::kill(pid, SIGTERM);
 }
 
+// The program ignores the file-size signal (a write past the limit then fails
+// with a message); a spreadsheet program it starts keeps the signal's default.
+TEST_F(HandOverTest, AProgramItStartsGetsTheFileSizeSignalsDefault) {
+    using namespace std::chrono_literals;
+    const auto previous = ::signal(SIGXFSZ, SIG_IGN);
+    const fs::path ignored = dir / "ignored";
+    const fs::path opener =
+        script(dir, "signals.sh", "sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status > \"" + ignored.string() + "\"");
+    EXPECT_TRUE(DesktopHandOver(opener.string(), 5s, "").openAndWait(book));
+    ::signal(SIGXFSZ, previous);
+    const unsigned long long mask = std::stoull(core::readFile(ignored), nullptr, 16);
+    EXPECT_EQ(mask & (1ULL << (SIGXFSZ - 1)), 0u) << "the program started ignores SIGXFSZ";
+}
+
 // The look-up's own pipe is closed on exec, for programs started by others.
 TEST_F(HandOverTest, TheLookUpsPipeIsClosedInProgramsStartedMeanwhile) {
     using namespace std::chrono_literals;
@@ -162,21 +176,29 @@ TEST_F(HandOverTest, TheProgramEndingWaitsAWhileForHandOversOnTheirWay) {
         std::chrono::milliseconds wait;
         bool kept;
     };
+    // A look-up that answers once the test lets it (within 20 s at most).
+    const fs::path go = dir / "go";
+    const std::string untilLetGo =
+        "i=0; while [ ! -e \"" + go.string() + "\" ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done; ";
     const Case cases[] = {
         {"started while the program waited", "sleep 1; echo sheets.desktop", 10s, false},
-        {"still looking up when the wait ended", "sleep 3; echo sheets.desktop", 100ms, true},
+        {"still looking up when the wait ended", untilLetGo + "echo sheets.desktop", 100ms, true},
         {"no program for .xlsx", "exit 0", 10s, true},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const fixtures::TempRoot root("handover-exit-test");
+        fs::remove(go);
+        // A copy shares the count of the look-ups under way, so the case can
+        // wait for the last one: its thread starts programs, reading the
+        // environment that later tests change.
+        DesktopHandOver handOver("true", 5s, script(dir, "query" + std::to_string(++n) + ".sh", c.lookUp).string());
         fs::path saved;
         {
             Application run;
             run.setNoticeSink([](const std::string&) {});
-            run.setHandOver(std::make_unique<DesktopHandOver>(
-                "true", 5s, script(dir, "query" + std::to_string(++n) + ".sh", c.lookUp).string()));
+            run.setHandOver(std::make_unique<DesktopHandOver>(handOver));
             saved = run.release(run.workbooks().add());
             const auto start = std::chrono::steady_clock::now();
             run.endHandOvers(c.wait);
@@ -185,6 +207,8 @@ TEST_F(HandOverTest, TheProgramEndingWaitsAWhileForHandOversOnTheirWay) {
         EXPECT_EQ(root.nextStart(saved.parent_path()),
                   c.kept ? std::vector<fs::path>{saved.parent_path()} : std::vector<fs::path>{});
         EXPECT_EQ(fs::exists(saved), c.kept);
+        std::ofstream{go};
+        EXPECT_TRUE(handOver.settle(30s)) << "a look-up outlived its case";
     }
 }
 

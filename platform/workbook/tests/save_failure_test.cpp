@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <zip.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <functional>
 #include <sstream>
 
+#include "platform/core/file_size_signal.h"
 #include "platform/core/testing/child_process.h"
 #include "platform/workbook/application.h"
 #include "platform/workbook/early_package_check.h"
@@ -99,6 +102,23 @@ TEST_F(FullDisk, TheEarlierBookStaysWholeAndTheMessageSaysWhy) {
     }
 }
 
+// The program ignores the signal a write past a file-size limit raises (as
+// its main does), so the save fails and says why instead of the program
+// being killed without a word.
+TEST_F(FullDisk, UnderAFileSizeLimitTheProgramGetsTheSavesMessage) {
+    Workbook book;
+    fillRows(book, 2000);
+    EXPECT_EQ(underLimit(4096,
+                         [&] {
+                             ::signal(SIGXFSZ, SIG_DFL);  // as a program starts
+                             core::failWritesPastFileSizeLimit();
+                             book.saveAs(folder_ / "Book1.xlsx");
+                         }),
+              "Cannot save the workbook Book1.xlsx in the folder " + folder_.string() +
+                  ": the disk is full. Free some space there and try again.");
+    EXPECT_EQ(files(), std::vector<std::string>{});
+}
+
 // A book handed over goes to a private folder the user never chose: the
 // advice says where it lies and how to move it.
 TEST_F(FullDisk, AHandedOverBookSaysWhereThePrivateFolderLies) {
@@ -161,7 +181,11 @@ TEST(PackageCheck, AReadBackThatFailsForAnotherReasonSaysWhy) {
         const core::WriteFailure why = readBackFailure(*defect);
         return why.reason + (why.diskFull ? " (full)" : "");
     };
-    EXPECT_EQ(core::testing::withNoFileToSpare([&] { return reasonFor(whole); }),
+    // A limit at the number the next descriptor would take leaves none to spare.
+    const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(next, 0);
+    ::close(next);
+    EXPECT_EQ(core::testing::underOpenFileLimit(std::uint64_t(next), [&] { return reasonFor(whole); }),
               "the written file cannot be read back to check it (too many open files)");
     std::string flipped = whole;
     const size_t sheet = whole.find("xl/worksheets/sheet1.xml");

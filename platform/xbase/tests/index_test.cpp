@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "platform/core/testing/child_process.h"
+#include "platform/core/text.h"
 #include "platform/xbase/tests/test_support.h"
 
 namespace xbase {
@@ -68,6 +70,56 @@ TEST(Index, AddedTagOrdersTheTableAndServesLookUps) {
         ADD_FAILURE() << "opened on a missing tag";
     } catch (const XbaseError& e) {
         EXPECT_NE(std::string(e.what()).find("'NOSUCH' not found in CALLGOAL.CDX"), std::string::npos) << e.what();
+    }
+}
+
+// A folder that cannot be listed proves no index or memo file absent: a table
+// whose index or memo is kept in another letter case there is not opened
+// without it (a write would leave the index stale); under their usual names
+// they are found as anywhere.
+TEST(Index, AFolderThatCannotBeListedHidesNoIndexOrMemo) {
+    struct Case {
+        const char* name;
+        const char* renamed;  // the sibling given another letter case, or nullptr
+        const char* said;     // part of the message, or what an open gave
+    };
+    const Case cases[] = {
+        {"index in another case", "CALLGOAL.CDX", "look for its index file CALLGOAL.CDX in another letter case"},
+        {"memo in another case", "CALLGOAL.FPT", "look for its memo file CALLGOAL.FPT in another letter case"},
+        {"usual names", nullptr, "opened with 1 tag(s)"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        makeTable(dir.path(), "CALLGOAL.DBF",
+                  {{"SALES_ID", 'C', 3}, {"HOT_CODE", 'C', 5}, {"GOAL", 'N', 5}, {"NOTES", 'M'}},
+                  {{Value("JS"), Value("H2"), Value(5), Value("a")},
+                   {Value("ABC"), Value("H9"), Value(1), Value("b")},
+                   {Value("ABC"), Value("H1"), Value(2), Value("c")},
+                   {Value("ZZ"), Value("H1"), Value(3), Value("d")},
+                   {Value("AB"), Value("H1"), Value(4), Value("e")}},
+                  DbfFlavor::FoxPro);
+        addTag(dir, "CALLGOAL.DBF", "SALES_ID", "SALES_ID+HOT_CODE");
+        if (c.renamed) std::filesystem::rename(dir.path() / c.renamed, dir.path() / core::toLower(c.renamed));
+        std::filesystem::permissions(dir.path(), std::filesystem::perms(0111));
+        const auto said = core::testing::whereModesHold([&] {
+            try {
+                Table t(dir.str(), "CALLGOAL.DBF");
+                t.setReadOnly(true);
+                t.open();
+                return "opened with " + std::to_string(t.indexTags().size()) + " tag(s)";
+            } catch (const XbaseError& e) {
+                return std::string(e.what());
+            }
+        });
+        std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
+        if (!said) GTEST_SKIP() << "no user here whom a folder's mode stops";
+        if (!c.renamed) {
+            EXPECT_EQ(*said, c.said);
+            continue;
+        }
+        for (const std::string& part : {std::string(c.said), "'" + dir.str() + "'", std::string("Permission denied"),
+                                        std::string("Ask for read access to the folder")})
+            EXPECT_NE(said->find(part), std::string::npos) << c.name << ": " << *said;
     }
 }
 

@@ -3,14 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <fstream>
 
 #include "platform/core/files.h"
+#include "platform/core/testing/child_process.h"
 #include "reports/accounts/contact_csv.h"
 #include "reports/accounts/tests/accounts_fixture.h"
 #include "session/settings.h"
@@ -120,35 +116,27 @@ TEST_F(QuickSave, AFailureLeavesTheEarlierFileAndShowsNoMessage) {
     // A full disk (a file-size limit stands in for it) names the export, its
     // folder and what to do, in the wording a workbook save uses.
     tick({"H1"});
-    const fs::path answer = root / "answer";
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit small{16, RLIM_INFINITY};  // the soft limit only, raised again below
-        ::setrlimit(RLIMIT_FSIZE, &small);
-        std::string message = "saved";
+    auto attempt = [&]() -> std::string {
         try {
             runListContacts2(unit, {});
         } catch (const std::runtime_error& e) {
-            message = e.what();
+            return e.what();
         }
-        small = {RLIM_INFINITY, RLIM_INFINITY};
-        ::setrlimit(RLIMIT_FSIZE, &small);
-        std::ofstream(answer) << message;
-        ::_exit(0);
-    }
-    ::waitpid(pid, nullptr, 0);
-    EXPECT_EQ(core::readFile(answer), "Cannot save the contact export ContactExport.csv in the folder " +
-                                          (root / "out").string() +
-                                          ": the disk is full. Free some space there and try again.");
+        return "saved";
+    };
+    const auto full = core::testing::underFileSizeLimit(16, attempt);
+    ASSERT_TRUE(full);
+    EXPECT_EQ(*full, "Cannot save the contact export ContactExport.csv in the folder " + (root / "out").string() +
+                         ": the disk is full. Free some space there and try again.");
     EXPECT_EQ(saved(), "earlier");
 
-    if (::geteuid() == 0) GTEST_SKIP() << "a read-only folder does not stop the superuser";
-    tick({"H1"});
-    fs::permissions(root / "out", fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_THROW(runListContacts2(unit, {}), std::runtime_error);
-    fs::permissions(root / "out", fs::perms::owner_all);
+    // A folder the user may read but not write.
+    fs::permissions(root / "out", fs::perms(0555));
+    const auto readOnly = core::testing::whereModesHold(attempt);
+    fs::permissions(root / "out", fs::perms(0755));
+    if (!readOnly) GTEST_SKIP() << "no user here whom a folder's mode stops";
+    EXPECT_EQ(readOnly->rfind("Cannot save the contact export ContactExport.csv in the folder " + (root / "out").string(), 0),
+              0u) << *readOnly;
     EXPECT_EQ(saved(), "earlier");
     EXPECT_TRUE(screen.messages().empty());
 }

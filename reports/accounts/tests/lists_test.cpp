@@ -46,6 +46,21 @@ TEST_F(AccountList, TailFiltersAndSortByAccountKeepsHotelOrder) {
     EXPECT_EQ(listed(), (std::vector<std::string>{"Cove/ ", "Harbor/Acme", "Bay/Acme", "Harbor/Zeta"}));
 }
 
+TEST_F(AccountList, HotelsOfOneNameEachListedWhole) {
+    addHotel("T1", "Twin", schema::Dialect::Sql, {{"ACCOUNT", {account("F1", "Acme"), account("F2", "Zeta")}}});
+    addHotel("T2", "Twin", schema::Dialect::Sql, {{"ACCOUNT", {account("F1", "Mid")}}});
+    AccountListOptions o;
+    o.byAccount = false;
+    const auto listed = [&](std::vector<std::string> codes) {
+        tick(std::move(codes));
+        std::vector<std::string> seen;
+        for (const AccountListRow& r : gatherAccountList(unit, o)) seen.push_back(r.hotelCode + "/" + r.account);
+        return seen;
+    };
+    // By name, then code: each hotel's accounts as when it is ticked alone.
+    EXPECT_EQ(listed({"T2", "T1"}), (std::vector<std::string>{"T1/Acme", "T1/Zeta", "T2/Mid"}));
+}
+
 TEST_F(AccountList, ATailThatIsNotOneSelectIsRefusedBeforeAnyHotel) {
     addHotel("H1", "Harbor", schema::Dialect::Sql, {{"ACCOUNT", {account("F1", "Zeta")}}});
     tick({"H1"});

@@ -93,6 +93,28 @@ TEST_F(NewAccounts, ContactsFollowTheirAccountWhenKeptTogether) {
                                                "Acme/Contact", "Gamma/Account"}));
 }
 
+TEST_F(NewAccounts, HotelsOfOneNameEachListedWhole) {
+    const TableRows people{{"MASTPER", {person("AB", "Ann ", "Bell")}}};
+    TableRows first = people, second = people;
+    first.push_back({"ACCOUNT", {account("F1", "C1", "AB", "Acme", day(2024, 3, 5)),
+                                 account("F2", "C2", "AB", "Zeta", day(2024, 3, 6))}});
+    second.push_back({"ACCOUNT", {account("F1", "C1", "AB", "Mid", day(2024, 3, 7))}});
+    addHotel("T1", "Twin", schema::Dialect::Sql, first);
+    addHotel("T2", "Twin", schema::Dialect::Sql, second);
+    const auto listedFor = [&](std::vector<std::string> codes) {
+        tick(std::move(codes));
+        return listed(gatherNewAccounts(unit, options));
+    };
+    for (bool together : {false, true}) {
+        options.keepContactsWithAccounts = together;
+        std::vector<std::string> alone = listedFor({"T1"});
+        const std::vector<std::string> twin = listedFor({"T2"});
+        alone.insert(alone.end(), twin.begin(), twin.end());
+        // By name, then code: each hotel's rows as when it is ticked alone.
+        EXPECT_EQ(listedFor({"T2", "T1"}), alone) << together;
+    }
+}
+
 TEST_F(NewAccounts, SegmentWithAQuoteFindsItsRows) {
     tick({"H1"});
     options.segment = "O'K";

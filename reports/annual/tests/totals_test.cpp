@@ -112,15 +112,16 @@ TEST(AnnualOrder, PassesAreStableAndCarryTheListOrder) {
     EXPECT_EQ(order(d), (std::vector<std::string>{"Dear", "Cheap"}));
 }
 
-TEST(AnnualOrder, HotelsOfOneNameShareTheLaterPosition) {
+TEST(AnnualOrder, HotelsOfOneNameEachKeepTheirOwnPosition) {
     AnnualOptions byRevenue;
     byRevenue.sortByBudgetRevenue = true;
-    // The two "Twin" rows take the position of the later entry (the lower key) and stay in gathering order.
-    const AnnualData d = sorted({{"Twin", 900, 0}, {"Mid", 500, 0}, {"Twin", 100, 0}, {"Low", 50, 0}}, byRevenue);
-    EXPECT_EQ(order(d), (std::vector<std::string>{"Mid", "Twin", "Twin", "Low"}));
-    EXPECT_EQ(d.rows[1][M::CompareRevenue][kYear], 900);
+    // Each "Twin" row ranks by its own key, as if the other were named otherwise.
+    const AnnualData d = sorted({{"Low", 50, 0}, {"Twin", 100, 0}, {"Mid", 500, 0}, {"Twin", 900, 0}}, byRevenue);
+    EXPECT_EQ(order(d), (std::vector<std::string>{"Twin", "Mid", "Twin", "Low"}));
+    EXPECT_EQ(d.rows[0][M::CompareRevenue][kYear], 900);
     EXPECT_EQ(d.rows[2][M::CompareRevenue][kYear], 100);
-    EXPECT_EQ(d.rows[1].sortOrder, "2");
+    EXPECT_EQ(d.rows[0].sortOrder, "0");
+    EXPECT_EQ(d.rows[2].sortOrder, "2");
 }
 
 }  // namespace

@@ -234,6 +234,22 @@ TEST(CallRows, SortIsByteWiseAndKeepsEqualKeysInOrder) {
     EXPECT_EQ(order, (std::vector<int64_t>{4, 2, 3, 5, 1, 0}));
 }
 
+TEST(CallRows, HotelsOfOneNameSortApartByCode) {
+    auto r = [](const char* code, const char* sid) {
+        CallStatRow row;
+        row.Region = "1";
+        row.HotelName = "Twin";
+        row.HotelCode = code;
+        row.SalesId = sid;
+        return row;
+    };
+    std::vector<CallStatRow> rows{r("T2", "AB"), r("T1", "AB"), r("T2", "CD"), r("T1", "CD")};
+    sortCallStatRows(rows);
+    std::vector<std::string> order;
+    for (const auto& row : rows) order.push_back(row.HotelCode + row.SalesId);
+    EXPECT_EQ(order, (std::vector<std::string>{"T1AB", "T1CD", "T2AB", "T2CD"}));
+}
+
 class XbaseGathering : public CallsFixture {};
 
 TEST_F(XbaseGathering, MissingCallTableGivesAPlaceholderInTheStatisticsOnly) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "reports/calls/trace_details.h"
 #include "reports/calls/trace_stats.h"
 #include "reports/calls/tests/list_fixture.h"
@@ -76,16 +78,44 @@ TEST_F(TraceReports, CountsPerSalesPersonAndTraceCode) {
     EXPECT_TRUE(screen.messages().empty());
 }
 
-TEST_F(TraceReports, HotelsOfOneNameKeepTheirOwnLines) {
+TEST_F(TraceReports, HotelsOfOneNameKeepTheirOwnLinesTogether) {
     addTables("T3", "Tower", "2", Dialect::Sql,
               {{"MASTPER", {person("AB", "Ann", "Bell")}},
                {"TRACCODE", {traceCode("FU", "Follow up")}},
                {"TRACES", {trace("AB", "FU", day(2024, 1, 20), "O")}}});
-    unit.SelectedLocCodes = {"T1", "T3"};
-    std::vector<int64_t> open;
-    for (const TraceCountLine& l : gatherTraceCounts(unit, o, TraceLineKey::PersonAndCode))
-        if (l.hotel == "Tower" && l.salesId == "AB" && l.traceCode == "FU") open.push_back(l.open);
-    EXPECT_EQ(open, (std::vector<int64_t>{1, 1}));
+    // Each list's lines: hotel code, sales id, trace code and the counts (or the account).
+    const std::function<std::vector<std::string>()> lists[] = {
+        [&] {
+            std::vector<std::string> out;
+            for (const TraceCountLine& l : gatherTraceCounts(unit, o, TraceLineKey::PersonAndCode))
+                out.push_back(l.hotelCode + "|" + l.salesId + "|" + l.traceCode + "|" + std::to_string(l.open) + "|" +
+                              std::to_string(l.closed) + "|" + std::to_string(l.closedDuring));
+            return out;
+        },
+        [&] {
+            std::vector<std::string> out;
+            for (const TraceCountLine& l : gatherTraceCounts(unit, o, TraceLineKey::Person))
+                out.push_back(l.hotelCode + "|" + l.salesId + "|" + std::to_string(l.open));
+            return out;
+        },
+        [&] {
+            std::vector<std::string> out;
+            for (const TraceDetailLine& l : gatherTraceDetails(unit, o))
+                out.push_back(l.hotelCode + "|" + l.salesId + "|" + l.traceCode + "|" + l.traceDate);
+            return out;
+        },
+    };
+    for (size_t i = 0; i < std::size(lists); ++i) {
+        std::vector<std::string> alone;
+        for (const char* code : {"T1", "T3"}) {
+            unit.SelectedLocCodes = {code};
+            const std::vector<std::string> own = lists[i]();
+            alone.insert(alone.end(), own.begin(), own.end());
+        }
+        // Ann Bell of the second "Tower" follows all of the first's lines.
+        unit.SelectedLocCodes = {"T3", "T1"};
+        EXPECT_EQ(lists[i](), alone) << i;
+    }
 }
 
 TEST_F(TraceReports, SummaryPerSalesPersonOrderedByRegionAsText) {

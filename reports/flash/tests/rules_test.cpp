@@ -132,11 +132,11 @@ TEST(FlashStatements, XbaseFilters) {
     EXPECT_EQ(xbaseAddedFilter(p), "dtos(added) >= '20100101' .and. dtos(added) <= '20100331'");
 }
 
-FlashRow row(const std::string& region, const std::string& hotel, const std::string& sid, const std::string& type) {
+FlashRow row(const std::string& region, const std::string& code, const std::string& sid, const std::string& type) {
     FlashRow r;
     r.region = region;
-    r.hotelCode = hotel;
-    r.hotelName = hotel;
+    r.hotelCode = code;
+    r.hotelName = "Bay";
     r.salesId = sid;
     r.callType = type;
     return r;
@@ -144,17 +144,19 @@ FlashRow row(const std::string& region, const std::string& hotel, const std::str
 
 TEST(FlashGridOrder, JoinedKeysByteByByteAndStable) {
     FlashGrid g;
-    g.rows() = {row("1", "Bay", "AB", "TEL"), row("10", "Bay", "AB", "TEL"), row("1", "Bay", "AB", " "),
-                row("1", "Bay", "AB", "APP"), row("1", "Bay", "AB", "APP")};
+    // B0 and B1 share a name: the code comes before the sales id.
+    g.rows() = {row("1", "B1", "AB", "TEL"), row("10", "B1", "AB", "TEL"), row("1", "B1", "AB", " "),
+                row("1", "B1", "AB", "APP"), row("1", "B1", "AB", "APP"), row("1", "B0", "CD", "APP")};
     g.rows()[3].calls = 1;  // the first of two equal keys
     g.rows()[4].calls = 2;
     g.sortRows();
     std::vector<std::string> keys;
     for (const FlashRow& r : g.rows()) keys.push_back(sortKey(r));
     // "10Bay" < "1Bay": '0' sorts before 'B'. A blank call type comes first.
-    EXPECT_EQ(keys, (std::vector<std::string>{"10BayABTEL", "1BayAB ", "1BayABAPP", "1BayABAPP", "1BayABTEL"}));
-    EXPECT_EQ(g.rows()[2].calls, 1);
-    EXPECT_EQ(g.rows()[3].calls, 2);
+    EXPECT_EQ(keys, (std::vector<std::string>{"10BayB1ABTEL", "1BayB0CDAPP", "1BayB1AB ", "1BayB1ABAPP", "1BayB1ABAPP",
+                                              "1BayB1ABTEL"}));
+    EXPECT_EQ(g.rows()[3].calls, 1);
+    EXPECT_EQ(g.rows()[4].calls, 2);
 }
 
 TEST(FlashGridTotals, RunTotalsOnTheLastRowOfEachSalesId) {

@@ -79,6 +79,15 @@ TEST_F(WowGatheringTest, CallsCountedPerTickedTypeAndOtherTypesNamed) {
     EXPECT_EQ(d.unmatchedCallTypes, (std::vector<std::string>{"AP", "XX"}));
 }
 
+TEST_F(WowGatheringTest, CallsOfTwoHotelsOfOneNameCarryEachOnesCode) {
+    addHotel("H1", "Twin", schema::Dialect::Sql, wowTables({{"SALECALL", {call("AP", day(2024, 3, 2))}}}));
+    addHotel("H2", "Twin", schema::Dialect::Sql, wowTables({{"SALECALL", {call("TC", day(2024, 3, 2))}}}));
+    std::vector<std::string> rows;
+    for (const CallCount& c : gather({"H1", "H2"}).calls)
+        rows.push_back(c.hotel + "|" + c.hotelCode + "|" + c.callType + "|" + std::to_string(c.count));
+    EXPECT_EQ(rows, (std::vector<std::string>{"Twin|H1|AP|1", "Twin|H1|TC|0", "Twin|H2|AP|0", "Twin|H2|TC|1"}));
+}
+
 TEST_F(WowGatheringTest, TopAccountsAddUpAndLeaveGenericOutOnlyWhenAsked) {
     Tables t = wowTables({{"ACCOUNT", {account("C1", "Acme"), account("G1", "Walk-ins", "Y")}},
                           {"SALES",

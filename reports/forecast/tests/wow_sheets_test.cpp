@@ -87,7 +87,8 @@ TEST_F(WowSheetsTest, SevenSheetsInTabOrder) {
 }
 
 TEST_F(WowSheetsTest, ActivityRowsPerHotelWithEveryOtherShaded) {
-    data.calls = {{"First", "AP", 3}, {"First", "TC", 0}, {"First", "XX", 7}, {"Second", "AP", 0}, {"Second", "TC", 0}};
+    data.calls = {{"First", "F", "AP", 3}, {"First", "F", "TC", 0}, {"First", "F", "XX", 7}, {"Second", "S", "AP", 0},
+                  {"Second", "S", "TC", 0}};
     wb::Worksheet& s = sheet("Activity Stats");
     EXPECT_EQ(text(s, "E1"), "Sales Activity Report");
     EXPECT_EQ(text(s, "E2"), "Date Range: 03/01/24 - 03/31/24");
@@ -102,6 +103,27 @@ TEST_F(WowSheetsTest, ActivityRowsPerHotelWithEveryOtherShaded) {
     EXPECT_EQ(s.style(6, 1).interiorColorIndex, wb::xl::None);
     EXPECT_EQ(s.style(7, 15).interiorColorIndex, 15);
     EXPECT_EQ(s.pageSetup().printArea(), "A1:J9");
+}
+
+TEST_F(WowSheetsTest, ActivityRowOfEachSameNamedHotelAsWhenTickedAlone) {
+    const std::vector<CallCount> first{{"Twin", "T1", "AP", 3}, {"Twin", "T1", "TC", 1}};
+    const std::vector<CallCount> second{{"Twin", "T2", "AP", 5}, {"Twin", "T2", "TC", 0}};
+    // Rows 6 and 7: hotel, AP and TC counts.
+    const auto rowsOf = [&](const std::vector<CallCount>& calls) {
+        data.calls = calls;
+        wb::Worksheet& s = sheet("Activity Stats");
+        std::vector<std::string> rows;
+        for (const char* r : {"6", "7"})
+            rows.push_back(text(s, std::string("A") + r) + "|" + text(s, std::string("C") + r) + "|" +
+                           text(s, std::string("D") + r));
+        return rows;
+    };
+    const std::string firstAlone = rowsOf(first)[0], secondAlone = rowsOf(second)[0];
+    EXPECT_EQ(firstAlone, "Twin|3|1");
+    EXPECT_EQ(secondAlone, "Twin|5|0");
+    std::vector<CallCount> both = first;
+    both.insert(both.end(), second.begin(), second.end());
+    EXPECT_EQ(rowsOf(both), (std::vector<std::string>{firstAlone, secondAlone}));
 }
 
 TEST_F(WowSheetsTest, TopAccountsBlocksWithTotals) {

@@ -9,17 +9,15 @@
 #include "platform/core/files.h"
 #include "platform/core/text.h"
 #include "platform/xbase/table.h"
+#include "platform/sql/errors.h"
 #include "reports/frame/connect/dialect.h"
+#include "reports/frame/connect/hotel_failure.h"
 #include "reports/frame/screen.h"
 
 namespace reports {
 namespace {
 
 const char* kProbeStatement = "Select * From Hotels2 Order by LOCCODE";
-
-std::string hotelLabel(const std::string& code, const std::string& name) {
-    return name.empty() ? "hotel " + code : "hotel " + code + " (" + name + ")";
-}
 
 }  // namespace
 
@@ -69,6 +67,8 @@ namespace {
 // Thrown inside the step for a failure that Unread::ConnectionFailed reports.
 struct ConnectionFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
+    explicit ConnectionFailure(const HotelFailure& f) : std::runtime_error(f.text), statement(f.statement) {}
+    std::string statement;  // a refused statement, for the message's details
 };
 
 void copyConnection(const THotelEntry& entry, const HotelStep& step) {
@@ -116,8 +116,9 @@ void connectSql(UnitState& unit, HotelSession& session, const THotelEntry& entry
     try {
         q.open();
     } catch (const std::exception& e) {
-        throw ConnectionFailure("Cannot read HOTELS2 of " + hotelLabel(step.code, step.name) + " over " +
-                                connectionLabel(session) + ": " + e.what());
+        throw ConnectionFailure(describeHotelFailure(
+            "Cannot read HOTELS2 of " + hotelLabel(step.code, step.name) + " over " + connectionLabel(session),
+            session.onTcp() ? std::string() : MyGlobals::InProcessFolder, e));
     }
     unit.MultiProperty = q.recordCount() >= 2;
 }
@@ -128,7 +129,8 @@ void probeXbase(UnitState& unit, const HotelStep& step) {
         hotels2.open();
         unit.MultiProperty = hotels2.recordCount() >= 2;
     } catch (const std::exception& e) {
-        throw ConnectionFailure("Cannot read HOTELS2.DBF of " + hotelLabel(step.code, step.name) + ": " + e.what());
+        throw ConnectionFailure(
+            describeHotelFailure("Cannot read HOTELS2.DBF of " + hotelLabel(step.code, step.name), unit.HotelDataPath, e));
     }
 }
 
@@ -174,8 +176,9 @@ void runStep(UnitState& unit, HotelSession& session, const std::string& routine,
             found = core::findOptionalNoCase(unit.HotelDataPath, marker);
         } catch (const core::FolderUnreadable& e) {
             // Only a table that is truly absent skips the hotel.
-            throw ConnectionFailure("Cannot read the folder '" + unit.HotelDataPath + "' of " +
-                                    hotelLabel(step.code, step.name) + ": " + e.reason());
+            throw ConnectionFailure(describeHotelFailure(
+                "Cannot read the folder '" + unit.HotelDataPath + "' of " + hotelLabel(step.code, step.name),
+                unit.HotelDataPath, std::runtime_error(e.reason())));
         }
         if (!found) {
             step.unread = Unread::MarkerMissing;
@@ -189,6 +192,7 @@ void runStep(UnitState& unit, HotelSession& session, const std::string& routine,
 
     if (step.sqlPath) connectSql(unit, session, *entry, step, queries, probes);
     else if (step.xbasePath && probes && opts.readsXbase) probeXbase(unit, step);
+    step.folder = step.sqlPath ? (session.onTcp() ? std::string() : MyGlobals::InProcessFolder) : unit.HotelDataPath;
 
     const bool read = step.sqlPath || (step.xbasePath && opts.readsXbase);
     step.unread = read ? Unread::None : Unread::DialectNotRead;
@@ -207,6 +211,7 @@ HotelStep TryConnectToHotel(UnitState& unit, HotelSession& session, const std::s
         step.process = step.sqlPath = step.xbasePath = false;
         step.unread = Unread::ConnectionFailed;
         step.error = e.what();
+        step.errorStatement = e.statement;
     }
     return step;
 }
@@ -215,7 +220,10 @@ HotelStep ConnectToHotel(UnitState& unit, HotelSession& session, const std::stri
                          const std::string& code, const std::vector<sql::ClientQuery*>& queries,
                          const std::string& argument) {
     HotelStep step = TryConnectToHotel(unit, session, routine, code, queries, argument);
-    if (step.unread == Unread::ConnectionFailed) throw ds::DatasetError(step.error);
+    if (step.unread == Unread::ConnectionFailed) {
+        if (!step.errorStatement.empty()) throw sql::SqlError(step.error, step.errorStatement);
+        throw ds::DatasetError(step.error);
+    }
     return step;
 }
 

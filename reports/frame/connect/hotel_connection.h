@@ -74,6 +74,8 @@ struct HotelStep {
     bool xbasePath = false;  // read the xBase tables in unit.HotelDataPath
     Unread unread = Unread::UnknownCode;
     std::string error;       // the failure, naming the hotel, when ConnectionFailed
+    std::string errorStatement;  // the statement its database refused, for the details; "" when none
+    std::string folder;      // the folder read on this machine (xBase tables or the database); "" over a server
     std::string code, name, region, sortOrder;
 };
 

@@ -1,6 +1,6 @@
 #include "reports/frame/reading/hotel_reads.h"
 
-#include <stdexcept>
+#include "reports/frame/connect/hotel_failure.h"
 
 namespace reports {
 
@@ -14,8 +14,8 @@ void readingHotel(const HotelStep& hotel, std::string_view what, const std::func
     try {
         read();
     } catch (const std::exception& e) {
-        throw std::runtime_error("Cannot read " + std::string(what) + " of hotel " + hotel.code + " (" + hotel.name +
-                                 "): " + e.what());
+        throwHotelFailure(describeHotelFailure(
+            "Cannot read " + std::string(what) + " of hotel " + hotel.code + " (" + hotel.name + ")", hotel.folder, e));
     }
 }
 

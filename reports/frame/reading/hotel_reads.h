@@ -15,7 +15,9 @@ namespace reports {
 // Close, new statement text, open.
 void reopen(sql::ClientQuery& q, std::string statement);
 
-// Runs `read`; an error is thrown again as "Cannot read <what> of hotel <code> (<name>): ...".
+// Runs `read`; an error is thrown again as "Cannot read <what> of hotel <code>
+// (<name>): <why>. <what to do>", a refused statement kept for the details
+// (see hotel_failure.h).
 void readingHotel(const HotelStep& hotel, std::string_view what, const std::function<void()>& read);
 
 }  // namespace reports

@@ -89,6 +89,7 @@ ReportRun runReport(const ReportRequest& request) {
     run.workbooks = headless.workbooks;
     run.messages = headless.messages();
     run.errors = headless.errors();
+    run.errorDetails = headless.errorDetails();
     run.beeps = headless.beeps();
     for (const auto& e : headless.events)
         if (e.kind == HeadlessScreen::Event::Progress) run.progress.push_back(e.text);

@@ -44,6 +44,7 @@ struct ReportRun {
     std::vector<wb::Workbook*> workbooks;  // handed over, in order; held by the shared application
     std::vector<std::string> messages;     // message boxes, in order
     std::vector<std::string> errors;       // errors that ended a step
+    std::vector<std::string> errorDetails;  // their details parts (a refused statement), "" when none
     std::vector<std::string> progress;     // "Label67=BOS01", ...
     int beeps = 0;
 

@@ -83,4 +83,24 @@ std::string ReportFixture::shownRow(int row, int first, int last) {
     return joined;
 }
 
+std::vector<std::vector<std::string>> ReportFixture::sheetBlocks(int firstRow, int lastRow,
+                                                                 const std::vector<int>& columns) {
+    std::vector<std::vector<std::string>> blocks(1);
+    for (int row = firstRow; row <= lastRow; ++row) {
+        std::string joined;
+        bool empty = true;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const std::string shown = shownText(row, columns[i]);
+            empty = empty && shown.empty();
+            joined += (i > 0 ? "|" : "") + shown;
+        }
+        if (!empty)
+            blocks.back().push_back(std::move(joined));
+        else if (!blocks.back().empty())
+            blocks.emplace_back();
+    }
+    if (blocks.back().empty()) blocks.pop_back();
+    return blocks;
+}
+
 }  // namespace reports::testing

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/workbook/application.h"
 #include "platform/workbook/worksheet.h"
@@ -56,6 +57,9 @@ protected:
     std::string shownText(const char* cell);
     // shownText of columns first..last of a row, joined by "|".
     std::string shownRow(int row, int first, int last);
+    // The rows firstRow..lastRow in blocks: each row the shownText of `columns`
+    // joined by "|", a row where all of them are empty ending a block.
+    std::vector<std::vector<std::string>> sheetBlocks(int firstRow, int lastRow, const std::vector<int>& columns);
 
     std::filesystem::path root;
     UnitState& unit = reportsUnit();

@@ -24,23 +24,54 @@ bool stillNamed(int fd, const std::filesystem::path& file) {
            held.st_dev == named.st_dev;
 }
 
+std::string cannotOpen(const std::filesystem::path& file, int err) {
+    return "Cannot open the lock file " + file.string() + " for writing (" + std::generic_category().message(err) +
+           "): the table's copies are taken and put back only by a user who may write in '" +
+           file.parent_path().string() + "', on a drive that is not read-only";
+}
+
+// A lock file that cannot be opened for writing but exists: another user's
+// holder made it. Opened read-only to learn whether that holder is alive; one
+// no one holds is removed, as its holder would have done. False while held.
+// Throws, with `openErr`, where a file open read-only cannot be locked (NFS).
+bool removedAsLeftOver(const std::filesystem::path& file, int openErr) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error(cannotOpen(file, openErr));
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK || err == EINTR) return false;
+        throw std::runtime_error(cannotOpen(file, openErr));
+    }
+    const bool removed = !stillNamed(fd, file) || ::unlink(file.c_str()) == 0;
+    const int err = errno;
+    ::close(fd);
+    if (!removed) throw std::runtime_error(cannotOpen(file, err));
+    return true;
+}
+
 }  // namespace
 
 std::optional<CopiesLock> CopiesLock::take(const std::filesystem::path& file, std::chrono::milliseconds wait) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
-        const int fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0)
-            throw std::runtime_error("Cannot lock " + file.string() + ": " + std::generic_category().message(errno));
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        // Open for writing: over NFS an exclusive flock needs it. Writable by
+        // whoever may write the folder, as the table's files are.
+        const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            const int err = errno;
+            if (err != EACCES || ::access(file.c_str(), F_OK) != 0) throw std::runtime_error(cannotOpen(file, err));
+            if (removedAsLeftOver(file, err)) continue;
+        } else if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             if (stillNamed(fd, file)) return CopiesLock(file, fd);
             ::close(fd);
             continue;
+        } else {
+            const int err = errno;
+            ::close(fd);
+            if (err != EWOULDBLOCK && err != EINTR)
+                throw std::runtime_error("Cannot lock " + file.string() + ": " + std::generic_category().message(err));
         }
-        const int err = errno;
-        ::close(fd);
-        if (err != EWOULDBLOCK && err != EINTR)
-            throw std::runtime_error("Cannot lock " + file.string() + ": " + std::generic_category().message(err));
         if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
         core::heartbeatNow();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -15,7 +15,8 @@ class CopiesLock {
 public:
     // The lock on `file` (made when missing), taken within `wait` (zero: at
     // once); nullopt when another holder keeps it that long. Throws
-    // std::runtime_error naming the file when it cannot be opened.
+    // std::runtime_error naming the file and what to do when it cannot be
+    // opened for writing.
     static std::optional<CopiesLock> take(const std::filesystem::path& file, std::chrono::milliseconds wait);
 
     // Removes the file and lets go.

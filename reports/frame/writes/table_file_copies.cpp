@@ -2,11 +2,13 @@
 
 #include <exception>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 
 #include "platform/core/files.h"
 #include "platform/core/heartbeat.h"
+#include "platform/core/text.h"
 #include "platform/dataset/dataset.h"
 
 namespace reports {
@@ -27,10 +29,15 @@ std::vector<fs::path> tableFiles(const fs::path& dbf) {
     std::vector<fs::path> files;
     const std::string stem = dbf.stem().string();
     for (const char* ext : kExtensions) {
-        auto file = core::findNoCase(dbf.parent_path(), stem + ext);
+        auto file = core::findOptionalNoCase(dbf.parent_path(), stem + ext);
         files.push_back(file ? *file : dbf.parent_path() / (stem + ext));
     }
     return files;
+}
+
+std::function<void(const fs::path&)>& flushCheck() {
+    static std::function<void(const fs::path&)> check;
+    return check;
 }
 
 std::string busy(const fs::path& dbf) {
@@ -57,6 +64,33 @@ void TableFileCopies::recoverBeforeReading(const fs::path& folder, const std::st
     if (!done)
         throw ds::DatasetError("Cannot read " + tableFile + ": " + busy(core::resolveNoCase(folder, tableFile)) +
                                " (waited " + std::to_string(wait.count() / 1000) + " s)");
+}
+
+template <typename Recover>
+void TableFileCopies::openWhole(xbase::Table& table, const std::string& suffix, const Recover& recover) {
+    // Each pass waits out a run that began meanwhile; a table rewritten over and over is given up on.
+    constexpr int kPasses = 3;
+    for (int pass = 1;; ++pass) {
+        recover();
+        core::heartbeatNow();
+        table.open();
+        core::heartbeatNow();
+        // The list is looked for first: once it is gone, any put-back of this
+        // table is over, and a record file it replaced shows.
+        if (!fs::exists(listPath(table.path(), suffix)) && table.stillAtPath()) return;
+        table.close();
+        if (pass == kPasses)
+            throw ds::DatasetError("Cannot open " + table.tableName() + " in '" + table.folder() +
+                                   "': runs keep rewriting it while it opens; try again when they have finished");
+    }
+}
+
+void TableFileCopies::openForReading(xbase::Table& table, const std::string& suffix, std::chrono::milliseconds wait) {
+    openWhole(table, suffix, [&] { recoverBeforeReading(table.folder(), table.tableName(), suffix, wait); });
+}
+
+void TableFileCopies::openForRewrite(xbase::Table& table, const std::string& suffix) {
+    openWhole(table, suffix, [&] { recover(table.folder(), table.tableName(), suffix); });
 }
 
 bool TableFileCopies::recoverRun(const fs::path& folder, const std::string& tableFile, const std::string& suffix,
@@ -88,8 +122,7 @@ bool TableFileCopies::recoverRun(const fs::path& folder, const std::string& tabl
 TableFileCopies::TableFileCopies(const fs::path& dbf, const std::string& suffix)
     : dbf_(dbf),
       list_(listPath(dbf, suffix)),
-      lock_(CopiesLock::take(lockPath(dbf), kWait)),
-      uncaught_(std::uncaught_exceptions()) {
+      lock_(CopiesLock::take(lockPath(dbf), kWait)) {
     if (!lock_) throw std::runtime_error("Cannot copy the files of " + dbf.string() + ": " + busy(dbf));
     if (fs::exists(list_))
         throw std::runtime_error(dbf.string() + ": copies of an earlier run that was cut off are still beside the table; "
@@ -143,22 +176,50 @@ void TableFileCopies::writeList(const std::string& text) const {
 }
 
 TableFileCopies::~TableFileCopies() {
-    // Going through an exception with the table maybe half-written: the copies
-    // stay for the next run to put back.
-    if (!run_ || (std::uncaught_exceptions() > uncaught_ && !restored_)) return;
-    try {  // the table as written (or put back) on disk before its list goes
-        for (const auto& file : tableFiles(dbf_))
-            if (fs::exists(file)) core::syncToDisk(file);
-        core::syncToDisk(folderOf(dbf_));
+    // A run that neither finished nor put its copies back may have left the
+    // table half-written: the copies stay for the next reader or run.
+    if (!run_ || finished_ || !restored_) return;
+    try {
+        flushTable();  // the table as put back on disk before its list goes
     } catch (const std::exception&) {
-        return;  // kept: the next run puts back the old table rather than trust one not on disk
+        return;  // kept: the next reader puts it back again
     }
     removeAll();
+}
+
+void TableFileCopies::setFlushCheck(std::function<void(const fs::path&)> check) { flushCheck() = std::move(check); }
+
+void TableFileCopies::flushTable() const {
+    auto flush = [](const fs::path& path) {
+        if (flushCheck()) flushCheck()(path);
+        core::syncToDisk(path);
+    };
+    for (const auto& file : tableFiles(dbf_))
+        if (fs::exists(file)) flush(file);
+    flush(folderOf(dbf_));
+}
+
+void TableFileCopies::finish() {
+    flushTable();
+    removeAll();
+    finished_ = true;
 }
 
 void TableFileCopies::restore() const {
     putBack();
     restored_ = true;
+}
+
+void TableFileCopies::failRun(const std::string& run, const std::exception& failure) const {
+    const std::string stopped = run + " stopped (" + failure.what() + ")";
+    try {
+        restore();
+    } catch (const std::exception& e) {
+        throw std::runtime_error(stopped + ", and its old files cannot be put back now (" + e.what() +
+                                 "); they are put back the next time " + dbf_.filename().string() + " in '" +
+                                 folderOf(dbf_).string() + "' is read or the run starts again.");
+    }
+    throw std::runtime_error(stopped + "; the table was left as it was.");
 }
 
 void TableFileCopies::readList() {
@@ -197,11 +258,16 @@ void TableFileCopies::requireWholeCopies() const {
     }
 }
 
+// The record file goes back last: a reader that opens the put-back one finds
+// the index and memo file put back already.
 void TableFileCopies::putBack() const {
-    for (const auto& c : copies_) core::writeFileAtomically(c.original, core::readFile(c.copy));
     std::error_code ignored;
     for (const auto& file : absent_)  // made since, in whatever letter case
         if (auto made = core::findNoCase(file.parent_path(), file.filename().string())) fs::remove(*made, ignored);
+    for (const bool recordFile : {false, true})
+        for (const auto& c : copies_)
+            if (core::equalsNoCase(c.original.extension().string(), ".dbf") == recordFile)
+                core::writeFileAtomically(c.original, core::readFile(c.copy));
 }
 
 void TableFileCopies::removeAll() const {

@@ -8,17 +8,28 @@
 // removes or puts back anything. A crash can leave copies behind. Once every
 // copy is on disk a list of them is written beside the table, and it goes first
 // when the run ends: a list left over means the table may be half-written, so
-// the copies are put back; copies without a list are only removed. Tools call
-// recover() before they open the table, so a cut-off run is undone at the start
-// of the next one; readers of the table call recoverBeforeReading(), so no
-// report reads a half-written table.
+// the copies are put back; copies without a list are only removed. Tools open
+// the table with openForRewrite(), so a cut-off run is undone at the start of
+// the next one; readers open it with openForReading(), so no report reads a
+// half-written table. Both look for a list again once the table is open: a run
+// may start and be cut off between the first look and the open.
+//
+//   TableFileCopies::openForRewrite(table, suffix);   // exclusive
+//   ... read, work out the changes ...
+//   TableFileCopies copies(table.path(), suffix);
+//   try { ... write ...; table.close(); copies.finish(); }
+//   catch (const std::exception& e) { ... close ...; copies.failRun("Rebuild of X", e); }
+//   ... only now say the run is done ...
 
 #include <chrono>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/xbase/table.h"
 #include "reports/frame/writes/copies_lock.h"
 
 namespace reports {
@@ -41,19 +52,42 @@ public:
     static void recoverBeforeReading(const std::filesystem::path& folder, const std::string& tableFile,
                                      const std::string& suffix, std::chrono::milliseconds wait = kWait);
 
+    // Opens `table` (set up, closed) for a report: once recoverBeforeReading()
+    // has run, and again when a list of copies, or a put-back, turns up while
+    // it opens. The table is then whole: no run can start writing it while it
+    // is open. Throws ds::DatasetError as recoverBeforeReading() does.
+    static void openForReading(xbase::Table& table, const std::string& suffix, std::chrono::milliseconds wait = kWait);
+    // Opens `table` (set up exclusive, closed) for a run: once recover() has run,
+    // and again when a list turned up meanwhile. Throws as recover() does.
+    static void openForRewrite(xbase::Table& table, const std::string& suffix);
+
     // Copies every file of the table beside it, named "<file><suffix>". Throws
     // when copies of a cut-off run are still waiting for recover(), or when
     // another run keeps the table's lock.
     TableFileCopies(const std::filesystem::path& dbf, const std::string& suffix);
-    // Removes the copies; kept, for the next run to put back, when the object
-    // goes through an exception without restore() having put them back.
+    // Removes the copies once finish() or restore() ran; otherwise keeps them
+    // for the next reader or run to put back.
     ~TableFileCopies();
     TableFileCopies(const TableFileCopies&) = delete;
     TableFileCopies& operator=(const TableFileCopies&) = delete;
 
+    // Ends a run whose writing is done and whose table is closed: flushes the
+    // table's files and folder to disk, and only then removes the copies.
+    // Throws std::runtime_error naming the file when the flush fails; the copies
+    // are kept then.
+    void finish();
     // Puts every copied file back as it was (each replaced atomically) and
     // removes a file of the table that did not exist when the copies were taken.
     void restore() const;
+    // Puts the copies back after `failure` stopped the run (the table closed),
+    // and throws std::runtime_error: "`run` stopped (why); the table was left as
+    // it was", or, when the copies cannot be put back now, that they are put
+    // back the next time the table is read or the run starts again.
+    [[noreturn]] void failRun(const std::string& run, const std::exception& failure) const;
+
+    // For tests: called with each path of the table's flush (in finish(), and
+    // after a put-back) before it is flushed; a throw stands for a failed flush.
+    static void setFlushCheck(std::function<void(const std::filesystem::path&)> check);
 
 private:
     struct Copy {
@@ -64,7 +98,10 @@ private:
     // False, touching nothing, when another holder keeps the table's lock past `wait`.
     static bool recoverRun(const std::filesystem::path& folder, const std::string& tableFile,
                            const std::string& suffix, bool strays, std::chrono::milliseconds wait);
+    template <typename Recover>
+    static void openWhole(xbase::Table& table, const std::string& suffix, const Recover& recover);
     void takeCopies(const std::string& suffix);
+    void flushTable() const;
     void writeList(const std::string& text) const;
     void readList();
     void requireWholeCopies() const;
@@ -75,8 +112,8 @@ private:
     std::optional<CopiesLock> lock_;  // held while the object lives
     std::vector<Copy> copies_;
     std::vector<std::filesystem::path> absent_;  // table files that did not exist
-    int uncaught_ = 0;
     bool run_ = false;  // the copies of this run, not ones found left over
+    bool finished_ = false;
     mutable bool restored_ = false;
 };
 

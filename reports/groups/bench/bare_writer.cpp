@@ -214,7 +214,7 @@ int64_t writeBareGroupList(const std::vector<NewGroupRow>& rows, const std::file
     // The closing row: a data row each, two more rows where the hotel changes.
     int closing = 7 + int(rows.size()) + 1;
     for (size_t i = 1; i < rows.size(); ++i)
-        if (rows[i].hotelName != rows[i - 1].hotelName) closing += 2;
+        if (rows[i].hotelCode != rows[i - 1].hotelCode) closing += 2;
     Writer w(file, closing);
     w.layout();
     for (int r = 1; r <= 5; ++r) {
@@ -233,7 +233,7 @@ int64_t writeBareGroupList(const std::vector<NewGroupRow>& rows, const std::file
     Sums sums;
     for (size_t i = 0; i < rows.size(); ++i) {
         const NewGroupRow& r = rows[i];
-        if (i > 0 && r.hotelName != rows[i - 1].hotelName) {
+        if (i > 0 && r.hotelCode != rows[i - 1].hotelCode) {
             w.row(++row);
             total(w, sums, F);
             sums = Sums{};

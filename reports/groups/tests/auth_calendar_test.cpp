@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "platform/core/files.h"
 #include "platform/xbase/table.h"
+#include "reports/frame/writes/table_file_copies.h"
 #include "reports/groups/auth_calendar.h"
 #include "reports/groups/tests/group_fixture.h"
 #include "tools/sample-data/sample_set.h"
@@ -106,6 +110,35 @@ TEST_F(AuthCalendarTest, AFailedWriteLeavesTheTableByteForByte) {
     }
     EXPECT_EQ(core::readFile(fs::path(dir) / "AUTH_TOT.DBF"), dbf);
     EXPECT_EQ(core::readFile(*core::findNoCase(dir, "AUTH_TOT.cdx")), cdx);
+    for (const auto& f : fs::directory_iterator(dir))
+        EXPECT_EQ(f.path().string().find("copy"), std::string::npos) << "left behind: " << f.path();
+}
+
+// The last flush of the rebuilt table fails (once): the run reports it instead
+// of finishing, and puts the old table back at once.
+TEST_F(AuthCalendarTest, AFailedFinalFlushIsTheRunsFailure) {
+    const std::string dir = folder("N", {night("H1", d1, "D", "N", kExample)}, {calendarDay("H1", d1)});
+    const std::string dbf = core::readFile(fs::path(dir) / "AUTH_TOT.DBF");
+    struct FlushFails {
+        FlushFails() {
+            TableFileCopies::setFlushCheck([failed = false](const fs::path& p) mutable {
+                if (p.filename() == "AUTH_TOT.DBF" && !std::exchange(failed, true))
+                    throw std::runtime_error("Cannot flush " + p.string() + " to disk: Input/output error");
+            });
+        }
+        ~FlushFails() { TableFileCopies::setFlushCheck({}); }
+    } fails;
+    std::vector<std::string> lines;
+    try {
+        rebuildAuthCalendar(dir, [&](const std::string& line) { lines.push_back(line); });
+        ADD_FAILURE() << "the failed flush was not reported";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("Rebuild of AUTH_TOT in " + dir + " stopped (Cannot flush "),
+                  std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("the table was left as it was"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "All Finished..."), 0);
+    EXPECT_EQ(core::readFile(fs::path(dir) / "AUTH_TOT.DBF"), dbf);
     for (const auto& f : fs::directory_iterator(dir))
         EXPECT_EQ(f.path().string().find("copy"), std::string::npos) << "left behind: " << f.path();
 }

@@ -97,6 +97,45 @@ TEST_F(LostBusinessTest, SheetTotalsEachHotelAndPlacesTheEmptyHotel) {
     EXPECT_EQ(text("K6"), "DESCRIPTION");
 }
 
+TEST_F(LostBusinessTest, SameNamedHotelsEachKeepTheirRowsAndTotal) {
+    const Tables codes{{"GROUPS", {}}, {"LOSTCODE", {}}};
+    struct Case {
+        const char* name;
+        std::vector<Row> first, second;  // an empty list gives the hotel its placeholder
+    } cases[] = {
+        {"both lost business", {lost("", "PR", "a", 10), lost("", "PR", "b", 5)}, {lost("", "PR", "c", 7)}},
+        {"the second without", {lost("", "PR", "a", 10)}, {}},
+        {"the first without", {}, {lost("", "PR", "c", 7)}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unit.HotelList.clear();
+        std::vector<std::string> ticked;
+        for (const std::vector<Row>* rows : {&c.first, &c.second}) {
+            const std::string code = "T" + std::to_string(++n);
+            Tables t = codes;
+            t.push_back({"LOSTBUS", *rows});
+            writeSql(code, {code}, t);
+            listHotel(code, "Twin", Dialect::Sql, code);
+            ticked.push_back(code);
+        }
+        // Hotel, e-mail, description or "Total", rooms and room revenue of each block.
+        const auto blocksOf = [&](std::vector<std::string> selected) {
+            unit.SelectedLocCodes = std::move(selected);
+            runLostBusiness(unit, o, app);
+            return sheetBlocks(7, 30, {1, 9, 11, 15, 17});
+        };
+        std::vector<std::vector<std::string>> alone;
+        for (const std::string& code : ticked) {
+            const auto own = blocksOf({code});
+            ASSERT_EQ(own.size(), 1u) << code;
+            alone.push_back(own.front());
+        }
+        EXPECT_EQ(blocksOf(ticked), alone);
+    }
+}
+
 TEST_F(LostBusinessTest, ADatabaseOfSeveralHotelsListsEachRowOnce) {
     // H1 and H2 share one database; its row without a hotel code goes to the
     // first of them ticked. H3 has a database of its own with rows of another code.

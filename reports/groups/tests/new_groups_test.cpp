@@ -187,6 +187,37 @@ TEST_F(NewGroupsTest, GroupedSheetSubTotalsEachHotelAndClosesWithTheLast) {
     EXPECT_EQ(text("AK7"), "");
 }
 
+TEST_F(NewGroupsTest, SameNamedHotelsEachKeepTheirRowsAndSubTotalInEveryOrder) {
+    // Two hotels named "Twin" whose groups interleave in every hotel order when
+    // the name alone decides: statuses, arrival dates and rooms alternate.
+    const auto groupOf = [](const char* event, const char* loc, const char* status, int arrival, int rooms) {
+        return group(event, loc, {{"STATUS", status}, {"ARR_DATE", day(2024, 5, arrival)}, {"WASH_RMS", rooms}});
+    };
+    addHotel("T1", "Twin", Dialect::Sql, {groupOf("1", "T1", "D", 1, 10), groupOf("2", "T1", "T", 3, 20)});
+    addHotel("T2", "Twin", Dialect::Xbase, {groupOf("3", "T2", "D", 2, 5), groupOf("4", "T2", "T", 4, 40)});
+    o.tentatives = true;
+    // Hotel, sales person, rooms, room revenue, food and event of each row and subtotal.
+    const auto blocksOf = [&](std::vector<std::string> codes) {
+        run(std::move(codes));
+        return sheetBlocks(8, 30, {1, 4, 17, 19, 25, 32});
+    };
+    for (GroupOrder order : {GroupOrder::SalesPersonStatus, GroupOrder::StatusSalesPerson, GroupOrder::ArrivalDate,
+                             GroupOrder::TopRooms}) {
+        SCOPED_TRACE(int(order));
+        o.order = order;
+        o.topCount = order == GroupOrder::TopRooms ? 5 : 0;
+        std::vector<std::vector<std::string>> alone;
+        for (const char* code : {"T1", "T2"}) {
+            const auto own = blocksOf({code});
+            ASSERT_EQ(own.size(), 1u) << code;
+            ASSERT_EQ(own.front().size(), 3u) << code;  // two groups and the subtotal
+            alone.push_back(own.front());
+        }
+        // By name, then code, whichever is ticked first.
+        EXPECT_EQ(blocksOf({"T2", "T1"}), alone);
+    }
+}
+
 TEST_F(NewGroupsTest, AccountOnlySheetIsOneListWithOneTotal) {
     addHotel("H1", "Alpha", Dialect::Sql, {group("1", "H1"), group("2", "H1"), group("3", "H1")});
     addHotel("H2", "Beta", Dialect::Xbase, {group("4", "H2"), group("5", "H2")});
@@ -216,14 +247,16 @@ TEST_F(NewGroupsTest, NoHotelAndNoGroupSheets) {
     EXPECT_EQ(text("Q9"), "0");
 }
 
-// The key of an order is its pieces joined into one text: a hotel whose pieces
-// begin another hotel's, and pieces that split differently, order as the joined
-// texts do, in every order, equal keys keeping their place.
+// The key of an order is its pieces joined into one text, the hotel's code
+// after its name: a hotel whose pieces begin another hotel's, pieces that split
+// differently and two hotels of one name order as the joined texts do, in every
+// order, equal keys keeping their place.
 TEST(NewGroupOrder, OrdersAsTheJoinedKeyTexts) {
     struct Hotel {
-        const char *region, *sortOrder, *name;
+        const char *region, *sortOrder, *name, *code;
     };
-    const Hotel hotels[] = {{"01", "1", "Ab"}, {"01", "1", "A"}, {"01", "", "1A"}, {"02", "", "A"}, {"01", "1", "A"}};
+    const Hotel hotels[] = {{"01", "1", "Ab", "H1"}, {"01", "1", "A", "H2"}, {"01", "", "1A", "H3"},
+                            {"02", "", "A", "H4"},   {"01", "1", "A", "H0"}};  // the last the second's namesake
     const char* people[] = {"bc", "Ann", "", "b", "Ann"};
     const char* words[] = {"Definite", "", "Tentative"};
     const char* texts[] = {"1", "10", "9", "", "b"};
@@ -235,6 +268,7 @@ TEST(NewGroupOrder, OrdersAsTheJoinedKeyTexts) {
             r.region = hotels[h].region;
             r.sortOrder = hotels[h].sortOrder;
             r.hotelName = hotels[h].name;
+            r.hotelCode = hotels[h].code;
             r.salesPersonName = people[(h + i) % std::size(people)];
             r.statusWord = words[i % std::size(words)];
             r.arrivalDate = r.rooms = texts[(h * 3 + i) % std::size(texts)];
@@ -245,16 +279,18 @@ TEST(NewGroupOrder, OrdersAsTheJoinedKeyTexts) {
     const std::pair<GroupOrder, std::string (*)(const NewGroupRow&)> orders[] = {
         {GroupOrder::SalesPersonStatus,
          [](const NewGroupRow& r) {
-             return concat({r.region, r.sortOrder, r.hotelName, r.salesPersonName, r.statusWord});
+             return concat({r.region, r.sortOrder, r.hotelName, r.hotelCode, r.salesPersonName, r.statusWord});
          }},
         {GroupOrder::StatusSalesPerson,
          [](const NewGroupRow& r) {
-             return concat({r.region, r.sortOrder, r.hotelName, r.statusWord, r.salesPersonName});
+             return concat({r.region, r.sortOrder, r.hotelName, r.hotelCode, r.statusWord, r.salesPersonName});
          }},
         {GroupOrder::ArrivalDate,
-         [](const NewGroupRow& r) { return concat({r.region, r.sortOrder, r.hotelName, r.arrivalDate}); }},
+         [](const NewGroupRow& r) {
+             return concat({r.region, r.sortOrder, r.hotelName, r.hotelCode, r.arrivalDate});
+         }},
         {GroupOrder::AccountOnly, [](const NewGroupRow& r) { return concat({r.accountName}); }},
-        {GroupOrder::TopRooms, [](const NewGroupRow& r) { return concat({r.hotelName, r.rooms}); }},
+        {GroupOrder::TopRooms, [](const NewGroupRow& r) { return concat({r.hotelName, r.hotelCode, r.rooms}); }},
     };
     for (const auto& [order, joined] : orders) {
         std::vector<NewGroupRow> expected = rows;

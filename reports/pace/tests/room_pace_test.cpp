@@ -266,9 +266,10 @@ TEST_F(RoomPaceFigures, XbaseHotelsGiveTheFiguresOfTheirSqlTwins) {
 }
 
 // A year's budget is missing only where the hotel's folder can be listed. In a
-// folder that cannot be (mode 111: its files still open by their exact names)
-// a budget file named in another case is no missing budget: the run ends naming
-// hotel, folder and reason, in either dialect.
+// folder that cannot be (mode 111: its files still open by their exact names,
+// but no table's index can be shown absent there) a budget file named in
+// another case is no missing budget: the run ends naming hotel, folder and
+// reason, in either dialect.
 TEST_F(RoomPaceFigures, AFolderThatCannotBeListedIsAnErrorNotAMissingBudget) {
     Tables t = calendar();
     t.dailyrm = {night("H1", day(2010, 1, 5), "E1", "D", 10, 1000)};
@@ -295,13 +296,14 @@ TEST_F(RoomPaceFigures, AFolderThatCannotBeListedIsAnErrorNotAMissingBudget) {
     const auto sql = core::testing::whereModesHold(attempt("V1"));
     for (const fs::path& folder : unlisted) fs::permissions(folder, fs::perms(0755));
     if (!exactName || !otherCase || !sql) GTEST_SKIP() << "no user here whom a folder's mode stops";
-    EXPECT_EQ(*exactName, "100");  // the other tables open in such a folder
     EXPECT_EQ(attempt("X1")(), "100");
-    const std::pair<std::string, std::string> errors[] = {{*otherCase, "hotel X1 (Hotel X1)"},
-                                                          {*sql, "hotel V1 (Hotel V1)"}};
-    for (size_t i = 0; i < 2; ++i)
-        for (const std::string& part : {errors[i].second, unlisted[i].string(), std::string("Permission denied")})
-            EXPECT_NE(errors[i].first.find(part), std::string::npos) << errors[i].first;
+    const std::pair<std::string, fs::path> errors[] = {
+        {*exactName, xbase}, {*otherCase, xbase}, {*sql, root / "databases" / "V1"}};
+    for (const auto& [error, folder] : errors)
+        for (const std::string& part : {"hotel " + folder.filename().string() + " (Hotel " +
+                                            folder.filename().string() + ")",
+                                        folder.string(), std::string("Permission denied")})
+            EXPECT_NE(error.find(part), std::string::npos) << error;
 }
 
 TEST_F(RoomPaceFigures, CompanyTotalsOverAllAndComparableHotels) {

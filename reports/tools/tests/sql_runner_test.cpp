@@ -5,6 +5,7 @@
 #include <QTableView>
 
 #include "session/my_globals.h"
+#include "reports/frame/error_text.h"
 #include "reports/frame/openers.h"
 #include "reports/frame/report_form.h"
 #include "reports/frame/hotel_grid.h"
@@ -51,7 +52,18 @@ TEST_F(SqlRunner, EmptyTextRunsNothingAndARefusedStatementStopsAtItsHotel) {
     select({sql[0], sql[1]});
     RunSqlText(run(), {memoText(" \n "), false, {}});
     EXPECT_EQ(loccodes(sql[0]), ";");
-    EXPECT_THROW(RunSqlText(run(), {"update NO_SUCH_TABLE set X = 1", false, {}}), std::exception);
+    const std::string refused = "update NO_SUCH_TABLE set X = 1";
+    try {
+        RunSqlText(run(), {refused, false, {}});
+        ADD_FAILURE() << "the refused statement ran";
+    } catch (const std::exception& e) {
+        // What failed and where in the text, the statement under the details.
+        const ErrorText shown = errorText(e);
+        EXPECT_EQ(shown.text.rfind("Cannot run the statement at hotel " + sql[0] + " (", 0), 0u) << shown.text;
+        EXPECT_EQ(shown.text.find("NO_SUCH_TABLE set"), std::string::npos) << shown.text;
+        EXPECT_NE(shown.text.find("Correct the statement and run it again."), std::string::npos) << shown.text;
+        EXPECT_EQ(shown.details, refused);
+    }
 }
 
 TEST_F(SqlRunner, MemoTextKeepsEveryLine) {

@@ -137,6 +137,42 @@ TEST_F(AccountReports, TopAccountsPerHotelAndGenericAccounts) {
     }
 }
 
+TEST_F(AccountReports, TopAccountsOfSameNamedHotelsAsEachTickedAlone) {
+    // Two hotels named "Twin" (ticked in the opposite order of their codes) and
+    // one named before them; each twin's accounts outrank some of the other's.
+    const auto hotelOf = [](const std::string& code, std::vector<std::pair<const char*, int>> sold) {
+        DatabaseTables t;
+        for (const auto& [corp, rooms] : sold) {
+            t.accounts.push_back(account(corp, code + " account " + corp));
+            t.sales.push_back(sale(code, corp, "AB", rooms, rooms * 100.0));
+        }
+        return t;
+    };
+    addHotel("T2", "Twin", Dialect::Sql, hotelOf("T2", {{"C1", 9}, {"C2", 1}, {"C3", 7}}));
+    addHotel("T1", "Twin", Dialect::Sql, hotelOf("T1", {{"C1", 8}, {"C2", 6}, {"C3", 2}}));
+    addHotel("AL", "Alpha", Dialect::Sql, hotelOf("AL", {{"C1", 5}, {"C2", 4}, {"C3", 3}}));
+    // The sheet's hotel blocks: each row's hotel, sales id, account, rooms and revenue.
+    using Block = std::vector<std::string>;
+    const auto blocksOf = [&](std::vector<std::string> codes, int perHotel) {
+        select(std::move(codes));
+        ds::MemTable rankTable;
+        runTrackingRep3(unit, options, perHotel, rankTable, app);
+        return sheetBlocks(7, 40, {1, 3, 4, 5, 7});
+    };
+    for (int perHotel : {2, kAllAccounts}) {
+        SCOPED_TRACE(perHotel);
+        std::vector<Block> alone;
+        for (const char* code : {"AL", "T1", "T2"}) {
+            const std::vector<Block> own = blocksOf({code}, perHotel);
+            ASSERT_EQ(own.size(), 1u) << code;
+            alone.push_back(own.front());
+        }
+        EXPECT_EQ(alone[1].size(), perHotel == 2 ? 2u : 3u);
+        // By name, two of one name by code, each with its own accounts.
+        EXPECT_EQ(blocksOf({"T2", "AL", "T1"}, perHotel), alone);
+    }
+}
+
 TEST_F(AccountReports, KobDatabasesFindAccountsBySecondNumber) {
     DatabaseTables kob;
     kob.hotels = {"K1", "K2", "K3"};

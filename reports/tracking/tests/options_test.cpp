@@ -101,6 +101,13 @@ TEST(TrackingRows, RankingsKeepTheOrderOfEqualKeys) {
     rankByRegionHotelRooms(rated);
     EXPECT_EQ(labels(rated),
               (std::vector<std::string>{"zeta", "beta big", "beta small", "beta small 2", "alpha"}));
+
+    // Two hotels of one name rank apart, by code, each with its rows together.
+    std::vector<TrackingRow> twins{row("Twin", "01", 9, "t1 big"), row("Twin", "01", 7, "t2"),
+                                   row("Twin", "01", 5, "t1 small")};
+    for (TrackingRow& r : twins) r.hotelCode = r.label == "t2" ? "T2" : "T1";
+    rankByRegionHotelRooms(twins);
+    EXPECT_EQ(labels(twins), (std::vector<std::string>{"t2", "t1 big", "t1 small"}));
 }
 
 TEST(TrackingRows, AdrAndHotelRows) {

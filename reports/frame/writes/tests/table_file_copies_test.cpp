@@ -12,7 +12,9 @@
 
 #include "platform/core/files.h"
 #include "platform/core/heartbeat.h"
+#include "platform/core/testing/child_process.h"
 #include "platform/dataset/dataset.h"
+#include "platform/xbase/table.h"
 #include "reports/frame/writes/table_file_copies.h"
 
 namespace {
@@ -84,6 +86,7 @@ TEST_F(TableFileCopiesTest, AReaderPutsBackOnlyARunThatWasCutOff) {
         EXPECT_TRUE(fs::exists(dir / ("APPT2.FPT" + kSuffix)));
         core::writeFileAtomically(dir / "APPT2.DBF", "old records");
         fs::remove(dir / "APPT2.CDX");
+        live.finish();
     }
     expectAsBefore();
 
@@ -108,6 +111,7 @@ TEST_F(TableFileCopiesTest, InProcessEndsOfARun) {
     {  // done: the new files stay, the copies go
         TableFileCopies copies(dir / "APPT2.DBF", kSuffix);
         core::writeFileAtomically(dir / "APPT2.DBF", "new records");
+        copies.finish();
     }
     EXPECT_EQ(core::readFile(dir / "APPT2.DBF"), "new records");
     EXPECT_EQ(files(), (std::set<std::string>{"APPT2.DBF", "APPT2.FPT"}));
@@ -217,6 +221,133 @@ TEST_F(TableFileCopiesTest, AListNamingAMissingOrShortCopySaysWhatToDo) {
         fs::remove(dir / "APPT2.CDX");
         TableFileCopies::recover(dir, "APPT2.DBF", kSuffix);
         expectAsBefore();
+    }
+}
+
+// The copies' lock is opened for writing, as an exclusive lock over NFS needs:
+// a lock file that another user's cut-off run left is taken over where the
+// folder may be written, and a folder that may not is named with what to do.
+TEST_F(TableFileCopiesTest, ALockFileThatCannotBeOpenedForWriting) {
+    ASSERT_TRUE(runCutOffWhileWriting());
+    ASSERT_TRUE(fs::exists(dir / "APPT2.DBF.copies.lock")) << "left by the cut-off run, not writable by the user below";
+    const auto putBack = [&]() -> std::string {
+        try {
+            TableFileCopies::recoverBeforeReading(dir, "APPT2.DBF", kSuffix);
+            return "put back";
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+    };
+    fs::permissions(dir, fs::perms(0755));
+    const auto refused = core::testing::whereModesHold(putBack);
+    if (!refused) GTEST_SKIP() << "no user whom the folder's modes stop";
+    EXPECT_NE(refused->find("APPT2.DBF.copies.lock for writing (Permission denied)"), std::string::npos) << *refused;
+    EXPECT_NE(refused->find("only by a user who may write in '" + dir.string() + "'"), std::string::npos) << *refused;
+    EXPECT_EQ(core::readFile(dir / "APPT2.DBF"), "half") << "nothing put back";
+
+    fs::permissions(dir, fs::perms(0777));
+    EXPECT_EQ(core::testing::whereModesHold(putBack), "put back");
+    expectAsBefore();
+}
+
+// A reader stopped after it looked for a list and before it opens the table,
+// while a rewrite starts, writes half its rows and is killed; stopped again once
+// it has opened the table, while another reader (or none) puts the table back:
+// it reads the old table, never a mix of both.
+constexpr int kRows = 8;
+
+// Stops the reader at its first two beats: before its open, and after it.
+void stopTwice() {
+    static int beats = 0;
+    if (++beats <= 2) ::raise(SIGSTOP);
+}
+
+std::string rowsOf(xbase::Table& t) {
+    std::string seen;
+    for (t.first(); !t.eof(); t.next()) seen += t.value(0).toString() + ",";
+    return seen;
+}
+
+void makeTable(const fs::path& folder) {
+    fs::create_directories(folder);
+    xbase::Table::create(folder, "CAL.DBF", std::vector<ds::FieldDef>{{"V", ds::FieldType::String, 8}});
+    xbase::Table t(folder.string(), "CAL.DBF");
+    t.open();
+    for (int i = 0; i < kRows; ++i) {
+        t.append();
+        t.setValue(0, core::Value("old"));
+        t.post();
+    }
+}
+
+// A rewrite in a child that writes half its rows and is killed.
+void rewriteKilledHalfway(const fs::path& folder) {
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        xbase::Table t(folder.string(), "CAL.DBF");
+        t.setExclusive(true);
+        t.open();
+        new TableFileCopies(t.path(), kSuffix);  // never destroyed: the run dies
+        for (int r = 1; r <= kRows / 2; ++r) {
+            if (!t.gotoRecord(r)) ::_exit(1);
+            t.edit();
+            t.setValue(0, core::Value("new"));
+            t.post();
+        }
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the rewrite did not reach its kill";
+    ASSERT_TRUE(fs::exists(folder / ("CAL.DBF" + kSuffix + ".list")));
+}
+
+TEST_F(TableFileCopiesTest, AReaderMeetingARewriteCutOffWhileItOpensReadsTheOldTable) {
+    for (const bool putBackByAnother : {false, true}) {
+        SCOPED_TRACE(putBackByAnother ? "put back by another reader while it opens" : "no other reader");
+        const fs::path folder = dir / (putBackByAnother ? "b" : "a");
+        makeTable(folder);
+        int out[2];
+        ASSERT_EQ(::pipe(out), 0);
+        const pid_t reader = ::fork();
+        ASSERT_GE(reader, 0);
+        if (reader == 0) {
+            ::close(out[0]);
+            core::HeartbeatScope beat(&stopTwice, std::chrono::milliseconds(0));
+            xbase::Table t(folder.string(), "CAL.DBF");
+            t.setReadOnly(true);
+            std::string seen;
+            try {
+                TableFileCopies::openForReading(t, kSuffix);
+                seen = rowsOf(t);
+            } catch (const std::exception& e) {
+                seen = e.what();
+            }
+            ::_exit(::write(out[1], seen.data(), seen.size()) == static_cast<ssize_t>(seen.size()) ? 0 : 1);
+        }
+        ::close(out[1]);
+        ASSERT_TRUE(waitUntilStopped(reader));  // it found no list
+        rewriteKilledHalfway(folder);
+        if (HasFatalFailure()) {
+            ::kill(reader, SIGKILL);
+            ::waitpid(reader, nullptr, 0);
+            return;
+        }
+        ::kill(reader, SIGCONT);
+        ASSERT_TRUE(waitUntilStopped(reader));  // it opened the half-written table
+        if (putBackByAnother) TableFileCopies::recoverBeforeReading(folder, "CAL.DBF", kSuffix);
+        ::kill(reader, SIGCONT);
+
+        std::string seen;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<size_t>(n));
+        ::close(out[0]);
+        ASSERT_EQ(::waitpid(reader, nullptr, 0), reader);
+        std::string old;
+        for (int i = 0; i < kRows; ++i) old += "old,";
+        EXPECT_EQ(seen, old);
+        EXPECT_FALSE(fs::exists(folder / ("CAL.DBF" + kSuffix + ".list")));
     }
 }
 

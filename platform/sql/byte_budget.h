@@ -1,0 +1,49 @@
+#pragma once
+// Bytes that all connections of the query server may hold at once for the
+// requests they are receiving. A request that needs more than is free waits
+// for bytes to come free, for a while; the server then refuses it.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace sql {
+
+class ByteBudget {
+public:
+    explicit ByteBudget(uint64_t limit) : limit_(limit) {}
+    // Takes n bytes, waiting until they are free; false when `until` passed
+    // first, n is more than the whole budget, or `cancel` was set.
+    bool take(uint64_t n, std::chrono::steady_clock::time_point until, const std::atomic<bool>& cancel);
+    void give(uint64_t n);
+    // Wakes every waiting taker to look at its cancel flag.
+    void wakeAll();
+    uint64_t held() const;
+    uint64_t limit() const { return limit_; }
+
+private:
+    const uint64_t limit_;
+    mutable std::mutex mutex_;
+    std::condition_variable freed_;
+    uint64_t held_ = 0;
+};
+
+// Bytes taken for one request, given back when it is done.
+class ByteLease {
+public:
+    ByteLease(ByteBudget& budget, const std::atomic<bool>& cancel) : budget_(budget), cancel_(cancel) {}
+    ~ByteLease() { release(); }
+    ByteLease(const ByteLease&) = delete;
+    ByteLease& operator=(const ByteLease&) = delete;
+    bool take(uint64_t n, std::chrono::steady_clock::time_point until);
+    void release();
+
+private:
+    ByteBudget& budget_;
+    const std::atomic<bool>& cancel_;
+    uint64_t taken_ = 0;
+};
+
+}  // namespace sql

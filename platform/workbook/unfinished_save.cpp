@@ -1,0 +1,102 @@
+#include "platform/workbook/unfinished_save.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+
+namespace wb {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Between the target's name and the six characters that make the name unique.
+constexpr std::string_view kMark = ".unfinished-";
+constexpr size_t kUnique = 6;
+
+// Whether `path` still names the file open as `fd`.
+bool stillNamed(int fd, const std::string& path) {
+    struct stat open {}, named {};
+    return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+
+bool lockFile(int fd, int how) {
+    int r;
+    while ((r = ::flock(fd, how)) != 0 && errno == EINTR) {
+    }
+    return r == 0;
+}
+
+// Removes the file when it is a leftover: ours, and no save holds its lock.
+// False when it stays.
+bool removeLeftover(const std::string& path) {
+    // Opened for writing: on NFS an exclusive lock needs it.
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;  // its save ended meanwhile
+    struct stat st {};
+    bool gone = false;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        lockFile(fd, LOCK_EX | LOCK_NB))
+        gone = !stillNamed(fd, path) || ::unlink(path.c_str()) == 0;
+    ::close(fd);
+    return gone;
+}
+
+}  // namespace
+
+UnfinishedSave::UnfinishedSave(const fs::path& target) {
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    // A clean-up may take a file just made, before its lock is held, for a
+    // leftover and remove it: the save then starts again under another name.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string path =
+            (folder / ("." + target.filename().string() + std::string(kMark) + std::string(kUnique, 'X'))).string();
+        // Close-on-exec: a program started meanwhile would hold the lock for as long as it runs.
+        const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+        if (fd < 0) {
+            error_ = errno;
+            return;
+        }
+        // Where the file system knows no locks, no clean-up can take the file either.
+        if (!lockFile(fd, LOCK_EX) || stillNamed(fd, path)) {
+            path_ = std::move(path);
+            fd_ = fd;
+            return;
+        }
+        ::close(fd);
+    }
+    error_ = EAGAIN;
+}
+
+UnfinishedSave::~UnfinishedSave() {
+    if (fd_ < 0) return;
+    if (!moved_) ::unlink(path_.c_str());  // before the lock goes, so no clean-up finds it unlocked
+    ::close(fd_);
+}
+
+bool isUnfinishedSaveName(std::string_view name) {
+    const size_t mark = name.rfind(kMark);
+    if (name.size() < 2 || name[0] != '.' || mark == std::string_view::npos || mark < 2) return false;
+    const std::string_view unique = name.substr(mark + kMark.size());
+    return unique.size() == kUnique &&
+           std::all_of(unique.begin(), unique.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+int removeUnfinishedSaves(const fs::path& folder) {
+    int stayed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& file = it->path();
+        if (isUnfinishedSaveName(file.filename().string()) && !removeLeftover(file.string())) ++stayed;
+    }
+    return stayed;
+}
+
+}  // namespace wb

@@ -1,0 +1,72 @@
+#include "reports/frame/connect/hotel_failure.h"
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include <unistd.h>
+
+#include "platform/core/files.h"
+#include "platform/sql/errors.h"
+#include "reports/frame/error_text.h"
+
+namespace reports {
+namespace {
+
+constexpr std::string_view kUntick = "untick the hotel and run the report again.";
+
+// A reason as a sentence of its own, ending in a full stop.
+std::string sentence(std::string reason) {
+    while (!reason.empty() && (reason.back() == ' ' || reason.back() == '\n')) reason.pop_back();
+    if (!reason.empty() && reason.back() != '.') reason += '.';
+    return reason;
+}
+
+bool endsWith(const std::string& s, std::string_view tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Whether the failure is one of access: the folder cannot be listed or entered,
+// or the system refused a file in it.
+bool accessRefused(const std::string& folder, const std::string& reason) {
+    if (folder.empty()) return false;
+    if (::access(folder.c_str(), R_OK | X_OK) != 0 && errno == EACCES) return true;
+    return reason.find(std::strerror(EACCES)) != std::string::npos;
+}
+
+bool refusedStatement(const std::exception& cause) {
+    const auto* e = dynamic_cast<const sql::SqlError*>(&cause);
+    return e && !e->statement().empty() && !dynamic_cast<const sql::TimeoutError*>(e) &&
+           !dynamic_cast<const sql::ConnectionError*>(e) && !dynamic_cast<const sql::AccessError*>(e);
+}
+
+}  // namespace
+
+std::string hotelLabel(const std::string& code, const std::string& name) {
+    return name.empty() ? "hotel " + code : "hotel " + code + " (" + name + ")";
+}
+
+HotelFailure describeHotelFailure(std::string_view failed, const std::string& folder, const std::exception& cause,
+                                  std::string_view refusedAdvice) {
+    const ErrorText shown = errorText(cause);
+    std::string reason = sentence(shown.text);
+    std::string advice;
+    if (accessRefused(folder, reason)) {
+        // The folder's own wording asks for access already: one request, with the way round it.
+        const std::string asked = std::string(core::kAskForReadAccess) + ".";
+        if (endsWith(reason, asked)) reason = sentence(reason.substr(0, reason.size() - asked.size()));
+        advice = "Ask for read access to the folder " + folder + ", or " + std::string(kUntick);
+    } else if (refusedStatement(cause)) {
+        advice = refusedAdvice;
+    } else {
+        advice = "Untick the hotel to run the report without it.";
+    }
+    return {std::string(failed) + ": " + reason + " " + advice, shown.details};
+}
+
+void throwHotelFailure(const HotelFailure& failure) {
+    if (!failure.statement.empty()) throw sql::SqlError(failure.text, failure.statement);
+    throw std::runtime_error(failure.text);
+}
+
+}  // namespace reports

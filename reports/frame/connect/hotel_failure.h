@@ -1,0 +1,42 @@
+#pragma once
+// One wording for a hotel that cannot be read or written, whichever report or
+// tool meets it: what failed and for which hotel, why, and what to do; a
+// statement the hotel's database refused goes to the message's details.
+//
+//   Cannot read the accounts of hotel BOS01 (Boston): no such column:
+//   Acct_name (server 127.0.0.1:3000, database 'BOS01'). The hotel's database
+//   lacks a table or column this report reads: have it brought up to date, or
+//   untick the hotel and run the report again.
+//   [details: the statement]
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace reports {
+
+// What to do about a statement the hotel's database refused.
+inline constexpr std::string_view kReportStatementRefused =
+    "The hotel's database lacks a table or column this report reads: have it brought up to date, or untick the "
+    "hotel and run the report again.";
+
+struct HotelFailure {
+    std::string text;
+    std::string statement;  // the refused statement, for the details; empty when none
+};
+
+// `failed` says what failed and names the hotel ("Cannot read the accounts of
+// hotel BOS01 (Boston)"); `folder` is the hotel's folder on this machine
+// (empty for a hotel read over a server). A folder or file the user may not
+// read asks for read access to the folder.
+HotelFailure describeHotelFailure(std::string_view failed, const std::string& folder, const std::exception& cause,
+                                  std::string_view refusedAdvice = kReportStatementRefused);
+
+// The error for a failure: an sql::SqlError carrying the statement when there
+// is one (the screen shows it under the details), else a std::runtime_error.
+[[noreturn]] void throwHotelFailure(const HotelFailure& failure);
+
+// "hotel BOS01 (Boston)", or "hotel BOS01" without a name.
+std::string hotelLabel(const std::string& code, const std::string& name);
+
+}  // namespace reports
