@@ -1,11 +1,13 @@
 #include "platform/workbook/package_check.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <unzip.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <string_view>
 
@@ -53,53 +55,88 @@ bool isXml(std::string_view name) {
     return name.ends_with(".xml") || name.ends_with(".rels") || name.ends_with(".vml");
 }
 
+// A failed read leaves the system's reason in errno (`err`); anything else is damage.
+PackageDefect damaged(std::string what, int code, int err = errno) {
+    return {std::move(what), code == UNZ_ERRNO ? err : 0};
+}
+
 // Unpacks the current entry piece by piece: a big sheet is never held whole.
-std::optional<std::string> checkCurrentPart(unzFile zip) {
+std::optional<PackageDefect> checkCurrentPart(unzFile zip) {
     unz_file_info64 info{};
     std::array<char, 1024> nameBuffer{};
-    if (unzGetCurrentFileInfo64(zip, &info, nameBuffer.data(), nameBuffer.size() - 1, nullptr, 0, nullptr, 0) != UNZ_OK)
-        return "the zip directory is damaged";
+    errno = 0;
+    if (const int got = unzGetCurrentFileInfo64(zip, &info, nameBuffer.data(), nameBuffer.size() - 1, nullptr, 0,
+                                                nullptr, 0);
+        got != UNZ_OK)
+        return damaged("the zip directory is damaged", got);
     const std::string name(nameBuffer.data());
-    const auto defect = [&](const std::string& what) { return "the part " + name + " " + what; };
+    const auto defect = [&](const std::string& what, int code = UNZ_OK, int err = errno) {
+        return damaged("the part " + name + " " + what, code, err);
+    };
 
     // Refused for a damaged local header or a way of packing the reader does not know.
-    if (unzOpenCurrentFile(zip) != UNZ_OK) return defect("cannot be opened");
+    errno = 0;
+    if (const int opened = unzOpenCurrentFile(zip); opened != UNZ_OK) return defect("cannot be opened", opened);
     Ends ends;
     uint64_t size = 0;
     std::array<char, 1 << 16> out;
     int read = 0;
+    errno = 0;
     while ((read = unzReadCurrentFile(zip, out.data(), unsigned(out.size()))) > 0) {
         size += uint64_t(read);
         ends.add(out.data(), size_t(read));
     }
+    const int readError = errno;
     // Closing compares the checksum, but only once the recorded size was read.
     const int closed = unzCloseCurrentFile(zip);
-    if (read < 0) return defect("cannot be unpacked");
+    if (read < 0) return defect("cannot be unpacked", read, readError);
     if (size != info.uncompressed_size || closed == UNZ_CRCERROR)
         return defect("does not match its recorded size and checksum");
     if (closed != UNZ_OK) return defect("cannot be unpacked");
-    if (isXml(name) && !ends.closesRoot()) return defect("is cut short");
+    if (isXml(name) && !ends.closesRoot()) {
+        PackageDefect cut = defect("is cut short");
+        cut.cutShort = true;
+        return cut;
+    }
     return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<std::string> packageDefect(const std::filesystem::path& file) {
+std::optional<PackageDefect> packageDefect(const std::filesystem::path& file) {
+    errno = 0;
     const Zip zip(unzOpen64(file.c_str()));
     if (!zip) {
-        if (!std::ifstream(file, std::ios::binary)) return "Cannot open " + file.string();
-        return std::string("the file has no zip directory or it is damaged");
+        // The reader says only that it failed: open the file to learn whether it can be read at all.
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return PackageDefect{"the file cannot be opened", errno};
+        ::close(fd);
+        return PackageDefect{"the file has no zip directory or it is damaged"};
     }
     unz_global_info64 global{};
-    if (unzGetGlobalInfo64(zip.get(), &global) != UNZ_OK || global.number_entry == 0)
-        return std::string("the zip directory is damaged");
+    errno = 0;
+    if (const int got = unzGetGlobalInfo64(zip.get(), &global); got != UNZ_OK)
+        return damaged("the zip directory is damaged", got);
+    if (global.number_entry == 0) return PackageDefect{"the zip directory is damaged"};
+    errno = 0;
     int at = unzGoToFirstFile(zip.get());
     for (uint64_t i = 0; i < global.number_entry; ++i) {
-        if (at != UNZ_OK) return std::string("the zip directory is damaged");
+        if (at != UNZ_OK) return damaged("the zip directory is damaged", at);
         if (auto defect = checkCurrentPart(zip.get())) return defect;
+        errno = 0;
         at = unzGoToNextFile(zip.get());
     }
     return std::nullopt;
+}
+
+core::WriteFailure readBackFailure(const PackageDefect& defect) {
+    if (defect.cutShort) return core::WriteFailure::fullDisk();
+    if (defect.error != 0) {
+        const core::WriteFailure why = core::WriteFailure::fromErrno(defect.error);
+        if (why.diskFull) return why;
+        return {"the written file cannot be read back to check it (" + why.reason + ")", false};
+    }
+    return {"the written file is damaged (" + defect.what + ")", false};
 }
 
 }  // namespace wb

@@ -13,11 +13,12 @@ StyleSweep::StyleSweep(const std::vector<Worksheet::Layer>& layers) : layers_(la
 
 void StyleSweep::enterRow(int row) {
     row_ = row;
-    std::erase_if(active_, [&](uint32_t i) { return layers_[i].rect.bottom < row; });
+    if (std::erase_if(active_, [&](uint32_t i) { return layers_[i].rect.bottom < row; }) > 0) ++changes_;
     for (; next_ < byTop_.size() && layers_[byTop_[next_]].rect.top <= row; ++next_) {
         const uint32_t i = byTop_[next_];
         if (layers_[i].rect.bottom < row) continue;
         active_.insert(std::upper_bound(active_.begin(), active_.end(), i), i);
+        ++changes_;
     }
 }
 

@@ -20,6 +20,9 @@ public:
         if (row != row_) enterRow(row);
         return active_;
     }
+    // Counts the changes of the blocks spanning the row: while it stays, a
+    // cell's block format depends on its column alone.
+    uint64_t changes() const { return changes_; }
 
 private:
     void enterRow(int row);
@@ -29,6 +32,7 @@ private:
     size_t next_ = 0;
     std::vector<uint32_t> active_;  // in call order
     int row_ = 0;
+    uint64_t changes_ = 0;
     std::vector<Slot> scratch_;
 };
 

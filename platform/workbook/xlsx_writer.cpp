@@ -12,10 +12,11 @@
 #include <cerrno>
 #include <limits>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/core/files.h"
-#include "platform/workbook/package_check.h"
+#include "platform/workbook/early_package_check.h"
 #include "platform/workbook/palette.h"
 #include "platform/workbook/style_sweep.h"
 #include "platform/workbook/unfinished_save.h"
@@ -355,18 +356,36 @@ private:
     }
 
     void writeCell(StyleSweep& sweep, int row, int col, const Worksheet::Cell& cell) {
-        const CellStyle style = sweep.at(row, col, cell.cellSlots);
         const auto r = lxw_row_t(row - 1);
         const auto c = lxw_col_t(col - 1);
-        if (cell.kind == Kind::Empty && style == CellStyle{} && !sheet_.mergeArea(row, col)) return;
-        lxw_format* f = format(style);
+        if (cell.kind == Kind::Empty) {
+            const CellStyle style = sweep.at(row, col, cell.cellSlots);
+            if (style == CellStyle{} && !sheet_.mergeArea(row, col)) return;
+            check(worksheet_write_blank(ws_, r, c, shared_.blankFormat(format(style))), "a cell");
+            return;
+        }
+        lxw_format* f = cell.cellSlots.empty() ? blockFormat(sweep, row, col) : format(sweep.at(row, col, cell.cellSlots));
         switch (cell.kind) {
-            case Kind::Empty: check(worksheet_write_blank(ws_, r, c, shared_.blankFormat(f)), "a cell"); break;
+            case Kind::Empty: break;
             case Kind::Number: check(worksheet_write_number(ws_, r, c, cell.number, f), "a number"); break;
             case Kind::Boolean: check(worksheet_write_boolean(ws_, r, c, cell.number != 0, f), "a cell"); break;
             case Kind::Text: check(worksheet_write_string(ws_, r, c, cell.text.c_str(), f), "a text"); break;
             case Kind::Formula: writeFormula(r, c, cell, f, sheet_.formulaResult(row, col)); break;
         }
+    }
+
+    // A cell without formats of its own takes its column's block format while
+    // the same blocks span the rows: found once a column, not at every cell.
+    lxw_format* blockFormat(StyleSweep& sweep, int row, int col) {
+        sweep.layersOn(row);
+        if (sweep.changes() != columnFormatsAt_) {
+            columnFormats_.clear();
+            columnFormatsAt_ = sweep.changes();
+        }
+        if (size_t(col) >= columnFormats_.size()) columnFormats_.resize(size_t(col) + 1);
+        std::optional<lxw_format*>& f = columnFormats_[size_t(col)];
+        if (!f) f = format(sweep.at(row, col, noSlots_));
+        return *f;
     }
 
     void writeFormula(lxw_row_t r, lxw_col_t c, const Worksheet::Cell& cell, lxw_format* f, const FormulaValue& v) {
@@ -390,6 +409,8 @@ private:
     lxw_worksheet* ws_ = nullptr;
     std::vector<lxw_row_t> breaks_;
     std::unordered_map<CellStyle, lxw_format*, CellStyleHash> formats_;
+    std::vector<std::optional<lxw_format*>> columnFormats_;  // by column, while the sweep's blocks stay
+    uint64_t columnFormatsAt_ = ~uint64_t{0};
     const std::vector<Slot> noSlots_;
 };
 
@@ -467,14 +488,17 @@ void writeAndMove(const Workbook& book, const std::filesystem::path& target, con
         const Worksheet& sheet = book.sheetAt(i);
         SheetWriter(out.book, formats, sheet, &sheet == &book.activeSheet()).write();
     }
+    // The library leaves its scratch writes unchecked: a part that a full disk
+    // cut short shows only in the finished file, read back while the library
+    // frees its cells.
+    EarlyPackageCheck check(temp);
     errno = 0;
     if (const lxw_error e = out.close(); e != LXW_NO_ERROR) throw FileFailure{closeFailure(e, errno, folder)};
-    // The library leaves its scratch writes unchecked: a part that a full disk
-    // cut short shows only in the finished file.
-    if (packageDefect(temp)) throw FileFailure{core::WriteFailure::fullDisk()};
     // The book on disk before it takes the target's name, and the name after:
     // after a power cut the target holds the old book or the new one, whole.
+    // The flush overlaps the read-back; it changes nothing the check reads.
     if (::fsync(passing.fd()) != 0) failWith(errno);
+    if (const auto defect = check.result()) throw FileFailure{readBackFailure(*defect)};
     moveIntoPlace(temp, target, mode);
     passing.moved();
     if (const int err = core::flushToDisk(folder)) failWith(err);

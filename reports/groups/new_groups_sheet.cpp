@@ -87,30 +87,31 @@ void writeTotal(wb::Worksheet& s, int row, const Sums& sums, int totalColumn) {
     for (size_t i = 0; i < 6; ++i) SetText(s.cells(row, columns[i]), general(sums.catering[i]));
 }
 
+// A cell of a group's row: a text entered as typed, or a value as it is.
+struct RowField {
+    int col;
+    const std::string_view* text = nullptr;
+    const core::Value* value = nullptr;
+};
+
+// Left to right: each cell lands at the end of its row rather than moving the
+// cells right of it.
 void writeRow(wb::Worksheet& s, int row, const NewGroupRow& r, bool contacts, bool addressAndCancel) {
-    const std::pair<int, const std::string_view*> texts[] = {
-        {A, &r.hotelName},  {C, &r.salesId},      {D, &r.salesPersonName}, {E, &r.fileCode},
-        {F, &r.accountName}, {G, &r.bookName},    {L, &r.statusWord},      {M, &r.segment},
-        {N, &r.shownDate},  {O, &r.arrivalDate},  {P, &r.departureDate},   {Q, &r.rooms},
-        {S, &r.roomRevenue}};
-    for (const auto& [col, text] : texts) SetText(s.cells(row, col), *text);
-    put(s, row, R, r.adr);
-    put(s, row, U, r.pickUp);
-    put(s, row, V, r.actualAdr);
-    put(s, row, W, r.actualRevenue);
-    const int catering[] = {Y, Z, AA, AC, AD, AE};
-    for (size_t i = 0; i < 6; ++i) put(s, row, catering[i], r.catering[i]);
-    if (contacts) {
-        SetText(s.cells(row, H), r.contactFirst);
-        SetText(s.cells(row, I), r.contactLast);
-        SetText(s.cells(row, J), r.contactPhone);
-        SetText(s.cells(row, K), r.email);
-    }
-    if (addressAndCancel) {
-        const std::pair<int, const std::string_view*> more[] = {{AF, &r.eventNo}, {AG, &r.street}, {AH, &r.city},
-                                                           {AI, &r.state},   {AJ, &r.zip},    {AK, &r.cancel},
-                                                           {AL, &r.cancelCode}};
-        for (const auto& [col, text] : more) SetText(s.cells(row, col), *text);
+    const RowField fields[] = {
+        {A, &r.hotelName},         {C, &r.salesId},         {D, &r.salesPersonName},   {E, &r.fileCode},
+        {F, &r.accountName},       {G, &r.bookName},        {H, &r.contactFirst},      {I, &r.contactLast},
+        {J, &r.contactPhone},      {K, &r.email},           {L, &r.statusWord},        {M, &r.segment},
+        {N, &r.shownDate},         {O, &r.arrivalDate},     {P, &r.departureDate},     {Q, &r.rooms},
+        {R, nullptr, &r.adr},      {S, &r.roomRevenue},     {U, nullptr, &r.pickUp},   {V, nullptr, &r.actualAdr},
+        {W, nullptr, &r.actualRevenue}, {Y, nullptr, &r.catering[0]}, {Z, nullptr, &r.catering[1]},
+        {AA, nullptr, &r.catering[2]}, {AC, nullptr, &r.catering[3]}, {AD, nullptr, &r.catering[4]},
+        {AE, nullptr, &r.catering[5]}, {AF, &r.eventNo},    {AG, &r.street},           {AH, &r.city},
+        {AI, &r.state},            {AJ, &r.zip},            {AK, &r.cancel},           {AL, &r.cancelCode}};
+    for (const RowField& f : fields) {
+        if (!contacts && f.col >= H && f.col <= K) continue;
+        if (!addressAndCancel && f.col >= AF) continue;
+        if (f.text) SetText(s.cells(row, f.col), *f.text);
+        else put(s, row, f.col, *f.value);
     }
 }
 

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <zip.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 #include "platform/core/file_size_signal.h"
 #include "platform/core/testing/child_process.h"
 #include "platform/workbook/application.h"
+#include "platform/workbook/early_package_check.h"
 #include "platform/workbook/package_check.h"
 
 namespace wb {
@@ -135,12 +137,22 @@ TEST_F(FullDisk, AHandedOverBookSaysWhereThePrivateFolderLies) {
         << message;
 }
 
-TEST(PackageCheck, FindsAPartCutShortOrDamaged) {
-    const fs::path file = fs::temp_directory_path() / ("package-check-" + std::to_string(::getpid()) + ".xlsx");
+// A book of 500 rows saved under a name of its own: its file and its bytes.
+struct SavedBook {
+    fs::path file;
+    std::string whole;
+};
+
+SavedBook savedBook(const std::string& name) {
+    const fs::path file = fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()) + ".xlsx");
     Workbook book;
     fillRows(book, 500);
     book.saveAs(file);
-    const std::string whole = bytesOf(file);
+    return {file, bytesOf(file)};
+}
+
+TEST(PackageCheck, FindsAPartCutShortOrDamaged) {
+    const auto [file, whole] = savedBook("package-check");
     EXPECT_EQ(packageDefect(file), std::nullopt);
 
     auto defectAfter = [&](const std::function<void(std::string&)>& change) {
@@ -155,6 +167,55 @@ TEST(PackageCheck, FindsAPartCutShortOrDamaged) {
     EXPECT_TRUE(defectAfter([&](std::string& b) { b[sheet + 40] = char(b[sheet + 40] ^ 0x55); }));
     // The file cut off at the end loses its directory.
     EXPECT_TRUE(defectAfter([&](std::string& b) { b.resize(b.size() - 10); }));
+    fs::remove(file);
+}
+
+// Only a part cut short reads as a full disk: a read-back that cannot read the
+// file, or finds it damaged, says so.
+TEST(PackageCheck, AReadBackThatFailsForAnotherReasonSaysWhy) {
+    const auto [file, whole] = savedBook("package-reason");
+    const auto reasonFor = [&](const std::string& bytes) -> std::string {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        const auto defect = packageDefect(file);
+        if (!defect) return "whole";
+        const core::WriteFailure why = readBackFailure(*defect);
+        return why.reason + (why.diskFull ? " (full)" : "");
+    };
+    // A limit at the number the next descriptor would take leaves none to spare.
+    const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(next, 0);
+    ::close(next);
+    EXPECT_EQ(core::testing::underOpenFileLimit(std::uint64_t(next), [&] { return reasonFor(whole); }),
+              "the written file cannot be read back to check it (too many open files)");
+    std::string flipped = whole;
+    const size_t sheet = whole.find("xl/worksheets/sheet1.xml");
+    ASSERT_NE(sheet, std::string::npos);
+    flipped[sheet + 40] = char(flipped[sheet + 40] ^ 0x55);
+    EXPECT_EQ(reasonFor(flipped), "the written file is damaged (the part xl/worksheets/sheet1.xml cannot be unpacked)");
+    fs::remove(file);
+}
+
+// The check made when the writer first closed the file no longer counts once
+// the file changed again: the answer is of the file as it stands.
+TEST(PackageCheck, AnEarlyAnswerCountsOnlyForTheFileAsItStands) {
+    const auto [file, whole] = savedBook("package-early");
+    std::string damaged = whole;
+    damaged.resize(damaged.size() - 10);
+    struct Case {
+        const char* name;
+        const std::string& first;
+        const std::string& last;
+        bool whole;
+    };
+    const Case cases[] = {{"damaged after a whole close", whole, damaged, false},
+                          {"mended after a damaged close", damaged, whole, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EarlyPackageCheck check(file);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.first;
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.last;
+        EXPECT_EQ(!check.result().has_value(), c.whole);
+    }
     fs::remove(file);
 }
 
@@ -184,7 +245,7 @@ TEST(PackageCheck, AnXmlPartMustCloseItsRoot) {
         ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
         const auto defect = packageDefect(file);
         if (c.whole) EXPECT_EQ(defect, std::nullopt);
-        else EXPECT_EQ(defect, "the part xl/worksheets/sheet1.xml is cut short");
+        else EXPECT_EQ(defect ? defect->what : "", "the part xl/worksheets/sheet1.xml is cut short");
     }
     fs::remove(file);
 }

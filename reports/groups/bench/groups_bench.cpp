@@ -4,8 +4,9 @@
 // same table files for the new groups, a plain platform/xbase scan of the same
 // DAILYRM and AUTH_TOT files for the variance report. The whole new groups
 // report (gathering, sheet, save) is also measured against the loop plus a bare
-// libxlsxwriter writer of the same cells. The ways take turns for three rounds
-// and each one's best time counts.
+// libxlsxwriter writer of the same cells, and split into its sheet and its
+// save, beside the save's read-back check timed alone. The ways take turns for
+// three rounds and each one's best time counts.
 //
 //   groups_bench [folder] [--hotels N] [--nights N]
 //   groups_bench --set SETFOLDER [--nights N] [--table]   a benchmark set made already
@@ -28,6 +29,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
+#include "platform/workbook/package_check.h"
 #include "platform/workbook/workbook.h"
 #include "platform/xbase/table.h"
 #include "reports/frame/catalogue.h"
@@ -129,7 +131,7 @@ bench::TableRow newGroupsRow(UnitState& unit, HeadlessScreen& screen, const fs::
     NewGroupsOptions groups;
     groups.bookedFrom = kToday.addDays(-bookedDays);
     groups.bookedTo = kToday;
-    bench::Best gathering, whole, loop, bare;
+    bench::Best gathering, whole, loop, bare, sheetPart, savePart, readBack;
     size_t listed = 0;
     int64_t rowsRead = 0, bareCells = 0;
     for (int round = 0; round < bench::kRounds; ++round) {
@@ -138,15 +140,23 @@ bench::TableRow newGroupsRow(UnitState& unit, HeadlessScreen& screen, const fs::
             const NewGroupList list = gatherNewGroups(unit, groups);
             const std::vector<NewGroupRow>& rows = list.rows;
             const bench::Lap gathered = clock.lap();
+            bench::Lap sheetDone, saved;
             {
                 wb::Application app;  // its workbook goes with it
                 ExcelOutput sheet(app);
                 writeNewGroupsSheet(sheet.sheet(), rows, groups);
+                sheetDone = clock.lap();
                 sheet.workbook().saveAs(out / "new-groups.xlsx");
+                saved = clock.lap();
             }
             whole.keep(clock.lap());
             screen.clear();
             gathering.keep(gathered);
+            sheetPart.keep(sheetDone - gathered);
+            savePart.keep(saved - sheetDone);
+            const bench::Stopwatch readBackClock;
+            if (const auto defect = wb::packageDefect(out / "new-groups.xlsx")) fail("the saved book: " + defect->what);
+            readBack.keep(readBackClock.lap());
             listed = rows.size();
             for (const auto& e : screen.events)
                 if (e.kind == HeadlessScreen::Event::Error) fail("NewGroups failed: " + e.text);
@@ -179,6 +189,10 @@ bench::TableRow newGroupsRow(UnitState& unit, HeadlessScreen& screen, const fs::
     line("whole report", whole.lap());
     line("plain loop", loop.lap());
     line("bare writer", bare.lap());
+    // Where the whole report's time goes beside gathering; the save reads its
+    // book back on a second thread while the library frees its cells.
+    std::printf("of the whole: sheet %.3f s (%.3f), save %.3f s (%.3f); the read-back alone %.3f s (%.3f)\n",
+                sheetPart.wall, sheetPart.cpu, savePart.wall, savePart.cpu, readBack.wall, readBack.cpu);
     return {"NewGroups", rowsRead, gathering.lap(), loop.lap(), whole.lap(), yard, "loop + bare writer"};
 }
 
