@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/core/file_size_signal.h"
+
 namespace core::testing {
 
 namespace {
@@ -99,7 +101,7 @@ std::optional<std::string> whereModesHold(const std::function<std::string()>& at
 std::optional<std::string> underFileSizeLimit(std::uint64_t bytes, const std::function<std::string()>& attempt) {
     return inChild(
         [bytes] {
-            ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+            core::failWritesPastFileSizeLimit();  // a write past the limit fails with EFBIG instead
             rlimit limit{};
             if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
             if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < bytes) return false;

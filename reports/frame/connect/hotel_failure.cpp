@@ -22,10 +22,6 @@ std::string sentence(std::string reason) {
     return reason;
 }
 
-bool endsWith(const std::string& s, std::string_view tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // Whether the failure is one of access: the folder cannot be listed or entered,
 // or the system refused a file in it.
 bool accessRefused(const std::string& folder, const std::string& reason) {
@@ -54,7 +50,7 @@ HotelFailure describeHotelFailure(std::string_view failed, const std::string& fo
     if (accessRefused(folder, reason)) {
         // The folder's own wording asks for access already: one request, with the way round it.
         const std::string asked = std::string(core::kAskForReadAccess) + ".";
-        if (endsWith(reason, asked)) reason = sentence(reason.substr(0, reason.size() - asked.size()));
+        if (reason.ends_with(asked)) reason = sentence(reason.substr(0, reason.size() - asked.size()));
         advice = "Ask for read access to the folder " + folder + ", or " + std::string(kUntick);
     } else if (refusedStatement(cause)) {
         advice = refusedAdvice;
