@@ -1,5 +1,6 @@
 #include "platform/xbase/dbf_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +24,16 @@ bool knownVersion(uint8_t v) {
         default:
             return false;
     }
+}
+
+// "-0.00" (a negative zero, or a value that rounds to zero at the field's
+// decimals) becomes "0.00": other xBase programs write zero so, and a key
+// made from the text would sort it apart from zero. Gives the new length.
+int withoutNegativeZero(char* text, int n) {
+    if (n < 2 || text[0] != '-' || !std::all_of(text + 1, text + n, [](char c) { return c == '0' || c == '.'; }))
+        return n;
+    std::memmove(text, text + 1, size_t(n - 1));
+    return n - 1;
 }
 
 bool knownType(char t) {
@@ -497,6 +508,7 @@ void encodeField(const DbfField& f, char* record, const core::Value& v, const Db
                 // As printf's "%.*f" writes it.
                 auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, int(f.decimals));
                 n = r.ec == std::errc() ? int(r.ptr - buf) : std::snprintf(buf, sizeof buf, "%.*f", int(f.decimals), d);
+                n = withoutNegativeZero(buf, n);
             }
             if (n < 0 || uint32_t(n) > f.length)
                 wontFit(f, "the number " + std::string(buf, size_t(std::max(n, 0))) + " does not fit the width " +

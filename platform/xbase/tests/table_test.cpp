@@ -131,6 +131,35 @@ TEST(Table, WholeNumbersRoundHalfToEvenAndOverflowIsRefused) {
     EXPECT_EQ(t.recordCount(), 4);
 }
 
+// Zero, and whatever rounds to zero at the field's decimals, is stored as
+// other xBase writers store it: without a minus sign.
+TEST(Table, ZeroIsStoredWithoutASign) {
+    struct Case {
+        FieldSpec field;
+        double value;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {{"N", 'N', 10, 2}, -0.0, "      0.00"},
+        {{"N", 'N', 10, 2}, -0.001, "      0.00"},
+        {{"N", 'N', 10, 2}, -0.0049, "      0.00"},
+        {{"N", 'N', 10, 2}, -0.006, "     -0.01"},
+        {{"N", 'N', 8, 1}, -10.0, "   -10.0"},
+        {{"F", 'F', 12, 4}, -0.00001, "      0.0000"},
+        {{"N", 'N', 5, 0}, -0.0, "    0"},
+        {{"N", 'N', 5, 0}, -0.4, "    0"},
+        {{"N", 'N', 4, 2}, -0.001, "0.00"},  // fits once the sign is gone
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.field.type) + "(" + std::to_string(c.field.length) + "," +
+                     std::to_string(c.field.decimals) + ") " + std::to_string(c.value));
+        const DbfHeader h = makeHeader({c.field}, DbfFlavor::FoxPro, "Z.DBF");
+        std::string record = blankRecord(h);
+        encodeField(h.fields[0], record.data(), Value(c.value), h);
+        EXPECT_EQ(record.substr(h.fields[0].offset, h.fields[0].length), c.stored);
+    }
+}
+
 TEST(Table, TextLongerThanTheFieldIsRefused) {
     ScratchDir dir;
     makeTable(dir.path(), "C.DBF", {{"CODE", 'C', 5}}, {});
