@@ -8,7 +8,15 @@
 // exit from the code under test, a sanitizer's abort) throws ChildFailed,
 // which fails the calling test. Only a child that cannot be set up (no user to
 // become) gives nullopt, which a test may skip on.
+//
+// No child outlives its deadline or its test: past the deadline (counted from
+// its start) the child is killed and ChildFailed says so, and a test that
+// fails or throws while a ChildProcess is alive ends it (kills and reaps it),
+// stopped or running.
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -22,18 +30,61 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Long enough for a slow machine or a sanitizer build.
+inline constexpr std::chrono::milliseconds kChildDeadline{120'000};
+
+// A child process running `body`, which ends with exit status 0 when `body`
+// returns and 1 when it throws. Ended (killed and reaped) when the object goes.
+class ChildProcess {
+public:
+    explicit ChildProcess(const std::function<void()>& body, std::chrono::milliseconds deadline = kChildDeadline);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // Waits until the child stops itself (SIGSTOP). Throws ChildFailed when it
+    // ends first, or (killing it) when the deadline passes.
+    void waitUntilStopped();
+    // Lets a stopped child go on.
+    void resume() const;
+    // Reads `fd`, a pipe the child writes, to its end. Throws ChildFailed,
+    // killing the child, when the deadline passes first.
+    std::string readToEnd(int fd);
+    // Waits for the child's end and gives its wait status (as waitpid's).
+    // Throws ChildFailed, killing the child, when the deadline passes first.
+    int wait();
+    // Kills and reaps the child, at once; nothing when it is gone already.
+    void end();
+
+private:
+    [[noreturn]] void killPastDeadline(const char* waitingFor);
+
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    std::chrono::milliseconds deadline_;
+    std::chrono::steady_clock::time_point endsAt_;
+};
+
+// How a child ended, for a failing test's message: "was killed by signal 9
+// (Killed)", "ended with exit status 2".
+std::string fateOf(int status);
+
 // Runs `attempt` in a child process where folder modes hold: for the superuser
 // a child that has become the user "nobody", for anyone else a child as
 // themselves. Gives what it returned; nullopt when the superuser's child
 // cannot become "nobody".
-std::optional<std::string> whereModesHold(const std::function<std::string()>& attempt);
+std::optional<std::string> whereModesHold(const std::function<std::string()>& attempt,
+                                          std::chrono::milliseconds deadline = kChildDeadline);
 
 // Runs `attempt` in a child whose files may grow to `bytes` at most, as on a
 // full disk; gives what it returned, nullopt when the limit cannot be set.
-std::optional<std::string> underFileSizeLimit(std::uint64_t bytes, const std::function<std::string()>& attempt);
+std::optional<std::string> underFileSizeLimit(std::uint64_t bytes, const std::function<std::string()>& attempt,
+                                              std::chrono::milliseconds deadline = kChildDeadline);
 
 // Runs `attempt` in a child that may have at most `files` open files (soft
 // and hard limit); gives what it returned, nullopt when the child failed.
-std::optional<std::string> underOpenFileLimit(std::uint64_t files, const std::function<std::string()>& attempt);
+std::optional<std::string> underOpenFileLimit(std::uint64_t files, const std::function<std::string()>& attempt,
+                                              std::chrono::milliseconds deadline = kChildDeadline);
 
 }  // namespace core::testing
