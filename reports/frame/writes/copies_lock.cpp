@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
+#include <string>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -50,32 +52,58 @@ bool removedAsLeftOver(const std::filesystem::path& file, int openErr) {
     return true;
 }
 
+std::string keepsBeingReplaced(const std::filesystem::path& file, int tries) {
+    return "Cannot lock " + file.string() + ": it was removed or replaced under each of " + std::to_string(tries) +
+           " tries in a row. Other runs may be taking it one after another (try again when they have finished), or the drive of '" +
+           file.parent_path().string() +
+           "' does not keep a file's identity, which the lock needs (keep the data on a drive that does).";
+}
+
+std::function<void(const std::filesystem::path&)>& lockWonCheck() {
+    static std::function<void(const std::filesystem::path&)> check;
+    return check;
+}
+
 }  // namespace
 
 std::optional<CopiesLock> CopiesLock::take(const std::filesystem::path& file, std::chrono::milliseconds wait) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
+    int replacedInARow = 0;  // tries that met the file removed or replaced
     for (;;) {
+        bool replaced = false;  // the lock file went from under this attempt
         // Open for writing: over NFS an exclusive flock needs it. Writable by
         // whoever may write the folder, as the table's files are.
         const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (fd < 0) {
             const int err = errno;
             if (err != EACCES || ::access(file.c_str(), F_OK) != 0) throw std::runtime_error(cannotOpen(file, err));
-            if (removedAsLeftOver(file, err)) continue;
+            replaced = removedAsLeftOver(file, err);
         } else if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            if (lockWonCheck()) lockWonCheck()(file);
             if (stillNamed(fd, file)) return CopiesLock(file, fd);
             ::close(fd);
-            continue;
+            replaced = true;
         } else {
             const int err = errno;
             ::close(fd);
             if (err != EWOULDBLOCK && err != EINTR)
                 throw std::runtime_error("Cannot lock " + file.string() + ": " + std::generic_category().message(err));
         }
-        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        // Its holder has just let go (or a left-over file is gone): the first
+        // try again goes at once, later ones wait like any other.
+        replacedInARow = replaced ? replacedInARow + 1 : 0;
+        if (replacedInARow == 1) continue;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            if (replaced) throw std::runtime_error(keepsBeingReplaced(file, replacedInARow));
+            return std::nullopt;
+        }
         core::heartbeatNow();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+void CopiesLock::setLockWonCheck(std::function<void(const std::filesystem::path&)> check) {
+    lockWonCheck() = std::move(check);
 }
 
 CopiesLock::CopiesLock(CopiesLock&& other) noexcept : file_(std::move(other.file_)), fd_(other.fd_) { other.fd_ = -1; }

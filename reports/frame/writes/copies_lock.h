@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -16,8 +17,13 @@ public:
     // The lock on `file` (made when missing), taken within `wait` (zero: at
     // once); nullopt when another holder keeps it that long. Throws
     // std::runtime_error naming the file and what to do when it cannot be
-    // opened for writing.
+    // opened for writing, or when it is still removed or replaced under each
+    // try once `wait` has passed.
     static std::optional<CopiesLock> take(const std::filesystem::path& file, std::chrono::milliseconds wait);
+
+    // For tests: called with the file each time its lock is won, before the
+    // check that the file still bears its name.
+    static void setLockWonCheck(std::function<void(const std::filesystem::path&)> check);
 
     // Removes the file and lets go.
     ~CopiesLock();
