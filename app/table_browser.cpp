@@ -12,8 +12,9 @@
 #include "app/local_files.h"
 #include "platform/ui/prompts.h"
 #include "app/record_grid.h"
-#include "session/settings.h"
 #include "platform/xbase/table.h"
+#include "reports/frame/writes/table_file_copies.h"
+#include "session/settings.h"
 
 namespace app {
 namespace {
@@ -145,7 +146,9 @@ bool TableBrowser::openTable() {
     closeTables();
     auto table = std::make_unique<xbase::Table>(folder, name);
     try {
-        table->open();
+        // Any table may be one a tool rewrites: a rewrite cut off earlier is put
+        // back first, and none can start while the browser keeps it open.
+        reports::TableFileCopies::openForEditing(*table);
         table->first();
     } catch (const std::exception& e) {
         showFailure(this, "The table cannot be opened", e);

@@ -3,6 +3,9 @@
 // an editable grid, deletes its records without asking, and merges into it the
 // `file_name` and `file_desc` rows of the program folder's table of that name.
 // Closing only hides the window; each use of the menu item makes a new one.
+// A table a tool rewrites in place is opened whole: the copies of a rewrite
+// cut off earlier are put back first, and no rewrite starts while the window
+// keeps the table open, so none undoes what was edited there.
 
 #include <QWidget>
 

@@ -2,6 +2,10 @@
 
 #include <QTest>
 
+#include <csignal>
+#include <memory>
+#include <thread>
+
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,8 +15,10 @@
 #include "platform/ui/prompts.h"
 #include "app/table_browser.h"
 #include "app/tests/test_support.h"
+#include "platform/core/testing/child_process.h"
 #include "platform/xbase/table.h"
 #include "reports/frame/schema/local_tables.h"
+#include "reports/frame/writes/table_file_copies.h"
 
 namespace fs = std::filesystem;
 using apptest::TempFolder;
@@ -77,6 +83,29 @@ std::vector<std::string> column(ds::Dataset& t, const char* field) {
     std::vector<std::string> values;
     for (t.first(); !t.eof(); t.next()) values.push_back(t[field].asString());
     return values;
+}
+
+// A tool's rewrite of AUTH_TOT in `folder` that took its copies, wrote half
+// its rows and stopped there, holding the table, until the test ends it.
+constexpr const char* kRewriteSuffix = ".some-tool-copy";
+
+std::unique_ptr<core::testing::ChildProcess> rewriteStoppedHalfway(const fs::path& folder) {
+    apptest::makeTable(folder, "AUTH_TOT.DBF", {{"V", ds::FieldType::String, 8}}, {{"old"}, {"old"}, {"old"}, {"old"}});
+    auto run = std::make_unique<core::testing::ChildProcess>([folder] {
+        xbase::Table t(folder.string(), "AUTH_TOT.DBF");
+        t.setExclusive(true);
+        t.open();
+        new reports::TableFileCopies(t.path(), kRewriteSuffix);  // never destroyed: the run is cut off
+        for (int64_t r = 1; r <= 2; ++r) {
+            if (!t.gotoRecord(r)) throw std::runtime_error("no record");
+            t.edit();
+            t.setValue(0, Value("new"));
+            t.post();
+        }
+        ::raise(SIGSTOP);
+    });
+    run->waitUntilStopped();
+    return run;
 }
 
 }  // namespace
@@ -190,4 +219,47 @@ TEST(TableBrowser, MergeIsAllOrNothing) {
     EXPECT_FALSE(w.mergeFiles());
     EXPECT_EQ(column(*w.browsedTable(), "FILE_NAME"), std::vector<std::string>{"a.doc"});
     EXPECT_EQ(notices.messages.size(), 2u);
+}
+
+// A table that a rewrite left half done, cut off before the browser opens it or
+// while the browser waits for it, shows as it was before the rewrite; while the
+// browser keeps it open no rewrite can start on it, and what is edited there
+// stays.
+TEST(TableBrowser, ATableARewriteLeftHalfDoneShowsAsItWasAndKeepsItsEdits) {
+    apptest::application();
+    for (const bool cutOffWhileOpening : {false, true}) {
+        SCOPED_TRACE(cutOffWhileOpening ? "cut off while the browser waits" : "cut off before");
+        BrowserFixture f;
+        Notices notices;
+        auto rewrite = rewriteStoppedHalfway(f.hotel2.path());
+        std::thread cutOff;
+        if (cutOffWhileOpening)
+            cutOff = std::thread([&rewrite] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                rewrite->end();
+            });
+        else
+            rewrite->end();
+        {
+            app::TableBrowser w(f.data.text(), f.program.text());
+            ASSERT_TRUE(w.fillHotelList());
+            tick(w.hotelList(), {0});
+            w.tableNameEdit()->setText("auth_tot");
+            const bool opened = w.openTable();
+            if (cutOff.joinable()) cutOff.join();
+            ASSERT_TRUE(opened) << (notices.messages.empty() ? "" : notices.messages.back());
+            EXPECT_EQ(column(*w.browsedTable(), "V"), (std::vector<std::string>{"old", "old", "old", "old"}));
+
+            auto* model = w.grid()->model();
+            ASSERT_TRUE(model->setData(model->index(0, 0), "edited", Qt::EditRole));
+            xbase::Table rewriter(f.hotel2.text(), "AUTH_TOT.DBF");
+            rewriter.setExclusive(true);
+            EXPECT_THROW(reports::TableFileCopies::openForRewrite(rewriter, kRewriteSuffix), std::exception);
+        }
+        xbase::Table reader(f.hotel2.text(), "AUTH_TOT.DBF");
+        reader.setReadOnly(true);
+        reports::TableFileCopies::openForReading(reader, kRewriteSuffix);
+        EXPECT_EQ(column(reader, "V"), (std::vector<std::string>{"edited", "old", "old", "old"}));
+        EXPECT_TRUE(notices.messages.empty());
+    }
 }

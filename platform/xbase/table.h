@@ -37,6 +37,14 @@ namespace xbase {
 
 using core::Value;
 
+// The file a table name stands for: ".DBF" added when the name has no extension.
+inline std::string withDbfExtension(const std::string& tableName) {
+    const auto slash = tableName.find_last_of("/\\");
+    const auto dot = tableName.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return tableName + ".DBF";
+    return tableName;
+}
+
 class Table : public ds::Dataset {
 public:
     Table();

@@ -27,13 +27,6 @@ inline constexpr size_t kRandomBlock = 1;  // one record: look-ups jump around
 // Tables up to this size are read whole at the first jump (index order, look-ups).
 inline constexpr uint64_t kWholeTableLimit = 16ull * 1024 * 1024;
 
-inline std::string withDbfExtension(const std::string& name) {
-    auto slash = name.find_last_of("/\\");
-    auto dot = name.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return name + ".DBF";
-    return name;
-}
-
 // "name.dbf" + "fpt" -> "name.fpt", keeping the extension's letter case.
 inline std::string siblingName(const std::string& dbfName, const char* ext) {
     auto dot = dbfName.find_last_of('.');
@@ -63,7 +56,6 @@ using table_detail::kSequentialBlock;
 using table_detail::kWholeTableLimit;
 using table_detail::siblingName;
 using table_detail::stampOf;
-using table_detail::withDbfExtension;
 
 struct Table::Impl : MemoSource {
     using FileStamp = table_detail::FileStamp;

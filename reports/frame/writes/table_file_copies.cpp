@@ -3,7 +3,9 @@
 #include <exception>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
+#include <string_view>
 #include <stdexcept>
 
 #include "platform/core/files.h"
@@ -33,6 +35,64 @@ std::vector<fs::path> tableFiles(const fs::path& dbf) {
         files.push_back(file ? *file : dbf.parent_path() / (stem + ext));
     }
     return files;
+}
+
+std::string fileOf(const xbase::Table& table) { return xbase::withDbfExtension(table.tableName()); }
+
+// One line of a list: "bytes <size> <file>", "absent <file>", or "copy <file>"
+// (lists that give no size).
+struct ListLine {
+    std::string kind, name;
+    long long size = -1;
+};
+
+std::optional<ListLine> parseListLine(const std::string& line) {
+    std::istringstream fields(line);
+    ListLine parsed;
+    fields >> parsed.kind;
+    if (parsed.kind == "bytes") fields >> parsed.size;
+    std::getline(fields >> std::ws, parsed.name);
+    const bool known = parsed.kind == "absent" || parsed.kind == "copy" || (parsed.kind == "bytes" && parsed.size >= 0);
+    if (!known || parsed.name.empty()) return std::nullopt;
+    return parsed;
+}
+
+// Whether `file` is a list of copies of the table `dbf`: every line names one of
+// the table's files. A file of someone else's that only bears such a name is
+// left alone (putting it back would remove the files it happens to name).
+bool listsCopiesOf(const fs::path& file, const fs::path& dbf) {
+    std::string text;
+    try {
+        text = core::readFile(file);
+    } catch (const std::exception&) {
+        return true;  // unreadable: the put-back then says why
+    }
+    std::istringstream in(text);
+    bool any = false;
+    for (std::string line; std::getline(in, line); any = true) {
+        const auto parsed = parseListLine(line);
+        if (!parsed) return false;
+        bool tableFile = false;
+        for (const auto& f : tableFiles(dbf)) tableFile = tableFile || core::equalsNoCase(parsed->name, f.filename().string());
+        if (!tableFile) return false;
+    }
+    return any;
+}
+
+// The suffixes of the lists of copies beside `dbf` ("<file><suffix>.list"),
+// whichever tool's run left them.
+std::vector<std::string> listedSuffixes(const fs::path& dbf) {
+    constexpr std::string_view kList = ".list";
+    const std::string file = dbf.filename().string();
+    std::vector<std::string> suffixes;
+    std::error_code ec;
+    for (fs::directory_iterator it(dbf.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > file.size() + kList.size() && name.starts_with(file) && name.ends_with(kList) &&
+            listsCopiesOf(it->path(), dbf))
+            suffixes.push_back(name.substr(file.size(), name.size() - file.size() - kList.size()));
+    }
+    return suffixes;
 }
 
 std::function<void(const fs::path&)>& flushCheck() {
@@ -66,8 +126,8 @@ void TableFileCopies::recoverBeforeReading(const fs::path& folder, const std::st
                                " (waited " + std::to_string(wait.count() / 1000) + " s)");
 }
 
-template <typename Recover>
-void TableFileCopies::openWhole(xbase::Table& table, const std::string& suffix, const Recover& recover) {
+template <typename Recover, typename Listed>
+void TableFileCopies::openWhole(xbase::Table& table, const Recover& recover, const Listed& listed) {
     // Each pass waits out a run that began meanwhile; a table rewritten over and over is given up on.
     constexpr int kPasses = 3;
     for (int pass = 1;; ++pass) {
@@ -77,7 +137,7 @@ void TableFileCopies::openWhole(xbase::Table& table, const std::string& suffix, 
         core::heartbeatNow();
         // The list is looked for first: once it is gone, any put-back of this
         // table is over, and a record file it replaced shows.
-        if (!fs::exists(listPath(table.path(), suffix)) && table.stillAtPath()) return;
+        if (!listed(table.path()) && table.stillAtPath()) return;
         table.close();
         if (pass == kPasses)
             throw ds::DatasetError("Cannot open " + table.tableName() + " in '" + table.folder() +
@@ -86,11 +146,26 @@ void TableFileCopies::openWhole(xbase::Table& table, const std::string& suffix, 
 }
 
 void TableFileCopies::openForReading(xbase::Table& table, const std::string& suffix, std::chrono::milliseconds wait) {
-    openWhole(table, suffix, [&] { recoverBeforeReading(table.folder(), table.tableName(), suffix, wait); });
+    openWhole(
+        table, [&] { recoverBeforeReading(table.folder(), fileOf(table), suffix, wait); },
+        [&](const fs::path& dbf) { return fs::exists(listPath(dbf, suffix)); });
 }
 
 void TableFileCopies::openForRewrite(xbase::Table& table, const std::string& suffix) {
-    openWhole(table, suffix, [&] { recover(table.folder(), table.tableName(), suffix); });
+    openWhole(
+        table, [&] { recover(table.folder(), fileOf(table), suffix); },
+        [&](const fs::path& dbf) { return fs::exists(listPath(dbf, suffix)); });
+}
+
+void TableFileCopies::openForEditing(xbase::Table& table, std::chrono::milliseconds wait) {
+    const std::string file = fileOf(table);
+    openWhole(
+        table,
+        [&] {
+            for (const std::string& suffix : listedSuffixes(core::resolveNoCase(table.folder(), file)))
+                recoverBeforeReading(table.folder(), file, suffix, wait);
+        },
+        [](const fs::path& dbf) { return !listedSuffixes(dbf).empty(); });
 }
 
 bool TableFileCopies::recoverRun(const fs::path& folder, const std::string& tableFile, const std::string& suffix,
@@ -225,18 +300,13 @@ void TableFileCopies::failRun(const std::string& run, const std::exception& fail
 void TableFileCopies::readList() {
     std::istringstream in(core::readFile(list_));
     std::vector<Copy> listed;
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream fields(line);
-        std::string kind;
-        long long size = -1;
-        fields >> kind;
-        if (kind == "bytes") fields >> size;
-        std::string name;
-        std::getline(fields >> std::ws, name);
-        if (kind == "absent") absent_.push_back(list_.parent_path() / name);
+    for (std::string text; std::getline(in, text);) {
+        const auto line = parseListLine(text);
+        if (!line) continue;
+        if (line->kind == "absent") absent_.push_back(list_.parent_path() / line->name);
         for (const auto& c : copies_)
-            if ((kind == "copy" || kind == "bytes") && c.original.filename() == name)
-                listed.push_back({c.original, c.copy, size});
+            if (line->kind != "absent" && c.original.filename() == line->name)
+                listed.push_back({c.original, c.copy, line->size});
     }
     copies_ = std::move(listed);
 }

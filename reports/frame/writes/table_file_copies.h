@@ -12,7 +12,10 @@
 // the table with openForRewrite(), so a cut-off run is undone at the start of
 // the next one; readers open it with openForReading(), so no report reads a
 // half-written table. Both look for a list again once the table is open: a run
-// may start and be cut off between the first look and the open.
+// may start and be cut off between the first look and the open. A run holds
+// the table open exclusively from before its copies until its writing is
+// done, so none starts while a reader or an editor has the table open, and
+// no put-back undoes what an editor wrote.
 //
 //   TableFileCopies::openForRewrite(table, suffix);   // exclusive
 //   ... read, work out the changes ...
@@ -60,6 +63,10 @@ public:
     // Opens `table` (set up exclusive, closed) for a run: once recover() has run,
     // and again when a list turned up meanwhile. Throws as recover() does.
     static void openForRewrite(xbase::Table& table, const std::string& suffix);
+    // Opens `table` (set up shared, closed) for a user who reads and edits any
+    // table by its name: as openForReading(), for the copies of every run
+    // beside it, whichever tool's suffix they bear.
+    static void openForEditing(xbase::Table& table, std::chrono::milliseconds wait = kWait);
 
     // Copies every file of the table beside it, named "<file><suffix>". Throws
     // when copies of a cut-off run are still waiting for recover(), or when
@@ -98,8 +105,9 @@ private:
     // False, touching nothing, when another holder keeps the table's lock past `wait`.
     static bool recoverRun(const std::filesystem::path& folder, const std::string& tableFile,
                            const std::string& suffix, bool strays, std::chrono::milliseconds wait);
-    template <typename Recover>
-    static void openWhole(xbase::Table& table, const std::string& suffix, const Recover& recover);
+    // `listed(dbf)`: whether a list of copies lies beside the table's file.
+    template <typename Recover, typename Listed>
+    static void openWhole(xbase::Table& table, const Recover& recover, const Listed& listed);
     void takeCopies(const std::string& suffix);
     void flushTable() const;
     void writeList(const std::string& text) const;

@@ -351,4 +351,23 @@ TEST_F(TableFileCopiesTest, AReaderMeetingARewriteCutOffWhileItOpensReadsTheOldT
     }
 }
 
+// Opened for editing by a name as a user types it, a table is put back from
+// the copies of a cut-off run, whichever tool's suffix they bear; a file that
+// only bears a list's name is someone else's and is left alone.
+TEST_F(TableFileCopiesTest, OpenedForEditingAfterARunOfAnyToolWasCutOff) {
+    const fs::path folder = dir / "e";
+    makeTable(folder);
+    rewriteKilledHalfway(folder);
+    core::writeFileAtomically(folder / "CAL.DBF.notes.list", "my notes\n");
+    core::writeFileAtomically(folder / "CAL.DBF.notes", "kept");
+    xbase::Table t(folder.string(), "cal");
+    TableFileCopies::openForEditing(t);
+    std::string old;
+    for (int i = 0; i < kRows; ++i) old += "old,";
+    EXPECT_EQ(rowsOf(t), old);
+    EXPECT_FALSE(fs::exists(folder / ("CAL.DBF" + kSuffix + ".list")));
+    EXPECT_EQ(core::readFile(folder / "CAL.DBF.notes.list"), "my notes\n");
+    EXPECT_EQ(core::readFile(folder / "CAL.DBF.notes"), "kept");
+}
+
 }  // namespace
