@@ -20,6 +20,13 @@ public:
     using ds::DatasetError::DatasetError;
 };
 
+// An open refused because the table is open elsewhere: exclusively, or at all
+// for an exclusive open.
+class TableInUseError : public XbaseError {
+public:
+    using XbaseError::XbaseError;
+};
+
 enum class DbfFlavor {
     DBase3,        // 0x03 / 0x83 with .DBT memo
     FoxPro,        // 0x03 / 0xF5 with .FPT memo

@@ -27,9 +27,9 @@ void Table::Impl::open() {
             }
             if (exclusive) {
                 if (!dbf.tryLock(kOpenLockOffset, 1, true))
-                    fail("the table is open elsewhere and cannot be opened exclusively");
+                    throw TableInUseError(name() + ": the table is open elsewhere and cannot be opened exclusively");
             } else if (!dbf.tryLock(kOpenLockOffset, 1, false)) {
-                fail("the table is opened exclusively elsewhere");
+                throw TableInUseError(name() + ": the table is opened exclusively elsewhere");
             }
         };
         openAndLock();

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <functional>
+
 #include "platform/core/files.h"
 #include "platform/core/text.h"
 #include "platform/xbase/table.h"
@@ -10,6 +12,7 @@
 #include "reports/frame/reports_forms.h"
 #include "reports/frame/schema/local_tables.h"
 #include "reports/frame/screen.h"
+#include "reports/frame/writes/table_file_copies.h"
 #include "session/my_globals.h"
 #include "session/settings.h"
 
@@ -61,15 +64,48 @@ void copyHotel(const HotelStep& hotel, const std::string& folder, xbase::Table& 
     }
 }
 
+// The old files' copies while the new ones take their names.
+constexpr const char* kCopySuffix = ".build-copy";
+
+std::function<void()>& betweenMovesCheck() {
+    static std::function<void()> check;
+    return check;
+}
+
 // Moves the built files over the old ones (in whatever letter case they are
-// stored): each on disk before it takes the old one's name, and the names after,
-// so a power cut leaves the old table or the new one.
+// stored), each on disk before it takes the old one's name. The table and its
+// index are two moves: the old files are copied aside first, and put back
+// should the run stop between them, so the folder holds the old table with its
+// index or the new one with its own, never a mix. The old table is held
+// exclusively meanwhile: no one reads or edits it under the moves.
 void moveIntoPlace(const fs::path& built, const fs::path& folder) {
     const schema::Table& t = masterTable();
     const std::string names[] = {t.xbaseFileName(), t.cdxFileName()};
     for (const std::string& name : names) core::syncToDisk(core::resolveNoCase(built, name));
-    for (const std::string& name : names) fs::rename(core::resolveNoCase(built, name), core::resolveNoCase(folder, name));
-    core::syncToDisk(folder);
+    TableFileCopies::recover(folder, t.xbaseFileName(), kCopySuffix);  // a run cut off earlier is put back first
+    xbase::Table old(folder.string(), t.xbaseFileName());
+    old.setExclusive(true);
+    old.setWithoutIndex(true);
+    try {
+        if (core::existsNoCase(folder, t.xbaseFileName())) TableFileCopies::openForRewrite(old, kCopySuffix);
+    } catch (const xbase::TableInUseError& e) {
+        throw std::runtime_error(std::string(e.what()) + ". Close it where it is open (Browse Files, another " +
+                                 "account list) and run the list again; the old table was left as it was.");
+    } catch (const xbase::XbaseError&) {
+        // A damaged old table no one can open is replaced all the same.
+    }
+    TableFileCopies copies(core::resolveNoCase(folder, t.xbaseFileName()), kCopySuffix);
+    try {
+        for (const std::string& name : names) {
+            fs::rename(core::resolveNoCase(built, name), core::resolveNoCase(folder, name));
+            if (name == names[0] && betweenMovesCheck()) betweenMovesCheck()();
+        }
+        old.close();
+        copies.finish();
+    } catch (const std::exception& e) {
+        old.close();
+        copies.failRun("Moving the new " + t.xbaseFileName() + " into '" + folder.string() + "'", e);
+    }
 }
 
 }  // namespace
@@ -111,6 +147,8 @@ int64_t buildMasterAccounts(UnitState& unit, const fs::path& folder, const Progr
     return copied;
 }
 
+void setBetweenMovesCheck(std::function<void()> check) { betweenMovesCheck() = std::move(check); }
+
 void writeMasterAccountSheet(wb::Worksheet& s, const fs::path& folder, core::Date from, core::Date to) {
     s.range("A2").setValue("Account Report");
     SetSize(s.range("A2"), 12);
@@ -121,8 +159,9 @@ void writeMasterAccountSheet(wb::Worksheet& s, const fs::path& folder, core::Dat
     SetColumnWidth(s, "A1", 40);
     SetColumnWidth(s, "B1", 30);
     xbase::Table master(folder.string(), masterTable().xbaseFileName());
+    master.setReadOnly(true);
     master.setIndexName("ACCT_NAME");
-    master.open();
+    TableFileCopies::openForReading(master, kCopySuffix);
     FieldReader c(master, {"ACCT_NAME", "LOCNAME"});
     int row = 5;
     std::string previous;

@@ -7,9 +7,13 @@
 //
 // mastacct.DBF lives in the folder the settings name (default the data
 // folder). The new table and its index are built under a temporary folder and
-// moved into place after the last hotel, so a failure leaves the old one.
+// moved into place after the last hotel, the old files copied aside until both
+// are in place (TableFileCopies): a failure, a kill or a power cut leaves the
+// old table with its index or the new one with its own, and a run cut off
+// between the moves is put back by the next run or reader.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/core/date.h"
@@ -28,6 +32,9 @@ std::filesystem::path masterAccountFolder();
 
 // Rebuilds mastacct.DBF in `folder` from the ticked hotels; returns the accounts copied.
 int64_t buildMasterAccounts(UnitState& unit, const std::filesystem::path& folder, const Progress& progress = {});
+// For tests: called between moving the new table into place and moving its index.
+void setBetweenMovesCheck(std::function<void()> check);
+
 // The account names in mastacct.DBF's ACCT_NAME order, each with its hotels.
 void writeMasterAccountSheet(wb::Worksheet& s, const std::filesystem::path& folder, core::Date from, core::Date to);
 

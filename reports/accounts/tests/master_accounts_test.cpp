@@ -1,12 +1,19 @@
 // The consolidated account list of xBase hotels: what mastacct.DBF holds, the
-// sheet walked in its ACCT_NAME order, and a failed run leaving the old table.
+// sheet walked in its ACCT_NAME order, and a failed or killed run leaving the
+// old table with its index.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <set>
 
 #include "platform/core/files.h"
+#include "platform/core/testing/child_process.h"
 #include "platform/xbase/table.h"
 #include "reports/accounts/master_accounts.h"
 #include "reports/accounts/tests/accounts_fixture.h"
+#include "reports/frame/excel/excel_output.h"
 
 namespace reports::accounts::testing {
 namespace {
@@ -76,6 +83,18 @@ TEST_F(MasterAccounts, AFailedRunLeavesTheOldTable) {
     tick({"X1"});
     buildMasterAccounts(unit, folder);
     ASSERT_EQ(masterRecords(), 2);
+    {  // not replaced under a reader or an editor
+        xbase::Table open(folder.string(), "mastacct.DBF");
+        open.open();
+        tick({"X2"});
+        try {
+            buildMasterAccounts(unit, folder);
+            ADD_FAILURE() << "replaced while open elsewhere";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("Close it where it is open"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(masterRecords(), 2);
     fs::remove(core::resolveNoCase(xbaseFolder("X2"), "mastper.dbf"));
     tick({"X1", "X2"});
     EXPECT_THROW(buildMasterAccounts(unit, folder), std::runtime_error);
@@ -83,6 +102,50 @@ TEST_F(MasterAccounts, AFailedRunLeavesTheOldTable) {
     size_t entries = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder)) ++entries;
     EXPECT_EQ(entries, 2u);  // the table and its index, no leftovers
+}
+
+// A run killed between moving the new table into place and moving its index
+// (as many accounts as the old table, in another order): the sheet reads the
+// old table in its own index's order, whether a reader or the next run comes
+// first, and the next run puts the new table in place with its own.
+TEST_F(MasterAccounts, ARunKilledBetweenItsMovesLeavesTheOldTableWithItsIndex) {
+    addHotel("X4", "Wren", schema::Dialect::Xbase, {{"ACCOUNT", {account("Zulu"), account("Alpha")}}});
+    const auto sheetAfter = [&](bool run) {
+        if (run) buildMasterAccounts(unit, folder);
+        {
+            ExcelOutput out(app);
+            writeMasterAccountSheet(out.sheet(), folder, {}, {});
+        }
+        return rowTexts(6, 1, 2) + "/" + rowTexts(8, 1, 2);
+    };
+    for (const bool runFirst : {false, true}) {
+        SCOPED_TRACE(runFirst ? "the next run comes first" : "a reader comes first");
+        tick({"X1"});
+        buildMasterAccounts(unit, folder);
+        tick({"X4"});
+        core::testing::ChildProcess killed([&] {
+            setBetweenMovesCheck([] { std::raise(SIGKILL); });
+            buildMasterAccounts(unit, folder);
+        });
+        const int status = killed.wait();
+        ASSERT_TRUE(WIFSIGNALED(status)) << core::testing::fateOf(status);
+        if (!runFirst) {
+            EXPECT_EQ(sheetAfter(false), "Acme|Xenia/Zeta|Xenia");
+        }
+        EXPECT_EQ(sheetAfter(true), "Alpha|Wren/Zulu|Wren");
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.is_regular_file()) names.insert(e.path().filename().string());
+        EXPECT_EQ(names.size(), 2u) << "the table and its index, no copies or list";
+    }
+}
+
+TEST_F(MasterAccounts, ADamagedOldTableIsReplaced) {
+    tick({"X1"});
+    buildMasterAccounts(unit, folder);
+    core::writeFileAtomically(core::resolveNoCase(folder, "mastacct.DBF"), "not a table");
+    buildMasterAccounts(unit, folder);
+    EXPECT_EQ(masterRecords(), 2);
 }
 
 TEST_F(MasterAccounts, NoHotelGivesAnEmptyIndexedTable) {
