@@ -20,6 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using core::testing::ChildProcess;
 using reports::TableFileCopies;
 
 const std::string kSuffix = ".test-copy";
@@ -41,17 +42,11 @@ protected:
     }
     // A run in a child process that dies with the table half-written.
     bool runCutOffWhileWriting() const {
-        pid_t pid = ::fork();
-        if (pid < 0) return false;
-        if (pid == 0) {
-            auto* copies = new TableFileCopies(dir / "APPT2.DBF", kSuffix);  // never destroyed: the run dies
-            (void)copies;
+        ChildProcess run([this] {
+            new TableFileCopies(dir / "APPT2.DBF", kSuffix);  // never destroyed: the run dies
             halfWrite();
-            ::_exit(0);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        });
+        return run.wait() == 0;
     }
     std::set<std::string> files() const {
         std::set<std::string> names;
@@ -147,11 +142,6 @@ void stopOnceCopied() {
     ::raise(SIGSTOP);
 }
 
-bool waitUntilStopped(pid_t pid) {
-    int status = 0;
-    return ::waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status);
-}
-
 // A second start while a run is between its copies and its list, then the run
 // killed there or later in its write: the second start leaves the run's copies
 // alone, a reader waits for the run to go, and the table is as before.
@@ -159,17 +149,13 @@ TEST_F(TableFileCopiesTest, ASecondStartDuringTheCopyPhaseLeavesTheCopiesAlone) 
     for (const bool killedWhileWriting : {false, true}) {
         SCOPED_TRACE(killedWhileWriting ? "killed while writing" : "killed before its list");
         gStopDir = dir;
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+        ChildProcess run([this] {
             core::HeartbeatScope beat(&stopOnceCopied, std::chrono::milliseconds(0));
-            auto* copies = new TableFileCopies(dir / "APPT2.DBF", kSuffix);  // never destroyed: the run dies
-            (void)copies;
+            new TableFileCopies(dir / "APPT2.DBF", kSuffix);  // never destroyed: the run dies
             halfWrite();
             ::raise(SIGSTOP);
-            ::_exit(0);
-        }
-        ASSERT_TRUE(waitUntilStopped(pid));
+        });
+        run.waitUntilStopped();
         const auto copied = files();
         EXPECT_TRUE(copied.count("APPT2.FPT" + kSuffix));
         EXPECT_FALSE(copied.count("APPT2.DBF" + kSuffix + ".list"));
@@ -177,19 +163,18 @@ TEST_F(TableFileCopiesTest, ASecondStartDuringTheCopyPhaseLeavesTheCopiesAlone) 
         EXPECT_EQ(files(), copied) << "the second start removed nothing";
 
         if (killedWhileWriting) {
-            ::kill(pid, SIGCONT);
-            ASSERT_TRUE(waitUntilStopped(pid));
+            run.resume();
+            run.waitUntilStopped();
             ASSERT_EQ(core::readFile(dir / "APPT2.DBF"), "half");
         }
-        std::thread killer([pid] {
+        std::thread killer([&run] {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            ::kill(pid, SIGKILL);
+            run.end();
         });
         EXPECT_NO_THROW(TableFileCopies::recoverBeforeReading(dir, "APPT2.DBF", kSuffix, std::chrono::seconds(20)));
+        killer.join();
         EXPECT_EQ(core::readFile(dir / "APPT2.DBF"), "old records");
         EXPECT_FALSE(fs::exists(dir / "APPT2.CDX")) << "the index of the other state is gone";
-        killer.join();
-        ::waitpid(pid, nullptr, 0);
 
         TableFileCopies::recover(dir, "APPT2.DBF", kSuffix);
         expectAsBefore();
@@ -282,24 +267,21 @@ void makeTable(const fs::path& folder) {
 
 // A rewrite in a child that writes half its rows and is killed.
 void rewriteKilledHalfway(const fs::path& folder) {
-    const pid_t writer = ::fork();
-    ASSERT_GE(writer, 0);
-    if (writer == 0) {
+    ChildProcess writer([&folder] {
         xbase::Table t(folder.string(), "CAL.DBF");
         t.setExclusive(true);
         t.open();
         new TableFileCopies(t.path(), kSuffix);  // never destroyed: the run dies
         for (int r = 1; r <= kRows / 2; ++r) {
-            if (!t.gotoRecord(r)) ::_exit(1);
+            if (!t.gotoRecord(r)) throw std::runtime_error("no record");
             t.edit();
             t.setValue(0, core::Value("new"));
             t.post();
         }
         ::raise(SIGKILL);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the rewrite did not reach its kill";
+    });
+    const int status = writer.wait();
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the rewrite did not reach its kill: it " << core::testing::fateOf(status);
     ASSERT_TRUE(fs::exists(folder / ("CAL.DBF" + kSuffix + ".list")));
 }
 
@@ -310,9 +292,7 @@ TEST_F(TableFileCopiesTest, AReaderMeetingARewriteCutOffWhileItOpensReadsTheOldT
         makeTable(folder);
         int out[2];
         ASSERT_EQ(::pipe(out), 0);
-        const pid_t reader = ::fork();
-        ASSERT_GE(reader, 0);
-        if (reader == 0) {
+        ChildProcess reader([&] {
             ::close(out[0]);
             core::HeartbeatScope beat(&stopTwice, std::chrono::milliseconds(0));
             xbase::Table t(folder.string(), "CAL.DBF");
@@ -324,26 +304,20 @@ TEST_F(TableFileCopiesTest, AReaderMeetingARewriteCutOffWhileItOpensReadsTheOldT
             } catch (const std::exception& e) {
                 seen = e.what();
             }
-            ::_exit(::write(out[1], seen.data(), seen.size()) == static_cast<ssize_t>(seen.size()) ? 0 : 1);
-        }
+            if (::write(out[1], seen.data(), seen.size()) != static_cast<ssize_t>(seen.size())) throw std::runtime_error("");
+        });
         ::close(out[1]);
-        ASSERT_TRUE(waitUntilStopped(reader));  // it found no list
+        reader.waitUntilStopped();  // it found no list
         rewriteKilledHalfway(folder);
-        if (HasFatalFailure()) {
-            ::kill(reader, SIGKILL);
-            ::waitpid(reader, nullptr, 0);
-            return;
-        }
-        ::kill(reader, SIGCONT);
-        ASSERT_TRUE(waitUntilStopped(reader));  // it opened the half-written table
+        if (HasFatalFailure()) return;
+        reader.resume();
+        reader.waitUntilStopped();  // it opened the half-written table
         if (putBackByAnother) TableFileCopies::recoverBeforeReading(folder, "CAL.DBF", kSuffix);
-        ::kill(reader, SIGCONT);
+        reader.resume();
 
-        std::string seen;
-        char buffer[512];
-        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<size_t>(n));
+        const std::string seen = reader.readToEnd(out[0]);
         ::close(out[0]);
-        ASSERT_EQ(::waitpid(reader, nullptr, 0), reader);
+        ASSERT_EQ(reader.wait(), 0);
         std::string old;
         for (int i = 0; i < kRows; ++i) old += "old,";
         EXPECT_EQ(seen, old);
