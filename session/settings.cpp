@@ -4,10 +4,15 @@
 #include <QSettings>
 #include <QString>
 
-#include <algorithm>
-#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
-#include "platform/core/files.h"
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
 #include "platform/core/text.h"
 
 namespace session {
@@ -132,6 +137,24 @@ std::string secretOrigin(const Settings& s) {
     return "'" + s.remoteSecretFile + "' ([Remote] SecretFile of " + kSettingsFileName + ")";
 }
 
+// The file's first line (its start up to the first line break, or all of it);
+// answers the system's error number, 0 once read.
+int readFirstLine(const std::string& path, std::string& line) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int err = 0;
+    char buffer[4096];
+    while (line.find('\n') == std::string::npos) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) err = errno;
+        if (n <= 0) break;
+        line.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return err;
+}
+
 }  // namespace
 
 std::string remoteSecretHint(const Settings& s) {
@@ -143,11 +166,16 @@ std::string remoteSecretHint(const Settings& s) {
 std::string remoteSecret(const Settings& s) {
     if (s.remoteSecretFile.empty()) return {};
     std::string content;
-    try {
-        content = core::readFile(s.remoteSecretFile);
-    } catch (const std::exception& e) {
+    if (const int err = readFirstLine(s.remoteSecretFile, content)) {
+        std::string reason = std::generic_category().message(err);
+        if (!reason.empty()) reason[0] = char(std::tolower(static_cast<unsigned char>(reason[0])));
+        const std::string elsewhere = std::string("set [Remote] SecretFile in ") + kSettingsFileName;
+        const std::string advice =
+            err == EACCES || err == EPERM
+                ? "Ask for read access to that file, or " + elsewhere + " to a file of yours that holds the server's secret."
+                : "Check the file, or " + elsewhere + " to the file that holds the server's secret.";
         throw std::runtime_error("Cannot read the query server's shared secret from " + secretOrigin(s) + ": " +
-                                 e.what());
+                                 reason + ". " + advice);
     }
     std::string secret = core::trimmed(std::string_view(content).substr(0, content.find('\n')));
     if (secret.empty()) throw std::runtime_error("No shared secret in " + secretOrigin(s));
