@@ -48,6 +48,14 @@ std::string text(const QSettings& ini, const char* key, const std::string& fallb
     return v.isValid() ? v.toString().toStdString() : fallback;
 }
 
+// A path the settings file names: a relative one is taken from the file's own
+// folder, whatever the working folder. "~/" (expanded when the path is used)
+// and empty texts stay as they are.
+std::string fromSettingsFolder(const std::filesystem::path& iniFile, const std::string& path) {
+    if (path.empty() || path == "~" || path.starts_with("~/") || !std::filesystem::path(path).is_relative()) return path;
+    return (iniFile.parent_path() / path).lexically_normal().string();
+}
+
 Settings settingsWithMappings(std::vector<PathMapping> mappings) {
     Settings s;
     s.pathMappings = std::move(mappings);
@@ -79,7 +87,7 @@ Settings loadSettings(const std::filesystem::path& iniFile) {
         for (int i = 0; i < n; ++i) {
             ini.setArrayIndex(i);
             std::string from = ini.value("from").toString().toStdString();
-            if (!from.empty()) mappings.push_back({from, ini.value("to").toString().toStdString()});
+            if (!from.empty()) mappings.push_back({from, fromSettingsFolder(iniFile, ini.value("to").toString().toStdString())});
         }
         ini.endArray();
     }
@@ -91,11 +99,7 @@ Settings loadSettings(const std::filesystem::path& iniFile) {
     s.masterAccountFolder = expandHome(text(ini, "Folders/MasterAccountFolder", s.masterAccountFolder));
     s.servicePasswordSha256 = core::toLower(text(ini, "Login/ServicePasswordSha256", s.servicePasswordSha256));
     s.serviceSalesId = text(ini, "Login/ServiceSalesId", s.serviceSalesId);
-    std::string secretFile = expandHome(text(ini, "Remote/SecretFile", ""));
-    if (!secretFile.empty()) {
-        std::filesystem::path p(secretFile);
-        s.remoteSecretFile = (p.is_relative() ? iniFile.parent_path() / p : p).string();
-    }
+    s.remoteSecretFile = fromSettingsFolder(iniFile, expandHome(text(ini, "Remote/SecretFile", "")));
     return s;
 }
 

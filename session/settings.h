@@ -12,6 +12,9 @@
 //   1/from=C:/ORVR/
 //   1/to=/home/me/ORVR/
 //
+// A relative target ("../data/") is taken from the settings file's folder, so
+// a program folder and its data copied or moved together keep finding each other.
+//
 // Settings a later feature needs go here as a member with its default, one key
 // each, read in settings.cpp.
 
@@ -30,7 +33,8 @@ struct PathMapping {
 };
 
 struct Settings {
-    // [PathMap]: default "C:\ORVR\" -> ~/ORVR/.
+    // [PathMap]: default "C:\ORVR\" -> ~/ORVR/. Targets as read; loadSettings
+    // makes a relative one absolute.
     std::vector<PathMapping> pathMappings;
 
     // [Folders]. Defaults are the Windows texts the forms use, mapped.

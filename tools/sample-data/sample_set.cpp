@@ -48,10 +48,7 @@ struct FolderTexts {
     std::string operator()(const fs::path& p) const {
         if (p.empty()) return {};
         if (stored.empty()) return folderText(p);
-        std::string rest = fs::relative(p, root).generic_string();
-        for (char& c : rest)
-            if (c == '/') c = '\\';
-        return stored + rest + "\\";
+        return storedFolderText(stored, root, p);
     }
 };
 
@@ -293,12 +290,20 @@ void writeDownloadNotes(const std::vector<SetHotel>& hotels, const fs::path& fin
 
 }  // namespace
 
+std::string storedFolderText(const std::string& storedFolder, const fs::path& root, const fs::path& folder) {
+    std::string rest = fs::relative(folder, root).generic_string();
+    for (char& c : rest)
+        if (c == '/') c = '\\';
+    return storedFolder + rest + "\\";
+}
+
 std::string pathMapSettings(const std::string& storedFolder, const fs::path& folder) {
     std::string from = storedFolder;
     for (char& c : from)
         if (c == '\\') c = '/';
     return "; The hotel lists store the sample folders as " + storedFolder +
-           "\n; this maps them to where the set lies. The program reads it from its own folder.\n"
+           "\n; this maps them to where the set lies (a relative folder is taken from this file's folder).\n"
+           "; The program reads it from its own folder.\n"
            "[PathMap]\nsize=2\n1/from=" +
            iniQuoted(from) + "\n1/to=" + iniQuoted(folderText(folder)) + "\n2/from=\"C:/ORVR/\"\n2/to=\"~/ORVR/\"\n";
 }
@@ -340,7 +345,7 @@ SampleSet generateSet(const fs::path& dataFolderIn, const SetOptions& o) {
     try {
         runJobs(jobs, dataFolder, work, o, today, rows);
         writeHotelLists(hotels, work, o, texts);
-        if (!texts.stored.empty())
+        if (!texts.stored.empty() && o.pathMapFile)
             core::writeFileAtomically(work / session::kSettingsFileName, pathMapSettings(texts.stored, dataFolder));
         writeDownloadNotes(hotels, dataFolder, work, today);
         fs::rename(work, dataFolder);

@@ -69,6 +69,10 @@ struct SetOptions {
     // Windows folder the hotel lists store the set's folder as ("C:\ORVR\DEMO\");
     // empty: the set's own path, or C:\ORVR\<FOLDER NAME>\ when that is too long.
     std::string storedFolder;
+    // Writes FOLDER/corporate-reporting.ini, mapping a stored Windows folder to
+    // FOLDER, for copying into a program folder's settings. The demo maps its
+    // folders from its own program folder instead.
+    bool pathMapFile = true;
 };
 
 struct SampleSet {
@@ -81,8 +85,14 @@ struct SampleSet {
 };
 
 // The settings file text whose [PathMap] maps `storedFolder` to `folder` (and
-// keeps the default C:\ORVR\ -> ~/ORVR/).
+// keeps the default C:\ORVR\ -> ~/ORVR/). A relative `folder` is taken from
+// the settings file's folder when the program reads it.
 std::string pathMapSettings(const std::string& storedFolder, const std::filesystem::path& folder);
+
+// `folder`, a folder under the set's `root`, as the stored Windows text:
+// storedFolder + its place under root ("C:\ORVR\DEMO\databases\BOS01\").
+std::string storedFolderText(const std::string& storedFolder, const std::filesystem::path& root,
+                             const std::filesystem::path& folder);
 
 // Throws std::runtime_error when the folder exists already or cannot be written.
 SampleSet generateSet(const std::filesystem::path& dataFolder, const SetOptions& options);

@@ -112,9 +112,12 @@ TEST(Demo, ProgramFolderLogsInOnEightHotels) {
     const fs::path program = root.path / "program";
     const fs::path data = root.path / "data";
 
+    // The program folder stores its folders as the hotel list does; its settings map them here.
+    const session::Settings settings = session::loadSettings(program / session::kSettingsFileName);
     xbase::Table crPath(program.string(), "crpath.dbf");
     crPath.open();
-    EXPECT_EQ(crPath["PROG_PATH"].asString(), core::withTrailingSeparator(data.string()));
+    EXPECT_EQ(crPath["PROG_PATH"].asString(), "C:\\ORVR\\DEMO\\");
+    EXPECT_EQ(session::mapStoredPath(crPath["PROG_PATH"].asString(), settings), core::withTrailingSeparator(data.string()));
 
     xbase::Table regions(program.string(), "regions.dbf");
     regions.open();
@@ -144,7 +147,7 @@ TEST(Demo, ProgramFolderLogsInOnEightHotels) {
     EXPECT_TRUE(remote);
 
     // The demo users, in the login database of the local row.
-    sql::Database login(localFolder);
+    sql::Database login(session::mapStoredPath(localFolder, settings));
     for (const auto& l : sample::demoLogins()) {
         const sql::RecordSet user =
             login.query("select ADMIN from USERS where upper(USERLOGON) = '" + l.user + "' and upper(PASSWORD) = '" +
@@ -153,8 +156,6 @@ TEST(Demo, ProgramFolderLogsInOnEightHotels) {
         EXPECT_EQ(user.rows.value(0, 0).toBool(), l.administrator) << l.user;
     }
 
-    // The hotel list stores C:\ORVR\DEMO\ folders; the program folder's settings map them here.
-    const session::Settings settings = session::loadSettings(program / session::kSettingsFileName);
     const std::vector<Entry> hotels = hotelList(data, "REGION");
     ASSERT_EQ(hotels.size(), 8u);
     std::set<std::string> regionsUsed, types;
