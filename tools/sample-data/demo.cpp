@@ -38,11 +38,11 @@ void buildDemo(const fs::path& rootIn, const DemoOptions& o) {
     const fs::path root = fs::absolute(rootIn).lexically_normal();
     const fs::path program = root / "program";
     const fs::path data = root / "data";
+    requireWritableFolder(root);
     if (fs::exists(program)) throw std::runtime_error("The demo folder " + program.string() + " exists already");
     if (fs::exists(data))
         throw std::runtime_error("The folder " + data.string() +
                                  " exists without its program folder (an interrupted build?): remove it first");
-    fs::create_directories(root);
 
     SetOptions set;
     set.seed = o.seed;

@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "platform/core/clock.h"
@@ -290,6 +291,54 @@ void writeDownloadNotes(const std::vector<SetHotel>& hotels, const fs::path& fin
 
 }  // namespace
 
+std::string systemReason(const std::error_code& why) {
+    std::string reason = why.message();
+    if (!reason.empty()) reason[0] = char(std::tolower(static_cast<unsigned char>(reason[0])));
+    return reason;
+}
+
+namespace {
+
+// "Cannot write in the folder F: permission denied. ..." for a folder the tool must write in.
+std::string cannotWriteIn(const fs::path& folder, const std::error_code& why) {
+    const std::string reason = systemReason(why);
+    const bool refused = why == std::errc::permission_denied || why == std::errc::operation_not_permitted ||
+                         why == std::errc::read_only_file_system;
+    return "Cannot write in the folder " + folder.string() + ": " + reason + ". " +
+           (refused ? "Name a folder you may write in, or ask for write access to that folder."
+                    : "Name another folder.");
+}
+
+}  // namespace
+
+void requireWritableFolder(const fs::path& folder) {
+    std::error_code ec;
+    const fs::file_status found = fs::status(folder, ec);
+    if (fs::exists(found) && !fs::is_directory(found))
+        throw std::runtime_error(folder.string() + " is a file, not a folder: name a folder to write in.");
+    if (!fs::exists(found) && !fs::create_directories(folder, ec) && ec) {
+        // Name the folder that refused: the deepest one that is there.
+        fs::path there = folder.parent_path();
+        std::error_code unseen;
+        while (there.has_relative_path() && !fs::is_directory(there, unseen)) there = there.parent_path();
+        throw std::runtime_error(cannotWriteIn(there, ec));
+    }
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        throw std::runtime_error(cannotWriteIn(folder, std::error_code(errno, std::generic_category())));
+}
+
+void requireNewFolder(const fs::path& folder) {
+    std::error_code ec;
+    const fs::file_status found = fs::symlink_status(folder, ec);
+    if (fs::is_directory(found))
+        throw std::runtime_error("The folder " + folder.string() +
+                                 " exists already: remove it, or name a folder that does not exist yet.");
+    if (fs::exists(found))
+        throw std::runtime_error(folder.string() +
+                                 " is a file, not a folder: name a folder that does not exist yet, for the tool to make.");
+    requireWritableFolder(folder.parent_path());
+}
+
 std::string storedFolderText(const std::string& storedFolder, const fs::path& root, const fs::path& folder) {
     std::string rest = fs::relative(folder, root).generic_string();
     for (char& c : rest)
@@ -324,7 +373,7 @@ std::vector<SetHotel> planSet(const fs::path& dataFolder, const SetOptions& o) {
 SampleSet generateSet(const fs::path& dataFolderIn, const SetOptions& o) {
     const auto started = std::chrono::steady_clock::now();
     const fs::path dataFolder = fs::absolute(dataFolderIn).lexically_normal();
-    if (fs::exists(dataFolder)) throw std::runtime_error("The folder " + dataFolder.string() + " exists already");
+    requireNewFolder(dataFolder);
     const std::vector<HotelInfo> infos = o.hotelInfos.empty() ? defaultHotels(o.hotels) : o.hotelInfos;
     if (infos.empty()) throw std::runtime_error("A sample set needs at least one hotel");
     std::vector<SetHotel> hotels;

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "reports/frame/schema/schema.h"
@@ -94,7 +95,19 @@ std::string pathMapSettings(const std::string& storedFolder, const std::filesyst
 std::string storedFolderText(const std::string& storedFolder, const std::filesystem::path& root,
                              const std::filesystem::path& folder);
 
-// Throws std::runtime_error when the folder exists already or cannot be written.
+// The system's reason in lower case, for the middle of a sentence ("permission denied").
+std::string systemReason(const std::error_code& why);
+
+// A folder the tool writes into, made when missing. Throws std::runtime_error
+// saying what is in the way (a file of that name, a folder the user may not
+// write in, naming it) and what to do.
+void requireWritableFolder(const std::filesystem::path& folder);
+// A folder the tool is to make: nothing of that name may be there (a folder
+// or a file, each said as such), and its parent must take it, as above.
+void requireNewFolder(const std::filesystem::path& folder);
+
+// Throws std::runtime_error when the folder exists already or cannot be
+// written (requireNewFolder), or when writing fails.
 SampleSet generateSet(const std::filesystem::path& dataFolder, const SetOptions& options);
 
 // The hotels a set of these options holds, with their folders (nothing written).
