@@ -4,10 +4,15 @@
 #include <QSettings>
 #include <QString>
 
-#include <algorithm>
-#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
-#include "platform/core/files.h"
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
 #include "platform/core/text.h"
 
 namespace session {
@@ -43,6 +48,14 @@ std::string text(const QSettings& ini, const char* key, const std::string& fallb
     return v.isValid() ? v.toString().toStdString() : fallback;
 }
 
+// A path the settings file names: a relative one is taken from the file's own
+// folder, whatever the working folder. "~/" (expanded when the path is used)
+// and empty texts stay as they are.
+std::string fromSettingsFolder(const std::filesystem::path& iniFile, const std::string& path) {
+    if (path.empty() || path == "~" || path.starts_with("~/") || !std::filesystem::path(path).is_relative()) return path;
+    return (iniFile.parent_path() / path).lexically_normal().string();
+}
+
 Settings settingsWithMappings(std::vector<PathMapping> mappings) {
     Settings s;
     s.pathMappings = std::move(mappings);
@@ -74,7 +87,7 @@ Settings loadSettings(const std::filesystem::path& iniFile) {
         for (int i = 0; i < n; ++i) {
             ini.setArrayIndex(i);
             std::string from = ini.value("from").toString().toStdString();
-            if (!from.empty()) mappings.push_back({from, ini.value("to").toString().toStdString()});
+            if (!from.empty()) mappings.push_back({from, fromSettingsFolder(iniFile, ini.value("to").toString().toStdString())});
         }
         ini.endArray();
     }
@@ -86,11 +99,7 @@ Settings loadSettings(const std::filesystem::path& iniFile) {
     s.masterAccountFolder = expandHome(text(ini, "Folders/MasterAccountFolder", s.masterAccountFolder));
     s.servicePasswordSha256 = core::toLower(text(ini, "Login/ServicePasswordSha256", s.servicePasswordSha256));
     s.serviceSalesId = text(ini, "Login/ServiceSalesId", s.serviceSalesId);
-    std::string secretFile = expandHome(text(ini, "Remote/SecretFile", ""));
-    if (!secretFile.empty()) {
-        std::filesystem::path p(secretFile);
-        s.remoteSecretFile = (p.is_relative() ? iniFile.parent_path() / p : p).string();
-    }
+    s.remoteSecretFile = fromSettingsFolder(iniFile, expandHome(text(ini, "Remote/SecretFile", "")));
     return s;
 }
 
@@ -132,6 +141,24 @@ std::string secretOrigin(const Settings& s) {
     return "'" + s.remoteSecretFile + "' ([Remote] SecretFile of " + kSettingsFileName + ")";
 }
 
+// The file's first line (its start up to the first line break, or all of it);
+// answers the system's error number, 0 once read.
+int readFirstLine(const std::string& path, std::string& line) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int err = 0;
+    char buffer[4096];
+    while (line.find('\n') == std::string::npos) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) err = errno;
+        if (n <= 0) break;
+        line.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return err;
+}
+
 }  // namespace
 
 std::string remoteSecretHint(const Settings& s) {
@@ -143,11 +170,16 @@ std::string remoteSecretHint(const Settings& s) {
 std::string remoteSecret(const Settings& s) {
     if (s.remoteSecretFile.empty()) return {};
     std::string content;
-    try {
-        content = core::readFile(s.remoteSecretFile);
-    } catch (const std::exception& e) {
+    if (const int err = readFirstLine(s.remoteSecretFile, content)) {
+        std::string reason = std::generic_category().message(err);
+        if (!reason.empty()) reason[0] = char(std::tolower(static_cast<unsigned char>(reason[0])));
+        const std::string elsewhere = std::string("set [Remote] SecretFile in ") + kSettingsFileName;
+        const std::string advice =
+            err == EACCES || err == EPERM
+                ? "Ask for read access to that file, or " + elsewhere + " to a file of yours that holds the server's secret."
+                : "Check the file, or " + elsewhere + " to the file that holds the server's secret.";
         throw std::runtime_error("Cannot read the query server's shared secret from " + secretOrigin(s) + ": " +
-                                 e.what());
+                                 reason + ". " + advice);
     }
     std::string secret = core::trimmed(std::string_view(content).substr(0, content.find('\n')));
     if (secret.empty()) throw std::runtime_error("No shared secret in " + secretOrigin(s));

@@ -12,6 +12,9 @@
 //   1/from=C:/ORVR/
 //   1/to=/home/me/ORVR/
 //
+// A relative target ("../data/") is taken from the settings file's folder, so
+// a program folder and its data copied or moved together keep finding each other.
+//
 // Settings a later feature needs go here as a member with its default, one key
 // each, read in settings.cpp.
 
@@ -30,7 +33,8 @@ struct PathMapping {
 };
 
 struct Settings {
-    // [PathMap]: default "C:\ORVR\" -> ~/ORVR/.
+    // [PathMap]: default "C:\ORVR\" -> ~/ORVR/. Targets as read; loadSettings
+    // makes a relative one absolute.
     std::vector<PathMapping> pathMappings;
 
     // [Folders]. Defaults are the Windows texts the forms use, mapped.
@@ -73,8 +77,10 @@ std::string mapStoredPath(std::string_view storedPath, const Settings& s = setti
 bool isServicePassword(std::string_view typedPassword, const Settings& s = settings());
 std::string sha256Hex(std::string_view text);
 
-// The shared secret named by [Remote] SecretFile ("" when none is set). Throws
-// std::runtime_error naming the file and the setting when it cannot be read or is empty.
+// The shared secret named by [Remote] SecretFile ("" when none is set); only a
+// connection over TCP needs it. Throws std::runtime_error naming the file, the
+// setting, why it cannot be read (permission denied, no such file) and what to
+// do, or that it holds no secret.
 std::string remoteSecret(const Settings& s = settings());
 // What to do when a server refuses the secret: where it is set.
 std::string remoteSecretHint(const Settings& s = settings());

@@ -69,8 +69,11 @@ void QueryChannel::useTcp() {
 }
 
 void QueryChannel::followCurrentConnection() {
+    // A channel still in process reads nothing of the TCP settings: a login on
+    // this computer needs neither the server's port nor its secret.
+    if (!onTcp_ && MyGlobals::ConnectionType != kRemoteConnection) return;
     configureTcp(tcpSettingsFromGlobals());
-    if (MyGlobals::ConnectionType == kRemoteConnection) useTcp();
+    useTcp();
 }
 
 }  // namespace login

@@ -32,7 +32,9 @@ public:
     void useTcp();
     bool onTcp() const { return onTcp_; }
     // Configures the TCP transport from the current connection and moves onto
-    // it when ConnectionType is exactly "Remote".
+    // it when ConnectionType is exactly "Remote"; a channel on TCP already takes
+    // the new settings. An in-process channel on any other row is left as it is,
+    // reading neither the port nor the shared secret.
     void followCurrentConnection();
 
     sql::ClientConnectionPool& pool() { return pool_; }

@@ -200,10 +200,12 @@ SnapshotsWritten TakePaceSnapshots(const SnapshotRun& run) {
         if (!step.process) continue;
         show(run, "Label65", "Updating " + step.code);
         show(run, "Label68", "");
+        HotelAccess access = HotelAccess::Read;
         try {
             HotelSnapshots hotel(run, key);
             hotel.readSettings();
             for (const std::string& c : hotel.codes()) hotel.takeCode(c);
+            access = HotelAccess::Write;
             const SnapshotsWritten w = hotel.send();
             total.paceRms += w.paceRms;
             total.paceRms2 += w.paceRms2;
@@ -211,7 +213,7 @@ SnapshotsWritten TakePaceSnapshots(const SnapshotRun& run) {
         } catch (const std::exception& e) {
             throwHotelFailure(describeHotelFailure(
                 "Check Pace stopped at " + hotelLabel(step.code, step.name), step.folder, e, kReportStatementRefused,
-                "Nothing of this hotel's snapshot was written; run Check Pace again to complete it."));
+                "Nothing of this hotel's snapshot was written; run Check Pace again to complete it.", access));
         }
     }
     return total;

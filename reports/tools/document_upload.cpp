@@ -68,9 +68,11 @@ int StoreDocument(const ToolRun& run, const Document& document) {
         HotelStep step = ConnectToHotel(run.unit, run.session, "UploadDocument", code);
         if (!step.code.empty()) run.show("Label7", "Processing " + step.code);
         if (!step.process) continue;
+        HotelAccess access = HotelAccess::Read;
         try {
             auto q = run.hotelQuery(kDocumentsStatement, "DOCUMENTS", "AUTOID");
             q->open();
+            access = HotelAccess::Write;
             q->append();
             (*q)["document"].setValue(name);
             (*q)["description"].setValue(document.description);
@@ -83,7 +85,7 @@ int StoreDocument(const ToolRun& run, const Document& document) {
         } catch (const std::exception& e) {
             throwHotelFailure(describeHotelFailure(
                 "The document was not stored in " + hotelLabel(step.code, step.name), step.folder, e,
-                kReportStatementRefused, storedIn.empty() ? "" : "Hotels that hold it now:" + storedIn + "."));
+                kReportStatementRefused, storedIn.empty() ? "" : "Hotels that hold it now:" + storedIn + ".", access));
         }
         ++stored;
         storedIn += " " + step.code;

@@ -111,7 +111,7 @@ public:
             throwHotelFailure(describeHotelFailure("The GUIDs of " + hotelLabel(hotel_.code, hotel_.name) +
                                                        " could not be filled",
                                                    hotel_.folder, e, kReportStatementRefused,
-                                                   "The hotel's tables were left as they were."));
+                                                   "The hotel's tables were left as they were.", HotelAccess::Write));
         }
     }
 

@@ -38,8 +38,10 @@ void RunSqlText(const ToolRun& run, const SqlRun& request) {
                     q->execSql();
                 }
             } catch (const std::exception& e) {
+                // A statement run without rows to show is one that changes the hotel's tables.
                 throwHotelFailure(describeHotelFailure("Cannot run the statement at " + hotelLabel(step.code, step.name),
-                                                       step.folder, e, kCorrectTheStatement));
+                                                       step.folder, e, kCorrectTheStatement, {},
+                                                       request.selectDataset ? HotelAccess::Read : HotelAccess::Write));
             }
         }
     }

@@ -9,7 +9,10 @@
 // HOTEL_QUERY_SECRET, never from the command line, where other users could
 // read it. Serving on any address but the loopback requires it.
 
+#include <netdb.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +53,29 @@ int64_t number(const std::string& option, const std::string& text, int64_t low, 
     if (!core::parseInt(text, v) || v < low || v > high)
         die("bad value '" + text + "' for " + option + " (" + std::to_string(low) + " to " + std::to_string(high) + ")");
     return v;
+}
+
+// Whether a program accepts connections at the address and port: the one
+// holding the port a start could not take.
+bool someoneListens(const std::string& address, uint16_t port) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* list = nullptr;
+    // A wildcard address is reached on the loopback.
+    const bool wildcard = address == "0.0.0.0" || address == "::";
+    if (::getaddrinfo(wildcard ? nullptr : address.c_str(), std::to_string(port).c_str(), &hints, &list) != 0)
+        return false;
+    bool answered = false;
+    for (addrinfo* a = list; a && !answered; a = a->ai_next) {
+        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) continue;
+        answered = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0;
+        ::close(fd);
+    }
+    ::freeaddrinfo(list);
+    return answered;
 }
 
 std::string readSecretFile(const std::string& path) {
@@ -121,7 +147,16 @@ int main(int argc, char** argv) {
 
     try {
         sql::QueryServer server(options);
-        server.start();
+        try {
+            server.start();
+        } catch (const std::exception& e) {
+            if (options.port != 0 && someoneListens(options.address, options.port))
+                die(std::string(e.what()) + ". Another program listens on that port already (perhaps another query "
+                                            "server, such as another copy's demo server): stop it, or start this one "
+                                            "with another --port and give the clients that port (the \"Remote\" row "
+                                            "of the connection catalogue)");
+            throw;
+        }
         std::cout << "Serving the databases under " << options.root.string() << " on " << options.address << ":"
                   << server.port() << (options.secret.empty() ? "" : " (shared secret required)") << std::endl;
         if (!server.limitNote().empty()) std::cerr << "hotel-query-server: " << server.limitNote() << "\n";

@@ -38,11 +38,11 @@ void buildDemo(const fs::path& rootIn, const DemoOptions& o) {
     const fs::path root = fs::absolute(rootIn).lexically_normal();
     const fs::path program = root / "program";
     const fs::path data = root / "data";
+    requireWritableFolder(root);
     if (fs::exists(program)) throw std::runtime_error("The demo folder " + program.string() + " exists already");
     if (fs::exists(data))
         throw std::runtime_error("The folder " + data.string() +
                                  " exists without its program folder (an interrupted build?): remove it first");
-    fs::create_directories(root);
 
     SetOptions set;
     set.seed = o.seed;
@@ -54,6 +54,7 @@ void buildDemo(const fs::path& rootIn, const DemoOptions& o) {
     set.remote = o.remoteHotels;
     set.serverPort = o.serverPort;
     set.storedFolder = kDemoStoredFolder;  // fits the hotel list wherever the demo lies
+    set.pathMapFile = false;
     const SampleSet generated = generateSet(data, set);
     const SetHotel& login = generated.hotels.front();
 
@@ -61,13 +62,14 @@ void buildDemo(const fs::path& rootIn, const DemoOptions& o) {
     fs::remove_all(work);
     fs::create_directories(work);
     try {
-        writeXbaseRows(work, "CRPATH.DBF", schema::local::crPath(),
-                       {{{"PROG_PATH", core::withTrailingSeparator(data.string())}}});
+        // Every folder the program folder names is stored as C:\ORVR\DEMO\..., which its
+        // settings map to ../data/: a copied or moved demo reads and writes its own data.
+        writeXbaseRows(work, "CRPATH.DBF", schema::local::crPath(), {{{"PROG_PATH", kDemoStoredFolder}}});
         std::vector<NamedRow> regions;
         for (int r = 1; r <= kRegions; ++r)
             regions.push_back({{"REGION", std::to_string(r)}, {"REGIONDESC", regionName(r)}});
         writeXbaseRows(work, "REGIONS.DBF", schema::local::regions(), regions);
-        const std::string localFolder = core::withTrailingSeparator(login.sqlFolder.string());
+        const std::string localFolder = storedFolderText(kDemoStoredFolder, data, login.sqlFolder);
         writeSqlRows(work, "LOGPATHCR", schema::local::logPathCr(),
                      {{{"DATABASE", login.database},
                        {"ALIASNAME", "Demo Hotels (this computer)"},
@@ -82,9 +84,10 @@ void buildDemo(const fs::path& rootIn, const DemoOptions& o) {
                        {"CONNECTIONTYPE", "Remote"},
                        {"IP", "127.0.0.1"},
                        {"PORT", o.serverPort},
-                       {"COMMENT", "hotel-query-server --root " + (data / "databases").string()},
+                       {"COMMENT", "hotel-query-server --root ../data/databases"},
                        {"TRANSPORT", "STANDARD"}}});
-        core::writeFileAtomically(work / session::kSettingsFileName, generated.pathMapIni);
+        core::writeFileAtomically(work / session::kSettingsFileName,
+                                  pathMapSettings(kDemoStoredFolder, fs::relative(data, program)));
         fs::rename(work, program);
     } catch (...) {
         std::error_code ec;

@@ -2,16 +2,19 @@
 // The bundled demo: a program folder and a data folder that a newcomer can log
 // in to and run every report on.
 //
-//   ROOT/program/  CRPATH.DBF (-> ROOT/data/), REGIONS.DBF (three regions),
-//                  LOGPATHCR.va1 (a local row and a "Remote" row for a query
-//                  server on 127.0.0.1), corporate-reporting.ini (its
-//                  [PathMap] maps C:\ORVR\DEMO\, under which the hotel list
-//                  stores the hotel folders, to ROOT/data/)
+//   ROOT/program/  CRPATH.DBF (C:\ORVR\DEMO\), REGIONS.DBF (three regions),
+//                  LOGPATHCR.va1 (a local row, its database under
+//                  C:\ORVR\DEMO\, and a "Remote" row for a query server on
+//                  127.0.0.1), corporate-reporting.ini (its [PathMap] maps
+//                  C:\ORVR\DEMO\, under which the hotel list stores the hotel
+//                  folders too, to ../data/, taken from the program folder)
 //   ROOT/data/     the hotel list of eight hotels over the three regions in
 //                  both dialects (see sample_set.h); the login database is the
 //                  first hotel's, which holds the demo users.
 //
-// The program folder is written last, so its presence means the demo is whole.
+// No absolute path is stored: a demo copied or moved elsewhere reads and
+// writes its own data. The program folder is written last, so its presence
+// means the demo is whole.
 
 #include <filesystem>
 #include <string>

@@ -6,6 +6,7 @@
 // The benchmark set: hotel-sample-data generate /tmp/bench --hotels 50 --rows 100000 [--sql-twins]
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -143,6 +144,10 @@ int main(int argc, char** argv) {
             usage(std::cerr);
             fail("unknown command " + command);
         }
+    } catch (const std::filesystem::filesystem_error& e) {
+        // The library's own wording ("filesystem error: ...") names no remedy.
+        fail("Cannot write " + e.path1().string() + ": " + sample::systemReason(e.code()) +
+             ". Nothing of it was kept; mend that (or name another folder) and run the tool again.");
     } catch (const std::exception& e) {
         fail(e.what());
     }

@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "platform/core/clock.h"
@@ -48,10 +49,7 @@ struct FolderTexts {
     std::string operator()(const fs::path& p) const {
         if (p.empty()) return {};
         if (stored.empty()) return folderText(p);
-        std::string rest = fs::relative(p, root).generic_string();
-        for (char& c : rest)
-            if (c == '/') c = '\\';
-        return stored + rest + "\\";
+        return storedFolderText(stored, root, p);
     }
 };
 
@@ -293,12 +291,68 @@ void writeDownloadNotes(const std::vector<SetHotel>& hotels, const fs::path& fin
 
 }  // namespace
 
+std::string systemReason(const std::error_code& why) {
+    std::string reason = why.message();
+    if (!reason.empty()) reason[0] = char(std::tolower(static_cast<unsigned char>(reason[0])));
+    return reason;
+}
+
+namespace {
+
+// "Cannot write in the folder F: permission denied. ..." for a folder the tool must write in.
+std::string cannotWriteIn(const fs::path& folder, const std::error_code& why) {
+    const std::string reason = systemReason(why);
+    const bool refused = why == std::errc::permission_denied || why == std::errc::operation_not_permitted ||
+                         why == std::errc::read_only_file_system;
+    return "Cannot write in the folder " + folder.string() + ": " + reason + ". " +
+           (refused ? "Name a folder you may write in, or ask for write access to that folder."
+                    : "Name another folder.");
+}
+
+}  // namespace
+
+void requireWritableFolder(const fs::path& folder) {
+    std::error_code ec;
+    const fs::file_status found = fs::status(folder, ec);
+    if (fs::exists(found) && !fs::is_directory(found))
+        throw std::runtime_error(folder.string() + " is a file, not a folder: name a folder to write in.");
+    if (!fs::exists(found) && !fs::create_directories(folder, ec) && ec) {
+        // Name the folder that refused: the deepest one that is there.
+        fs::path there = folder.parent_path();
+        std::error_code unseen;
+        while (there.has_relative_path() && !fs::is_directory(there, unseen)) there = there.parent_path();
+        throw std::runtime_error(cannotWriteIn(there, ec));
+    }
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        throw std::runtime_error(cannotWriteIn(folder, std::error_code(errno, std::generic_category())));
+}
+
+void requireNewFolder(const fs::path& folder) {
+    std::error_code ec;
+    const fs::file_status found = fs::symlink_status(folder, ec);
+    if (fs::is_directory(found))
+        throw std::runtime_error("The folder " + folder.string() +
+                                 " exists already: remove it, or name a folder that does not exist yet.");
+    if (fs::exists(found))
+        throw std::runtime_error(folder.string() +
+                                 " is a file, not a folder: name a folder that does not exist yet, for the tool to make.");
+    requireWritableFolder(folder.parent_path());
+}
+
+std::string storedFolderText(const std::string& storedFolder, const fs::path& root, const fs::path& folder) {
+    std::string rest = fs::relative(folder, root).generic_string();
+    for (char& c : rest)
+        if (c == '/') c = '\\';
+    return storedFolder + rest + "\\";
+}
+
 std::string pathMapSettings(const std::string& storedFolder, const fs::path& folder) {
     std::string from = storedFolder;
     for (char& c : from)
         if (c == '\\') c = '/';
     return "; The hotel lists store the sample folders as " + storedFolder +
-           "\n; this maps them to where the set lies. The program reads it from its own folder.\n"
+           "\n; this maps them to where the set lies (a relative folder is taken from this file's folder).\n"
+           "; The program reads it from its own folder.\n"
            "[PathMap]\nsize=2\n1/from=" +
            iniQuoted(from) + "\n1/to=" + iniQuoted(folderText(folder)) + "\n2/from=\"C:/ORVR/\"\n2/to=\"~/ORVR/\"\n";
 }
@@ -319,7 +373,7 @@ std::vector<SetHotel> planSet(const fs::path& dataFolder, const SetOptions& o) {
 SampleSet generateSet(const fs::path& dataFolderIn, const SetOptions& o) {
     const auto started = std::chrono::steady_clock::now();
     const fs::path dataFolder = fs::absolute(dataFolderIn).lexically_normal();
-    if (fs::exists(dataFolder)) throw std::runtime_error("The folder " + dataFolder.string() + " exists already");
+    requireNewFolder(dataFolder);
     const std::vector<HotelInfo> infos = o.hotelInfos.empty() ? defaultHotels(o.hotels) : o.hotelInfos;
     if (infos.empty()) throw std::runtime_error("A sample set needs at least one hotel");
     std::vector<SetHotel> hotels;
@@ -340,7 +394,7 @@ SampleSet generateSet(const fs::path& dataFolderIn, const SetOptions& o) {
     try {
         runJobs(jobs, dataFolder, work, o, today, rows);
         writeHotelLists(hotels, work, o, texts);
-        if (!texts.stored.empty())
+        if (!texts.stored.empty() && o.pathMapFile)
             core::writeFileAtomically(work / session::kSettingsFileName, pathMapSettings(texts.stored, dataFolder));
         writeDownloadNotes(hotels, dataFolder, work, today);
         fs::rename(work, dataFolder);

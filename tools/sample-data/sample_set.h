@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "reports/frame/schema/schema.h"
@@ -69,6 +70,10 @@ struct SetOptions {
     // Windows folder the hotel lists store the set's folder as ("C:\ORVR\DEMO\");
     // empty: the set's own path, or C:\ORVR\<FOLDER NAME>\ when that is too long.
     std::string storedFolder;
+    // Writes FOLDER/corporate-reporting.ini, mapping a stored Windows folder to
+    // FOLDER, for copying into a program folder's settings. The demo maps its
+    // folders from its own program folder instead.
+    bool pathMapFile = true;
 };
 
 struct SampleSet {
@@ -81,10 +86,28 @@ struct SampleSet {
 };
 
 // The settings file text whose [PathMap] maps `storedFolder` to `folder` (and
-// keeps the default C:\ORVR\ -> ~/ORVR/).
+// keeps the default C:\ORVR\ -> ~/ORVR/). A relative `folder` is taken from
+// the settings file's folder when the program reads it.
 std::string pathMapSettings(const std::string& storedFolder, const std::filesystem::path& folder);
 
-// Throws std::runtime_error when the folder exists already or cannot be written.
+// `folder`, a folder under the set's `root`, as the stored Windows text:
+// storedFolder + its place under root ("C:\ORVR\DEMO\databases\BOS01\").
+std::string storedFolderText(const std::string& storedFolder, const std::filesystem::path& root,
+                             const std::filesystem::path& folder);
+
+// The system's reason in lower case, for the middle of a sentence ("permission denied").
+std::string systemReason(const std::error_code& why);
+
+// A folder the tool writes into, made when missing. Throws std::runtime_error
+// saying what is in the way (a file of that name, a folder the user may not
+// write in, naming it) and what to do.
+void requireWritableFolder(const std::filesystem::path& folder);
+// A folder the tool is to make: nothing of that name may be there (a folder
+// or a file, each said as such), and its parent must take it, as above.
+void requireNewFolder(const std::filesystem::path& folder);
+
+// Throws std::runtime_error when the folder exists already or cannot be
+// written (requireNewFolder), or when writing fails.
 SampleSet generateSet(const std::filesystem::path& dataFolder, const SetOptions& options);
 
 // The hotels a set of these options holds, with their folders (nothing written).

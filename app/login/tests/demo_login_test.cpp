@@ -8,6 +8,7 @@
 #include "app/login/connection_catalogue.h"
 #include "app/login/user_match.h"
 #include "platform/sql/table.h"
+#include "session/settings.h"
 #include "tools/sample-data/demo.h"
 
 namespace {
@@ -24,10 +25,12 @@ TEST(DemoLogin, DemoUsersLogInThroughTheCatalogue) {
 
     auto catalogue = login::openConnectionCatalogue(root / "program");
     ASSERT_EQ(catalogue->recordCount(), 2);
-    std::string folder;
+    std::string stored;
     for (catalogue->first(); !catalogue->eof(); catalogue->next())
-        if ((*catalogue)["CONNECTIONTYPE"].asString() != "Remote") folder = (*catalogue)["LOCALDATABASE"].asString();
-    ASSERT_FALSE(folder.empty());
+        if ((*catalogue)["CONNECTIONTYPE"].asString() != "Remote") stored = (*catalogue)["LOCALDATABASE"].asString();
+    ASSERT_FALSE(stored.empty());
+    const std::string folder =
+        session::mapStoredPath(stored, session::loadSettings(root / "program" / session::kSettingsFileName));
 
     sql::Table users(folder, "USERS");
     users.open();

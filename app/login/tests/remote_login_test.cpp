@@ -1,6 +1,6 @@
 // Log In over TCP to a query server on the loopback: stream formats, a wrong
-// port, the shared secret, and the rule that the dialog stays on TCP once a
-// "Remote" row was used.
+// port, the shared secret (read for a "Remote" row only), and the rule that
+// the dialog stays on TCP once a "Remote" row was used.
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,11 @@
 #include <fstream>
 
 #include "app/login/catalogue_grid.h"
+#include "app/login/client_users_source.h"
 #include "app/login/local_data_module.h"
+#include "app/login/login_controller.h"
 #include "app/login/login_dialog.h"
+#include "platform/core/testing/child_process.h"
 #include "platform/ui/prompts.h"
 #include "app/login/show_login.h"
 #include "app/login/tests/login_fixture.h"
@@ -22,6 +25,17 @@ namespace {
 
 using logintest::CatalogueRow;
 using logintest::UserRow;
+namespace fs = std::filesystem;
+
+// Installs settings for one test and puts back the defaults after it.
+struct SettingsInForce {
+    explicit SettingsInForce(const fs::path& secretFile) {
+        session::Settings settings = session::defaultSettings();
+        settings.remoteSecretFile = secretFile.string();
+        session::useSettings(settings);
+    }
+    ~SettingsInForce() { session::useSettings(session::defaultSettings()); }
+};
 
 class RemoteLogin : public ::testing::Test {
 protected:
@@ -129,12 +143,7 @@ TEST_F(RemoteLogin, AServerWithASecretIsReachedOffTheFirstLoopbackAddress) {
     program = dir.sub("guarded-program");
     logintest::writeCatalogue(program, {{"HOTEL1", "A guarded", "Remote", "127.0.0.2", guarded.port()}}, true);
     const std::filesystem::path secretFile = dir.path() / "query-secret";
-    session::Settings settings = session::defaultSettings();
-    settings.remoteSecretFile = secretFile.string();
-    session::useSettings(settings);
-    struct Restore {
-        ~Restore() { session::useSettings(session::defaultSettings()); }
-    } restore;
+    const SettingsInForce settings(secretFile);
 
     // A wrong secret: refused, with where the secret comes from; the attempt is not counted.
     std::ofstream(secretFile) << "wrong horse\n";
@@ -152,6 +161,71 @@ TEST_F(RemoteLogin, AServerWithASecretIsReachedOffTheFirstLoopbackAddress) {
     EXPECT_EQ(messages.size(), 1u);
     EXPECT_TRUE(MyGlobals::LoggedIn);
     EXPECT_EQ(MyGlobals::UserSid, "RR1");
+}
+
+// A login on this computer needs no secret: a secret file that cannot be
+// read (a folder in its place stops every user) fails only the "Remote" row,
+// whose message names the file, the reason and the setting.
+TEST_F(RemoteLogin, ALocalRowLogsInWhereTheSecretCannotBeRead) {
+    const fs::path secretFile = dir.sub("query-secret");
+    const SettingsInForce settings(secretFile);
+    show();
+    press(3, "LOCAL", "PWL");
+    EXPECT_TRUE(messages.empty()) << messages.front().toStdString();
+    EXPECT_TRUE(MyGlobals::LoggedIn);
+    EXPECT_EQ(MyGlobals::UserSid, "LL1");
+    EXPECT_NO_THROW(login::openUsersForEditing("select * from USERS")) << "the user window of the same row";
+
+    MyGlobals::ResetAll();
+    press(0, "REMOTE1", "PW1");
+    ASSERT_EQ(messages.size(), 1u);
+    const std::string refused = messages[0].toStdString();
+    for (const std::string& part : {std::string("Problem Connecting..."), "'" + secretFile.string() + "'",
+                                    std::string(": is a directory. Check the file, or set [Remote] SecretFile")})
+        EXPECT_NE(refused.find(part), std::string::npos) << part << " in " << refused;
+    EXPECT_FALSE(MyGlobals::LoggedIn);
+}
+
+// The secret file of another user (no read permission for this one): the
+// local row logs in, the user window opens, and the "Remote" row says why it
+// cannot and what to do.
+TEST_F(RemoteLogin, ASecretFileThisUserMayNotReadStopsOnlyTheRemoteRow) {
+    const fs::path secretFile = dir.path() / "query-secret";
+    std::ofstream(secretFile) << "s3cret horse\n";
+    fs::permissions(secretFile, fs::perms::none);
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    const SettingsInForce settings(secretFile);
+    const int port = server->port();
+    const auto said = core::testing::whereModesHold([&] {
+        login::ClientUsersSource users;
+        login::LoginController controller(users, {[](std::string_view) { return false; }, "SYS"});
+        controller.start();
+        login::TConnectionEntry row;
+        row.database = "HOTEL2";
+        row.connectionType = "Local";
+        row.localDatabase = local.string();
+        const auto atHome = controller.press(row, "LOCAL", "PWL");
+        std::string out = atHome.kind == login::LoginController::Outcome::LoggedIn ? "logged in" : atHome.detail;
+        try {
+            login::openUsersForEditing("select * from USERS");
+            out += "; users shown";
+        } catch (const std::exception& e) {
+            out += std::string("; ") + e.what();
+        }
+        row = {"HOTEL1", "A remote", "Remote", "127.0.0.1", port};
+        row.transport = "STANDARD";
+        const auto remote = controller.press(row, "REMOTE1", "PW1");
+        return out + "\n" + (remote.kind == login::LoginController::Outcome::ProblemConnecting ? remote.detail : "reached");
+    });
+    if (!said) GTEST_SKIP() << "no user here whom a file's mode stops";
+    EXPECT_EQ(said->substr(0, said->find('\n')), "logged in; users shown");
+    const std::string remote = said->substr(said->find('\n') + 1);
+    for (const std::string& part :
+         {"Cannot read the query server's shared secret from '" + secretFile.string() + "'",
+          std::string(": permission denied. Ask for read access to that file, or set [Remote] SecretFile in "
+                      "corporate-reporting.ini to a file of yours that holds the server's secret.")})
+        EXPECT_NE(remote.find(part), std::string::npos) << part << " in " << remote;
 }
 
 }  // namespace

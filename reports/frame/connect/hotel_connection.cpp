@@ -90,9 +90,13 @@ void copyConnection(const THotelEntry& entry, const HotelStep& step) {
     MyGlobals::InProcessFolder = LocalDatabaseFolder(entry);
 }
 
-// The connection a hotel is read over, for messages.
-std::string connectionLabel(const HotelSession& session) {
-    if (!session.onTcp()) return "its database on this machine (" + MyGlobals::InProcessFolder + ")";
+// The connection a hotel is read over, for a message whose reason follows:
+// the database's folder is named unless the reason names it.
+std::string connectionLabel(const HotelSession& session, std::string_view reason) {
+    if (!session.onTcp())
+        return namesFolder(reason, MyGlobals::InProcessFolder)
+                   ? "its database on this machine"
+                   : "its database on this machine (" + MyGlobals::InProcessFolder + ")";
     return "its \"Remote\" connection to " + session.tcp().host + ":" + std::to_string(session.tcp().port);
 }
 
@@ -117,7 +121,7 @@ void connectSql(UnitState& unit, HotelSession& session, const THotelEntry& entry
         q.open();
     } catch (const std::exception& e) {
         throw ConnectionFailure(describeHotelFailure(
-            "Cannot read HOTELS2 of " + hotelLabel(step.code, step.name) + " over " + connectionLabel(session),
+            "Cannot read HOTELS2 of " + hotelLabel(step.code, step.name) + " over " + connectionLabel(session, e.what()),
             session.onTcp() ? std::string() : MyGlobals::InProcessFolder, e));
     }
     unit.MultiProperty = q.recordCount() >= 2;

@@ -22,11 +22,13 @@ std::string sentence(std::string reason) {
     return reason;
 }
 
-// Whether the failure is one of access: the folder cannot be listed or entered,
-// or the system refused a file in it.
-bool accessRefused(const std::string& folder, const std::string& reason) {
+// Whether the failure is one of access: the folder may not be used as the step
+// did (listed and entered; for a write also changed), or the system refused a
+// file in it.
+bool accessRefused(const std::string& folder, const std::string& reason, HotelAccess access) {
     if (folder.empty()) return false;
-    if (::access(folder.c_str(), R_OK | X_OK) != 0 && errno == EACCES) return true;
+    const int wanted = access == HotelAccess::Write ? R_OK | W_OK | X_OK : R_OK | X_OK;
+    if (::access(folder.c_str(), wanted) != 0 && errno == EACCES) return true;
     return reason.find(std::strerror(EACCES)) != std::string::npos;
 }
 
@@ -38,20 +40,35 @@ bool refusedStatement(const std::exception& cause) {
 
 }  // namespace
 
+bool namesFolder(std::string_view text, std::string_view folder) {
+    if (folder.empty()) return false;
+    while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+    for (size_t at = text.find(folder); at != std::string_view::npos; at = text.find(folder, at + 1)) {
+        const size_t end = at + folder.size();
+        if (end == text.size() || std::string_view("/'\" :,.)").find(text[end]) != std::string_view::npos)
+            return true;
+    }
+    return false;
+}
+
 std::string hotelLabel(const std::string& code, const std::string& name) {
     return name.empty() ? "hotel " + code : "hotel " + code + " (" + name + ")";
 }
 
 HotelFailure describeHotelFailure(std::string_view failed, const std::string& folder, const std::exception& cause,
-                                  std::string_view refusedAdvice, std::string_view outcome) {
+                                  std::string_view refusedAdvice, std::string_view outcome, HotelAccess access) {
     const ErrorText shown = errorText(cause);
     std::string reason = sentence(shown.text);
     std::string advice;
-    if (accessRefused(folder, reason)) {
+    if (accessRefused(folder, reason, access)) {
         // The folder's own wording asks for access already: one request, with the way round it.
         const std::string asked = std::string(core::kAskForReadAccess) + ".";
         if (reason.ends_with(asked)) reason = sentence(reason.substr(0, reason.size() - asked.size()));
-        advice = "Ask for read access to the folder " + folder + ", or " + std::string(kUntick);
+        // A folder the text names already is pointed back at, not repeated.
+        const std::string where =
+            namesFolder(failed, folder) || namesFolder(reason, folder) ? "that folder" : "the folder " + folder;
+        advice = std::string("Ask for ") + (access == HotelAccess::Write ? "write" : "read") + " access to " + where +
+                 ", or " + std::string(kUntick);
     } else if (refusedStatement(cause)) {
         advice = refusedAdvice;
     } else {

@@ -20,6 +20,10 @@ inline constexpr std::string_view kReportStatementRefused =
     "The hotel's database lacks a table or column this report reads: have it brought up to date, or untick the "
     "hotel and run the report again.";
 
+// What the failed step did with the hotel's files: a refusal of a write asks
+// for write access, one of a read for read access.
+enum class HotelAccess { Read, Write };
+
 struct HotelFailure {
     std::string text;
     std::string statement;  // the refused statement, for the details; empty when none
@@ -27,16 +31,21 @@ struct HotelFailure {
 
 // `failed` says what failed and names the hotel ("Cannot read the accounts of
 // hotel BOS01 (Boston)"); `folder` is the hotel's folder on this machine
-// (empty for a hotel read over a server). A folder or file the user may not
-// read asks for read access to the folder. `outcome`, when given, is said
-// after the reason ("Nothing of that hotel was changed.").
+// (empty for a hotel read over a server). A folder or file the system refused
+// asks for read access to the folder, or write access when `access` was a
+// write, naming the folder once. `outcome`, when given, is said after the
+// reason ("Nothing of that hotel was changed.").
 HotelFailure describeHotelFailure(std::string_view failed, const std::string& folder, const std::exception& cause,
                                   std::string_view refusedAdvice = kReportStatementRefused,
-                                  std::string_view outcome = {});
+                                  std::string_view outcome = {}, HotelAccess access = HotelAccess::Read);
 
 // The error for a failure: an sql::SqlError carrying the statement when there
 // is one (the screen shows it under the details), else a std::runtime_error.
 [[noreturn]] void throwHotelFailure(const HotelFailure& failure);
+
+// Whether `text` names the folder, with or without its closing separator: a
+// message names a folder once.
+bool namesFolder(std::string_view text, std::string_view folder);
 
 // "hotel BOS01 (Boston)", or "hotel BOS01" without a name.
 std::string hotelLabel(const std::string& code, const std::string& name);

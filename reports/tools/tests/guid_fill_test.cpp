@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <set>
 
+#include "platform/core/testing/child_process.h"
 #include "platform/xbase/table.h"
 #include "reports/tools/appointment_guids.h"
 #include "reports/tools/guid_fill.h"
@@ -12,6 +13,7 @@ namespace reports::tools {
 namespace {
 
 using testing::ToolTest;
+namespace fs = std::filesystem;
 
 class GuidFill : public ToolTest {
 protected:
@@ -103,6 +105,35 @@ TEST_F(GuidFill, ARefusedWriteLeavesTheWholeHotelAsItWas) {
         EXPECT_NE(std::string(e.what()).find("UFILE5"), std::string::npos);
         EXPECT_NE(std::string(e.what()).find("left as they were"), std::string::npos);
     }
+    EXPECT_EQ(keys(code), before);
+}
+
+// A hotel whose database this user may read but not change: the fill's post
+// is refused, and the message asks for write access to that folder, named once.
+TEST_F(GuidFill, AHotelThisUserMayOnlyReadAsksForWriteAccess) {
+    const std::string code = codes(schema::Dialect::Sql).front();
+    const fs::path folder = hotel(code).sqlFolder;
+    select({code});
+    const auto before = keys(code);
+    // Binds the folder's owner too, and the superuser's child, who is nobody.
+    fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const auto said = core::testing::whereModesHold([&] {
+        try {
+            FillGuidKeys(run());
+            return std::string("filled");
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+    });
+    fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
+    if (!said) GTEST_SKIP() << "no user here whom a folder's mode stops";
+    EXPECT_NE(said->find("Ask for write access to"), std::string::npos) << *said;
+    EXPECT_EQ(said->find("read access"), std::string::npos) << *said;
+    size_t named = 0;
+    for (size_t at = said->find(folder.string()); at != std::string::npos; at = said->find(folder.string(), at + 1))
+        ++named;
+    EXPECT_EQ(named, 1u) << *said;
     EXPECT_EQ(keys(code), before);
 }
 

@@ -2,10 +2,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
 #include "platform/core/files.h"
+#include "platform/core/testing/child_process.h"
 #include "platform/core/text.h"
 #include "platform/sql/database.h"
 #include "platform/xbase/table.h"
@@ -112,9 +114,12 @@ TEST(Demo, ProgramFolderLogsInOnEightHotels) {
     const fs::path program = root.path / "program";
     const fs::path data = root.path / "data";
 
+    // The program folder stores its folders as the hotel list does; its settings map them here.
+    const session::Settings settings = session::loadSettings(program / session::kSettingsFileName);
     xbase::Table crPath(program.string(), "crpath.dbf");
     crPath.open();
-    EXPECT_EQ(crPath["PROG_PATH"].asString(), core::withTrailingSeparator(data.string()));
+    EXPECT_EQ(crPath["PROG_PATH"].asString(), "C:\\ORVR\\DEMO\\");
+    EXPECT_EQ(session::mapStoredPath(crPath["PROG_PATH"].asString(), settings), core::withTrailingSeparator(data.string()));
 
     xbase::Table regions(program.string(), "regions.dbf");
     regions.open();
@@ -144,7 +149,7 @@ TEST(Demo, ProgramFolderLogsInOnEightHotels) {
     EXPECT_TRUE(remote);
 
     // The demo users, in the login database of the local row.
-    sql::Database login(localFolder);
+    sql::Database login(session::mapStoredPath(localFolder, settings));
     for (const auto& l : sample::demoLogins()) {
         const sql::RecordSet user =
             login.query("select ADMIN from USERS where upper(USERLOGON) = '" + l.user + "' and upper(PASSWORD) = '" +
@@ -153,8 +158,6 @@ TEST(Demo, ProgramFolderLogsInOnEightHotels) {
         EXPECT_EQ(user.rows.value(0, 0).toBool(), l.administrator) << l.user;
     }
 
-    // The hotel list stores C:\ORVR\DEMO\ folders; the program folder's settings map them here.
-    const session::Settings settings = session::loadSettings(program / session::kSettingsFileName);
     const std::vector<Entry> hotels = hotelList(data, "REGION");
     ASSERT_EQ(hotels.size(), 8u);
     std::set<std::string> regionsUsed, types;
@@ -170,6 +173,61 @@ TEST(Demo, ProgramFolderLogsInOnEightHotels) {
     EXPECT_EQ(types, (std::set<std::string>{"ADS", "VA1"}));
 
     EXPECT_THROW(sample::buildDemo(root.path, o), std::runtime_error);
+}
+
+// A target the tool cannot make says what is in the way and what to do, and
+// writes nothing: a file of that name (for either command), a folder the
+// user may not write in (named, also when the target lies deeper in it).
+TEST(SampleSet, ATargetThatCannotBeMadeSaysWhyAndWhatToDo) {
+    TempRoot root("sample_target_");
+    const fs::path file = root.path / "a file";
+    const fs::path locked = root.path / "locked";
+    fs::create_directories(locked);
+    std::ofstream(file) << "kept\n";
+    // Nobody may write in it, its owner neither: the mode binds whoever runs the test.
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    sample::SetOptions o;
+    o.hotels = 1;
+    o.scale = sample::Scale::fromRows(5);
+    o.today = kToday;
+    const std::string refused = "Cannot write in the folder " + locked.string() +
+                                ": permission denied. Name a folder you may write in, or ask for write access to "
+                                "that folder.";
+    struct Case {
+        fs::path target;
+        bool demo;
+        std::string said;
+    };
+    const Case cases[] = {
+        {file, false, file.string() + " is a file, not a folder: name a folder that does not exist yet, for the tool to make."},
+        {file, true, file.string() + " is a file, not a folder: name a folder to write in."},
+        {locked / "set", false, refused},
+        {locked / "deeper" / "set", false, refused},
+        {locked / "demo", true, refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.string());
+        const auto said = core::testing::whereModesHold([&] {
+            try {
+                if (c.demo) {
+                    sample::DemoOptions d;
+                    d.rows = 5;
+                    d.today = kToday;
+                    sample::buildDemo(c.target, d);
+                } else {
+                    sample::generateSet(c.target, o);
+                }
+                return std::string("written");
+            } catch (const std::exception& e) {
+                return std::string(e.what());
+            }
+        });
+        if (!said) GTEST_SKIP() << "no user here whom a folder's mode stops";
+        EXPECT_EQ(*said, c.said);
+    }
+    EXPECT_TRUE(fs::is_empty(locked));
+    EXPECT_EQ(core::readFile(file), "kept\n");
 }
 
 // A set laid out deep in the file system still fits the hotel list: its

@@ -324,9 +324,10 @@ TEST_F(HotelConnectionTest, AnUnreadableFolderIsAnErrorNotAMissingTable) {
         if (!error || !opened) GTEST_SKIP() << "no user here whom a folder's mode stops";
         for (const std::string& part : {"hotel " + std::string(c.code) + " (Name " + c.code + ")",
                                         folder.string(), std::string("Permission denied"),
-                                        "Ask for read access to the folder " + folder.string(),
+                                        std::string(". Ask for read access to that folder"),
                                         std::string(", or untick the hotel and run the report again.")})
             EXPECT_NE(error->find(part), std::string::npos) << *error;
+        EXPECT_EQ(error->find(folder.string()), error->rfind(folder.string())) << "the folder named once: " << *error;
         EXPECT_NE(opened->find("cannot read folder '" + folder.string() + "/': Permission denied"), std::string::npos)
             << *opened;
     }

@@ -88,8 +88,8 @@ TEST_F(HotelReads, AnUnreadableHotelFolderAsksForAccessOrAnUntick) {
     });
     if (!said) GTEST_SKIP() << "no user here whom a folder's mode stops";
     EXPECT_EQ(*said, "Cannot read the accounts of hotel BOS01 (Boston): HOTELS2.DBF: cannot read folder '" +
-                         hotel_.folder + "': Permission denied. Ask for read access to the folder " + hotel_.folder +
-                         ", or untick the hotel and run the report again.");
+                         hotel_.folder + "': Permission denied. Ask for read access to that folder, or untick the "
+                         "hotel and run the report again.");
 }
 
 }  // namespace
