@@ -296,7 +296,7 @@ std::filesystem::path Application::release(Workbook& book) {
     for (int n = 2; std::filesystem::exists(file); ++n)
         file = folder / (book.name() + " (" + std::to_string(n) + ").xlsx");
     // A full disk's advice says where the books go: the user never chose that folder.
-    core::SaveAdvice advice{"run the report again", {}};
+    core::SaveAdvice advice{"run the report again", {}, "choose fewer hotels or a shorter period"};
     if (ownFolder_)
         advice.folderNote = "the workbooks are kept in a private folder under TMPDIR, or under /tmp if it is not set";
     saveXlsx(book, file, FileReplace::KeepExisting, advice);

@@ -109,8 +109,8 @@ TEST_F(ApplicationTest, AFailedWriteIsAClearErrorAndLeavesNoPartialFile) {
     EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"blocked.xlsx", "saved.xlsx"}));
 }
 
-// A write the system refuses midway (here a file-size limit, as a full disk
-// does) names the file and its folder and says the disk is full, not the library's code.
+// A write the system refuses midway (here at a file-size limit) names the
+// file, its folder and the limit, not the library's code.
 TEST_F(ApplicationTest, AWriteCutShortSaysWhyAndNamesTheFile) {
     Workbook& book = app_.workbooks().add();
     for (int r = 1; r <= 2000; ++r) book.activeSheet().cells(r, 1).setValue("row " + std::to_string(r * 7919));
@@ -125,7 +125,8 @@ TEST_F(ApplicationTest, AWriteCutShortSaysWhyAndNamesTheFile) {
     });
     ASSERT_TRUE(message);
     EXPECT_EQ(*message, "Cannot save the workbook big.xlsx in the folder " + folder_.string() +
-                            ": the disk is full. Free some space there and try again.");
+                            ": the file is larger than this user may write (a file-size limit). Ask for the limit "
+                            "to be raised (ulimit -f) or write a smaller file, and try again.");
     EXPECT_EQ(message->find("ZIP"), std::string::npos) << *message;
     EXPECT_FALSE(fs::exists(target));
 }
