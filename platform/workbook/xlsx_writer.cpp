@@ -510,7 +510,9 @@ void writeAndMove(const Workbook& book, const std::filesystem::path& target, con
     if (const auto defect = check.result()) throw FileFailure{readBackFailure(*defect)};
     moveIntoPlace(temp, target, mode);
     passing.moved();
-    if (const int err = core::flushToDisk(folder)) failWith(err);
+    // A folder that cannot be opened to flush the new name (one the user may
+    // write but not list) has its file system flushed through the book.
+    if (const int err = core::flushToDisk(folder, passing.fd())) failWith(err);
 }
 
 }  // namespace
