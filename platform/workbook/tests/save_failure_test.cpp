@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <sstream>
 
 #include "platform/core/file_size_signal.h"
@@ -198,7 +199,8 @@ TEST(PackageCheck, AReadBackThatFailsForAnotherReasonSaysWhy) {
 }
 
 // The check made when the writer first closed the file no longer counts once
-// the file changed again: the answer is of the file as it stands.
+// the file changed again: the answer is of the file as it stands. The change
+// comes after the early check and before anything else is looked at.
 TEST(PackageCheck, AnEarlyAnswerCountsOnlyForTheFileAsItStands) {
     const auto [file, whole] = savedBook("package-early");
     std::string damaged = whole;
@@ -213,8 +215,11 @@ TEST(PackageCheck, AnEarlyAnswerCountsOnlyForTheFileAsItStands) {
                           {"mended after a damaged close", damaged, whole, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EarlyPackageCheck check(file);
+        std::promise<void> checked;
+        std::future<void> early = checked.get_future();
+        EarlyPackageCheck check(file, [&] { checked.set_value(); });
         std::ofstream(file, std::ios::binary | std::ios::trunc) << c.first;
+        ASSERT_EQ(early.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "no early check was made";
         std::ofstream(file, std::ios::binary | std::ios::trunc) << c.last;
         EXPECT_EQ(!check.result().has_value(), c.whole);
     }
