@@ -89,32 +89,29 @@ void writeFileAtomically(const fs::path& target, std::string_view bytes, std::st
             // Left as created; the write itself still goes ahead.
         }
     }
+    auto abandon = [&](int err) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return failed(err);
+    };
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            throw failed(err);
+            throw abandon(errno);
         }
         done += static_cast<size_t>(n);
     }
     // The file on disk before it takes the target's name, and the name after:
     // after a power cut the target holds the old contents or the new, whole.
-    int err = ::fsync(fd) != 0 ? errno : 0;
-    if (::close(fd) != 0 && err == 0) err = errno;
-    if (err != 0) {
-        ::unlink(tmp.c_str());
-        throw failed(err);
-    }
-    if (::rename(tmp.c_str(), target.c_str()) != 0) {
-        err = errno;
-        ::unlink(tmp.c_str());
-        throw failed(err);
-    }
-    if ((err = flushToDisk(dir)) != 0) throw failed(err);
+    // It stays open until its name is flushed: a folder that cannot be opened
+    // for that is flushed through it.
+    if (::fsync(fd) != 0) throw abandon(errno);
+    if (::rename(tmp.c_str(), target.c_str()) != 0) throw abandon(errno);
+    const int err = flushToDisk(dir, fd);
+    ::close(fd);  // flushed: nothing is left for the close to report
+    if (err != 0) throw failed(err);
 }
 
 std::string readFile(const fs::path& path) {
@@ -127,9 +124,39 @@ std::string readFile(const fs::path& path) {
     return data;
 }
 
-int flushToDisk(const fs::path& path) noexcept {
-    const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
+namespace {
+
+// Flushes the whole file system holding `path`: through `fd` when given (a
+// file on it), else through the nearest folder above `path` on it that can be
+// opened, else by flushing every file system.
+int flushFileSystemOf(const fs::path& path, int fd) noexcept {
+    if (fd >= 0) return ::syncfs(fd) == 0 ? 0 : errno;
+    struct stat held {};
+    if (::stat(path.c_str(), &held) != 0) return errno;
+    std::error_code ec;
+    const fs::path whole = fs::absolute(path, ec);
+    for (fs::path above = whole.parent_path(); !ec && !above.empty(); above = above.parent_path()) {
+        struct stat st {};
+        if (::stat(above.c_str(), &st) != 0 || st.st_dev != held.st_dev) break;
+        if (const int dir = ::open(above.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+            const int err = ::syncfs(dir) == 0 ? 0 : errno;
+            ::close(dir);
+            return err;
+        }
+        if (above == above.root_path()) break;
+    }
+    ::sync();
+    return 0;
+}
+
+}  // namespace
+
+int flushToDisk(const fs::path& path, int onSameFileSystem) noexcept {
+    const fs::path named = path.empty() ? fs::path(".") : path;
+    const int fd = ::open(named.c_str(), O_RDONLY | O_CLOEXEC);
+    // A folder the user may write but not list (0333, a drop box at 1733)
+    // cannot be opened to flush its entries: its whole file system is flushed.
+    if (fd < 0) return errno == EACCES ? flushFileSystemOf(named, onSameFileSystem) : errno;
     // A file system that cannot sync a folder (EINVAL) keeps nothing to flush.
     const int err = ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
     ::close(fd);

@@ -54,11 +54,15 @@ void writeFileAtomically(const std::filesystem::path& target, std::string_view b
                          std::string_view what = "the file");
 std::string readFile(const std::filesystem::path& path);  // throws std::runtime_error
 // Flushes a file's contents, or a folder's entries (files made, renamed or
-// removed in it), to disk, so they survive a power cut. Throws
-// std::runtime_error naming the path.
+// removed in it), to disk, so they survive a power cut. A folder the user may
+// write but not list (0333, a drop box at 1733) cannot be opened for that: the
+// whole file system holding it is flushed instead. Throws std::runtime_error
+// naming the path.
 void syncToDisk(const std::filesystem::path& path);
 // The same, answering the system's error number (0 once flushed) for callers
-// that word the failure themselves.
-int flushToDisk(const std::filesystem::path& path) noexcept;
+// that word the failure themselves. `onSameFileSystem`, when given, is a
+// descriptor on the path's file system (the file just renamed into the
+// folder), through which that file system is flushed.
+int flushToDisk(const std::filesystem::path& path, int onSameFileSystem = -1) noexcept;
 
 }  // namespace core

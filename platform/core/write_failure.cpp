@@ -1,5 +1,7 @@
 #include "platform/core/write_failure.h"
 
+#include <sys/resource.h>
+
 #include <cctype>
 #include <cerrno>
 #include <system_error>
@@ -7,24 +9,46 @@
 namespace core {
 
 WriteFailure WriteFailure::fromErrno(int err) {
-    if (err == ENOSPC || err == EDQUOT || err == EFBIG) return fullDisk();
+    if (err == ENOSPC || err == EDQUOT) return fullDisk();
+    if (err == EFBIG) return fileSizeLimit();
     std::string reason = std::generic_category().message(err);
     if (!reason.empty()) reason[0] = char(std::tolower(static_cast<unsigned char>(reason[0])));
-    return {reason, false};
+    return {reason, Cause::Other};
 }
 
-WriteFailure WriteFailure::fullDisk() { return {"the disk is full", true}; }
+WriteFailure WriteFailure::fullDisk() { return {"the disk is full", Cause::FullDisk}; }
+
+WriteFailure WriteFailure::fileSizeLimit() {
+    return {"the file is larger than this user may write (a file-size limit)", Cause::FileSizeLimit};
+}
+
+WriteFailure WriteFailure::cutShortAt(std::uint64_t bytes) {
+    const std::uint64_t limit = fileSizeLimitBytes();
+    return limit != 0 && bytes >= limit ? fileSizeLimit() : fullDisk();
+}
+
+std::uint64_t fileSizeLimitBytes() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+    return static_cast<std::uint64_t>(limit.rlim_cur);
+}
 
 std::string cannotSaveMessage(std::string_view what, const std::filesystem::path& file, const WriteFailure& why,
                               const SaveAdvice& advice) {
     const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
     std::string text = "Cannot save " + std::string(what) + " " + file.filename().string() + " in the folder " +
                        folder.string() + ": " + why.reason + ". ";
-    if (why.diskFull) {
-        text += "Free some space there";
-        if (!advice.folderNote.empty()) text += " (" + advice.folderNote + ")";
-    } else {
-        text += "Check the folder";
+    switch (why.cause) {
+        case WriteFailure::Cause::FullDisk:
+            text += "Free some space there";
+            if (!advice.folderNote.empty()) text += " (" + advice.folderNote + ")";
+            break;
+        case WriteFailure::Cause::FileSizeLimit:
+            text += "Ask for the limit to be raised (ulimit -f) or " + advice.smaller + ",";
+            break;
+        case WriteFailure::Cause::Other:
+            text += "Check the folder";
+            break;
     }
     return text + " and " + advice.retry + ".";
 }

@@ -285,6 +285,12 @@ const std::filesystem::path& Application::outputFolder() {
 }
 
 std::filesystem::path Application::release(Workbook& book) {
+    const std::filesystem::path file = saveForHandOver(book);
+    handOverSaved(file);
+    return file;
+}
+
+std::filesystem::path Application::saveForHandOver(Workbook& book) {
     const auto it = std::find_if(books_.begin(), books_.end(), [&](const auto& b) { return b.get() == &book; });
     if (it == books_.end()) throw std::logic_error("the workbook is not open in this application");
     std::unique_ptr<Workbook> owned = std::move(*it);
@@ -296,10 +302,14 @@ std::filesystem::path Application::release(Workbook& book) {
     for (int n = 2; std::filesystem::exists(file); ++n)
         file = folder / (book.name() + " (" + std::to_string(n) + ").xlsx");
     // A full disk's advice says where the books go: the user never chose that folder.
-    core::SaveAdvice advice{"run the report again", {}};
+    core::SaveAdvice advice{"run the report again", {}, "choose fewer hotels or a shorter period"};
     if (ownFolder_)
         advice.folderNote = "the workbooks are kept in a private folder under TMPDIR, or under /tmp if it is not set";
     saveXlsx(book, file, FileReplace::KeepExisting, advice);
+    return file;
+}
+
+void Application::handOverSaved(const std::filesystem::path& file) {
     // The next run's clean-up removes the book only once a program was started
     // for it, and only while it is still as written here.
     if (const auto stamp = stampOf(file); stamp && ownFolder_) handOverState_->awaitOpener(file, *stamp);
@@ -309,7 +319,6 @@ std::filesystem::path Application::release(Workbook& book) {
         handOverState_->notHandedOver(file);
         notify(notOpenedNotice(file));
     }
-    return file;
 }
 
 BookSession::BookSession(Application& app) : app_(app) {

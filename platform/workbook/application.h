@@ -99,8 +99,13 @@ public:
     // folder (never over an earlier file), hands it over, and forgets the
     // workbook. When no program takes the file a notice says where it is.
     // Throws SaveError when the file cannot be written; the workbook is then
-    // forgotten all the same.
+    // forgotten all the same. The same as handOverSaved(saveForHandOver(book)).
     std::filesystem::path release(Workbook& book);
+    // Its two steps, for a caller that shows the book later than it saves it:
+    // the save (throws SaveError, forgets the workbook in any case), and the
+    // hand-over of the saved file.
+    std::filesystem::path saveForHandOver(Workbook& book);
+    void handOverSaved(const std::filesystem::path& file);
 
     // Without a hand-over, released workbooks are only saved (tests). A late
     // failure of the hand-over reaches the notices like an immediate one.

@@ -35,7 +35,10 @@ Change lastChange(int events) {
 
 }  // namespace
 
-EarlyPackageCheck::EarlyPackageCheck(std::filesystem::path file) : file_(std::move(file)) {
+EarlyPackageCheck::EarlyPackageCheck(std::filesystem::path file) : EarlyPackageCheck(std::move(file), {}) {}
+
+EarlyPackageCheck::EarlyPackageCheck(std::filesystem::path file, std::function<void()> afterEarlyCheck)
+    : file_(std::move(file)), afterEarlyCheck_(std::move(afterEarlyCheck)) {
     events_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     done_ = ::eventfd(0, EFD_CLOEXEC);
     if (events_ < 0 || done_ < 0 || ::inotify_add_watch(events_, file_.c_str(), IN_MODIFY | IN_CLOSE_WRITE) < 0)
@@ -58,6 +61,12 @@ void EarlyPackageCheck::stop() {
     while (::write(done_, &one, sizeof one) < 0 && errno == EINTR) {
     }
     thread_.join();
+}
+
+void EarlyPackageCheck::waitForStop() {
+    pollfd wait{done_, POLLIN, 0};
+    while (::poll(&wait, 1, -1) < 0 && errno == EINTR) {
+    }
 }
 
 bool EarlyPackageCheck::changedSinceLastLook() { return lastChange(events_) != Change::None; }
@@ -83,6 +92,10 @@ void EarlyPackageCheck::watch() {
             checked_ = true;
         } catch (...) {
             // checked again by result(), where the failure reaches the caller
+        }
+        if (afterEarlyCheck_) {
+            afterEarlyCheck_();
+            return waitForStop();
         }
     }
 }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -19,6 +20,11 @@ class EarlyPackageCheck {
 public:
     // Starts watching `file`, which its writer has not yet closed.
     explicit EarlyPackageCheck(std::filesystem::path file);
+    // For tests: `afterEarlyCheck` is called on the watching thread once the
+    // file was checked as its writer closed it; the thread then looks at
+    // nothing more until result() stops it, so a change made meanwhile is
+    // still unread when result() decides.
+    EarlyPackageCheck(std::filesystem::path file, std::function<void()> afterEarlyCheck);
     EarlyPackageCheck(const EarlyPackageCheck&) = delete;
     EarlyPackageCheck& operator=(const EarlyPackageCheck&) = delete;
     ~EarlyPackageCheck();
@@ -30,8 +36,10 @@ private:
     void watch();
     bool changedSinceLastLook();  // reads the queued events without waiting
     void stop();
+    void waitForStop();
 
     std::filesystem::path file_;
+    std::function<void()> afterEarlyCheck_;
     int events_ = -1, done_ = -1;
     std::thread thread_;
     bool checked_ = false;  // answer_ is of the file as it stood when last closed

@@ -96,6 +96,7 @@ std::optional<PackageDefect> checkCurrentPart(unzFile zip) {
     if (isXml(name) && !ends.closesRoot()) {
         PackageDefect cut = defect("is cut short");
         cut.cutShort = true;
+        cut.partBytes = size;
         return cut;
     }
     return std::nullopt;
@@ -130,13 +131,13 @@ std::optional<PackageDefect> packageDefect(const std::filesystem::path& file) {
 }
 
 core::WriteFailure readBackFailure(const PackageDefect& defect) {
-    if (defect.cutShort) return core::WriteFailure::fullDisk();
+    if (defect.cutShort) return core::WriteFailure::cutShortAt(defect.partBytes);
     if (defect.error != 0) {
         const core::WriteFailure why = core::WriteFailure::fromErrno(defect.error);
-        if (why.diskFull) return why;
-        return {"the written file cannot be read back to check it (" + why.reason + ")", false};
+        if (why.cause != core::WriteFailure::Cause::Other) return why;
+        return {"the written file cannot be read back to check it (" + why.reason + ")"};
     }
-    return {"the written file is damaged (" + defect.what + ")", false};
+    return {"the written file is damaged (" + defect.what + ")"};
 }
 
 }  // namespace wb

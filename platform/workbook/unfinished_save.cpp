@@ -19,6 +19,8 @@ namespace {
 // Between the target's name and the six characters that make the name unique.
 constexpr std::string_view kMark = ".unfinished-";
 constexpr size_t kUnique = 6;
+// Only workbooks are saved so: a user's ".notes.txt.unfinished-draft1" is not ours.
+constexpr std::string_view kBookSuffix = ".xlsx";
 
 // Whether `path` still names the file open as `fd`.
 bool stillNamed(int fd, const std::string& path) {
@@ -82,10 +84,12 @@ UnfinishedSave::~UnfinishedSave() {
 }
 
 bool isUnfinishedSaveName(std::string_view name) {
+    // "." + a workbook's name + the mark + what mkostemp put for the Xs.
     const size_t mark = name.rfind(kMark);
-    if (name.size() < 2 || name[0] != '.' || mark == std::string_view::npos || mark < 2) return false;
+    if (name.empty() || name[0] != '.' || mark == std::string_view::npos) return false;
+    const std::string_view target = name.substr(1, mark - 1);
     const std::string_view unique = name.substr(mark + kMark.size());
-    return unique.size() == kUnique &&
+    return target.size() > kBookSuffix.size() && target.ends_with(kBookSuffix) && unique.size() == kUnique &&
            std::all_of(unique.begin(), unique.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -442,11 +443,19 @@ bool diskFull(const std::filesystem::path& folder) {
 }
 
 // The library reports a failed file operation as a code of its own; the
-// system's reason (left in errno) says what happened.
-core::WriteFailure closeFailure(lxw_error e, int err, const std::filesystem::path& folder) {
-    if (err == ENOSPC || err == EDQUOT || err == EFBIG || diskFull(folder)) return core::WriteFailure::fullDisk();
+// system's reason (left in errno) says what happened. A book as large as the
+// file-size limit allows was stopped by it, whatever errno was left.
+core::WriteFailure closeFailure(lxw_error e, int err, const std::filesystem::path& folder, int fd) {
+    using Cause = core::WriteFailure::Cause;
+    if (const core::WriteFailure why = core::WriteFailure::fromErrno(err); err != 0 && why.cause != Cause::Other)
+        return why;
+    struct stat written {};
+    if (::fstat(fd, &written) == 0 &&
+        core::WriteFailure::cutShortAt(uint64_t(written.st_size)).cause == Cause::FileSizeLimit)
+        return core::WriteFailure::fileSizeLimit();
+    if (diskFull(folder)) return core::WriteFailure::fullDisk();
     if (err != 0) return core::WriteFailure::fromErrno(err);
-    return {lxw_strerror(e), false};
+    return {lxw_strerror(e)};
 }
 
 void moveIntoPlace(const std::filesystem::path& from, const std::filesystem::path& to, FileReplace mode) {
@@ -456,7 +465,7 @@ void moveIntoPlace(const std::filesystem::path& from, const std::filesystem::pat
     }
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
     const int err = errno;
-    if (err == EEXIST) throw FileFailure{{"a file of that name exists already", false}};
+    if (err == EEXIST) throw FileFailure{{"a file of that name exists already"}};
     // Some file systems know no exclusive rename; the folder is ours, so test and move.
     if ((err == EINVAL || err == ENOSYS) && !std::filesystem::exists(to) && ::rename(from.c_str(), to.c_str()) == 0)
         return;
@@ -469,9 +478,9 @@ void moveIntoPlace(const std::filesystem::path& from, const std::filesystem::pat
 void writeAndMove(const Workbook& book, const std::filesystem::path& target, const std::filesystem::path& folder,
                   FileReplace mode) {
     std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) throw FileFailure{{"the folder does not exist", false}};
+    if (!std::filesystem::is_directory(folder, ec)) throw FileFailure{{"the folder does not exist"}};
     if (mode == FileReplace::KeepExisting && std::filesystem::exists(target, ec))
-        throw FileFailure{{"a file of that name exists already", false}};
+        throw FileFailure{{"a file of that name exists already"}};
 
     removeUnfinishedSaves(folder);  // what killed saves into this folder left
     UnfinishedSave passing(target);
@@ -493,7 +502,7 @@ void writeAndMove(const Workbook& book, const std::filesystem::path& target, con
     // frees its cells.
     EarlyPackageCheck check(temp);
     errno = 0;
-    if (const lxw_error e = out.close(); e != LXW_NO_ERROR) throw FileFailure{closeFailure(e, errno, folder)};
+    if (const lxw_error e = out.close(); e != LXW_NO_ERROR) throw FileFailure{closeFailure(e, errno, folder, passing.fd())};
     // The book on disk before it takes the target's name, and the name after:
     // after a power cut the target holds the old book or the new one, whole.
     // The flush overlaps the read-back; it changes nothing the check reads.
@@ -501,7 +510,9 @@ void writeAndMove(const Workbook& book, const std::filesystem::path& target, con
     if (const auto defect = check.result()) throw FileFailure{readBackFailure(*defect)};
     moveIntoPlace(temp, target, mode);
     passing.moved();
-    if (const int err = core::flushToDisk(folder)) failWith(err);
+    // A folder that cannot be opened to flush the new name (one the user may
+    // write but not list) has its file system flushed through the book.
+    if (const int err = core::flushToDisk(folder, passing.fd())) failWith(err);
 }
 
 }  // namespace

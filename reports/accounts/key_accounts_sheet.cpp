@@ -106,6 +106,7 @@ void writeKeyAccountWorkbook(const KeyAccountTables& tables, const KeyAccountOpt
             national.select(ExcelLcid);
             writeKeyAccountSheet(national, kNationalSheet, tables.national, tables.fromText, tables.toText);
         }
+        out.release();  // saved before the run says it is done: a failed save ends it here
     }
     screen().beep();
     screen().message("All Finished!");

@@ -118,6 +118,7 @@ void runDeroWow(UnitState& unit, const WowOptions& o, wb::Application& app, cons
     {
         ExcelOutput out(app);
         writeWowWorkbook(out.workbook(), data, o);
+        out.release();  // saved before the run says it is done: a failed save ends it here
     }
     if (!data.unmatchedCallTypes.empty()) screen().message(unmatchedNotice(data.unmatchedCallTypes));
     screen().beep();

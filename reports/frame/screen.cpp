@@ -68,13 +68,31 @@ void Screen::beginRun() { ++runs_; }
 void Screen::endRun() {
     if (runs_ == 0) return;
     // Still inside the run: a notice of what it held back waits with the rest.
-    if (runs_ == 1) finishRun();
+    if (runs_ == 1) handOverSavedBooks();
     if (--runs_ > 0 || showingWaiting_) return;
     // A notice that comes while these are on the screen goes behind them.
     showingWaiting_ = true;
     for (std::size_t i = 0; i < waitingNotices_.size(); ++i) showNotice(std::string(waitingNotices_[i]));
     waitingNotices_.clear();
     showingWaiting_ = false;
+}
+
+std::filesystem::path Screen::saveAndHandOver(wb::Application& app, wb::Workbook& book) {
+    std::filesystem::path file = saveServingEvents(app, book);
+    // A spreadsheet program started now would come up over the run's last messages.
+    if (inRun()) savedBooks_.push_back({&app, file});
+    else app.handOverSaved(file);
+    return file;
+}
+
+void Screen::handOverSavedBooks() {
+    for (const SavedBook& b : std::exchange(savedBooks_, {})) {
+        try {
+            b.app->handOverSaved(b.file);
+        } catch (...) {
+            error(std::current_exception());
+        }
+    }
 }
 
 void postNotice(const std::string& text) {
@@ -133,43 +151,29 @@ void DesktopScreen::progress(QLabel& label, const std::string& text) {
 
 void DesktopScreen::runModal(ReportForm& form) { form.exec(); }
 
-void DesktopScreen::handOverWorkbook(wb::Application& app, wb::Workbook& book) {
-    // A spreadsheet program opened now would come up over the run's last messages.
-    if (inRun()) return held_.push_back({&app, &book});
-    releaseServingEvents(app, book);
-}
-
-void DesktopScreen::finishRun() {
-    const std::vector<HeldBook> books = std::exchange(held_, {});
-    for (const HeldBook& h : books) {
-        try {
-            releaseServingEvents(*h.app, *h.book);
-        } catch (...) {
-            error(std::current_exception());
-        }
-    }
-}
+void DesktopScreen::handOverWorkbook(wb::Application& app, wb::Workbook& book) { saveAndHandOver(app, book); }
 
 void DesktopScreen::showNotice(const std::string& text) {
     // Selectable: a notice often names a file the user goes looking for.
     ui::showSelectableMessage(nullptr, QString::fromStdString(text));
 }
 
-void releaseServingEvents(wb::Application& app, wb::Workbook& book) {
+std::filesystem::path saveServingEvents(wb::Application& app, wb::Workbook& book) {
     // Not joined: a thread that has let go of a big book may take long to end.
-    std::promise<void> done;
-    std::future<void> released = done.get_future();
+    std::promise<std::filesystem::path> done;
+    std::future<std::filesystem::path> saved = done.get_future();
     std::thread([&app, &book, done = std::move(done)]() mutable {
         try {
-            app.release(book);
-            done.set_value();
+            done.set_value(app.saveForHandOver(book));
         } catch (...) {
             done.set_exception(std::current_exception());
         }
     }).detach();
-    while (released.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) screen().serveEvents();
-    released.get();
+    while (saved.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) screen().serveEvents();
+    return saved.get();
 }
+
+void releaseServingEvents(wb::Application& app, wb::Workbook& book) { app.handOverSaved(saveServingEvents(app, book)); }
 
 // --- headless
 
@@ -199,9 +203,10 @@ void HeadlessScreen::runModal(ReportForm& form) {
     if (!form.sessionEnded()) form.closeWindow();
 }
 
-void HeadlessScreen::handOverWorkbook(wb::Application&, wb::Workbook& book) {
+void HeadlessScreen::handOverWorkbook(wb::Application& app, wb::Workbook& book) {
     events.push_back({Event::Workbook, {}});
-    workbooks.push_back(&book);
+    if (!saveWorkbooks) return workbooks.push_back(&book);
+    savedFiles.push_back(saveAndHandOver(app, book));
 }
 
 namespace {
@@ -233,6 +238,7 @@ int HeadlessScreen::beeps() const { return static_cast<int>(textsOf(events, Even
 void HeadlessScreen::clear() {
     events.clear();
     workbooks.clear();
+    savedFiles.clear();
     sessions = 0;
 }
 

@@ -16,10 +16,12 @@
 // of a session through its `user` callback.
 //
 // A finished workbook goes to the user through handOverWorkbook(app, book):
-// on the desktop it is saved and opened in the spreadsheet program once the run
-// has ended and its messages are shown (so "All Finished!" is not hidden behind
-// the spreadsheet program); headless it stays in the application's model, where
-// a test reads it.
+// on the desktop it is saved at once, while the window is served, and a save
+// that fails is thrown there, so a routine never says "All Finished!" for a
+// book that is not on disk; the spreadsheet program is started for it once
+// the run has ended and its messages are shown (so "All Finished!" is not
+// hidden behind the program). Headless it stays in the application's model,
+// where a test reads it, unless the test asks for the desktop's way.
 //
 // A notice from outside the report's steps (a hand-over that failed late) goes
 // through postNotice from any thread. While a run is under way it waits for the
@@ -73,7 +75,8 @@ public:
     void serveEvents();
     // Runs the modal session of a laid-out form; returns when it has ended.
     virtual void runModal(ReportForm& form) = 0;
-    // A report is done with its workbook: show it to the user.
+    // A report is done with its workbook: show it to the user. Throws when the
+    // book cannot be saved.
     virtual void handOverWorkbook(wb::Application& app, wb::Workbook& book) = 0;
 
     // A notice for the user, on the window thread: shown now, or, during a run,
@@ -88,13 +91,23 @@ public:
 
 protected:
     virtual void showNotice(const std::string& text) = 0;
-    // At the end of a run, still inside it: what the screen held back.
-    virtual void finishRun() {}
+    // The desktop's hand-over: saves the book now on another thread while the
+    // window is served (a SaveError is thrown here); the spreadsheet program
+    // gets it at once outside a run, at the run's end inside one. Answers the file.
+    std::filesystem::path saveAndHandOver(wb::Application& app, wb::Workbook& book);
 
 private:
+    struct SavedBook {
+        wb::Application* app;
+        std::filesystem::path file;
+    };
+    // At the end of a run, still inside it: the books it saved go to the program.
+    void handOverSavedBooks();
+
     int runs_ = 0;
     bool showingWaiting_ = false;
     std::vector<std::string> waitingNotices_;
+    std::vector<SavedBook> savedBooks_;
 };
 
 // Hands a notice to screen().notice on the window thread; callable from any thread.
@@ -152,25 +165,21 @@ public:
     void progress(QLabel& label, const std::string& text) override;
     std::optional<std::chrono::milliseconds> servingInterval() const override { return std::chrono::milliseconds(25); }
     void runModal(ReportForm& form) override;
-    // Saved on another thread while the window is served: a big book takes
-    // seconds. During a run it waits for the run's end.
+    // Saved at once on another thread while the window is served (a big book
+    // takes seconds); the program is started for it after the run.
     void handOverWorkbook(wb::Application& app, wb::Workbook& book) override;
 
 protected:
     void showNotice(const std::string& text) override;
-    void finishRun() override;
 
 private:
-    struct HeldBook {
-        wb::Application* app;
-        wb::Workbook* book;
-    };
     bool busy_ = false;
-    std::vector<HeldBook> held_;
 };
 
-// Releases the workbook (saved and handed over) on another thread and serves
-// the window's events until that is done; a failure is thrown here.
+// Saves the workbook (Application::saveForHandOver) on another thread and
+// serves the window's events until that is done; a failure is thrown here.
+std::filesystem::path saveServingEvents(wb::Application& app, wb::Workbook& book);
+// The same, then hands the saved book over at once.
 void releaseServingEvents(wb::Application& app, wb::Workbook& book);
 
 // For tests: records what a report shows and never blocks.
@@ -196,6 +205,10 @@ public:
 
     // Set to serve the window's events as the desktop does while a report runs.
     std::optional<std::chrono::milliseconds> serveEventsEvery;
+    // Set to hand workbooks over as the desktop does (saved at once, given to
+    // the application's hand-over after the run) instead of keeping them in
+    // the model; `workbooks` then stays empty and `savedFiles` names them.
+    bool saveWorkbooks = false;
 
     // The user's part of a session: tick hotels, set options, press OK or Cancel.
     // Without it the session ends as if the window were closed.
@@ -203,6 +216,7 @@ public:
 
     std::vector<Event> events;
     std::vector<wb::Workbook*> workbooks;  // handed over, still held by their application
+    std::vector<std::filesystem::path> savedFiles;  // with saveWorkbooks: the files saved
     int sessions = 0;
 
     std::vector<std::string> messages() const;  // message texts in order

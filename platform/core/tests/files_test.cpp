@@ -71,26 +71,34 @@ TEST(Files, AtomicWriteReplacesWholeFile) {
     fs::remove_all(dir);
 }
 
-// The folder's new name is flushed after the rename too: a folder that cannot
-// be flushed (here one that may be written but not read) makes the save fail
-// with its reason rather than be reported done.
-TEST(Files, AtomicWriteFlushesTheFolderAfterItsRename) {
-    fs::path dir = fs::temp_directory_path() / ("core_atomic_flush_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    fs::permissions(dir, fs::perms(0333));
-    const auto said = core::testing::whereModesHold([&]() -> std::string {
-        try {
-            core::writeFileAtomically(dir / "a.txt", "new", "the export");
-            return "saved";
-        } catch (const std::runtime_error& e) {
-            return e.what();
-        }
-    });
-    fs::permissions(dir, fs::perms::owner_all);
-    fs::remove_all(dir);
-    if (!said) GTEST_SKIP() << "no user here whom a folder's mode stops";
-    EXPECT_NE(said->find("Cannot save the export a.txt"), std::string::npos) << *said;
-    EXPECT_NE(said->find("permission denied"), std::string::npos) << *said;
+// The folder's new name is flushed after the rename too. A folder the user may
+// write but not list (and so not open to flush it), as a private drop folder
+// or a shared drop box, has its whole file system flushed instead: the write
+// is done and says so, and a flush of the folder alone succeeds the same way.
+TEST(Files, AtomicWriteIntoAFolderThatCannotBeListedIsDone) {
+    for (const auto mode : {fs::perms(0333), fs::perms(01733)}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        fs::path dir = fs::temp_directory_path() / ("core_atomic_flush_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        fs::permissions(dir, mode);
+        const auto said = core::testing::whereModesHold([&]() -> std::string {
+            try {
+                core::writeFileAtomically(dir / "a.txt", "new", "the export");
+                core::syncToDisk(dir);
+                return "saved";
+            } catch (const std::runtime_error& e) {
+                return e.what();
+            }
+        });
+        fs::permissions(dir, fs::perms::owner_all);
+        const std::string written = fs::exists(dir / "a.txt") ? core::readFile(dir / "a.txt") : "(none)";
+        const auto left = std::distance(fs::directory_iterator(dir), fs::directory_iterator());
+        fs::remove_all(dir);
+        if (!said) GTEST_SKIP() << "no user here whom a folder's mode stops";
+        EXPECT_EQ(*said, "saved");
+        EXPECT_EQ(written, "new");
+        EXPECT_EQ(left, 1);
+    }
 }
 
 TEST(Files, SyncToDiskTakesFilesAndFoldersAndNamesWhatFailed) {

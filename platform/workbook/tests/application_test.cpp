@@ -12,6 +12,7 @@
 
 #include "platform/core/testing/child_process.h"
 #include "platform/workbook/application.h"
+#include "platform/workbook/package_check.h"
 #include "platform/workbook/tests/temp_root.h"
 
 namespace wb {
@@ -109,8 +110,8 @@ TEST_F(ApplicationTest, AFailedWriteIsAClearErrorAndLeavesNoPartialFile) {
     EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"blocked.xlsx", "saved.xlsx"}));
 }
 
-// A write the system refuses midway (here a file-size limit, as a full disk
-// does) names the file and its folder and says the disk is full, not the library's code.
+// A write the system refuses midway (here at a file-size limit) names the
+// file, its folder and the limit, not the library's code.
 TEST_F(ApplicationTest, AWriteCutShortSaysWhyAndNamesTheFile) {
     Workbook& book = app_.workbooks().add();
     for (int r = 1; r <= 2000; ++r) book.activeSheet().cells(r, 1).setValue("row " + std::to_string(r * 7919));
@@ -125,9 +126,39 @@ TEST_F(ApplicationTest, AWriteCutShortSaysWhyAndNamesTheFile) {
     });
     ASSERT_TRUE(message);
     EXPECT_EQ(*message, "Cannot save the workbook big.xlsx in the folder " + folder_.string() +
-                            ": the disk is full. Free some space there and try again.");
+                            ": the file is larger than this user may write (a file-size limit). Ask for the limit "
+                            "to be raised (ulimit -f) or write a smaller file, and try again.");
     EXPECT_EQ(message->find("ZIP"), std::string::npos) << *message;
     EXPECT_FALSE(fs::exists(target));
+}
+
+// A folder the user may write but not list (and so not open to flush the new
+// name): the save is done, the book whole in place and nothing else left.
+TEST_F(ApplicationTest, ASaveIntoAFolderThatCannotBeListedIsDone) {
+    Workbook& book = app_.workbooks().add();
+    book.activeSheet().range("A1").setValue("dropped");
+    const fs::path drop = folder_ / "drop";
+    for (const auto mode : {fs::perms(0333), fs::perms(01733)}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        fs::create_directories(drop);
+        fs::permissions(drop, mode);
+        const auto said = core::testing::whereModesHold([&]() -> std::string {
+            try {
+                book.saveAs(drop / "Book1.xlsx");
+            } catch (const SaveError& e) {
+                return e.what();
+            }
+            return "saved";
+        });
+        fs::permissions(drop, fs::perms::owner_all);
+        if (!said) GTEST_SKIP() << "no user here whom a folder's mode stops";
+        EXPECT_EQ(*said, "saved");
+        EXPECT_EQ(packageDefect(drop / "Book1.xlsx"), std::nullopt);
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(drop)) left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"Book1.xlsx"});
+        fs::remove_all(drop);
+    }
 }
 
 TEST_F(ApplicationTest, SessionHandsOverWhatWasWrittenWhenTheReportFails) {

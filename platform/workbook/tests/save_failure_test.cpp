@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <sstream>
 
 #include "platform/core/file_size_signal.h"
@@ -30,9 +31,9 @@ std::string bytesOf(const fs::path& file) {
     return out.str();
 }
 
-// A full disk stood in for by a file-size limit on every file the save
-// writes, the library's scratch files included.
-class FullDisk : public ::testing::Test {
+// A file-size limit on every file the save writes, the library's scratch
+// files included: what the save says and what it leaves.
+class FileSizeLimit : public ::testing::Test {
 protected:
     void SetUp() override {
         folder_ = fs::temp_directory_path() / ("workbook-full-disk-" + std::to_string(::getpid()));
@@ -71,7 +72,7 @@ void fillRows(Workbook& book, int rows) {
     for (int r = 1; r <= rows; ++r) book.activeSheet().cells(r, 1).setValue(7);
 }
 
-TEST_F(FullDisk, TheEarlierBookStaysWholeAndTheMessageSaysWhy) {
+TEST_F(FileSizeLimit, TheEarlierBookStaysWholeAndTheMessageSaysWhy) {
     struct Case {
         const char* name;
         int rows;
@@ -93,7 +94,8 @@ TEST_F(FullDisk, TheEarlierBookStaysWholeAndTheMessageSaysWhy) {
         fillRows(book, c.rows);
         EXPECT_EQ(underLimit(c.limit, [&] { book.saveAs(target); }),
                   "Cannot save the workbook Book1.xlsx in the folder " + folder_.string() +
-                      ": the disk is full. Free some space there and try again.");
+                      ": the file is larger than this user may write (a file-size limit). Ask for the limit to be raised "
+                      "(ulimit -f) or write a smaller file, and try again.");
         EXPECT_TRUE(bytesOf(target) == before) << "the earlier book was changed";
         EXPECT_EQ(files(), std::vector<std::string>{"Book1.xlsx"});  // no passing name left behind
         // Without the limit the same book is saved whole.
@@ -105,7 +107,7 @@ TEST_F(FullDisk, TheEarlierBookStaysWholeAndTheMessageSaysWhy) {
 // The program ignores the signal a write past a file-size limit raises (as
 // its main does), so the save fails and says why instead of the program
 // being killed without a word.
-TEST_F(FullDisk, UnderAFileSizeLimitTheProgramGetsTheSavesMessage) {
+TEST_F(FileSizeLimit, UnderAFileSizeLimitTheProgramGetsTheSavesMessage) {
     Workbook book;
     fillRows(book, 2000);
     EXPECT_EQ(underLimit(4096,
@@ -115,13 +117,13 @@ TEST_F(FullDisk, UnderAFileSizeLimitTheProgramGetsTheSavesMessage) {
                              book.saveAs(folder_ / "Book1.xlsx");
                          }),
               "Cannot save the workbook Book1.xlsx in the folder " + folder_.string() +
-                  ": the disk is full. Free some space there and try again.");
+                  ": the file is larger than this user may write (a file-size limit). Ask for the limit to be raised "
+                      "(ulimit -f) or write a smaller file, and try again.");
     EXPECT_EQ(files(), std::vector<std::string>{});
 }
 
-// A book handed over goes to a private folder the user never chose: the
-// advice says where it lies and how to move it.
-TEST_F(FullDisk, AHandedOverBookSaysWhereThePrivateFolderLies) {
+// A book handed over is a report's: the advice says how to make it smaller.
+TEST_F(FileSizeLimit, AHandedOverBookSaysHowToMakeTheReportSmaller) {
     const std::string message = underLimit(4096, [&] {
         ::setenv("TMPDIR", folder_.c_str(), 1);
         Application app;
@@ -131,8 +133,9 @@ TEST_F(FullDisk, AHandedOverBookSaysWhereThePrivateFolderLies) {
     });
     const std::string prefix = "Cannot save the workbook Book1.xlsx in the folder " + folder_.string() + "/workbooks-";
     EXPECT_EQ(message.rfind(prefix, 0), 0u) << message;
-    EXPECT_NE(message.find(": the disk is full. Free some space there (the workbooks are kept in a private folder "
-                           "under TMPDIR, or under /tmp if it is not set) and run the report again."),
+    EXPECT_NE(message.find(": the file is larger than this user may write (a file-size limit). Ask for the limit to "
+                           "be raised (ulimit -f) or choose fewer hotels or a shorter period, and run the report "
+                           "again."),
               std::string::npos)
         << message;
 }
@@ -179,7 +182,7 @@ TEST(PackageCheck, AReadBackThatFailsForAnotherReasonSaysWhy) {
         const auto defect = packageDefect(file);
         if (!defect) return "whole";
         const core::WriteFailure why = readBackFailure(*defect);
-        return why.reason + (why.diskFull ? " (full)" : "");
+        return why.reason;
     };
     // A limit at the number the next descriptor would take leaves none to spare.
     const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -196,7 +199,8 @@ TEST(PackageCheck, AReadBackThatFailsForAnotherReasonSaysWhy) {
 }
 
 // The check made when the writer first closed the file no longer counts once
-// the file changed again: the answer is of the file as it stands.
+// the file changed again: the answer is of the file as it stands. The change
+// comes after the early check and before anything else is looked at.
 TEST(PackageCheck, AnEarlyAnswerCountsOnlyForTheFileAsItStands) {
     const auto [file, whole] = savedBook("package-early");
     std::string damaged = whole;
@@ -211,8 +215,11 @@ TEST(PackageCheck, AnEarlyAnswerCountsOnlyForTheFileAsItStands) {
                           {"mended after a damaged close", damaged, whole, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EarlyPackageCheck check(file);
+        std::promise<void> checked;
+        std::future<void> early = checked.get_future();
+        EarlyPackageCheck check(file, [&] { checked.set_value(); });
         std::ofstream(file, std::ios::binary | std::ios::trunc) << c.first;
+        ASSERT_EQ(early.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "no early check was made";
         std::ofstream(file, std::ios::binary | std::ios::trunc) << c.last;
         EXPECT_EQ(!check.result().has_value(), c.whole);
     }

@@ -82,19 +82,37 @@ TEST(UnfinishedSave, ASaveUnderWayKeepsItsFileAndItsFolderWaits) {
     EXPECT_FALSE(fs::exists(folder));
 }
 
-// A save removes what killed saves left in its folder, and nothing else.
+// A save removes what killed saves left in its folder, and nothing else: only
+// a workbook's name with the passing mark and six letters or digits is ours.
 TEST(UnfinishedSave, ASaveRemovesLeftoversOfKilledSavesInItsFolder) {
     const fixtures::TempRoot root("workbook-save-leftovers");
     const fs::path folder = root.path();
     std::ofstream(folder / ".Old.xlsx.unfinished-Ab12Cd") << "PK";   // a killed save's
-    std::ofstream(folder / ".Report.xlsx.backup") << "PK";           // the user's
-    std::ofstream(folder / ".Report.xlsx.unfinished-mine") << "PK";  // the user's too
+    const std::vector<std::string> users = {
+        ".Report.xlsx.backup", ".Report.xlsx.unfinished-mine", ".notes.txt.unfinished-draft1",
+        ".xlsx.unfinished-Ab12Cd", ".Report.xlsx.unfinished-Ab12C!",
+    };
+    for (const std::string& name : users) std::ofstream(folder / name) << "PK";
     const UnfinishedSave live(folder / "Other.xlsx");
     ASSERT_EQ(live.error(), 0);
     Workbook().saveAs(folder / "Book1.xlsx");
-    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{fs::path(live.path()).filename().string(),
-                                                         ".Report.xlsx.backup", ".Report.xlsx.unfinished-mine",
-                                                         "Book1.xlsx"}));
+    std::vector<std::string> expected = users;
+    expected.push_back(fs::path(live.path()).filename().string());
+    expected.push_back("Book1.xlsx");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namesIn(folder), expected);
+}
+
+// The clean-up at start takes only a killed save's file for the run's own: a
+// user's file of a like name keeps the folder, which is reported once.
+TEST(UnfinishedSave, TheCleanUpAtStartKeepsAUsersFileOfALikeName) {
+    const fixtures::TempRoot root("workbook-start-like-name");
+    const fs::path folder = root.path() / "workbooks-ended";
+    fs::create_directories(folder);
+    std::ofstream(folder / ".Book1.xlsx.unfinished-Ab12Cd") << "PK";
+    std::ofstream(folder / ".notes.txt.unfinished-draft1") << "the user's notes";
+    EXPECT_EQ(root.nextStart(folder), std::vector<fs::path>{folder});
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{".kept-told", ".notes.txt.unfinished-draft1", ".owner-pid"}));
 }
 
 }  // namespace

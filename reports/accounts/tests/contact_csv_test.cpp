@@ -113,8 +113,8 @@ TEST_F(QuickSave, AFailureLeavesTheEarlierFileAndShowsNoMessage) {
     EXPECT_EQ(saved(), "earlier");
     EXPECT_TRUE(screen.messages().empty());
 
-    // A full disk (a file-size limit stands in for it) names the export, its
-    // folder and what to do, in the wording a workbook save uses.
+    // A file-size limit names the export, its folder, the limit and what to
+    // do, in the wording a workbook save uses.
     tick({"H1"});
     auto attempt = [&]() -> std::string {
         try {
@@ -124,10 +124,11 @@ TEST_F(QuickSave, AFailureLeavesTheEarlierFileAndShowsNoMessage) {
         }
         return "saved";
     };
-    const auto full = core::testing::underFileSizeLimit(16, attempt);
-    ASSERT_TRUE(full);
-    EXPECT_EQ(*full, "Cannot save the contact export ContactExport.csv in the folder " + (root / "out").string() +
-                         ": the disk is full. Free some space there and try again.");
+    const auto limited = core::testing::underFileSizeLimit(16, attempt);
+    ASSERT_TRUE(limited);
+    EXPECT_EQ(*limited, "Cannot save the contact export ContactExport.csv in the folder " + (root / "out").string() +
+                            ": the file is larger than this user may write (a file-size limit). Ask for the limit "
+                            "to be raised (ulimit -f) or write a smaller file, and try again.");
     EXPECT_EQ(saved(), "earlier");
 
     // A folder the user may read but not write.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/workbook/workbook.h"
 #include "reports/accounts/key_accounts.h"
 #include "reports/accounts/key_accounts_sheet.h"
 #include "reports/accounts/tests/accounts_fixture.h"
@@ -85,6 +86,16 @@ TEST_F(KeyAccounts, EachHotelOfASharedDatabaseGetsItsOwnProduction) {
     EXPECT_EQ(figures(t.key[0]), "H4|1|Shared|2|0|2|100.000000");
     EXPECT_EQ(figures(t.key[1]), "H5|2|Shared|3|0|3|100.000000");
     EXPECT_TRUE(t.national.empty());
+}
+
+// A book that cannot be saved is never announced as finished: the save's
+// failure ends the run before its last message.
+TEST_F(KeyAccounts, ABookThatCannotBeSavedIsNotAnnouncedAsFinished) {
+    unit.SelectedLocCodes = {"H1"};
+    screen.saveWorkbooks = true;
+    app.setOutputFolder(root / "gone");
+    EXPECT_THROW(writeKeyAccountWorkbook(gatherKeyAccounts(unit, options), options, app), wb::SaveError);
+    EXPECT_TRUE(screen.messages().empty());
 }
 
 TEST_F(KeyAccounts, WorkbookBlocks) {

@@ -4,12 +4,16 @@
 // the tables themselves.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <functional>
+#include <memory>
 
 #include "platform/sql/database.h"
+#include "platform/workbook/application.h"
 #include "reports/calls/call_list_routines.h"
 #include "reports/calls/tests/list_fixture.h"
 #include "reports/frame/date_edit.h"
@@ -121,6 +125,97 @@ TEST_F(CallListsForm, SalesCallReportListsEveryCallOfTheSqlHotels) {
     const int64_t calls = countInTables("select count(*) from SaleCall where " + range("\"DATE\""), true);
     EXPECT_GT(calls, 50);
     EXPECT_EQ(listed, calls);
+}
+
+// Saves the books as the desktop does, under a file-size limit when one is
+// given (as `ulimit -f` sets it, with the signal ignored as the program's main
+// does), and notes how many books were on disk at each message.
+class SavingScreen : public HeadlessScreen {
+public:
+    SavingScreen() { saveWorkbooks = true; }
+    void handOverWorkbook(wb::Application& a, wb::Workbook& book) override {
+        rlimit before{};
+        ::getrlimit(RLIMIT_FSIZE, &before);
+        const auto previousSignal = ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limited{limit, before.rlim_max};
+        if (limit) ::setrlimit(RLIMIT_FSIZE, &limited);
+        struct Restore {
+            rlimit before;
+            sighandler_t signal;
+            ~Restore() {
+                ::setrlimit(RLIMIT_FSIZE, &before);
+                ::signal(SIGXFSZ, signal);
+            }
+        } restore{before, previousSignal};
+        HeadlessScreen::handOverWorkbook(a, book);
+    }
+    void message(const std::string& text) override {
+        HeadlessScreen::message(text + " (" + std::to_string(savedFiles.size()) + " saved)");
+    }
+    rlim_t limit = 0;
+};
+
+// For each start of the spreadsheet program, the messages shown by then.
+class StartRecorder : public wb::HandOver {
+public:
+    explicit StartRecorder(std::vector<std::vector<std::string>>& starts) : starts_(starts) {}
+    bool open(const fs::path&) override {
+        starts_.push_back(dynamic_cast<HeadlessScreen&>(screen()).messages());
+        return true;
+    }
+
+private:
+    std::vector<std::vector<std::string>>& starts_;
+};
+
+// A report whose book cannot be saved is never announced as finished: under
+// a file-size limit the sales call report shows the save's failure and no
+// "All Finished!". Saved, the book is on disk before "All Finished!" shows and
+// the spreadsheet program is started only after the run.
+TEST_F(CallListsForm, SalesCallReportIsFinishedOnlyOnceItsBookIsSaved) {
+    wb::Application& app = wb::Application::shared();
+    const fs::path books = root_ / "books";
+    fs::create_directories(books);
+    app.setOutputFolder(books);
+    std::vector<std::vector<std::string>> starts;
+    app.setHandOver(std::make_unique<StartRecorder>(starts));
+    struct Case {
+        const char* name;
+        rlim_t limit;
+    };
+    for (const Case c : {Case{"under a file-size limit", 4096}, Case{"saved", 0}}) {
+        SCOPED_TRACE(c.name);
+        starts.clear();
+        SavingScreen saving;
+        saving.limit = c.limit;
+        ScreenOverride use(saving);
+        saving.user = [](ReportForm& f) {
+            f.checkAll();
+            f.dateEdit("RzDateTimeEdit28")->setDate(core::parseIsoDate(kFrom));
+            f.dateEdit("RzDateTimeEdit29")->setDate(core::parseIsoDate(kTo));
+            f.pressOk();
+        };
+        OpenReportForm("26");
+        if (c.limit) {
+            ASSERT_EQ(saving.errors().size(), 1u);
+            EXPECT_EQ(saving.errors()[0].rfind("Cannot save the workbook Book", 0), 0u) << saving.errors()[0];
+            EXPECT_NE(saving.errors()[0].find("in the folder " + books.string() +
+                                              ": the file is larger than this user may write (a file-size limit). "
+                                              "Ask for the limit to be raised (ulimit -f)"),
+                      std::string::npos)
+                << saving.errors()[0];
+            EXPECT_TRUE(saving.messages().empty()) << saving.messages()[0];
+            EXPECT_TRUE(starts.empty());
+        } else {
+            EXPECT_TRUE(saving.errors().empty()) << saving.errors()[0];
+            EXPECT_EQ(saving.messages(), std::vector<std::string>{"All Finished! (1 saved)"});
+            EXPECT_EQ(starts, std::vector<std::vector<std::string>>{saving.messages()});
+            ASSERT_EQ(saving.savedFiles.size(), 1u);
+            EXPECT_TRUE(fs::exists(saving.savedFiles[0]));
+        }
+    }
+    app.setHandOver(nullptr);
+    app.setOutputFolder({});
 }
 
 TEST_F(CallListsForm, PrintStatsOnlyCountsTheCallsPerSalesPerson) {

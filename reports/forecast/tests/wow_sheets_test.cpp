@@ -86,6 +86,15 @@ TEST_F(WowSheetsTest, SevenSheetsInTabOrder) {
     }
 }
 
+// A book that cannot be saved is never announced as finished: the save's
+// failure ends the run before its last message.
+TEST_F(WowSheetsTest, ABookThatCannotBeSavedIsNotAnnouncedAsFinished) {
+    screen.saveWorkbooks = true;
+    app.setOutputFolder(root / "gone");
+    EXPECT_THROW(runDeroWow(unit, options, app), wb::SaveError);
+    EXPECT_TRUE(screen.messages().empty());
+}
+
 TEST_F(WowSheetsTest, ActivityRowsPerHotelWithEveryOtherShaded) {
     data.calls = {{"First", "F", "AP", 3}, {"First", "F", "TC", 0}, {"First", "F", "XX", 7}, {"Second", "S", "AP", 0},
                   {"Second", "S", "TC", 0}};

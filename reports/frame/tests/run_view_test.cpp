@@ -1,5 +1,6 @@
 // What the user sees around a run: notices that wait for its end, workbooks
-// handed over after its last message, the progress label scrolled into view.
+// saved as they come and shown after its last message, the progress label
+// scrolled into view.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -8,11 +9,13 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "platform/sql/errors.h"
 #include "platform/ui/prompts.h"
 #include "platform/workbook/application.h"
+#include "platform/workbook/workbook.h"
 #include "reports/frame/date_edit.h"
 #include "reports/frame/openers.h"
 #include "reports/frame/report_form.h"
@@ -81,46 +84,75 @@ TEST(RunScopes, TheOutermostRunShowsTheWaitingNoticesAfterThoseAlreadyWaiting) {
     EXPECT_EQ(s.notices().back(), "after");
 }
 
-// The desktop's screen with its boxes recorded: what was on the spreadsheet side when each showed.
+// A spreadsheet program's start, recorded.
+class RecordedStarts : public wb::HandOver {
+public:
+    explicit RecordedStarts(std::vector<std::filesystem::path>& started) : started_(started) {}
+    bool open(const std::filesystem::path& file) override {
+        started_.push_back(file);
+        return true;
+    }
+
+private:
+    std::vector<std::filesystem::path>& started_;
+};
+
+// The desktop's screen with its boxes recorded: how many programs had started when each showed.
 class RecordingDesktop : public DesktopScreen {
 public:
-    explicit RecordingDesktop(wb::Application& app) : app_(app) {}
+    explicit RecordingDesktop(const std::vector<std::filesystem::path>& started) : started_(started) {}
     void message(const std::string& text) override {
-        shown.push_back(text + (app_.workbookCount() > 0 ? " (book not handed over)" : " (book handed over)"));
+        shown.push_back(text + " (" + std::to_string(started_.size()) + " started)");
     }
     std::vector<std::string> shown;
 
 private:
-    wb::Application& app_;
+    const std::vector<std::filesystem::path>& started_;
 };
 
-TEST(RunScopes, TheDesktopHandsTheRunsWorkbooksOverAfterItsLastMessage) {
+// The run's books are saved as they are handed over, so a failed save comes
+// before the routine's last message; the program starts after that message.
+TEST(RunScopes, TheDesktopSavesTheRunsWorkbooksAtOnceAndStartsTheProgramAfterItsLastMessage) {
     const auto folder = std::filesystem::temp_directory_path() / ("run_view_books_" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     wb::Application app;
     app.setOutputFolder(folder);
+    std::vector<std::filesystem::path> started;
+    app.setHandOver(std::make_unique<RecordedStarts>(started));
     std::vector<std::string> prompts;  // the boxes the desktop would open
     ui::PromptOverride boxes({{}, [&](const QString&, const QString& text) { prompts.push_back(text.toStdString()); }});
-    RecordingDesktop desktop(app);
+    RecordingDesktop desktop(started);
     ScreenOverride use(desktop);
     {
         RunScope run;
         desktop.handOverWorkbook(app, app.workbooks().add());
         desktop.handOverWorkbook(app, app.workbooks().add());
+        EXPECT_EQ(app.workbookCount(), 0);
+        EXPECT_TRUE(std::filesystem::exists(folder / "Book1.xlsx"));
+        EXPECT_TRUE(std::filesystem::exists(folder / "Book2.xlsx"));
         desktop.notice("No program opened the workbook.");
         desktop.message("All Finished!");
         EXPECT_TRUE(prompts.empty());
     }
-    EXPECT_EQ(desktop.shown, std::vector<std::string>{"All Finished! (book not handed over)"});
-    EXPECT_EQ(app.workbookCount(), 0);
-    EXPECT_TRUE(std::filesystem::exists(folder / "Book1.xlsx"));
-    EXPECT_TRUE(std::filesystem::exists(folder / "Book2.xlsx"));
+    EXPECT_EQ(desktop.shown, std::vector<std::string>{"All Finished! (0 started)"});
+    EXPECT_EQ(started, (std::vector<std::filesystem::path>{folder / "Book1.xlsx", folder / "Book2.xlsx"}));
     EXPECT_EQ(prompts, std::vector<std::string>{"No program opened the workbook."});
 
+    // A book that cannot be saved fails at its hand-over, inside the run; no program starts for it.
+    started.clear();
+    app.setOutputFolder(folder / "gone");
+    {
+        RunScope run;
+        EXPECT_THROW(desktop.handOverWorkbook(app, app.workbooks().add()), wb::SaveError);
+    }
+    EXPECT_TRUE(started.empty());
+
     // Outside a run a book goes at once.
+    app.setOutputFolder(folder);
     desktop.handOverWorkbook(app, app.workbooks().add());
     EXPECT_EQ(app.workbookCount(), 0);
+    EXPECT_EQ(started.size(), 1u);
     std::filesystem::remove_all(folder);
 }
 
