@@ -16,7 +16,6 @@ std::vector<std::string> HotelsWithBeoComplete(const ToolRun& run) {
         groups->open();
         if (groups->hasField("BEO_COMPLETE")) codes.push_back(step.code);
     }
-    run.show("Label65", "All Finished...");
     return codes;
 }
 
@@ -33,9 +32,12 @@ void WriteColumnCheck(wb::Worksheet& s, const std::vector<std::string>& codes) {
 
 void CheckColumn(TReports& form) {
     HotelSession session;
-    auto codes = HotelsWithBeoComplete(formRun(form, session));
+    const ToolRun run = formRun(form, session);
+    auto codes = HotelsWithBeoComplete(run);
     ExcelOutput out;
     WriteColumnCheck(out.sheet(), codes);
+    out.release();  // saved before the label says it is done: a failed save ends the run here
+    run.show("Label65", "All Finished...");
 }
 
 }  // namespace reports::tools

@@ -3,7 +3,10 @@
 
 #include "session/my_globals.h"
 #include "platform/workbook/application.h"
+#include "reports/frame/openers.h"
+#include "reports/frame/report_form.h"
 #include "reports/tools/column_check.h"
+#include "reports/tools/data_tools.h"
 #include "reports/tools/table_structure.h"
 #include "reports/tools/tests/tool_fixture.h"
 
@@ -89,6 +92,31 @@ TEST_F(ListSheets, ColumnCheckListsTheVa1HotelsWhoseGroupsHaveBeoComplete) {
     EXPECT_EQ(s.value(4, 1).toString(), sql[1]);
     EXPECT_EQ(s.value(5, 1).toString(), sql[0]);
     EXPECT_EQ(s.columnWidth(4), 25);
+}
+
+// Through the form: the label says the run is done only once its book is saved.
+TEST_F(ListSheets, TheColumnCheckIsFinishedOnlyOnceItsBookIsSaved) {
+    registerDataTools();
+    select({});
+    wb::Application& shared = wb::Application::shared();
+    screen.saveWorkbooks = true;
+    for (const bool saved : {false, true}) {
+        SCOPED_TRACE(saved ? "saved" : "a folder that is gone");
+        const std::filesystem::path books = dataFolder() / (saved ? "books" : "gone");
+        if (saved) std::filesystem::create_directories(books);
+        shared.setOutputFolder(books);
+        std::string label;
+        screen.user = [&](ReportForm& f) {
+            f.checkAll();
+            f.pressOk();
+            label = f.text("Label65");
+        };
+        OpenReportForm("32");
+        EXPECT_EQ(label == "All Finished...", saved) << label;
+        ASSERT_EQ(screen.errors().size(), 1u) << "the gone folder's failure, and no other";
+        EXPECT_NE(screen.errors()[0].find("Cannot save the workbook"), std::string::npos) << screen.errors()[0];
+    }
+    shared.setOutputFolder({});
 }
 
 }  // namespace
