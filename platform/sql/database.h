@@ -97,7 +97,8 @@ public:
     // post, as applyChanges does.
     std::vector<std::vector<std::vector<Value>>> applyPosts(const std::vector<TablePost>& posts);
     // Tests only: called at each stage of a multi-table commit ("prepared",
-    // "decided", "committed N").
+    // "decided", "committed N"), and of an opener's completion of a cut one
+    // ("completed N").
     static void setCommitStageHook(std::function<void(const std::string& stage)> hook);
 
     // Fast inserts: one transaction, one prepared statement.

@@ -409,10 +409,36 @@ void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& optio
                        "which this user cannot finish: " + postsFolder + " cannot be read (" + ec.message() + ")",
                        "Open the database once " + whoMayFinish(dir, postsFolder, "") +
                            ", on a drive that is not read-only: that finishes the change.");
-    std::optional<DatabaseLock> writing;  // taken for the first post to complete
+    // A decided post's groups are completed one after another while statements
+    // wait, under the database's lock. Taken at once where it is free, before
+    // the post's own lock, as a poster takes them: an opener that then finds
+    // the post's lock held leaves the post to a holder that holds the
+    // database's lock too. Otherwise it is waited for once the post is found
+    // to have lost its poster; the gate it holds meanwhile keeps out the
+    // statements that come while it waits.
+    std::optional<DatabaseLock> writing;
+    // The database's lock until `until`; false when others held it that long.
+    const auto lockDatabase = [&](const std::string& change, std::chrono::steady_clock::time_point until) {
+        DatabaseLock taken(folder, DatabaseLock::Mode::Exclusive, until);
+        switch (taken.failure()) {
+            case DatabaseLock::Failure::None: writing.emplace(std::move(taken)); return true;
+            case DatabaseLock::Failure::Busy: return false;
+            case DatabaseLock::Failure::CannotOpen:
+                unfinishedPost(folder, options, change,
+                               "which this user cannot finish: the database's lock file cannot be opened (" +
+                                   std::string(std::strerror(taken.error())) + ")",
+                               "Open the database once " + whoMayFinish(dir, postsFolder, "") +
+                                   ", on a drive that is not read-only: that finishes the change.");
+            case DatabaseLock::Failure::NoLocks:
+                unfinishedPost(folder, options, change, "which cannot be finished here: " + noFileLocks(taken.error()),
+                               std::string(kWhereLocksAreKept) + ", and open it once there: that finishes the change.");
+        }
+        return false;
+    };
     for (const auto& id : ids) {
         PostFiles files{dir, id};
         const std::string change = "holds an unfinished change (" + std::string(kPostsFolder) + "/" + id + ")";
+        if (!locked && !writing && fs::exists(files.decided(), ec)) lockDatabase(change, std::chrono::steady_clock::now());
         // Made anew when only super-journals are left of the post.
         LockRefusal refused;
         auto lock = FileLock::take(files.lock(), true, refused);
@@ -435,27 +461,11 @@ void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& optio
                                ", on a drive that is not read-only: that finishes the change.");
         }
         const bool decided = fs::exists(files.decided(), ec);
-        // Statements wait while its groups are completed one after another.
-        if (decided && !locked && !writing) {
-            writing.emplace(folder, DatabaseLock::Mode::Exclusive,
-                            std::chrono::steady_clock::now() + options.busyTimeout);
-            switch (writing->failure()) {
-                case DatabaseLock::Failure::None: break;
-                case DatabaseLock::Failure::Busy:
-                    unfinishedPost(folder, options, change,
-                                   "which cannot be finished now: other users are reading or changing the database",
-                                   "Try again shortly: that finishes the change.");
-                case DatabaseLock::Failure::CannotOpen:
-                    unfinishedPost(folder, options, change,
-                                   "which this user cannot finish: the database's lock file cannot be opened (" +
-                                       std::string(std::strerror(writing->error())) + ")",
-                                   "Open the database once " + whoMayFinish(dir, postsFolder, "") +
-                                       ", on a drive that is not read-only: that finishes the change.");
-                case DatabaseLock::Failure::NoLocks:
-                    unfinishedPost(folder, options, change, "which cannot be finished here: " + noFileLocks(writing->error()),
-                                   std::string(kWhereLocksAreKept) + ", and open it once there: that finishes the change.");
-            }
-        }
+        if (decided && !locked && !writing &&
+            !lockDatabase(change, std::chrono::steady_clock::now() + options.busyTimeout))
+            unfinishedPost(folder, options, change,
+                           "which cannot be finished now: other users are reading or changing the database",
+                           "Try again shortly: that finishes the change.");
         const bool applied = decided && redoPost(folder, options, id);
         files.remove(applied);
     }
@@ -517,6 +527,7 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
             throw SqlError("An interrupted post in database " + shownFolder(folder, options) +
                            " cannot be completed: " + e.what());
         }
+        stage("completed " + std::to_string(g + 1));
     }
     return true;
 }

@@ -36,7 +36,7 @@ void postAndDie(const std::filesystem::path& folder, int count, const std::funct
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         arm();
-        testing::postAndExit(folder, count);
+        testing::runAndExit([&] { Database(folder).applyPosts(changeEveryTable(count)); });
     }
     int status = 0;
     ::waitpid(pid, &status, 0);

@@ -56,23 +56,23 @@ std::map<std::string, std::string> tableBytes(const std::filesystem::path& folde
     return bytes;
 }
 
-void postAndExit(const std::filesystem::path& folder, int count) {
+void runAndExit(const std::function<void()>& work) {
     try {
-        Database(folder).applyPosts(changeEveryTable(count));
+        work();
     } catch (...) {
         ::_exit(1);
     }
     ::_exit(0);
 }
 
-StoppedPoster::StoppedPoster(const std::filesystem::path& folder, int count, const std::string& stage) {
+StoppedChild::StoppedChild(const std::string& stage, const std::function<void()>& work) {
     const pid_t pid = ::fork();
     if (pid < 0) return;
     if (pid == 0) {
         Database::setCommitStageHook([stage](const std::string& s) {
             if (s == stage) ::raise(SIGSTOP);
         });
-        postAndExit(folder, count);
+        runAndExit(work);
     }
     int status = 0;
     if (::waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status)) {
@@ -83,14 +83,14 @@ StoppedPoster::StoppedPoster(const std::filesystem::path& folder, int count, con
     ::waitpid(pid, &status, 0);
 }
 
-StoppedPoster::~StoppedPoster() {
+StoppedChild::~StoppedChild() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGKILL);
     int status = 0;
     ::waitpid(pid_, &status, 0);
 }
 
-bool StoppedPoster::letGo() {
+bool StoppedChild::letGo() {
     if (pid_ <= 0) return false;
     ::kill(pid_, SIGCONT);
     int status = 0;

@@ -1,16 +1,17 @@
 #pragma once
 // Folders of numbered tables T1, T2, ... each holding the one row "before", a
 // post that changes every one of them (row 1 becomes "after", a row "new" is
-// added), and a poster in a child process stopped at a stage of its commit.
+// added), and a child process stopped at a stage of a commit.
 
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "platform/sql/record_set.h"
+#include "platform/sql/database.h"
 
 namespace sql::testing {
 
@@ -23,25 +24,32 @@ std::string expected(int count, bool after);
 std::vector<TablePost> changeEveryTable(int count);
 // Every file of the folder (not its subfolders) with its bytes.
 std::map<std::string, std::string> tableBytes(const std::filesystem::path& folder);
-// In a child process: applies changeEveryTable(count) and ends the child,
-// with 0 when the post was saved, 1 when it was refused.
-[[noreturn]] void postAndExit(const std::filesystem::path& folder, int count);
+// In a child process: runs `work` and ends the child, with 0 when it ended
+// without an error, 1 when it threw.
+[[noreturn]] void runAndExit(const std::function<void()>& work);
 
-// The post over `count` tables in a child process that stops itself (SIGSTOP)
-// at `stage` of its commit, holding what it holds there. Ended by letGo(),
-// or killed with the object.
-class StoppedPoster {
+// A child process that runs `work` and stops itself (SIGSTOP) at `stage` of
+// a commit over several tables, holding what it holds there. Ended by
+// letGo(), or killed with the object.
+class StoppedChild {
 public:
-    StoppedPoster(const std::filesystem::path& folder, int count, const std::string& stage = "committed 1");
-    ~StoppedPoster();
-    StoppedPoster(const StoppedPoster&) = delete;
-    StoppedPoster& operator=(const StoppedPoster&) = delete;
+    StoppedChild(const std::string& stage, const std::function<void()>& work);
+    ~StoppedChild();
+    StoppedChild(const StoppedChild&) = delete;
+    StoppedChild& operator=(const StoppedChild&) = delete;
     bool stopped() const { return pid_ > 0; }
-    // Lets it go on; true when its post then ended without an error.
+    // Lets it go on; true when `work` then ended without an error.
     bool letGo();
 
 private:
     pid_t pid_ = -1;
+};
+
+// The post over `count` tables, stopped at `stage`.
+class StoppedPoster : public StoppedChild {
+public:
+    StoppedPoster(const std::filesystem::path& folder, int count, const std::string& stage = "committed 1")
+        : StoppedChild(stage, [&] { Database(folder).applyPosts(changeEveryTable(count)); }) {}
 };
 
 }  // namespace sql::testing

@@ -107,6 +107,26 @@ TEST(PostReading, AStatementDuringAPostSeesItWhollyOrNotAtAll) {
     }
 }
 
+// An opener that completes a post cut after its first group commits the rest
+// group by group: statements of other openers wait for it as for a poster.
+TEST(PostReading, AStatementWhileAnOpenerCompletesACutPostSeesItWhollyOrNotAtAll) {
+    testing::TempFolder dir;
+    testing::makeTables(dir.path(), 12);
+    {
+        StoppedPoster cut(dir.path(), 12);  // killed with the object
+        ASSERT_TRUE(cut.stopped());
+    }
+    // Stopped once the post's first group, committed by its poster, is settled.
+    testing::StoppedChild completing("completed 1", [&] { Database opened(dir.path()); });
+    ASSERT_TRUE(completing.stopped());
+    auto reading = std::async(std::launch::async, [&] { return readDirectly(dir.path(), kBothGroups); });
+    const bool waited = reading.wait_for(std::chrono::milliseconds(500)) == std::future_status::timeout;
+    EXPECT_TRUE(completing.letGo());
+    const std::string read = reading.get();
+    EXPECT_TRUE(waited) << "read while the post was half completed: " << read;
+    EXPECT_EQ(read, "after/after");
+}
+
 TEST(PostReading, AStatementThatWaitsTooLongIsToldWhichDatabaseIsBeingSaved) {
     struct Case {
         const char* way;
