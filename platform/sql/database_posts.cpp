@@ -417,28 +417,29 @@ void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& optio
     // to have lost its poster; the gate it holds meanwhile keeps out the
     // statements that come while it waits.
     std::optional<DatabaseLock> writing;
-    // The database's lock until `until`; false when others held it that long.
-    const auto lockDatabase = [&](const std::string& change, std::chrono::steady_clock::time_point until) {
+    // The database's lock until `until`; false when others held it that long,
+    // and, unless `needed`, when it cannot be had at all.
+    const auto lockDatabase = [&](const std::string& change, std::chrono::steady_clock::time_point until, bool needed) {
         DatabaseLock taken(folder, DatabaseLock::Mode::Exclusive, until);
-        switch (taken.failure()) {
-            case DatabaseLock::Failure::None: writing.emplace(std::move(taken)); return true;
-            case DatabaseLock::Failure::Busy: return false;
-            case DatabaseLock::Failure::CannotOpen:
-                unfinishedPost(folder, options, change,
-                               "which this user cannot finish: the database's lock file cannot be opened (" +
-                                   std::string(std::strerror(taken.error())) + ")",
-                               "Open the database once " + whoMayFinish(dir, postsFolder, "") +
-                                   ", on a drive that is not read-only: that finishes the change.");
-            case DatabaseLock::Failure::NoLocks:
-                unfinishedPost(folder, options, change, "which cannot be finished here: " + noFileLocks(taken.error()),
-                               std::string(kWhereLocksAreKept) + ", and open it once there: that finishes the change.");
+        const DatabaseLock::Failure failure = taken.failure();
+        if (failure == DatabaseLock::Failure::None) {
+            writing.emplace(std::move(taken));
+            return true;
         }
-        return false;
+        if (failure == DatabaseLock::Failure::Busy || !needed) return false;
+        if (failure == DatabaseLock::Failure::NoLocks)
+            unfinishedPost(folder, options, change, "which cannot be finished here: " + noFileLocks(taken.error()),
+                           std::string(kWhereLocksAreKept) + ", and open it once there: that finishes the change.");
+        unfinishedPost(folder, options, change,
+                       "which this user cannot finish: the database's lock file cannot be opened (" +
+                           std::string(std::strerror(taken.error())) + ")",
+                       "Open the database once " + whoMayFinish(dir, postsFolder, "") +
+                           ", on a drive that is not read-only: that finishes the change.");
     };
     for (const auto& id : ids) {
         PostFiles files{dir, id};
         const std::string change = "holds an unfinished change (" + std::string(kPostsFolder) + "/" + id + ")";
-        if (!locked && !writing && fs::exists(files.decided(), ec)) lockDatabase(change, std::chrono::steady_clock::now());
+        if (!locked && !writing && fs::exists(files.decided(), ec)) lockDatabase(change, std::chrono::steady_clock::now(), false);
         // Made anew when only super-journals are left of the post.
         LockRefusal refused;
         auto lock = FileLock::take(files.lock(), true, refused);
@@ -462,7 +463,7 @@ void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& optio
         }
         const bool decided = fs::exists(files.decided(), ec);
         if (decided && !locked && !writing &&
-            !lockDatabase(change, std::chrono::steady_clock::now() + options.busyTimeout))
+            !lockDatabase(change, std::chrono::steady_clock::now() + options.busyTimeout, true))
             unfinishedPost(folder, options, change,
                            "which cannot be finished now: other users are reading or changing the database",
                            "Try again shortly: that finishes the change.");

@@ -21,6 +21,7 @@
 #include "platform/core/testing/child_process.h"
 #include "platform/sql/client_query.h"
 #include "platform/sql/database.h"
+#include "platform/sql/database_lock.h"
 #include "platform/sql/table.h"
 #include "platform/sql/tests/post_fixture.h"
 #include "platform/sql/tests/service_fixture.h"
@@ -79,13 +80,15 @@ TEST(PostReading, AStatementDuringAPostSeesItWhollyOrNotAtAll) {
         const char* way;
         // What the statement read; nullopt where it cannot run.
         std::function<std::optional<std::string>(ServiceFixture&, const fs::path&)> read;
+        bool lockFileOwnersOnly = false;  // another user cannot open the lock file
+    };
+    const auto asAnotherUser = [](ServiceFixture&, const fs::path& f) {
+        return core::testing::whereModesHold([&] { return readDirectly(f, kBothGroups); });
     };
     const Case cases[] = {
         {"in process, as its owner", [](ServiceFixture&, const fs::path& f) { return readDirectly(f, kBothGroups); }},
-        {"in process, as another user",
-         [](ServiceFixture&, const fs::path& f) {
-             return core::testing::whereModesHold([&] { return readDirectly(f, kBothGroups); });
-         }},
+        {"in process, as another user", asAnotherUser},
+        {"in process, as another user who cannot open the lock file", asAnotherUser, true},
         {"the program's in-process service",
          [](ServiceFixture& s, const fs::path&) { return readThrough(s, Way::InProcess, kBothGroups); }},
         {"query server, TCP", [](ServiceFixture& s, const fs::path&) { return readThrough(s, Way::TcpStandard, kBothGroups); }},
@@ -97,6 +100,7 @@ TEST(PostReading, AStatementDuringAPostSeesItWhollyOrNotAtAll) {
         const fs::path folder = twelveTables(service);
         StoppedPoster poster(folder, 12);  // after its first group's commit
         ASSERT_TRUE(poster.stopped());
+        if (c.lockFileOwnersOnly) fs::permissions(DatabaseLock::file(folder), fs::perms::owner_read | fs::perms::owner_write);
         auto reading = std::async(std::launch::async, [&] { return c.read(service, folder); });
         const bool waited = reading.wait_for(std::chrono::milliseconds(500)) == std::future_status::timeout;
         EXPECT_TRUE(poster.letGo());
