@@ -8,6 +8,7 @@
 #include "platform/core/files.h"
 #include "platform/core/heartbeat.h"
 #include "platform/core/text.h"
+#include "platform/sql/database_lock.h"
 #include "platform/sql/engine.h"
 #include "platform/sql/engine_values.h"
 #include "platform/sql/errors.h"
@@ -168,6 +169,11 @@ void Database::setDeadline(std::optional<std::chrono::steady_clock::time_point> 
         wait = std::clamp(left, std::chrono::milliseconds(1), wait);
     }
     sqlite3_busy_timeout(db_, static_cast<int>(wait.count()));
+}
+
+std::chrono::steady_clock::time_point Database::lockDeadline() const {
+    const auto until = std::chrono::steady_clock::now() + options_.busyTimeout;
+    return deadline_ ? std::min(until, *deadline_) : until;
 }
 
 void Database::checkConfined(const fs::path& file) const {
@@ -537,6 +543,13 @@ int64_t Database::runText(std::string_view text, RecordSet* result) {
             }
         }
     } restore{this, previous};
+    // A post over several tables is read before or after its commits, never between.
+    const DatabaseLock reading(folder_, DatabaseLock::Mode::Shared, lockDeadline());
+    if (reading.failure() == DatabaseLock::Failure::Busy)
+        throw SqlError("Database " + shownFolder(folder_, options_) +
+                           " cannot be read now: another user's change to several of its tables is being saved and "
+                           "was not done in time. Try again shortly.",
+                       std::string(text));
     RecordSet rs;
     bool have = false;
     int64_t changes = 0;

@@ -33,7 +33,8 @@ struct IndexDef {
 struct DatabaseOptions {
     // When set, table files whose real path leaves this folder are refused.
     std::filesystem::path confineTo;
-    // How long a write waits for another writer before failing.
+    // How long a write waits for another writer, and a statement or a post
+    // over several tables for the database's lock (database_lock.h), before failing.
     std::chrono::milliseconds busyTimeout{10'000};
     // When set and true, running statements stop (a server shutting down).
     const std::atomic<bool>* cancel = nullptr;
@@ -90,11 +91,14 @@ public:
     // Applies the posts of several tables all or nothing: any refusal (key,
     // constraint, trigger) leaves every table as it was, and so does a crash
     // before the commit's decision; after it, the next Database opened on the
-    // folder completes the post. Returns the inserted keys of each post, as
-    // applyChanges does.
+    // folder completes the post. A post over more than ten tables holds the
+    // database's lock exclusively while it applies and commits, so no
+    // statement reads it half committed. Returns the inserted keys of each
+    // post, as applyChanges does.
     std::vector<std::vector<std::vector<Value>>> applyPosts(const std::vector<TablePost>& posts);
     // Tests only: called at each stage of a multi-table commit ("prepared",
-    // "decided", "committed N").
+    // "decided", "committed N"), and of an opener's completion of a cut one
+    // ("completed N").
     static void setCommitStageHook(std::function<void(const std::string& stage)> hook);
 
     // Fast inserts: one transaction, one prepared statement.
@@ -138,12 +142,17 @@ private:
     void attachMarker(const std::filesystem::path& file);
     bool markerSet();
     void setMarker();
-    // Completes or discards the posts that a crashed process left in the folder.
-    static void recoverPosts(const std::filesystem::path& folder, const DatabaseOptions& options);
+    // Completes or discards the posts that a crashed process left in the
+    // folder; `locked`: the caller holds the database's lock exclusively.
+    static void recoverPosts(const std::filesystem::path& folder, const DatabaseOptions& options, bool locked = false);
     // Refuses the open of a folder whose post, saved in part (`change`: "holds
-    // an unfinished change (...)"), this user cannot finish because of `failure`.
+    // an unfinished change (...)"), cannot be finished (`cannot`: "which ...:
+    // why"); `remedy` says who or what can finish it.
     [[noreturn]] static void unfinishedPost(const std::filesystem::path& folder, const DatabaseOptions& options,
-                                            const std::string& change, const std::string& failure, int err);
+                                            const std::string& change, const std::string& cannot,
+                                            const std::string& remedy);
+    // The latest time a wait for the database's lock may last.
+    std::chrono::steady_clock::time_point lockDeadline() const;
     [[noreturn]] static void notSaved(const SqlError& e, std::string_view table);
     // Whether the post's record was read and the post applied.
     static bool redoPost(const std::filesystem::path& folder, const DatabaseOptions& options, const std::string& id);

@@ -9,9 +9,16 @@
 // it was; after it, the next Database opened on the folder applies the groups
 // whose marker is not set. Files of a post live in the folder's ".posts"
 // folder, named by the post's id, and are guarded by a lock the poster holds.
+// Statements wait while the groups commit: the poster holds the database's
+// lock (database_lock.h) exclusively from before its first change to its last
+// commit. Taken before any table, it keeps the order every statement keeps
+// (that lock, then the engine's), so a reader never holds it while it waits
+// for the poster's tables.
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +31,7 @@
 #include "platform/core/files.h"
 #include "platform/core/text.h"
 #include "platform/sql/database.h"
+#include "platform/sql/database_lock.h"
 #include "platform/sql/engine.h"
 #include "platform/sql/errors.h"
 #include "platform/sql/wire.h"
@@ -32,7 +40,6 @@ namespace sql {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr const char* kPostsFolder = ".posts";
 constexpr size_t kFilesPerConnection = 10;
 
 std::function<void(const std::string&)>& stageHook() {
@@ -44,19 +51,29 @@ void stage(const std::string& name) {
     if (stageHook()) stageHook()(name);
 }
 
+// Why a lock on a file was not taken: it could not be opened for writing
+// (`open`), or the lock call failed (`lock`: EWOULDBLOCK while another holds
+// it, any other error where the file system keeps no locks).
+struct LockRefusal {
+    int open = 0;
+    int lock = 0;
+    bool held() const { return lock == EWOULDBLOCK; }
+};
+
 // An exclusive lock on a file, held while the object lives.
 class FileLock {
 public:
-    // Nullopt when another holds it, or when the file cannot be opened for
-    // writing: `openError` then says why (0 when held).
-    static std::optional<FileLock> take(const fs::path& file, bool create, int& openError) {
-        openError = 0;
+    // Nullopt when not taken; `why` then says why.
+    static std::optional<FileLock> take(const fs::path& file, bool create, LockRefusal& why) {
+        why = {};
         int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
         if (fd < 0) {
-            openError = errno;
+            why.open = errno;
             return std::nullopt;
         }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR) continue;
+            why.lock = errno;
             ::close(fd);
             return std::nullopt;
         }
@@ -176,6 +193,30 @@ struct PostFiles {
     }
 };
 
+// Why a drive that keeps no file locks refuses a post over several tables:
+// for `err` from a lock call that did not fail because another held it.
+std::string noFileLocks(int err) {
+    return std::string("its drive keeps no file locks (") + std::strerror(err) +
+           "), and without them a change to several tables could be read half saved or finished twice";
+}
+constexpr const char* kWhereLocksAreKept =
+    "Keep the database on a drive that keeps file locks (a local drive, or a network drive mounted with locking)";
+
+// Who may finish a cut post that `blocking` (one of its files or folders,
+// named `shown`) keeps from this user: its owner, named where the system
+// knows the id, or another user who may write it (`writes`: what else to write).
+std::string whoMayFinish(const fs::path& blocking, const std::string& shown, const std::string& writes) {
+    struct stat st {};
+    if (::stat(blocking.c_str(), &st) != 0) return "as a user who may write " + shown + writes;
+    std::string owner = "the user with id " + std::to_string(st.st_uid);
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> text(16384);
+    if (::getpwuid_r(st.st_uid, &entry, text.data(), text.size(), &found) == 0 && found)
+        owner = "the user \"" + std::string(found->pw_name) + "\"";
+    return "as " + owner + ", who owns " + shown + ", or as another user who may write it" + writes;
+}
+
 // Names no path: the message may go to a client of the query server.
 [[noreturn]] void failedWriting(const char* where, int err) {
     throw SqlError(std::string("Cannot write the post's record") + where + ": " + std::strerror(err));
@@ -251,14 +292,34 @@ std::vector<std::vector<std::vector<Value>>> Database::applyPosts(const std::vec
     if (ec)
         throw SqlError("Changes not saved: cannot create the folder " + std::string(kPostsFolder) + " in database " +
                        shownFolder(folder_, options_) + ": " + ec.message());
-    int openError = 0;
-    auto lock = FileLock::take(files.lock(), true, openError);
-    if (!lock)
-        throw SqlError("Changes not saved: cannot create the post's files in database " +
-                       shownFolder(folder_, options_) + ": " + std::strerror(openError ? openError : EWOULDBLOCK));
-
+    const std::string notSavedIn = "Changes not saved: database " + shownFolder(folder_, options_);
+    const std::string cannotCreate = "Changes not saved: cannot create the post's files in database " +
+                                     shownFolder(folder_, options_) + ": ";
     const Grouping grouping = groupTables(posts);
     const bool marked = grouping.groups.size() > 1;
+    // One group commits at once: only several need to keep statements out.
+    std::optional<DatabaseLock> writing;
+    if (marked) {
+        writing.emplace(folder_, DatabaseLock::Mode::Exclusive, lockDeadline());
+        switch (writing->failure()) {
+            case DatabaseLock::Failure::None: break;
+            case DatabaseLock::Failure::Busy:
+                throw SqlError(notSavedIn + " is being read or changed by other users for longer than this change "
+                                            "may wait. Nothing was changed; try again shortly.");
+            case DatabaseLock::Failure::CannotOpen: throw SqlError(cannotCreate + std::strerror(writing->error()));
+            case DatabaseLock::Failure::NoLocks:
+                throw SqlError(notSavedIn + ": " + noFileLocks(writing->error()) + ". Nothing was changed. " +
+                               kWhereLocksAreKept + ".");
+        }
+    }
+    LockRefusal refused;
+    auto lock = FileLock::take(files.lock(), true, refused);
+    if (!lock && refused.lock != 0 && !refused.held()) {
+        fs::remove(files.lock(), ec);
+        throw SqlError(notSavedIn + ": " + noFileLocks(refused.lock) + ". Nothing was changed. " + kWhereLocksAreKept +
+                       ".");
+    }
+    if (!lock) throw SqlError(cannotCreate + std::strerror(refused.open ? refused.open : refused.lock));
     std::vector<std::unique_ptr<Database>> connections;
     size_t begun = 0;
     auto rollBack = [&] {
@@ -318,7 +379,7 @@ std::vector<std::vector<std::vector<Value>>> Database::applyPosts(const std::vec
                 sqlite3_exec(connections[r]->db_, "ROLLBACK", nullptr, nullptr, nullptr);
             connections.clear();
             lock.reset();
-            recoverPosts(folder_, options_);
+            recoverPosts(folder_, options_, writing.has_value());
             return inserted;
         }
         stage("committed " + std::to_string(g + 1));
@@ -328,7 +389,7 @@ std::vector<std::vector<std::vector<Value>>> Database::applyPosts(const std::vec
     return inserted;
 }
 
-void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& options) {
+void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& options, bool locked) {
     const fs::path dir = folder / kPostsFolder;
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) return;
@@ -341,34 +402,81 @@ void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& optio
             p.extension() == ".lock" ? p.stem().string() : postOfSuperJournal(p.filename().string());
         if (!id.empty() && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
     }
+    const std::string postsFolder = std::string("its folder ") + kPostsFolder;
     // A folder that cannot be listed may hide a change saved to some tables only.
     if (ec)
         unfinishedPost(folder, options, "may hold an unfinished change",
-                       "its folder " + std::string(kPostsFolder) + " cannot be read", ec.value());
+                       "which this user cannot finish: " + postsFolder + " cannot be read (" + ec.message() + ")",
+                       "Open the database once " + whoMayFinish(dir, postsFolder, "") +
+                           ", on a drive that is not read-only: that finishes the change.");
+    // A decided post's groups are completed one after another while statements
+    // wait, under the database's lock. Taken at once where it is free, before
+    // the post's own lock, as a poster takes them: an opener that then finds
+    // the post's lock held leaves the post to a holder that holds the
+    // database's lock too. Otherwise it is waited for once the post is found
+    // to have lost its poster; the gate it holds meanwhile keeps out the
+    // statements that come while it waits.
+    std::optional<DatabaseLock> writing;
+    // The database's lock until `until`; false when others held it that long,
+    // and, unless `needed`, when it cannot be had at all.
+    const auto lockDatabase = [&](const std::string& change, std::chrono::steady_clock::time_point until, bool needed) {
+        DatabaseLock taken(folder, DatabaseLock::Mode::Exclusive, until);
+        const DatabaseLock::Failure failure = taken.failure();
+        if (failure == DatabaseLock::Failure::None) {
+            writing.emplace(std::move(taken));
+            return true;
+        }
+        if (failure == DatabaseLock::Failure::Busy || !needed) return false;
+        if (failure == DatabaseLock::Failure::NoLocks)
+            unfinishedPost(folder, options, change, "which cannot be finished here: " + noFileLocks(taken.error()),
+                           std::string(kWhereLocksAreKept) + ", and open it once there: that finishes the change.");
+        unfinishedPost(folder, options, change,
+                       "which this user cannot finish: the database's lock file cannot be opened (" +
+                           std::string(std::strerror(taken.error())) + ")",
+                       "Open the database once " + whoMayFinish(dir, postsFolder, "") +
+                           ", on a drive that is not read-only: that finishes the change.");
+    };
     for (const auto& id : ids) {
         PostFiles files{dir, id};
+        const std::string change = "holds an unfinished change (" + std::string(kPostsFolder) + "/" + id + ")";
+        if (!locked && !writing && fs::exists(files.decided(), ec)) lockDatabase(change, std::chrono::steady_clock::now(), false);
         // Made anew when only super-journals are left of the post.
-        int openError = 0;
-        auto lock = FileLock::take(files.lock(), true, openError);
+        LockRefusal refused;
+        auto lock = FileLock::take(files.lock(), true, refused);
         if (!lock) {
-            if (openError == 0 || FileLock::heldByAnother(files.lock())) continue;  // its poster is still at work
+            if (refused.held()) continue;  // its poster is still at work
+            if (refused.open != 0 && FileLock::heldByAnother(files.lock())) continue;
             // Not decided: none of it was saved, and the engine rolls back what was written.
             if (!fs::exists(files.decided(), ec) && !ec) continue;
-            unfinishedPost(folder, options, "holds an unfinished change (" + std::string(kPostsFolder) + "/" + id + ")",
-                           "its lock file cannot be opened for writing", openError);
+            if (refused.lock != 0)
+                unfinishedPost(folder, options, change,
+                               "which cannot be finished here: " + noFileLocks(refused.lock) +
+                                   ", and whether its poster is still at work cannot be told",
+                               "Open the database once where its drive keeps file locks (on the machine that holds "
+                               "the drive, or where it is mounted with locking): that finishes the change.");
+            const std::string lockFile = std::string(kPostsFolder) + "/" + id + ".lock";
+            unfinishedPost(folder, options, change,
+                           "which this user cannot finish: its lock file cannot be opened for writing (" +
+                               std::string(std::strerror(refused.open)) + ")",
+                           "Open the database once " + whoMayFinish(files.lock(), lockFile, " and " + postsFolder) +
+                               ", on a drive that is not read-only: that finishes the change.");
         }
-        const bool applied = fs::exists(files.decided(), ec) && redoPost(folder, options, id);
+        const bool decided = fs::exists(files.decided(), ec);
+        if (decided && !locked && !writing &&
+            !lockDatabase(change, std::chrono::steady_clock::now() + options.busyTimeout, true))
+            unfinishedPost(folder, options, change,
+                           "which cannot be finished now: other users are reading or changing the database",
+                           "Try again shortly: that finishes the change.");
+        const bool applied = decided && redoPost(folder, options, id);
         files.remove(applied);
     }
 }
 
 void Database::unfinishedPost(const fs::path& folder, const DatabaseOptions& options, const std::string& change,
-                              const std::string& failure, int err) {
+                              const std::string& cannot, const std::string& remedy) {
     throw SqlError("Database " + shownFolder(folder, options) + " " + change +
-                   ", saved to some of its tables and perhaps not yet to the others, which this user cannot finish: " +
-                   failure + " (" + std::strerror(err) + "). Open the database once as a user who may write its folder " +
-                   kPostsFolder + ", on a drive that is not read-only: that finishes the change. Until then it is not "
-                   "opened, so that no one reads it half saved.");
+                   ", saved to some of its tables and perhaps not yet to the others, " + cannot + ". " + remedy +
+                   " Until then it is not opened, so that no one reads it half saved.");
 }
 
 bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, const std::string& id) {
@@ -420,6 +528,7 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
             throw SqlError("An interrupted post in database " + shownFolder(folder, options) +
                            " cannot be completed: " + e.what());
         }
+        stage("completed " + std::to_string(g + 1));
     }
     return true;
 }

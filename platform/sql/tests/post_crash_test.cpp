@@ -1,71 +1,33 @@
 // A process killed while committing a post over many tables leaves them all
 // before or all after the post, once the folder is opened again.
 
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <optional>
 
-#include "platform/core/files.h"
 #include "platform/sql/database.h"
 #include "platform/sql/errors.h"
 #include "platform/sql/tests/commit_interrupter.h"
+#include "platform/sql/tests/post_fixture.h"
 #include "platform/sql/tests/temp_folder.h"
 #include "platform/core/testing/child_process.h"
 
 namespace sql {
 namespace {
 
-using ds::FieldType;
-
-std::string tableName(int i) { return "T" + std::to_string(i); }
-
-void makeTables(const std::filesystem::path& folder, int count) {
-    Database db(folder);
-    for (int i = 1; i <= count; ++i) {
-        db.createTable(tableName(i), {{"ID", FieldType::AutoInc}, {"V", FieldType::String, 10}});
-        auto ins = db.inserter(tableName(i), {"V"});
-        ins.add({"before"});
-        ins.commit();
-    }
-}
-
-// Each table's rows as "V,V;", all tables in a row.
-std::string contents(const std::filesystem::path& folder, int count) {
-    Database db(folder);
-    std::string out;
-    for (int i = 1; i <= count; ++i) {
-        RecordSet rs = db.query("select V from " + tableName(i) + " order by ID");
-        for (size_t r = 0; r < rs.rows.size(); ++r) out += rs.rows.value(r, 0).toString() + ",";
-        out += ";";
-    }
-    return out;
-}
-
-std::string expected(int count, bool after) {
-    std::string out;
-    for (int i = 1; i <= count; ++i) out += after ? "after,new,;" : "before,;";
-    return out;
-}
-
-// Changes row 1 and adds a row in each table.
-std::vector<TablePost> changeEveryTable(int count) {
-    std::vector<TablePost> posts;
-    for (int i = 1; i <= count; ++i)
-        posts.push_back({tableName(i),
-                         {"ID"},
-                         {{Change::Kind::Update, {"V"}, {Value("after")}, {Value(int64_t{1})}},
-                          {Change::Kind::Insert, {"V"}, {Value("new")}, {}}}});
-    return posts;
-}
+using testing::changeEveryTable;
+using testing::contents;
+using testing::expected;
+using testing::makeTables;
+using testing::tableBytes;
 
 // Runs the post in a child process that `arm` sets up to die (exit code 9);
 // `dies` false when it should not.
@@ -74,12 +36,7 @@ void postAndDie(const std::filesystem::path& folder, int count, const std::funct
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         arm();
-        try {
-            Database(folder).applyPosts(changeEveryTable(count));
-        } catch (...) {
-            ::_exit(1);
-        }
-        ::_exit(0);
+        testing::runAndExit([&] { Database(folder).applyPosts(changeEveryTable(count)); });
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -99,9 +56,11 @@ void postAndDie(const std::filesystem::path& folder, int count, const std::strin
         !stage.empty());
 }
 
+// The names in the folder but the database's lock file, which stays.
 std::vector<std::string> filesIn(const std::filesystem::path& folder) {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().filename() != "commit.flock") names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -155,9 +114,11 @@ TEST(PostCrash, AKillAtEachCommitStageLeavesAllTablesBeforeOrAllAfter) {
         makeTables(dir.path(), c.tables);
         postAndDie(dir.path(), c.tables, c.stage);
         EXPECT_EQ(contents(dir.path(), c.tables), expected(c.tables, c.after));
-        // Nothing of the post is left behind but what the engine itself clears.
+        // Nothing of the post is left behind but what the engine itself clears
+        // (and the database's lock, which stays).
         for (const auto& e : std::filesystem::directory_iterator(dir.path() / ".posts")) {
             std::string name = e.path().filename().string();
+            if (name == "commit.flock") continue;
             EXPECT_NE(name.find("-mj"), std::string::npos) << name;
         }
     }
@@ -243,18 +204,16 @@ TEST(PostCrash, AKillInsideTheEnginesCommitLeavesNoSuperJournalOnceSettled) {
     }
 }
 
-// Every file of the folder but the posts' own, with its bytes.
-std::map<std::string, std::string> tableBytes(const std::filesystem::path& folder) {
-    std::map<std::string, std::string> bytes;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        if (e.is_regular_file()) bytes[e.path().filename().string()] = core::readFile(e.path());
-    return bytes;
+// The name of the user running the tests, who owns the files they make.
+std::string ownName() {
+    const passwd* entry = ::getpwuid(::geteuid());
+    return entry ? entry->pw_name : "";
 }
 
 // A post cut after its first group committed, and an opener that cannot write
 // the posts' folder or the post's lock file: it cannot finish the post, so it
-// refuses the open, saying what to do, and changes nothing. One who may write
-// then finishes it.
+// refuses the open, saying what to do and who can (the owner of what is in the
+// way), and changes nothing. One who may write then finishes it.
 TEST(PostCrash, AnOpenerThatCannotFinishACutPostRefusesTheOpen) {
     namespace fs = std::filesystem;
     struct Case {
@@ -281,10 +240,15 @@ TEST(PostCrash, AnOpenerThatCannotFinishACutPostRefusesTheOpen) {
         if (!said) GTEST_SKIP() << "no user whom the folder's modes stop";
         EXPECT_NE(said->find("Database '" + dir.path().string() + "' "), std::string::npos) << *said;
         EXPECT_NE(said->find(c.said), std::string::npos) << *said;
-        EXPECT_NE(said->find("Open the database once as a user who may write its folder .posts"), std::string::npos)
-            << *said;
+        const std::string who = "Open the database once as the user \"" + ownName() + "\", who owns ";
         if (c.posts == fs::perms(0755)) {
             EXPECT_NE(said->find("(.posts/" + id + ")"), std::string::npos) << *said;
+            EXPECT_NE(said->find(who + ".posts/" + id + ".lock, or as another user who may write it and its folder .posts"),
+                      std::string::npos)
+                << *said;
+        } else {
+            EXPECT_NE(said->find(who + "its folder .posts, or as another user who may write it"), std::string::npos)
+                << *said;
         }
         EXPECT_EQ(tableBytes(dir.path()), before) << "a table changed";
         EXPECT_EQ(contents(dir.path(), 12), expected(12, true)) << "one who may write finishes the post";
@@ -296,26 +260,10 @@ TEST(PostCrash, AnOpenerThatCannotFinishACutPostRefusesTheOpen) {
 TEST(PostCrash, AnOpenerLeavesAPostToItsLivePoster) {
     testing::TempFolder dir;
     makeTables(dir.path(), 12);
-    const pid_t poster = ::fork();
-    ASSERT_GE(poster, 0);
-    if (poster == 0) {
-        Database::setCommitStageHook([](const std::string& s) {
-            if (s == "committed 1") ::raise(SIGSTOP);
-        });
-        try {
-            Database(dir.path()).applyPosts(changeEveryTable(12));
-        } catch (...) {
-            ::_exit(1);
-        }
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(poster, &status, WUNTRACED), poster);
-    ASSERT_TRUE(WIFSTOPPED(status));
+    testing::StoppedPoster poster(dir.path(), 12);
+    ASSERT_TRUE(poster.stopped());
     const auto said = openedWhereModesHold(dir.path());
-    ::kill(poster, SIGCONT);
-    ASSERT_EQ(::waitpid(poster, &status, 0), poster);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(poster.letGo());
     if (!said) GTEST_SKIP() << "no user whom the folder's modes stop";
     EXPECT_EQ(*said, "opened");
     EXPECT_EQ(contents(dir.path(), 12), expected(12, true));

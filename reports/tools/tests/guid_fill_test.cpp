@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <set>
 
 #include "platform/core/testing/child_process.h"
@@ -156,6 +158,36 @@ TEST_F(GuidFill, AnEmptyNewGuidStopsOnlyItsTable) {
         for (const auto& [id, guid] : rs) EXPECT_NE(guid, "") << table << " " << id;
     }
     EXPECT_GT(tablesFilled, 10);
+}
+
+// The fill reads every table and then posts them all as one change, which
+// commits in several groups: a statement over ACCOUNT (the first table
+// posted) and UFILE5 (the last) meanwhile reads both filled or neither, and
+// the fill does not wait on its own reads.
+TEST_F(GuidFill, AStatementWhileTheFillCommitsReadsEveryTableFilledOrNone) {
+    const std::string code = codes(schema::Dialect::Sql).front();
+    select({code});
+    const auto blanks = [&] {
+        const sql::RecordSet rs = database(code)->query(
+            "select (select count(*) from ACCOUNT where SGUID is null or SGUID = ''), "
+            "(select count(*) from UFILE5 where AUTOID > 0 and (SGUID is null or SGUID = ''))");
+        return rs.rows.value(0, 0).toString() + " in ACCOUNT, " + rs.rows.value(0, 1).toString() + " in UFILE5";
+    };
+    const std::string before = blanks();
+    std::future<std::string> reading;
+    struct Unhook {
+        ~Unhook() { sql::Database::setCommitStageHook(nullptr); }
+    } unhook;
+    sql::Database::setCommitStageHook([&](const std::string& stage) {
+        if (stage != "committed 1" || reading.valid()) return;
+        reading = std::async(std::launch::async, blanks);
+        reading.wait_for(std::chrono::milliseconds(300));  // time to read what is there
+    });
+    FillGuidKeys(run());
+    ASSERT_TRUE(reading.valid()) << "the fill committed in one group";
+    const std::string after = blanks();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(reading.get(), after) << "before the fill: " << before;
 }
 
 // --- the xBase variant for APPT2.DBF

@@ -1,0 +1,104 @@
+#include "platform/sql/database_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+
+#include "platform/core/heartbeat.h"
+
+namespace sql {
+namespace fs = std::filesystem;
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Tries the lock until `until`: 0 when taken, EWOULDBLOCK when another still
+// holds it, otherwise why the file system refused it. The pause grows from
+// 1 ms, so a short post costs a reader little more than its own length.
+int lockWithin(int fd, int how, Clock::time_point until) {
+    auto pause = std::chrono::microseconds(1000);
+    for (;;) {
+        if (::flock(fd, how | LOCK_NB) == 0) return 0;
+        const int err = errno;
+        if (err == EINTR) continue;
+        if (err != EWOULDBLOCK) return err;
+        const auto now = Clock::now();
+        if (now >= until) return EWOULDBLOCK;
+        core::heartbeatNow();
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, until - now));
+        pause = std::min(pause * 2, std::chrono::microseconds(20'000));
+    }
+}
+
+void closeFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+}  // namespace
+
+fs::path DatabaseLock::file(const fs::path& folder) { return folder / kPostsFolder / "commit.flock"; }
+
+DatabaseLock::DatabaseLock(const fs::path& folder, Mode mode, Clock::time_point until) {
+    const int how = mode == Mode::Shared ? LOCK_SH : LOCK_EX;
+    const fs::path lockFile = file(folder);
+    if (mode == Mode::Exclusive) {
+        // Writable by whoever may write the folder, as the tables are: over
+        // NFS an exclusive flock needs a descriptor open for writing.
+        file_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (file_ < 0) file_ = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);  // another user's
+        if (file_ < 0) {
+            failure_ = Failure::CannotOpen;
+            error_ = errno;
+            return;
+        }
+    }
+    // The gate is kept where the file system locks no folder: it only holds
+    // back readers that come while a poster waits, and those of a folder
+    // whose lock file is not there yet.
+    gate_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (gate_ >= 0) {
+        const int err = lockWithin(gate_, how, until);
+        if (err == EWOULDBLOCK) {
+            release();
+            failure_ = Failure::Busy;
+            return;
+        }
+        if (err != 0) closeFd(gate_);
+    }
+    if (mode == Mode::Shared) file_ = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file_ < 0) return;  // a reader keeps the gate
+    const int err = lockWithin(file_, how, until);
+    if (err == EWOULDBLOCK) {
+        release();
+        failure_ = Failure::Busy;
+    } else if (err != 0) {
+        closeFd(file_);
+        if (mode == Mode::Exclusive) {
+            release();
+            failure_ = Failure::NoLocks;
+            error_ = err;
+        }
+    } else if (mode == Mode::Shared) {
+        closeFd(gate_);  // the file now keeps posters out
+    }
+}
+
+DatabaseLock::DatabaseLock(DatabaseLock&& other) noexcept
+    : gate_(other.gate_), file_(other.file_), failure_(other.failure_), error_(other.error_) {
+    other.gate_ = -1;
+    other.file_ = -1;
+}
+
+DatabaseLock::~DatabaseLock() { release(); }
+
+void DatabaseLock::release() {
+    closeFd(file_);
+    closeFd(gate_);
+}
+
+}  // namespace sql

@@ -1,0 +1,102 @@
+#include "platform/sql/tests/post_fixture.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "platform/core/files.h"
+#include "platform/sql/database.h"
+
+namespace sql::testing {
+
+std::string tableName(int i) { return "T" + std::to_string(i); }
+
+void makeTables(const std::filesystem::path& folder, int count) {
+    Database db(folder);
+    for (int i = 1; i <= count; ++i) {
+        db.createTable(tableName(i), {{"ID", ds::FieldType::AutoInc}, {"V", ds::FieldType::String, 10}});
+        auto ins = db.inserter(tableName(i), {"V"});
+        ins.add({"before"});
+        ins.commit();
+    }
+}
+
+std::string contents(const std::filesystem::path& folder, int count) {
+    Database db(folder);
+    std::string out;
+    for (int i = 1; i <= count; ++i) {
+        RecordSet rs = db.query("select V from " + tableName(i) + " order by ID");
+        for (size_t r = 0; r < rs.rows.size(); ++r) out += rs.rows.value(r, 0).toString() + ",";
+        out += ";";
+    }
+    return out;
+}
+
+std::string expected(int count, bool after) {
+    std::string out;
+    for (int i = 1; i <= count; ++i) out += after ? "after,new,;" : "before,;";
+    return out;
+}
+
+std::vector<TablePost> changeEveryTable(int count) {
+    std::vector<TablePost> posts;
+    for (int i = 1; i <= count; ++i)
+        posts.push_back({tableName(i),
+                         {"ID"},
+                         {{Change::Kind::Update, {"V"}, {Value("after")}, {Value(int64_t{1})}},
+                          {Change::Kind::Insert, {"V"}, {Value("new")}, {}}}});
+    return posts;
+}
+
+std::map<std::string, std::string> tableBytes(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> bytes;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.is_regular_file()) bytes[e.path().filename().string()] = core::readFile(e.path());
+    return bytes;
+}
+
+void runAndExit(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (...) {
+        ::_exit(1);
+    }
+    ::_exit(0);
+}
+
+StoppedChild::StoppedChild(const std::string& stage, const std::function<void()>& work) {
+    const pid_t pid = ::fork();
+    if (pid < 0) return;
+    if (pid == 0) {
+        Database::setCommitStageHook([stage](const std::string& s) {
+            if (s == stage) ::raise(SIGSTOP);
+        });
+        runAndExit(work);
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status)) {
+        pid_ = pid;
+        return;
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+}
+
+StoppedChild::~StoppedChild() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+}
+
+bool StoppedChild::letGo() {
+    if (pid_ <= 0) return false;
+    ::kill(pid_, SIGCONT);
+    int status = 0;
+    const bool ended = ::waitpid(pid_, &status, 0) == pid_;
+    pid_ = -1;
+    return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace sql::testing

@@ -1,0 +1,55 @@
+#pragma once
+// Folders of numbered tables T1, T2, ... each holding the one row "before", a
+// post that changes every one of them (row 1 becomes "after", a row "new" is
+// added), and a child process stopped at a stage of a commit.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/sql/database.h"
+
+namespace sql::testing {
+
+std::string tableName(int i);
+void makeTables(const std::filesystem::path& folder, int count);
+// Each table's rows as "V,V;", all tables in a row.
+std::string contents(const std::filesystem::path& folder, int count);
+// What contents() gives before or after the post.
+std::string expected(int count, bool after);
+std::vector<TablePost> changeEveryTable(int count);
+// Every file of the folder (not its subfolders) with its bytes.
+std::map<std::string, std::string> tableBytes(const std::filesystem::path& folder);
+// In a child process: runs `work` and ends the child, with 0 when it ended
+// without an error, 1 when it threw.
+[[noreturn]] void runAndExit(const std::function<void()>& work);
+
+// A child process that runs `work` and stops itself (SIGSTOP) at `stage` of
+// a commit over several tables, holding what it holds there. Ended by
+// letGo(), or killed with the object.
+class StoppedChild {
+public:
+    StoppedChild(const std::string& stage, const std::function<void()>& work);
+    ~StoppedChild();
+    StoppedChild(const StoppedChild&) = delete;
+    StoppedChild& operator=(const StoppedChild&) = delete;
+    bool stopped() const { return pid_ > 0; }
+    // Lets it go on; true when `work` then ended without an error.
+    bool letGo();
+
+private:
+    pid_t pid_ = -1;
+};
+
+// The post over `count` tables, stopped at `stage`.
+class StoppedPoster : public StoppedChild {
+public:
+    StoppedPoster(const std::filesystem::path& folder, int count, const std::string& stage = "committed 1")
+        : StoppedChild(stage, [&] { Database(folder).applyPosts(changeEveryTable(count)); }) {}
+};
+
+}  // namespace sql::testing
