@@ -106,8 +106,9 @@ QueryServer::QueryServer(QueryServerOptions options) : options_(std::move(option
     service_ = std::make_shared<QueryService>(folderUnderRoot(root), serviceOptions);
     fitOpenFileLimit();
     running_ = std::make_unique<std::counting_semaphore<>>(std::max(1, options_.maxClients));
+    // The largest request's buffer holds up to twice its size for the moment it moves to a larger one.
     options_.maxHeldRequestBytes = std::max(
-        {options_.maxHeldRequestBytes, options_.maxRequestBytes, options_.maxStatementBytes});
+        options_.maxHeldRequestBytes, 2 * std::max(options_.maxRequestBytes, options_.maxStatementBytes));
     heldBytes_ = std::make_unique<ByteBudget>(options_.maxHeldRequestBytes);
 }
 
@@ -500,7 +501,7 @@ void QueryServer::serve(Client* client) {
             // The request's room, given back once it is answered.
             ByteLease held(*heldBytes_, stopping_);
             limits.room = [&](uint64_t bytes) {
-                if (held.take(bytes, Clock::now() + options_.waitTimeout)) return true;
+                if (held.hold(bytes, Clock::now() + options_.waitTimeout)) return true;
                 refused = tooManyBytesHeld();
                 return false;
             };

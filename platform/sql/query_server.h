@@ -16,9 +16,9 @@
 // 16 KB, without a length, malformed), is answered before admission and
 // never holds a slot or a place in the queue (it shares the room of those not
 // admitted, and goes first). A request's buffer grows as its bytes arrive,
-// and all requests being received hold at most maxHeldRequestBytes; one that
-// needs more waits up to waitTimeout for bytes to come free and is then
-// refused. At most maxClients requests run at once
+// and all requests being received hold at most maxHeldRequestBytes (their
+// buffers' real room); one that needs more waits up to waitTimeout for bytes
+// to come free and is then refused. At most maxClients requests run at once
 // and at most maxConnections admitted connections are open (an idle pooled
 // connection holds no running slot); beyond either, a client waits its turn
 // (at most waitTimeout; at most maxWaiting connections) and is then told the
@@ -60,7 +60,7 @@ struct QueryServerOptions {
     std::chrono::seconds statementTimeout{600};        // any statement, "#T" or not; 0: none
     uint64_t maxResultBytes = uint64_t{1} << 30;       // 0: no limit
     uint64_t rowPieceBytes = uint64_t{1} << 20;        // rows go out in pieces of about this size
-    uint64_t maxHeldRequestBytes = uint64_t{512} << 20;  // all requests being received (at least the largest)
+    uint64_t maxHeldRequestBytes = uint64_t{512} << 20;  // all requests' buffers (at least twice the largest request)
 };
 
 struct QueryServerStats {
