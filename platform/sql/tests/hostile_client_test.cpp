@@ -575,9 +575,12 @@ TEST_F(HostileClients, ALowOpenFileLimitServesAFairShareAndSaysSo) {
                 served += exchange(pooled.back(), request("select 1 as n")).status == QueryResponse::Status::Ok;
             }
             for (int i = 0; i < kPassing; ++i) served += firstName() == "Ann Admin";
-            return std::to_string(served) + "\n" + std::to_string(server->options().maxConnections) + "\n" +
-                   server->limitNote();
+            const std::string said = std::to_string(served) + "\n" +
+                                     std::to_string(server->options().maxConnections) + "\n" + server->limitNote();
+            server.reset();  // its threads end before the child does
+            return said;
         } catch (const std::exception& e) {
+            server.reset();
             return std::string("failed: ") + e.what();
         }
     });
