@@ -2,7 +2,9 @@
 // requests or walk away from statements: other clients still get answers and
 // the server keeps its memory and threads.
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -138,10 +140,12 @@ TEST_F(HostileClients, SilentSocketsLockNobodyOutAndAPooledConnectionStays) {
     EXPECT_EQ(firstName(), "Ann Admin");
     EXPECT_LT(Clock::now() - began, 4s);
 
-    // Once the silent sockets are dropped at the handshake time-out, the
-    // authenticated connection, as idle as they, still serves.
-    char b;
-    EXPECT_EQ(silent.front().readSome(&b, 1, soon()), 0u) << "a silent socket is dropped";
+    // Once the silent sockets are dropped (told the server is busy when one
+    // made room, or at the handshake time-out), the authenticated connection,
+    // as idle as they, still serves.
+    char b[256];
+    while (silent.front().readSome(b, sizeof b, soon()) > 0) {
+    }
     EXPECT_EQ(exchange(pooled, request("select 2 as n")).status, QueryResponse::Status::Ok);
 }
 
@@ -596,6 +600,154 @@ TEST_F(HostileClients, ALowOpenFileLimitServesAFairShareAndSaysSo) {
         "open-file limit of 1024 allows " + std::to_string(allowed) + " connections (1024 configured)";
     for (const std::string& says : {allows, std::string("ulimit -n"), std::string("LimitNOFILE=")})
         EXPECT_NE(note.find(says), std::string::npos) << note;
+}
+
+// Reads what the other end sends until it closes.
+std::string readToEnd(int fd) {
+    std::string all;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+        if (n > 0) all.append(buffer, static_cast<size_t>(n));
+        else if (errno != EINTR) break;
+    }
+    return all;
+}
+
+// Runs a query server over the fixture's root in a child process that may
+// have `files` files open, and `clients` in a process of their own, forked
+// from it before the server's threads start (each fork from one thread, as
+// the thread sanitizer asks; the clients need few files). `clients` gives one
+// line per client and may call its `act` to run `act` beside the server.
+// Gives the server's note on its limit, then the clients' lines.
+std::vector<std::string> servedUnderFileLimit(
+    const testing::ServiceFixture& fixture, uint64_t files, const std::function<void()>& act,
+    const std::function<std::string(uint16_t port, const std::function<void()>& act)>& clients) {
+    const uint16_t port = testing::closedPort();
+    const auto outcome = core::testing::underOpenFileLimit(files, [&]() -> std::string {
+        int toServer[2], toClients[2];
+        if (::pipe(toServer) != 0 || ::pipe(toClients) != 0) return "no pipe";
+        const pid_t clientsProcess = ::fork();
+        if (clientsProcess < 0) return "no process for the clients";
+        char b = 0;
+        if (clientsProcess == 0) {
+            ::close(toServer[0]);
+            ::close(toClients[1]);
+            if (::read(toClients[0], &b, 1) != 1) ::_exit(1);  // the server never came up
+            const std::string said = "R" + clients(port, [&] {
+                char c = 'A';
+                if (::write(toServer[1], &c, 1) != 1 || ::read(toClients[0], &c, 1) != 1) ::_exit(1);
+            });
+            ::_exit(::write(toServer[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 1);
+        }
+        ::close(toServer[1]);
+        ::close(toClients[0]);
+        QueryServerOptions o;
+        o.root = fixture.root();
+        o.port = port;
+        o.waitTimeout = 1s;
+        QueryServer server(o);
+        server.start();
+        std::string said;
+        for (b = 'S'; ::write(toClients[1], &b, 1) == 1 && ::read(toServer[0], &b, 1) == 1 && b == 'A'; b = 'D')
+            act();
+        if (b == 'R') said = readToEnd(toServer[0]);
+        int status = 0;
+        while (::waitpid(clientsProcess, &status, 0) < 0 && errno == EINTR) {
+        }
+        server.stop();  // its threads end before the child does
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) said += "\nthe clients' process failed";
+        return server.limitNote() + "\n" + said;
+    });
+    std::vector<std::string> lines;
+    std::istringstream text(outcome.value_or(""));
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    if (lines.empty()) lines.emplace_back();
+    return lines;
+}
+
+// The answer to a request on a connection of its own, or why there was none, on one line.
+std::string answerOrFailure(uint16_t port, const QueryRequest& r, StreamFormat format,
+                            std::chrono::milliseconds pause) {
+    std::string said;
+    try {
+        Socket s = Socket::connectTo("127.0.0.1", port, soon());
+        std::this_thread::sleep_for(pause);
+        const QueryResponse answer = exchange(s, r, format);
+        said = answer.status == QueryResponse::Status::Ok ? "served" : answer.message;
+    } catch (const std::exception& e) {
+        said = std::string("no answer: ") + e.what();
+    }
+    std::replace(said.begin(), said.end(), '\n', ' ');
+    return said + "\n";
+}
+
+TEST_F(HostileClients, UnderALowOpenFileLimitEveryClientIsAnswered) {
+    // Rounds of clients at once, both formats; on a busy machine a client sends a moment after it connected.
+    constexpr int kRounds = 3, kClients = 30;
+    const auto lines = servedUnderFileLimit(fixture, 64, {}, [&](uint16_t port, auto&) {
+        std::string said;
+        for (int round = 0; round < kRounds; ++round) {
+            std::vector<std::future<std::string>> clients;
+            for (int i = 0; i < kClients; ++i)
+                clients.push_back(std::async(std::launch::async, [&, i] {
+                    return answerOrFailure(port, request("select * from USERS order by NAME"),
+                                           i % 2 ? StreamFormat::Http : StreamFormat::Standard,
+                                           std::chrono::milliseconds(20 + i % 5 * 20));
+                }));
+            for (auto& c : clients) said += c.get();
+        }
+        return said;
+    });
+    EXPECT_NE(lines[0].find("open-file limit of 64"), std::string::npos) << lines[0];
+    int served = 0, busy = 0;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const bool told = lines[i].find("is busy (") != std::string::npos ||
+                          lines[i].find("open-file limit (") != std::string::npos;
+        if (lines[i] == "served") ++served;
+        else if (told) ++busy;
+        else ADD_FAILURE() << lines[i];
+    }
+    EXPECT_GT(served, 0);
+    EXPECT_EQ(served + busy, kRounds * kClients);
+}
+
+TEST_F(HostileClients, WithEveryDescriptorTakenClientsAreToldSo) {
+    constexpr int kClients = 6;
+    const auto lines = servedUnderFileLimit(
+        fixture, 64,
+        [] {
+            // Files the server does not know of take every descriptor left.
+            while (::open("/dev/null", O_RDONLY | O_CLOEXEC) >= 0) {
+            }
+        },
+        [&](uint16_t port, const std::function<void()>& takeEveryDescriptor) {
+            std::string said;
+            Socket pooled;  // open to the end: its descriptor in the server stays taken
+            try {
+                pooled = Socket::connectTo("127.0.0.1", port, soon());
+                said += exchange(pooled, request("select 1 as n")).status == QueryResponse::Status::Ok
+                            ? "served\n"
+                            : "not served\n";
+                takeEveryDescriptor();
+                // A request of a connection already in has no descriptor for its
+                // tables; new connections have none at all.
+                said += exchange(pooled, request("select * from USERS")).message + "\n";
+            } catch (const std::exception& e) {
+                said += std::string("no answer: ") + e.what() + "\n";
+            }
+            std::vector<std::future<std::string>> clients;
+            for (int i = 0; i < kClients; ++i)
+                clients.push_back(std::async(std::launch::async, [&, i] {
+                    return answerOrFailure(port, request("select 1 as n"),
+                                           i % 2 ? StreamFormat::Http : StreamFormat::Standard, 0ms);
+                }));
+            for (auto& c : clients) said += c.get();
+            return said;
+        });
+    ASSERT_EQ(lines.size(), 3u + kClients) << lines[0];
+    EXPECT_EQ(lines[1], "served");
+    for (size_t i = 2; i < lines.size(); ++i)
+        EXPECT_NE(lines[i].find("open-file limit (64) allows; try again shortly"), std::string::npos) << lines[i];
 }
 
 TEST_F(HostileClients, AStatementStopsWhenItsClientLeaves) {
