@@ -341,7 +341,7 @@ bool QueryServer::acceptNew() {
 // Closes the connection not admitted that matters least: one already answered,
 // else the oldest still sending its start, answered that the server is busy.
 // One that came moments ago keeps its chance to send its start (a client sends
-// it right after connecting, maybe in more than one piece): false when there
+// it right after connecting, maybe in more than one write): false when there
 // is no other.
 bool QueryServer::makeRoom() {
     if (!closing_.empty()) {

@@ -317,13 +317,13 @@ RequestLimits aMinute() {
 
 TEST(ConnectionReader, PipelinedRequestsLeaveItsBufferFlat) {
     // Requests of exactly one read's 16,384 bytes, a long header line and a short
-    // body each, after a short one, sent in pieces of another size: reads of the
-    // socket end where the pieces do, hardly ever where a request does.
+    // body each, after a short one, sent in writes of another size: reads of the
+    // socket end where the writes do, hardly ever where a request does.
     const std::string tail = "\r\nContent-Length: 10\r\n\r\n0123456789";
     const std::string lead = "POST / HTTP/1.1\r\nX-Pad: ";
     const std::string request = lead + std::string(16384 - lead.size() - tail.size(), 'p') + tail;
     constexpr int kRequests = 3000;
-    constexpr size_t kPiece = 10007;
+    constexpr size_t kWrite = 10007;
     size_t most = 0;
     readRequests(
         kRequests + 1,
@@ -331,8 +331,8 @@ TEST(ConnectionReader, PipelinedRequestsLeaveItsBufferFlat) {
             std::string unsent = httpHead(3) + "abc";
             for (int i = 0; i < kRequests; ++i) {
                 unsent += request;
-                for (; unsent.size() >= kPiece; unsent.erase(0, kPiece))
-                    client.write(std::string_view(unsent).substr(0, kPiece), Clock::now() + 60s);
+                for (; unsent.size() >= kWrite; unsent.erase(0, kWrite))
+                    client.write(std::string_view(unsent).substr(0, kWrite), Clock::now() + 60s);
             }
             client.write(unsent, Clock::now() + 60s);
         },
