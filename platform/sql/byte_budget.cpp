@@ -30,15 +30,11 @@ uint64_t ByteBudget::held() const {
     return held_;
 }
 
-bool ByteLease::take(uint64_t n, std::chrono::steady_clock::time_point until) {
-    if (!budget_.take(n, until, cancel_)) return false;
-    taken_ += n;
+bool ByteLease::hold(uint64_t bytes, std::chrono::steady_clock::time_point until) {
+    if (bytes > taken_ && !budget_.take(bytes - taken_, until, cancel_)) return false;
+    if (bytes < taken_) budget_.give(taken_ - bytes);
+    taken_ = bytes;
     return true;
-}
-
-void ByteLease::release() {
-    if (taken_ > 0) budget_.give(taken_);
-    taken_ = 0;
 }
 
 }  // namespace sql

@@ -30,15 +30,17 @@ private:
     uint64_t held_ = 0;
 };
 
-// Bytes taken for one request, given back when it is done.
+// Bytes held for one request, given back when it is done.
 class ByteLease {
 public:
     ByteLease(ByteBudget& budget, const std::atomic<bool>& cancel) : budget_(budget), cancel_(cancel) {}
     ~ByteLease() { release(); }
     ByteLease(const ByteLease&) = delete;
     ByteLease& operator=(const ByteLease&) = delete;
-    bool take(uint64_t n, std::chrono::steady_clock::time_point until);
-    void release();
+    // Holds `bytes` in all from now on: what is more than before is taken
+    // (false, holding what it held, when it cannot be), what is less given back.
+    bool hold(uint64_t bytes, std::chrono::steady_clock::time_point until);
+    void release() { hold(0, {}); }
 
 private:
     ByteBudget& budget_;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -107,16 +108,46 @@ struct HttpHead {
     bool keepAlive = false;
 };
 
-// One header line (without its CR LF) into the head; throws ConnectionError when malformed.
+// An HTTP token (a field name, a method): letters, digits and a few marks, no
+// spaces; a space before a header's colon makes its name no token.
+bool isToken(std::string_view s) {
+    constexpr std::string_view kMarks = "!#$%&'*+-.^_`|~";
+    return !s.empty() && std::all_of(s.begin(), s.end(), [&](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || kMarks.find(c) != std::string_view::npos;
+    });
+}
+
+// A length as HTTP writes it: decimal digits only (no sign, no list).
+std::optional<uint64_t> decimalLength(std::string_view s) {
+    uint64_t v = 0;
+    if (s.empty() || s.size() > 19) return std::nullopt;
+    for (char c : s) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return v;
+}
+
+// One header line (without its CR LF) into the head; throws ConnectionError when
+// malformed. A repeated Content-Length is taken only with the same value: a
+// proxy in front could frame the body by either.
 void addHeaderLine(HttpHead& head, std::string_view line) {
     size_t colon = line.find(':');
-    if (colon == std::string::npos) throw ConnectionError("Malformed HTTP header line");
-    std::string name = core::toLower(core::trimmed(line.substr(0, colon)));
-    std::string value = core::trimmed(line.substr(colon + 1));
+    if (colon == std::string::npos || !isToken(line.substr(0, colon)))
+        throw ConnectionError("Malformed HTTP header line (not a field name and a colon)");
+    const std::string_view rawValue = line.substr(colon + 1);
+    if (std::any_of(rawValue.begin(), rawValue.end(), [](char c) {
+            return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f;
+        }))
+        throw ConnectionError("Malformed HTTP header line (a control character in its value)");
+    std::string name = core::toLower(line.substr(0, colon));
+    std::string value = core::trimmed(rawValue);
     if (name == "content-length") {
-        int64_t v;
-        if (!core::parseInt(value, v) || v < 0) throw ConnectionError("Malformed HTTP Content-Length");
-        head.contentLength = static_cast<uint64_t>(v);
+        const std::optional<uint64_t> length = decimalLength(value);
+        if (!length) throw ConnectionError("Malformed HTTP Content-Length");
+        if (head.contentLength && *head.contentLength != *length)
+            throw ConnectionError("Two different HTTP Content-Length values");
+        head.contentLength = length;
     } else if (name == "transfer-encoding") {
         head.chunked = core::toLower(value).find("chunked") != std::string::npos;
     } else if (name == "connection") {
@@ -340,12 +371,19 @@ void Socket::shutdownBoth() {
 // --- BufferedReader
 
 bool BufferedReader::fill(Deadline deadline) {
-    if (pos_ > 0 && pos_ == buffer_.size()) {
-        buffer_.clear();
-        pos_ = 0;
-    }
     // Small enough that an idle connection's thread keeps little of its stack.
     char chunk[16384];
+    // What was read goes before more comes, so a connection that sends request
+    // after request holds what it has not read yet, not all it ever sent. The
+    // rest moves only once the front it drops is as long, and at least a
+    // chunk: no more bytes move than were dropped, so the cost stays linear.
+    if (pos_ == buffer_.size()) {
+        buffer_.clear();
+        pos_ = 0;
+    } else if (pos_ >= sizeof chunk && pos_ >= buffer_.size() - pos_) {
+        buffer_.erase(0, pos_);
+        pos_ = 0;
+    }
     size_t n = socket_.readSome(chunk, sizeof chunk, deadline);
     if (n == 0) return false;
     buffer_.append(chunk, n);
@@ -539,17 +577,25 @@ std::string receiveResponseMessage(BufferedReader& in, StreamFormat format, bool
 namespace {
 
 // Reads n more bytes onto the end of `out`. Its room grows as they arrive (by
-// doubling, never past the last byte), each growth first allowed by `room`;
-// false when it was not. A client that declares much and sends little costs
-// what it sent.
+// doubling, never past the last byte), each growth first allowed by `room`,
+// which is told what the buffers then hold (the old and the new one while the
+// bytes move across, then the new one as the library made it); false when it
+// was not. A client that declares much and sends little costs what it sent.
 bool readGrowing(BufferedReader& in, std::string& out, uint64_t n, Deadline deadline, const PayloadRoom& room) {
     constexpr size_t kFirstRoom = 16384;
     const uint64_t end = out.size() + n;
     while (out.size() < end) {
         if (out.size() == out.capacity()) {
             const uint64_t wanted = std::min<uint64_t>(end, std::max(out.capacity() * 2, out.size() + kFirstRoom));
-            if (room && !room(wanted - out.capacity())) return false;
-            out.reserve(static_cast<size_t>(wanted));
+            if (room && !room(out.capacity() + wanted)) return false;
+            {
+                std::string grown;
+                grown.reserve(static_cast<size_t>(wanted));
+                if (room && grown.capacity() > wanted && !room(out.capacity() + grown.capacity())) return false;
+                grown.append(out);
+                out.swap(grown);
+            }  // the old buffer goes
+            if (room) room(out.capacity());  // less than before: always allowed
         }
         const auto free = static_cast<size_t>(std::min<uint64_t>(end - out.size(), out.capacity() - out.size()));
         out.append(in.takeSome(free, deadline));
@@ -579,7 +625,38 @@ std::string tooLarge(uint64_t length, uint64_t maxBytes) {
 const char* const kNotPost = "The query server takes only POST requests and its own frames";
 const char* const kNoLength = "An HTTP request to the query server needs a Content-Length (no chunked body)";
 
+struct HttpRefusal {
+    const char* status;
+    const char* reason;
+};
+
+// What a request line other than "POST <path> HTTP/1.<digit>" is answered.
+std::optional<HttpRefusal> refusedRequestLine(std::string_view line) {
+    constexpr const char* kMalformedLine = "Malformed HTTP request line (POST, a path and HTTP/1.x)";
+    const size_t methodEnd = line.find(' ');
+    const std::string_view method = line.substr(0, methodEnd);
+    if (!isToken(method)) return HttpRefusal{kHttpMalformed, kMalformedLine};
+    if (method != "POST") return HttpRefusal{kHttpNotPost, kNotPost};
+    const std::string_view rest = methodEnd == std::string_view::npos ? std::string_view() : line.substr(methodEnd + 1);
+    const size_t pathEnd = rest.find(' ');
+    const std::string_view path = rest.substr(0, pathEnd);
+    const std::string_view version = pathEnd == std::string_view::npos ? std::string_view() : rest.substr(pathEnd + 1);
+    const bool pathOk = !path.empty() && std::none_of(path.begin(), path.end(), [](char c) {
+        return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f;
+    });
+    const bool versionOk = version.size() == 8 && version.substr(0, 7) == "HTTP/1." &&
+                           std::isdigit(static_cast<unsigned char>(version[7]));
+    if (pathOk && versionOk) return std::nullopt;
+    return HttpRefusal{kHttpMalformed, kMalformedLine};
+}
+
 }  // namespace
+
+StreamFormat formatOfStart(std::string_view bytes) {
+    const std::string_view mark(kMagic, 4);
+    const bool frame = bytes.substr(0, mark.size()) == mark.substr(0, std::min(bytes.size(), mark.size()));
+    return !frame && std::isalpha(static_cast<unsigned char>(bytes[0])) ? StreamFormat::Http : StreamFormat::Standard;
+}
 
 FirstRequest requestStart(std::string_view bytes, uint64_t maxBytes) {
     using enum RequestStart;
@@ -622,6 +699,7 @@ FirstRequest requestStart(std::string_view bytes, uint64_t maxBytes) {
         std::string_view line = within.substr(at, end - at);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (at == 0) {
+            if (auto refusal = refusedRequestLine(line)) return refused(refusal->status, refusal->reason);
             head.firstLine = line;
         } else if (line.empty()) {
             if (!head.contentLength || head.chunked) return refused(kHttpNoLength, kNoLength);
@@ -671,6 +749,10 @@ std::optional<IncomingMessage> receiveRequestMessage(Socket& socket, BufferedRea
     } catch (const ConnectionError& e) {
         answerHttpError(socket, kHttpMalformed, e.what());
         throw;
+    }
+    if (auto refusal = refusedRequestLine(head.firstLine)) {
+        answerHttpError(socket, refusal->status, refusal->reason);
+        throw ConnectionError(refusal->reason);
     }
     if (!head.contentLength || head.chunked) {
         answerHttpError(socket, kHttpNoLength, kNoLength);

@@ -60,6 +60,8 @@ public:
     // What is there, at most n bytes (waiting for the first); throws at the end of the stream.
     std::string_view takeSome(size_t n, Deadline deadline);
     bool hasBuffered() const { return pos_ < buffer_.size(); }
+    // The bytes its buffer holds room for.
+    size_t heldBytes() const { return buffer_.capacity(); }
 
 private:
     bool fill(Deadline deadline);
@@ -104,7 +106,8 @@ struct IncomingMessage {
 // declared length before the rest is read; false stops the read.
 using RequestScreen = std::function<bool(std::string_view start, uint64_t length)>;
 
-// Asked before a request's payload grows by `bytes`; false stops the read.
+// Asked before a request's payload comes to hold `bytes` in all (its buffers'
+// real room, both while it moves to a larger one); false stops the read.
 using PayloadRoom = std::function<bool(uint64_t bytes)>;
 
 struct RequestLimits {
@@ -142,6 +145,9 @@ struct FirstRequest {
     std::string reason;      // what is wrong, for the answer's text
 };
 FirstRequest requestStart(std::string_view bytes, uint64_t maxBytes);
+// The format a request's first bytes are in as far as they tell: HTTP once
+// they begin with a letter that does not start a frame, else STANDARD.
+StreamFormat formatOfStart(std::string_view bytes);
 
 // An HTTP error answer with the reason as its text; the connection is to close.
 void sendHttpError(Socket& socket, std::string_view status, std::string_view reason, Deadline deadline);

@@ -10,8 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -39,20 +39,41 @@ constexpr int kAcceptsPerTurn = 256;
 // How long a refused client's further bytes are read and dropped.
 constexpr auto kRefusedDrain = std::chrono::seconds(1);
 
+// A new connection is not dropped to make room before this, so that a client
+// that connects and then sends its request is answered, not cut off.
+constexpr auto kStartGrace = std::chrono::milliseconds(250);
+
 std::string counted(int n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 // Descriptors kept for the standard streams, the listening socket, the wake
-// pipe, the refusals beyond the queue and the like.
+// pipe, the spare, the refusals beyond the queue and the like; under a low
+// limit, a quarter of it.
 constexpr int64_t kFixedFiles = 192;
+// Of them, those for still-sending clients told the server is busy beyond the queue.
+constexpr int kRefusalsBeyondQueue = 64;
+
+// The descriptors a running request may open for its tables.
+constexpr int kFilesPerRequest = 16;
 
 // The descriptors the options may need at once: each admitted connection one
 // and as many again for those not admitted yet (or refused before admission),
 // each waiting one and as many again for refusals, and each running request a
 // few for its tables.
 int64_t filesWanted(const QueryServerOptions& o) {
-    return 2 * int64_t{o.maxConnections} + 2 * int64_t{o.maxWaiting} + 16 * int64_t{o.maxClients} + kFixedFiles;
+    return 2 * int64_t{o.maxConnections} + 2 * int64_t{o.maxWaiting} + kFilesPerRequest * int64_t{o.maxClients} +
+           kFixedFiles;
+}
+
+// Whether the descriptors a request may open for its tables are free: taken
+// (as copies of `fd`) and given straight back.
+bool descriptorsAtHand(int fd) {
+    int taken[kFilesPerRequest];
+    int n = 0;
+    while (n < kFilesPerRequest && (taken[n] = ::fcntl(fd, F_DUPFD_CLOEXEC, 0)) >= 0) ++n;
+    for (int i = 0; i < n; ++i) ::close(taken[i]);
+    return n == kFilesPerRequest;
 }
 
 // Reads and drops what a client has sent, without waiting; true once it has hung up.
@@ -106,8 +127,9 @@ QueryServer::QueryServer(QueryServerOptions options) : options_(std::move(option
     service_ = std::make_shared<QueryService>(folderUnderRoot(root), serviceOptions);
     fitOpenFileLimit();
     running_ = std::make_unique<std::counting_semaphore<>>(std::max(1, options_.maxClients));
+    // The largest request's buffer holds up to twice its size for the moment it moves to a larger one.
     options_.maxHeldRequestBytes = std::max(
-        {options_.maxHeldRequestBytes, options_.maxRequestBytes, options_.maxStatementBytes});
+        options_.maxHeldRequestBytes, 2 * std::max(options_.maxRequestBytes, options_.maxStatementBytes));
     heldBytes_ = std::make_unique<ByteBudget>(options_.maxHeldRequestBytes);
 }
 
@@ -128,9 +150,11 @@ void QueryServer::fitOpenFileLimit() {
     }
     if (files.rlim_cur == RLIM_INFINITY || static_cast<int64_t>(files.rlim_cur) >= wanted) return;
     const auto limit = static_cast<int64_t>(files.rlim_cur);
+    const int64_t fixed = std::min(kFixedFiles, limit / 4);
+    refusalsBeyondQueue_ = static_cast<int>(kRefusalsBeyondQueue * fixed / kFixedFiles);
     const QueryServerOptions asked = options_;
     auto share = [&](int n, int least) {
-        return static_cast<int>(std::max<int64_t>(least, n * std::max<int64_t>(0, limit - kFixedFiles) /
+        return static_cast<int>(std::max<int64_t>(least, n * std::max<int64_t>(0, limit - fixed) /
                                                              std::max<int64_t>(1, wanted - kFixedFiles)));
     };
     options_.maxConnections = share(asked.maxConnections, 1);
@@ -182,6 +206,8 @@ void QueryServer::start() {
     port_ = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
                                               : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
     if (::pipe2(wakePipe_, O_CLOEXEC) != 0) throw SqlError("Cannot start the server");
+    spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    acceptPaused_ = false;
     stopping_ = false;
     acceptThread_ = std::thread([this] { acceptLoop(); });
 }
@@ -204,6 +230,8 @@ void QueryServer::stop() {
     for (const auto& w : waiting_) ::close(w.fd);
     for (const auto& w : refusing_) ::close(w.fd);
     for (const auto& w : pending_) ::close(w.fd);
+    if (outOfFiles_) ::close(outOfFiles_->fd);
+    outOfFiles_.reset();
     pending_.clear();
     closing_.clear();
     waiting_.clear();
@@ -211,7 +239,8 @@ void QueryServer::stop() {
     ::close(listenFd_);
     ::close(wakePipe_[0]);
     ::close(wakePipe_[1]);
-    listenFd_ = wakePipe_[0] = wakePipe_[1] = -1;
+    if (spareFd_ >= 0) ::close(spareFd_);
+    listenFd_ = wakePipe_[0] = wakePipe_[1] = spareFd_ = -1;
 }
 
 void QueryServer::reapFinished() {
@@ -228,13 +257,16 @@ void QueryServer::reapFinished() {
 
 void QueryServer::acceptLoop() {
     while (!stopping_) {
-        std::vector<pollfd> fds = {{listenFd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
+        // With no room for another connection, the listening socket waits for the next turn.
+        std::vector<pollfd> fds = {{listenFd_, acceptPaused_ ? short{0} : short{POLLIN}, 0}, {wakePipe_[0], POLLIN, 0}};
         for (const auto& r : refusing_) fds.push_back({r.fd, POLLIN, 0});
         const size_t firstClosing = fds.size();
         for (const auto& c : closing_) fds.push_back({c.socket.fd(), POLLIN, 0});
         const size_t firstPending = fds.size();
         for (const auto& p : pending_) fds.push_back({p.fd, POLLIN, 0});
-        const bool timed = !waiting_.empty() || !refusing_.empty() || !pending_.empty() || !closing_.empty();
+        if (outOfFiles_) fds.push_back({outOfFiles_->fd, POLLIN, 0});
+        const bool timed = acceptPaused_ || outOfFiles_ || !waiting_.empty() || !refusing_.empty() ||
+                           !pending_.empty() || !closing_.empty();
         int rc = ::poll(fds.data(), fds.size(), timed ? 100 : 1000);
         reapFinished();
         auto now = Clock::now();
@@ -244,7 +276,7 @@ void QueryServer::acceptLoop() {
             if (rc <= 0 || !fds[i + 2].revents) {
                 if (now - refusing_[i].since < std::chrono::seconds(1)) continue;
             }
-            answerBusy(refusing_[i]);
+            answerAndClose(refusing_[i], busy());
             refusing_.erase(refusing_.begin() + static_cast<std::ptrdiff_t>(i));
         }
         // A client refused before admission has its answer: what it still sends is
@@ -270,27 +302,28 @@ void QueryServer::acceptLoop() {
             }
         }
         pending_ = std::move(stillPending);
+        answerOutOfFiles();
         admitWaiting();
-        if (rc > 0 && (fds[0].revents & POLLIN)) acceptNew();
+        if (acceptPaused_ || (rc > 0 && (fds[0].revents & POLLIN))) acceptPaused_ = !acceptNew();
     }
 }
 
 // Takes the connections queued on the listening socket. Until its first request's
 // start is in, a connection takes neither a slot nor a place in the queue, so
 // sockets that send a little and stop cannot push clients out; beyond the limit
-// the oldest of them goes.
-void QueryServer::acceptNew() {
+// the oldest of them goes. False when none could be taken for want of room: the
+// rest stay queued until room comes free.
+bool QueryServer::acceptNew() {
     for (int n = 0; n < kAcceptsPerTurn; ++n) {
+        while (static_cast<int>(pending_.size() + closing_.size()) >= options_.maxConnections)
+            if (!makeRoom()) return false;
         int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
-            if (errno != EMFILE && errno != ENFILE) return;
+            if (errno != EMFILE && errno != ENFILE) return true;
             // Out of descriptors: a connection not yet admitted makes room; without
-            // one, the new connection stays queued and the loop does not spin on it.
-            if (!makeRoom()) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                return;
-            }
-            continue;
+            // one, the spare descriptor takes the new connection to tell it so.
+            if (makeRoom()) continue;
+            if (!takeWithSpare()) return false;
         }
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -301,28 +334,55 @@ void QueryServer::acceptNew() {
             case Intake::Gone: ::close(fd); break;
             case Intake::Partial: pending_.push_back(std::move(connection)); break;
         }
-        while (static_cast<int>(pending_.size() + closing_.size()) > options_.maxConnections) makeRoom();
     }
+    return true;
 }
 
 // Closes the connection not admitted that matters least: one already answered,
-// else the oldest still sending its start.
+// else the oldest still sending its start, answered that the server is busy.
+// One that came moments ago keeps its chance to send its start (a client sends
+// it right after connecting, maybe in more than one write): false when there
+// is no other.
 bool QueryServer::makeRoom() {
     if (!closing_.empty()) {
         closing_.pop_front();
         return true;
     }
-    if (pending_.empty()) return false;
-    dropOldestPending();
+    if (pending_.empty() || Clock::now() - pending_.front().since < kStartGrace) return false;
+    Waiting oldest = std::move(pending_.front());
+    pending_.pop_front();
+    // Unless its request's start came in meanwhile.
+    if (readStart(oldest) == Intake::Admit) admit(std::move(oldest));
+    else answerAndClose(oldest, busy());
     return true;
 }
 
-// The oldest connection not yet admitted goes, unless its request's start came in meanwhile.
-void QueryServer::dropOldestPending() {
-    Waiting oldest = std::move(pending_.front());
-    pending_.pop_front();
-    if (readStart(oldest) == Intake::Admit) admit(std::move(oldest));
-    else ::close(oldest.fd);
+// With every descriptor taken, the spare one takes the next connection, which
+// is told so once its start is in; false when the spare is in use or gone (the
+// connections stay queued until a descriptor comes free).
+bool QueryServer::takeWithSpare() {
+    if (outOfFiles_ || spareFd_ < 0) return false;
+    ::close(spareFd_);
+    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+        const bool none = errno == EAGAIN || errno == EWOULDBLOCK;
+        spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        return none;
+    }
+    spareFd_ = -1;
+    outOfFiles_ = Waiting{fd, Clock::now(), {}};
+    return true;
+}
+
+// The connection the spare descriptor took hears that the server is out of
+// files once its start is in (or it hung up, or its moment passed); then the
+// spare is made again.
+void QueryServer::answerOutOfFiles() {
+    if (!outOfFiles_) return;
+    if (readStart(*outOfFiles_) == Intake::Partial && Clock::now() - outOfFiles_->since < kStartGrace) return;
+    answerAndClose(*outOfFiles_, outOfFiles());
+    outOfFiles_.reset();
+    spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 }
 
 // Reads what a connection not yet admitted has sent, without waiting; admitted once
@@ -395,13 +455,13 @@ void QueryServer::admit(Waiting connection) {
         }
         // One still sending is answered once the rest is in, so the answer is not reset away.
         if (connection.first.start != RequestStart::Whole &&
-            static_cast<int>(refusing_.size()) < options_.maxWaiting + 64) {
+            static_cast<int>(refusing_.size()) < options_.maxWaiting + refusalsBeyondQueue_) {
             refusing_.push_back(std::move(connection));
             return;
         }
     }
     // Even with every room full, an admitted connection hears why it goes.
-    answerBusy(connection);
+    answerAndClose(connection, busy());
 }
 
 void QueryServer::startServing(Waiting connection) {
@@ -416,7 +476,7 @@ void QueryServer::startServing(Waiting connection) {
 // Waiting connections take the slots that came free, oldest first; those that
 // waited too long are told the server is busy.
 void QueryServer::admitWaiting() {
-    std::vector<Waiting> busy;
+    std::vector<Waiting> late;
     {
         std::lock_guard lock(clientsMutex_);
         while (!waiting_.empty() && static_cast<int>(clients_.size()) < options_.maxConnections) {
@@ -425,24 +485,23 @@ void QueryServer::admitWaiting() {
         }
         auto now = Clock::now();
         while (!waiting_.empty() && now - waiting_.front().since > options_.waitTimeout) {
-            busy.push_back(std::move(waiting_.front()));
+            late.push_back(std::move(waiting_.front()));
             waiting_.pop_front();
         }
     }
-    for (const auto& w : busy) answerBusy(w);
+    for (const auto& w : late) answerAndClose(w, busy());
 }
 
 // Answers in the format of the request's start without waiting on the client, then closes.
-void QueryServer::answerBusy(const Waiting& connection) {
+void QueryServer::answerAndClose(const Waiting& connection, QueryResponse answer) {
     Socket socket(connection.fd);
     IncomingMessage as;
-    if (std::string_view(connection.start).substr(0, 4) == "POST") as.format = StreamFormat::Http;
+    as.format = formatOfStart(connection.start);
     as.keepAlive = false;
     // What the client sent is read and dropped, so the close does not reset the answer away.
     dropWhatCame(connection.fd);
-    QueryResponse r = busy();
     try {
-        sendResponseMessage(socket, as, encodeWholeResponse(std::move(r)), {},
+        sendResponseMessage(socket, as, encodeWholeResponse(std::move(answer)), {},
                             Clock::now() + std::chrono::milliseconds(200));
         ::shutdown(connection.fd, SHUT_WR);
     } catch (const std::exception&) {
@@ -453,6 +512,14 @@ QueryResponse QueryServer::tooManyBytesHeld() const {
     return refusal("The query server already holds as many bytes of requests as it may (" +
                    sizeText(heldBytes_->limit()) + " at once), and none came free within " +
                    std::to_string(options_.waitTimeout.count()) + " s; this request was not read; try again shortly");
+}
+
+QueryResponse QueryServer::outOfFiles() const {
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    return refusal("The query server has as many files open as its open-file limit (" +
+                   std::to_string(files.rlim_cur) +
+                   ") allows; try again shortly, or ask its administrator to raise the limit");
 }
 
 QueryResponse QueryServer::busy() const {
@@ -500,7 +567,7 @@ void QueryServer::serve(Client* client) {
             // The request's room, given back once it is answered.
             ByteLease held(*heldBytes_, stopping_);
             limits.room = [&](uint64_t bytes) {
-                if (held.take(bytes, Clock::now() + options_.waitTimeout)) return true;
+                if (held.hold(bytes, Clock::now() + options_.waitTimeout)) return true;
                 refused = tooManyBytesHeld();
                 return false;
             };
@@ -537,6 +604,10 @@ void QueryServer::serve(Client* client) {
                     const bool inPieces = msg->format == StreamFormat::Standard || !msg->http10;
                     response = service_->handle(decodeRequest(msg->payload), abandoned,
                                                 inPieces ? RowPieces(pieces) : RowPieces());
+                    // Failed with its descriptors given back and still too few free: it could not
+                    // open its folder or tables for want of them.
+                    if (response.status == QueryResponse::Status::Failed && !descriptorsAtHand(socket.fd()))
+                        response = outOfFiles();
                 } catch (const std::exception& e) {
                     response = refusal(std::string("Malformed request: ") + e.what());
                 }

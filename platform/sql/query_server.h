@@ -10,19 +10,21 @@
 // checked in; in HTTP the head, at most 16 KB, then the body's first bytes);
 // until then the accept thread reads it, and it holds neither a running slot
 // nor a place in the queue (at most maxConnections such; the oldest goes
-// first, and any after the handshake time-out). No connection is admitted
+// first, told the server is busy, but none in its first moments, and any
+// after the handshake time-out). No connection is admitted
 // before its first request's start has passed the screen (the secret, the
 // service, the size): one refused by it, or by its form (an HTTP head past
 // 16 KB, without a length, malformed), is answered before admission and
 // never holds a slot or a place in the queue (it shares the room of those not
 // admitted, and goes first). A request's buffer grows as its bytes arrive,
-// and all requests being received hold at most maxHeldRequestBytes; one that
-// needs more waits up to waitTimeout for bytes to come free and is then
-// refused. At most maxClients requests run at once
+// and all requests being received hold at most maxHeldRequestBytes (their
+// buffers' real room); one that needs more waits up to waitTimeout for bytes
+// to come free and is then refused. At most maxClients requests run at once
 // and at most maxConnections admitted connections are open (an idle pooled
 // connection holds no running slot); beyond either, a client waits its turn
 // (at most waitTimeout; at most maxWaiting connections) and is then told the
-// server is busy. An admitted connection is never closed unanswered. A
+// server is busy. An admitted connection is never closed unanswered; nor is
+// a new one when descriptors run out (a spare one takes it to say so). A
 // statement stops when its client disconnects, at the server's time limit, or
 // when its result grows past maxResultBytes.
 
@@ -33,6 +35,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <semaphore>
 #include <string>
 #include <thread>
@@ -60,7 +63,7 @@ struct QueryServerOptions {
     std::chrono::seconds statementTimeout{600};        // any statement, "#T" or not; 0: none
     uint64_t maxResultBytes = uint64_t{1} << 30;       // 0: no limit
     uint64_t rowPieceBytes = uint64_t{1} << 20;        // rows go out in pieces of about this size
-    uint64_t maxHeldRequestBytes = uint64_t{512} << 20;  // all requests being received (at least the largest)
+    uint64_t maxHeldRequestBytes = uint64_t{512} << 20;  // all requests' buffers (at least twice the largest request)
 };
 
 struct QueryServerStats {
@@ -114,8 +117,9 @@ private:
     enum class Intake { Partial, Admit, Gone };
     void fitOpenFileLimit();
     void acceptLoop();
-    void acceptNew();
-    void dropOldestPending();
+    bool acceptNew();
+    bool takeWithSpare();
+    void answerOutOfFiles();
     Intake readStart(Waiting& pending) const;
     bool makeRoom();  // closes one connection not admitted; false when there is none
     std::optional<QueryResponse> screen(std::string_view start, uint64_t length) const;
@@ -126,16 +130,20 @@ private:
     void startServing(Waiting connection);  // with clientsMutex_ held
     void reapFinished();
     void admitWaiting();
-    void answerBusy(const Waiting& connection);
+    void answerAndClose(const Waiting& connection, QueryResponse answer);
 
     uint64_t allowedBytes(QueryRequest::Kind kind) const;
     QueryResponse busy() const;
+    QueryResponse outOfFiles() const;
 
     QueryServerOptions options_;
     std::string limitNote_;
+    int refusalsBeyondQueue_ = 64;  // still-sending connections told the server is busy once their start is in
     std::shared_ptr<QueryService> service_;
     int listenFd_ = -1;
     int wakePipe_[2] = {-1, -1};
+    int spareFd_ = -1;          // given up to answer a connection when every other descriptor is taken
+    bool acceptPaused_ = false;  // no room for more connections: the rest wait in the listen queue
     uint16_t port_ = 0;
     std::thread acceptThread_;
     std::atomic<bool> stopping_{false};
@@ -145,6 +153,7 @@ private:
     std::deque<Waiting> waiting_;   // accept thread only
     std::deque<Waiting> refusing_;  // told they must go once their request is in (accept thread only)
     std::deque<Closing> closing_;   // refused before admission, the rest of their request dropped (accept thread only)
+    std::optional<Waiting> outOfFiles_;  // taken with the spare descriptor, to hear why it goes (accept thread only)
     std::unique_ptr<std::counting_semaphore<>> running_;  // free running slots
     std::unique_ptr<ByteBudget> heldBytes_;                // room for the requests being received
     std::atomic<int> requestsRunning_{0};  // for the busy message

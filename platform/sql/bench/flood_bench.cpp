@@ -4,7 +4,7 @@
 // server.
 //
 //   sqldb_flood_bench [--sockets 1400] [--bytes 1] [--start frame|post-head|stalled] [--secret S]
-//                     [--seconds 10] [--clients 4] [--server PROGRAM]
+//                     [--seconds 10] [--clients 4] [--server PROGRAM [--files N]]
 //
 // The flood's start: the first `bytes` bytes of a frame (frame), an HTTP head
 // of `bytes` bytes of header lines never ended (post-head), or a whole screened
@@ -15,7 +15,8 @@
 // Each real request opens a connection of its own (as a client whose pooled
 // connection went stale), asks for a small table and waits up to 40 s. The
 // server runs in this process unless --server names a hotel-query-server
-// program to start on a free loopback port (to compare builds).
+// program to start on a free loopback port (to compare builds), under an
+// open-file limit of --files when given.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -214,9 +215,11 @@ uint16_t freePort() {
     return ntohs(a.sin_port);
 }
 
-pid_t startProgram(const std::string& program, const fs::path& root, uint16_t port) {
+pid_t startProgram(const std::string& program, const fs::path& root, uint16_t port, int files) {
     pid_t child = ::fork();
     if (child == 0) {
+        const rlimit limit{static_cast<rlim_t>(files), static_cast<rlim_t>(files)};
+        if (files > 0 && ::setrlimit(RLIMIT_NOFILE, &limit) != 0) std::_Exit(126);
         const std::string rootText = root.string(), portText = std::to_string(port);
         ::execl(program.c_str(), program.c_str(), "--root", rootText.c_str(), "--port", portText.c_str(),
                 static_cast<char*>(nullptr));
@@ -237,15 +240,17 @@ pid_t startProgram(const std::string& program, const fs::path& root, uint16_t po
 }  // namespace
 
 int main(int argc, char** argv) {
-    int sockets = 1400, bytes = 1, seconds = 10, clients = 4;
+    int sockets = 1400, bytes = 1, seconds = 10, clients = 4, serverFiles = 0;
     std::string program, startKind = "frame", secret;
     bench::Arguments args("sqldb_flood_bench");
     args.option("--sockets", sockets).option("--bytes", bytes).option("--seconds", seconds);
     args.option("--clients", clients).option("--server", program).option("--start", startKind);
-    args.option("--secret", secret);
+    args.option("--secret", secret).option("--files", serverFiles);
     args.parse(argc, argv);
     args.requireOneOf("--start", startKind, {"frame", "post-head", "stalled"});
     if (!program.empty() && !secret.empty()) args.fail("--secret only with the server in this process");
+    if (serverFiles != 0 && (program.empty() || serverFiles < 16))
+        args.fail("--files (at least 16) only with --server");
     if (sockets < 0 || sockets > 20000 || seconds < 1 || seconds > 600 || clients < 1 || clients > 64)
         args.fail("--sockets 0..20000, --seconds 1..600, --clients 1..64");
 
@@ -272,7 +277,7 @@ int main(int argc, char** argv) {
         port = server->port();
     } else {
         port = freePort();
-        child = startProgram(program, root, port);
+        child = startProgram(program, root, port, serverFiles);
     }
 
     const std::string start = startKind == "post-head" ? endlessHead(bytes)

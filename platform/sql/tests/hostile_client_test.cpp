@@ -2,9 +2,16 @@
 // requests or walk away from statements: other clients still get answers and
 // the server keeps its memory and threads.
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -16,6 +23,7 @@
 #include <vector>
 
 #include "platform/core/testing/child_process.h"
+#include "platform/sql/byte_budget.h"
 #include "platform/sql/client_query.h"
 #include "platform/sql/errors.h"
 #include "platform/sql/net.h"
@@ -31,6 +39,18 @@ using Clock = std::chrono::steady_clock;
 
 const char* kEndless = "with recursive c(n) as (select 1 union all select n + 1 from c) select count(*) as n from c";
 
+Deadline soon() { return Clock::now() + 5s; }
+
+// One request and its answer over a socket of the test's own.
+QueryResponse exchange(Socket& s, const QueryRequest& r, StreamFormat format = StreamFormat::Standard) {
+    sendRequestMessage(s, format, {}, encodeRequest(r), true, soon());
+    BufferedReader in(s);
+    RowStore earlier;
+    auto onPiece = [&](std::string payload) { addRowPiece(earlier, std::move(payload)); };
+    std::string answer = receiveResponseMessage(in, format, true, soon(), onPiece);
+    return decodeResponse(std::move(answer), std::move(earlier));
+}
+
 class HostileClients : public ::testing::Test {
 protected:
     void start(QueryServerOptions o) {
@@ -40,7 +60,6 @@ protected:
         server->start();
     }
     Socket connect() { return Socket::connectTo("127.0.0.1", server->port(), soon()); }
-    static Deadline soon() { return Clock::now() + 5s; }
     // Many more sockets than the server keeps, each sending one of `starts` and
     // never reading, opened again and again while `ask` runs real requests.
     // The flood goes three rounds over its sockets, and on until `ask` has
@@ -78,15 +97,6 @@ protected:
         r.secret = std::move(secret);
         r.statement = std::move(statement);
         return r;
-    }
-    // One request and its answer over a socket of the test's own.
-    static QueryResponse exchange(Socket& s, const QueryRequest& r) {
-        sendRequestMessage(s, StreamFormat::Standard, {}, encodeRequest(r), true, soon());
-        BufferedReader in(s);
-        RowStore earlier;
-        auto onPiece = [&](std::string payload) { addRowPiece(earlier, std::move(payload)); };
-        std::string answer = receiveResponseMessage(in, StreamFormat::Standard, true, soon(), onPiece);
-        return decodeResponse(std::move(answer), std::move(earlier));
     }
     std::string firstName(const std::string& secret = {}, std::string format = "STANDARD") {
         TcpSettings t;
@@ -130,10 +140,12 @@ TEST_F(HostileClients, SilentSocketsLockNobodyOutAndAPooledConnectionStays) {
     EXPECT_EQ(firstName(), "Ann Admin");
     EXPECT_LT(Clock::now() - began, 4s);
 
-    // Once the silent sockets are dropped at the handshake time-out, the
-    // authenticated connection, as idle as they, still serves.
-    char b;
-    EXPECT_EQ(silent.front().readSome(&b, 1, soon()), 0u) << "a silent socket is dropped";
+    // Once the silent sockets are dropped (told the server is busy when one
+    // made room, or at the handshake time-out), the authenticated connection,
+    // as idle as they, still serves.
+    char b[256];
+    while (silent.front().readSome(b, sizeof b, soon()) > 0) {
+    }
     EXPECT_EQ(exchange(pooled, request("select 2 as n")).status, QueryResponse::Status::Ok);
 }
 
@@ -173,53 +185,186 @@ std::vector<std::string> unfinishedStarts() {
             http + body.substr(0, 5)};
 }
 
-TEST(RequestStartTest, AConnectionIsAdmittedOnceItsRequestsStartIsIn) {
-    const uint64_t most = 1 << 20;
-    for (const auto& start : unfinishedStarts())
-        EXPECT_EQ(requestStart(start, most).start, RequestStart::Partial) << start;
+// The largest request in the cases below.
+constexpr uint64_t kMostBytes = 1 << 20;
+
+struct StartCase {
+    std::string bytes;
+    RequestStart is;
+    std::optional<std::string> sees = {};  // what the screen sees at admission
+    std::string answer = {};               // refused: the HTTP status, or the start of the reason
+};
+
+constexpr const char* kBadRequest = "400 Bad Request";
+
+// First bytes of connections and what the server makes of them.
+std::vector<StartCase> startCases() {
+    using enum RequestStart;
+    using namespace std::string_literals;
     const auto frame = frameHead;
     const std::string screened(kScreenedBytes, 'x');
-    struct Case {
-        std::string bytes;
-        RequestStart is;
-        std::optional<std::string> sees = {};  // what the screen sees at admission
-        std::string answer = {};               // refused: the HTTP status, or the start of the reason
-    };
     const std::string longHead = "POST / HTTP/1.1\r\n" + std::string(kRequestStartHead, 'y');
-    const Case cases[] = {
-        {frame(10) + "0123456789", RequestStart::Whole, "0123456789"},
-        {frame(10000) + screened, RequestStart::Screened, screened},
-        {frame(10000) + screened.substr(1), RequestStart::Partial},
-        {frame(most + 1), RequestStart::Refused, {}, "Request too large"},  // before any body
-        {"POST / HTTP/1.1\nContent-Length: 3\n\nabc", RequestStart::Whole, "abc"},
-        {"POST / HTTP/1.1\r\nContent-Length: 3\r\n\r\nab", RequestStart::Partial},
-        {httpHead(900) + screened, RequestStart::Whole, screened.substr(0, 900)},
-        {"POST / HTTP/1.1\r\nHost: h\r\n\r\n", RequestStart::Refused, {}, "411 Length Required"},
-        {"POST / HTTP/1.1\r\nContent-Length: x\r\n", RequestStart::Refused, {}, "400 Bad Request"},
-        {httpHead(most + 1), RequestStart::Refused, {}, "413 Payload Too Large"},
+    const std::string line = "POST / HTTP/1.1\r\n";
+    return {
+        {frame(10) + "0123456789", Whole, "0123456789"},
+        {frame(10000) + screened, Screened, screened},
+        {frame(10000) + screened.substr(1), Partial},
+        {frame(kMostBytes + 1), Refused, {}, "Request too large"},  // before any body
+        {"POST / HTTP/1.1\nContent-Length: 3\n\nabc", Whole, "abc"},
+        {"POST / HTTP/1.1\r\nContent-Length: 3\r\n\r\nab", Partial},
+        {httpHead(900) + screened, Whole, screened.substr(0, 900)},
+        {"POST / HTTP/1.1\r\nHost: h\r\n\r\n", Refused, {}, "411 Length Required"},
+        {httpHead(kMostBytes + 1), Refused, {}, "413 Payload Too Large"},
+        // A length given twice alike is taken; HTTP refuses any other form, which a
+        // proxy in front could read otherwise.
+        {line + "Content-Length: 3\r\nContent-Length: 3\r\n\r\nabc", Whole, "abc"},
+        {line + "Content-Length: 3\r\nContent-Length: 4\r\n\r\nabcd", Refused, {}, kBadRequest},
+        {line + "Content-Length: +3\r\n\r\nabc", Refused, {}, kBadRequest},
+        {line + "Content-Length: 3, 3\r\n\r\nabc", Refused, {}, kBadRequest},
+        {line + "Content-Length: x\r\n", Refused, {}, kBadRequest},
+        {line + "Content-Length : 3\r\n\r\nabc", Refused, {}, kBadRequest},
+        {line + " Content-Length: 3\r\n\r\nabc", Refused, {}, kBadRequest},
+        {line + "Host: a\0b\r\nContent-Length: 3\r\n\r\nabc"s, Refused, {}, kBadRequest},
+        {"POST\r\nContent-Length: 3\r\n\r\nabc", Refused, {}, kBadRequest},
+        {"POST /\r\nContent-Length: 3\r\n\r\nabc", Refused, {}, kBadRequest},
+        {"POST  / HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", Refused, {}, kBadRequest},
+        {"POST / HTTP/1.1 x\r\nContent-Length: 3\r\n\r\nabc", Refused, {}, kBadRequest},
         // A head that does not end within its limit, in one line or in many short ones.
-        {longHead, RequestStart::Refused, {}, "431 Request Header Fields Too Large"},
-        {longHead.substr(0, kRequestStartHead - 1), RequestStart::Partial},
-        {"POST / HTTP/1.1\r\n" + padding(kRequestStartHead), RequestStart::Refused, {},
-         "431 Request Header Fields Too Large"},
+        {longHead, Refused, {}, "431 Request Header Fields Too Large"},
+        {longHead.substr(0, kRequestStartHead - 1), Partial},
+        {line + padding(kRequestStartHead), Refused, {}, "431 Request Header Fields Too Large"},
         // A head that ends exactly at its limit is in; one byte longer, it is not.
-        {"POST / HTTP/1.1\r\n" + padding(kRequestStartHead - 17 - 19 - 2) + "Content-Length: 4\r\n\r\nabcd",
-         RequestStart::Whole, "abcd"},
-        {"POST / HTTP/1.1\r\n" + padding(kRequestStartHead - 17 - 19 - 1) + "Content-Length: 4\r\n\r\nabcd",
-         RequestStart::Refused, {}, "431 Request Header Fields Too Large"},
-        {"GET / HTTP/1.1\r\n", RequestStart::Refused, {}, "405 Method Not Allowed"},
-        {"\x7f\x7f\x7f\x7f", RequestStart::Refused, {}, ""},  // neither format: dropped unanswered
-        {"\x7f\x7f\x7f", RequestStart::Partial},
+        {line + padding(kRequestStartHead - 17 - 19 - 2) + "Content-Length: 4\r\n\r\nabcd", Whole, "abcd"},
+        {line + padding(kRequestStartHead - 17 - 19 - 1) + "Content-Length: 4\r\n\r\nabcd", Refused, {},
+         "431 Request Header Fields Too Large"},
+        {"GET / HTTP/1.1\r\n", Refused, {}, "405 Method Not Allowed"},
+        {"POSTED / HTTP/1.1\r\n", Refused, {}, "405 Method Not Allowed"},
+        {"\x7f\x7f\x7f\x7f", Refused, {}, ""},  // neither format: dropped unanswered
+        {"\x7f\x7f\x7f", Partial},
     };
-    for (const auto& c : cases) {
+}
+
+TEST(RequestStartTest, AConnectionIsAdmittedOnceItsRequestsStartIsIn) {
+    for (const auto& start : unfinishedStarts())
+        EXPECT_EQ(requestStart(start, kMostBytes).start, RequestStart::Partial) << start;
+    for (const auto& c : startCases()) {
         SCOPED_TRACE(c.bytes.substr(0, 60));
-        const FirstRequest first = requestStart(c.bytes, most);
+        const FirstRequest first = requestStart(c.bytes, kMostBytes);
         EXPECT_EQ(first.start, c.is);
         ASSERT_EQ(first.screened.has_value(), c.sees.has_value());
         EXPECT_EQ(first.httpStatus.empty() ? first.reason.substr(0, c.answer.size()) : first.httpStatus, c.answer);
         if (!c.sees) continue;
         EXPECT_EQ(first.screened->payload, *c.sees);
         EXPECT_EQ(first.screened->format, c.bytes[0] == 'P' ? StreamFormat::Http : StreamFormat::Standard);
+    }
+}
+
+TEST_F(HostileClients, AKeptConnectionsLaterHeadsAreHeldToTheSameForm) {
+    start({});
+    for (const auto& c : startCases()) {
+        if (c.answer != kBadRequest) continue;
+        SCOPED_TRACE(c.bytes.substr(0, 60));
+        Socket s = connect();
+        ASSERT_EQ(exchange(s, request("select 1 as n"), StreamFormat::Http).status, QueryResponse::Status::Ok);
+        s.write(c.bytes, soon());
+        BufferedReader in(s);
+        EXPECT_EQ(in.readLine(200, soon()), "HTTP/1.1 400 Bad Request");
+    }
+}
+
+// Two ends of a connection, without the network.
+std::pair<Socket, Socket> socketPair() {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) throw std::runtime_error("no socket pair");
+    return {Socket(ends[0]), Socket(ends[1])};
+}
+
+// Reads the requests `send` writes to the other end, as a serving thread
+// does; `each` sees each one and the reader after it.
+void readRequests(int count, const std::function<void(Socket&)>& send, const RequestLimits& limits,
+                  const std::function<void(const IncomingMessage&, const BufferedReader&)>& each) {
+    auto [client, server] = socketPair();
+    std::thread sender([&, &client = client] {
+        try {
+            send(client);
+        } catch (const SqlError&) {
+            // The reader stopped early: its failure is reported there.
+        }
+    });
+    struct Joined {
+        std::thread& sender;
+        Socket& server;
+        ~Joined() {
+            server.shutdownBoth();
+            sender.join();
+        }
+    } joined{sender, server};
+    BufferedReader in(server);
+    for (int i = 0; i < count; ++i) {
+        std::optional<IncomingMessage> msg = receiveRequestMessage(server, in, limits, {});
+        ASSERT_TRUE(msg);
+        each(*msg, in);
+    }
+}
+
+RequestLimits aMinute() {
+    RequestLimits limits;
+    limits.firstByte = limits.screened = Clock::now() + 60s;
+    limits.readTimeout = 60s;
+    limits.maxBytes = uint64_t{1} << 30;
+    return limits;
+}
+
+TEST(ConnectionReader, PipelinedRequestsLeaveItsBufferFlat) {
+    // Requests of exactly one read's 16,384 bytes, a long header line and a short
+    // body each, after a short one, sent in writes of another size: reads of the
+    // socket end where the writes do, hardly ever where a request does.
+    const std::string tail = "\r\nContent-Length: 10\r\n\r\n0123456789";
+    const std::string lead = "POST / HTTP/1.1\r\nX-Pad: ";
+    const std::string request = lead + std::string(16384 - lead.size() - tail.size(), 'p') + tail;
+    constexpr int kRequests = 3000;
+    constexpr size_t kWrite = 10007;
+    size_t most = 0;
+    readRequests(
+        kRequests + 1,
+        [&](Socket& client) {
+            std::string unsent = httpHead(3) + "abc";
+            for (int i = 0; i < kRequests; ++i) {
+                unsent += request;
+                for (; unsent.size() >= kWrite; unsent.erase(0, kWrite))
+                    client.write(std::string_view(unsent).substr(0, kWrite), Clock::now() + 60s);
+            }
+            client.write(unsent, Clock::now() + 60s);
+        },
+        aMinute(), [&](const IncomingMessage&, const BufferedReader& in) { most = std::max(most, in.heldBytes()); });
+    // What the reader holds stays within a few reads, however many requests came.
+    EXPECT_LE(most, 4 * 16384u);
+}
+
+TEST(ConnectionReader, ARequestsRoomCountsWhatItsBufferHolds) {
+    for (const uint64_t length : {uint64_t{16385}, uint64_t{200001}, uint64_t{1000000}}) {
+        SCOPED_TRACE(length);
+        ByteBudget budget(uint64_t{1} << 30);
+        const std::atomic<bool> never{false};
+        uint64_t most = 0;
+        {
+            ByteLease lease(budget, never);
+            RequestLimits limits = aMinute();
+            limits.room = [&](uint64_t bytes) {
+                most = std::max(most, bytes);
+                return lease.hold(bytes, Clock::now() + 60s);
+            };
+            const std::string sent = frameHead(length) + std::string(length, 'x');
+            readRequests(
+                1, [&](Socket& client) { client.write(sent, Clock::now() + 60s); }, limits,
+                [&](const IncomingMessage& msg, const BufferedReader&) {
+                    ASSERT_EQ(msg.payload.size(), length);
+                    // Counted: what its buffer holds, and both buffers while the bytes moved to a larger one.
+                    EXPECT_EQ(budget.held(), msg.payload.capacity());
+                    EXPECT_GT(most, msg.payload.capacity());
+                });
+        }
+        EXPECT_EQ(budget.held(), 0u);
     }
 }
 
@@ -396,19 +541,20 @@ TEST_F(HostileClients, ARequestsRoomGrowsWithWhatArrives) {
 
 TEST_F(HostileClients, ARequestBeyondTheBytesHeldAtOnceIsRefusedUntilRoomComesFree) {
     QueryServerOptions o;
-    o.maxStatementBytes = o.maxRequestBytes = o.maxHeldRequestBytes = 256 << 10;
+    o.maxStatementBytes = o.maxRequestBytes = 256 << 10;
+    o.maxHeldRequestBytes = 0;  // as little as may be: twice the largest request
     o.waitTimeout = 1s;
     start(o);
     const QueryRequest big = request(std::string(200000, ' ') + "select 1 as n");
     const std::string body = encodeRequest(big);
-    Socket holder = connect();  // sends half its request and stops
-    holder.write(frameHead(body.size()) + body.substr(0, 100000), soon());
-    ASSERT_TRUE(testing::eventually([&] { return server->stats().requestBytesHeld >= 100000; }));
+    Socket holder = connect();  // sends most of its request and stops
+    holder.write(frameHead(body.size()) + body.substr(0, 190000), soon());
+    ASSERT_TRUE(testing::eventually([&] { return server->stats().requestBytesHeld >= 190000; }));
     {
         Socket s = connect();
         QueryResponse r = exchange(s, big);
         EXPECT_EQ(r.status, QueryResponse::Status::Refused);
-        EXPECT_NE(r.message.find("holds as many bytes of requests as it may (256 KB at once)"), std::string::npos)
+        EXPECT_NE(r.message.find("holds as many bytes of requests as it may (512 KB at once)"), std::string::npos)
             << r.message;
         EXPECT_NE(r.message.find("try again"), std::string::npos) << r.message;
     }
@@ -433,9 +579,12 @@ TEST_F(HostileClients, ALowOpenFileLimitServesAFairShareAndSaysSo) {
                 served += exchange(pooled.back(), request("select 1 as n")).status == QueryResponse::Status::Ok;
             }
             for (int i = 0; i < kPassing; ++i) served += firstName() == "Ann Admin";
-            return std::to_string(served) + "\n" + std::to_string(server->options().maxConnections) + "\n" +
-                   server->limitNote();
+            const std::string said = std::to_string(served) + "\n" +
+                                     std::to_string(server->options().maxConnections) + "\n" + server->limitNote();
+            server.reset();  // its threads end before the child does
+            return said;
         } catch (const std::exception& e) {
+            server.reset();
             return std::string("failed: ") + e.what();
         }
     });
@@ -451,6 +600,154 @@ TEST_F(HostileClients, ALowOpenFileLimitServesAFairShareAndSaysSo) {
         "open-file limit of 1024 allows " + std::to_string(allowed) + " connections (1024 configured)";
     for (const std::string& says : {allows, std::string("ulimit -n"), std::string("LimitNOFILE=")})
         EXPECT_NE(note.find(says), std::string::npos) << note;
+}
+
+// Reads what the other end sends until it closes.
+std::string readToEnd(int fd) {
+    std::string all;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+        if (n > 0) all.append(buffer, static_cast<size_t>(n));
+        else if (errno != EINTR) break;
+    }
+    return all;
+}
+
+// Runs a query server over the fixture's root in a child process that may
+// have `files` files open, and `clients` in a process of their own, forked
+// from it before the server's threads start (each fork from one thread, as
+// the thread sanitizer asks; the clients need few files). `clients` gives one
+// line per client and may call its `act` to run `act` beside the server.
+// Gives the server's note on its limit, then the clients' lines.
+std::vector<std::string> servedUnderFileLimit(
+    const testing::ServiceFixture& fixture, uint64_t files, const std::function<void()>& act,
+    const std::function<std::string(uint16_t port, const std::function<void()>& act)>& clients) {
+    const uint16_t port = testing::closedPort();
+    const auto outcome = core::testing::underOpenFileLimit(files, [&]() -> std::string {
+        int toServer[2], toClients[2];
+        if (::pipe(toServer) != 0 || ::pipe(toClients) != 0) return "no pipe";
+        const pid_t clientsProcess = ::fork();
+        if (clientsProcess < 0) return "no process for the clients";
+        char b = 0;
+        if (clientsProcess == 0) {
+            ::close(toServer[0]);
+            ::close(toClients[1]);
+            if (::read(toClients[0], &b, 1) != 1) ::_exit(1);  // the server never came up
+            const std::string said = "R" + clients(port, [&] {
+                char c = 'A';
+                if (::write(toServer[1], &c, 1) != 1 || ::read(toClients[0], &c, 1) != 1) ::_exit(1);
+            });
+            ::_exit(::write(toServer[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 1);
+        }
+        ::close(toServer[1]);
+        ::close(toClients[0]);
+        QueryServerOptions o;
+        o.root = fixture.root();
+        o.port = port;
+        o.waitTimeout = 1s;
+        QueryServer server(o);
+        server.start();
+        std::string said;
+        for (b = 'S'; ::write(toClients[1], &b, 1) == 1 && ::read(toServer[0], &b, 1) == 1 && b == 'A'; b = 'D')
+            act();
+        if (b == 'R') said = readToEnd(toServer[0]);
+        int status = 0;
+        while (::waitpid(clientsProcess, &status, 0) < 0 && errno == EINTR) {
+        }
+        server.stop();  // its threads end before the child does
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) said += "\nthe clients' process failed";
+        return server.limitNote() + "\n" + said;
+    });
+    std::vector<std::string> lines;
+    std::istringstream text(outcome.value_or(""));
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    if (lines.empty()) lines.emplace_back();
+    return lines;
+}
+
+// The answer to a request on a connection of its own, or why there was none, on one line.
+std::string answerOrFailure(uint16_t port, const QueryRequest& r, StreamFormat format,
+                            std::chrono::milliseconds pause) {
+    std::string said;
+    try {
+        Socket s = Socket::connectTo("127.0.0.1", port, soon());
+        std::this_thread::sleep_for(pause);
+        const QueryResponse answer = exchange(s, r, format);
+        said = answer.status == QueryResponse::Status::Ok ? "served" : answer.message;
+    } catch (const std::exception& e) {
+        said = std::string("no answer: ") + e.what();
+    }
+    std::replace(said.begin(), said.end(), '\n', ' ');
+    return said + "\n";
+}
+
+TEST_F(HostileClients, UnderALowOpenFileLimitEveryClientIsAnswered) {
+    // Rounds of clients at once, both formats; on a busy machine a client sends a moment after it connected.
+    constexpr int kRounds = 3, kClients = 30;
+    const auto lines = servedUnderFileLimit(fixture, 64, {}, [&](uint16_t port, auto&) {
+        std::string said;
+        for (int round = 0; round < kRounds; ++round) {
+            std::vector<std::future<std::string>> clients;
+            for (int i = 0; i < kClients; ++i)
+                clients.push_back(std::async(std::launch::async, [&, i] {
+                    return answerOrFailure(port, request("select * from USERS order by NAME"),
+                                           i % 2 ? StreamFormat::Http : StreamFormat::Standard,
+                                           std::chrono::milliseconds(20 + i % 5 * 20));
+                }));
+            for (auto& c : clients) said += c.get();
+        }
+        return said;
+    });
+    EXPECT_NE(lines[0].find("open-file limit of 64"), std::string::npos) << lines[0];
+    int served = 0, busy = 0;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const bool told = lines[i].find("is busy (") != std::string::npos ||
+                          lines[i].find("open-file limit (") != std::string::npos;
+        if (lines[i] == "served") ++served;
+        else if (told) ++busy;
+        else ADD_FAILURE() << lines[i];
+    }
+    EXPECT_GT(served, 0);
+    EXPECT_EQ(served + busy, kRounds * kClients);
+}
+
+TEST_F(HostileClients, WithEveryDescriptorTakenClientsAreToldSo) {
+    constexpr int kClients = 6;
+    const auto lines = servedUnderFileLimit(
+        fixture, 64,
+        [] {
+            // Files the server does not know of take every descriptor left.
+            while (::open("/dev/null", O_RDONLY | O_CLOEXEC) >= 0) {
+            }
+        },
+        [&](uint16_t port, const std::function<void()>& takeEveryDescriptor) {
+            std::string said;
+            Socket pooled;  // open to the end: its descriptor in the server stays taken
+            try {
+                pooled = Socket::connectTo("127.0.0.1", port, soon());
+                said += exchange(pooled, request("select 1 as n")).status == QueryResponse::Status::Ok
+                            ? "served\n"
+                            : "not served\n";
+                takeEveryDescriptor();
+                // A request of a connection already in has no descriptor for its
+                // tables; new connections have none at all.
+                said += exchange(pooled, request("select * from USERS")).message + "\n";
+            } catch (const std::exception& e) {
+                said += std::string("no answer: ") + e.what() + "\n";
+            }
+            std::vector<std::future<std::string>> clients;
+            for (int i = 0; i < kClients; ++i)
+                clients.push_back(std::async(std::launch::async, [&, i] {
+                    return answerOrFailure(port, request("select 1 as n"),
+                                           i % 2 ? StreamFormat::Http : StreamFormat::Standard, 0ms);
+                }));
+            for (auto& c : clients) said += c.get();
+            return said;
+        });
+    ASSERT_EQ(lines.size(), 3u + kClients) << lines[0];
+    EXPECT_EQ(lines[1], "served");
+    for (size_t i = 2; i < lines.size(); ++i)
+        EXPECT_NE(lines[i].find("open-file limit (64) allows; try again shortly"), std::string::npos) << lines[i];
 }
 
 TEST_F(HostileClients, AStatementStopsWhenItsClientLeaves) {
