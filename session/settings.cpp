@@ -8,10 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <system_error>
 
 #include "platform/core/text.h"
 
@@ -171,8 +169,7 @@ std::string remoteSecret(const Settings& s) {
     if (s.remoteSecretFile.empty()) return {};
     std::string content;
     if (const int err = readFirstLine(s.remoteSecretFile, content)) {
-        std::string reason = std::generic_category().message(err);
-        if (!reason.empty()) reason[0] = char(std::tolower(static_cast<unsigned char>(reason[0])));
+        const std::string reason = core::systemReason(err);
         const std::string elsewhere = std::string("set [Remote] SecretFile in ") + kSettingsFileName;
         const std::string advice =
             err == EACCES || err == EPERM

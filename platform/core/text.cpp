@@ -1,9 +1,11 @@
 #include "platform/core/text.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
 
 namespace core {
 namespace {
@@ -73,6 +75,12 @@ std::vector<std::string> split(std::string_view s, char sep) {
         }
     }
     return out;
+}
+
+std::string systemReason(int err) {
+    std::string reason = std::generic_category().message(err);
+    if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+    return reason;
 }
 
 int64_t roundHalfEven(double v) {

@@ -17,6 +17,9 @@ std::string trimmedRight(std::string_view s);  // trailing blanks and NULs only
 std::string trimmedLeft(std::string_view s);
 bool startsWithNoCase(std::string_view s, std::string_view prefix);
 std::vector<std::string> split(std::string_view s, char sep);
+// The system's reason for an error number, in lower case for the middle of a
+// sentence ("permission denied").
+std::string systemReason(int err);
 
 // Whole-number reads of floating values round half to even (2.5 -> 2, 3.5 -> 4).
 int64_t roundHalfEven(double v);

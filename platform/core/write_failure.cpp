@@ -2,18 +2,16 @@
 
 #include <sys/resource.h>
 
-#include <cctype>
 #include <cerrno>
-#include <system_error>
+
+#include "platform/core/text.h"
 
 namespace core {
 
 WriteFailure WriteFailure::fromErrno(int err) {
     if (err == ENOSPC || err == EDQUOT) return fullDisk();
     if (err == EFBIG) return fileSizeLimit();
-    std::string reason = std::generic_category().message(err);
-    if (!reason.empty()) reason[0] = char(std::tolower(static_cast<unsigned char>(reason[0])));
-    return {reason, Cause::Other};
+    return {systemReason(err), Cause::Other};
 }
 
 WriteFailure WriteFailure::fullDisk() { return {"the disk is full", Cause::FullDisk}; }

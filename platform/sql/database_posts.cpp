@@ -202,19 +202,22 @@ std::string noFileLocks(int err) {
 constexpr const char* kWhereLocksAreKept =
     "Keep the database on a drive that keeps file locks (a local drive, or a network drive mounted with locking)";
 
-// Who may finish a cut post that `blocking` (one of its files or folders,
-// named `shown`) keeps from this user: its owner, named where the system
-// knows the id, or another user who may write it (`writes`: what else to write).
-std::string whoMayFinish(const fs::path& blocking, const std::string& shown, const std::string& writes) {
-    struct stat st {};
-    if (::stat(blocking.c_str(), &st) != 0) return "as a user who may write " + shown + writes;
-    std::string owner = "the user with id " + std::to_string(st.st_uid);
-    passwd entry{};
-    passwd* found = nullptr;
-    std::vector<char> text(16384);
-    if (::getpwuid_r(st.st_uid, &entry, text.data(), text.size(), &found) == 0 && found)
-        owner = "the user \"" + std::string(found->pw_name) + "\"";
-    return "as " + owner + ", who owns " + shown + ", or as another user who may write it" + writes;
+// How to finish a cut post that `blocking` (one of its files or folders,
+// named `shown`) keeps from this user: open it as its owner, named where the
+// system knows the id, or another user who may write it (`writes`: what else
+// to write).
+std::string howToFinish(const fs::path& blocking, const std::string& shown, const std::string& writes) {
+    std::string who = "as a user who may write " + shown + writes;
+    if (struct stat st {}; ::stat(blocking.c_str(), &st) == 0) {
+        std::string owner = "the user with id " + std::to_string(st.st_uid);
+        passwd entry{};
+        passwd* found = nullptr;
+        std::vector<char> text(16384);
+        if (::getpwuid_r(st.st_uid, &entry, text.data(), text.size(), &found) == 0 && found)
+            owner = "the user \"" + std::string(found->pw_name) + "\"";
+        who = "as " + owner + ", who owns " + shown + ", or as another user who may write it" + writes;
+    }
+    return "Open the database once " + who + ", on a drive that is not read-only: that finishes the change.";
 }
 
 // Names no path: the message may go to a client of the query server.
@@ -407,8 +410,7 @@ void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& optio
     if (ec)
         unfinishedPost(folder, options, "may hold an unfinished change",
                        "which this user cannot finish: " + postsFolder + " cannot be read (" + ec.message() + ")",
-                       "Open the database once " + whoMayFinish(dir, postsFolder, "") +
-                           ", on a drive that is not read-only: that finishes the change.");
+                       howToFinish(dir, postsFolder, ""));
     // A decided post's groups are completed one after another while statements
     // wait, under the database's lock. Taken at once where it is free, before
     // the post's own lock, as a poster takes them: an opener that then finds
@@ -433,8 +435,7 @@ void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& optio
         unfinishedPost(folder, options, change,
                        "which this user cannot finish: the database's lock file cannot be opened (" +
                            std::string(std::strerror(taken.error())) + ")",
-                       "Open the database once " + whoMayFinish(dir, postsFolder, "") +
-                           ", on a drive that is not read-only: that finishes the change.");
+                       howToFinish(dir, postsFolder, ""));
     };
     for (const auto& id : ids) {
         PostFiles files{dir, id};
@@ -458,8 +459,7 @@ void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& optio
             unfinishedPost(folder, options, change,
                            "which this user cannot finish: its lock file cannot be opened for writing (" +
                                std::string(std::strerror(refused.open)) + ")",
-                           "Open the database once " + whoMayFinish(files.lock(), lockFile, " and " + postsFolder) +
-                               ", on a drive that is not read-only: that finishes the change.");
+                           howToFinish(files.lock(), lockFile, " and " + postsFolder));
         }
         const bool decided = fs::exists(files.decided(), ec);
         if (decided && !locked && !writing &&

@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
         }
     } catch (const std::filesystem::filesystem_error& e) {
         // The library's own wording ("filesystem error: ...") names no remedy.
-        fail("Cannot write " + e.path1().string() + ": " + sample::systemReason(e.code()) +
+        fail("Cannot write " + e.path1().string() + ": " + core::systemReason(e.code().value()) +
              ". Nothing of it was kept; mend that (or name another folder) and run the tool again.");
     } catch (const std::exception& e) {
         fail(e.what());

@@ -16,6 +16,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/files.h"
+#include "platform/core/text.h"
 #include "reports/frame/schema/local_tables.h"
 #include "session/settings.h"
 #include "tools/sample-data/local_files.h"
@@ -291,17 +292,11 @@ void writeDownloadNotes(const std::vector<SetHotel>& hotels, const fs::path& fin
 
 }  // namespace
 
-std::string systemReason(const std::error_code& why) {
-    std::string reason = why.message();
-    if (!reason.empty()) reason[0] = char(std::tolower(static_cast<unsigned char>(reason[0])));
-    return reason;
-}
-
 namespace {
 
 // "Cannot write in the folder F: permission denied. ..." for a folder the tool must write in.
 std::string cannotWriteIn(const fs::path& folder, const std::error_code& why) {
-    const std::string reason = systemReason(why);
+    const std::string reason = core::systemReason(why.value());
     const bool refused = why == std::errc::permission_denied || why == std::errc::operation_not_permitted ||
                          why == std::errc::read_only_file_system;
     return "Cannot write in the folder " + folder.string() + ": " + reason + ". " +

@@ -95,9 +95,6 @@ std::string pathMapSettings(const std::string& storedFolder, const std::filesyst
 std::string storedFolderText(const std::string& storedFolder, const std::filesystem::path& root,
                              const std::filesystem::path& folder);
 
-// The system's reason in lower case, for the middle of a sentence ("permission denied").
-std::string systemReason(const std::error_code& why);
-
 // A folder the tool writes into, made when missing. Throws std::runtime_error
 // saying what is in the way (a file of that name, a folder the user may not
 // write in, naming it) and what to do.

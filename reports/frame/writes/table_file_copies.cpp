@@ -22,6 +22,11 @@ namespace {
 constexpr const char* kExtensions[] = {".dbf", ".cdx", ".fpt"};
 
 fs::path listPath(const fs::path& dbf, const std::string& suffix) { return fs::path(dbf.string() + suffix + ".list"); }
+
+// Whether a run of one tool (`suffix`) left its list beside a table's file.
+auto listedWith(const std::string& suffix) {
+    return [&suffix](const fs::path& dbf) { return fs::exists(listPath(dbf, suffix)); };
+}
 // One lock for the table whatever the suffix: two tools never rewrite it at once.
 fs::path lockPath(const fs::path& dbf) { return fs::path(dbf.string() + ".copies.lock"); }
 fs::path folderOf(const fs::path& file) { return file.parent_path(); }
@@ -148,13 +153,13 @@ void TableFileCopies::openWhole(xbase::Table& table, const Recover& recover, con
 void TableFileCopies::openForReading(xbase::Table& table, const std::string& suffix, std::chrono::milliseconds wait) {
     openWhole(
         table, [&] { recoverBeforeReading(table.folder(), fileOf(table), suffix, wait); },
-        [&](const fs::path& dbf) { return fs::exists(listPath(dbf, suffix)); });
+        listedWith(suffix));
 }
 
 void TableFileCopies::openForRewrite(xbase::Table& table, const std::string& suffix) {
     openWhole(
         table, [&] { recover(table.folder(), fileOf(table), suffix); },
-        [&](const fs::path& dbf) { return fs::exists(listPath(dbf, suffix)); });
+        listedWith(suffix));
 }
 
 void TableFileCopies::openForEditing(xbase::Table& table, std::chrono::milliseconds wait) {
