@@ -550,6 +550,13 @@ int64_t Database::runText(std::string_view text, RecordSet* result) {
                            " cannot be read now: another user's change to several of its tables is being saved and "
                            "was not done in time. Try again shortly.",
                        std::string(text));
+    // Read without the lock, it could be read half saved.
+    if (reading.failure() == DatabaseLock::Failure::NoDescriptors)
+        throw SqlError("Database " + shownFolder(folder_, options_) + " cannot be read now: " +
+                           core::systemReason(reading.error()) +
+                           " (this program has as many files open as its open-file limit allows). Close other "
+                           "work, or raise the limit (ulimit -n), and try again.",
+                       std::string(text));
     RecordSet rs;
     bool have = false;
     int64_t changes = 0;
@@ -713,6 +720,43 @@ std::vector<std::vector<Value>> Database::applyChanges(std::string_view table, c
     } catch (const SqlError& e) {
         notSaved(e, table);
     }
+}
+
+// The group's write locks, taken before the lock that keeps statements out:
+// waiting here for another writer keeps no reader waiting.
+void Database::beginPost(const std::vector<std::string>& tables) {
+    {
+        Internal in(internal_);
+        // A change spilled to a table file before its commit would hold that
+        // table's readers while the poster waits for them.
+        execSimple(db_, "PRAGMA cache_spill = OFF");
+    }
+    try {
+        execSimple(db_, "BEGIN IMMEDIATE");
+    } catch (const SqlError&) {
+        if ((sqlite3_errcode(db_) & 0xff) != SQLITE_BUSY) throw;
+        for (const auto& table : tables)
+            if (beingWritten(table))
+                throw SqlError("table " + table + " of database " + shownFolder(folder_, options_) +
+                               " is being changed by another user, whose change was not done in time. Nothing was "
+                               "changed; try again shortly.");
+        throw SqlError("database " + shownFolder(folder_, options_) +
+                       " is being changed by another user, whose change was not done in time. Nothing was changed; "
+                       "try again shortly.");
+    }
+}
+
+// Whether another connection holds the table's write lock now.
+bool Database::beingWritten(std::string_view table) const {
+    const auto file = tableFile(table);
+    if (!file) return false;
+    sqlite3* probe = nullptr;
+    bool busy = false;
+    if (sqlite3_open_v2(fileUri(*file, false).c_str(), &probe, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr) ==
+        SQLITE_OK)
+        busy = (sqlite3_exec(probe, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) & 0xff) == SQLITE_BUSY;
+    sqlite3_close_v2(probe);
+    return busy;
 }
 
 // --- bulk inserts

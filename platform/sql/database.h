@@ -91,9 +91,9 @@ public:
     // Applies the posts of several tables all or nothing: any refusal (key,
     // constraint, trigger) leaves every table as it was, and so does a crash
     // before the commit's decision; after it, the next Database opened on the
-    // folder completes the post. A post over more than ten tables holds the
-    // database's lock exclusively while it applies and commits, so no
-    // statement reads it half committed. Returns the inserted keys of each
+    // folder completes the post. A post over several tables holds the
+    // database's lock exclusively while it commits (after its changes are
+    // made), so no statement text reads it half committed. Returns the inserted keys of each
     // post, as applyChanges does.
     std::vector<std::vector<std::vector<Value>>> applyPosts(const std::vector<TablePost>& posts);
     // Tests only: called at each stage of a multi-table commit ("prepared",
@@ -163,6 +163,10 @@ private:
     std::string attach(std::string_view table, bool create, const std::vector<std::string>& keep = {});
     void detach(const std::string& lowerName);
     void attachOnly(const std::vector<std::string>& tables);
+    // Begins a post's transaction over these tables (attached), holding their
+    // write locks; a table another writer holds is named in the failure.
+    void beginPost(const std::vector<std::string>& tables);
+    bool beingWritten(std::string_view table) const;
     // Applies one table's changes inside the open transaction.
     std::vector<std::vector<Value>> changeTable(std::string_view table, const std::vector<std::string>& keyFields,
                                                 const std::vector<Change>& changes);
