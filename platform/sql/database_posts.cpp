@@ -365,6 +365,17 @@ std::vector<std::vector<std::vector<Value>>> Database::applyPosts(const std::vec
     };
     std::vector<std::vector<std::vector<Value>>> inserted;
     size_t current = posts.size();  // the post being applied, when one is
+    // Rolls back and says why nothing was saved.
+    const auto failed = [&](const SqlError& e) {
+        const bool removed = lock && !fs::exists(files.lock());
+        rollBack();
+        if (removed)
+            throw SqlError("Changes not saved: the folder " + std::string(kPostsFolder) + " of " + inDatabase +
+                           " was removed while the change was being saved, by another user or program. Nothing was "
+                           "changed; try again.");
+        if (current < posts.size()) notSaved(e, posts[current].table);
+        throw SqlError(std::string("Changes not saved: ") + e.what());
+    };
     try {
         // Locked before it can be seen, so an opener never takes a live post for a cut one.
         LockRefusal refused;
@@ -419,14 +430,7 @@ std::vector<std::vector<std::vector<Value>>> Database::applyPosts(const std::vec
         rollBack();
         throw;
     } catch (const SqlError& e) {
-        const bool removed = lock && !fs::exists(files.lock());
-        rollBack();
-        if (removed)
-            throw SqlError("Changes not saved: the folder " + std::string(kPostsFolder) + " of " + inDatabase +
-                           " was removed while the change was being saved, by another user or program. Nothing was "
-                           "changed; try again.");
-        if (current < posts.size()) notSaved(e, posts[current].table);
-        throw SqlError(std::string("Changes not saved: ") + e.what());
+        failed(e);
     } catch (...) {
         rollBack();
         throw;
@@ -435,10 +439,7 @@ std::vector<std::vector<std::vector<Value>>> Database::applyPosts(const std::vec
         try {
             execSimple(connections[g]->db_, "COMMIT");
         } catch (const SqlError& e) {
-            if (g == 0) {
-                rollBack();
-                throw SqlError(std::string("Changes not saved: ") + e.what());
-            }
+            if (g == 0) failed(e);
             // Decided and partly committed: the rest is applied from the record.
             for (size_t r = g; r < connections.size(); ++r)
                 sqlite3_exec(connections[r]->db_, "ROLLBACK", nullptr, nullptr, nullptr);
