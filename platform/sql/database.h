@@ -182,6 +182,9 @@ private:
     void internal(bool on) { internal_ = on; }
     static int authorize(void* self, int action, const char*, const char*, const char*, const char*);
     static int progress(void* self);
+    static int busy(void* self, int count);
+    // Whether a poster is at work on the database now (holds its post's lock).
+    static bool postUnderWay(const std::filesystem::path& folder);
 
     std::filesystem::path folder_;
     DatabaseOptions options_;
@@ -190,6 +193,10 @@ private:
     std::optional<std::chrono::steady_clock::time_point> deadline_;
     bool internal_ = false;  // statements of this layer, not of a request
     bool timedOut_ = false;
+    std::chrono::milliseconds busyWait_{0};  // how long a wait for another connection's lock may last
+    std::chrono::steady_clock::time_point busySince_;
+    bool holdingText_ = false;  // a statement text holds the database's lock
+    bool gaveWay_ = false;      // the text stopped waiting for a table a poster holds
     unsigned progressCalls_ = 0;
     size_t maxTables_;  // tables attached at once
 };

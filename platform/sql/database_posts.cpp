@@ -455,6 +455,14 @@ std::vector<std::vector<std::vector<Value>>> Database::applyPosts(const std::vec
     return inserted;
 }
 
+bool Database::postUnderWay(const fs::path& folder) {
+    std::error_code ec;
+    fs::directory_iterator it(folder / kPostsFolder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (it->path().extension() == ".lock" && FileLock::heldByAnother(it->path())) return true;
+    return false;
+}
+
 void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& options, bool locked) {
     const fs::path dir = folder / kPostsFolder;
     std::error_code ec;

@@ -164,6 +164,25 @@ TEST(PostSharing, APostWaitingForAnotherWriterHoldsNoReaderOut) {
     EXPECT_EQ(contents(dir.path(), 12), expected(12, false));
 }
 
+// A text that changes T5 after a slow statement, and a post over twelve tables
+// that takes T5's write lock meanwhile and then waits for the text: the text
+// gives way at once, saying so, instead of both waiting until one times out.
+TEST(PostSharing, ATextThatChangesATableAWaitingPosterHoldsGivesWay) {
+    testing::TempFolder dir;
+    makeTables(dir.path(), 12);
+    const std::string text =
+        "select count(*) into ##slow from (with recursive n(i) as (select 1 union all select i + 1 from n where i < "
+        "2000000) select i from n); update T5 set V = 'text' where ID = 1";
+    auto changing = std::async(std::launch::async, [&] { return tried([&] { Database(dir.path()).execute(text); }); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto start = Clock::now();
+    EXPECT_EQ(tried([&] { Database(dir.path()).applyPosts(changeEveryTable(12)); }), "done");
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
+    const std::string said = changing.get();
+    EXPECT_NE(said.find("gave way to it. Try again shortly."), std::string::npos) << said;
+    EXPECT_EQ(contents(dir.path(), 12), expected(12, true));
+}
+
 // A text of several statements reads T1 first and T2 last, with a slow one
 // between; a post over both tables, one group, comes meanwhile: the text reads
 // both from before the post, and the post is saved after it.
