@@ -2,6 +2,7 @@
 // group, another writer at work, openers at the same moment, a text of several
 // statements, and what a reader or poster is told when it cannot go on.
 
+#include <grp.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <thread>
@@ -99,38 +101,56 @@ TEST(PostSharing, AGroupsDatabaseStaysPostableWhateverTheFirstPostersUmask) {
     if (!byAMember) GTEST_SKIP() << "no user whom the folder's modes stop";
     EXPECT_EQ(*byAMember, "done");
 
-    // Members reading in a loop who cannot open the lock file.
+    // Members reading in a loop who cannot open the lock file (another user's,
+    // as an older build made it), in a child forked while this process has
+    // one thread.
+    constexpr uid_t kAnotherUser = 1;
+    ASSERT_EQ(::chown(DatabaseLock::file(dir.path()).c_str(), kAnotherUser, kAnotherUser), 0);
     ASSERT_EQ(::chmod(DatabaseLock::file(dir.path()).c_str(), 0600), 0);
-    std::promise<void> readersStarted;
-    std::atomic<bool> stop{false};
-    auto readers = std::async(std::launch::async, [&] {
-        return core::testing::whereModesHold([&] {
-            std::atomic<int> reads{0};
-            std::atomic<bool> end{false};
-            std::vector<std::thread> loop;
-            for (int t = 0; t < 4; ++t)
-                loop.emplace_back([&] {
-                    Database db(dir.path());
-                    while (!end) {
-                        db.query(kBothGroups);
-                        ++reads;
-                    }
-                });
-            std::this_thread::sleep_for(std::chrono::seconds(3));
-            end = true;
-            for (auto& th : loop) th.join();
-            return std::to_string(reads.load());
-        });
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    core::testing::ChildProcess readers([&] {
+        ::close(out[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobodysGroup) != 0 || ::setuid(kNobodysGroup) != 0) ::_exit(1);
+        std::atomic<int> reads{0};
+        std::atomic<bool> end{false};
+        std::vector<std::thread> loop;
+        // Statements of some milliseconds, overlapping.
+        const std::string statement =
+            "select a.V, b.V, (select count(*) from (with recursive n(i) as (select 1 union all select i + 1 from n "
+            "where i < 20000) select i from n)) from T1 a, T12 b where a.ID = 1 and b.ID = 1";
+        for (int t = 0; t < 4; ++t)
+            loop.emplace_back([&] {
+                Database db(dir.path());
+                while (!end) {
+                    db.query(statement);
+                    ++reads;
+                }
+            });
+        // Until the posts are tried (the file "stop" says so), 10 s at most.
+        const auto until = Clock::now() + std::chrono::seconds(10);
+        while (!fs::exists(dir.path().parent_path() / (dir.path().filename().string() + ".stop")) && Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        end = true;
+        for (auto& th : loop) th.join();
+        const std::string count = std::to_string(reads.load());
+        (void)!::write(out[1], count.data(), count.size());
     });
+    ::close(out[1]);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     DatabaseOptions wait;
     wait.busyTimeout = std::chrono::milliseconds(2000);
     int done = 0;
     for (int i = 0; i < 4; ++i)
         if (tried([&] { Database(dir.path(), wait).applyPosts(changeEveryTable(12)); }) == "done") ++done;
-    stop = true;
-    const auto reads = readers.get();
-    EXPECT_EQ(done, 4) << "posts beside " << reads.value_or("?") << " reads";
+    const fs::path stop = dir.path().parent_path() / (dir.path().filename().string() + ".stop");
+    std::ofstream{stop};
+    const std::string reads = readers.readToEnd(out[0]);
+    fs::remove(stop);
+    ::close(out[0]);
+    EXPECT_EQ(readers.wait(), 0);
+    EXPECT_EQ(done, 4) << "posts beside " << reads << " reads";
+    EXPECT_NE(reads, "0");
 }
 
 // Another writer holds one table's write lock: a post over it waits without
