@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <thread>
 
 #include "platform/core/files.h"
 #include "platform/core/heartbeat.h"
@@ -113,7 +114,8 @@ void Database::openEngine(const std::string& main) {
     sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, static_cast<int>(kMaxAttached));
     execSimple(db_, "PRAGMA case_sensitive_like = ON");
-    sqlite3_busy_timeout(db_, static_cast<int>(options_.busyTimeout.count()));
+    busyWait_ = options_.busyTimeout;
+    sqlite3_busy_handler(db_, &Database::busy, this);
     sqlite3_set_authorizer(db_, &Database::authorize, this);
     sqlite3_progress_handler(db_, 1000, &Database::progress, this);
 }
@@ -160,6 +162,27 @@ int Database::progress(void* self) {
     return 0;
 }
 
+// Waits for another connection's lock on a table as the engine's own time-out
+// does, with one exception: a text holding the database's lock that waits for
+// a table whose writer is a poster would wait until one of them timed out (the
+// poster waits for that lock before it commits), so the text gives way once it
+// has waited a while and a post is under way.
+int Database::busy(void* self, int count) {
+    using namespace std::chrono;
+    auto* d = static_cast<Database*>(self);
+    if (count == 0) d->busySince_ = steady_clock::now();
+    const auto waited = steady_clock::now() - d->busySince_;
+    if (waited >= d->busyWait_) return 0;
+    if (d->holdingText_ && waited >= milliseconds(250) && postUnderWay(d->folder_)) {
+        d->gaveWay_ = true;
+        return 0;
+    }
+    core::heartbeatNow();
+    const auto pause = std::min<steady_clock::duration>(milliseconds(count < 4 ? 1 << count : 20), d->busyWait_ - waited);
+    std::this_thread::sleep_for(pause);
+    return 1;
+}
+
 void Database::setDeadline(std::optional<std::chrono::steady_clock::time_point> deadline) {
     deadline_ = deadline;
     timedOut_ = false;
@@ -168,7 +191,7 @@ void Database::setDeadline(std::optional<std::chrono::steady_clock::time_point> 
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
         wait = std::clamp(left, std::chrono::milliseconds(1), wait);
     }
-    sqlite3_busy_timeout(db_, static_cast<int>(wait.count()));
+    busyWait_ = wait;
 }
 
 std::chrono::steady_clock::time_point Database::lockDeadline() const {
@@ -550,15 +573,33 @@ int64_t Database::runText(std::string_view text, RecordSet* result) {
                            " cannot be read now: another user's change to several of its tables is being saved and "
                            "was not done in time. Try again shortly.",
                        std::string(text));
+    // Read without the lock, it could be read half saved.
+    if (reading.failure() == DatabaseLock::Failure::NoDescriptors)
+        throw SqlError("Database " + shownFolder(folder_, options_) + " cannot be read now: " +
+                           core::systemReason(reading.error()) +
+                           " (this program has as many files open as its open-file limit allows). Close other "
+                           "work, or raise the limit (ulimit -n), and try again.",
+                       std::string(text));
     RecordSet rs;
     bool have = false;
     int64_t changes = 0;
+    holdingText_ = true;
+    gaveWay_ = false;
+    struct Holding {
+        bool& flag;
+        ~Holding() { flag = false; }
+    } holding{holdingText_};
     for (const auto& st : req.statements) {
         try {
             runStatement(st, rs, have, changes, &st == &req.statements.back());
         } catch (const SqlError& e) {
             // The statement goes with the error, apart from its message.
             const std::string statement(text);
+            if (gaveWay_)
+                throw SqlError("Database " + shownFolder(folder_, options_) +
+                                   ": this statement waited for a table that another user's change to several tables "
+                                   "holds while it waits to be saved, and gave way to it. Try again shortly.",
+                               statement);
             if (timedOut_)
                 throw TimeoutError("Statement time-out after " + std::to_string(req.timeoutMs) + " ms", statement);
             if (dynamic_cast<const AccessError*>(&e)) throw AccessError(e.what(), statement);
@@ -713,6 +754,43 @@ std::vector<std::vector<Value>> Database::applyChanges(std::string_view table, c
     } catch (const SqlError& e) {
         notSaved(e, table);
     }
+}
+
+// The group's write locks, taken before the lock that keeps statements out:
+// waiting here for another writer keeps no reader waiting.
+void Database::beginPost(const std::vector<std::string>& tables) {
+    {
+        Internal in(internal_);
+        // A change spilled to a table file before its commit would hold that
+        // table's readers while the poster waits for them.
+        execSimple(db_, "PRAGMA cache_spill = OFF");
+    }
+    try {
+        execSimple(db_, "BEGIN IMMEDIATE");
+    } catch (const SqlError&) {
+        if ((sqlite3_errcode(db_) & 0xff) != SQLITE_BUSY) throw;
+        for (const auto& table : tables)
+            if (beingWritten(table))
+                throw SqlError("table " + table + " of database " + shownFolder(folder_, options_) +
+                               " is being changed by another user, whose change was not done in time. Nothing was "
+                               "changed; try again shortly.");
+        throw SqlError("database " + shownFolder(folder_, options_) +
+                       " is being changed by another user, whose change was not done in time. Nothing was changed; "
+                       "try again shortly.");
+    }
+}
+
+// Whether another connection holds the table's write lock now.
+bool Database::beingWritten(std::string_view table) const {
+    const auto file = tableFile(table);
+    if (!file) return false;
+    sqlite3* probe = nullptr;
+    bool busy = false;
+    if (sqlite3_open_v2(fileUri(*file, false).c_str(), &probe, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr) ==
+        SQLITE_OK)
+        busy = (sqlite3_exec(probe, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) & 0xff) == SQLITE_BUSY;
+    sqlite3_close_v2(probe);
+    return busy;
 }
 
 // --- bulk inserts

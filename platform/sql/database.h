@@ -91,9 +91,9 @@ public:
     // Applies the posts of several tables all or nothing: any refusal (key,
     // constraint, trigger) leaves every table as it was, and so does a crash
     // before the commit's decision; after it, the next Database opened on the
-    // folder completes the post. A post over more than ten tables holds the
-    // database's lock exclusively while it applies and commits, so no
-    // statement reads it half committed. Returns the inserted keys of each
+    // folder completes the post. A post over several tables holds the
+    // database's lock exclusively while it commits (after its changes are
+    // made), so no statement text reads it half committed. Returns the inserted keys of each
     // post, as applyChanges does.
     std::vector<std::vector<std::vector<Value>>> applyPosts(const std::vector<TablePost>& posts);
     // Tests only: called at each stage of a multi-table commit ("prepared",
@@ -163,6 +163,10 @@ private:
     std::string attach(std::string_view table, bool create, const std::vector<std::string>& keep = {});
     void detach(const std::string& lowerName);
     void attachOnly(const std::vector<std::string>& tables);
+    // Begins a post's transaction over these tables (attached), holding their
+    // write locks; a table another writer holds is named in the failure.
+    void beginPost(const std::vector<std::string>& tables);
+    bool beingWritten(std::string_view table) const;
     // Applies one table's changes inside the open transaction.
     std::vector<std::vector<Value>> changeTable(std::string_view table, const std::vector<std::string>& keyFields,
                                                 const std::vector<Change>& changes);
@@ -178,6 +182,9 @@ private:
     void internal(bool on) { internal_ = on; }
     static int authorize(void* self, int action, const char*, const char*, const char*, const char*);
     static int progress(void* self);
+    static int busy(void* self, int count);
+    // Whether a poster is at work on the database now (holds its post's lock).
+    static bool postUnderWay(const std::filesystem::path& folder);
 
     std::filesystem::path folder_;
     DatabaseOptions options_;
@@ -186,6 +193,10 @@ private:
     std::optional<std::chrono::steady_clock::time_point> deadline_;
     bool internal_ = false;  // statements of this layer, not of a request
     bool timedOut_ = false;
+    std::chrono::milliseconds busyWait_{0};  // how long a wait for another connection's lock may last
+    std::chrono::steady_clock::time_point busySince_;
+    bool holdingText_ = false;  // a statement text holds the database's lock
+    bool gaveWay_ = false;      // the text stopped waiting for a table a poster holds
     unsigned progressCalls_ = 0;
     size_t maxTables_;  // tables attached at once
 };

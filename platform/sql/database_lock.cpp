@@ -39,64 +39,111 @@ void closeFd(int& fd) {
     fd = -1;
 }
 
+int openFolder(const fs::path& folder) { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
 }  // namespace
 
 fs::path DatabaseLock::file(const fs::path& folder) { return folder / kPostsFolder / "commit.flock"; }
 
 DatabaseLock::DatabaseLock(const fs::path& folder, Mode mode, Clock::time_point until) {
-    const int how = mode == Mode::Shared ? LOCK_SH : LOCK_EX;
+    const bool shared = mode == Mode::Shared;
+    const int how = shared ? LOCK_SH : LOCK_EX;
     const fs::path lockFile = file(folder);
-    if (mode == Mode::Exclusive) {
+    if (!shared) {
+        const SharedModes modes = sharedModes(folder);
+        makePostsFolder(folder, modes);
         // Writable by whoever may write the folder, as the tables are: over
         // NFS an exclusive flock needs a descriptor open for writing.
-        file_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (file_ < 0) file_ = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);  // another user's
-        if (file_ < 0) {
-            failure_ = Failure::CannotOpen;
-            error_ = errno;
+        file_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, modes.file & 0666);
+        if (file_ >= 0) {
+            addMissingBits(file_, modes.file);
+        } else {
+            const int denied = errno;
+            if (!outOfDescriptors(denied)) file_ = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);  // another user's
+            if (file_ < 0) {
+                // The file not being there says less than why it could not be made.
+                {
+            fail(outOfDescriptors(denied) ? Failure::NoDescriptors : Failure::CannotOpen,
+                            errno == ENOENT ? denied : errno);
             return;
+        }
+            }
         }
     }
     // The gate is kept where the file system locks no folder: it only holds
-    // back readers that come while a poster waits, and those of a folder
-    // whose lock file is not there yet.
-    gate_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // back readers that come while a poster waits, and those who can open
+    // neither the lock file nor its folder.
+    gate_ = openFolder(folder);
+    if (gate_ < 0 && outOfDescriptors(errno)) {
+            fail(Failure::NoDescriptors, errno);
+            return;
+        }
     if (gate_ >= 0) {
         const int err = lockWithin(gate_, how, until);
         if (err == EWOULDBLOCK) {
-            release();
-            failure_ = Failure::Busy;
+            fail(Failure::Busy, 0);
             return;
         }
         if (err != 0) closeFd(gate_);
     }
-    if (mode == Mode::Shared) file_ = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file_ < 0) return;  // a reader keeps the gate
-    const int err = lockWithin(file_, how, until);
-    if (err == EWOULDBLOCK) {
-        release();
-        failure_ = Failure::Busy;
-    } else if (err != 0) {
-        closeFd(file_);
-        if (mode == Mode::Exclusive) {
-            release();
-            failure_ = Failure::NoLocks;
-            error_ = err;
+    if (shared) {
+        file_ = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file_ < 0 && outOfDescriptors(errno)) {
+            fail(Failure::NoDescriptors, errno);
+            return;
         }
-    } else if (mode == Mode::Shared) {
-        closeFd(gate_);  // the file now keeps posters out
     }
+    if (file_ >= 0) {
+        const int err = lockWithin(file_, how, until);
+        if (err == EWOULDBLOCK) {
+            fail(Failure::Busy, 0);
+            return;
+        }
+        if (err != 0) {
+            closeFd(file_);
+            if (!shared) {
+            fail(Failure::NoLocks, err);
+            return;
+        }
+        }
+    }
+    // A reader who cannot open the file holds the folder it lies in; a poster
+    // holds that folder too.
+    if (!shared || file_ < 0) {
+        posts_ = openFolder(folder / kPostsFolder);
+        if (posts_ < 0 && outOfDescriptors(errno)) {
+            fail(Failure::NoDescriptors, errno);
+            return;
+        }
+        if (posts_ >= 0) {
+            const int err = lockWithin(posts_, how, until);
+            if (err == EWOULDBLOCK) {
+            fail(Failure::Busy, 0);
+            return;
+        }
+            if (err != 0) closeFd(posts_);
+        }
+    }
+    if (shared && (file_ >= 0 || posts_ >= 0)) closeFd(gate_);  // those now keep posters out
 }
 
 DatabaseLock::DatabaseLock(DatabaseLock&& other) noexcept
-    : gate_(other.gate_), file_(other.file_), failure_(other.failure_), error_(other.error_) {
+    : gate_(other.gate_), file_(other.file_), posts_(other.posts_), failure_(other.failure_), error_(other.error_) {
     other.gate_ = -1;
     other.file_ = -1;
+    other.posts_ = -1;
 }
 
 DatabaseLock::~DatabaseLock() { release(); }
 
+void DatabaseLock::fail(Failure failure, int error) {
+    release();
+    failure_ = failure;
+    error_ = error;
+}
+
 void DatabaseLock::release() {
+    closeFd(posts_);
     closeFd(file_);
     closeFd(gate_);
 }

@@ -34,6 +34,7 @@
 #include "platform/sql/database_lock.h"
 #include "platform/sql/engine.h"
 #include "platform/sql/errors.h"
+#include "platform/sql/posts_folder.h"
 #include "platform/sql/wire.h"
 
 namespace sql {
@@ -74,6 +75,40 @@ public:
         while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             if (errno == EINTR) continue;
             why.lock = errno;
+            ::close(fd);
+            return std::nullopt;
+        }
+        return FileLock(fd);
+    }
+    // Makes `file` already locked: made unnamed (or under a passing name where
+    // the file system makes no unnamed files), locked, then linked into place,
+    // so whoever sees it finds it held. Nullopt when not made; `why` says why.
+    static std::optional<FileLock> create(const fs::path& file, mode_t mode, LockRefusal& why) {
+        why = {};
+        fs::path passing;
+        int fd = ::open(file.parent_path().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode & 0666);
+        if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+            passing = file.string() + ".new";
+            fd = ::open(passing.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0666);
+        }
+        if (fd < 0) {
+            why.open = errno;
+            return std::nullopt;
+        }
+        ::fchmod(fd, mode);
+        int err = 0;
+        while (::flock(fd, LOCK_EX | LOCK_NB) != 0 && (err = errno) == EINTR) err = 0;
+        if (err != 0) {
+            why.lock = err;
+        } else {
+            const std::string self = "/proc/self/fd/" + std::to_string(fd);
+            const int linked = passing.empty()
+                                   ? ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, file.c_str(), AT_SYMLINK_FOLLOW)
+                                   : ::link(passing.c_str(), file.c_str());
+            if (linked != 0) why.open = errno;
+        }
+        if (!passing.empty()) ::unlink(passing.c_str());
+        if (why.open != 0 || why.lock != 0) {
             ::close(fd);
             return std::nullopt;
         }
@@ -202,11 +237,10 @@ std::string noFileLocks(int err) {
 constexpr const char* kWhereLocksAreKept =
     "Keep the database on a drive that keeps file locks (a local drive, or a network drive mounted with locking)";
 
-// How to finish a cut post that `blocking` (one of its files or folders,
-// named `shown`) keeps from this user: open it as its owner, named where the
-// system knows the id, or another user who may write it (`writes`: what else
-// to write).
-std::string howToFinish(const fs::path& blocking, const std::string& shown, const std::string& writes) {
+// Who may open the database to act on `blocking` (one of its files or
+// folders, named `shown`): "as" its owner, named where the system knows the
+// id, or another user who may write it (`writes`: what else to write).
+std::string whoCanOpen(const fs::path& blocking, const std::string& shown, const std::string& writes = {}) {
     std::string who = "as a user who may write " + shown + writes;
     if (struct stat st {}; ::stat(blocking.c_str(), &st) == 0) {
         std::string owner = "the user with id " + std::to_string(st.st_uid);
@@ -217,7 +251,13 @@ std::string howToFinish(const fs::path& blocking, const std::string& shown, cons
             owner = "the user \"" + std::string(found->pw_name) + "\"";
         who = "as " + owner + ", who owns " + shown + ", or as another user who may write it" + writes;
     }
-    return "Open the database once " + who + ", on a drive that is not read-only: that finishes the change.";
+    return who;
+}
+
+// How to finish a cut post that `blocking` keeps from this user.
+std::string howToFinish(const fs::path& blocking, const std::string& shown, const std::string& writes) {
+    return "Open the database once " + whoCanOpen(blocking, shown, writes) +
+           ", on a drive that is not read-only: that finishes the change.";
 }
 
 // Names no path: the message may go to a client of the query server.
@@ -233,10 +273,11 @@ std::string howToFinish(const fs::path& blocking, const std::string& shown, cons
 
 // The record goes under a passing name first and is renamed into place once
 // it is on disk: a record under its own name is always whole.
-void writeDurably(const fs::path& file, const std::string& bytes) {
+void writeDurably(const fs::path& file, const std::string& bytes, mode_t mode) {
     const fs::path passing = file.string() + ".tmp";
-    int fd = ::open(passing.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = ::open(passing.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode & 0666);
     if (fd < 0) failedWriting("", errno);
+    ::fchmod(fd, mode);  // another user may have to finish the post from it
     auto writeAll = [&](const char* p, size_t left) {
         while (left > 0) {
             ssize_t n = ::write(fd, p, left);
@@ -290,56 +331,67 @@ void Database::setCommitStageHook(std::function<void(const std::string&)> hook) 
 std::vector<std::vector<std::vector<Value>>> Database::applyPosts(const std::vector<TablePost>& posts) {
     static std::atomic<uint64_t> counter{0};
     PostFiles files{folder_ / kPostsFolder, std::to_string(::getpid()) + "-" + std::to_string(++counter)};
-    std::error_code ec;
-    fs::create_directories(files.dir, ec);
-    if (ec)
+    const SharedModes modes = sharedModes(folder_);
+    const std::string shown = shownFolder(folder_, options_);
+    if (const int err = makePostsFolder(folder_, modes))
         throw SqlError("Changes not saved: cannot create the folder " + std::string(kPostsFolder) + " in database " +
-                       shownFolder(folder_, options_) + ": " + ec.message());
-    const std::string notSavedIn = "Changes not saved: database " + shownFolder(folder_, options_);
-    const std::string cannotCreate = "Changes not saved: cannot create the post's files in database " +
-                                     shownFolder(folder_, options_) + ": ";
+                       shown + ": " + std::strerror(err));
+    // Failures below are said after "Changes not saved: ".
+    const std::string inDatabase = "database " + shown;
+    const auto cannotCreate = [&](int err) {
+        return SqlError("cannot create the post's files in the folder " + std::string(kPostsFolder) + " of " +
+                        inDatabase + ": " + core::systemReason(err) +
+                        (err == EACCES || err == EPERM || err == EROFS
+                             ? ". Ask for write access to that folder, or have a user who may write it make the change."
+                             : "."));
+    };
+    const auto noLocks = [&](int err) {
+        return SqlError(inDatabase + ": " + noFileLocks(err) + ". Nothing was changed. " + kWhereLocksAreKept + ".");
+    };
     const Grouping grouping = groupTables(posts);
     const bool marked = grouping.groups.size() > 1;
-    // One group commits at once: only several need to keep statements out.
-    std::optional<DatabaseLock> writing;
-    if (marked) {
-        writing.emplace(folder_, DatabaseLock::Mode::Exclusive, lockDeadline());
-        switch (writing->failure()) {
-            case DatabaseLock::Failure::None: break;
-            case DatabaseLock::Failure::Busy:
-                throw SqlError(notSavedIn + " is being read or changed by other users for longer than this change "
-                                            "may wait. Nothing was changed; try again shortly.");
-            case DatabaseLock::Failure::CannotOpen: throw SqlError(cannotCreate + std::strerror(writing->error()));
-            case DatabaseLock::Failure::NoLocks:
-                throw SqlError(notSavedIn + ": " + noFileLocks(writing->error()) + ". Nothing was changed. " +
-                               kWhereLocksAreKept + ".");
-        }
-    }
-    LockRefusal refused;
-    auto lock = FileLock::take(files.lock(), true, refused);
-    if (!lock && refused.lock != 0 && !refused.held()) {
-        fs::remove(files.lock(), ec);
-        throw SqlError(notSavedIn + ": " + noFileLocks(refused.lock) + ". Nothing was changed. " + kWhereLocksAreKept +
-                       ".");
-    }
-    if (!lock) throw SqlError(cannotCreate + std::strerror(refused.open ? refused.open : refused.lock));
+    // A text of several statements reads its tables at several moments, so any
+    // post over several tables keeps statements out while it commits.
+    const bool severalTables = marked || grouping.groups.front().size() > 1;
     std::vector<std::unique_ptr<Database>> connections;
+    std::optional<FileLock> lock;
+    std::optional<DatabaseLock> writing;
     size_t begun = 0;
     auto rollBack = [&] {
         for (size_t g = 0; g < begun; ++g) sqlite3_exec(connections[g]->db_, "ROLLBACK", nullptr, nullptr, nullptr);
         connections.clear();
-        files.remove();
+        writing.reset();
+        if (lock) files.remove();
     };
     std::vector<std::vector<std::vector<Value>>> inserted;
     size_t current = posts.size();  // the post being applied, when one is
+    // Rolls back and says why nothing was saved.
+    const auto failed = [&](const SqlError& e) {
+        const bool removed = lock && !fs::exists(files.lock());
+        rollBack();
+        if (removed)
+            throw SqlError("Changes not saved: the folder " + std::string(kPostsFolder) + " of " + inDatabase +
+                           " was removed while the change was being saved, by another user or program. Nothing was "
+                           "changed; try again.");
+        if (current < posts.size()) notSaved(e, posts[current].table);
+        throw SqlError(std::string("Changes not saved: ") + e.what());
+    };
     try {
+        // Locked before it can be seen, so an opener never takes a live post for a cut one.
+        LockRefusal refused;
+        if (auto made = FileLock::create(files.lock(), modes.file, refused)) lock.emplace(std::move(*made));
+        if (!lock && refused.lock != 0) throw noLocks(refused.lock);
+        if (!lock) throw cannotCreate(refused.open);
         for (size_t g = 0; g < grouping.groups.size(); ++g) {
+            if (const int err = makeSharedFile(files.main(g), modes.file)) throw cannotCreate(err);
+            if (marked)
+                if (const int err = makeSharedFile(files.marker(g), modes.file)) throw cannotCreate(err);
             connections.push_back(std::unique_ptr<Database>(new Database(folder_, options_, files.main(g))));
             Database& c = *connections.back();
             c.setDeadline(deadline_);
             if (marked) c.attachMarker(files.marker(g));
             c.attachOnly(grouping.groups[g]);
-            execSimple(c.db_, "BEGIN IMMEDIATE");
+            c.beginPost(grouping.groups[g]);
             ++begun;
         }
         for (current = 0; current < posts.size(); ++current) {
@@ -347,24 +399,38 @@ std::vector<std::vector<std::vector<Value>>> Database::applyPosts(const std::vec
             inserted.push_back(connections[grouping.groupOf[current]]->changeTable(p.table, p.keyFields, p.changes));
         }
         current = posts.size();
-        if (marked) {
+        if (marked)
             for (auto& c : connections) c->setMarker();
-            stage("prepared");
+        // Only now, with every table's write lock held and its changes made:
+        // statements wait for the commits alone, never for another writer.
+        if (severalTables) {
+            writing.emplace(folder_, DatabaseLock::Mode::Exclusive, lockDeadline());
+            switch (writing->failure()) {
+                case DatabaseLock::Failure::None: break;
+                case DatabaseLock::Failure::Busy:
+                    throw SqlError(inDatabase + " is being read or changed by other users for longer than this "
+                                                "change may wait. Nothing was changed; try again shortly.");
+                case DatabaseLock::Failure::CannotOpen:
+                case DatabaseLock::Failure::NoDescriptors:
+                    throw SqlError("cannot open the database's lock file " + std::string(kPostsFolder) +
+                                   "/commit.flock in " + inDatabase + ": " + core::systemReason(writing->error()) +
+                                   ". Nothing was changed.");
+                case DatabaseLock::Failure::NoLocks: throw noLocks(writing->error());
+            }
+        }
+        stage("prepared");
+        if (marked) {
             QueryRequest record;
             record.kind = QueryRequest::Kind::Post;
             record.posts = posts;
-            writeDurably(files.decided(), encodeRequest(record));
+            writeDurably(files.decided(), encodeRequest(record), modes.file);
             stage("decided");
-        } else {
-            stage("prepared");
         }
     } catch (const AccessError&) {
         rollBack();
         throw;
     } catch (const SqlError& e) {
-        rollBack();
-        if (current < posts.size()) notSaved(e, posts[current].table);
-        throw SqlError(std::string("Changes not saved: ") + e.what());
+        failed(e);
     } catch (...) {
         rollBack();
         throw;
@@ -373,10 +439,7 @@ std::vector<std::vector<std::vector<Value>>> Database::applyPosts(const std::vec
         try {
             execSimple(connections[g]->db_, "COMMIT");
         } catch (const SqlError& e) {
-            if (g == 0) {
-                rollBack();
-                throw SqlError(std::string("Changes not saved: ") + e.what());
-            }
+            if (g == 0) failed(e);
             // Decided and partly committed: the rest is applied from the record.
             for (size_t r = g; r < connections.size(); ++r)
                 sqlite3_exec(connections[r]->db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -392,10 +455,23 @@ std::vector<std::vector<std::vector<Value>>> Database::applyPosts(const std::vec
     return inserted;
 }
 
+bool Database::postUnderWay(const fs::path& folder) {
+    std::error_code ec;
+    fs::directory_iterator it(folder / kPostsFolder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (it->path().extension() == ".lock" && FileLock::heldByAnother(it->path())) return true;
+    return false;
+}
+
 void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& options, bool locked) {
     const fs::path dir = folder / kPostsFolder;
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) return;
+    // What an older build made under its maker's umask is opened to the
+    // database's other users when its maker comes back.
+    const SharedModes modes = sharedModes(folder);
+    addMissingBits(dir, modes.folder);
+    addMissingBits(DatabaseLock::file(folder), modes.file);
     // Posts with a lock file, and super-journals whose post's files are gone.
     std::vector<std::string> ids;
     fs::directory_iterator it(dir, ec);
@@ -408,9 +484,11 @@ void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& optio
     const std::string postsFolder = std::string("its folder ") + kPostsFolder;
     // A folder that cannot be listed may hide a change saved to some tables only.
     if (ec)
-        unfinishedPost(folder, options, "may hold an unfinished change",
-                       "which this user cannot finish: " + postsFolder + " cannot be read (" + ec.message() + ")",
-                       howToFinish(dir, postsFolder, ""));
+        throw SqlError("Database " + shownFolder(folder, options) + " is not opened: this user cannot read " +
+                       postsFolder + " (" + core::systemReason(ec.value()) +
+                       "), so whether it holds a change saved to some of its tables and not yet to the others cannot "
+                       "be told. Opening the database once " + whoCanOpen(dir, postsFolder) +
+                       " opens that folder to the database's other users and finishes any such change.");
     // A decided post's groups are completed one after another while statements
     // wait, under the database's lock. Taken at once where it is free, before
     // the post's own lock, as a poster takes them: an opener that then finds

@@ -222,9 +222,9 @@ TEST(PostCrash, AnOpenerThatCannotFinishACutPostRefusesTheOpen) {
         const char* said;
     };
     const Case cases[] = {
-        {".posts 000", fs::perms::none, "its folder .posts cannot be read (Permission denied)"},
-        {".posts 700", fs::perms::owner_all, "its folder .posts cannot be read (Permission denied)"},
-        {".posts 111", fs::perms(0111), "its folder .posts cannot be read (Permission denied)"},
+        {".posts 000", fs::perms::none, "this user cannot read its folder .posts (permission denied)"},
+        {".posts 700", fs::perms::owner_all, "this user cannot read its folder .posts (permission denied)"},
+        {".posts 111", fs::perms(0111), "this user cannot read its folder .posts (permission denied)"},
         {"its files 644, another user's", fs::perms(0755), "its lock file cannot be opened for writing (Permission denied)"},
     };
     for (const auto& c : cases) {
@@ -247,10 +247,20 @@ TEST(PostCrash, AnOpenerThatCannotFinishACutPostRefusesTheOpen) {
                       std::string::npos)
                 << *said;
         } else {
-            EXPECT_NE(said->find(who + "its folder .posts, or as another user who may write it"), std::string::npos)
+            // Whether the folder holds a cut post cannot be told: its owner's open tells, and opens it to others.
+            EXPECT_NE(said->find("Opening the database once as the user \"" + ownName() +
+                                 "\", who owns its folder .posts, or as another user who may write it opens that "
+                                 "folder to the database's other users"),
+                      std::string::npos)
                 << *said;
         }
         EXPECT_EQ(tableBytes(dir.path()), before) << "a table changed";
+        if (c.posts != fs::perms(0755)) {
+            fs::permissions(posts, c.posts);
+            Database byTheOwner(dir.path());
+            EXPECT_EQ(openedWhereModesHold(dir.path()).value_or("opened"), "opened")
+                << "the owner's open lets the others in";
+        }
         EXPECT_EQ(contents(dir.path(), 12), expected(12, true)) << "one who may write finishes the post";
     }
 }

@@ -1,0 +1,311 @@
+// Posts and statements among the users of one database: a folder shared by a
+// group, another writer at work, openers at the same moment, a text of several
+// statements, and what a reader or poster is told when it cannot go on.
+
+#include <grp.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "platform/core/testing/child_process.h"
+#include "platform/sql/database.h"
+#include "platform/sql/database_lock.h"
+#include "platform/sql/tests/post_fixture.h"
+#include "platform/sql/tests/temp_folder.h"
+
+namespace sql {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using testing::changeEveryTable;
+using testing::contents;
+using testing::expected;
+using testing::makeTables;
+
+constexpr gid_t kNobodysGroup = 65534;  // the group of the user "nobody", whom whereModesHold becomes
+constexpr const char* kBothGroups = "select a.V as A, b.V as B from T1 a, T12 b where a.ID = 1 and b.ID = 1";
+
+std::string tried(const std::function<void()>& work) {
+    try {
+        work();
+        return "done";
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
+// The folder and its tables, shared with the group of "nobody" as a group's
+// database is: set-group-id, group-writable. False where this user cannot
+// give files away.
+bool shareWithNobodysGroup(const fs::path& folder) {
+    if (::chown(folder.c_str(), ::geteuid(), kNobodysGroup) != 0 || ::chmod(folder.c_str(), 02770) != 0) return false;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (::chown(e.path().c_str(), ::geteuid(), kNobodysGroup) != 0 || ::chmod(e.path().c_str(), 0660) != 0)
+            return false;
+    return true;
+}
+
+// Runs `work` in a child under umask 077; "done" or why it failed.
+std::string underUmask077(const std::function<void()>& work) {
+    int out[2];
+    if (::pipe(out) != 0) return "no pipe";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::umask(077);
+        const std::string said = tried(work);
+        (void)!::write(out[1], said.data(), said.size());
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string said;
+    char buf[512];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
+    ::close(out[0]);
+    ::waitpid(pid, nullptr, 0);
+    return said;
+}
+
+// The first poster of a group's database has umask 077: the folder .posts and
+// the lock file still take the folder's modes, so another member posts, and
+// members who cannot open the lock file (an older build's, made 0600) hold no
+// poster out while they read in a loop.
+TEST(PostSharing, AGroupsDatabaseStaysPostableWhateverTheFirstPostersUmask) {
+    testing::TempFolder dir;
+    makeTables(dir.path(), 12);
+    if (!shareWithNobodysGroup(dir.path())) GTEST_SKIP() << "files cannot be given to another group here";
+    ASSERT_EQ(underUmask077([&] { Database(dir.path()).applyPosts(changeEveryTable(12)); }), "done");
+    const fs::path posts = dir.path() / kPostsFolder;
+    struct stat st {};
+    ASSERT_EQ(::stat(posts.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 02770u);
+    ASSERT_EQ(::stat(DatabaseLock::file(dir.path()).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0660u);
+
+    const auto byAMember = core::testing::whereModesHold([&] {
+        return tried([&] { Database(dir.path()).applyPosts(changeEveryTable(12)); });
+    });
+    if (!byAMember) GTEST_SKIP() << "no user whom the folder's modes stop";
+    EXPECT_EQ(*byAMember, "done");
+
+    // Members reading in a loop who cannot open the lock file (another user's,
+    // as an older build made it), in a child forked while this process has
+    // one thread.
+    constexpr uid_t kAnotherUser = 1;
+    ASSERT_EQ(::chown(DatabaseLock::file(dir.path()).c_str(), kAnotherUser, kAnotherUser), 0);
+    ASSERT_EQ(::chmod(DatabaseLock::file(dir.path()).c_str(), 0600), 0);
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    core::testing::ChildProcess readers([&] {
+        ::close(out[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobodysGroup) != 0 || ::setuid(kNobodysGroup) != 0) ::_exit(1);
+        std::atomic<int> reads{0};
+        std::atomic<bool> end{false};
+        std::vector<std::thread> loop;
+        // Statements of some milliseconds, overlapping.
+        const std::string statement =
+            "select a.V, b.V, (select count(*) from (with recursive n(i) as (select 1 union all select i + 1 from n "
+            "where i < 20000) select i from n)) from T1 a, T12 b where a.ID = 1 and b.ID = 1";
+        for (int t = 0; t < 4; ++t)
+            loop.emplace_back([&] {
+                Database db(dir.path());
+                while (!end) {
+                    db.query(statement);
+                    ++reads;
+                }
+            });
+        // Until the posts are tried (the file "stop" says so), 10 s at most.
+        const auto until = Clock::now() + std::chrono::seconds(10);
+        while (!fs::exists(dir.path().parent_path() / (dir.path().filename().string() + ".stop")) && Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        end = true;
+        for (auto& th : loop) th.join();
+        const std::string count = std::to_string(reads.load());
+        (void)!::write(out[1], count.data(), count.size());
+    });
+    ::close(out[1]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    DatabaseOptions wait;
+    wait.busyTimeout = std::chrono::milliseconds(2000);
+    int done = 0;
+    for (int i = 0; i < 4; ++i)
+        if (tried([&] { Database(dir.path(), wait).applyPosts(changeEveryTable(12)); }) == "done") ++done;
+    const fs::path stop = dir.path().parent_path() / (dir.path().filename().string() + ".stop");
+    std::ofstream{stop};
+    const std::string reads = readers.readToEnd(out[0]);
+    fs::remove(stop);
+    ::close(out[0]);
+    EXPECT_EQ(readers.wait(), 0);
+    EXPECT_EQ(done, 4) << "posts beside " << reads << " reads";
+    EXPECT_NE(reads, "0");
+}
+
+// Another writer holds one table's write lock: a post over it waits without
+// keeping readers of the database out, and its failure names that table.
+TEST(PostSharing, APostWaitingForAnotherWriterHoldsNoReaderOut) {
+    testing::TempFolder dir;
+    makeTables(dir.path(), 12);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir.path() / "T5.va1").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE T5 SET V = 'other'", nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::vector<TablePost> all = changeEveryTable(12);
+    for (const int tables : {12, 2}) {
+        SCOPED_TRACE(std::to_string(tables) + " tables");
+        const std::vector<TablePost> changes = tables == 12 ? all : std::vector<TablePost>{all[4], all[11]};
+        DatabaseOptions wait;
+        wait.busyTimeout = std::chrono::milliseconds(1500);
+        auto posting = std::async(std::launch::async, [&] { return tried([&] { Database(dir.path(), wait).applyPosts(changes); }); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const auto start = Clock::now();
+        EXPECT_EQ(tried([&] { Database(dir.path()).query("#T 3000 select V from T1"); }), "done");
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500)) << "the reader waited for the poster";
+        const std::string said = posting.get();
+        EXPECT_NE(said.find("Changes not saved: table T5 of database '" + dir.path().string() +
+                            "' is being changed by another user"),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find("try again shortly"), std::string::npos) << said;
+    }
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(contents(dir.path(), 12), expected(12, false));
+}
+
+// A text that changes T5 after a slow statement, and a post over twelve tables
+// that takes T5's write lock meanwhile and then waits for the text: the text
+// gives way at once, saying so, instead of both waiting until one times out.
+TEST(PostSharing, ATextThatChangesATableAWaitingPosterHoldsGivesWay) {
+    testing::TempFolder dir;
+    makeTables(dir.path(), 12);
+    const std::string text =
+        "select count(*) into ##slow from (with recursive n(i) as (select 1 union all select i + 1 from n where i < "
+        "2000000) select i from n); update T5 set V = 'text' where ID = 1";
+    auto changing = std::async(std::launch::async, [&] { return tried([&] { Database(dir.path()).execute(text); }); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto start = Clock::now();
+    EXPECT_EQ(tried([&] { Database(dir.path()).applyPosts(changeEveryTable(12)); }), "done");
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
+    const std::string said = changing.get();
+    EXPECT_NE(said.find("gave way to it. Try again shortly."), std::string::npos) << said;
+    EXPECT_EQ(contents(dir.path(), 12), expected(12, true));
+}
+
+// A text of several statements reads T1 first and T2 last, with a slow one
+// between; a post over both tables, one group, comes meanwhile: the text reads
+// both from before the post, and the post is saved after it.
+TEST(PostSharing, ATextOfSeveralStatementsReadsAPostWhollyOrNotAtAll) {
+    testing::TempFolder dir;
+    makeTables(dir.path(), 2);
+    const std::string text =
+        "select V into ##first from T1 where ID = 1; "
+        "select count(*) into ##slow from (with recursive n(i) as (select 1 union all select i + 1 from n where i < "
+        "3000000) select i from n); "
+        "select f.V as A, b.V as B from ##first f, T2 b where b.ID = 1";
+    auto reading = std::async(std::launch::async, [&] {
+        RecordSet rs = Database(dir.path()).query(text);
+        return rs.rows.value(0, 0).toString() + "/" + rs.rows.value(0, 1).toString();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(reading.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout) << "the text was too quick";
+    EXPECT_EQ(tried([&] { Database(dir.path()).applyPosts(changeEveryTable(2)); }), "done");
+    EXPECT_EQ(reading.get(), "before/before");
+    EXPECT_EQ(contents(dir.path(), 2), expected(2, true));
+}
+
+// Others opening the database while posts are made never take a post's files
+// for a cut post's.
+TEST(PostSharing, PostsBesideOpenersLoopingNeverFail) {
+    testing::TempFolder dir;
+    makeTables(dir.path(), 12);
+    std::atomic<bool> end{false};
+    std::vector<std::future<std::string>> openers;
+    for (int t = 0; t < 2; ++t)
+        openers.push_back(std::async(std::launch::async, [&] {
+            while (!end) {
+                const std::string said = tried([&] { Database opened(dir.path()); });
+                if (said != "done") return said;
+            }
+            return std::string("done");
+        }));
+    std::vector<std::string> failures;
+    const auto until = Clock::now() + std::chrono::seconds(3);
+    for (int i = 0; Clock::now() < until; ++i) {
+        const int tables = i % 2 ? 12 : 2;
+        const std::string said = tried([&] { Database(dir.path()).applyPosts(changeEveryTable(tables)); });
+        if (said != "done") failures.push_back(said);
+    }
+    end = true;
+    for (auto& o : openers) EXPECT_EQ(o.get(), "done");
+    EXPECT_TRUE(failures.empty()) << failures.size() << " posts failed, the first: " << failures.front();
+}
+
+// What a poster or reader is told where it cannot go on.
+TEST(PostSharing, APosterOrReaderThatCannotGoOnIsToldWhatHappened) {
+    {
+        SCOPED_TRACE("the folder .posts removed under a poster");
+        for (const int tables : {2, 12}) {
+            testing::TempFolder dir;
+            makeTables(dir.path(), tables);
+            Database::setCommitStageHook([&](const std::string& stage) {
+                if (stage == "prepared") fs::remove_all(dir.path() / kPostsFolder);
+            });
+            const std::string said = tried([&] { Database(dir.path()).applyPosts(changeEveryTable(tables)); });
+            Database::setCommitStageHook(nullptr);
+            EXPECT_EQ(said, "Changes not saved: the folder .posts of database '" + dir.path().string() +
+                                "' was removed while the change was being saved, by another user or program. Nothing "
+                                "was changed; try again.");
+            EXPECT_EQ(contents(dir.path(), tables), expected(tables, false));
+        }
+    }
+    {
+        SCOPED_TRACE("a folder .posts this user cannot write, without a lock file");
+        testing::TempFolder dir;
+        makeTables(dir.path(), 2);
+        fs::create_directory(dir.path() / kPostsFolder);
+        fs::permissions(dir.path(), fs::perms::all);
+        for (const auto& e : fs::directory_iterator(dir.path())) fs::permissions(e.path(), fs::perms(0666));
+        fs::permissions(dir.path() / kPostsFolder, fs::perms(0755));
+        const auto said = core::testing::whereModesHold(
+            [&] { return tried([&] { Database(dir.path()).applyPosts(changeEveryTable(2)); }); });
+        if (said) {
+            EXPECT_NE(said->find("Changes not saved: cannot create the post's files in the folder .posts of database '" +
+                                 dir.path().string() + "': permission denied. Ask for write access to that folder"),
+                      std::string::npos)
+                << *said;
+        }
+        EXPECT_EQ(contents(dir.path(), 2), expected(2, false));
+    }
+    {
+        SCOPED_TRACE("a reader out of descriptors");
+        testing::TempFolder dir;
+        makeTables(dir.path(), 12);
+        const std::string said = underUmask077([&] {
+            Database db(dir.path());
+            db.query(kBothGroups);  // its tables stay open
+            rlimit files{};
+            ::getrlimit(RLIMIT_NOFILE, &files);
+            files.rlim_cur = 64;
+            ::setrlimit(RLIMIT_NOFILE, &files);
+            while (::dup(0) >= 0) {
+            }
+            db.query(kBothGroups);
+        });
+        EXPECT_NE(said.find("cannot be read now: too many open files"), std::string::npos) << said;
+    }
+}
+
+}  // namespace
+}  // namespace sql
