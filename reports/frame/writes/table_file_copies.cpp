@@ -324,7 +324,7 @@ void TableFileCopies::requireWholeCopies() const {
         std::string fault;
         if (ec) fault = "which is missing";
         else if (c.size >= 0 && static_cast<long long>(size) != c.size)
-            fault = "which holds " + std::to_string(size) + " of its " + std::to_string(c.size) + " bytes";
+            fault = "which holds " + std::to_string(size) + " of its " + core::counted(c.size, "byte");
         if (!fault.empty())
             throw std::runtime_error(list_.string() + " names the copy " + c.copy.filename().string() + ", " + fault +
                                      ", so the table cannot be put back from it. Restore " + dbf_.stem().string() +
