@@ -112,6 +112,14 @@ std::string busy(const fs::path& dbf) {
 
 }  // namespace
 
+std::string openElsewhereRefusal(std::string_view failed, std::string_view holders, std::string_view again) {
+    std::string where = "in Browse Files, ";
+    if (!holders.empty()) where += "in " + std::string(holders) + " ";
+    return std::string(failed) + ": the table is open elsewhere, and it cannot be rewritten while it is open. " +
+           "Close it where it is open (" + where + "or in the other program that has it) and " + std::string(again) +
+           "; the table was left as it was.";
+}
+
 void TableFileCopies::recover(const fs::path& folder, const std::string& tableFile, const std::string& suffix) {
     if (!recoverRun(folder, tableFile, suffix, true, std::chrono::milliseconds(0)))
         throw std::runtime_error("Cannot start: " + busy(core::resolveNoCase(folder, tableFile)));
