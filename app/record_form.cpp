@@ -148,9 +148,9 @@ void RecordForm::storeDetails() {
         // Said in the window's own words, before the table refuses it.
         const size_t length = core::utf8ToCp1252(text.toStdString()).size();
         if (f.def().type == ds::FieldType::String && f.def().size > 0 && length > static_cast<size_t>(f.def().size)) {
-            QString message = QString("%1 holds at most %2 characters; this text has %3.")
+            QString message = QString("%1 holds at most %2; this text has %3.")
                                   .arg(QString(e.spec.label).remove(':'))
-                                  .arg(f.def().size)
+                                  .arg(QString::fromStdString(core::counted(f.def().size, "character")))
                                   .arg(length);
             const QString advice = tooLongAdvice(e.spec.field);
             if (!advice.isEmpty()) message += "\n" + advice;

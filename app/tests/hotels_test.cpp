@@ -119,6 +119,16 @@ TEST_F(HotelsWindowTest, AddCancelOkAndRefusedPost) {
     EXPECT_EQ(w.recordSet()->recordCount(), 4);
 }
 
+// A one-character field says so in the singular.
+TEST_F(HotelsWindowTest, AOneCharacterFieldIsNamedInTheSingular) {
+    w.edit();
+    static_cast<QLineEdit*>(w.detailEdit("REGION"))->setText("12");
+    EXPECT_FALSE(w.ok());
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages.front(),
+              "The record was not stored:\nRegion holds at most 1 character; this text has 2.");
+}
+
 // A folder longer than the hotel list holds is refused in the window's words,
 // with the way to store a long folder; a folder that fits is stored.
 TEST_F(HotelsWindowTest, ATooLongFolderIsNamedWithTheWayOut) {

@@ -77,6 +77,13 @@ std::vector<std::string> split(std::string_view s, char sep) {
     return out;
 }
 
+std::string counted(int64_t n, std::string_view one, std::string_view plural) {
+    std::string out = std::to_string(n) + " ";
+    if (n == 1) return out.append(one);
+    if (plural.empty()) return out.append(one).append("s");
+    return out.append(plural);
+}
+
 std::string systemReason(int err) {
     std::string reason = std::generic_category().message(err);
     if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));

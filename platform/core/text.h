@@ -17,6 +17,9 @@ std::string trimmedRight(std::string_view s);  // trailing blanks and NULs only
 std::string trimmedLeft(std::string_view s);
 bool startsWithNoCase(std::string_view s, std::string_view prefix);
 std::vector<std::string> split(std::string_view s, char sep);
+// A count with its noun in the number it takes: "1 row", "2 rows", "0 rows".
+// `plural` defaults to `one` + "s".
+std::string counted(int64_t n, std::string_view one, std::string_view plural = {});
 // The system's reason for an error number, in lower case for the middle of a
 // sentence ("permission denied").
 std::string systemReason(int err);

@@ -88,9 +88,10 @@ void moveIntoPlace(const fs::path& built, const fs::path& folder) {
     old.setWithoutIndex(true);
     try {
         if (core::existsNoCase(folder, t.xbaseFileName())) TableFileCopies::openForRewrite(old, kCopySuffix);
-    } catch (const xbase::TableInUseError& e) {
-        throw std::runtime_error(std::string(e.what()) + ". Close it where it is open (Browse Files, another " +
-                                 "account list) and run the list again; the old table was left as it was.");
+    } catch (const xbase::TableInUseError&) {
+        throw std::runtime_error(openElsewhereRefusal("Cannot replace " + t.xbaseFileName() + " in '" +
+                                                          folder.string() + "'",
+                                                      "another account list", "run the list again"));
     } catch (const xbase::XbaseError&) {
         // A damaged old table no one can open is replaced all the same.
     }

@@ -88,11 +88,12 @@ int rebuildAuthCalendar(const std::string& folder, const RebuildProgress& progre
         if (progress) progress(line);
     };
     show("Resetting Calendar Totals...");
+    const std::string failed = "Cannot rebuild the authorization calendar AUTH_TOT in '" + folder + "'";
     CountersByKey counts;
     try {
         counts = countDailyRooms(folder, countsProspects(folder), progress);
     } catch (const std::exception& e) {
-        throw std::runtime_error("Cannot rebuild the authorised-rooms calendar of " + folder + ": " + e.what());
+        throw std::runtime_error(failed + ": " + e.what());
     }
 
     constexpr const char* kCopySuffix = kAuthCalendarCopySuffix;
@@ -115,8 +116,10 @@ int rebuildAuthCalendar(const std::string& folder, const RebuildProgress& progre
             if (it != counts.end()) wanted = std::exchange(it->second, CalendarCounters{});
             if (!(wanted == now)) changes.emplace_back(calendar.physicalRecNo(), wanted);
         }
+    } catch (const xbase::TableInUseError&) {
+        throw std::runtime_error(openElsewhereRefusal(failed, {}, "run the report again"));
     } catch (const std::exception& e) {
-        throw std::runtime_error("Cannot read AUTH_TOT of " + folder + ": " + e.what());
+        throw std::runtime_error(failed + ": " + e.what());
     }
     if (!changes.empty()) {
         TableFileCopies copies(calendar.path(), kCopySuffix);

@@ -4,8 +4,11 @@
 #include <set>
 #include <stdexcept>
 
+#include "platform/core/text.h"
 #include "session/my_globals.h"
+#include "platform/sql/errors.h"
 #include "reports/frame/connect/hotel_failure.h"
+#include "reports/frame/error_text.h"
 #include "reports/frame/reports_forms.h"
 #include "reports/frame/screen.h"
 #include "reports/frame/writes/row_rewrite.h"
@@ -93,9 +96,9 @@ public:
             return;
         }
         done_.insert(table);
-        if (rewrite->skipped() > 0)
-            screen().message("Table " + table + " of hotel " + hotel_.code + ": " + std::to_string(rewrite->skipped()) +
-                             " rows with an empty or shared AUTOID were left without a GUID.");
+        if (const int n = rewrite->skipped(); n > 0)
+            screen().message("Table " + table + " of hotel " + hotel_.code + ": " + core::counted(n, "row") +
+                             " with an empty or shared AUTOID " + (n == 1 ? "was" : "were") + " left without a GUID.");
         if (rewrite->changed() > 0) fills_.push_back({table, std::move(q), std::move(rewrite)});
     }
 
@@ -108,14 +111,33 @@ public:
         try {
             sql::postTables(q.connectionPool(), q.requestDatabase(), std::move(posts));
         } catch (const std::exception& e) {
-            throwHotelFailure(describeHotelFailure("The GUIDs of " + hotelLabel(hotel_.code, hotel_.name) +
-                                                       " could not be filled",
-                                                   hotel_.folder, e, kReportStatementRefused,
-                                                   "The hotel's tables were left as they were.", HotelAccess::Write));
+            const ErrorText shown = tablesApart(e);
+            HotelFailure failure = describeHotelFailure(
+                "The GUIDs of " + hotelLabel(hotel_.code, hotel_.name) + " could not be filled", hotel_.folder,
+                sql::SqlError(shown.text, sql::statementOf(e)), kReportStatementRefused,
+                "The hotel's tables were left as they were.", HotelAccess::Write);
+            failure.statement = shown.details;
+            throwHotelFailure(failure);
         }
     }
 
 private:
+    // A refused post's message ends naming every table posted ("(server ...,
+    // database '...', tables ACCOUNT, ACTCODE, ...)"): a hotel's sixty names
+    // would fill the box, so they go under its details and the text keeps
+    // the server and database.
+    ErrorText tablesApart(const std::exception& e) const {
+        ErrorText shown = errorText(e);
+        std::string names;
+        for (const auto& f : fills_) names += (names.empty() ? "" : ", ") + f.table;
+        const std::string tail = ", " + std::string(fills_.size() == 1 ? "table " : "tables ") + names + ")";
+        if (shown.text.ends_with(tail)) shown.text.replace(shown.text.size() - tail.size(), tail.size(), ")");
+        const std::string list =
+            "The GUIDs were to be written to " + core::counted(static_cast<int64_t>(fills_.size()), "table") + ": " + names + ".";
+        shown.details = shown.details.empty() ? list : shown.details + "\n\n" + list;
+        return shown;
+    }
+
     const ToolRun& run_;
     std::function<std::string()> newGuid_;
     const HotelStep& hotel_;

@@ -40,3 +40,11 @@ TEST(Text, Cp1252RoundTrip) {
     EXPECT_EQ(core::utf8ToCp1252("\xE4\xB8\xAD"), "?");  // not in the code page
     EXPECT_EQ(core::utf8ToCp1252("\xC3"), "?");          // truncated sequence
 }
+
+TEST(Text, CountedTakesItsNounsNumber) {
+    EXPECT_EQ(core::counted(1, "row"), "1 row");
+    EXPECT_EQ(core::counted(0, "row"), "0 rows");
+    EXPECT_EQ(core::counted(62, "table"), "62 tables");
+    EXPECT_EQ(core::counted(1, "copy", "copies"), "1 copy");
+    EXPECT_EQ(core::counted(2, "copy", "copies"), "2 copies");
+}

@@ -91,7 +91,12 @@ TEST_F(MasterAccounts, AFailedRunLeavesTheOldTable) {
             buildMasterAccounts(unit, folder);
             ADD_FAILURE() << "replaced while open elsewhere";
         } catch (const std::runtime_error& e) {
-            EXPECT_NE(std::string(e.what()).find("Close it where it is open"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("it cannot be rewritten while it is open. Close it where it is "
+                                                 "open (in Browse Files, in another account list or in the other "
+                                                 "program that has it) and run the list again; the table was left "
+                                                 "as it was."),
+                      std::string::npos)
+                << e.what();
         }
     }
     EXPECT_EQ(masterRecords(), 2);

@@ -26,7 +26,9 @@ enum class HotelAccess { Read, Write };
 
 struct HotelFailure {
     std::string text;
-    std::string statement;  // the refused statement, for the details; empty when none
+    // What the details show: the refused statement, or a list the text leaves
+    // out (the tables of a refused post); empty when none.
+    std::string statement;
 };
 
 // `failed` says what failed and names the hotel ("Cannot read the accounts of

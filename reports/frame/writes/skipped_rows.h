@@ -8,7 +8,7 @@
 namespace reports {
 
 // Shows "N rows of TABLE in hotel CODE have an empty or shared KEY and were left
-// unchanged." when the rewrite skipped any.
+// unchanged." ("1 row ... has ... was ...") when the rewrite skipped any.
 void reportSkippedRows(const RowRewrite& rewrite, const std::string& table, const std::string& hotel);
 
 }  // namespace reports

@@ -112,6 +112,14 @@ std::string busy(const fs::path& dbf) {
 
 }  // namespace
 
+std::string openElsewhereRefusal(std::string_view failed, std::string_view holders, std::string_view again) {
+    std::string where = "in Browse Files, ";
+    if (!holders.empty()) where += "in " + std::string(holders) + " ";
+    return std::string(failed) + ": the table is open elsewhere, and it cannot be rewritten while it is open. " +
+           "Close it where it is open (" + where + "or in the other program that has it) and " + std::string(again) +
+           "; the table was left as it was.";
+}
+
 void TableFileCopies::recover(const fs::path& folder, const std::string& tableFile, const std::string& suffix) {
     if (!recoverRun(folder, tableFile, suffix, true, std::chrono::milliseconds(0)))
         throw std::runtime_error("Cannot start: " + busy(core::resolveNoCase(folder, tableFile)));
@@ -324,7 +332,7 @@ void TableFileCopies::requireWholeCopies() const {
         std::string fault;
         if (ec) fault = "which is missing";
         else if (c.size >= 0 && static_cast<long long>(size) != c.size)
-            fault = "which holds " + std::to_string(size) + " of its " + std::to_string(c.size) + " bytes";
+            fault = "which holds " + std::to_string(size) + " of its " + core::counted(c.size, "byte");
         if (!fault.empty())
             throw std::runtime_error(list_.string() + " names the copy " + c.copy.filename().string() + ", " + fault +
                                      ", so the table cannot be put back from it. Restore " + dbf_.stem().string() +

@@ -30,6 +30,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/xbase/table.h"
@@ -124,5 +125,12 @@ private:
     bool finished_ = false;
     mutable bool restored_ = false;
 };
+
+// What a run says when openForRewrite() found its table open elsewhere (an
+// xbase::TableInUseError), in one wording for every tool: `failed` says what
+// and where ("Cannot rebuild AUTH_TOT in '<folder>'"), `holders` who may have
+// it open besides Browse Files and other programs ("another account list"; may
+// be empty), `again` how to go again ("run the list again").
+std::string openElsewhereRefusal(std::string_view failed, std::string_view holders, std::string_view again);
 
 }  // namespace reports

@@ -14,9 +14,11 @@
 #include "platform/core/text.h"
 #include "platform/sql/database.h"
 #include "platform/workbook/workbook.h"
+#include "platform/xbase/table.h"
 #include "reports/frame/date_edit.h"
 #include "reports/frame/openers.h"
 #include "reports/frame/report_form.h"
+#include "reports/frame/writes/table_file_copies.h"
 #include "reports/groups/groups_routines.h"
 #include "reports/groups/tests/group_fixture.h"
 #include "session/my_globals.h"
@@ -169,6 +171,33 @@ TEST_F(GroupsForm, AllotmentVarianceRebuildsAndListsTheXbaseHotelsInTabs) {
     }
     EXPECT_TRUE(posting) << "the group and night being posted";
     EXPECT_TRUE(finished);
+}
+
+// Browse Files holds a hotel's calendar open: the rebuild cannot rewrite it,
+// and the box says so and what lets it run, in the account list's words.
+TEST_F(GroupsForm, AllotmentVarianceRebuildRefusedWhileBrowseFilesHoldsTheCalendar) {
+    const sample::SetHotel* xbase = nullptr;
+    for (const auto& h : set_.hotels)
+        if (h.dialect == schema::Dialect::Xbase && !xbase) xbase = &h;
+    ASSERT_NE(xbase, nullptr);
+    xbase::Table browsed(xbase->folder.string(), "AUTH_TOT.DBF");
+    TableFileCopies::openForEditing(browsed);
+    screen.user = [](ReportForm& f) {
+        f.checkAll();
+        f.dateEdit("RzDateTimeEdit17")->setDate(day(2024, 5, 1));
+        f.dateEdit("RzDateTimeEdit18")->setDate(day(2024, 5, 31));
+        f.checkBox("CheckBox12")->setChecked(true);
+        f.pressOk();
+    };
+    OpenReportForm("14");
+    ASSERT_EQ(screen.errors().size(), 1u);
+    const std::string said = screen.errors().front();
+    for (const char* part : {"Cannot rebuild the authorization calendar AUTH_TOT in '",
+                             "the table is open elsewhere, and it cannot be rewritten while it is open.",
+                             "Close it where it is open (in Browse Files, or in the other program that has it) and "
+                             "run the report again; the table was left as it was."})
+        EXPECT_NE(said.find(part), std::string::npos) << part << "\n" << said;
+    EXPECT_EQ(said.find("Cannot read"), std::string::npos) << said;
 }
 
 }  // namespace

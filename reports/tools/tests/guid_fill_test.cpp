@@ -2,11 +2,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <set>
 
 #include "platform/core/testing/child_process.h"
 #include "platform/xbase/table.h"
+#include "reports/frame/error_text.h"
 #include "reports/tools/appointment_guids.h"
 #include "reports/tools/guid_fill.h"
 #include "reports/tools/tests/tool_fixture.h"
@@ -137,6 +139,57 @@ TEST_F(GuidFill, AHotelThisUserMayOnlyReadAsksForWriteAccess) {
         ++named;
     EXPECT_EQ(named, 1u) << *said;
     EXPECT_EQ(keys(code), before);
+}
+
+// A post refused before any table is touched (the database's folder for posts
+// cannot be made): the box says what failed, where and what to do, and the
+// sixty-odd tables of the post stay under its details, as a refused statement does.
+TEST_F(GuidFill, ARefusedPostKeepsItsTableListUnderTheDetails) {
+    const std::string code = codes(schema::Dialect::Sql).front();
+    const fs::path folder = hotel(code).sqlFolder;
+    std::ofstream(folder / ".posts") << "not a folder";
+    select({code});
+    const auto before = keys(code);
+    ErrorText shown;
+    try {
+        FillGuidKeys(run());
+        FAIL() << "filled";
+    } catch (const std::exception& e) {
+        shown = errorText(e);
+    }
+    EXPECT_EQ(keys(code), before);
+    EXPECT_EQ(shown.text.find("ACTCODE"), std::string::npos) << shown.text;
+    EXPECT_EQ(shown.text.find("UFILE5"), std::string::npos) << shown.text;
+    const std::vector<std::string> said = {"The GUIDs of hotel " + code, "cannot create the folder .posts in database",
+                                           "database '" + code + "')", "The hotel's tables were left as they were."};
+    for (const std::string& part : said)
+        EXPECT_NE(shown.text.find(part), std::string::npos) << part << "\n" << shown.text;
+    EXPECT_TRUE(shown.details.starts_with("The GUIDs were to be written to ")) << shown.details;
+    for (const char* table : {"tables: ACCOUNT, ACTCODE, ", ", UFILE5."})
+        EXPECT_NE(shown.details.find(table), std::string::npos) << shown.details;
+}
+
+// Rows whose AUTOID is empty or shared get no GUID; the notice counts them in
+// the number its count takes.
+TEST_F(GuidFill, RowsWithAnEmptyOrSharedAutoidAreCountedInTheirNumber) {
+    const std::string code = codes(schema::Dialect::Sql).front();
+    auto db = database(code);
+    db->dropTable("ACCOUNT");
+    db->execute("create table ACCOUNT (AUTOID integer, FILE_CODE varchar(10), SGUID varchar(38))");
+    db->execute("insert into ACCOUNT values (null, 'A', ''), (7, 'B', '')");
+    db->dropTable("UFILE5");
+    db->execute("create table UFILE5 (AUTOID integer, SGUID varchar(38))");
+    db->execute("insert into UFILE5 values (1, ''), (1, ''), (2, '')");
+    select({code});
+    FillGuidKeys(run());
+    EXPECT_EQ(screen.messages(),
+              (std::vector<std::string>{
+                  "Table ACCOUNT of hotel " + code + ": 1 row with an empty or shared AUTOID was left without a GUID.",
+                  "Table UFILE5 of hotel " + code + ": 2 rows with an empty or shared AUTOID were left without a GUID."}));
+    std::vector<bool> filled;
+    for (const char* table : {"ACCOUNT", "UFILE5"})
+        for (const auto& row : rows(code, table)) filled.push_back(!row.at("SGUID").empty());
+    EXPECT_EQ(filled, (std::vector<bool>{false, true, false, false, true}));
 }
 
 TEST_F(GuidFill, AnEmptyNewGuidStopsOnlyItsTable) {

@@ -72,6 +72,26 @@ TEST_F(RowTools, CallGoalsWithAnEmptyOrSharedKeyAreLeftAlone) {
               "3 rows of CALLGOAL in hotel " + code + " have an empty or shared SGUID and were left unchanged.");
 }
 
+// The notice of rows left alone speaks of one row as one.
+TEST_F(RowTools, TheLeftAloneNoticeTakesTheNumberOfItsCount) {
+    const std::string code = codes(schema::Dialect::Sql).front();
+    select({code});
+    const struct {
+        int autoid;
+        std::string said;
+    } cases[] = {
+        {1, "1 row of CALLGOAL in hotel " + code + " has an empty or shared SGUID and was left unchanged."},
+        {2, "2 rows of CALLGOAL in hotel " + code + " have an empty or shared SGUID and were left unchanged."},
+    };
+    for (const auto& c : cases) {  // each case adds a row to those before
+        database(code)->execute("update CALLGOAL set SGUID = '', SALE_DESC = 'stale' where AUTOID = " +
+                                std::to_string(c.autoid));
+        screen.events.clear();
+        DescribeCallGoals(run());
+        EXPECT_EQ(screen.messages(), std::vector<std::string>{c.said});
+    }
+}
+
 TEST_F(RowTools, LostBusinessCodesAreTrimmedAndNothingElseChanges) {
     const std::string code = codes(schema::Dialect::Sql).front();
     auto db = database(code);
