@@ -8,12 +8,11 @@
 // then do the groups commit. A crash before the decision leaves every table as
 // it was; after it, the next Database opened on the folder applies the groups
 // whose marker is not set. Files of a post live in the folder's ".posts"
-// folder, named by the post's id, and are guarded by a lock the poster holds.
-// Statements wait while the groups commit: the poster holds the database's
-// lock (database_lock.h) exclusively from before its first change to its last
-// commit. Taken before any table, it keeps the order every statement keeps
-// (that lock, then the engine's), so a reader never holds it while it waits
-// for the poster's tables.
+// folder, named by the post's id, and are guarded by a lock the poster holds
+// from before the files can be seen. Statements wait while the groups commit:
+// the poster takes its tables' write locks and makes its changes first, then
+// holds the database's lock (database_lock.h) exclusively from its decision to
+// its last commit, so waiting for another writer holds no reader out.
 
 #include <fcntl.h>
 #include <pwd.h>
