@@ -218,8 +218,9 @@ void QueryServer::fitOpenFileLimit() {
 }
 
 QueryServerStats QueryServer::stats() const {
-    return {requestsRunning_.load(),     connectionsOpen_.load(),      connectionsAdmitted_.load(),
-            heldBytes_->held(),          answerBytesInMemory_.load(), answerBytesInScratch_.load()};
+    return {requestsRunning_.load(), connectionsOpen_.load(),      connectionsAdmitted_.load(),
+            requestsRun_.load(),     heldBytes_->held(),           answerBytesInMemory_.load(),
+            answerBytesInScratch_.load()};
 }
 
 QueryServer::~QueryServer() { stop(); }
@@ -690,6 +691,7 @@ void QueryServer::serve(Client* client) {
                 }
                 keepLastRows(response, spool, pieces);
                 --requestsRunning_;
+                ++requestsRun_;
                 running_->release();
             }
             reading = false;

@@ -87,6 +87,7 @@ struct QueryServerStats {
     int requestsRunning = 0;
     int connectionsOpen = 0;         // admitted and not finished
     uint64_t connectionsAdmitted = 0;  // since the start
+    uint64_t requestsRun = 0;          // since the start, to their end
     uint64_t requestBytesHeld = 0;   // room taken by the requests being received or run and the answers in memory
     uint64_t answerBytesInMemory = 0;   // of answers waiting for their clients
     uint64_t answerBytesInScratch = 0;  // the same in scratch files
@@ -184,6 +185,7 @@ private:
     std::atomic<int> requestsRunning_{0};  // for the busy message
     std::atomic<int> connectionsOpen_{0};  // admitted and not finished
     std::atomic<uint64_t> connectionsAdmitted_{0};
+    std::atomic<uint64_t> requestsRun_{0};
 };
 
 }  // namespace sql

@@ -61,6 +61,11 @@ protected:
         server->start();
     }
     Socket connect() { return Socket::connectTo("127.0.0.1", server->port(), soon()); }
+    // Whether `count` requests have run to their end, none running, within a few seconds.
+    bool statementsDone(size_t count) {
+        return testing::eventually(
+            [&] { return server->stats().requestsRun == count && server->stats().requestsRunning == 0; }, 10s);
+    }
     // Many more sockets than the server keeps, each sending one of `starts` and
     // never reading, opened again and again while `ask` runs real requests.
     // The flood goes three rounds over its sockets, and on until `ask` has
@@ -923,12 +928,7 @@ TEST_F(HostileClients, AClientThatStopsReadingHoldsUpNoPostAndNoReader) {
     std::vector<StalledReader> stalled;
     for (const Wire wire : {Wire::Standard, Wire::Http}) stalled.emplace_back(server->port(), wire);
     // Their statements are done, their answers waiting, while they read nothing.
-    ASSERT_TRUE(testing::eventually(
-        [&] {
-            const QueryServerStats now = server->stats();
-            return now.requestsRunning == 0 && now.answerBytesInMemory + now.answerBytesInScratch >= 2 * (3u << 20);
-        },
-        10s));
+    ASSERT_TRUE(statementsDone(stalled.size())) << "the stalled readers' statements still run";
 
     // Posts over twelve tables, other readers of that database and of another
     // one go on as if they were not there.
@@ -964,13 +964,9 @@ TEST_F(HostileClients, AnswersWaitingForTheirClientsStayWithinTheBytesHeld) {
     // Six answers of 8 MB each, over each wire, wait for clients that read nothing.
     std::vector<StalledReader> stalled;
     for (int i = 0; i < 6; ++i) stalled.emplace_back(server->port(), static_cast<Wire>(i % 3));
-    ASSERT_TRUE(testing::eventually(
-        [&] {
-            const QueryServerStats now = server->stats();
-            return now.requestsRunning == 0 && now.answerBytesInMemory + now.answerBytesInScratch >= 6 * (3u << 20);
-        },
-        10s));
+    ASSERT_TRUE(statementsDone(stalled.size())) << "the stalled readers' statements still run";
     const QueryServerStats held = server->stats();
+    EXPECT_GE(held.answerBytesInMemory + held.answerBytesInScratch, 6 * (3u << 20));
     EXPECT_LE(held.answerBytesInMemory, 2u << 20);
     EXPECT_LE(held.requestBytesHeld, 4u << 20);
     // Requests still find room.
@@ -980,6 +976,24 @@ TEST_F(HostileClients, AnswersWaitingForTheirClientsStayWithinTheBytesHeld) {
         const QueryServerStats now = server->stats();
         return now.answerBytesInMemory + now.answerBytesInScratch + now.requestBytesHeld == 0;
     }));
+}
+
+TEST_F(HostileClients, AStalledClientOfAStatementThatFailedHearsOnlyTheFailure) {
+    QueryServerOptions o;
+    o.maxResultBytes = 6 << 20;  // the big answer fails when most of it was read
+    start(o);
+    makeBigDatabase(fixture.databaseFolder("BIG"));
+    std::vector<StalledReader> stalled;
+    for (const Wire wire : {Wire::Standard, Wire::Http, Wire::Http10}) stalled.emplace_back(server->port(), wire);
+    ASSERT_TRUE(statementsDone(stalled.size()));
+    // What had not begun to go out is dropped: at most a piece of rows each still waits.
+    const QueryServerStats held = server->stats();
+    EXPECT_LE(held.answerBytesInMemory + held.answerBytesInScratch, 2 * (o.rowPieceBytes + 65536));
+    for (auto& reader : stalled) {
+        const QueryResponse r = reader.read();
+        EXPECT_EQ(r.status, QueryResponse::Status::Failed);
+        EXPECT_NE(r.message.find("larger than 6 MB"), std::string::npos) << r.message;
+    }
 }
 
 TEST_F(HostileClients, AStatementStopsWhenItsClientLeaves) {
