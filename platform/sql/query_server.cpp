@@ -690,6 +690,11 @@ void QueryServer::serve(Client* client) {
                     response = refusal(std::string("Malformed request: ") + e.what());
                 }
                 keepLastRows(response, spool, pieces);
+                if (response.status != QueryResponse::Status::Ok) {
+                    // The rows of a failed statement that are not on their way are not sent.
+                    spool.dropUnbegun();
+                    rowsKept = 0;
+                }
                 --requestsRunning_;
                 ++requestsRun_;
                 running_->release();
@@ -698,11 +703,6 @@ void QueryServer::serve(Client* client) {
             authenticated = true;
             // Part of a frame went out and its rest was lost: nothing can follow it.
             if (spool.cut()) break;
-            if (response.status != QueryResponse::Status::Ok) {
-                // The rows of a failed statement that are not on their way are not sent.
-                spool.dropUnbegun();
-                rowsKept = 0;
-            }
             EncodedResponse out = encodeResponse(response, rowsKept, whole ? spool.waiting() : 0);
             if (whole && spool.waiting() > 0) {
                 uint64_t length = out.head.size() + spool.waiting();
