@@ -441,7 +441,8 @@ TEST_F(HostileClients, WrongSecretsAreRefusedBeforeTheyTakeAConnection) {
     const std::string body = encodeRequest(request(std::string(16 << 20, ' ') + "select 1", "wrong"));
     const int before = refusals;
     s.write(frameHead(body.size()) + body.substr(0, kScreenedBytes), soon());
-    ASSERT_TRUE(testing::eventually([&] { return refusals > before; }));
+    // Behind the flood's last connections, however slowly the server takes them.
+    ASSERT_TRUE(testing::eventually([&] { return refusals > before; }, 60s));
     s.write(std::string_view(body).substr(kScreenedBytes), Clock::now() + 60s);
     BufferedReader in(s);
     QueryResponse r = decodeResponse(receiveResponseMessage(in, StreamFormat::Standard, true, soon()));
