@@ -1025,7 +1025,8 @@ TEST_F(HostileClients, TheServerLimitsTimeAndResultSize) {
     const Case cases[] = {
         {kEndless, QueryResponse::Status::TimedOut, "time-out after 1000 ms"},
         {std::string("#T 600000 ") + kEndless, QueryResponse::Status::TimedOut, "time-out after 1000 ms"},
-        {"with recursive c(n) as (select 1 union all select n + 1 from c) select n, printf('%0100d', n) from c",
+        // Rows of 1 KB: past the size long before the time-out, also on a slow build.
+        {"with recursive c(n) as (select 1 union all select n + 1 from c) select n, printf('%01000d', n) from c",
          QueryResponse::Status::Failed, "larger than 1 MB"},
     };
     for (const auto& c : cases) {
