@@ -78,8 +78,8 @@ struct QueryServerOptions {
                                                          // and the answers waiting in memory (at most half of it)
     uint64_t answerMemoryBytes = uint64_t{16} << 20;     // one answer waiting for its client, in memory
     std::filesystem::path scratchFolder;  // where answers beyond memory wait; empty: the system's temporary folder
-    // Tests: called once a request refused before its body was read has its
-    // answer, before what the client still sends of it is drained.
+    // Tests: called (on the server's threads) once a request refused before its
+    // body was read has its answer, before what the client still sends of it is drained.
     std::function<void()> refusalSent;
 };
 
