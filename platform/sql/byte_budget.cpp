@@ -1,5 +1,7 @@
 #include "platform/sql/byte_budget.h"
 
+#include <algorithm>
+
 namespace sql {
 
 bool ByteBudget::take(uint64_t n, std::chrono::steady_clock::time_point until, const std::atomic<bool>& cancel) {
@@ -7,6 +9,13 @@ bool ByteBudget::take(uint64_t n, std::chrono::steady_clock::time_point until, c
     if (n > limit_) return false;
     const bool room = freed_.wait_until(lock, until, [&] { return cancel || held_ + n <= limit_; });
     if (!room || cancel) return false;
+    held_ += n;
+    return true;
+}
+
+bool ByteBudget::tryTake(uint64_t n, uint64_t ceiling) {
+    std::lock_guard lock(mutex_);
+    if (held_ + n > std::min(ceiling, limit_)) return false;
     held_ += n;
     return true;
 }
@@ -30,11 +39,21 @@ uint64_t ByteBudget::held() const {
     return held_;
 }
 
-bool ByteLease::hold(uint64_t bytes, std::chrono::steady_clock::time_point until) {
-    if (bytes > taken_ && !budget_.take(bytes - taken_, until, cancel_)) return false;
+// Takes what is more than held through `take`, gives back what is less.
+template <class Take>
+bool ByteLease::change(uint64_t bytes, Take take) {
+    if (bytes > taken_ && !take(bytes - taken_)) return false;
     if (bytes < taken_) budget_.give(taken_ - bytes);
     taken_ = bytes;
     return true;
+}
+
+bool ByteLease::hold(uint64_t bytes, std::chrono::steady_clock::time_point until) {
+    return change(bytes, [&](uint64_t more) { return budget_.take(more, until, cancel_); });
+}
+
+bool ByteLease::tryHold(uint64_t bytes, uint64_t ceiling) {
+    return change(bytes, [&](uint64_t more) { return budget_.tryTake(more, ceiling); });
 }
 
 }  // namespace sql

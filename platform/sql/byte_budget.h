@@ -1,7 +1,9 @@
 #pragma once
 // Bytes that all connections of the query server may hold at once for the
-// requests they are receiving. A request that needs more than is free waits
-// for bytes to come free, for a while; the server then refuses it.
+// requests they are receiving and the answers waiting for their clients. A
+// request that needs more than is free waits for bytes to come free, for a
+// while; the server then refuses it. An answer never waits: what finds no
+// room goes to a scratch file instead.
 
 #include <atomic>
 #include <chrono>
@@ -17,6 +19,9 @@ public:
     // Takes n bytes, waiting until they are free; false when `until` passed
     // first, n is more than the whole budget, or `cancel` was set.
     bool take(uint64_t n, std::chrono::steady_clock::time_point until, const std::atomic<bool>& cancel);
+    // Takes n bytes at once if the budget then holds at most `ceiling` (and
+    // its limit); false, taking nothing, otherwise.
+    bool tryTake(uint64_t n, uint64_t ceiling);
     void give(uint64_t n);
     // Wakes every waiting taker to look at its cancel flag.
     void wakeAll();
@@ -40,9 +45,14 @@ public:
     // Holds `bytes` in all from now on: what is more than before is taken
     // (false, holding what it held, when it cannot be), what is less given back.
     bool hold(uint64_t bytes, std::chrono::steady_clock::time_point until);
+    // The same without waiting, what is more taken only while the budget then
+    // holds at most `ceiling`.
+    bool tryHold(uint64_t bytes, uint64_t ceiling);
     void release() { hold(0, {}); }
 
 private:
+    template <class Take>
+    bool change(uint64_t bytes, Take take);
     ByteBudget& budget_;
     const std::atomic<bool>& cancel_;
     uint64_t taken_ = 0;

@@ -103,9 +103,11 @@ std::string frameHeader(uint64_t length, bool checksum, uint32_t crc, uint32_t f
 struct HttpHead {
     std::string firstLine;
     std::optional<uint64_t> contentLength;
+    std::string transferEncoding;  // every Transfer-Encoding line's codings, lower case
     bool chunked = false;
     bool close = false;
     bool keepAlive = false;
+    bool expectContinue = false;  // "Expect: 100-continue": the client waits to be asked for its body
 };
 
 // An HTTP token (a field name, a method): letters, digits and a few marks, no
@@ -149,7 +151,10 @@ void addHeaderLine(HttpHead& head, std::string_view line) {
             throw ConnectionError("Two different HTTP Content-Length values");
         head.contentLength = length;
     } else if (name == "transfer-encoding") {
-        head.chunked = core::toLower(value).find("chunked") != std::string::npos;
+        head.transferEncoding += (head.transferEncoding.empty() ? "" : ", ") + core::toLower(value);
+        head.chunked = head.transferEncoding.find("chunked") != std::string::npos;
+    } else if (name == "expect") {
+        head.expectContinue = core::equalsNoCase(value, "100-continue");
     } else if (name == "connection") {
         std::string v = core::toLower(value);
         head.close = v.find("close") != std::string::npos;
@@ -606,6 +611,7 @@ bool readGrowing(BufferedReader& in, std::string& out, uint64_t n, Deadline dead
 // Reads the body: the screened start first, then the rest if the screen lets it.
 void readBody(BufferedReader& in, IncomingMessage& msg, uint64_t length, Deadline startBy,
               const RequestLimits& limits, const RequestScreen& screen) {
+    msg.length = length;
     uint64_t first = std::min<uint64_t>(length, kScreenedBytes);
     msg.complete = readGrowing(in, msg.payload, first, startBy, limits.room) &&
                    (!screen || screen(msg.payload, length)) &&
@@ -629,6 +635,20 @@ struct HttpRefusal {
     const char* status;
     const char* reason;
 };
+
+// A body is framed by its Content-Length alone. A chunked one needs a length
+// instead, as one without any; a transfer coding the server does not decode
+// is refused, never framed by a length beside it, which a proxy in front
+// could read otherwise.
+std::optional<HttpRefusal> refusedFraming(const HttpHead& head) {
+    if (head.chunked || (!head.contentLength && head.transferEncoding.empty()))
+        return HttpRefusal{kHttpNoLength, kNoLength};
+    if (!head.transferEncoding.empty())
+        return HttpRefusal{kHttpMalformed,
+                           "An HTTP request to the query server may have no Transfer-Encoding (its body is framed "
+                           "by its Content-Length alone)"};
+    return std::nullopt;
+}
 
 // What a request line other than "POST <path> HTTP/1.<digit>" is answered.
 std::optional<HttpRefusal> refusedRequestLine(std::string_view line) {
@@ -671,6 +691,7 @@ FirstRequest requestStart(std::string_view bytes, uint64_t maxBytes) {
     };
     auto bodyFrom = [&](size_t at, uint64_t length) {
         if (length > maxBytes) return refused(kHttpTooLarge, tooLarge(length, maxBytes));
+        first.end = at + length;
         const uint64_t in = bytes.size() - at;
         const uint64_t screened = std::min<uint64_t>(length, kScreenedBytes);
         first.start = in >= length ? Whole : in >= screened ? Screened : Partial;
@@ -702,9 +723,11 @@ FirstRequest requestStart(std::string_view bytes, uint64_t maxBytes) {
             if (auto refusal = refusedRequestLine(line)) return refused(refusal->status, refusal->reason);
             head.firstLine = line;
         } else if (line.empty()) {
-            if (!head.contentLength || head.chunked) return refused(kHttpNoLength, kNoLength);
+            if (auto refusal = refusedFraming(head)) return refused(refusal->status, refusal->reason);
             takeConnection(msg, head);
-            return bodyFrom(end + 1, *head.contentLength);
+            bodyFrom(end + 1, *head.contentLength);
+            first.continueExpected = head.expectContinue && first.start == Partial && end + 1 == bytes.size();
+            return first;
         } else {
             try {
                 addHeaderLine(head, line);
@@ -754,37 +777,46 @@ std::optional<IncomingMessage> receiveRequestMessage(Socket& socket, BufferedRea
         answerHttpError(socket, refusal->status, refusal->reason);
         throw ConnectionError(refusal->reason);
     }
-    if (!head.contentLength || head.chunked) {
-        answerHttpError(socket, kHttpNoLength, kNoLength);
-        throw ConnectionError("HTTP request without Content-Length");
+    if (auto refusal = refusedFraming(head)) {
+        answerHttpError(socket, refusal->status, refusal->reason);
+        throw ConnectionError(refusal->reason);
     }
     if (*head.contentLength > limits.maxBytes) {
         answerHttpError(socket, kHttpTooLarge, tooLarge(*head.contentLength, limits.maxBytes));
         throw ConnectionError("Request too large");
     }
+    // Asked for once the head has passed; a client that sent its body anyway is not asked.
+    if (head.expectContinue && *head.contentLength > 0 && !in.hasBuffered())
+        socket.write(kHttpContinue, deadline);
     takeConnection(msg, head);
     readBody(in, msg, *head.contentLength, deadline, limits, screen);
     return msg;
+}
+
+std::string httpAnswerHead(const IncomingMessage& request, uint64_t length) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(length) +
+           (request.keepAlive ? "\r\nConnection: keep-alive" : "\r\nConnection: close") + "\r\n\r\n";
 }
 
 void sendResponseMessage(Socket& socket, const IncomingMessage& request, std::string_view head,
                          const std::vector<std::string_view>& rows, Deadline deadline) {
     uint64_t length = head.size();
     for (auto piece : rows) length += piece.size();
-    std::string prefix;
-    if (request.format == StreamFormat::Http) {
-        prefix = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                 std::to_string(length) + (request.keepAlive ? "\r\nConnection: keep-alive" : "\r\nConnection: close") +
-                 "\r\n\r\n";
-    } else {
-        prefix = frameHeader(length, request.checksum, request.checksum ? crcOf(head, rows) : 0);
-    }
+    std::string prefix = request.format == StreamFormat::Http
+                             ? httpAnswerHead(request, length)
+                             : frameHeader(length, request.checksum, request.checksum ? crcOf(head, rows) : 0);
     prefix += head;
     socket.write(prefix, deadline);
     for (auto piece : rows) socket.write(piece, deadline);
 }
 
-void AnswerStream::sendFrame(uint32_t flags, const std::vector<std::string_view>& payload, Deadline deadline) {
+void AnswerStream::write(const std::vector<std::string_view>& run, Deadline deadline) {
+    if (out_) return out_(run, deadline);
+    for (auto part : run) socket_.write(part, deadline);
+}
+
+void AnswerStream::sendFrame(uint32_t flags, const std::vector<std::string_view>& payload, Deadline deadline,
+                             std::string before, std::string_view after) {
     uint64_t length = 0;
     for (auto part : payload) length += part.size();
     const bool checksum = request_.checksum;
@@ -795,20 +827,24 @@ void AnswerStream::sendFrame(uint32_t flags, const std::vector<std::string_view>
         std::snprintf(size, sizeof size, "%llx\r\n", static_cast<unsigned long long>(length + head.size()));
         head.insert(0, size);
     }
-    socket_.write(head, deadline);
-    for (auto part : payload) socket_.write(part, deadline);
-    if (http) socket_.write("\r\n", deadline);
+    head.insert(0, before);
+    // One run per frame, so that whatever holds it back keeps frames whole.
+    std::vector<std::string_view> run{head};
+    run.insert(run.end(), payload.begin(), payload.end());
+    if (http) run.push_back("\r\n");
+    if (!after.empty()) run.push_back(after);
+    write(run, deadline);
 }
 
 void AnswerStream::sendPiece(const std::vector<std::string_view>& payload) {
     const Deadline deadline = std::chrono::steady_clock::now() + ioTimeout_;
+    std::string before;
     if (!started_ && request_.format == StreamFormat::Http)
-        socket_.write(std::string("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
-                                  "Transfer-Encoding: chunked\r\n") +
-                          (request_.keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n"),
-                      deadline);
+        before = std::string("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                             "Transfer-Encoding: chunked\r\n") +
+                 (request_.keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n");
     started_ = true;
-    sendFrame(kPieceFlag, payload, deadline);
+    sendFrame(kPieceFlag, payload, deadline, std::move(before));
 }
 
 void AnswerStream::finish(std::string_view head, const std::vector<std::string_view>& rows) {
@@ -816,8 +852,7 @@ void AnswerStream::finish(std::string_view head, const std::vector<std::string_v
     if (!started_) return sendResponseMessage(socket_, request_, head, rows, deadline);
     std::vector<std::string_view> payload{head};
     payload.insert(payload.end(), rows.begin(), rows.end());
-    sendFrame(0, payload, deadline);
-    if (request_.format == StreamFormat::Http) socket_.write("0\r\n\r\n", deadline);
+    sendFrame(0, payload, deadline, {}, request_.format == StreamFormat::Http ? "0\r\n\r\n" : "");
 }
 
 }  // namespace sql

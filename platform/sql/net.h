@@ -100,6 +100,7 @@ struct IncomingMessage {
     bool keepAlive = true;
     bool http10 = false;    // an HTTP/1.0 client: no chunked answer
     bool complete = true;   // false: the screen stopped the read; payload holds the start only
+    uint64_t length = 0;    // the body's length as declared
 };
 
 // Looks at the first bytes of a request (all of it when short) and its
@@ -139,6 +140,10 @@ struct FirstRequest {
     // screen, payload holding those bytes, and its declared length.
     std::optional<IncomingMessage> screened;
     uint64_t length = 0;
+    // Once its head is in: where the request ends in the connection's bytes.
+    uint64_t end = 0;
+    // An HTTP head asking "Expect: 100-continue" is in and passed, its body not begun.
+    bool continueExpected = false;
     // When refused: how receiveRequestMessage answers it (nothing for bytes of neither format).
     StreamFormat format = StreamFormat::Standard;
     std::string httpStatus;  // HTTP: "431 Request Header Fields Too Large" and the like
@@ -148,6 +153,9 @@ FirstRequest requestStart(std::string_view bytes, uint64_t maxBytes);
 // The format a request's first bytes are in as far as they tell: HTTP once
 // they begin with a letter that does not start a frame, else STANDARD.
 StreamFormat formatOfStart(std::string_view bytes);
+
+// What a client whose head asks "Expect: 100-continue" hears before it sends its body.
+inline constexpr std::string_view kHttpContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
 // An HTTP error answer with the reason as its text; the connection is to close.
 void sendHttpError(Socket& socket, std::string_view status, std::string_view reason, Deadline deadline);
@@ -161,23 +169,34 @@ std::optional<IncomingMessage> receiveRequestMessage(Socket& socket, BufferedRea
 void sendResponseMessage(Socket& socket, const IncomingMessage& request, std::string_view head,
                          const std::vector<std::string_view>& rows, Deadline deadline);
 
+// The HTTP head of an answer sent whole, `length` bytes long.
+std::string httpAnswerHead(const IncomingMessage& request, uint64_t length);
+
 // An answer sent while its rows are still being read: pieces of rows, each
 // framed (and checked) on its own, then the answer itself. In the HTTP format
 // the frames travel in a chunked body. With no piece sent, the answer goes
 // as one message.
 class AnswerStream {
 public:
-    AnswerStream(Socket& socket, const IncomingMessage& request, std::chrono::milliseconds ioTimeout)
-        : socket_(socket), request_(request), ioTimeout_(ioTimeout) {}
+    // Where the frames go, each as one run of bytes (the HTTP head and the
+    // body's end with the frame next to them).
+    using Output = std::function<void(const std::vector<std::string_view>& run, Deadline deadline)>;
+    // Without `out`, frames are written to the socket.
+    AnswerStream(Socket& socket, const IncomingMessage& request, std::chrono::milliseconds ioTimeout, Output out = {})
+        : socket_(socket), request_(request), ioTimeout_(ioTimeout), out_(std::move(out)) {}
     // One piece; its payload is the bytes given, back to back.
     void sendPiece(const std::vector<std::string_view>& payload);
     void finish(std::string_view head, const std::vector<std::string_view>& rows);
+    bool started() const { return started_; }
 
 private:
-    void sendFrame(uint32_t flags, const std::vector<std::string_view>& payload, Deadline deadline);
+    void sendFrame(uint32_t flags, const std::vector<std::string_view>& payload, Deadline deadline,
+                   std::string before = {}, std::string_view after = {});
+    void write(const std::vector<std::string_view>& run, Deadline deadline);
     Socket& socket_;
     const IncomingMessage& request_;
     std::chrono::milliseconds ioTimeout_;
+    Output out_;
     bool started_ = false;
 };
 

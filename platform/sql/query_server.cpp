@@ -26,18 +26,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-QueryResponse refusal(std::string message) {
+QueryResponse answerOf(QueryResponse::Status status, std::string message) {
     QueryResponse r;
-    r.status = QueryResponse::Status::Refused;
+    r.status = status;
     r.message = std::move(message);
     return r;
 }
 
+QueryResponse refusal(std::string message) { return answerOf(QueryResponse::Status::Refused, std::move(message)); }
+
 // Accepted at most per turn of the loop, so the connections already in get their turn.
 constexpr int kAcceptsPerTurn = 256;
 
-// How long a refused client's further bytes are read and dropped.
-constexpr auto kRefusedDrain = std::chrono::seconds(1);
+// A refused client's further bytes are read and dropped, so that it reads its
+// answer instead of a reset, until its request's end has come, or until it
+// has sent nothing for this long.
+constexpr auto kRefusedQuiet = std::chrono::seconds(5);
 
 // A new connection is not dropped to make room before this, so that a client
 // that connects and then sends its request is answered, not cut off.
@@ -76,15 +80,35 @@ bool descriptorsAtHand(int fd) {
     return n == kFilesPerRequest;
 }
 
-// Reads and drops what a client has sent, without waiting; true once it has hung up.
-bool dropWhatCame(int fd) {
+struct Dropped {
+    uint64_t bytes = 0;
+    bool gone = false;  // the client has hung up
+};
+
+// Reads and drops what a client has sent, without waiting.
+Dropped dropWhatCame(int fd) {
     char sink[16384];
+    Dropped dropped;
     for (int i = 0; i < 64; ++i) {
         ssize_t n = ::recv(fd, sink, sizeof sink, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+        if (n > 0) dropped.bytes += static_cast<uint64_t>(n);
+        else if (n < 0 && errno == EINTR) continue;
+        else return {dropped.bytes, n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)};
     }
-    return false;
+    return dropped;
+}
+
+// Reads and drops the rest of a refused request (left bytes) on a serving
+// thread, while the client keeps sending it, until `until`.
+void drainRefused(BufferedReader& in, uint64_t left, std::chrono::steady_clock::time_point until) {
+    try {
+        while (left > 0 && Clock::now() < until)
+            left -= in.takeSome(static_cast<size_t>(std::min<uint64_t>(left, 65536)),
+                                std::min(until, Clock::now() + kRefusedQuiet))
+                        .size();
+    } catch (const SqlError&) {
+        // Gone, or quiet too long.
+    }
 }
 
 // Answers a request refused by its start and shuts the sending side. The caller
@@ -98,6 +122,19 @@ void answerRefusal(Socket& socket, IncomingMessage request, QueryResponse refuse
 
 std::string sizeText(uint64_t bytes) {
     return bytes >= (1 << 20) ? std::to_string(bytes >> 20) + " MB" : std::to_string(bytes >> 10) + " KB";
+}
+
+// The rows a statement read after its last piece stay in the response while
+// the spool has room for them in memory; else they wait with the rest.
+void keepLastRows(QueryResponse& response, AnswerSpool& spool, const std::function<void(RowStore&)>& pieces) {
+    RowStore& last = response.result.rows;
+    if (response.status != QueryResponse::Status::Ok || last.empty() || spool.holdBeside(last.byteSize())) return;
+    try {
+        pieces(last);
+        last = RowStore(last.columns());
+    } catch (const SqlError& e) {
+        response = answerOf(QueryResponse::Status::Failed, e.what());
+    }
 }
 
 }  // namespace
@@ -131,6 +168,17 @@ QueryServer::QueryServer(QueryServerOptions options) : options_(std::move(option
     options_.maxHeldRequestBytes = std::max(
         options_.maxHeldRequestBytes, 2 * std::max(options_.maxRequestBytes, options_.maxStatementBytes));
     heldBytes_ = std::make_unique<ByteBudget>(options_.maxHeldRequestBytes);
+    if (options_.scratchFolder.empty()) {
+        options_.scratchFolder = std::filesystem::temp_directory_path(ec);
+        if (ec) options_.scratchFolder = "/tmp";
+    }
+    try {
+        ::close(openScratchFile(options_.scratchFolder));
+    } catch (const SqlError& e) {
+        throw SqlError("Cannot keep answers for slow clients in '" + options_.scratchFolder.string() + "': " + e.what());
+    }
+    spoolLimits_ = {options_.answerMemoryBytes, options_.maxHeldRequestBytes / 2, options_.scratchFolder,
+                    &answerBytesInMemory_, &answerBytesInScratch_};
 }
 
 // Raises the open-file limit to what the options need, as far as the hard
@@ -170,7 +218,9 @@ void QueryServer::fitOpenFileLimit() {
 }
 
 QueryServerStats QueryServer::stats() const {
-    return {requestsRunning_.load(), connectionsOpen_.load(), connectionsAdmitted_.load(), heldBytes_->held()};
+    return {requestsRunning_.load(), connectionsOpen_.load(),      connectionsAdmitted_.load(),
+            requestsRun_.load(),     heldBytes_->held(),           answerBytesInMemory_.load(),
+            answerBytesInScratch_.load()};
 }
 
 QueryServer::~QueryServer() { stop(); }
@@ -279,12 +329,17 @@ void QueryServer::acceptLoop() {
             answerAndClose(refusing_[i], busy());
             refusing_.erase(refusing_.begin() + static_cast<std::ptrdiff_t>(i));
         }
-        // A client refused before admission has its answer: what it still sends is
-        // dropped until it hangs up, or for a second.
+        // A client refused before admission has its answer: what it still sends of its
+        // request is dropped until all of it came or it hangs up, while it keeps sending.
         std::deque<Closing> stillClosing;
         for (size_t i = 0; i < closing_.size(); ++i) {
-            const bool gone = rc > 0 && fds[firstClosing + i].revents && dropWhatCame(closing_[i].socket.fd());
-            if (!gone && now - closing_[i].since < kRefusedDrain) stillClosing.push_back(std::move(closing_[i]));
+            Closing& c = closing_[i];
+            const Dropped dropped = rc > 0 && fds[firstClosing + i].revents ? dropWhatCame(c.socket.fd()) : Dropped{};
+            c.left -= std::min(c.left, dropped.bytes);
+            if (dropped.bytes > 0) c.heard = now;
+            const bool over = dropped.gone || c.left == 0 || now - c.heard > kRefusedQuiet ||
+                              now - c.since > options_.ioTimeout;
+            if (!over) stillClosing.push_back(std::move(c));
         }
         closing_ = std::move(stillClosing);
         // A connection whose first request's start came in takes its turn; one
@@ -404,6 +459,12 @@ QueryServer::Intake QueryServer::readStart(Waiting& pending) const {
         }
     }
     pending.first = requestStart(pending.start, maxBytes);
+    if (pending.first.continueExpected && !pending.continued) {
+        // Its head has passed: the client may send its body (the short answer fits a fresh connection).
+        [[maybe_unused]] auto n =
+            ::send(pending.fd, kHttpContinue.data(), kHttpContinue.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        pending.continued = true;
+    }
     // A client that sent its request and then shut its side is still answered.
     if (pending.first.start != RequestStart::Partial) return Intake::Admit;
     return gone ? Intake::Gone : Intake::Partial;
@@ -433,7 +494,11 @@ bool QueryServer::refusedAtAdmission(Waiting& connection) {
         // The short answer fits the fresh connection's send buffer: the accept thread does not wait.
         answer(socket, Clock::now() + std::chrono::milliseconds(200));
         ::shutdown(socket.fd(), SHUT_WR);
-        closing_.push_back({std::move(socket), Clock::now()});
+        if (options_.refusalSent) options_.refusalSent();
+        // Refused by its form, a request's end is not known.
+        const uint64_t read = connection.start.size();
+        const uint64_t left = first.start == RequestStart::Refused ? UINT64_MAX : first.end > read ? first.end - read : 0;
+        closing_.push_back({std::move(socket), Clock::now(), left, Clock::now()});
     } catch (const std::exception&) {
         // The client is gone or reads nothing: closed here.
     }
@@ -579,17 +644,33 @@ void QueryServer::serve(Client* client) {
             if (!msg) break;
             if (refused) {
                 // Refused before its body was read: answer and hang up.
+                const uint64_t left = msg->length - msg->payload.size();
                 answerRefusal(socket, std::move(*msg), std::move(*refused), Clock::now() + options_.ioTimeout);
-                char sink[65536];
-                auto until = Clock::now() + kRefusedDrain;
-                while (Clock::now() < until && socket.readSome(sink, sizeof sink, until) > 0) {
-                }
+                if (options_.refusalSent) options_.refusalSent();
+                drainRefused(in, left, Clock::now() + options_.ioTimeout);
                 break;
             }
             QueryResponse response;
-            // Rows go out while the statement reads on, so neither side waits for the whole result.
-            AnswerStream answer(socket, *msg, options_.ioTimeout);
+            // Rows go out while the statement reads on, as far as the client takes
+            // them at once; the rest waits in the spool, so the statement (and the
+            // database's lock it holds) never waits for the client.
+            AnswerSpool spool(socket, *heldBytes_, spoolLimits_);
+            bool reading = true;
+            AnswerStream answer(socket, *msg, options_.ioTimeout,
+                                [&](const std::vector<std::string_view>& run, Deadline deadline) {
+                                    if (reading) return spool.send(run);
+                                    for (auto part : run) socket.write(part, deadline);
+                                });
+            // An HTTP/1.0 client cannot take a chunked body: its rows wait, to go out
+            // whole behind the answer's head.
+            const bool whole = msg->format == StreamFormat::Http && msg->http10;
+            uint64_t rowsKept = 0;
             auto pieces = [&](RowStore& rows) {
+                if (whole) {
+                    spool.keep(rows.pieces());
+                    rowsKept += rows.size();
+                    return;
+                }
                 const std::string head = encodeRowPieceHead(rows);
                 std::vector<std::string_view> payload{head};
                 for (auto part : rows.pieces()) payload.push_back(part);
@@ -600,10 +681,7 @@ void QueryServer::serve(Client* client) {
             } else {
                 ++requestsRunning_;
                 try {
-                    // An HTTP/1.0 client cannot take a chunked body: it gets the answer whole.
-                    const bool inPieces = msg->format == StreamFormat::Standard || !msg->http10;
-                    response = service_->handle(decodeRequest(msg->payload), abandoned,
-                                                inPieces ? RowPieces(pieces) : RowPieces());
+                    response = service_->handle(decodeRequest(msg->payload), abandoned, pieces);
                     // Failed with its descriptors given back and still too few free: it could not
                     // open its folder or tables for want of them.
                     if (response.status == QueryResponse::Status::Failed && !descriptorsAtHand(socket.fd()))
@@ -611,12 +689,31 @@ void QueryServer::serve(Client* client) {
                 } catch (const std::exception& e) {
                     response = refusal(std::string("Malformed request: ") + e.what());
                 }
+                keepLastRows(response, spool, pieces);
+                if (response.status != QueryResponse::Status::Ok) {
+                    // The rows of a failed statement that are not on their way are not sent.
+                    spool.dropUnbegun();
+                    rowsKept = 0;
+                }
                 --requestsRunning_;
+                ++requestsRun_;
                 running_->release();
             }
+            reading = false;
             authenticated = true;
-            EncodedResponse out = encodeResponse(response);
-            answer.finish(out.head, out.rows);
+            // Part of a frame went out and its rest was lost: nothing can follow it.
+            if (spool.cut()) break;
+            EncodedResponse out = encodeResponse(response, rowsKept, whole ? spool.waiting() : 0);
+            if (whole && spool.waiting() > 0) {
+                uint64_t length = out.head.size() + spool.waiting();
+                for (auto part : out.rows) length += part.size();
+                socket.write(httpAnswerHead(*msg, length) + out.head, Clock::now() + options_.ioTimeout);
+                spool.flush(options_.ioTimeout);
+                for (auto part : out.rows) socket.write(part, Clock::now() + options_.ioTimeout);
+            } else {
+                spool.flush(options_.ioTimeout);
+                answer.finish(out.head, out.rows);
+            }
             if (!msg->keepAlive) break;
         }
     } catch (const std::exception&) {

@@ -27,11 +27,21 @@
 // a new one when descriptors run out (a spare one takes it to say so). A
 // statement stops when its client disconnects, at the server's time limit, or
 // when its result grows past maxResultBytes.
+//
+// Slow clients: a statement reads its whole result while it holds the
+// database's lock, and its rows go out only as far as the client takes them
+// at once; the rest waits (answer_spool.h) and goes out once the statement is
+// done, its lock and running slot given back. What waits is kept in memory up
+// to answerMemoryBytes for one answer, while all requests and waiting answers
+// hold less than half of maxHeldRequestBytes; beyond that in a scratch file.
+// So a client that stops reading holds up no other user's post or report,
+// and the server's memory does not grow with the answers it is asked for.
 
 #include <atomic>
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -40,6 +50,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/sql/answer_spool.h"
 #include "platform/sql/byte_budget.h"
 #include "platform/sql/net.h"
 #include "platform/sql/query_service.h"
@@ -64,13 +75,22 @@ struct QueryServerOptions {
     uint64_t maxResultBytes = uint64_t{1} << 30;       // 0: no limit
     uint64_t rowPieceBytes = uint64_t{1} << 20;        // rows go out in pieces of about this size
     uint64_t maxHeldRequestBytes = uint64_t{512} << 20;  // all requests' buffers (at least twice the largest request)
+                                                         // and the answers waiting in memory (at most half of it)
+    uint64_t answerMemoryBytes = uint64_t{16} << 20;     // one answer waiting for its client, in memory
+    std::filesystem::path scratchFolder;  // where answers beyond memory wait; empty: the system's temporary folder
+    // Tests: called (on the server's threads) once a request refused before its
+    // body was read has its answer, before what the client still sends of it is drained.
+    std::function<void()> refusalSent;
 };
 
 struct QueryServerStats {
     int requestsRunning = 0;
     int connectionsOpen = 0;         // admitted and not finished
     uint64_t connectionsAdmitted = 0;  // since the start
-    uint64_t requestBytesHeld = 0;   // room taken by the requests being received or run
+    uint64_t requestsRun = 0;          // since the start, to their end
+    uint64_t requestBytesHeld = 0;   // room taken by the requests being received or run and the answers in memory
+    uint64_t answerBytesInMemory = 0;   // of answers waiting for their clients
+    uint64_t answerBytesInScratch = 0;  // the same in scratch files
 };
 
 class QueryServer {
@@ -109,10 +129,13 @@ private:
         std::chrono::steady_clock::time_point since;
         std::string start;   // read of the first request so far
         FirstRequest first;  // what start holds of it
+        bool continued = false;  // told "100 Continue"
     };
     struct Closing {
         Socket socket;
         std::chrono::steady_clock::time_point since;  // answered
+        uint64_t left;  // bytes of its request still to come (the most there is: not known)
+        std::chrono::steady_clock::time_point heard;  // last sent something
     };
     enum class Intake { Partial, Admit, Gone };
     void fitOpenFileLimit();
@@ -155,10 +178,14 @@ private:
     std::deque<Closing> closing_;   // refused before admission, the rest of their request dropped (accept thread only)
     std::optional<Waiting> outOfFiles_;  // taken with the spare descriptor, to hear why it goes (accept thread only)
     std::unique_ptr<std::counting_semaphore<>> running_;  // free running slots
-    std::unique_ptr<ByteBudget> heldBytes_;                // room for the requests being received
+    std::unique_ptr<ByteBudget> heldBytes_;                // room for the requests being received and the answers
+    SpoolLimits spoolLimits_;
+    std::atomic<uint64_t> answerBytesInMemory_{0};
+    std::atomic<uint64_t> answerBytesInScratch_{0};
     std::atomic<int> requestsRunning_{0};  // for the busy message
     std::atomic<int> connectionsOpen_{0};  // admitted and not finished
     std::atomic<uint64_t> connectionsAdmitted_{0};
+    std::atomic<uint64_t> requestsRun_{0};
 };
 
 }  // namespace sql

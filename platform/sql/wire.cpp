@@ -185,7 +185,7 @@ QueryRequest decodeRequest(std::string_view bytes) {
     return r;
 }
 
-EncodedResponse encodeResponse(QueryResponse& r) {
+EncodedResponse encodeResponse(QueryResponse& r, uint64_t rowsAhead, uint64_t bytesAhead) {
     Writer w;
     w.byte(kResponseMark);
     w.byte(kProtocol);
@@ -203,8 +203,8 @@ EncodedResponse encodeResponse(QueryResponse& r) {
         w.byte(f.required ? 1 : 0);
     }
     std::vector<std::string_view> rows = r.result.rows.pieces();
-    w.varint(r.result.rows.size());
-    w.varint(r.result.rows.byteSize());
+    w.varint(rowsAhead + r.result.rows.size());
+    w.varint(bytesAhead + r.result.rows.byteSize());
     return {std::move(w.out), std::move(rows)};
 }
 

@@ -29,7 +29,9 @@ struct EncodedResponse {
     std::string head;
     std::vector<std::string_view> rows;  // point into the response's row store
 };
-EncodedResponse encodeResponse(QueryResponse& response);
+// `rowsAhead` rows of `bytesAhead` bytes go between the head and the
+// response's own rows (sent from elsewhere); the head counts them.
+EncodedResponse encodeResponse(QueryResponse& response, uint64_t rowsAhead = 0, uint64_t bytesAhead = 0);
 // `earlier`: the rows that came in pieces ahead of the answer (addRowPiece).
 QueryResponse decodeResponse(std::string bytes, RowStore earlier = {});
 

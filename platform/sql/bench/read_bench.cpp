@@ -10,6 +10,9 @@
 // the ratios less. The query server runs in a child process, so the peak
 // resident size printed for a TCP read is the client's own: how many bytes it
 // held at most beyond what it held before, against the size of the result.
+// Last, a client asks the result and reads nothing until the server has read
+// all of it: the server's peak then shows what it keeps of a whole result
+// waiting for a client (in memory up to its share, the rest in a scratch file).
 
 #include <unistd.h>
 
@@ -21,14 +24,17 @@
 #include <functional>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <variant>
 #include <vector>
 
 #include "platform/sql/client_query.h"
 #include "platform/sql/database.h"
+#include "platform/sql/net.h"
 #include "platform/sql/query_server.h"
 #include "platform/sql/tcp_transport.h"
+#include "platform/sql/wire.h"
 #include "tools/bench-support/plain_loop.h"
 #include "tools/bench-support/timing.h"
 
@@ -123,6 +129,24 @@ double readThrough(sql::ClientConnectionPool& pool, int64_t expectedRows) {
     return s;
 }
 
+// Asks the statement, waits `stall` before reading anything, then reads the
+// whole answer; false when it does not hold every row.
+bool readAfterStall(uint16_t port, int64_t expectedRows, std::chrono::milliseconds stall) {
+    const auto deadline = Clock::now() + stall + std::chrono::seconds(120);
+    sql::Socket socket = sql::Socket::connectTo("127.0.0.1", port, deadline);
+    sql::QueryRequest request;
+    request.database = "BENCHDB";
+    request.statement = kStatement;
+    sql::sendRequestMessage(socket, sql::StreamFormat::Standard, {}, sql::encodeRequest(request), true, deadline);
+    std::this_thread::sleep_for(stall);
+    sql::BufferedReader in(socket);
+    sql::RowStore earlier;
+    auto onPiece = [&](std::string payload) { sql::addRowPiece(earlier, std::move(payload)); };
+    std::string answer = sql::receiveResponseMessage(in, sql::StreamFormat::Standard, true, deadline, onPiece);
+    const sql::QueryResponse r = sql::decodeResponse(std::move(answer), std::move(earlier));
+    return r.status == sql::QueryResponse::Status::Ok && static_cast<int64_t>(r.result.rows.size()) == expectedRows;
+}
+
 struct Way {
     const char* name;
     std::function<double()> run;
@@ -213,9 +237,18 @@ int main(int argc, char** argv) {
         std::printf("%-28s %7.3fs %12.0f %9.2fx %9.1f MB %4.2fx\n", w.name, w.best, static_cast<double>(rows) / w.best,
                     w.best / loop, static_cast<double>(w.peakGrowth) / 1e6,
                     static_cast<double>(w.peakGrowth) / static_cast<double>(resultBytes));
-    // The server sends rows in pieces as it reads them: it never holds the whole result.
-    const int64_t serverGrowth = residentBytes("VmHWM", std::to_string(serverPid)) - serverStart;
-    std::printf("query server: peak resident growth %.1f MB over every TCP read (%.2fx the result)\n",
-                static_cast<double>(serverGrowth) / 1e6, static_cast<double>(serverGrowth) / static_cast<double>(resultBytes));
+    // The server sends rows as it reads them, as far as the client takes them: it never holds the whole result.
+    const auto serverGrowth = [&] {
+        return static_cast<double>(residentBytes("VmHWM", std::to_string(serverPid)) - serverStart);
+    };
+    const double fast = serverGrowth();
+    std::printf("query server: peak resident growth %.1f MB over every TCP read (%.2fx the result)\n", fast / 1e6,
+                fast / static_cast<double>(resultBytes));
+    // Long enough for the server to read the whole result meanwhile.
+    const auto stall = std::chrono::milliseconds(static_cast<int64_t>(3000 * loop) + 1000);
+    if (!readAfterStall(port, rows, stall)) std::exit(1);
+    const double stalled = serverGrowth();
+    std::printf("query server: peak resident growth %.1f MB (%.2fx) once a client read nothing for %.1f s\n",
+                stalled / 1e6, stalled / static_cast<double>(resultBytes), static_cast<double>(stall.count()) / 1e3);
     return 0;
 }

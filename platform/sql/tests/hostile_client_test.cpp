@@ -28,6 +28,7 @@
 #include "platform/sql/errors.h"
 #include "platform/sql/net.h"
 #include "platform/sql/tcp_transport.h"
+#include "platform/sql/tests/post_fixture.h"
 #include "platform/sql/tests/service_fixture.h"
 #include "platform/sql/wire.h"
 
@@ -60,6 +61,11 @@ protected:
         server->start();
     }
     Socket connect() { return Socket::connectTo("127.0.0.1", server->port(), soon()); }
+    // Whether `count` requests have run to their end, none running, within a few seconds.
+    bool statementsDone(size_t count) {
+        return testing::eventually(
+            [&] { return server->stats().requestsRun == count && server->stats().requestsRunning == 0; }, 10s);
+    }
     // Many more sockets than the server keeps, each sending one of `starts` and
     // never reading, opened again and again while `ask` runs real requests.
     // The flood goes three rounds over its sockets, and on until `ask` has
@@ -214,6 +220,11 @@ std::vector<StartCase> startCases() {
         {"POST / HTTP/1.1\r\nContent-Length: 3\r\n\r\nab", Partial},
         {httpHead(900) + screened, Whole, screened.substr(0, 900)},
         {"POST / HTTP/1.1\r\nHost: h\r\n\r\n", Refused, {}, "411 Length Required"},
+        // A body is framed by its length alone: a chunked one needs a length instead, any
+        // other coding is refused, never framed by the length beside it.
+        {line + "Transfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\nabc", Refused, {}, "411 Length Required"},
+        {line + "Transfer-Encoding: gzip\r\nContent-Length: 3\r\n\r\nabc", Refused, {}, kBadRequest},
+        {line + "Content-Length: 3\r\nTransfer-Encoding: identity\r\n\r\nabc", Refused, {}, kBadRequest},
         {httpHead(kMostBytes + 1), Refused, {}, "413 Payload Too Large"},
         // A length given twice alike is taken; HTTP refuses any other form, which a
         // proxy in front could read otherwise.
@@ -393,10 +404,12 @@ TEST_F(HostileClients, SocketsThatReconnectWithUnfinishedRequestsPushNoClientOut
 }
 
 TEST_F(HostileClients, WrongSecretsAreRefusedBeforeTheyTakeAConnection) {
+    std::atomic<int> refusals{0};
     QueryServerOptions o;
     o.secret = "s3cret";
     o.maxConnections = 32;
     o.maxWaiting = 4;
+    o.refusalSent = [&] { ++refusals; };
     start(o);
     // Requests with a wrong secret, whole or their screened start only, in both
     // formats; each socket stays open without reading until it is opened again.
@@ -422,11 +435,102 @@ TEST_F(HostileClients, WrongSecretsAreRefusedBeforeTheyTakeAConnection) {
     });
     EXPECT_GT(floods, 600) << "the flood outnumbered the connections many times over";
 
-    // A client still sending a long request reads the refusal, not a reset.
+    // A client refused while it still sends a long request reads the refusal,
+    // not a reset, however long the rest takes it.
     Socket s = connect();
-    QueryResponse r = exchange(s, request(std::string(16 << 20, ' ') + "select 1", "wrong"));
+    const std::string body = encodeRequest(request(std::string(16 << 20, ' ') + "select 1", "wrong"));
+    const int before = refusals;
+    s.write(frameHead(body.size()) + body.substr(0, kScreenedBytes), soon());
+    // Behind the flood's last connections, however slowly the server takes them.
+    ASSERT_TRUE(testing::eventually([&] { return refusals > before; }, 60s));
+    s.write(std::string_view(body).substr(kScreenedBytes), Clock::now() + 60s);
+    BufferedReader in(s);
+    QueryResponse r = decodeResponse(receiveResponseMessage(in, StreamFormat::Standard, true, soon()));
     EXPECT_EQ(r.status, QueryResponse::Status::Unauthorized);
     EXPECT_NE(r.message.find("not the server's"), std::string::npos) << r.message;
+}
+
+TEST_F(HostileClients, AWrongSecretSentSlowlyStillReadsItsRefusal) {
+    std::atomic<int> refusals{0};
+    QueryServerOptions o;
+    o.secret = "s3cret";
+    o.refusalSent = [&] { ++refusals; };
+    start(o);
+    // Refused at its start, on a connection's first request (before admission)
+    // or a later one, in both formats, each sends the rest of its long request
+    // in small writes for longer than the server once drained a refused client.
+    const std::string body = encodeRequest(request(std::string(200000, ' ') + "select 1", "wrong"));
+    struct Case {
+        StreamFormat format;
+        bool later;
+    };
+    const Case cases[] = {{StreamFormat::Standard, false},
+                          {StreamFormat::Http, false},
+                          {StreamFormat::Standard, true},
+                          {StreamFormat::Http, true}};
+    std::vector<Socket> sockets;
+    for (const Case& c : cases) {
+        sockets.push_back(connect());
+        if (c.later) {
+            ASSERT_EQ(exchange(sockets.back(), request("select 1", "s3cret"), c.format).status,
+                      QueryResponse::Status::Ok);
+        }
+        const std::string head = c.format == StreamFormat::Http ? httpHead(body.size()) : frameHead(body.size());
+        sockets.back().write(head + body.substr(0, kScreenedBytes), soon());
+    }
+    ASSERT_TRUE(testing::eventually([&] { return refusals == static_cast<int>(std::size(cases)); }));
+    std::vector<std::future<std::string>> said;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        said.push_back(std::async(std::launch::async, [&, i]() -> std::string {
+            try {
+                constexpr size_t kWrite = 16384;
+                for (size_t at = kScreenedBytes; at < body.size(); at += kWrite) {
+                    sockets[i].write(std::string_view(body).substr(at, kWrite), soon());
+                    std::this_thread::sleep_for(125ms);
+                }
+                BufferedReader in(sockets[i]);
+                return decodeResponse(receiveResponseMessage(in, cases[i].format, true, soon())).message;
+            } catch (const SqlError& e) {
+                return std::string("no answer: ") + e.what();
+            }
+        }));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string message = said[i].get();
+        EXPECT_EQ(message.rfind("Access denied", 0), 0u) << "case " << i << ": " << message;
+    }
+}
+
+TEST_F(HostileClients, AClientThatExpects100ContinueIsAskedForItsBodyOnceItsHeadPasses) {
+    start({});
+    const std::string body = encodeRequest(request("select 1 as n"));
+    const std::string expect = "POST / HTTP/1.1\r\nExpect: 100-continue\r\n";
+    const std::string length = "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    struct Case {
+        std::string head;
+        std::string answer;  // before the body
+    };
+    const Case cases[] = {
+        {expect + length + "\r\n", "HTTP/1.1 100 Continue"},
+        // A refused head hears its refusal instead.
+        {expect + "Content-Length: 300000000\r\n\r\n", "HTTP/1.1 413 Payload Too Large"},
+        {expect + "Transfer-Encoding: chunked\r\n\r\n", "HTTP/1.1 411 Length Required"},
+        {expect + "Transfer-Encoding: gzip\r\n" + length + "\r\n", "HTTP/1.1 400 Bad Request"},
+    };
+    for (const bool later : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE((later ? "a later request: " : "") + c.head);
+            Socket s = connect();
+            if (later) {
+                ASSERT_EQ(exchange(s, request("select 1 as n"), StreamFormat::Http).status, QueryResponse::Status::Ok);
+            }
+            s.write(c.head, soon());
+            BufferedReader in(s);
+            EXPECT_EQ(in.readLine(200, soon()), c.answer);
+            if (c.answer != "HTTP/1.1 100 Continue") continue;
+            EXPECT_EQ(in.readLine(200, soon()), "");
+            s.write(body, soon());
+            EXPECT_EQ(in.readLine(200, soon()), "HTTP/1.1 200 OK");
+        }
 }
 
 TEST_F(HostileClients, BeyondTheLimitsClientsAreToldTheServerIsBusy) {
@@ -750,6 +854,149 @@ TEST_F(HostileClients, WithEveryDescriptorTakenClientsAreToldSo) {
         EXPECT_NE(lines[i].find("open-file limit (64) allows; try again shortly"), std::string::npos) << lines[i];
 }
 
+// A database of twelve tables that a post changes at once (T1..T12, each
+// holding "before"), and BIG, whose rows joined with T1's make an answer of
+// about 8 MB: more than the sockets between a server and a client hold.
+constexpr int kPostedTables = 12;
+constexpr int64_t kBigRows = 40000;
+constexpr const char* kBigAnswer = "select B.ID, B.TXT, T.V from BIG B, T1 T order by B.ID";
+
+std::string bigText(int64_t id) { return std::string(200, static_cast<char>('a' + id % 26)) + std::to_string(id); }
+
+void makeBigDatabase(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    testing::makeTables(folder, kPostedTables);
+    Database db(folder);
+    db.createTable("BIG", {{"ID", ds::FieldType::Integer}, {"TXT", ds::FieldType::String, 220}});
+    auto rows = db.inserter("BIG", {"ID", "TXT"});
+    for (int64_t id = 0; id < kBigRows; ++id) rows.add({Value(id), Value(bigText(id))});
+    rows.commit();
+}
+
+// Whether an answer holds every row of kBigAnswer as it read before the post:
+// empty when it does, else what differs.
+std::string wholeBigAnswer(const QueryResponse& r) {
+    if (r.status != QueryResponse::Status::Ok) return "failed: " + r.message;
+    if (r.result.rows.size() != static_cast<size_t>(kBigRows)) return std::to_string(r.result.rows.size()) + " rows";
+    for (size_t row = 0; row < r.result.rows.size(); ++row) {
+        const auto id = static_cast<int64_t>(row);
+        if (r.result.rows.value(row, 0).toInt() != id || r.result.rows.value(row, 1).toString() != bigText(id) ||
+            r.result.rows.value(row, 2).toString() != "before")
+            return "row " + std::to_string(row) + " differs";
+    }
+    return {};
+}
+
+enum class Wire { Standard, Http, Http10 };
+
+// A client that asks kBigAnswer of the database BIG and reads nothing of the
+// answer until told to; its receiving buffer kept small.
+class StalledReader {
+public:
+    StalledReader(uint16_t port, Wire wire) : wire_(wire) {
+        socket_ = Socket::connectTo("127.0.0.1", port, soon());
+        const int small = 32768;
+        ::setsockopt(socket_.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        QueryRequest r;
+        r.database = "BIG";
+        r.statement = kBigAnswer;
+        const std::string body = encodeRequest(r);
+        if (wire == Wire::Http10)
+            socket_.write("POST / HTTP/1.0\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body, soon());
+        else
+            sendRequestMessage(socket_, format(), {}, body, true, soon());
+    }
+    QueryResponse read() {
+        BufferedReader in(socket_);
+        RowStore earlier;
+        auto onPiece = [&](std::string payload) { addRowPiece(earlier, std::move(payload)); };
+        std::string answer = receiveResponseMessage(in, format(), true, Clock::now() + 60s, onPiece);
+        return decodeResponse(std::move(answer), std::move(earlier));
+    }
+
+private:
+    StreamFormat format() const { return wire_ == Wire::Standard ? StreamFormat::Standard : StreamFormat::Http; }
+    Wire wire_;
+    Socket socket_;
+};
+
+TEST_F(HostileClients, AClientThatStopsReadingHoldsUpNoPostAndNoReader) {
+    QueryServerOptions o;
+    o.maxClients = 2;  // as many as the stalled readers
+    start(o);
+    const std::filesystem::path folder = fixture.databaseFolder("BIG");
+    makeBigDatabase(folder);
+    std::vector<StalledReader> stalled;
+    for (const Wire wire : {Wire::Standard, Wire::Http}) stalled.emplace_back(server->port(), wire);
+    // Their statements are done, their answers waiting, while they read nothing.
+    ASSERT_TRUE(statementsDone(stalled.size())) << "the stalled readers' statements still run";
+
+    // Posts over twelve tables, other readers of that database and of another
+    // one go on as if they were not there.
+    TcpSettings t;
+    t.port = server->port();
+    ClientConnectionPool pool(std::make_shared<TcpTransport>(t));
+    const auto began = Clock::now();
+    postTables(&pool, "BIG", testing::changeEveryTable(kPostedTables));
+    EXPECT_EQ(testing::contents(folder, kPostedTables), testing::expected(kPostedTables, true));
+    ClientQuery q(&pool);
+    q.setRequestDatabase("BIG");
+    q.setQuery("select count(*) as N from T1");
+    q.open();
+    EXPECT_EQ(q.fieldByName("N").asInteger(), 2);
+    EXPECT_EQ(firstName(), "Ann Admin");
+    EXPECT_LT(Clock::now() - began, 3s);
+
+    // Back, each reads its whole answer as the database was when it asked.
+    for (auto& reader : stalled) EXPECT_EQ(wholeBigAnswer(reader.read()), "");
+    EXPECT_TRUE(testing::eventually([&] {
+        return server->stats().answerBytesInMemory + server->stats().answerBytesInScratch == 0;
+    }));
+}
+
+TEST_F(HostileClients, AnswersWaitingForTheirClientsStayWithinTheBytesHeld) {
+    QueryServerOptions o;
+    o.maxStatementBytes = o.maxRequestBytes = 256 << 10;
+    o.maxHeldRequestBytes = 4 << 20;  // answers keep at most half of it in memory
+    o.answerMemoryBytes = 1 << 20;
+    o.rowPieceBytes = 256 << 10;
+    start(o);
+    makeBigDatabase(fixture.databaseFolder("BIG"));
+    // Six answers of 8 MB each, over each wire, wait for clients that read nothing.
+    std::vector<StalledReader> stalled;
+    for (int i = 0; i < 6; ++i) stalled.emplace_back(server->port(), static_cast<Wire>(i % 3));
+    ASSERT_TRUE(statementsDone(stalled.size())) << "the stalled readers' statements still run";
+    const QueryServerStats held = server->stats();
+    EXPECT_GE(held.answerBytesInMemory + held.answerBytesInScratch, 6 * (3u << 20));
+    EXPECT_LE(held.answerBytesInMemory, 2u << 20);
+    EXPECT_LE(held.requestBytesHeld, 4u << 20);
+    // Requests still find room.
+    EXPECT_EQ(firstName(), "Ann Admin");
+    for (auto& reader : stalled) EXPECT_EQ(wholeBigAnswer(reader.read()), "");
+    EXPECT_TRUE(testing::eventually([&] {
+        const QueryServerStats now = server->stats();
+        return now.answerBytesInMemory + now.answerBytesInScratch + now.requestBytesHeld == 0;
+    }));
+}
+
+TEST_F(HostileClients, AStalledClientOfAStatementThatFailedHearsOnlyTheFailure) {
+    QueryServerOptions o;
+    o.maxResultBytes = 6 << 20;  // the big answer fails when most of it was read
+    start(o);
+    makeBigDatabase(fixture.databaseFolder("BIG"));
+    std::vector<StalledReader> stalled;
+    for (const Wire wire : {Wire::Standard, Wire::Http, Wire::Http10}) stalled.emplace_back(server->port(), wire);
+    ASSERT_TRUE(statementsDone(stalled.size()));
+    // What had not begun to go out is dropped: at most a piece of rows each still waits.
+    const QueryServerStats held = server->stats();
+    EXPECT_LE(held.answerBytesInMemory + held.answerBytesInScratch, 2 * (o.rowPieceBytes + 65536));
+    for (auto& reader : stalled) {
+        const QueryResponse r = reader.read();
+        EXPECT_EQ(r.status, QueryResponse::Status::Failed);
+        EXPECT_NE(r.message.find("larger than 6 MB"), std::string::npos) << r.message;
+    }
+}
+
 TEST_F(HostileClients, AStatementStopsWhenItsClientLeaves) {
     QueryServerOptions o;
     o.maxClients = 1;
@@ -778,7 +1025,8 @@ TEST_F(HostileClients, TheServerLimitsTimeAndResultSize) {
     const Case cases[] = {
         {kEndless, QueryResponse::Status::TimedOut, "time-out after 1000 ms"},
         {std::string("#T 600000 ") + kEndless, QueryResponse::Status::TimedOut, "time-out after 1000 ms"},
-        {"with recursive c(n) as (select 1 union all select n + 1 from c) select n, printf('%0100d', n) from c",
+        // Rows of 1 KB: past the size long before the time-out, also on a slow build.
+        {"with recursive c(n) as (select 1 union all select n + 1 from c) select n, printf('%01000d', n) from c",
          QueryResponse::Status::Failed, "larger than 1 MB"},
     };
     for (const auto& c : cases) {

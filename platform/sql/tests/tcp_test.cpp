@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "platform/core/text.h"
@@ -191,12 +192,16 @@ TEST(QueryServerTest, AnHttp10ClientGetsTheAnswerWhole) {
     s.write("POST / HTTP/1.0\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body, soon());
     BufferedReader in(s);
     EXPECT_EQ(in.readLine(200, soon()), "HTTP/1.1 200 OK");
-    bool length = false;
+    std::optional<size_t> length;
     for (std::string line; !(line = in.readLine(1000, soon())).empty();) {
         EXPECT_EQ(core::toLower(line).find("chunked"), std::string::npos) << line;
-        length = length || core::toLower(line).rfind("content-length:", 0) == 0;
+        if (core::toLower(line).rfind("content-length:", 0) == 0) length = std::stoul(line.substr(15));
     }
-    EXPECT_TRUE(length);
+    ASSERT_TRUE(length);
+    // Every row, those read ahead of the head among them, behind the head.
+    const QueryResponse answer = decodeResponse(in.readExact(*length, soon()));
+    ASSERT_EQ(answer.result.rows.size(), 1000u);
+    for (size_t row = 0; row < 1000; ++row) EXPECT_EQ(answer.result.rows.value(row, 0).toInt(), static_cast<int64_t>(row + 1));
 }
 
 TEST(QueryServerTest, UnreachableSilentAndLostServersAreReported) {

@@ -1,0 +1,238 @@
+#include "platform/sql/answer_spool.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <sys/sendfile.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/sql/errors.h"
+
+namespace sql {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The parts of a run from byte `skip` on, as the system takes them.
+std::vector<iovec> partsFrom(const std::vector<std::string_view>& run, size_t skip) {
+    std::vector<iovec> parts;
+    for (auto part : run) {
+        if (skip >= part.size()) {
+            skip -= part.size();
+            continue;
+        }
+        parts.push_back({const_cast<char*>(part.data() + skip), part.size() - skip});
+        skip = 0;
+        if (parts.size() == IOV_MAX) break;
+    }
+    return parts;
+}
+
+uint64_t sizeOf(const std::vector<std::string_view>& run) {
+    uint64_t n = 0;
+    for (auto part : run) n += part.size();
+    return n;
+}
+
+[[noreturn]] void lost() {
+    throw ConnectionError(std::string("Connection lost while sending: ") + std::strerror(errno));
+}
+
+}  // namespace
+
+int openScratchFile(const std::filesystem::path& folder) {
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    // A file system without unnamed files: a named one, unlinked at once.
+    std::string name = (folder / "query-answer-XXXXXX").string();
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) throw SqlError(std::string("no scratch file can be made (") + std::strerror(errno) + ")");
+    ::unlink(name.c_str());
+    return fd;
+}
+
+AnswerSpool::AnswerSpool(Socket& socket, ByteBudget& budget, const SpoolLimits& limits)
+    : socket_(socket), room_(budget, never_), limits_(limits) {}
+
+AnswerSpool::~AnswerSpool() {
+    memory_.clear();
+    memoryBytes_ = beside_ = fileSent_ = fileEnd_ = 0;
+    account();
+    room_.release();
+    if (file_ >= 0) ::close(file_);
+}
+
+void AnswerSpool::send(const std::vector<std::string_view>& run) {
+    const size_t sentNow = pump() ? sendNow(run, 0) : 0;
+    keepFrom(run, sentNow);
+}
+
+void AnswerSpool::keep(const std::vector<std::string_view>& run) { keepFrom(run, 0); }
+
+// Writes what the socket takes without waiting; gives how much that was.
+size_t AnswerSpool::sendNow(const std::vector<std::string_view>& run, size_t skip) {
+    size_t total = 0;
+    for (;;) {
+        std::vector<iovec> parts = partsFrom(run, skip + total);
+        if (parts.empty()) return total;
+        msghdr message{};
+        message.msg_iov = parts.data();
+        message.msg_iovlen = parts.size();
+        const ssize_t n = ::sendmsg(socket_.fd(), &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) {
+            total += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
+            return total;
+        } else {
+            lost();
+        }
+    }
+}
+
+void AnswerSpool::keepFrom(const std::vector<std::string_view>& run, size_t skip) {
+    const uint64_t n = sizeOf(run) - skip;
+    if (n == 0) return;
+    // Behind bytes in the file, a run goes there too, so that they leave in order.
+    const bool inMemory = fileSent_ == fileEnd_ && memoryBytes_ + beside_ + n <= limits_.memoryBytes &&
+                          room_.tryHold(memoryBytes_ + beside_ + n, limits_.ceiling);
+    if (inMemory) {
+        std::string bytes;
+        bytes.reserve(n);
+        for (const iovec& part : partsFrom(run, skip)) bytes.append(static_cast<const char*>(part.iov_base), part.iov_len);
+        memory_.push_back(std::move(bytes));
+        memoryBytes_ += n;
+    } else {
+        toFile(run, skip, n);
+    }
+    runs_.push_back({kept_, kept_ + n, skip > 0, inMemory});
+    kept_ += n;
+    account();
+}
+
+void AnswerSpool::toFile(const std::vector<std::string_view>& run, size_t skip, uint64_t n) {
+    try {
+        if (file_ < 0) file_ = openScratchFile(limits_.scratchFolder);
+        for (uint64_t written = 0; written < n;) {
+            std::vector<iovec> parts = partsFrom(run, skip + written);
+            const ssize_t w = ::pwritev(file_, parts.data(), static_cast<int>(parts.size()),
+                                        static_cast<off_t>(fileEnd_ + written));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                const std::string reason = w < 0 ? std::strerror(errno) : "nothing written";
+                [[maybe_unused]] int rc = ::ftruncate(file_, static_cast<off_t>(fileEnd_));
+                throw SqlError("its scratch file cannot grow (" + reason + ")");
+            }
+            written += static_cast<uint64_t>(w);
+        }
+        fileEnd_ += n;
+    } catch (const SqlError& e) {
+        cut_ = cut_ || skip > 0;
+        throw SqlError(std::string("The query server cannot keep this answer while its client takes it: ") +
+                       e.what() + "; try again shortly, or ask its administrator");
+    }
+}
+
+bool AnswerSpool::pump() {
+    while (!memory_.empty()) {
+        const std::string& front = memory_.front();
+        const size_t n = sendNow({front}, frontSent_);
+        frontSent_ += n;
+        sent(n);
+        if (frontSent_ < front.size()) return false;
+        memoryBytes_ -= front.size();
+        memory_.pop_front();
+        frontSent_ = 0;
+        room_.tryHold(memoryBytes_ + beside_, 0);  // less than before: always given back
+        account();
+    }
+    while (fileSent_ < fileEnd_) {
+        auto at = static_cast<off_t>(fileSent_);
+        const ssize_t n = ::sendfile(socket_.fd(), file_, &at, std::min<uint64_t>(fileEnd_ - fileSent_, 1 << 30));
+        if (n > 0) {
+            fileSent_ += static_cast<uint64_t>(n);
+            sent(static_cast<uint64_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            account();
+            return false;
+        } else {
+            if (n == 0) errno = EIO;  // the file holds less than was written to it
+            lost();
+        }
+    }
+    if (fileEnd_ > 0) {
+        // All of it went out: the file starts again, its disk given back.
+        fileSent_ = fileEnd_ = 0;
+        [[maybe_unused]] int rc = ::ftruncate(file_, 0);
+        account();
+    }
+    return true;
+}
+
+void AnswerSpool::sent(uint64_t n) {
+    sentKept_ += n;
+    while (!runs_.empty() && runs_.front().end <= sentKept_) runs_.pop_front();
+    if (!runs_.empty() && sentKept_ > runs_.front().start) runs_.front().begun = true;
+}
+
+void AnswerSpool::flush(std::chrono::milliseconds timeout) {
+    auto deadline = Clock::now() + timeout;
+    size_t runsLeft = runs_.size();
+    while (!pump()) {
+        if (runs_.size() < runsLeft) {
+            // A run went out: the next one has its own time.
+            runsLeft = runs_.size();
+            deadline = Clock::now() + timeout;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd p{socket_.fd(), POLLOUT, 0};
+        const int rc = ::poll(&p, 1, static_cast<int>(std::clamp<int64_t>(left, 0, INT32_MAX)));
+        if (rc == 0) throw TimeoutError("Sending timed out");
+        if (rc < 0 && errno != EINTR) lost();
+    }
+}
+
+void AnswerSpool::dropUnbegun() {
+    const size_t keepRuns = !runs_.empty() && runs_.front().begun ? 1 : 0;
+    while (runs_.size() > keepRuns) {
+        const Run& last = runs_.back();
+        if (last.inMemory) {
+            memoryBytes_ -= memory_.back().size();
+            memory_.pop_back();
+        } else {
+            fileEnd_ -= last.end - last.start;
+        }
+        kept_ = last.start;
+        runs_.pop_back();
+    }
+    room_.tryHold(memoryBytes_ + beside_, 0);
+    account();
+}
+
+bool AnswerSpool::holdBeside(uint64_t bytes) {
+    const uint64_t held = memoryBytes_ + beside_ + bytes;
+    if (held > limits_.memoryBytes || !room_.tryHold(held, limits_.ceiling)) return false;
+    beside_ += bytes;
+    account();
+    return true;
+}
+
+// Brings the server's figures to what this spool holds now.
+void AnswerSpool::account() {
+    const uint64_t memory = memoryBytes_ + beside_, scratch = fileEnd_ - fileSent_;
+    if (limits_.inMemory) *limits_.inMemory += memory - reportedMemory_;
+    if (limits_.inScratch) *limits_.inScratch += scratch - reportedScratch_;
+    reportedMemory_ = memory;
+    reportedScratch_ = scratch;
+}
+
+}  // namespace sql
