@@ -96,10 +96,16 @@ int main(int argc, char** argv) {
     for (const std::string& e : screen.errors()) std::printf("error: %s\n", e.c_str());
     int labels = 0;
     for (const auto& e : screen.events) labels += e.kind == reports::HeadlessScreen::Event::Progress;
-    qint64 longest = 0;
-    for (size_t i = 1; i < ticks.size(); ++i) longest = std::max(longest, ticks[i] - ticks[i - 1]);
+    qint64 longest = 0, endedBeforeTheEnd = 0;
+    for (size_t i = 1; i < ticks.size(); ++i) {
+        if (ticks[i] - ticks[i - 1] <= longest) continue;
+        longest = ticks[i] - ticks[i - 1];
+        endedBeforeTheEnd = ticks.back() - ticks[i];
+    }
     std::printf("New Groups over %d hotels x %d rows: %.2f s, %d progress labels, %zu timer ticks\n", hotels, rows,
                 double(ticks.back() - ticks.front()) / 1000.0, labels, ticks.size() - 2);
-    std::printf("longest gap between timer ticks: %lld ms\n", static_cast<long long>(longest));
+    // 0: the window stood still until the run's end, where the book is saved.
+    std::printf("longest gap between timer ticks: %lld ms, ending %lld ms before the run's end\n",
+                static_cast<long long>(longest), static_cast<long long>(endedBeforeTheEnd));
     return screen.errors().empty() ? 0 : 1;
 }
