@@ -5,7 +5,10 @@
 // 5 ms; the longest gap between its ticks from OK to the end of the run is what
 // a user would feel as the window standing still.
 //
-//   responsiveness_bench [folder] [--hotels N] [--rows N]
+//   responsiveness_bench [folder] [--hotels N] [--rows N] [--failing-save]
+//
+// --failing-save: the save fails part-way (a file-size limit of 1 MB), as a
+// full disk would have it; the run then ends with the save's failure.
 //
 // The data set is generated under the folder (default: the system's temporary
 // folder) on the first run and kept.
@@ -13,6 +16,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <sys/resource.h>
+
+#include <csignal>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -36,13 +42,22 @@ namespace fs = std::filesystem;
 
 // Records what the report shows, serves the window's events at the desktop's
 // interval and saves the workbook as the desktop does.
+// With a file-size limit the save fails part-way, as on a full disk.
 class ServingScreen : public reports::HeadlessScreen {
 public:
     ServingScreen() { serveEventsEvery = reports::DesktopScreen().servingInterval(); }
     void handOverWorkbook(wb::Application& app, wb::Workbook& book) override {
         events.push_back({Event::Workbook, {}});
+        if (fileSizeLimit > 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = rlim_t(fileSizeLimit);
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
         reports::releaseServingEvents(app, book);
     }
+    long fileSizeLimit = 0;
 };
 
 }  // namespace
@@ -50,8 +65,9 @@ public:
 int main(int argc, char** argv) {
     fs::path folder = fs::temp_directory_path() / "responsiveness-bench";
     int hotels = 20, rows = 100'000;
+    bool failingSave = false;
     bench::Arguments args("responsiveness_bench");
-    args.option("--hotels", hotels).option("--rows", rows).folder(folder);
+    args.option("--hotels", hotels).option("--rows", rows).flag("--failing-save", failingSave).folder(folder);
     args.parse(argc, argv);
     const fs::path data = folder / ("set-" + std::to_string(hotels) + "x" + std::to_string(rows));
     sample::SetOptions o;
@@ -69,6 +85,7 @@ int main(int argc, char** argv) {
     wb::Application::shared().setOutputFolder(folder / "out");
 
     ServingScreen screen;
+    if (failingSave) screen.fileSizeLimit = 1 << 20;
     reports::ScreenOverride installed(screen);
     QElapsedTimer clock;
     clock.start();
@@ -96,10 +113,18 @@ int main(int argc, char** argv) {
     for (const std::string& e : screen.errors()) std::printf("error: %s\n", e.c_str());
     int labels = 0;
     for (const auto& e : screen.events) labels += e.kind == reports::HeadlessScreen::Event::Progress;
-    qint64 longest = 0;
-    for (size_t i = 1; i < ticks.size(); ++i) longest = std::max(longest, ticks[i] - ticks[i - 1]);
+    qint64 longest = 0, endedBeforeTheEnd = 0;
+    for (size_t i = 1; i < ticks.size(); ++i) {
+        if (ticks[i] - ticks[i - 1] <= longest) continue;
+        longest = ticks[i] - ticks[i - 1];
+        endedBeforeTheEnd = ticks.back() - ticks[i];
+    }
     std::printf("New Groups over %d hotels x %d rows: %.2f s, %d progress labels, %zu timer ticks\n", hotels, rows,
                 double(ticks.back() - ticks.front()) / 1000.0, labels, ticks.size() - 2);
-    std::printf("longest gap between timer ticks: %lld ms\n", static_cast<long long>(longest));
-    return screen.errors().empty() ? 0 : 1;
+    // 0: the window stood still until the run's end, where the book is saved.
+    std::printf("longest gap between timer ticks: %lld ms, ending %lld ms before the run's end\n",
+                static_cast<long long>(longest), static_cast<long long>(endedBeforeTheEnd));
+    const bool asMeant = failingSave ? screen.errors().size() == 1 && screen.errors()[0].rfind("Cannot save", 0) == 0
+                                     : screen.errors().empty();
+    return asMeant ? 0 : 1;
 }

@@ -1,23 +1,13 @@
 #include "platform/ui/crash_report.h"
 
-#include <cxxabi.h>
-
 #include <cstdlib>
 #include <ctime>
-#include <typeinfo>
 
+#include "platform/core/exception_text.h"
 #include "platform/ui/throw_stack.h"
 
 namespace ui {
 namespace {
-
-std::string typeName(const std::type_info& type) {
-    int status = 0;
-    char* readable = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    std::string name = status == 0 && readable ? readable : type.name();
-    std::free(readable);
-    return name;
-}
 
 std::string localTimeText() {
     std::time_t t = std::time(nullptr);
@@ -30,17 +20,7 @@ std::string localTimeText() {
 
 }  // namespace
 
-std::string describeException(std::exception_ptr error) {
-    if (!error) return "unknown error";
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return typeName(typeid(e)) + ": " + e.what();
-    } catch (...) {
-        const std::type_info* type = abi::__cxa_current_exception_type();
-        return type ? "unknown error of type " + typeName(*type) : "unknown error";
-    }
-}
+std::string describeException(std::exception_ptr error) { return core::describeException(error); }
 
 CrashReport makeCrashReport(std::exception_ptr error, const void* thrownObject, std::string program) {
     CrashReport r;

@@ -15,7 +15,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 
 #include "platform/core/temporary_folder.h"
 #include "platform/core/write_failure.h"
@@ -172,24 +171,29 @@ struct Application::HandOverState {
         done.wait(lock, [&] { return delivering == 0; });
     }
 
-    // The book's stamp is written to the folder's record only once its opener started.
+    // The book's stamp is written to the folder's record only once its opener
+    // started. Its entry is made here, on the application's thread: an
+    // opener's thread, which ends soon after, only marks it.
     void awaitOpener(const std::filesystem::path& file, const Stamp& stamp) {
         std::lock_guard lock(m);
-        waiting[file] = stamp;
+        Book& b = books[file];
+        b.stamp = stamp;
+        b.waiting = true;
     }
     // A start the ending program may not live to see is not counted: the book is kept.
     void handedOver(const std::filesystem::path& file) {
         std::lock_guard lock(m);
-        const auto it = waiting.find(file);
-        if (it == waiting.end() || ending) return;
-        appendTo(file.parent_path() / kStampsFile, stampLine(file, it->second));
-        recorded.insert(file);
-        waiting.erase(it);
+        const auto it = books.find(file);
+        if (it == books.end() || !it->second.waiting || ending) return;
+        appendTo(file.parent_path() / kStampsFile, stampLine(file, it->second.stamp));
+        it->second = {it->second.stamp, false, true};
     }
     void notHandedOver(const std::filesystem::path& file) {
         std::lock_guard lock(m);
-        waiting.erase(file);
-        if (recorded.erase(file)) appendTo(file.parent_path() / kStampsFile, stampLine(file, Stamp{}));
+        const auto it = books.find(file);
+        if (it == books.end()) return;
+        if (it->second.recorded) appendTo(file.parent_path() / kStampsFile, stampLine(file, Stamp{}));
+        books.erase(it);
     }
 
 private:
@@ -203,8 +207,12 @@ private:
     std::shared_ptr<const Sink> sink;
     bool ending = false;
     int delivering = 0;
-    std::map<std::filesystem::path, Stamp> waiting;  // saved in a folder of this run
-    std::set<std::filesystem::path> recorded;
+    struct Book {
+        Stamp stamp;
+        bool waiting = false;   // for its opener to start
+        bool recorded = false;  // its stamp is in the folder's record
+    };
+    std::map<std::filesystem::path, Book> books;  // saved in a folder of this run
 };
 
 Application::Application() : handOverState_(std::make_shared<HandOverState>()) {}
@@ -291,23 +299,31 @@ std::filesystem::path Application::release(Workbook& book) {
 }
 
 std::filesystem::path Application::saveForHandOver(Workbook& book) {
+    const BookToSave s = takeForSave(book);
+    s.save();
+    return s.file;
+}
+
+BookToSave Application::takeForSave(Workbook& book) {
     const auto it = std::find_if(books_.begin(), books_.end(), [&](const auto& b) { return b.get() == &book; });
     if (it == books_.end()) throw std::logic_error("the workbook is not open in this application");
-    std::unique_ptr<Workbook> owned = std::move(*it);
+    BookToSave s;
+    s.book = std::move(*it);
     books_.erase(it);
     if (active_ == &book) active_ = books_.empty() ? nullptr : books_.back().get();
 
     const std::filesystem::path folder = outputFolder();
-    std::filesystem::path file = folder / (book.name() + ".xlsx");
-    for (int n = 2; std::filesystem::exists(file); ++n)
-        file = folder / (book.name() + " (" + std::to_string(n) + ").xlsx");
+    s.file = folder / (book.name() + ".xlsx");
+    for (int n = 2; std::filesystem::exists(s.file); ++n)
+        s.file = folder / (book.name() + " (" + std::to_string(n) + ").xlsx");
     // A full disk's advice says where the books go: the user never chose that folder.
-    core::SaveAdvice advice{"run the report again", {}, "choose fewer hotels or a shorter period"};
+    s.advice = {"run the report again", {}, "choose fewer hotels or a shorter period"};
     if (ownFolder_)
-        advice.folderNote = "the workbooks are kept in a private folder under TMPDIR, or under /tmp if it is not set";
-    saveXlsx(book, file, FileReplace::KeepExisting, advice);
-    return file;
+        s.advice.folderNote = "the workbooks are kept in a private folder under TMPDIR, or under /tmp if it is not set";
+    return s;
 }
+
+void BookToSave::save() const { saveXlsx(*book, file, FileReplace::KeepExisting, advice); }
 
 void Application::handOverSaved(const std::filesystem::path& file) {
     // The next run's clean-up removes the book only once a program was started

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/temporary_folder.h"
+#include "platform/core/write_failure.h"
 #include "platform/workbook/constants.h"
 #include "platform/workbook/range.h"
 #include "platform/workbook/workbook.h"
@@ -21,6 +22,15 @@
 namespace wb {
 
 class Application;
+
+// A workbook taken out of its application to be saved, and the file it goes to.
+struct BookToSave {
+    std::unique_ptr<Workbook> book;
+    std::filesystem::path file;
+    core::SaveAdvice advice;
+    // Writes the file (never over another); throws SaveError.
+    void save() const;
+};
 
 // Where finished workbooks go. open() answers whether a program took the file
 // as far as is known at once. A book counts as handed over only once its
@@ -106,6 +116,11 @@ public:
     // hand-over of the saved file.
     std::filesystem::path saveForHandOver(Workbook& book);
     void handOverSaved(const std::filesystem::path& file);
+    // The save's first part, on the application's thread: forgets the workbook
+    // and names its file, so the rest (BookToSave::save) may run on another
+    // thread that touches nothing of the application. Throws SaveError when
+    // the output folder cannot be made.
+    BookToSave takeForSave(Workbook& book);
 
     // Without a hand-over, released workbooks are only saved (tests). A late
     // failure of the hand-over reaches the notices like an immediate one.

@@ -2,14 +2,13 @@
 
 // Before any Qt header: Qt defines "slots" as a macro.
 #include "platform/workbook/application.h"
+#include "platform/workbook/save_thread.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QThread>
-#include <future>
 #include <iostream>
 #include <stdexcept>
-#include <thread>
 #include <typeinfo>
 #include <utility>
 
@@ -159,18 +158,15 @@ void DesktopScreen::showNotice(const std::string& text) {
 }
 
 std::filesystem::path saveServingEvents(wb::Application& app, wb::Workbook& book) {
-    // Not joined: a thread that has let go of a big book may take long to end.
-    std::promise<std::filesystem::path> done;
-    std::future<std::filesystem::path> saved = done.get_future();
-    std::thread([&app, &book, done = std::move(done)]() mutable {
-        try {
-            done.set_value(app.saveForHandOver(book));
-        } catch (...) {
-            done.set_exception(std::current_exception());
-        }
-    }).detach();
-    while (saved.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) screen().serveEvents();
-    return saved.get();
+    // The file's name is made here and the save thread outlives the save: the
+    // window thread lets go of nothing a thread made, so it never waits while
+    // one ends and gives back its memory.
+    auto job = std::make_shared<const wb::BookToSave>(app.takeForSave(book));
+    std::filesystem::path file = job->file;
+    wb::BackgroundSave save([job = std::move(job)] { job->save(); });
+    while (!save.waitFor(std::chrono::milliseconds(10))) screen().serveEvents();
+    save.finish();
+    return file;
 }
 
 void releaseServingEvents(wb::Application& app, wb::Workbook& book) { app.handOverSaved(saveServingEvents(app, book)); }

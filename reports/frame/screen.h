@@ -176,8 +176,9 @@ private:
     bool busy_ = false;
 };
 
-// Saves the workbook (Application::saveForHandOver) on another thread and
-// serves the window's events until that is done; a failure is thrown here.
+// Saves the workbook on the program's save thread (wb::BackgroundSave) and
+// serves the window's events until that is done; a failure is thrown here, as
+// made on this thread.
 std::filesystem::path saveServingEvents(wb::Application& app, wb::Workbook& book);
 // The same, then hands the saved book over at once.
 void releaseServingEvents(wb::Application& app, wb::Workbook& book);
