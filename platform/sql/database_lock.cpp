@@ -62,30 +62,16 @@ DatabaseLock::DatabaseLock(const fs::path& folder, Mode mode, Clock::time_point 
             if (!outOfDescriptors(denied)) file_ = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);  // another user's
             if (file_ < 0) {
                 // The file not being there says less than why it could not be made.
-                {
-            fail(outOfDescriptors(denied) ? Failure::NoDescriptors : Failure::CannotOpen,
-                            errno == ENOENT ? denied : errno);
-            return;
-        }
+                fail(outOfDescriptors(denied) ? Failure::NoDescriptors : Failure::CannotOpen,
+                     errno == ENOENT ? denied : errno);
+                return;
             }
         }
     }
     // The gate is kept where the file system locks no folder: it only holds
     // back readers that come while a poster waits, and those who can open
     // neither the lock file nor its folder.
-    gate_ = openFolder(folder);
-    if (gate_ < 0 && outOfDescriptors(errno)) {
-            fail(Failure::NoDescriptors, errno);
-            return;
-        }
-    if (gate_ >= 0) {
-        const int err = lockWithin(gate_, how, until);
-        if (err == EWOULDBLOCK) {
-            fail(Failure::Busy, 0);
-            return;
-        }
-        if (err != 0) closeFd(gate_);
-    }
+    if (!holdFolder(gate_, folder, how, until)) return;
     if (shared) {
         file_ = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
         if (file_ < 0 && outOfDescriptors(errno)) {
@@ -93,38 +79,39 @@ DatabaseLock::DatabaseLock(const fs::path& folder, Mode mode, Clock::time_point 
             return;
         }
     }
-    if (file_ >= 0) {
-        const int err = lockWithin(file_, how, until);
-        if (err == EWOULDBLOCK) {
-            fail(Failure::Busy, 0);
-            return;
-        }
-        if (err != 0) {
-            closeFd(file_);
-            if (!shared) {
-            fail(Failure::NoLocks, err);
-            return;
-        }
-        }
+    int noLock = 0;
+    if (file_ >= 0 && !hold(file_, how, until, noLock)) return;
+    if (noLock != 0 && !shared) {
+        fail(Failure::NoLocks, noLock);
+        return;
     }
     // A reader who cannot open the file holds the folder it lies in; a poster
     // holds that folder too.
-    if (!shared || file_ < 0) {
-        posts_ = openFolder(folder / kPostsFolder);
-        if (posts_ < 0 && outOfDescriptors(errno)) {
-            fail(Failure::NoDescriptors, errno);
-            return;
-        }
-        if (posts_ >= 0) {
-            const int err = lockWithin(posts_, how, until);
-            if (err == EWOULDBLOCK) {
-            fail(Failure::Busy, 0);
-            return;
-        }
-            if (err != 0) closeFd(posts_);
-        }
-    }
+    if ((!shared || file_ < 0) && !holdFolder(posts_, folder / kPostsFolder, how, until)) return;
     if (shared && (file_ >= 0 || posts_ >= 0)) closeFd(gate_);  // those now keep posters out
+}
+
+bool DatabaseLock::hold(int& fd, int how, Clock::time_point until, int& noLock) {
+    const int err = lockWithin(fd, how, until);
+    if (err == EWOULDBLOCK) {
+        fail(Failure::Busy, 0);
+        return false;
+    }
+    if (err != 0) {
+        closeFd(fd);
+        noLock = err;
+    }
+    return true;
+}
+
+bool DatabaseLock::holdFolder(int& fd, const fs::path& folder, int how, Clock::time_point until) {
+    fd = openFolder(folder);
+    if (fd < 0 && outOfDescriptors(errno)) {
+        fail(Failure::NoDescriptors, errno);
+        return false;
+    }
+    int noLock = 0;
+    return fd < 0 || hold(fd, how, until, noLock);
 }
 
 DatabaseLock::DatabaseLock(DatabaseLock&& other) noexcept

@@ -54,6 +54,12 @@ public:
     static std::filesystem::path file(const std::filesystem::path& folder);
 
 private:
+    // Locks the open `fd`: false, failed as Busy, when another held it until
+    // `until`; where the file system keeps no lock on it, closes it and says why in `noLock`.
+    bool hold(int& fd, int how, std::chrono::steady_clock::time_point until, int& noLock);
+    // Opens `folder` into `fd` and holds it the same way; false when failed
+    // (no descriptor free, or Busy). A folder that cannot be opened is left unheld.
+    bool holdFolder(int& fd, const std::filesystem::path& folder, int how, std::chrono::steady_clock::time_point until);
     void fail(Failure failure, int error);
     void release();
     int gate_ = -1;
