@@ -6,7 +6,6 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -39,6 +38,12 @@ using testing::makeTables;
 constexpr gid_t kNobodysGroup = 65534;  // the group of the user "nobody", whom whereModesHold becomes
 constexpr const char* kBothGroups = "select a.V as A, b.V as B from T1 a, T12 b where a.ID = 1 and b.ID = 1";
 
+// A statement that counts to `n` and reads no table: some time spent inside a text.
+std::string slowCount(int n) {
+    return "(select count(*) from (with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
+           std::to_string(n) + ") select i from n))";
+}
+
 std::string tried(const std::function<void()>& work) {
     try {
         work();
@@ -63,19 +68,16 @@ bool shareWithNobodysGroup(const fs::path& folder) {
 std::string underUmask077(const std::function<void()>& work) {
     int out[2];
     if (::pipe(out) != 0) return "no pipe";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    core::testing::ChildProcess child([&] {
+        ::close(out[0]);
         ::umask(077);
         const std::string said = tried(work);
         (void)!::write(out[1], said.data(), said.size());
-        ::_exit(0);
-    }
+    });
     ::close(out[1]);
-    std::string said;
-    char buf[512];
-    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
+    const std::string said = child.readToEnd(out[0]);
     ::close(out[0]);
-    ::waitpid(pid, nullptr, 0);
+    child.wait();
     return said;
 }
 
@@ -117,8 +119,7 @@ TEST(PostSharing, AGroupsDatabaseStaysPostableWhateverTheFirstPostersUmask) {
         std::vector<std::thread> loop;
         // Statements of some milliseconds, overlapping.
         const std::string statement =
-            "select a.V, b.V, (select count(*) from (with recursive n(i) as (select 1 union all select i + 1 from n "
-            "where i < 20000) select i from n)) from T1 a, T12 b where a.ID = 1 and b.ID = 1";
+            "select a.V, b.V, " + slowCount(20000) + " from T1 a, T12 b where a.ID = 1 and b.ID = 1";
         for (int t = 0; t < 4; ++t)
             loop.emplace_back([&] {
                 Database db(dir.path());
@@ -191,8 +192,7 @@ TEST(PostSharing, ATextThatChangesATableAWaitingPosterHoldsGivesWay) {
     testing::TempFolder dir;
     makeTables(dir.path(), 12);
     const std::string text =
-        "select count(*) into ##slow from (with recursive n(i) as (select 1 union all select i + 1 from n where i < "
-        "2000000) select i from n); update T5 set V = 'text' where ID = 1";
+        "select " + slowCount(2000000) + " as C into ##slow; update T5 set V = 'text' where ID = 1";
     auto changing = std::async(std::launch::async, [&] { return tried([&] { Database(dir.path()).execute(text); }); });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto start = Clock::now();
@@ -211,8 +211,7 @@ TEST(PostSharing, ATextOfSeveralStatementsReadsAPostWhollyOrNotAtAll) {
     makeTables(dir.path(), 2);
     const std::string text =
         "select V into ##first from T1 where ID = 1; "
-        "select count(*) into ##slow from (with recursive n(i) as (select 1 union all select i + 1 from n where i < "
-        "3000000) select i from n); "
+        "select " + slowCount(3000000) + " as C into ##slow; "
         "select f.V as A, b.V as B from ##first f, T2 b where b.ID = 1";
     auto reading = std::async(std::launch::async, [&] {
         RecordSet rs = Database(dir.path()).query(text);
