@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/core/disk_room.h"
 #include "platform/core/text.h"
 #include "platform/core/write_failure.h"
 
@@ -68,50 +69,84 @@ std::string joinPath(std::string_view folder, std::string_view name) {
     return withTrailingSeparator(folder) + std::string(name);
 }
 
-void writeFileAtomically(const fs::path& target, std::string_view bytes, std::string_view what) {
-    auto failed = [&](int err) {
-        return std::runtime_error(cannotSaveMessage(what, target, WriteFailure::fromErrno(err)));
-    };
-    fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+namespace {
+
+std::runtime_error cannotSave(std::string_view what, const fs::path& target, int err) {
+    return std::runtime_error(cannotSaveMessage(what, target, WriteFailure::fromErrno(err)));
+}
+
+fs::path folderOf(const fs::path& file) { return file.parent_path().empty() ? fs::path(".") : file.parent_path(); }
+
+}  // namespace
+
+FileReplacement::FileReplacement(const fs::path& target, std::string_view bytes, std::string_view what)
+    : target_(target), what_(what) {
     std::random_device rd;
-    fs::path tmp = dir / ("." + target.filename().string() + ".tmp" + std::to_string(rd()));
+    passing_ = folderOf(target) / ("." + target.filename().string() + ".tmp" + std::to_string(rd()));
     // A replaced file keeps its mode and, where allowed, its group: a folder
     // shared by a group must stay writable by the others.
     struct stat old {};
     const bool replacing = ::stat(target.c_str(), &old) == 0;
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd < 0) throw failed(errno);
+    fd_ = ::open(passing_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd_ < 0) throw cannotSave(what_, target_, errno);
     if (replacing) {
-        if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        if (::fchown(fd_, static_cast<uid_t>(-1), old.st_gid) != 0) {
             // Not a member of the group: the file keeps ours.
         }
-        if (::fchmod(fd, old.st_mode & 07777) != 0) {
+        if (::fchmod(fd_, old.st_mode & 07777) != 0) {
             // Left as created; the write itself still goes ahead.
         }
     }
     auto abandon = [&](int err) {
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return failed(err);
+        ::close(fd_);
+        fd_ = -1;
+        ::unlink(passing_.c_str());
+        return cannotSave(what_, target_, err);
     };
+    const size_t fits = static_cast<size_t>(roomFor(passing_, bytes.size()));
     size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    while (done < fits) {
+        ssize_t n = ::write(fd_, bytes.data() + done, fits - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             throw abandon(errno);
         }
         done += static_cast<size_t>(n);
     }
-    // The file on disk before it takes the target's name, and the name after:
-    // after a power cut the target holds the old contents or the new, whole.
-    // It stays open until its name is flushed: a folder that cannot be opened
-    // for that is flushed through it.
-    if (::fsync(fd) != 0) throw abandon(errno);
-    if (::rename(tmp.c_str(), target.c_str()) != 0) throw abandon(errno);
-    const int err = flushToDisk(dir, fd);
-    ::close(fd);  // flushed: nothing is left for the close to report
-    if (err != 0) throw failed(err);
+    if (fits < bytes.size()) throw abandon(ENOSPC);
+    // The file on disk before it takes the target's name: after a power cut
+    // the target holds the old contents or the new, whole.
+    if (::fsync(fd_) != 0) throw abandon(errno);
+}
+
+FileReplacement::FileReplacement(FileReplacement&& other) noexcept
+    : target_(std::move(other.target_)),
+      passing_(std::move(other.passing_)),
+      what_(std::move(other.what_)),
+      fd_(std::exchange(other.fd_, -1)),
+      committed_(other.committed_) {}
+
+FileReplacement::~FileReplacement() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    if (!committed_) ::unlink(passing_.c_str());
+}
+
+void FileReplacement::commit() {
+    if (::rename(passing_.c_str(), target_.c_str()) != 0) throw cannotSave(what_, target_, errno);
+    committed_ = true;
+}
+
+int FileReplacement::flushName() noexcept {
+    // The new file stays open until its name is flushed: a folder that cannot
+    // be opened for that is flushed through it.
+    return flushToDisk(folderOf(target_), fd_);
+}
+
+void writeFileAtomically(const fs::path& target, std::string_view bytes, std::string_view what) {
+    FileReplacement replacement(target, bytes, what);
+    replacement.commit();
+    if (const int err = replacement.flushName()) throw cannotSave(what, target, err);
 }
 
 std::string readFile(const fs::path& path) {

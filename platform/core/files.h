@@ -52,6 +52,34 @@ std::string withTrailingSeparator(std::string_view folder);
 // worded by cannotSaveMessage, `what` naming the file's kind ("the contact export").
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                          std::string_view what = "the file");
+// The same in two steps, for a change that spans files: the new contents are
+// written whole and flushed under a passing name beside `target` first (the
+// room they need is then taken), and commit() renames them over it. Dropped,
+// the passing file removed, when the object goes uncommitted.
+class FileReplacement {
+public:
+    // Throws std::runtime_error as writeFileAtomically does, leaving nothing behind.
+    FileReplacement(const std::filesystem::path& target, std::string_view bytes, std::string_view what = "the file");
+    FileReplacement(FileReplacement&& other) noexcept;
+    FileReplacement& operator=(FileReplacement&&) = delete;
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+    ~FileReplacement();
+
+    // Renames the new file over the target; throws (the target then as it was)
+    // when the rename fails.
+    void commit();
+    // Flushes the folder's names once committed, so the rename outlasts a
+    // power cut: 0, or the system's error number.
+    int flushName() noexcept;
+
+private:
+    std::filesystem::path target_, passing_;
+    std::string what_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
 std::string readFile(const std::filesystem::path& path);  // throws std::runtime_error
 // Flushes a file's contents, or a folder's entries (files made, renamed or
 // removed in it), to disk, so they survive a power cut. A folder the user may

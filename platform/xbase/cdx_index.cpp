@@ -538,14 +538,30 @@ std::string CompoundIndex::serialize() const {
     return out;
 }
 
-void CompoundIndex::save(const std::filesystem::path& path) const {
+namespace {
+
+constexpr const char* kIndexKind = "the index";
+
+// The failures of a save worded as such, whatever layer found them.
+template <class Fn>
+auto savingIndex(Fn fn) {
     try {
-        core::writeFileAtomically(path, serialize());
+        return fn();
     } catch (const XbaseError&) {
         throw;
     } catch (const std::exception& e) {
-        throw XbaseError(path.filename().string() + ": cannot write the index (" + e.what() + ")");
+        throw XbaseError(e.what());
     }
+}
+
+}  // namespace
+
+core::FileReplacement CompoundIndex::stage(const std::filesystem::path& path) const {
+    return savingIndex([&] { return core::FileReplacement(path, serialize(), kIndexKind); });
+}
+
+void CompoundIndex::save(const std::filesystem::path& path) const {
+    savingIndex([&] { core::writeFileAtomically(path, serialize(), kIndexKind); });
 }
 
 IndexTag* CompoundIndex::findTag(std::string_view name) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/files.h"
 #include "platform/xbase/expression.h"
 
 namespace xbase {
@@ -104,6 +105,9 @@ public:
     std::string serialize() const;
     // Writes atomically (temporary file, then rename over the target).
     void save(const std::filesystem::path& path) const;
+    // The first step of save(): the whole file written beside `path`, its room
+    // taken; commit() puts it in place. Throws XbaseError naming the file.
+    core::FileReplacement stage(const std::filesystem::path& path) const;
 
     std::vector<IndexTag>& tags() { return tags_; }
     const std::vector<IndexTag>& tags() const { return tags_; }

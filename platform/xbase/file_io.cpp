@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "platform/core/disk_room.h"
+#include "platform/core/write_failure.h"
 #include "platform/xbase/dbf_format.h"
 
 namespace xbase {
@@ -21,14 +24,19 @@ namespace {
 
 File::~File() { close(); }
 
-File::File(File&& o) noexcept : fd_(o.fd_), path_(std::move(o.path_)) { o.fd_ = -1; }
+File::File(File&& o) noexcept : fd_(o.fd_), path_(std::move(o.path_)), journal_(o.journal_) {
+    o.fd_ = -1;
+    o.journal_ = nullptr;
+}
 
 File& File::operator=(File&& o) noexcept {
     if (this != &o) {
         close();
         fd_ = o.fd_;
         path_ = std::move(o.path_);
+        journal_ = o.journal_;
         o.fd_ = -1;
+        o.journal_ = nullptr;
     }
     return *this;
 }
@@ -88,16 +96,33 @@ std::string File::readAll() const {
 }
 
 void File::writeAt(uint64_t offset, const void* buf, size_t n) {
+    if (journal_) journal_->note(*this, offset, n);
+    writeBytes(offset, buf, n);
+}
+
+void File::writeBytes(uint64_t offset, const void* buf, size_t n) {
+    auto failed = [&](int err) {
+        return XbaseError(core::cannotSaveMessage("the file", path_, core::WriteFailure::fromErrno(err)));
+    };
+    size_t fits = n;
+    if (core::roomChecked()) {
+        const uint64_t had = size(), end = offset + n;
+        if (end > had) {
+            const uint64_t growth = end - had, short_ = growth - core::roomFor(path_, growth);
+            fits = short_ >= n ? 0 : n - static_cast<size_t>(short_);
+        }
+    }
     size_t done = 0;
     const auto* p = static_cast<const char*>(buf);
-    while (done < n) {
-        ssize_t r = ::pwrite(fd_, p + done, n - done, static_cast<off_t>(offset + done));
+    while (done < fits) {
+        ssize_t r = ::pwrite(fd_, p + done, fits - done, static_cast<off_t>(offset + done));
         if (r < 0) {
             if (errno == EINTR) continue;
-            ioFail(path_, "write error");
+            throw failed(errno);
         }
         done += static_cast<size_t>(r);
     }
+    if (fits < n) throw failed(ENOSPC);
 }
 
 void File::truncate(uint64_t size) {
@@ -144,6 +169,61 @@ void File::lockWait(uint64_t offset, uint64_t length, bool exclusive) {
 void File::unlock(uint64_t offset, uint64_t length) {
     struct flock fl = rangeLock(F_UNLCK, offset, length);
     ::fcntl(fd_, F_OFD_SETLK, &fl);
+}
+
+// ------------------------------------------------------------------ WriteJournal
+
+void WriteJournal::note(File& file, uint64_t offset, size_t n) {
+    auto known = std::find_if(sizes_.begin(), sizes_.end(), [&](const auto& s) { return s.first == &file; });
+    const uint64_t before = known != sizes_.end() ? known->second : sizes_.emplace_back(&file, file.size()).second;
+    if (n == 0 || offset >= before) return;  // past the old end: the truncation takes it away
+    std::string bytes(static_cast<size_t>(std::min<uint64_t>(n, before - offset)), '\0');
+    bytes.resize(file.readAt(offset, bytes.data(), bytes.size()));
+    ranges_.push_back({&file, offset, std::move(bytes)});
+}
+
+void WriteJournal::rollBack() {
+    std::string firstFailure;
+    auto step = [&](auto&& fn) {
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            if (firstFailure.empty()) firstFailure = e.what();
+        }
+    };
+    for (auto r = ranges_.rbegin(); r != ranges_.rend(); ++r)
+        step([&] { r->file->writeBytes(r->offset, r->bytes.data(), r->bytes.size()); });
+    for (const auto& [file, size] : sizes_)
+        step([&, file = file, size = size] {
+            if (file->size() != size) file->truncate(size);
+        });
+    clear();
+    if (!firstFailure.empty()) throw XbaseError(firstFailure);
+}
+
+void WriteJournal::absorb(WriteJournal& later) {
+    for (const auto& s : later.sizes_)
+        if (std::none_of(sizes_.begin(), sizes_.end(), [&](const auto& mine) { return mine.first == s.first; }))
+            sizes_.push_back(s);
+    for (auto& r : later.ranges_) ranges_.push_back(std::move(r));
+    later.clear();
+}
+
+void WriteJournal::clear() {
+    sizes_.clear();
+    ranges_.clear();
+}
+
+Journaling::Journaling(WriteJournal& journal, std::initializer_list<File*> files) {
+    for (File* f : files) {
+        if (!f->isOpen()) continue;
+        f->attach(&journal);
+        files_.push_back(f);
+    }
+}
+
+Journaling::~Journaling() {
+    for (File* f : files_) f->attach(nullptr);
 }
 
 }  // namespace xbase

@@ -4,10 +4,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace xbase {
+
+class WriteJournal;
 
 class File {
 public:
@@ -33,8 +37,11 @@ public:
     // Reads up to n bytes at `offset`; returns how many were read (short at the end).
     size_t readAt(uint64_t offset, void* buf, size_t n) const;
     std::string readAll() const;
+    // Throws XbaseError saying why (a full disk, ...) and naming the file.
     void writeAt(uint64_t offset, const void* buf, size_t n);
     void writeAt(uint64_t offset, std::string_view bytes) { writeAt(offset, bytes.data(), bytes.size()); }
+    // While a journal is attached, each write first notes in it what it writes over.
+    void attach(WriteJournal* journal) { journal_ = journal; }
     void truncate(uint64_t size);
     void sync();
     void close();
@@ -47,8 +54,49 @@ public:
     void unlock(uint64_t offset, uint64_t length);
 
 private:
+    friend class WriteJournal;
+    void writeBytes(uint64_t offset, const void* buf, size_t n);
+
     int fd_ = -1;
     std::filesystem::path path_;
+    WriteJournal* journal_ = nullptr;
+};
+
+// What a change spanning files writes over: each file's size before it and the
+// old bytes of every range written within that size. rollBack() puts them back
+// through writes within the old sizes and truncations, which take no room on a
+// full disk, so a change cut off part-way leaves its files as they were.
+class WriteJournal {
+public:
+    void note(File& file, uint64_t offset, size_t n);
+    // Puts every noted file back as it was and forgets them. Goes on past a
+    // step that fails; throws XbaseError with the first failure at the end.
+    void rollBack();
+    // Takes over what `later` noted (which is emptied), to be rolled back with this.
+    void absorb(WriteJournal& later);
+    void clear();
+    bool empty() const { return sizes_.empty(); }
+
+private:
+    struct Range {
+        File* file;
+        uint64_t offset;
+        std::string bytes;
+    };
+    std::vector<std::pair<File*, uint64_t>> sizes_;
+    std::vector<Range> ranges_;
+};
+
+// Attaches a journal to files for a scope (files not open are left out).
+class Journaling {
+public:
+    Journaling(WriteJournal& journal, std::initializer_list<File*> files);
+    ~Journaling();
+    Journaling(const Journaling&) = delete;
+    Journaling& operator=(const Journaling&) = delete;
+
+private:
+    std::vector<File*> files_;
 };
 
 // Lock offsets: far beyond any real file content.

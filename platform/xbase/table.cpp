@@ -300,15 +300,25 @@ std::string Table::displayName() const { return d_->name(); }
 void Table::doOpen() { d_->open(); }
 
 void Table::doClose() {
+    Impl& d = *d_;
     try {
-        d_->flushAppends();
-        if (d_->cdxDirty && d_->hasCdx) d_->saveIndex();
-        else d_->clearIndexMark();
+        d.flushAppends();
+        if (d.cdxDirty && d.hasCdx) {
+            try {
+                d.saveIndex();
+            } catch (const std::exception& e) {
+                // The records changed ahead of the marked index file.
+                d.fail(std::string("the records are stored, and ") + d.cdxPath.filename().string() +
+                       " is rebuilt from them when the table is next opened: " + e.what());
+            }
+        } else {
+            d.clearIndexMark();
+        }
     } catch (...) {
-        d_->closeFiles();
+        d.closeFiles();
         throw;
     }
-    d_->closeFiles();
+    d.closeFiles();
 }
 
 bool Table::doFirst() { return d_->moveFirst(); }

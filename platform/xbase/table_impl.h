@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,12 @@ struct Table::Impl : MemoSource {
     std::string pendingAppends;
     uint32_t writtenCount = 0;
     static constexpr size_t kAppendRun = 256 * 1024;
+    // What the run's appends wrote ahead of it (memo blocks, counters): put
+    // back when the run cannot be written.
+    WriteJournal runWrites;
+    // Whether the index file was marked, and the index changed since its save,
+    // when the run began: a run taken back leaves the index file so again.
+    bool runFoundMarked = false, runFoundDirty = false;
 
     // --- record cache: records [blockFirst, blockFirst + blockCount), 1-based
     std::string block;
@@ -377,6 +384,15 @@ struct Table::Impl : MemoSource {
         cdxStamp = stampOf(cdxPath);
     }
 
+    // A change taken back leaves the index file as it was, its mark too; one
+    // left marked only costs a rebuild at the next open.
+    void clearMarkQuietly() {
+        try {
+            clearIndexMark();
+        } catch (const std::exception&) {
+        }
+    }
+
     // The change left the index as it was: the mark goes without a save.
     void clearIndexMark() {
         if (!indexMarked) return;
@@ -388,24 +404,55 @@ struct Table::Impl : MemoSource {
 
     // Writes the appends of the run, then the header's count: a crash before the
     // count leaves the table as it was before the run (and the index marked).
+    // A run that cannot be written is taken back whole.
     void flushAppends() {
         if (pendingAppends.empty()) return;
         std::string run;
         run.swap(pendingAppends);
         run.push_back('\x1A');
         blockCount = 0;
+        WriteJournal writes;
         try {
+            Journaling journaling(writes, {&dbf});
             dbf.writeAt(recordOffset(writtenCount + 1), run);
             writeCountAndDate();
-        } catch (...) {
-            // The run is lost: the table and its keys go back to what the file holds.
+        } catch (const std::exception& e) {
+            const size_t lost = run.size() / header.recordLength;
+            std::string undoFailure = rollBack(writes);
+            if (undoFailure.empty()) undoFailure = rollBack(runWrites);
+            // The table and its keys go back to what the file holds.
             header.recordCount = writtenCount;
             for (size_t t = 0; t < cdx.tags().size(); ++t) buildTag(cdx.tags()[t], tagKeys[t], tagFors[t]);
             if (cur > count()) cur = 0;
             countCache = -1;
-            throw;
+            if (undoFailure.empty()) {
+                cdxDirty = runFoundDirty;
+                if (!runFoundMarked) clearMarkQuietly();
+            }
+            failUnstored("the " + core::counted(int64_t(lost), "record") + " appended since the table was last written",
+                         lost != 1, e, undoFailure);
         }
+        runWrites.clear();
         writtenCount = header.recordCount;
+    }
+
+    // Puts back what a failed change wrote: empty when done, else why not.
+    static std::string rollBack(WriteJournal& writes) {
+        try {
+            writes.rollBack();
+            return {};
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+    }
+
+    // A change that failed, said as taken back whole or, when that failed too, as perhaps made in part.
+    [[noreturn]] void failUnstored(const std::string& change, bool plural, const std::exception& cause,
+                                   const std::string& undoFailure) const {
+        if (undoFailure.empty())
+            fail(change + (plural ? " were" : " was") + " not stored, and the table was left as it was: " + cause.what());
+        fail(change + " may be stored in part: " + cause.what() + " Putting the table back as it was failed too (" +
+             undoFailure + "); look at the table before trying again.");
     }
 
     void compileTags() {
@@ -436,15 +483,22 @@ struct Table::Impl : MemoSource {
 
     void saveIndex() {
         cdx.save(cdxPath);
+        indexSaved();
+    }
+
+    // Puts a staged index in place: from here on the change is made.
+    void commitIndex(core::FileReplacement& staged) {
+        staged.commit();
+        // Not flushed, the rename may be lost to a power cut: the old file
+        // kept its mark, so the next open rebuilds the index from the records.
+        (void)staged.flushName();
+        indexSaved();
+    }
+
+    void indexSaved() {
         cdxStamp = stampOf(cdxPath);
         cdxDirty = false;
         indexMarked = false;
-    }
-
-    // Shared opens write the index at once; exclusive ones when the table closes.
-    void indexChanged() {
-        cdxDirty = true;
-        if (!exclusive) saveIndex();
     }
 
     // ------------------------------------------------------------ writing helpers
@@ -474,16 +528,6 @@ struct Table::Impl : MemoSource {
         bool in = false;
     };
 
-    // Whether storing `newRec` over `oldRec` (nullptr: an append) changes a key.
-    bool keysChange(const char* oldRec, const char* newRec) {
-        if (!oldRec) return !cdx.tags().empty();
-        for (size_t t = 0; t < cdx.tags().size(); ++t) {
-            KeyState before = keyOf(t, oldRec), after = keyOf(t, newRec);
-            if (before.in != after.in || before.key != after.key) return true;
-        }
-        return false;
-    }
-
     KeyState keyOf(size_t t, const char* r) {
         KeyState s;
         s.in = !tagFors[t].valid() || tagFors[t].test(r);
@@ -496,23 +540,43 @@ struct Table::Impl : MemoSource {
         return s;
     }
 
-    void indexRecord(uint32_t recno, const char* oldRec, const char* newRec) {
-        bool changed = false;
+    // A key of one tag taken out and another put in by a write, as done in memory.
+    struct KeyChange {
+        size_t tag;
+        std::string erased, inserted;
+        bool didErase = false, didInsert = false;
+    };
+
+    // Puts the keys of `newRec` in place of those of `oldRec` (nullptr: an
+    // append) in memory; gives what changed, for takeBackKeys().
+    std::vector<KeyChange> changeKeys(uint32_t recno, const char* oldRec, const char* newRec) {
+        std::vector<KeyChange> changes;
         for (size_t t = 0; t < cdx.tags().size(); ++t) {
-            IndexTag& tg = cdx.tags()[t];
+            TagKeys& keys = cdx.tags()[t].keys;
             KeyState before = oldRec ? keyOf(t, oldRec) : KeyState{};
             KeyState after = keyOf(t, newRec);
             if (before.in == after.in && before.key == after.key) continue;
-            if (before.in) changed |= tg.keys.erase(before.key, recno);
+            KeyChange c{t, std::move(before.key), std::move(after.key)};
+            if (before.in) c.didErase = keys.erase(c.erased, recno);
             if (after.in) {
-                if (tg.info.unique && tg.keys.lowerBound(after.key) < tg.keys.size() &&
-                    tg.keys.key(tg.keys.lowerBound(after.key)) == after.key)
-                    continue;
-                tg.keys.insert(after.key, recno);
-                changed = true;
+                const size_t at = keys.lowerBound(c.inserted);
+                const bool taken = cdx.tags()[t].info.unique && at < keys.size() && keys.key(at) == c.inserted;
+                if (!taken) {
+                    keys.insert(c.inserted, recno);
+                    c.didInsert = true;
+                }
             }
+            if (c.didErase || c.didInsert) changes.push_back(std::move(c));
         }
-        if (changed) indexChanged();
+        return changes;
+    }
+
+    void takeBackKeys(uint32_t recno, const std::vector<KeyChange>& changes) {
+        for (auto c = changes.rbegin(); c != changes.rend(); ++c) {
+            TagKeys& keys = cdx.tags()[c->tag].keys;
+            if (c->didInsert) keys.erase(c->inserted, recno);
+            if (c->didErase) keys.insert(c->erased, recno);
+        }
     }
 
     void buildTag(IndexTag& tg, const Expression& key, const Expression& forExpr) {
@@ -567,6 +631,7 @@ struct Table::Impl : MemoSource {
         dbf.close();
         memo.close();
         pendingAppends.clear();
+        runWrites.clear();
         writtenCount = 0;
         indexMarked = false;
         indexSkipped = false;
@@ -613,6 +678,10 @@ struct Table::Impl : MemoSource {
     }
 
     void open();
+    void storeRecord(bool inserting, const std::vector<Value>& values, const std::string& oldRec, std::string& rec,
+                     uint32_t& recno);
+    void storeMemos(bool inserting, const std::vector<Value>& values, const std::string& oldRec, std::string& rec);
+    void takeCounters(const std::vector<Value>& values, std::string& rec);
     // Packing writes the new files under these names first (see pack()).
     std::filesystem::path packedName(const std::filesystem::path& file) const {
         return file.parent_path() / ("." + file.filename().string() + ".packed");

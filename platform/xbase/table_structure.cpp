@@ -48,8 +48,25 @@ void Table::addIndex(const std::string& tag, const std::string& keyExpression, c
         if (d_->hasCdx) d_->reloadIndexIfChanged();
         d_->buildTag(made.tag, made.key, made.forExpr);
         std::string active = d_->tag() ? d_->tag()->info.name : std::string();
-        d_->cdx.putTag(std::move(made.tag));
-        d_->saveIndex();
+        // In memory the tag joins the others only once the file holds it.
+        const std::string name = made.tag.info.name;
+        auto& tags = d_->cdx.tags();
+        const auto at = std::find_if(tags.begin(), tags.end(), [&](const IndexTag& t) { return t.info.name == name; });
+        const size_t slot = size_t(at - tags.begin());
+        std::optional<IndexTag> replaced;
+        if (at != tags.end()) {
+            replaced = std::move(*at);
+            *at = std::move(made.tag);
+        } else {
+            tags.push_back(std::move(made.tag));
+        }
+        try {
+            d_->saveIndex();
+        } catch (const std::exception& e) {
+            if (replaced) tags[slot] = std::move(*replaced);
+            else tags.pop_back();
+            d_->fail("the index tag " + name + " was not added, and the table was left as it was: " + e.what());
+        }
         d_->hasCdx = true;
         d_->setStructuralFlag();
         d_->compileTags();
@@ -72,8 +89,9 @@ void Table::replaceIndex(const std::vector<TagDefinition>& tags) {
             d.buildTag(made.tag, made.key, made.forExpr);
             fresh.putTag(std::move(made.tag));
         }
+        fresh.save(d.cdxPath);  // a new file renamed over the old one, readable or not
         d.cdx = std::move(fresh);
-        d.saveIndex();  // a new file renamed over the old one, readable or not
+        d.indexSaved();
         d.hasCdx = true;
         d.indexSkipped = false;
         d.setStructuralFlag();
@@ -226,6 +244,7 @@ void Table::pack() {
     std::string out(d.header.headerLength, '\0');
     d.dbf.readAt(0, out.data(), out.size());
     uint32_t kept = 0;
+    const bool markedBefore = d.indexMarked;
     try {
         d.markIndexChanging();  // record numbers change under the index
         // Memos of the kept records go, packed, to a new memo file.
@@ -261,7 +280,8 @@ void Table::pack() {
         flushFolderOf(newDbf);  // the packed table's name before the old files are replaced
     } catch (const std::exception& e) {
         dropNewFiles();
-        d.fail(std::string("cannot pack: ") + e.what() + "; the table is as it was");
+        if (!markedBefore) d.clearMarkQuietly();
+        d.fail(std::string("the table was not packed, and was left as it was: ") + e.what());
     }
     d.dbf.close();
     d.memo.close();
@@ -279,7 +299,13 @@ void Table::pack() {
     d.header.lastUpdate = core::today();
     if (d.hasCdx) {
         for (size_t t = 0; t < d.cdx.tags().size(); ++t) d.buildTag(d.cdx.tags()[t], d.tagKeys[t], d.tagFors[t]);
-        d.saveIndex();
+        d.cdxDirty = true;  // until saved: the close tries again
+        try {
+            d.saveIndex();
+        } catch (const std::exception& e) {
+            d.fail("the table is packed, and " + d.cdxPath.filename().string() +
+                   " is rebuilt from its records when it is next opened: " + e.what());
+        }
     }
     d.countCache = -1;
     first();
@@ -291,20 +317,32 @@ void Table::zap() {
     d_->requireExclusive("empty the table");
     d_->requireWritable("empty the table");
     Impl& d = *d_;
+    // The empty index first, beside the old one: the only step that needs room.
+    std::optional<core::FileReplacement> emptyIndex;
+    if (d.hasCdx) {
+        CompoundIndex empty;
+        for (const auto& t : d.cdx.tags()) empty.tags().push_back({t.info, TagKeys(t.info.keyLength)});
+        try {
+            emptyIndex.emplace(empty.stage(d.cdxPath));
+        } catch (const std::exception& e) {
+            d.fail(std::string("the table was not emptied, and was left as it was: ") + e.what());
+        }
+    }
     d.pendingAppends.clear();
+    d.runWrites.clear();
     d.markIndexChanging();
     d.header.recordCount = d.writtenCount = 0;
     d.writeCountAndDate();  // the header first: a crash leaves unreferenced bytes, not missing records
-    d.dbf.truncate(d.header.headerLength);
+    d.dbf.truncate(d.header.headerLength + 1);  // the end mark goes over a byte the file has
     d.dbf.writeAt(d.header.headerLength, "\x1A", 1);
     d.blockCount = 0;
     if (d.memo.isOpen()) {
         d.memo.file().writeAt(0, MemoFile::emptyImage(d.header.memo, d.memo.blockSize()));
         d.memo.file().truncate(512);
     }
-    if (d.hasCdx) {
+    if (emptyIndex) {
         for (auto& t : d.cdx.tags()) t.keys.clear();
-        d.saveIndex();
+        d.commitIndex(*emptyIndex);
     }
     d.countCache = -1;
     first();

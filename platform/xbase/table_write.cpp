@@ -54,69 +54,7 @@ void Table::doPost(bool inserting, const std::vector<Value>& values) {
                 oldRec.assign(d.rec(recno), d.header.recordLength);
             }
         }
-        // Memos: stored before the record that points at them.
-        for (size_t i = 0; i < d.visible.size() && i < values.size(); ++i) {
-            const DbfField& f = d.header.fields[size_t(d.visible[i])];
-            if (!f.isMemo()) continue;
-            uint32_t oldBlock = inserting ? 0 : memoBlock(f, oldRec.data());
-            bool binary = f.type != 'M' || (f.flags & 0x04);
-            std::string data = values[i].isNull() ? std::string()
-                               : binary           ? values[i].toString()
-                                                  : core::utf8ToCp1252(values[i].toString());
-            if (!inserting) {
-                std::string before = oldBlock && d.memo.isOpen() ? d.memo.read(oldBlock) : std::string();
-                if (before == data) continue;
-            }
-            if (!d.memo.isOpen()) {
-                if (data.empty()) continue;
-                d.fail("cannot store memo field " + f.name + ": the memo file is not open");
-            }
-            setMemoBlock(f, rec.data(), d.memo.write(data, oldBlock, binary));
-        }
-        if (d.hasCdx && !d.indexMarked && d.keysChange(inserting ? nullptr : oldRec.data(), rec.data()))
-            d.markIndexChanging();
-        if (inserting) {
-            // Counting fields take their next value from the field descriptor.
-            for (size_t i = 0; i < d.visible.size() && i < values.size(); ++i) {
-                const DbfField& f = d.header.fields[size_t(d.visible[i])];
-                if ((f.flags & 0x0C) != 0x0C || !values[i].isNull()) continue;
-                unsigned char desc[32];
-                uint64_t at = 32 + uint64_t(d.visible[i]) * 32;
-                d.dbf.readAt(at, desc, 32);
-                uint32_t next = getLE32(desc + 19);
-                uint32_t step = desc[23] ? desc[23] : 1;
-                putLE32(reinterpret_cast<unsigned char*>(rec.data() + f.offset), next);
-                putLE32(desc + 19, next + step);
-                d.dbf.writeAt(at + 19, desc + 19, 4);
-            }
-            recno = d.header.recordCount + 1;
-            if (recno == 0) d.fail("the table is full");
-            rec[0] = ' ';
-            d.header.recordCount = recno;
-            if (d.exclusive) {
-                d.pendingAppends += rec;
-                if (d.pendingAppends.size() >= Impl::kAppendRun) d.flushAppends();
-            } else {
-                // The record first, then the count: an interrupted append leaves the
-                // header counting only complete records.
-                try {
-                    d.dbf.writeAt(d.recordOffset(recno), rec + '\x1A');
-                    d.writeCountAndDate();
-                } catch (...) {
-                    d.header.recordCount = recno - 1;
-                    throw;
-                }
-                d.writtenCount = recno;
-                d.blockCount = 0;
-            }
-            d.cur = recno;
-            d.indexRecord(recno, nullptr, rec.data());
-        } else {
-            d.dbf.writeAt(d.recordOffset(recno), rec);
-            d.patchCache(recno, rec.data());
-            d.indexRecord(recno, oldRec.data(), rec.data());
-        }
-        if (!d.exclusive) d.clearIndexMark();  // no key changed, so no save took the mark away
+        d.storeRecord(inserting, values, oldRec, rec, recno);
     } catch (...) {
         if (recordLocked) d.dbf.unlock(kRecordLockBase + recno, 1);
         throw;
@@ -125,6 +63,113 @@ void Table::doPost(bool inserting, const std::vector<Value>& values) {
     d.countCache = -1;
     d.logicalPos = 0;
     d.curPosStale = d.tag() != nullptr;
+    // A full run of an exclusive open's appends goes to the file, or is taken back and said so.
+    if (d.pendingAppends.size() >= Impl::kAppendRun) d.flushAppends();
+}
+
+// The record with its memos and keys, whole across the table's files or not at
+// all: memo blocks and the new index are written first (the new index beside
+// the old one), so each file has its room before the record and the header's
+// count change; the new index then takes the old one's place. A failure on the
+// way puts back what was written.
+void Table::Impl::storeRecord(bool inserting, const std::vector<Value>& values, const std::string& oldRec,
+                              std::string& rec, uint32_t& recno) {
+    const uint32_t countBefore = header.recordCount;
+    const bool markedBefore = indexMarked, dirtyBefore = cdxDirty;
+    WriteJournal writes;
+    std::vector<KeyChange> keys;
+    std::optional<core::FileReplacement> newIndex;
+    try {
+        {
+            Journaling journaling(writes, {&dbf, &memo.file()});
+            storeMemos(inserting, values, oldRec, rec);
+            if (inserting) {
+                takeCounters(values, rec);
+                recno = header.recordCount + 1;
+                if (recno == 0) fail("the table is full");
+                rec[0] = ' ';
+            }
+            keys = changeKeys(recno, inserting ? nullptr : oldRec.data(), rec.data());
+            if (!keys.empty()) {
+                cdxDirty = true;
+                if (!exclusive) newIndex.emplace(cdx.stage(cdxPath));
+                markIndexChanging();
+            }
+            if (!inserting) {
+                dbf.writeAt(recordOffset(recno), rec);
+            } else if (!exclusive) {
+                // The record first, then the count: an interrupted append leaves the
+                // header counting only complete records.
+                header.recordCount = recno;
+                dbf.writeAt(recordOffset(recno), rec + '\x1A');
+                writeCountAndDate();
+            }
+        }
+        if (newIndex) commitIndex(*newIndex);
+        else if (!exclusive) clearIndexMark();  // no key changed, so no save took the mark away
+    } catch (const std::exception& e) {
+        std::string undoFailure = rollBack(writes);
+        takeBackKeys(recno, keys);
+        header.recordCount = countBefore;
+        cdxDirty = dirtyBefore;
+        blockCount = 0;
+        if (!markedBefore && undoFailure.empty()) clearMarkQuietly();
+        failUnstored(inserting ? "the new record" : "the change", false, e, undoFailure);
+    }
+    if (inserting && exclusive) {
+        if (pendingAppends.empty()) {
+            runFoundMarked = markedBefore;
+            runFoundDirty = dirtyBefore;
+        }
+        header.recordCount = recno;
+        pendingAppends += rec;
+        runWrites.absorb(writes);
+    } else if (inserting) {
+        writtenCount = recno;
+        blockCount = 0;
+    } else {
+        patchCache(recno, rec.data());
+    }
+    if (inserting) cur = recno;
+}
+
+// Memos: stored before the record that points at them.
+void Table::Impl::storeMemos(bool inserting, const std::vector<Value>& values, const std::string& oldRec,
+                             std::string& rec) {
+    for (size_t i = 0; i < visible.size() && i < values.size(); ++i) {
+        const DbfField& f = header.fields[size_t(visible[i])];
+        if (!f.isMemo()) continue;
+        uint32_t oldBlock = inserting ? 0 : memoBlock(f, oldRec.data());
+        bool binary = f.type != 'M' || (f.flags & 0x04);
+        std::string data = values[i].isNull() ? std::string()
+                           : binary           ? values[i].toString()
+                                              : core::utf8ToCp1252(values[i].toString());
+        if (!inserting) {
+            std::string before = oldBlock && memo.isOpen() ? memo.read(oldBlock) : std::string();
+            if (before == data) continue;
+        }
+        if (!memo.isOpen()) {
+            if (data.empty()) continue;
+            fail("cannot store memo field " + f.name + ": the memo file is not open");
+        }
+        setMemoBlock(f, rec.data(), memo.write(data, oldBlock, binary));
+    }
+}
+
+// Counting fields take their next value from the field descriptor.
+void Table::Impl::takeCounters(const std::vector<Value>& values, std::string& rec) {
+    for (size_t i = 0; i < visible.size() && i < values.size(); ++i) {
+        const DbfField& f = header.fields[size_t(visible[i])];
+        if ((f.flags & 0x0C) != 0x0C || !values[i].isNull()) continue;
+        unsigned char desc[32];
+        uint64_t at = 32 + uint64_t(visible[i]) * 32;
+        dbf.readAt(at, desc, 32);
+        uint32_t next = getLE32(desc + 19);
+        uint32_t step = desc[23] ? desc[23] : 1;
+        putLE32(reinterpret_cast<unsigned char*>(rec.data() + f.offset), next);
+        putLE32(desc + 19, next + step);
+        dbf.writeAt(at + 19, desc + 19, 4);
+    }
 }
 
 void Table::doDelete() {
@@ -136,8 +181,16 @@ void Table::doDelete() {
         WriterLock writer(d.dbf, !d.exclusive);
         if (!d.exclusive && !d.dbf.tryLock(kRecordLockBase + recno, 1, true))
             d.fail("record " + std::to_string(recno) + " is locked by another user");
-        char mark = '*';
-        d.dbf.writeAt(d.recordOffset(recno), &mark, 1);
+        WriteJournal writes;
+        try {
+            Journaling journaling(writes, {&d.dbf});
+            const char mark = '*';
+            d.dbf.writeAt(d.recordOffset(recno), &mark, 1);
+        } catch (const std::exception& e) {
+            if (!d.exclusive) d.dbf.unlock(kRecordLockBase + recno, 1);
+            d.blockCount = 0;
+            d.failUnstored("the deletion", false, e, Impl::rollBack(writes));
+        }
         if (!d.exclusive) d.dbf.unlock(kRecordLockBase + recno, 1);
     }
     d.blockCount = 0;
