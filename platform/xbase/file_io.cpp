@@ -202,6 +202,7 @@ void WriteJournal::rollBack() {
 }
 
 void WriteJournal::absorb(WriteJournal& later) {
+    if (later.empty()) return;
     for (const auto& s : later.sizes_)
         if (std::none_of(sizes_.begin(), sizes_.end(), [&](const auto& mine) { return mine.first == s.first; }))
             sizes_.push_back(s);
@@ -215,15 +216,17 @@ void WriteJournal::clear() {
 }
 
 Journaling::Journaling(WriteJournal& journal, std::initializer_list<File*> files) {
+    size_t n = 0;
     for (File* f : files) {
-        if (!f->isOpen()) continue;
+        if (!f->isOpen() || n == files_.size()) continue;
         f->attach(&journal);
-        files_.push_back(f);
+        files_[n++] = f;
     }
 }
 
 Journaling::~Journaling() {
-    for (File* f : files_) f->attach(nullptr);
+    for (File* f : files_)
+        if (f) f->attach(nullptr);
 }
 
 }  // namespace xbase

@@ -2,6 +2,7 @@
 // A file handle with positioned reads and writes and open-file-description
 // locks, which hold between handles of one process as well as between processes.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
@@ -87,7 +88,7 @@ private:
     std::vector<Range> ranges_;
 };
 
-// Attaches a journal to files for a scope (files not open are left out).
+// Attaches a journal to up to two files for a scope (files not open are left out).
 class Journaling {
 public:
     Journaling(WriteJournal& journal, std::initializer_list<File*> files);
@@ -96,7 +97,7 @@ public:
     Journaling& operator=(const Journaling&) = delete;
 
 private:
-    std::vector<File*> files_;
+    std::array<File*, 2> files_{};
 };
 
 // Lock offsets: far beyond any real file content.

@@ -559,9 +559,7 @@ struct Table::Impl : MemoSource {
             KeyChange c{t, std::move(before.key), std::move(after.key)};
             if (before.in) c.didErase = keys.erase(c.erased, recno);
             if (after.in) {
-                const size_t at = keys.lowerBound(c.inserted);
-                const bool taken = cdx.tags()[t].info.unique && at < keys.size() && keys.key(at) == c.inserted;
-                if (!taken) {
+                if (!cdx.tags()[t].info.unique || !holdsKey(keys, c.inserted)) {
                     keys.insert(c.inserted, recno);
                     c.didInsert = true;
                 }
@@ -569,6 +567,11 @@ struct Table::Impl : MemoSource {
             if (c.didErase || c.didInsert) changes.push_back(std::move(c));
         }
         return changes;
+    }
+
+    static bool holdsKey(const TagKeys& keys, std::string_view key) {
+        const size_t at = keys.lowerBound(key);
+        return at < keys.size() && keys.key(at) == key;
     }
 
     void takeBackKeys(uint32_t recno, const std::vector<KeyChange>& changes) {
@@ -680,8 +683,9 @@ struct Table::Impl : MemoSource {
     void open();
     void storeRecord(bool inserting, const std::vector<Value>& values, const std::string& oldRec, std::string& rec,
                      uint32_t& recno);
-    void storeMemos(bool inserting, const std::vector<Value>& values, const std::string& oldRec, std::string& rec);
-    void takeCounters(const std::vector<Value>& values, std::string& rec);
+    void storeMemosAndCounters(bool inserting, const std::vector<Value>& values, const std::string& oldRec,
+                               std::string& rec);
+    void storeMemo(const DbfField& f, bool inserting, const Value& value, const std::string& oldRec, std::string& rec);
     // Packing writes the new files under these names first (see pack()).
     std::filesystem::path packedName(const std::filesystem::path& file) const {
         return file.parent_path() / ("." + file.filename().string() + ".packed");

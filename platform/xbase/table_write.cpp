@@ -82,9 +82,8 @@ void Table::Impl::storeRecord(bool inserting, const std::vector<Value>& values, 
     try {
         {
             Journaling journaling(writes, {&dbf, &memo.file()});
-            storeMemos(inserting, values, oldRec, rec);
+            storeMemosAndCounters(inserting, values, oldRec, rec);
             if (inserting) {
-                takeCounters(values, rec);
                 recno = header.recordCount + 1;
                 if (recno == 0) fail("the table is full");
                 rec[0] = ' ';
@@ -133,43 +132,42 @@ void Table::Impl::storeRecord(bool inserting, const std::vector<Value>& values, 
     if (inserting) cur = recno;
 }
 
-// Memos: stored before the record that points at them.
-void Table::Impl::storeMemos(bool inserting, const std::vector<Value>& values, const std::string& oldRec,
-                             std::string& rec) {
+// What the record points at or takes, in one pass over its fields: memos are
+// stored before the record that points at them, and counting fields take
+// their next value from the field descriptor.
+void Table::Impl::storeMemosAndCounters(bool inserting, const std::vector<Value>& values, const std::string& oldRec,
+                                        std::string& rec) {
     for (size_t i = 0; i < visible.size() && i < values.size(); ++i) {
         const DbfField& f = header.fields[size_t(visible[i])];
-        if (!f.isMemo()) continue;
-        uint32_t oldBlock = inserting ? 0 : memoBlock(f, oldRec.data());
-        bool binary = f.type != 'M' || (f.flags & 0x04);
-        std::string data = values[i].isNull() ? std::string()
-                           : binary           ? values[i].toString()
-                                              : core::utf8ToCp1252(values[i].toString());
-        if (!inserting) {
-            std::string before = oldBlock && memo.isOpen() ? memo.read(oldBlock) : std::string();
-            if (before == data) continue;
+        if (f.isMemo()) {
+            storeMemo(f, inserting, values[i], oldRec, rec);
+        } else if (inserting && (f.flags & 0x0C) == 0x0C && values[i].isNull()) {
+            unsigned char desc[32];
+            uint64_t at = 32 + uint64_t(visible[i]) * 32;
+            dbf.readAt(at, desc, 32);
+            uint32_t next = getLE32(desc + 19);
+            uint32_t step = desc[23] ? desc[23] : 1;
+            putLE32(reinterpret_cast<unsigned char*>(rec.data() + f.offset), next);
+            putLE32(desc + 19, next + step);
+            dbf.writeAt(at + 19, desc + 19, 4);
         }
-        if (!memo.isOpen()) {
-            if (data.empty()) continue;
-            fail("cannot store memo field " + f.name + ": the memo file is not open");
-        }
-        setMemoBlock(f, rec.data(), memo.write(data, oldBlock, binary));
     }
 }
 
-// Counting fields take their next value from the field descriptor.
-void Table::Impl::takeCounters(const std::vector<Value>& values, std::string& rec) {
-    for (size_t i = 0; i < visible.size() && i < values.size(); ++i) {
-        const DbfField& f = header.fields[size_t(visible[i])];
-        if ((f.flags & 0x0C) != 0x0C || !values[i].isNull()) continue;
-        unsigned char desc[32];
-        uint64_t at = 32 + uint64_t(visible[i]) * 32;
-        dbf.readAt(at, desc, 32);
-        uint32_t next = getLE32(desc + 19);
-        uint32_t step = desc[23] ? desc[23] : 1;
-        putLE32(reinterpret_cast<unsigned char*>(rec.data() + f.offset), next);
-        putLE32(desc + 19, next + step);
-        dbf.writeAt(at + 19, desc + 19, 4);
+void Table::Impl::storeMemo(const DbfField& f, bool inserting, const Value& value, const std::string& oldRec,
+                            std::string& rec) {
+    uint32_t oldBlock = inserting ? 0 : memoBlock(f, oldRec.data());
+    bool binary = f.type != 'M' || (f.flags & 0x04);
+    std::string data = value.isNull() ? std::string() : binary ? value.toString() : core::utf8ToCp1252(value.toString());
+    if (!inserting) {
+        std::string before = oldBlock && memo.isOpen() ? memo.read(oldBlock) : std::string();
+        if (before == data) return;
     }
+    if (!memo.isOpen()) {
+        if (data.empty()) return;
+        fail("cannot store memo field " + f.name + ": the memo file is not open");
+    }
+    setMemoBlock(f, rec.data(), memo.write(data, oldBlock, binary));
 }
 
 void Table::doDelete() {
