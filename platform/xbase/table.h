@@ -21,6 +21,12 @@
 // addIndex and reindex write the .cdx at once). Before records change ahead of
 // the .cdx, a mark is set in it; an open that finds a mark no live writer holds
 // (or keys that do not match the records) rebuilds the tags from the records.
+// A write is whole across the table, memo and index files or not made: memo
+// blocks and the new index (beside the old one) take their room before the
+// record and the header's count change, and a write that fails on the way (a
+// full disk) puts back what it wrote and says "... was not stored, and the
+// table was left as it was". An exclusive open's run of appends is whole the
+// same way when it is written.
 
 #include <filesystem>
 #include <memory>
