@@ -125,6 +125,20 @@ TEST(FullDisk, AWriteIsWholeOrLeavesTheTableAsItWasAtEveryStep) {
              EXPECT_EQ(t["NOTES"].asString(), tstMemo);
              EXPECT_FALSE(t.seek("NEW YORK"));
          }},
+        {"exclusive change", true,
+         [&](Table& t) {
+             ASSERT_TRUE(t.gotoRecord(1));
+             t.edit();
+             t["NAME"].setValue(Value("Manhattan"));
+             t["NOTES"].setValue(Value(tstMemo));
+             t.post();
+             t.close();
+         },
+         [&](Table& t) {
+             t.setIndexName("NAME");
+             ASSERT_TRUE(t.seek("MANHATTAN"));
+             EXPECT_EQ(t["NOTES"].asString(), tstMemo);
+         }},
         {"deletion", false,
          [](Table& t) {
              t.setIndexName("CODE");
