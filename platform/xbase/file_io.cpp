@@ -108,8 +108,8 @@ void File::writeBytes(uint64_t offset, const void* buf, size_t n) {
     if (core::roomChecked()) {
         const uint64_t had = size(), end = offset + n;
         if (end > had) {
-            const uint64_t growth = end - had, short_ = growth - core::roomFor(path_, growth);
-            fits = short_ >= n ? 0 : n - static_cast<size_t>(short_);
+            const uint64_t growth = end - had, missing = growth - core::roomFor(path_, growth);
+            fits = missing >= n ? 0 : n - static_cast<size_t>(missing);
         }
     }
     size_t done = 0;
