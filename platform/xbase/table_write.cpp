@@ -24,18 +24,23 @@ void Table::doPost(bool inserting, const std::vector<Value>& values) {
     Impl& d = *d_;
     d.requireWritable(inserting ? "append" : "edit");
     if (!inserting && d.cur == 0) d.fail("cannot post: there is no current record");
+    // An edit writes only the fields it changed, over the record as stored
+    // when it is written, so another user's change to other fields stays.
+    auto encodeInto = [&](std::string& rec) {
+        try {
+            for (size_t i = 0; i < d.visible.size() && i < values.size(); ++i) {
+                const DbfField& f = d.header.fields[size_t(d.visible[i])];
+                if (f.isMemo() || (!inserting && !editChanged(int(i), values))) continue;
+                if ((f.flags & 0x0C) == 0x0C && inserting && values[i].isNull()) continue;  // counted below
+                encodeField(f, rec.data(), values[i], d.header);
+            }
+        } catch (const XbaseError& e) {
+            d.fail(e.what());
+        }
+    };
     std::string oldRec = inserting ? std::string() : std::string(d.rec(d.cur), d.header.recordLength);
     std::string rec = inserting ? blankRecord(d.header) : oldRec;
-    try {
-        for (size_t i = 0; i < d.visible.size() && i < values.size(); ++i) {
-            const DbfField& f = d.header.fields[size_t(d.visible[i])];
-            if (f.isMemo()) continue;
-            if ((f.flags & 0x0C) == 0x0C && inserting && values[i].isNull()) continue;  // counted below
-            encodeField(f, rec.data(), values[i], d.header);
-        }
-    } catch (const XbaseError& e) {
-        d.fail(e.what());
-    }
+    encodeInto(rec);  // a value the field cannot hold is refused before any lock
 
     WriterLock writer(d.dbf, !d.exclusive);
     uint32_t recno = d.cur;
@@ -49,15 +54,19 @@ void Table::doPost(bool inserting, const std::vector<Value>& values) {
         if (!d.exclusive) {  // others may have appended or changed the record or index meanwhile
             d.refreshCount();
             d.reloadIndexIfChanged(true);
-            if (!inserting) {
-                d.blockCount = 0;
-                oldRec.assign(d.rec(recno), d.header.recordLength);
-            }
+            if (!inserting) d.blockCount = 0;
+        }
+        if (!inserting) {
+            if (recno > d.count() || d.rec(recno)[0] == '*') recordGone();
+            oldRec.assign(d.rec(recno), d.header.recordLength);
+            checkStored(values, [this](int i) { return doValue(i); });
+            rec = oldRec;
+            encodeInto(rec);
         }
         // Memos: stored before the record that points at them.
         for (size_t i = 0; i < d.visible.size() && i < values.size(); ++i) {
             const DbfField& f = d.header.fields[size_t(d.visible[i])];
-            if (!f.isMemo()) continue;
+            if (!f.isMemo() || (!inserting && !editChanged(int(i), values))) continue;
             uint32_t oldBlock = inserting ? 0 : memoBlock(f, oldRec.data());
             bool binary = f.type != 'M' || (f.flags & 0x04);
             std::string data = values[i].isNull() ? std::string()
@@ -136,8 +145,21 @@ void Table::doDelete() {
         WriterLock writer(d.dbf, !d.exclusive);
         if (!d.exclusive && !d.dbf.tryLock(kRecordLockBase + recno, 1, true))
             d.fail("record " + std::to_string(recno) + " is locked by another user");
-        char mark = '*';
-        d.dbf.writeAt(d.recordOffset(recno), &mark, 1);
+        try {
+            if (deleteChecked()) {  // not if another user changed or deleted it since it was shown
+                if (!d.exclusive) {
+                    d.refreshCount();
+                    d.blockCount = 0;
+                }
+                if (recno > d.count() || d.rec(recno)[0] == '*') recordGone();
+                checkStored({}, [this](int i) { return doValue(i); });
+            }
+            char mark = '*';
+            d.dbf.writeAt(d.recordOffset(recno), &mark, 1);
+        } catch (...) {
+            if (!d.exclusive) d.dbf.unlock(kRecordLockBase + recno, 1);
+            throw;
+        }
         if (!d.exclusive) d.dbf.unlock(kRecordLockBase + recno, 1);
     }
     d.blockCount = 0;
