@@ -59,9 +59,15 @@ bool postEdit(QWidget* parent, ds::Dataset& set, const FieldLabel& label, const 
     }
 }
 
-bool removeShown(QWidget* parent, ds::Dataset& set, std::vector<ds::Value> shown, const FieldLabel& label) {
+bool removeShown(QWidget* parent, ds::Dataset& set, std::vector<ds::Value> shown, const FieldLabel& label,
+                 const std::function<std::vector<ds::Value>()>& reread) {
     for (;;) {
         try {
+            if (reread) {
+                const std::vector<ds::Value> stored = reread();
+                if (stored.size() != shown.size()) set.recordGone();
+                ds::checkAgainstStored(set, shown, nullptr, [&stored](int i) { return stored[size_t(i)]; });
+            }
             set.remove(shown);
             return true;
         } catch (const ds::RecordChanged& changed) {

@@ -36,7 +36,9 @@ bool postEdit(QWidget* parent, ds::Dataset& set, const FieldLabel& label, const 
 
 // Deletes the current record of `set`, shown with the values `shown`; false
 // when it was deleted meanwhile (said so) or the user kept the other user's
-// change. Other refusals are thrown.
-bool removeShown(QWidget* parent, ds::Dataset& set, std::vector<ds::Value> shown, const FieldLabel& label);
+// change. Other refusals are thrown. `reread`, for a store that does not check
+// as it deletes: the record as stored now (empty when it is gone).
+bool removeShown(QWidget* parent, ds::Dataset& set, std::vector<ds::Value> shown, const FieldLabel& label,
+                 const std::function<std::vector<ds::Value>()>& reread = {});
 
 }  // namespace app

@@ -203,25 +203,35 @@ bool Dataset::editChanged(int index, const std::vector<Value>& record) const {
     return i >= asRead_.size() || i >= record.size() || !sameValue(record[i], asRead_[i]);
 }
 
-void Dataset::checkStored(const std::vector<Value>& record, const std::function<Value(int)>& stored) const {
+void checkAgainstStored(const Dataset& set, const std::vector<Value>& asRead, const std::vector<Value>* mine,
+                        const std::function<Value(int)>& stored) {
     std::vector<RecordChanged::Difference> differences;
     std::string which;
-    for (int i = 0; i < fieldCount() && static_cast<size_t>(i) < asRead_.size(); ++i) {
-        const Value& read = asRead_[size_t(i)];
-        const bool deleting = checkingDelete_;
-        if (!deleting && !editChanged(i, record)) continue;
+    for (int i = 0; i < set.fieldCount() && static_cast<size_t>(i) < asRead.size(); ++i) {
+        const Value& read = asRead[size_t(i)];
+        if (mine && (size_t(i) >= mine->size() || sameValue((*mine)[size_t(i)], read))) continue;
         Value now = stored(i);
         if (sameValue(now, read)) continue;
-        const Value& mine = deleting ? read : record[size_t(i)];
-        if (!deleting && sameValue(now, mine)) continue;  // both made the same change
-        which += (which.empty() ? "" : ", ") + fieldDefs()[size_t(i)].name + " (was " + quoted(read) + ", now " +
-                 quoted(now) + (deleting ? "" : ", yours " + quoted(mine)) + ")";
-        differences.push_back({i, read, std::move(now), mine});
+        const Value& yours = mine ? (*mine)[size_t(i)] : read;
+        if (mine && sameValue(now, yours)) continue;  // both made the same change
+        which += (which.empty() ? "" : ", ") + set.fieldDefs()[size_t(i)].name + " (was " + quoted(read) + ", now " +
+                 quoted(now) + (mine ? ", yours " + quoted(yours) : "") + ")";
+        differences.push_back({i, read, std::move(now), yours});
     }
     if (differences.empty()) return;
     std::string message = "Another user changed this record since it was read: " + which;
-    const std::string name = displayName();
+    const std::string name = set.displayName();
     throw RecordChanged(name.empty() ? message : message + " (" + name + ")", std::move(differences));
+}
+
+void Dataset::checkStored(const std::vector<Value>& record, const std::function<Value(int)>& stored) const {
+    checkAgainstStored(*this, asRead_, checkingDelete_ ? nullptr : &record, stored);
+}
+
+void Dataset::checkEdit(const std::vector<Value>& stored) const {
+    if (state_ != State::Edit) return;
+    if (stored.size() != asRead_.size()) recordGone();
+    checkStored(buffer_, [&stored](int i) { return stored[size_t(i)]; });
 }
 
 void Dataset::recordGone() const {

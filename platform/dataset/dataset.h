@@ -73,6 +73,12 @@ private:
 
 class Dataset;
 
+// Throws RecordChanged where the record as stored now differs from the values
+// read: in the fields an edit changed (`mine`: its values) and holds otherwise,
+// or in any field (`mine` null: a delete).
+void checkAgainstStored(const Dataset& set, const std::vector<Value>& asRead, const std::vector<Value>* mine,
+                        const std::function<Value(int)>& stored);
+
 struct LocateOptions {
     bool caseInsensitive = false;
     bool partialKey = false;  // texts match on their start
@@ -166,6 +172,12 @@ public:
     // After that refusal: the stored values of its fields count as read, and
     // the edit keeps its own values (`keepMine`) or takes the stored ones.
     void rebase(const RecordChanged& changed, bool keepMine);
+    // For a store that does not check as it writes: the caller re-read the
+    // record (`stored`, one value a field; empty when it is gone) and this
+    // throws RecordChanged as a checking store's post() would.
+    void checkEdit(const std::vector<Value>& stored) const;
+    // The refusal of a change to a record deleted meanwhile.
+    [[noreturn]] void recordGone() const;
     void cancel();
     void remove();  // deletes the current record (Delete in the original vocabulary)
     // Deletes it unless another user changed or deleted it since `asRead` was
@@ -218,8 +230,6 @@ protected:
     void checkStored(const std::vector<Value>& record, const std::function<Value(int)>& stored) const;
     // Whether a doDelete is to be checked against the values shown.
     bool deleteChecked() const { return checkingDelete_; }
-    // The record was deleted by another writer meanwhile.
-    [[noreturn]] void recordGone() const;
 
     // After a doPost/doDelete that changed the position, implementations may reset flags.
     void setPositionFlags(bool bof, bool eof) { bof_ = bof; eof_ = eof; }
