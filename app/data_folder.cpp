@@ -21,16 +21,23 @@ std::string chooserFolderText(const std::string& typed) {
     return typed.empty() ? std::string("/") : core::withTrailingSeparator(typed);
 }
 
-DataFolderChoice storeDataFolder(const std::string& folderText, const std::string& programFolder) {
+DataFolderChoice storeDataFolder(const std::string& folderText, const std::string& programFolder,
+                                 const std::optional<std::string>& shown) {
     xbase::Table t(programFolder, kCrPathTable);
     t.open();
     const std::string local = session::mapStoredPath(folderText);
     if (!core::findOptionalNoCase(local, kHotelsTable)) return DataFolderChoice::PathNotFound;
     t.first();
-    if (t.recNo() > 0)
+    if (t.recNo() > 0 && shown) {
+        std::vector<core::Value> read;
+        for (int i = 0; i < t.fieldCount(); ++i) read.push_back(t.value(i));
+        read[size_t(t.fieldByName("prog_path").index())] = core::Value(*shown);
+        t.edit(std::move(read));
+    } else if (t.recNo() > 0) {
         t.edit();
-    else
+    } else {
         t.append();
+    }
     try {
         t["prog_path"].setValue(folderText);
         t.post();

@@ -21,7 +21,11 @@ enum class DataFolderChoice { Stored, PathNotFound };
 // nothing, when it holds no "hotels.dbf"; otherwise writes `prog_path` of the
 // first CRPATH.DBF record (adding one to an empty table) and then sets
 // DataFolder. Throws, changing nothing, when CRPATH.DBF cannot be written or
-// the chosen folder cannot be listed (core::FolderUnreadable).
-DataFolderChoice storeDataFolder(const std::string& folderText, const std::string& programFolder);
+// the chosen folder cannot be listed (core::FolderUnreadable). `shown`: the
+// stored folder as the chooser read it; when another user stored another one
+// since, and this choice differs from theirs too, ds::RecordChanged is thrown
+// and nothing is stored.
+DataFolderChoice storeDataFolder(const std::string& folderText, const std::string& programFolder,
+                                 const std::optional<std::string>& shown = std::nullopt);
 
 }  // namespace app

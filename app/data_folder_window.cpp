@@ -9,6 +9,7 @@
 
 #include "app/data_folder.h"
 #include "app/error_box.h"
+#include "app/record_change.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/heading.h"
 #include "session/settings.h"
@@ -52,7 +53,8 @@ DataFolderWindow::DataFolderWindow(std::string programFolder, QWidget* parent)
     connect(cancelButton, &QPushButton::clicked, this, &QWidget::close);
 
     try {
-        if (auto stored = readStoredDataFolder(programFolder_)) edit_->setText(QString::fromStdString(*stored));
+        shown_ = readStoredDataFolder(programFolder_);
+        if (shown_) edit_->setText(QString::fromStdString(*shown_));
     } catch (const std::exception& e) {
         showFailure(this, "The stored data folder cannot be read", e);
     }
@@ -69,7 +71,19 @@ bool DataFolderWindow::choose() {
     edit_->setText(QString::fromStdString(text));
     DataFolderChoice result;
     try {
-        result = storeDataFolder(text, programFolder_);
+        result = storeDataFolder(text, programFolder_, shown_);
+    } catch (const ds::RecordChanged& changed) {
+        if (changed.deleted()) {
+            showFailure(this, "The data folder was not stored", changed);
+            return false;
+        }
+        // Another user stored another folder since the window read it.
+        const ChangeAnswer answer = askAboutChange(this, changed, [](int) { return QString("Data Directory"); });
+        if (answer == ChangeAnswer::Cancel) return false;
+        const std::string theirs = changed.differences().front().stored.toString();
+        shown_ = theirs;
+        if (answer == ChangeAnswer::KeepTheirs) edit_->setText(QString::fromStdString(theirs));
+        return choose();
     } catch (const std::exception& e) {
         showFailure(this, "The data folder was not stored", e);
         return false;

@@ -3,6 +3,7 @@
 
 #include <QWidget>
 
+#include <optional>
 #include <string>
 
 class QLineEdit;
@@ -21,6 +22,7 @@ private:
 
     std::string programFolder_;
     QLineEdit* edit_ = nullptr;
+    std::optional<std::string> shown_;  // the stored folder as read when the window opened
 };
 
 }  // namespace app

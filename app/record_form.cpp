@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/error_box.h"
+#include "app/record_change.h"
 #include "platform/core/text.h"
 #include "platform/ui/prompts.h"
 
@@ -202,10 +203,25 @@ void RecordForm::add() {
     if (!edits_.empty()) edits_.front().widget->setFocus();
 }
 
+QString RecordForm::fieldLabel(int field) const {
+    const std::string& name = set_->fieldDefs().at(size_t(field)).name;
+    for (const auto& e : edits_)
+        if (core::equalsNoCase(e.spec.field, name)) return QString(e.spec.label).remove(':');
+    return QString::fromStdString(name);
+}
+
+const std::vector<ds::Value>& RecordForm::shownRecord() const {
+    return model_->rowValues(model_->rowOfRecNo(set_->recNo()));
+}
+
 void RecordForm::edit() {
     if (!set_ || editing_ || set_->isEmpty()) return;
     try {
-        set_->edit();
+        // From the values the window shows, so a save can tell another user's change.
+        if (shownRecord().empty())
+            set_->edit();
+        else
+            set_->edit(shownRecord());
     } catch (const std::exception& e) {
         showFailure(this, "The record cannot be edited", e);
         return;
@@ -218,8 +234,15 @@ void RecordForm::edit() {
 bool RecordForm::ok() {
     if (!editing_) return true;
     try {
-        storeDetails();
-        set_->post();
+        if (set_->state() == ds::Dataset::State::Edit) {
+            if (!postEdit(
+                    this, *set_, [this](int field) { return fieldLabel(field); }, [this] { storeDetails(); },
+                    [this] { loadDetails(); }))
+                return false;
+        } else {
+            storeDetails();
+            set_->post();
+        }
     } catch (const std::exception& e) {
         showFailure(this, "The record was not stored", e);
         return false;
@@ -240,7 +263,10 @@ void RecordForm::remove() {
     if (!set_ || editing_ || set_->recNo() <= 0) return;
     if (!ui::askYesNo(this, deleteCaption(), deleteQuestion())) return;
     try {
-        set_->remove();
+        if (shownRecord().empty())
+            set_->remove();
+        else
+            removeShown(this, *set_, shownRecord(), [this](int field) { return fieldLabel(field); });
     } catch (const std::exception& e) {
         showFailure(this, "The record was not deleted", e);
     }

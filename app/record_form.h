@@ -76,6 +76,9 @@ private:
     void storeDetails();
     void followGrid();
     void selectCurrentRow();
+    QString fieldLabel(int field) const;
+    // The current record as the grid shows it (empty when it shows none).
+    const std::vector<ds::Value>& shownRecord() const;
 
     std::unique_ptr<ds::Dataset> set_;
     RecordGridModel* model_ = nullptr;

@@ -5,17 +5,33 @@
 #include <QPlainTextEdit>
 
 #include "app/error_box.h"
+#include "app/record_change.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/date_format.h"
 
 namespace app {
 
 bool RecordGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    try {
-        return ds::DatasetModel::setData(index, value, role);
-    } catch (const std::exception& e) {
-        showFailure(nullptr, "The change was not stored", e);
-        return false;
+    for (;;) {
+        try {
+            return ds::DatasetModel::setData(index, value, role);
+        } catch (const ds::RecordChanged& changed) {
+            if (changed.deleted()) {
+                showFailure(nullptr, "The change was not stored", changed);
+                // Read again once the cell's editor is done with the model.
+                QMetaObject::invokeMethod(this, [this] { reset(); }, Qt::QueuedConnection);
+                return false;
+            }
+            // The row shows what the other user stored; the cell goes over it only when asked to.
+            showStored(index.row(), changed);
+            if (!askOverwrite(nullptr, changed, [this](int field) {
+                    return headerData(field, Qt::Horizontal, Qt::DisplayRole).toString();
+                }))
+                return false;
+        } catch (const std::exception& e) {
+            showFailure(nullptr, "The change was not stored", e);
+            return false;
+        }
     }
 }
 

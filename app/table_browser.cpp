@@ -10,6 +10,7 @@
 
 #include "app/error_box.h"
 #include "app/local_files.h"
+#include "app/record_change.h"
 #include "platform/ui/prompts.h"
 #include "app/record_grid.h"
 #include "platform/xbase/table.h"
@@ -165,7 +166,13 @@ bool TableBrowser::deleteRecord() {
     if (!table_ || !current.isValid()) return false;
     try {
         if (!gotoRecNo(*table_, model_->recNoOfRow(current.row()))) return false;
-        table_->remove();
+        // Unless another user changed or deleted it since the grid read it.
+        if (!removeShown(this, *table_, model_->rowValues(current.row()), [this](int field) {
+                return model_->headerData(field, Qt::Horizontal, Qt::DisplayRole).toString();
+            })) {
+            model_->reset();
+            return false;
+        }
     } catch (const std::exception& e) {
         showFailure(this, "The record was not deleted", e);
         return false;

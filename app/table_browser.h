@@ -1,6 +1,7 @@
 #pragma once
 // "Browse Files": opens a table of one hotel's data folder (from HOTELS.DBF) in
-// an editable grid, deletes its records without asking, and merges into it the
+// an editable grid, deletes its records without asking (unless another user
+// changed them since they were shown), and merges into it the
 // `file_name` and `file_desc` rows of the program folder's table of that name.
 // Closing only hides the window; each use of the menu item makes a new one.
 // A table a tool rewrites in place is opened whole: the copies of a rewrite
@@ -47,7 +48,8 @@ public:
 
     // OK: opens the named table of the last ticked hotel.
     bool openTable();
-    // Delete: removes the grid's current record at once.
+    // Delete: removes the grid's current record at once; asks first when another
+    // user changed it since the grid read it, and says so when they deleted it.
     bool deleteRecord();
     // Merge Files: appends the program folder's rows of the same table.
     bool mergeFiles();

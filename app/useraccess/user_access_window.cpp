@@ -22,9 +22,11 @@
 #include <QVBoxLayout>
 
 #include "app/error_box.h"
+#include "app/record_change.h"
 #include "app/login/client_users_source.h"
 #include "app/login/grid_columns_model.h"
 #include "app/login/password_echo.h"
+#include "platform/core/text.h"
 #include "platform/ui/prompts.h"
 #include "app/login/upper_case_edit.h"
 #include "session/my_globals.h"
@@ -325,24 +327,59 @@ void UserAccessWindow::copyUser() {
     if (haveCurrentUser()) beginEditing(EditMode::Adding, [](ds::Dataset& users) { appendCopyOfCurrent(users); });
 }
 
+std::optional<std::vector<core::Value>> UserAccessWindow::storedUser() {
+    const std::string key = users_->fieldByName(kKeyColumn).asString();
+    if (core::trimmed(key).empty()) return std::nullopt;
+    std::string literal = "'";
+    for (char c : key) literal += c == '\'' ? std::string("''") : std::string(1, c);
+    BusyCursor busy;
+    auto now = openUsersQuery_("SELECT * FROM USERS WHERE SGUID = " + literal + "'");
+    std::vector<core::Value> row;
+    if (now->isEmpty()) return row;
+    if (now->recordCount() > 1) return std::nullopt;  // the key names no one row: the post says so
+    now->first();
+    for (const auto& def : users_->fieldDefs()) {
+        const int i = now->fieldIndex(def.name);
+        row.push_back(i >= 0 ? now->value(i) : core::Value());
+    }
+    return row;
+}
+
+QString UserAccessWindow::columnLabel(int field) const {
+    const std::string& name = users_->fieldDefs().at(size_t(field)).name;
+    for (const auto& c : textColumns())
+        if (core::equalsNoCase(c.column, name)) return QString(c.label).remove(':');
+    return qs(name);
+}
+
 void UserAccessWindow::okEdit() {
     if (mode_ == EditMode::None || !users_) return;
     bool unfilled = false;
+    bool stored = true;
     std::optional<app::Failure> failure;
-    {
-        BusyCursor busy;
-        try {
+    try {
+        {
+            BusyCursor busy;
             writeControls();
             unfilled = !prepareForPost(*users_);
-            if (!unfilled) users_->post();
-        } catch (const std::exception& e) {
-            failure = app::describeFailure("The user could not be saved", e);
+            if (!unfilled && mode_ != EditMode::Editing) users_->post();
         }
+        // An edit goes over the row as stored now, asking where another user changed what this one did.
+        if (!unfilled && mode_ == EditMode::Editing)
+            stored = app::postEdit(
+                this, *users_, [this](int field) { return columnLabel(field); },
+                [this] {
+                    writeControls();
+                    if (auto now = storedUser()) users_->checkEdit(*now);
+                },
+                [this] { showCurrent(); });
+    } catch (const std::exception& e) {
+        failure = app::describeFailure("The user could not be saved", e);
     }
-    if (unfilled || failure) {
+    if (unfilled || failure || !stored) {
         showCurrent();
         if (failure) app::showFailure(this, *failure);
-        else ui::showMessage(this, "Please Fill In Fields!");
+        else if (unfilled) ui::showMessage(this, "Please Fill In Fields!");
         return;  // stays in editing with what was typed
     }
     switchBack();
@@ -360,7 +397,11 @@ void UserAccessWindow::deleteUser() {
     if (!haveCurrentUser()) return;
     if (!ui::askYesNo(this, "Delete User", "Delete This User?")) return;
     try {
-        users_->remove();
+        std::vector<core::Value> shown;
+        for (int i = 0; i < users_->fieldCount(); ++i) shown.push_back(users_->value(i));
+        app::removeShown(
+            this, *users_, shown, [this](int field) { return columnLabel(field); },
+            [this, &shown] { return storedUser().value_or(shown); });
     } catch (const std::exception& e) {
         app::showFailure(this, "The user could not be deleted", e);
     }

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,11 @@ private:
     void navigate(const std::function<void(ds::Dataset&)>& move);
     void writeControls();
     bool haveCurrentUser();
+    // The current user's row as stored now, one value a column of the window's
+    // query (the server checks nothing when a change is posted); empty when no
+    // row has its key any more, nullopt when no one row can be looked for.
+    std::optional<std::vector<core::Value>> storedUser();
+    QString columnLabel(int field) const;
 
     OpenUsersQuery openUsersQuery_;
     std::unique_ptr<ds::Dataset> users_;

@@ -4,6 +4,17 @@
 #include "platform/core/text.h"
 
 namespace ds {
+namespace {
+
+// A blank text and an empty field are the same to the one who typed it.
+bool sameValue(const Value& a, const Value& b) {
+    if (a.isNull() || b.isNull()) return (a.isNull() || a.toString().empty()) && (b.isNull() || b.toString().empty());
+    return core::compareValues(a, b) == 0;
+}
+
+std::string quoted(const Value& v) { return "\"" + v.toString() + "\""; }
+
+}  // namespace
 
 const char* fieldTypeName(FieldType t) {
     switch (t) {
@@ -57,6 +68,7 @@ void Dataset::open() {
 void Dataset::close() {
     if (!active()) return;
     buffer_.clear();
+    asRead_.clear();
     viewed_.clear();
     state_ = State::Inactive;
     eof_ = bof_ = true;
@@ -162,8 +174,70 @@ void Dataset::edit() {
     std::vector<Value> buf;
     buf.reserve(fieldDefs().size());
     for (int i = 0; i < fieldCount(); ++i) buf.push_back(doValue(i));
+    asRead_ = buf;
     buffer_ = std::move(buf);
     state_ = State::Edit;
+}
+
+void Dataset::edit(std::vector<Value> asRead) {
+    requireActive("edit");
+    if (state_ != State::Browse) return;
+    if (asRead.size() != fieldDefs().size()) fail("Cannot edit: the values read do not match the fields");
+    edit();
+    buffer_ = asRead;
+    asRead_ = std::move(asRead);
+}
+
+void Dataset::rebase(const RecordChanged& changed, bool keepMine) {
+    if (state_ != State::Edit) return;
+    for (const auto& d : changed.differences()) {
+        const auto i = static_cast<size_t>(d.field);
+        if (i >= asRead_.size()) continue;
+        asRead_[i] = d.stored;
+        if (!keepMine) buffer_[i] = d.stored;
+    }
+}
+
+bool Dataset::editChanged(int index, const std::vector<Value>& record) const {
+    const auto i = static_cast<size_t>(index);
+    return i >= asRead_.size() || i >= record.size() || !sameValue(record[i], asRead_[i]);
+}
+
+void checkAgainstStored(const Dataset& set, const std::vector<Value>& asRead, const std::vector<Value>* mine,
+                        const std::function<Value(int)>& stored) {
+    std::vector<RecordChanged::Difference> differences;
+    std::string which;
+    for (int i = 0; i < set.fieldCount() && static_cast<size_t>(i) < asRead.size(); ++i) {
+        const Value& read = asRead[size_t(i)];
+        if (mine && (size_t(i) >= mine->size() || sameValue((*mine)[size_t(i)], read))) continue;
+        Value now = stored(i);
+        if (sameValue(now, read)) continue;
+        const Value& yours = mine ? (*mine)[size_t(i)] : read;
+        if (mine && sameValue(now, yours)) continue;  // both made the same change
+        which += (which.empty() ? "" : ", ") + set.fieldDefs()[size_t(i)].name + " (was " + quoted(read) + ", now " +
+                 quoted(now) + (mine ? ", yours " + quoted(yours) : "") + ")";
+        differences.push_back({i, read, std::move(now), yours});
+    }
+    if (differences.empty()) return;
+    std::string message = "Another user changed this record since it was read: " + which;
+    const std::string name = set.displayName();
+    throw RecordChanged(name.empty() ? message : message + " (" + name + ")", std::move(differences));
+}
+
+void Dataset::checkStored(const std::vector<Value>& record, const std::function<Value(int)>& stored) const {
+    checkAgainstStored(*this, asRead_, checkingDelete_ ? nullptr : &record, stored);
+}
+
+void Dataset::checkEdit(const std::vector<Value>& stored) const {
+    if (state_ != State::Edit) return;
+    if (stored.size() != asRead_.size()) recordGone();
+    checkStored(buffer_, [&stored](int i) { return stored[size_t(i)]; });
+}
+
+void Dataset::recordGone() const {
+    std::string message = "Another user deleted this record since it was read";
+    const std::string name = displayName();
+    throw RecordChanged(name.empty() ? message : message + " (" + name + ")", {});
 }
 
 void Dataset::setValue(int index, const Value& v) {
@@ -180,6 +254,7 @@ void Dataset::post() {
     bool inserting = state_ == State::Insert;
     doPost(inserting, buffer_);  // throws: stays in edit/insert with the buffer intact
     buffer_.clear();
+    asRead_.clear();
     state_ = State::Browse;
     bof_ = eof_ = false;
 }
@@ -187,7 +262,24 @@ void Dataset::post() {
 void Dataset::cancel() {
     if (state_ != State::Edit && state_ != State::Insert) return;
     buffer_.clear();
+    asRead_.clear();
     state_ = State::Browse;
+}
+
+void Dataset::remove(std::vector<Value> asRead) {
+    if (asRead.size() != fieldDefs().size()) fail("Cannot delete: the values read do not match the fields");
+    requireBrowse("delete");
+    asRead_ = std::move(asRead);
+    checkingDelete_ = true;
+    try {
+        remove();
+    } catch (...) {
+        checkingDelete_ = false;
+        asRead_.clear();
+        throw;
+    }
+    checkingDelete_ = false;
+    asRead_.clear();
 }
 
 void Dataset::remove() {

@@ -7,6 +7,7 @@
 // keeps the edit buffer, the state machine and name lookup, so every kind of
 // record set edits and reports errors the same way.
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -52,7 +53,31 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A post or delete refused, nothing stored, because another user changed or
+// deleted the record since it was read (stores that check: xBase tables).
+class RecordChanged : public DatasetError {
+public:
+    struct Difference {
+        int field;
+        Value asRead, stored, mine;  // `mine`: what this edit holds (a delete: as read)
+    };
+    RecordChanged(const std::string& message, std::vector<Difference> differences)
+        : DatasetError(message), differences_(std::move(differences)) {}
+    // Deleted meanwhile: no differences to show.
+    bool deleted() const { return differences_.empty(); }
+    const std::vector<Difference>& differences() const { return differences_; }
+
+private:
+    std::vector<Difference> differences_;
+};
+
 class Dataset;
+
+// Throws RecordChanged where the record as stored now differs from the values
+// read: in the fields an edit changed (`mine`: its values) and holds otherwise,
+// or in any field (`mine` null: a delete).
+void checkAgainstStored(const Dataset& set, const std::vector<Value>& asRead, const std::vector<Value>* mine,
+                        const std::function<Value(int)>& stored);
 
 struct LocateOptions {
     bool caseInsensitive = false;
@@ -138,9 +163,26 @@ public:
     void append();  // new record at the end; post() stores it
     void insert() { append(); }
     void edit();
+    // Edits from the values the caller showed (one per field): a post then
+    // tells another user's change since then from this edit's own.
+    void edit(std::vector<Value> asRead);
+    // An edit stores only the fields it changed; where another user changed one
+    // of them too since it was read, post() throws RecordChanged (nothing stored).
     void post();
+    // After that refusal: the stored values of its fields count as read, and
+    // the edit keeps its own values (`keepMine`) or takes the stored ones.
+    void rebase(const RecordChanged& changed, bool keepMine);
+    // For a store that does not check as it writes: the caller re-read the
+    // record (`stored`, one value a field; empty when it is gone) and this
+    // throws RecordChanged as a checking store's post() would.
+    void checkEdit(const std::vector<Value>& stored) const;
+    // The refusal of a change to a record deleted meanwhile.
+    [[noreturn]] void recordGone() const;
     void cancel();
     void remove();  // deletes the current record (Delete in the original vocabulary)
+    // Deletes it unless another user changed or deleted it since `asRead` was
+    // shown: then RecordChanged, nothing deleted.
+    void remove(std::vector<Value> asRead);
     void setValue(int index, const Value& v);
 
     // Moves to the first record (in the current order) whose fields equal the
@@ -180,6 +222,15 @@ protected:
     // Let implementations refuse editing (read-only sets).
     virtual bool canModify() const { return true; }
 
+    // Whether the edit being posted changed that field since it was read.
+    bool editChanged(int index, const std::vector<Value>& record) const;
+    // For doPost of an edit and a checked doDelete, under the store's write
+    // lock with the record as stored now: throws RecordChanged when another
+    // writer changed a field this edit changed too (a delete: any field).
+    void checkStored(const std::vector<Value>& record, const std::function<Value(int)>& stored) const;
+    // Whether a doDelete is to be checked against the values shown.
+    bool deleteChecked() const { return checkingDelete_; }
+
     // After a doPost/doDelete that changed the position, implementations may reset flags.
     void setPositionFlags(bool bof, bool eof) { bof_ = bof; eof_ = eof; }
     [[noreturn]] void fail(const std::string& message) const;
@@ -195,6 +246,8 @@ private:
     bool eof_ = true;
     bool bof_ = true;
     std::vector<Value> buffer_;
+    std::vector<Value> asRead_;  // the record as an edit or checked delete read it
+    bool checkingDelete_ = false;
     mutable std::vector<Value> viewed_;
 };
 

@@ -39,6 +39,20 @@ int64_t DatasetModel::recNoOfRow(int row) const {
     return row >= 0 && row < static_cast<int>(recNos_.size()) ? recNos_[size_t(row)] : 0;
 }
 
+const std::vector<Value>& DatasetModel::rowValues(int row) const {
+    static const std::vector<Value> none;
+    return row >= 0 && row < static_cast<int>(rows_.size()) ? rows_[size_t(row)] : none;
+}
+
+void DatasetModel::showStored(int row, const RecordChanged& changed) {
+    if (row < 0 || row >= static_cast<int>(rows_.size())) return;
+    for (const auto& d : changed.differences()) {
+        if (d.field < 0 || static_cast<size_t>(d.field) >= rows_[size_t(row)].size()) continue;
+        rows_[size_t(row)][size_t(d.field)] = d.stored;
+        emit dataChanged(index(row, d.field), index(row, d.field));
+    }
+}
+
 void DatasetModel::setMaskedColumn(int column, bool masked) {
     if (column < 0) return;
     if (static_cast<size_t>(column) >= masked_.size()) masked_.resize(size_t(column) + 1, false);
@@ -131,7 +145,7 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
     if (ds_->eof()) return false;
     FieldType t = ds_->fieldDefs()[size_t(index.column())].type;
     Value v = fromQVariant(value, t);
-    ds_->edit();
+    ds_->edit(rows_[size_t(index.row())]);
     try {
         ds_->setValue(index.column(), v);
         ds_->post();
@@ -139,8 +153,10 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
         ds_->cancel();
         throw;
     }
-    rows_[size_t(index.row())][size_t(index.column())] = ds_->value(index.column());
-    emit dataChanged(index, index);
+    // The row as stored: other users' changes to its other fields came along.
+    auto& row = rows_[size_t(index.row())];
+    for (int i = 0; i < ds_->fieldCount() && static_cast<size_t>(i) < row.size(); ++i) row[size_t(i)] = ds_->value(i);
+    emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
     return true;
 }
 

@@ -18,6 +18,11 @@ public:
     void reset();
     // Row of the model -> 1-based record number in the set's order.
     int64_t recNoOfRow(int row) const;
+    // The values a row shows (empty when there is no such row): an edit or a
+    // delete through the model checks the stored record against them.
+    const std::vector<Value>& rowValues(int row) const;
+    // The row shows the stored values another user's change left in its fields.
+    void showStored(int row, const RecordChanged& changed);
 
     void setEditable(bool on) { editable_ = on; }
     // Columns shown masked ("*****"), e.g. passwords.

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
+
+#include <vector>
 
 namespace ui {
 namespace {
@@ -48,6 +51,27 @@ bool askYesNo(QWidget* parent, const QString& caption, const QString& text) {
     if (handlers().question) return handlers().question(caption, text);
     return QMessageBox::warning(parent, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
            QMessageBox::Yes;
+}
+
+int askChoice(QWidget* parent, const QString& caption, const QString& text, const QStringList& choices) {
+    const int last = int(choices.size()) - 1;
+    if (handlers().choice) return handlers().choice(caption, text, choices);
+    if (handlers().message) {
+        handlers().message(caption, text);
+        return last;
+    }
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::NoButton, parent);
+    std::vector<QPushButton*> buttons;
+    for (int i = 0; i <= last; ++i)
+        buttons.push_back(box.addButton(choices[i], i == last ? QMessageBox::RejectRole : QMessageBox::AcceptRole));
+    if (last >= 0) {  // Enter and Escape both take the choice that changes nothing
+        box.setEscapeButton(buttons.back());
+        box.setDefaultButton(buttons.back());
+    }
+    box.exec();
+    for (int i = 0; i <= last; ++i)
+        if (box.clickedButton() == buttons[size_t(i)]) return i;
+    return last;
 }
 
 PromptOverride::PromptOverride(PromptHandlers h) : previous_(std::move(handlers())) { handlers() = std::move(h); }

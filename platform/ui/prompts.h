@@ -3,6 +3,7 @@
 // a modal box never blocks an offscreen run.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -24,11 +25,17 @@ void showError(QWidget* parent, const QString& text, const QString& details);
 // A warning with Yes and No, No the default; true for Yes.
 bool askYesNo(QWidget* parent, const QString& caption, const QString& text);
 
+// A warning with one button per choice; the index of the one pressed, the last
+// (taken for Cancel) when the box is closed otherwise.
+int askChoice(QWidget* parent, const QString& caption, const QString& text, const QStringList& choices);
+
 struct PromptHandlers {
     std::function<bool(const QString& caption, const QString& text)> question;
     std::function<void(const QString& caption, const QString& text)> message;
     // An error with details; when unset it goes to `message` without them.
     std::function<void(const QString& caption, const QString& text, const QString& details)> detailedError;
+    // A choice among buttons; when unset it goes to `message` and the last choice is taken.
+    std::function<int(const QString& caption, const QString& text, const QStringList& choices)> choice;
 };
 
 // While alive, prompts go to the given handlers instead of the screen.

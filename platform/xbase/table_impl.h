@@ -681,10 +681,11 @@ struct Table::Impl : MemoSource {
     }
 
     void open();
-    void storeRecord(bool inserting, const std::vector<Value>& values, const std::string& oldRec, std::string& rec,
-                     uint32_t& recno);
-    void storeMemosAndCounters(bool inserting, const std::vector<Value>& values, const std::string& oldRec,
-                               std::string& rec);
+    // memoWritten: which memo fields the change writes (an edit leaves the others as stored).
+    void storeRecord(bool inserting, const std::vector<Value>& values, const std::vector<bool>& memoWritten,
+                     const std::string& oldRec, std::string& rec, uint32_t& recno);
+    void storeMemosAndCounters(bool inserting, const std::vector<Value>& values, const std::vector<bool>& memoWritten,
+                               const std::string& oldRec, std::string& rec);
     void storeMemo(const DbfField& f, bool inserting, const Value& value, const std::string& oldRec, std::string& rec);
     // Packing writes the new files under these names first (see pack()).
     std::filesystem::path packedName(const std::filesystem::path& file) const {

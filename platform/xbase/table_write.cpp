@@ -24,18 +24,23 @@ void Table::doPost(bool inserting, const std::vector<Value>& values) {
     Impl& d = *d_;
     d.requireWritable(inserting ? "append" : "edit");
     if (!inserting && d.cur == 0) d.fail("cannot post: there is no current record");
+    // An edit writes only the fields it changed, over the record as stored
+    // when it is written, so another user's change to other fields stays.
+    auto encodeInto = [&](std::string& rec) {
+        try {
+            for (size_t i = 0; i < d.visible.size() && i < values.size(); ++i) {
+                const DbfField& f = d.header.fields[size_t(d.visible[i])];
+                if (f.isMemo() || (!inserting && !editChanged(int(i), values))) continue;
+                if ((f.flags & 0x0C) == 0x0C && inserting && values[i].isNull()) continue;  // counted below
+                encodeField(f, rec.data(), values[i], d.header);
+            }
+        } catch (const XbaseError& e) {
+            d.fail(e.what());
+        }
+    };
     std::string oldRec = inserting ? std::string() : std::string(d.rec(d.cur), d.header.recordLength);
     std::string rec = inserting ? blankRecord(d.header) : oldRec;
-    try {
-        for (size_t i = 0; i < d.visible.size() && i < values.size(); ++i) {
-            const DbfField& f = d.header.fields[size_t(d.visible[i])];
-            if (f.isMemo()) continue;
-            if ((f.flags & 0x0C) == 0x0C && inserting && values[i].isNull()) continue;  // counted below
-            encodeField(f, rec.data(), values[i], d.header);
-        }
-    } catch (const XbaseError& e) {
-        d.fail(e.what());
-    }
+    encodeInto(rec);  // a value the field cannot hold is refused before any lock
 
     WriterLock writer(d.dbf, !d.exclusive);
     uint32_t recno = d.cur;
@@ -49,12 +54,20 @@ void Table::doPost(bool inserting, const std::vector<Value>& values) {
         if (!d.exclusive) {  // others may have appended or changed the record or index meanwhile
             d.refreshCount();
             d.reloadIndexIfChanged(true);
-            if (!inserting) {
-                d.blockCount = 0;
-                oldRec.assign(d.rec(recno), d.header.recordLength);
-            }
+            if (!inserting) d.blockCount = 0;
         }
-        d.storeRecord(inserting, values, oldRec, rec, recno);
+        if (!inserting) {
+            if (recno > d.count() || d.rec(recno)[0] == '*') recordGone();
+            oldRec.assign(d.rec(recno), d.header.recordLength);
+            checkStored(values, [this](int i) { return doValue(i); });
+            rec = oldRec;
+            encodeInto(rec);
+        }
+        // An edit's memos too: only those it changed.
+        std::vector<bool> memoWritten(values.size(), true);
+        if (!inserting)
+            for (size_t i = 0; i < values.size(); ++i) memoWritten[i] = editChanged(int(i), values);
+        d.storeRecord(inserting, values, memoWritten, oldRec, rec, recno);
     } catch (...) {
         if (recordLocked) d.dbf.unlock(kRecordLockBase + recno, 1);
         throw;
@@ -72,8 +85,8 @@ void Table::doPost(bool inserting, const std::vector<Value>& values) {
 // the old one), so each file has its room before the record and the header's
 // count change; the new index then takes the old one's place. A failure on the
 // way puts back what was written.
-void Table::Impl::storeRecord(bool inserting, const std::vector<Value>& values, const std::string& oldRec,
-                              std::string& rec, uint32_t& recno) {
+void Table::Impl::storeRecord(bool inserting, const std::vector<Value>& values, const std::vector<bool>& memoWritten,
+                              const std::string& oldRec, std::string& rec, uint32_t& recno) {
     const uint32_t countBefore = header.recordCount;
     const bool markedBefore = indexMarked, dirtyBefore = cdxDirty;
     WriteJournal writes;
@@ -82,7 +95,7 @@ void Table::Impl::storeRecord(bool inserting, const std::vector<Value>& values, 
     try {
         {
             Journaling journaling(writes, {&dbf, &memo.file()});
-            storeMemosAndCounters(inserting, values, oldRec, rec);
+            storeMemosAndCounters(inserting, values, memoWritten, oldRec, rec);
             if (inserting) {
                 recno = header.recordCount + 1;
                 if (recno == 0) fail("the table is full");
@@ -135,12 +148,13 @@ void Table::Impl::storeRecord(bool inserting, const std::vector<Value>& values, 
 // What the record points at or takes, in one pass over its fields: memos are
 // stored before the record that points at them, and counting fields take
 // their next value from the field descriptor.
-void Table::Impl::storeMemosAndCounters(bool inserting, const std::vector<Value>& values, const std::string& oldRec,
+void Table::Impl::storeMemosAndCounters(bool inserting, const std::vector<Value>& values,
+                                        const std::vector<bool>& memoWritten, const std::string& oldRec,
                                         std::string& rec) {
     for (size_t i = 0; i < visible.size() && i < values.size(); ++i) {
         const DbfField& f = header.fields[size_t(visible[i])];
         if (f.isMemo()) {
-            storeMemo(f, inserting, values[i], oldRec, rec);
+            if (memoWritten[i]) storeMemo(f, inserting, values[i], oldRec, rec);
         } else if (inserting && (f.flags & 0x0C) == 0x0C && values[i].isNull()) {
             unsigned char desc[32];
             uint64_t at = 32 + uint64_t(visible[i]) * 32;
@@ -180,6 +194,19 @@ void Table::doDelete() {
         if (!d.exclusive && !d.dbf.tryLock(kRecordLockBase + recno, 1, true))
             d.fail("record " + std::to_string(recno) + " is locked by another user");
         WriteJournal writes;
+        try {
+            if (deleteChecked()) {  // not if another user changed or deleted it since it was shown
+                if (!d.exclusive) {
+                    d.refreshCount();
+                    d.blockCount = 0;
+                }
+                if (recno > d.count() || d.rec(recno)[0] == '*') recordGone();
+                checkStored({}, [this](int i) { return doValue(i); });
+            }
+        } catch (...) {
+            if (!d.exclusive) d.dbf.unlock(kRecordLockBase + recno, 1);
+            throw;
+        }
         try {
             Journaling journaling(writes, {&d.dbf});
             const char mark = '*';

@@ -228,6 +228,86 @@ TEST_F(UserAccess, RefusedPostStaysInEditingWithTheError) {
     EXPECT_EQ(window->editMode(), Mode::None);
 }
 
+// Another user works on the same USERS rows meanwhile (straight into the database).
+struct OtherUser {
+    const logintest::Folder& dir;
+    void run(const std::string& statement) const { sql::Database(dir.path()).execute(statement); }
+};
+
+TEST_F(UserAccess, AnEditKeepsAnotherUsersChangeAndAsksAboutTheSameField) {
+    struct Case {
+        const char* name;
+        const char* other;  // the other user's statement
+        int choice;         // 0 keep theirs, 1 overwrite, 2 cancel
+        bool saved;
+        const char *first, *last;  // stored afterwards; nullptr: the row is gone
+    };
+    const Case cases[] = {
+        {"both kept", "UPDATE USERS SET LASTNAME = 'Dough' WHERE USERLOGON = 'jdoe'", 2, true, "Jon", "Dough"},
+        {"keep theirs", "UPDATE USERS SET FIRSTNAME = 'Johnny' WHERE USERLOGON = 'jdoe'", 0, true, "Johnny", "Doe"},
+        {"overwrite", "UPDATE USERS SET FIRSTNAME = 'Johnny' WHERE USERLOGON = 'jdoe'", 1, true, "Jon", "Doe"},
+        {"cancel", "UPDATE USERS SET FIRSTNAME = 'Johnny' WHERE USERLOGON = 'jdoe'", 2, false, "Johnny", "Doe"},
+        {"deleted meanwhile", "DELETE FROM USERS WHERE USERLOGON = 'jdoe'", 2, false, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        login::LocalDataModule::discard();
+        sql::Database(dir.path()).execute("DROP TABLE IF EXISTS USERS");
+        messages.clear();
+        std::vector<std::string> asked;
+        ui::PromptOverride choices({[&](const QString&, const QString& t) {
+                                        asked.push_back(t.toStdString());
+                                        return false;
+                                    },
+                                    [&](const QString&, const QString& t) { messages.push_back(t); }, nullptr,
+                                    [&](const QString&, const QString& t, const QStringList&) {
+                                        asked.push_back(t.toStdString());
+                                        return c.choice;
+                                    }});
+        show();
+        selectLogon("jdoe");
+        window->editUser();
+        type("FIRSTNAME", "Jon");
+        OtherUser{dir}.run(c.other);
+        window->okEdit();
+        EXPECT_EQ(window->editMode(), c.saved ? Mode::None : Mode::Editing);
+        EXPECT_EQ(asked.size(), std::string(c.other).find("FIRSTNAME") != std::string::npos ? 1u : 0u);
+        if (!c.first) {
+            EXPECT_EQ(stored().count("jdoe"), 0u);
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_NE(messages[0].toStdString().find("deleted this record"), std::string::npos)
+                << messages[0].toStdString();
+            continue;
+        }
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(stored()["jdoe"]["FIRSTNAME"].toString(), c.first);
+        EXPECT_EQ(stored()["jdoe"]["LASTNAME"].toString(), c.last);
+    }
+}
+
+TEST_F(UserAccess, DeletingAUserAnotherChangedAsksAndOneAlreadyGoneIsSaidSo) {
+    show();
+    std::vector<std::string> asked;  // "Delete This User?" gets Yes, the changed-record question No
+    ui::PromptOverride changed({[&](const QString& caption, const QString& t) {
+                                    asked.push_back((caption + "|" + t).toStdString());
+                                    return caption != "Record Changed";
+                                },
+                                [&](const QString&, const QString& t) { messages.push_back(t); }});
+    selectLogon("jdoe");
+    OtherUser{dir}.run("UPDATE USERS SET PASSWORD = 'new' WHERE USERLOGON = 'jdoe'");
+    window->deleteUser();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].rfind("Record Changed|", 0), 0u) << asked[1];
+    EXPECT_EQ(stored().count("jdoe"), 1u);
+
+    selectLogon("msmith");
+    OtherUser{dir}.run("DELETE FROM USERS WHERE USERLOGON = 'msmith'");
+    window->deleteUser();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].toStdString().find("deleted this record"), std::string::npos) << messages[0].toStdString();
+}
+
 TEST_F(UserAccess, ResetPasswordAsksAndSetsTheFirstNameInUpperCase) {
     show();
     selectLogon("jdoe");

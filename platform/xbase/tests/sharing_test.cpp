@@ -177,5 +177,80 @@ TEST(Sharing, ConcurrentWritersInTwoProcessesLoseNothing) {
     EXPECT_EQ(seen, 2 * perWriter);
 }
 
+// Two users edit the same record: each stores only the fields it changed, over
+// the record as it is when stored; one the other changed meanwhile is refused.
+TEST(Sharing, AnEditStoresOnlyItsOwnFieldsAndRefusesOneAnotherUserChanged) {
+    ScratchDir dir;
+    makeTable(dir.path(), "HOTELS.DBF", {{"LOCCODE", 'C', 5}, {"ORDER", 'C', 2}, {"OWNER", 'C', 10}, {"NOTES", 'M', 10}},
+              {{Value("H1"), Value("01"), Value("Ann"), Value("old")}, {Value("H2"), Value("02"), Value("Bob"), Value()}},
+              DbfFlavor::FoxPro);
+    Table a(dir.str(), "HOTELS.DBF"), b(dir.str(), "HOTELS.DBF");
+    a.open();
+    b.open();
+    auto stored = [&](const char* field) {
+        Table t(dir.str(), "HOTELS.DBF");
+        t.open();
+        return t[field].asString();
+    };
+
+    a.edit();
+    a["ORDER"].setValue(Value("09"));
+    b.edit();
+    b["OWNER"].setValue(Value("Cy"));
+    b["NOTES"].setValue(Value("new"));
+    b.post();
+    a.post();
+    EXPECT_EQ(stored("ORDER"), "09");
+    EXPECT_EQ(stored("OWNER"), "Cy");
+    EXPECT_EQ(stored("NOTES"), "new");
+
+    a.edit();
+    a["OWNER"].setValue(Value("Dee"));
+    b.edit();
+    b["OWNER"].setValue(Value("Eve"));
+    b.post();
+    try {
+        a.post();
+        ADD_FAILURE() << "stored over another user's change";
+    } catch (const ds::RecordChanged& e) {
+        ASSERT_EQ(e.differences().size(), 1u);
+        const auto& d = e.differences()[0];
+        EXPECT_EQ(d.field, 2);
+        EXPECT_EQ(d.asRead.toString() + d.stored.toString() + d.mine.toString(), "CyEveDee");
+        EXPECT_EQ(stored("OWNER"), "Eve");
+        a.rebase(e, true);
+    }
+    a.post();
+    EXPECT_EQ(stored("OWNER"), "Dee");
+
+    // A delete checks the record against the values shown; an edit of a deleted record is refused.
+    a.next();
+    std::vector<Value> shown = {Value("H2"), Value("02"), Value("Bob"), Value()};
+    b.next();
+    b.edit();
+    b["OWNER"].setValue(Value("Flo"));
+    b.post();
+    try {
+        a.remove(shown);
+        ADD_FAILURE() << "deleted a record another user changed";
+    } catch (const ds::RecordChanged& e) {
+        ASSERT_EQ(e.differences().size(), 1u);
+        EXPECT_EQ(e.differences()[0].stored.toString(), "Flo");
+    }
+    b.edit();
+    b["ORDER"].setValue(Value("05"));
+    shown[2] = Value("Flo");
+    a.remove(shown);
+    try {
+        b.post();
+        ADD_FAILURE() << "stored a deleted record";
+    } catch (const ds::RecordChanged& e) {
+        EXPECT_TRUE(e.deleted());
+        EXPECT_NE(std::string(e.what()).find("deleted"), std::string::npos) << e.what();
+    }
+    b.cancel();
+    EXPECT_EQ(column(b, "LOCCODE"), (std::vector<std::string>{"H1"}));
+}
+
 }  // namespace
 }  // namespace xbase
