@@ -34,6 +34,7 @@ using testing::changeEveryTable;
 using testing::contents;
 using testing::expected;
 using testing::makeTables;
+using testing::tried;
 
 constexpr gid_t kNobodysGroup = 65534;  // the group of the user "nobody", whom whereModesHold becomes
 constexpr const char* kBothGroups = "select a.V as A, b.V as B from T1 a, T12 b where a.ID = 1 and b.ID = 1";
@@ -42,15 +43,6 @@ constexpr const char* kBothGroups = "select a.V as A, b.V as B from T1 a, T12 b 
 std::string slowCount(int n) {
     return "(select count(*) from (with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
            std::to_string(n) + ") select i from n))";
-}
-
-std::string tried(const std::function<void()>& work) {
-    try {
-        work();
-        return "done";
-    } catch (const std::exception& e) {
-        return e.what();
-    }
 }
 
 // The folder and its tables, shared with the group of "nobody" as a group's
