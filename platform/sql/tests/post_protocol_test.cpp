@@ -228,7 +228,7 @@ TEST(PostProtocol, AnOpenerDoesNotTakeAHeldLockForALivePoster) {
         ::close(held);
     });
     EXPECT_EQ(tried([&] { Database opened(dir.path()); }), "done");
-    EXPECT_EQ(rowOneInFile(dir.path(), 1) + "/" + rowOneInFile(dir.path(), 12), "after/after");
+    EXPECT_EQ(rowOneInFile(dir.path(), 1) + "/" + rowOneInFile(dir.path(), 9), "after/after");
     letting.get();
 }
 

@@ -192,6 +192,9 @@ TEST(PostSharing, ATextThatChangesATableAWaitingPosterHoldsGivesWay) {
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
     const std::string said = changing.get();
     EXPECT_NE(said.find("gave way to it. Try again shortly."), std::string::npos) << said;
+    EXPECT_NE(said.find("waited for table T5, which another user's change to several tables (process "),
+              std::string::npos)
+        << said;
     EXPECT_EQ(contents(dir.path(), 12), expected(12, true));
 }
 
