@@ -331,11 +331,20 @@ std::vector<std::vector<std::vector<Value>>> Database::applyPosts(const std::vec
     std::vector<TablePost> reordered;
     if (!ordered)
         for (const size_t i : order) reordered.push_back(posts[i]);
+    const auto until = lockDeadline();
     for (;;) {
         auto inserted = postOnce(ordered ? posts : reordered);
         if (!inserted) {
             // A cut post lay in the way: finished first, then this one again.
-            finishCutPosts(folder_, options_, lockDeadline());
+            try {
+                finishCutPosts(folder_, options_, until);
+            } catch (const SqlError& e) {
+                throw SqlError(std::string("Changes not saved: ") + e.what());
+            }
+            if (std::chrono::steady_clock::now() >= until)
+                throw SqlError("Changes not saved: database " + shownFolder(folder_, options_) +
+                               " holds another user's change to several tables that was cut short and is being "
+                               "finished. Nothing was changed; try again shortly.");
             continue;
         }
         if (ordered) return std::move(*inserted);
