@@ -4,13 +4,14 @@
 //
 //   sqldb_post_bench [posts] [folder]
 //
-// Best and median of three rounds per way, as a busy machine disturbs single
-// figures.
+// Best and median of three rounds per way, wall-clock and processor time of
+// the process, as a busy machine disturbs single figures (the first far more).
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,24 @@ namespace {
 
 namespace fs = std::filesystem;
 using bench::Clock;
+using bench::processorSeconds;
 using bench::secondsSince;
+
+// Best and median of three rounds of `work` (`times` runs each), wall and processor seconds per run.
+void timeRounds(const char* what, int times, const std::function<void(int)>& work) {
+    std::vector<double> wall, cpu;
+    for (int r = 0; r < 3; ++r) {
+        const auto start = Clock::now();
+        const double cpuStart = processorSeconds();
+        for (int i = 0; i < times; ++i) work(i);
+        wall.push_back(secondsSince(start) / times);
+        cpu.push_back((processorSeconds() - cpuStart) / times);
+    }
+    std::sort(wall.begin(), wall.end());
+    std::sort(cpu.begin(), cpu.end());
+    std::printf("  %-24s wall %8.1f / %8.1f us, processor %8.1f / %8.1f us\n", what, wall[0] * 1e6, wall[1] * 1e6,
+                cpu[0] * 1e6, cpu[1] * 1e6);
+}
 
 std::string tableName(int i) { return "T" + std::to_string(i); }
 
@@ -52,25 +70,13 @@ int main(int argc, char** argv) {
         }
     }
     sql::Database db(folder);
-    std::printf("%d posts each, times per post (best / median of 3 rounds):\n", posts);
+    std::printf("%d posts each (statements: ten times as many), per run, best / median of 3 rounds:\n", posts);
     for (const int tables : {1, 2, 12}) {
-        std::vector<double> rounds;
-        for (int r = 0; r < 3; ++r) {
-            const auto start = Clock::now();
-            for (int i = 0; i < posts; ++i) db.applyPosts(changeTables(tables, i));
-            rounds.push_back(secondsSince(start) / posts);
-        }
-        std::sort(rounds.begin(), rounds.end());
-        std::printf("  %2d tables: %8.1f us / %8.1f us\n", tables, rounds[0] * 1e6, rounds[1] * 1e6);
+        const std::string what = "post over " + std::to_string(tables) + " tables";
+        timeRounds(what.c_str(), posts, [&](int i) { db.applyPosts(changeTables(tables, i)); });
     }
-    std::vector<double> rounds;
-    for (int r = 0; r < 3; ++r) {
-        const auto start = Clock::now();
-        for (int i = 0; i < posts * 10; ++i) db.query("select a.V, b.V from T1 a, T2 b where a.ID = 1 and b.ID = 1");
-        rounds.push_back(secondsSince(start) / (posts * 10));
-    }
-    std::sort(rounds.begin(), rounds.end());
-    std::printf("  statement over 2 tables: %8.1f us / %8.1f us\n", rounds[0] * 1e6, rounds[1] * 1e6);
+    timeRounds("statement over 2 tables", posts * 10,
+               [&](int) { db.query("select a.V, b.V from T1 a, T2 b where a.ID = 1 and b.ID = 1"); });
     fs::remove_all(folder);
     return 0;
 }
