@@ -14,6 +14,7 @@
 #include "platform/sql/engine_values.h"
 #include "platform/sql/errors.h"
 #include "platform/sql/field_types.h"
+#include "platform/sql/post_protocol.h"
 #include "platform/sql/statement_text.h"
 
 namespace sql {
@@ -81,7 +82,10 @@ Database::Database(fs::path folder, DatabaseOptions options)
 }
 
 Database::Database(fs::path folder, DatabaseOptions options, const fs::path& mainFile)
-    : folder_(std::move(folder)), options_(std::move(options)), maxTables_(kMaxAttached) {
+    : folder_(std::move(folder)),
+      options_(std::move(options)),
+      cutMark_(post::cutMark(folder_).string()),
+      maxTables_(kMaxAttached) {
     configureEngineOnce();
     // An unreadable folder would show every table as missing.
     if (auto why = core::folderReadError(folder_); !why.empty())
@@ -139,12 +143,21 @@ void Database::setMarker() { execSimple(db_, "INSERT INTO post_marker.done VALUE
 
 Database::~Database() { sqlite3_close_v2(db_); }
 
-int Database::authorize(void* self, int action, const char*, const char*, const char*, const char*) {
-    if (static_cast<Database*>(self)->internal_) return SQLITE_OK;
+int Database::authorize(void* self, int action, const char* table, const char*, const char* schema, const char*) {
+    auto* d = static_cast<Database*>(self);
+    if (d->internal_) return SQLITE_OK;
     switch (action) {
         case SQLITE_ATTACH:
         case SQLITE_DETACH:
         case SQLITE_PRAGMA: return SQLITE_DENY;
+        case SQLITE_INSERT:
+        case SQLITE_UPDATE:
+        case SQLITE_DELETE:
+            // A table file the statement writes (temporary tables are no one else's).
+            if (table && schema && std::string_view(schema).substr(0, 2) == "t_" &&
+                std::find(d->writes_.begin(), d->writes_.end(), table) == d->writes_.end())
+                d->writes_.emplace_back(table);
+            return SQLITE_OK;
         default: return SQLITE_OK;
     }
 }
@@ -163,19 +176,21 @@ int Database::progress(void* self) {
 }
 
 // Waits for another connection's lock on a table as the engine's own time-out
-// does, with one exception: a text holding the database's lock that waits for
-// a table whose writer is a poster would wait until one of them timed out (the
-// poster waits for that lock before it commits), so the text gives way once it
-// has waited a while and a post is under way.
+// does, with one exception (post_protocol.h): a text holding the database's
+// lock that writes a table a poster holds would wait until one of them timed
+// out, as the poster waits for that lock before it commits; the text gives way.
 int Database::busy(void* self, int count) {
     using namespace std::chrono;
     auto* d = static_cast<Database*>(self);
-    if (count == 0) d->busySince_ = steady_clock::now();
-    const auto waited = steady_clock::now() - d->busySince_;
+    const auto now = steady_clock::now();
+    if (count == 0) d->busySince_ = d->givingWayAsked_ = now;
+    const auto waited = now - d->busySince_;
     if (waited >= d->busyWait_) return 0;
-    if (d->holdingText_ && waited >= milliseconds(250) && postUnderWay(d->folder_)) {
-        d->gaveWay_ = true;
-        return 0;
+    // Asked now and then: it lists the posts under way.
+    if (d->holdingText_ && !d->writes_.empty() && now - d->givingWayAsked_ >= milliseconds(20)) {
+        d->givingWayAsked_ = now;
+        d->gaveWay_ = d->givingWay();
+        if (!d->gaveWay_.empty()) return 0;
     }
     core::heartbeatNow();
     const auto pause = std::min<steady_clock::duration>(milliseconds(count < 4 ? 1 << count : 20), d->busyWait_ - waited);
@@ -192,6 +207,18 @@ void Database::setDeadline(std::optional<std::chrono::steady_clock::time_point> 
         wait = std::clamp(left, std::chrono::milliseconds(1), wait);
     }
     busyWait_ = wait;
+}
+
+std::string Database::givingWay() {
+    for (const auto& table : writes_) {
+        const auto poster = post::posterWaiting(folder_, table);
+        if (poster && beingWritten(table))
+            return "Database " + shownFolder(folder_, options_) + ": this statement waited for table " + table +
+                   ", which another user's change to several tables (" + *poster +
+                   ") holds while it waits for this statement to end; the statement changed nothing and gave way "
+                   "to it. Try again shortly.";
+    }
+    return {};
 }
 
 std::chrono::steady_clock::time_point Database::lockDeadline() const {
@@ -501,6 +528,7 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
     }
     for (const auto& t : st.tables) attach(t, false, st.tables);
     if (st.usesFieldCatalogue) fillFieldCatalogue();
+    writes_.clear();
     Stmt stmt(db_, st.sql);
     if (stmt.empty()) return;
     if (sqlite3_column_count(stmt.get()) == 0) {
@@ -566,25 +594,42 @@ int64_t Database::runText(std::string_view text, RecordSet* result) {
             }
         }
     } restore{this, previous};
-    // A post over several tables is read before or after its commits, never between.
-    const DatabaseLock reading(folder_, DatabaseLock::Mode::Shared, lockDeadline());
-    if (reading.failure() == DatabaseLock::Failure::Busy)
-        throw SqlError("Database " + shownFolder(folder_, options_) +
-                           " cannot be read now: another user's change to several of its tables is being saved and "
-                           "was not done in time. Try again shortly.",
-                       std::string(text));
-    // Read without the lock, it could be read half saved.
-    if (reading.failure() == DatabaseLock::Failure::NoDescriptors)
-        throw SqlError("Database " + shownFolder(folder_, options_) + " cannot be read now: " +
-                           core::systemReason(reading.error()) +
-                           " (this program has as many files open as its open-file limit allows). Close other "
-                           "work, or raise the limit (ulimit -n), and try again.",
-                       std::string(text));
+    // A post over several tables is read before or after its commits, never
+    // between; one that was cut is finished first (post_protocol.h).
+    std::optional<DatabaseLock> reading;
+    const auto until = lockDeadline();
+    for (;;) {
+        reading.emplace(folder_, DatabaseLock::Mode::Shared, until);
+        if (reading->failure() == DatabaseLock::Failure::Busy)
+            throw SqlError("Database " + shownFolder(folder_, options_) +
+                               " cannot be read now: another user's change to several of its tables is being saved "
+                               "and was not done in time. Try again shortly.",
+                           std::string(text));
+        // Read without the lock, it could be read half saved.
+        if (reading->failure() == DatabaseLock::Failure::NoDescriptors)
+            throw SqlError("Database " + shownFolder(folder_, options_) + " cannot be read now: " +
+                               core::systemReason(reading->error()) +
+                               " (this program has as many files open as its open-file limit allows). Close other "
+                               "work, or raise the limit (ulimit -n), and try again.",
+                           std::string(text));
+        if (!post::cutSeen(cutMark_)) break;
+        reading.reset();
+        try {
+            finishCutPosts(folder_, options_, until);
+        } catch (const SqlError& e) {
+            throw SqlError(e.what(), std::string(text));
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            throw SqlError("Database " + shownFolder(folder_, options_) +
+                               " cannot be read now: another user's change to several of its tables was cut short "
+                               "and is being finished. Try again shortly.",
+                           std::string(text));
+    }
     RecordSet rs;
     bool have = false;
     int64_t changes = 0;
     holdingText_ = true;
-    gaveWay_ = false;
+    gaveWay_.clear();
     struct Holding {
         bool& flag;
         ~Holding() { flag = false; }
@@ -595,11 +640,7 @@ int64_t Database::runText(std::string_view text, RecordSet* result) {
         } catch (const SqlError& e) {
             // The statement goes with the error, apart from its message.
             const std::string statement(text);
-            if (gaveWay_)
-                throw SqlError("Database " + shownFolder(folder_, options_) +
-                                   ": this statement waited for a table that another user's change to several tables "
-                                   "holds while it waits to be saved, and gave way to it. Try again shortly.",
-                               statement);
+            if (!gaveWay_.empty()) throw SqlError(gaveWay_, statement);
             if (timedOut_)
                 throw TimeoutError("Statement time-out after " + std::to_string(req.timeoutMs) + " ms", statement);
             if (dynamic_cast<const AccessError*>(&e)) throw AccessError(e.what(), statement);

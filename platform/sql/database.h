@@ -23,6 +23,7 @@ struct sqlite3_stmt;
 namespace sql {
 
 class SqlError;
+class DatabaseLock;
 
 struct IndexDef {
     std::string name;
@@ -96,9 +97,9 @@ public:
     // made), so no statement text reads it half committed. Returns the inserted keys of each
     // post, as applyChanges does.
     std::vector<std::vector<std::vector<Value>>> applyPosts(const std::vector<TablePost>& posts);
-    // Tests only: called at each stage of a multi-table commit ("prepared",
-    // "decided", "committed N"), and of an opener's completion of a cut one
-    // ("completed N").
+    // Tests only: called at each stage of a multi-table commit ("tables",
+    // "prepared", "recording", "decided", "committed N"), and of a finisher's
+    // completion of a cut one ("completed N").
     static void setCommitStageHook(std::function<void(const std::string& stage)> hook);
 
     // Fast inserts: one transaction, one prepared statement.
@@ -142,9 +143,26 @@ private:
     void attachMarker(const std::filesystem::path& file);
     bool markerSet();
     void setMarker();
+    // One try of applyPosts over posts in lock order: nullopt, nothing
+    // changed, when a cut post lay in the way.
+    std::optional<std::vector<std::vector<std::vector<Value>>>> postOnce(const std::vector<TablePost>& posts);
     // Completes or discards the posts that a crashed process left in the
-    // folder; `locked`: the caller holds the database's lock exclusively.
-    static void recoverPosts(const std::filesystem::path& folder, const DatabaseOptions& options, bool locked = false);
+    // folder, as an opener does (post_protocol.h).
+    static void recoverPosts(const std::filesystem::path& folder, const DatabaseOptions& options);
+    // Completes every cut post of the folder, waiting until `until` at most
+    // for another finisher or for statements; refuses in words when it cannot.
+    static void finishCutPosts(const std::filesystem::path& folder, const DatabaseOptions& options,
+                               std::chrono::steady_clock::time_point until);
+    static void finishCutPost(const std::filesystem::path& folder, const DatabaseOptions& options,
+                              const std::string& id, std::chrono::steady_clock::time_point until);
+    // The database's lock, exclusive, for a finisher of `change`; refuses the
+    // change's finishing in words when it is not had by `until`.
+    static void lockToFinish(const std::filesystem::path& folder, const DatabaseOptions& options,
+                             const std::string& change, std::chrono::steady_clock::time_point until,
+                             std::optional<DatabaseLock>& writing);
+    // Removes the cut mark once no decided record is left (under the database's lock).
+    static void clearCutMark(const std::filesystem::path& folder, const DatabaseOptions& options,
+                             const std::filesystem::path& postsFolder);
     // Refuses the open of a folder whose post, saved in part (`change`: "holds
     // an unfinished change (...)"), cannot be finished (`cannot`: "which ...:
     // why"); `remedy` says who or what can finish it.
@@ -154,8 +172,11 @@ private:
     // The latest time a wait for the database's lock may last.
     std::chrono::steady_clock::time_point lockDeadline() const;
     [[noreturn]] static void notSaved(const SqlError& e, std::string_view table);
-    // Whether the post's record was read and the post applied.
-    static bool redoPost(const std::filesystem::path& folder, const DatabaseOptions& options, const std::string& id);
+    // Whether the post's record was read and the post applied: its groups'
+    // tables taken, then the database's lock (left in `writing`).
+    static bool redoPost(const std::filesystem::path& folder, const DatabaseOptions& options, const std::string& id,
+                         const std::string& change, std::chrono::steady_clock::time_point until,
+                         std::optional<DatabaseLock>& writing);
     // The folder as messages name it: its whole path in process, its name alone
     // where the folder is served (a client never learns the server's paths).
     static std::string shownFolder(const std::filesystem::path& folder, const DatabaseOptions& options);
@@ -183,8 +204,8 @@ private:
     static int authorize(void* self, int action, const char*, const char*, const char*, const char*);
     static int progress(void* self);
     static int busy(void* self, int count);
-    // Whether a poster is at work on the database now (holds its post's lock).
-    static bool postUnderWay(const std::filesystem::path& folder);
+    // Why a text that writes gives way to a poster waiting for it, or empty.
+    std::string givingWay();
 
     std::filesystem::path folder_;
     DatabaseOptions options_;
@@ -196,7 +217,10 @@ private:
     std::chrono::milliseconds busyWait_{0};  // how long a wait for another connection's lock may last
     std::chrono::steady_clock::time_point busySince_;
     bool holdingText_ = false;  // a statement text holds the database's lock
-    bool gaveWay_ = false;      // the text stopped waiting for a table a poster holds
+    std::string gaveWay_;       // why the text stopped waiting for a table a poster holds
+    std::vector<std::string> writes_;  // the tables the text's running statement writes
+    std::chrono::steady_clock::time_point givingWayAsked_;
+    std::string cutMark_;       // post_protocol.h
     unsigned progressCalls_ = 0;
     size_t maxTables_;  // tables attached at once
 };

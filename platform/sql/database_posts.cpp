@@ -9,13 +9,10 @@
 // it was; after it, the next Database opened on the folder applies the groups
 // whose marker is not set. Files of a post live in the folder's ".posts"
 // folder, named by the post's id, and are guarded by a lock the poster holds
-// from before the files can be seen. Statements wait while the groups commit:
-// the poster takes its tables' write locks and makes its changes first, then
-// holds the database's lock (database_lock.h) exclusively from its decision to
-// its last commit, so waiting for another writer holds no reader out.
+// from before the files can be seen. Who takes which lock in which order, and
+// how a cut post is noticed and finished, is the protocol of post_protocol.h.
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,13 +23,16 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "platform/core/files.h"
+#include "platform/core/heartbeat.h"
 #include "platform/core/text.h"
 #include "platform/sql/database.h"
 #include "platform/sql/database_lock.h"
 #include "platform/sql/engine.h"
 #include "platform/sql/errors.h"
+#include "platform/sql/post_protocol.h"
 #include "platform/sql/posts_folder.h"
 #include "platform/sql/wire.h"
 
@@ -122,6 +122,10 @@ public:
         const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
         ::close(fd);
         return held;
+    }
+    // Writes `text` as the file's content (the poster's note).
+    void note(const std::string& text) const {
+        if (::ftruncate(fd_, 0) == 0) (void)!::pwrite(fd_, text.data(), text.size(), 0);
     }
     FileLock(FileLock&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
     FileLock& operator=(FileLock&&) = delete;
@@ -241,15 +245,8 @@ constexpr const char* kWhereLocksAreKept =
 // id, or another user who may write it (`writes`: what else to write).
 std::string whoCanOpen(const fs::path& blocking, const std::string& shown, const std::string& writes = {}) {
     std::string who = "as a user who may write " + shown + writes;
-    if (struct stat st {}; ::stat(blocking.c_str(), &st) == 0) {
-        std::string owner = "the user with id " + std::to_string(st.st_uid);
-        passwd entry{};
-        passwd* found = nullptr;
-        std::vector<char> text(16384);
-        if (::getpwuid_r(st.st_uid, &entry, text.data(), text.size(), &found) == 0 && found)
-            owner = "the user \"" + std::string(found->pw_name) + "\"";
-        who = "as " + owner + ", who owns " + shown + ", or as another user who may write it" + writes;
-    }
+    if (struct stat st {}; ::stat(blocking.c_str(), &st) == 0)
+        who = "as " + post::userName(st.st_uid) + ", who owns " + shown + ", or as another user who may write it" + writes;
     return who;
 }
 
@@ -328,6 +325,36 @@ Grouping groupTables(const std::vector<TablePost>& posts) {
 void Database::setCommitStageHook(std::function<void(const std::string&)> hook) { stageHook() = std::move(hook); }
 
 std::vector<std::vector<std::vector<Value>>> Database::applyPosts(const std::vector<TablePost>& posts) {
+    // Every poster takes its tables' write locks in one order (post_protocol.h).
+    const std::vector<size_t> order = post::lockOrder(posts);
+    const bool ordered = std::is_sorted(order.begin(), order.end());
+    std::vector<TablePost> reordered;
+    if (!ordered)
+        for (const size_t i : order) reordered.push_back(posts[i]);
+    const auto until = lockDeadline();
+    for (;;) {
+        auto inserted = postOnce(ordered ? posts : reordered);
+        if (!inserted) {
+            // A cut post lay in the way: finished first, then this one again.
+            try {
+                finishCutPosts(folder_, options_, until);
+            } catch (const SqlError& e) {
+                throw SqlError(std::string("Changes not saved: ") + e.what());
+            }
+            if (std::chrono::steady_clock::now() >= until)
+                throw SqlError("Changes not saved: database " + shownFolder(folder_, options_) +
+                               " holds another user's change to several tables that was cut short and is being "
+                               "finished. Nothing was changed; try again shortly.");
+            continue;
+        }
+        if (ordered) return std::move(*inserted);
+        std::vector<std::vector<std::vector<Value>>> byCaller(posts.size());
+        for (size_t k = 0; k < order.size(); ++k) byCaller[order[k]] = std::move((*inserted)[k]);
+        return byCaller;
+    }
+}
+
+std::optional<std::vector<std::vector<std::vector<Value>>>> Database::postOnce(const std::vector<TablePost>& posts) {
     static std::atomic<uint64_t> counter{0};
     PostFiles files{folder_ / kPostsFolder, std::to_string(::getpid()) + "-" + std::to_string(++counter)};
     const SharedModes modes = sharedModes(folder_);
@@ -355,12 +382,14 @@ std::vector<std::vector<std::vector<Value>>> Database::applyPosts(const std::vec
     std::vector<std::unique_ptr<Database>> connections;
     std::optional<FileLock> lock;
     std::optional<DatabaseLock> writing;
+    bool cutMarkMade = false;
     size_t begun = 0;
     auto rollBack = [&] {
         for (size_t g = 0; g < begun; ++g) sqlite3_exec(connections[g]->db_, "ROLLBACK", nullptr, nullptr, nullptr);
         connections.clear();
-        writing.reset();
         if (lock) files.remove();
+        if (cutMarkMade) post::removeCutMark(folder_);
+        writing.reset();
     };
     std::vector<std::vector<std::vector<Value>>> inserted;
     size_t current = posts.size();  // the post being applied, when one is
@@ -393,6 +422,7 @@ std::vector<std::vector<std::vector<Value>>> Database::applyPosts(const std::vec
             c.beginPost(grouping.groups[g]);
             ++begun;
         }
+        stage("tables");
         for (current = 0; current < posts.size(); ++current) {
             const TablePost& p = posts[current];
             inserted.push_back(connections[grouping.groupOf[current]]->changeTable(p.table, p.keyFields, p.changes));
@@ -403,6 +433,8 @@ std::vector<std::vector<std::vector<Value>>> Database::applyPosts(const std::vec
         // Only now, with every table's write lock held and its changes made:
         // statements wait for the commits alone, never for another writer.
         if (severalTables) {
+            // A text that writes a table this post holds and waits for it gives way.
+            lock->note(post::posterNote(posts));
             writing.emplace(folder_, DatabaseLock::Mode::Exclusive, lockDeadline());
             switch (writing->failure()) {
                 case DatabaseLock::Failure::None: break;
@@ -416,9 +448,16 @@ std::vector<std::vector<std::vector<Value>>> Database::applyPosts(const std::vec
                                    ". Nothing was changed.");
                 case DatabaseLock::Failure::NoLocks: throw noLocks(writing->error());
             }
+            // Committed over a cut post, this post would be undone in part when that one is finished.
+            if (post::cutSeen(cutMark_)) {
+                rollBack();
+                return std::nullopt;
+            }
         }
         stage("prepared");
         if (marked) {
+            if (const int err = post::makeCutMark(folder_, modes.file)) throw cannotCreate(err);
+            cutMarkMade = true;
             QueryRequest record;
             record.kind = QueryRequest::Kind::Post;
             record.posts = posts;
@@ -439,30 +478,25 @@ std::vector<std::vector<std::vector<Value>>> Database::applyPosts(const std::vec
             execSimple(connections[g]->db_, "COMMIT");
         } catch (const SqlError& e) {
             if (g == 0) failed(e);
-            // Decided and partly committed: the rest is applied from the record.
+            // Decided and partly committed: the rest is applied from the record,
+            // as a finisher applies any cut post's.
             for (size_t r = g; r < connections.size(); ++r)
                 sqlite3_exec(connections[r]->db_, "ROLLBACK", nullptr, nullptr, nullptr);
             connections.clear();
+            writing.reset();
             lock.reset();
-            recoverPosts(folder_, options_, writing.has_value());
+            finishCutPosts(folder_, options_, lockDeadline());
             return inserted;
         }
         stage("committed " + std::to_string(g + 1));
     }
     connections.clear();
     files.remove();
+    if (cutMarkMade) post::removeCutMark(folder_);
     return inserted;
 }
 
-bool Database::postUnderWay(const fs::path& folder) {
-    std::error_code ec;
-    fs::directory_iterator it(folder / kPostsFolder, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec))
-        if (it->path().extension() == ".lock" && FileLock::heldByAnother(it->path())) return true;
-    return false;
-}
-
-void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& options, bool locked) {
+void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& options) {
     const fs::path dir = folder / kPostsFolder;
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) return;
@@ -473,9 +507,11 @@ void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& optio
     addMissingBits(DatabaseLock::file(folder), modes.file);
     // Posts with a lock file, and super-journals whose post's files are gone.
     std::vector<std::string> ids;
+    bool decided = false;
     fs::directory_iterator it(dir, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const fs::path& p = it->path();
+        if (p.extension() == ".decided") decided = true;
         const std::string id =
             p.extension() == ".lock" ? p.stem().string() : postOfSuperJournal(p.filename().string());
         if (!id.empty() && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
@@ -488,75 +524,138 @@ void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& optio
                        "), so whether it holds a change saved to some of its tables and not yet to the others cannot "
                        "be told. Opening the database once " + whoCanOpen(dir, postsFolder) +
                        " opens that folder to the database's other users and finishes any such change.");
-    // A decided post's groups are completed one after another while statements
-    // wait, under the database's lock. Taken at once where it is free, before
-    // the post's own lock, as a poster takes them: an opener that then finds
-    // the post's lock held leaves the post to a holder that holds the
-    // database's lock too. Otherwise it is waited for once the post is found
-    // to have lost its poster; the gate it holds meanwhile keeps out the
-    // statements that come while it waits.
-    std::optional<DatabaseLock> writing;
-    // The database's lock until `until`; false when others held it that long,
-    // and, unless `needed`, when it cannot be had at all.
-    const auto lockDatabase = [&](const std::string& change, std::chrono::steady_clock::time_point until, bool needed) {
-        DatabaseLock taken(folder, DatabaseLock::Mode::Exclusive, until);
-        const DatabaseLock::Failure failure = taken.failure();
-        if (failure == DatabaseLock::Failure::None) {
-            writing.emplace(std::move(taken));
-            return true;
-        }
-        if (failure == DatabaseLock::Failure::Busy || !needed) return false;
-        if (failure == DatabaseLock::Failure::NoLocks)
-            unfinishedPost(folder, options, change, "which cannot be finished here: " + noFileLocks(taken.error()),
-                           std::string(kWhereLocksAreKept) + ", and open it once there: that finishes the change.");
-        unfinishedPost(folder, options, change,
-                       "which this user cannot finish: the database's lock file cannot be opened (" +
-                           std::string(std::strerror(taken.error())) + ")",
-                       howToFinish(dir, postsFolder, ""));
-    };
+    const auto until = std::chrono::steady_clock::now() + options.busyTimeout;
     for (const auto& id : ids) {
         PostFiles files{dir, id};
-        const std::string change = "holds an unfinished change (" + std::string(kPostsFolder) + "/" + id + ")";
-        if (!locked && !writing && fs::exists(files.decided(), ec)) lockDatabase(change, std::chrono::steady_clock::now(), false);
-        // Made anew when only super-journals are left of the post.
+        if (fs::exists(files.decided(), ec)) continue;
+        // Undecided: none of it was saved. Its poster is gone when its lock can
+        // be had (made anew when only super-journals are left of the post).
         LockRefusal refused;
         auto lock = FileLock::take(files.lock(), true, refused);
-        if (!lock) {
-            if (refused.held()) continue;  // its poster is still at work
-            if (refused.open != 0 && FileLock::heldByAnother(files.lock())) continue;
-            // Not decided: none of it was saved, and the engine rolls back what was written.
-            if (!fs::exists(files.decided(), ec) && !ec) continue;
-            if (refused.lock != 0)
-                unfinishedPost(folder, options, change,
-                               "which cannot be finished here: " + noFileLocks(refused.lock) +
-                                   ", and whether its poster is still at work cannot be told",
-                               "Open the database once where its drive keeps file locks (on the machine that holds "
-                               "the drive, or where it is mounted with locking): that finishes the change.");
-            const std::string lockFile = std::string(kPostsFolder) + "/" + id + ".lock";
-            unfinishedPost(folder, options, change,
-                           "which this user cannot finish: its lock file cannot be opened for writing (" +
-                               std::string(std::strerror(refused.open)) + ")",
-                           howToFinish(files.lock(), lockFile, " and " + postsFolder));
+        if (!lock) continue;
+        if (!fs::exists(files.decided(), ec)) {
+            files.remove();
+            continue;
         }
-        const bool decided = fs::exists(files.decided(), ec);
-        if (decided && !locked && !writing &&
-            !lockDatabase(change, std::chrono::steady_clock::now() + options.busyTimeout, true))
-            unfinishedPost(folder, options, change,
-                           "which cannot be finished now: other users are reading or changing the database",
-                           "Try again shortly: that finishes the change.");
-        const bool applied = decided && redoPost(folder, options, id);
-        files.remove(applied);
+        lock.reset();
+        finishCutPost(folder, options, id, until);
     }
+    // A decided record seen under the database's lock is a cut post's: a live
+    // poster holds that lock from its decision to its last commit. Held now,
+    // the post's statements wait for it, and see the cut mark if it dies.
+    if (!decided && !post::cutSeen(post::cutMark(folder).string())) return;
+    bool cut = false;
+    {
+        const DatabaseLock look(folder, DatabaseLock::Mode::Shared, std::chrono::steady_clock::now());
+        cut = look.failure() == DatabaseLock::Failure::None;
+    }
+    if (cut) finishCutPosts(folder, options, until);
+}
+
+void Database::finishCutPosts(const fs::path& folder, const DatabaseOptions& options,
+                              std::chrono::steady_clock::time_point until) {
+    const fs::path dir = folder / kPostsFolder;
+    std::vector<std::string> decided;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (it->path().extension() == ".decided") decided.push_back(it->path().stem().string());
+    for (const auto& id : decided) finishCutPost(folder, options, id, until);
+    if (!post::cutSeen(post::cutMark(folder).string())) return;
+    // A mark with no record left: its poster died before its decision, or a
+    // finisher before it removed the mark.
+    std::optional<DatabaseLock> writing;
+    lockToFinish(folder, options, "holds an unfinished change", until, writing);
+    clearCutMark(folder, options, dir);
+}
+
+void Database::lockToFinish(const fs::path& folder, const DatabaseOptions& options, const std::string& change,
+                            std::chrono::steady_clock::time_point until, std::optional<DatabaseLock>& writing) {
+    writing.emplace(folder, DatabaseLock::Mode::Exclusive, until);
+    const DatabaseLock::Failure failure = writing->failure();
+    const int error = writing->error();
+    if (failure == DatabaseLock::Failure::None) return;
+    writing.reset();
+    if (failure == DatabaseLock::Failure::Busy)
+        unfinishedPost(folder, options, change,
+                       "which cannot be finished now: other users are reading or changing the database",
+                       "Try again shortly: that finishes the change.");
+    if (failure == DatabaseLock::Failure::NoLocks)
+        unfinishedPost(folder, options, change, "which cannot be finished here: " + noFileLocks(error),
+                       std::string(kWhereLocksAreKept) + ", and open it once there: that finishes the change.");
+    unfinishedPost(folder, options, change,
+                   "which this user cannot finish: the database's lock file cannot be opened (" +
+                       std::string(std::strerror(error)) + ")",
+                   howToFinish(folder / kPostsFolder, std::string("its folder ") + kPostsFolder, ""));
+}
+
+void Database::clearCutMark(const fs::path& folder, const DatabaseOptions& options, const fs::path& dir) {
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (it->path().extension() == ".decided") return;
+    if (const int err = post::removeCutMark(folder))
+        unfinishedPost(folder, options, "holds an unfinished change",
+                       "which this user cannot finish: its mark " + std::string(kPostsFolder) +
+                           "/commit.cut cannot be removed (" + std::strerror(err) + ")",
+                       howToFinish(dir, std::string("its folder ") + kPostsFolder, ""));
+}
+
+void Database::finishCutPost(const fs::path& folder, const DatabaseOptions& options, const std::string& id,
+                             std::chrono::steady_clock::time_point until) {
+    PostFiles files{folder / kPostsFolder, id};
+    const std::string change = "holds an unfinished change (" + std::string(kPostsFolder) + "/" + id + ")";
+    // The post's own lock: another finisher may be at it, whom this one waits for.
+    std::optional<FileLock> lock;
+    while (!lock) {
+        LockRefusal refused;
+        if (auto taken = FileLock::take(files.lock(), true, refused)) {
+            lock.emplace(std::move(*taken));
+            break;
+        }
+        const bool held = refused.held() || (refused.open != 0 && FileLock::heldByAnother(files.lock()));
+        if (held && std::chrono::steady_clock::now() < until) {
+            core::heartbeatNow();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            continue;
+        }
+        std::error_code ec;
+        if (!fs::exists(files.decided(), ec) && !ec) return;  // finished meanwhile
+        if (held)
+            unfinishedPost(folder, options, change, "which cannot be finished now: another user is finishing it",
+                           "Try again shortly.");
+        if (refused.lock != 0)
+            unfinishedPost(folder, options, change,
+                           "which cannot be finished here: " + noFileLocks(refused.lock) +
+                               ", and whether its poster is still at work cannot be told",
+                           "Open the database once where its drive keeps file locks (on the machine that holds "
+                           "the drive, or where it is mounted with locking): that finishes the change.");
+        const std::string lockFile = std::string(kPostsFolder) + "/" + id + ".lock";
+        unfinishedPost(folder, options, change,
+                       "which this user cannot finish: its lock file cannot be opened for writing (" +
+                           std::string(std::strerror(refused.open)) + ")",
+                       howToFinish(files.lock(), lockFile, " and " + std::string("its folder ") + kPostsFolder));
+    }
+    std::error_code ec;
+    if (!fs::exists(files.decided(), ec)) {
+        files.remove();  // finished by another, or never decided: only its lock is left
+        return;
+    }
+    std::optional<DatabaseLock> writing;
+    const bool applied = redoPost(folder, options, id, change, until, writing);
+    files.remove(applied);
+    if (!writing) lockToFinish(folder, options, change, until, writing);
+    clearCutMark(folder, options, files.dir);
 }
 
 void Database::unfinishedPost(const fs::path& folder, const DatabaseOptions& options, const std::string& change,
                               const std::string& cannot, const std::string& remedy) {
     throw SqlError("Database " + shownFolder(folder, options) + " " + change +
                    ", saved to some of its tables and perhaps not yet to the others, " + cannot + ". " + remedy +
-                   " Until then it is not opened, so that no one reads it half saved.");
+                   " Until then it is not opened or read, so that no one reads it half saved.");
 }
 
-bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, const std::string& id) {
+bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, const std::string& id,
+                        const std::string& change, std::chrono::steady_clock::time_point until,
+                        std::optional<DatabaseLock>& writing) {
     PostFiles files{folder / kPostsFolder, id};
     const std::string shownRecord = std::string(kPostsFolder) + "/" + id + ".decided";
     std::string record;
@@ -587,12 +686,37 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
         }
         return false;
     }
+    // As the poster: every group's tables first, in their order, then the
+    // database's lock, so this never waits for a table while holding it.
     const Grouping grouping = groupTables(posts);
-    for (size_t g = 0; g < grouping.groups.size(); ++g) {
-        Database c(folder, options, files.main(g));
-        c.attachMarker(files.marker(g));
-        c.attachOnly(grouping.groups[g]);
-        execSimple(c.db_, "BEGIN IMMEDIATE");
+    std::vector<std::unique_ptr<Database>> groups;
+    const auto cannotComplete = [&](const SqlError& e) {
+        for (auto& c : groups) sqlite3_exec(c->db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        groups.clear();
+        writing.reset();
+        return SqlError("An interrupted post in database " + shownFolder(folder, options) +
+                        " cannot be completed: " + e.what());
+    };
+    try {
+        for (size_t g = 0; g < grouping.groups.size(); ++g) {
+            groups.push_back(std::unique_ptr<Database>(new Database(folder, options, files.main(g))));
+            Database& c = *groups.back();
+            c.setDeadline(until);
+            c.attachMarker(files.marker(g));
+            c.attachOnly(grouping.groups[g]);
+            execSimple(c.db_, "BEGIN IMMEDIATE");
+        }
+    } catch (const SqlError& e) {
+        throw cannotComplete(e);
+    }
+    try {
+        lockToFinish(folder, options, change, until, writing);
+    } catch (const SqlError&) {
+        for (auto& c : groups) sqlite3_exec(c->db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    for (size_t g = 0; g < groups.size(); ++g) {
+        Database& c = *groups[g];
         try {
             if (!c.markerSet()) {
                 for (size_t i = 0; i < posts.size(); ++i)
@@ -601,9 +725,8 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
             }
             execSimple(c.db_, "COMMIT");
         } catch (const SqlError& e) {
-            sqlite3_exec(c.db_, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw SqlError("An interrupted post in database " + shownFolder(folder, options) +
-                           " cannot be completed: " + e.what());
+            groups.erase(groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(g));
+            throw cannotComplete(e);
         }
         stage("completed " + std::to_string(g + 1));
     }

@@ -56,6 +56,15 @@ std::map<std::string, std::string> tableBytes(const std::filesystem::path& folde
     return bytes;
 }
 
+std::string tried(const std::function<void()>& work) {
+    try {
+        work();
+        return "done";
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
 void runAndExit(const std::function<void()>& work) {
     try {
         work();
@@ -63,6 +72,20 @@ void runAndExit(const std::function<void()>& work) {
         ::_exit(1);
     }
     ::_exit(0);
+}
+
+int cutPostAt(const std::filesystem::path& folder, int count, const std::string& stage) {
+    const pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        Database::setCommitStageHook([stage](const std::string& s) {
+            if (s == stage) ::_exit(9);
+        });
+        runAndExit([&] { Database(folder).applyPosts(changeEveryTable(count)); });
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 StoppedChild::StoppedChild(const std::string& stage, const std::function<void()>& work) {

@@ -24,9 +24,15 @@ std::string expected(int count, bool after);
 std::vector<TablePost> changeEveryTable(int count);
 // Every file of the folder (not its subfolders) with its bytes.
 std::map<std::string, std::string> tableBytes(const std::filesystem::path& folder);
+// "done", or what `work` threw.
+std::string tried(const std::function<void()>& work);
 // In a child process: runs `work` and ends the child, with 0 when it ended
 // without an error, 1 when it threw.
 [[noreturn]] void runAndExit(const std::function<void()>& work);
+
+// Runs the post over `count` tables in a child process that dies at `stage`
+// of its commit; the child's exit code (9 when it died there).
+int cutPostAt(const std::filesystem::path& folder, int count, const std::string& stage);
 
 // A child process that runs `work` and stops itself (SIGSTOP) at `stage` of
 // a commit over several tables, holding what it holds there. Ended by

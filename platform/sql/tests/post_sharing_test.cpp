@@ -34,6 +34,7 @@ using testing::changeEveryTable;
 using testing::contents;
 using testing::expected;
 using testing::makeTables;
+using testing::tried;
 
 constexpr gid_t kNobodysGroup = 65534;  // the group of the user "nobody", whom whereModesHold becomes
 constexpr const char* kBothGroups = "select a.V as A, b.V as B from T1 a, T12 b where a.ID = 1 and b.ID = 1";
@@ -42,15 +43,6 @@ constexpr const char* kBothGroups = "select a.V as A, b.V as B from T1 a, T12 b 
 std::string slowCount(int n) {
     return "(select count(*) from (with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
            std::to_string(n) + ") select i from n))";
-}
-
-std::string tried(const std::function<void()>& work) {
-    try {
-        work();
-        return "done";
-    } catch (const std::exception& e) {
-        return e.what();
-    }
 }
 
 // The folder and its tables, shared with the group of "nobody" as a group's
@@ -200,6 +192,9 @@ TEST(PostSharing, ATextThatChangesATableAWaitingPosterHoldsGivesWay) {
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
     const std::string said = changing.get();
     EXPECT_NE(said.find("gave way to it. Try again shortly."), std::string::npos) << said;
+    EXPECT_NE(said.find("waited for table T5, which another user's change to several tables (process "),
+              std::string::npos)
+        << said;
     EXPECT_EQ(contents(dir.path(), 12), expected(12, true));
 }
 

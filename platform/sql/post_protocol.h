@@ -1,0 +1,102 @@
+#pragma once
+// The protocol between posts over several tables, statements and openers of a
+// database, in one place: who takes which lock, in which order, for how long,
+// and what each says when it gives up. The mechanics live elsewhere (the
+// post's groups in database_posts.cpp, the database's lock in
+// database_lock.h); they follow this.
+//
+// The locks, always taken in this order and given back in the other:
+//   P  the post's own lock, ".posts/ID.lock" (exclusive): its poster's from
+//      before the file can be seen; later a finisher's. Only a mutex between
+//      those who act on the post: nobody takes it to learn whether a poster
+//      lives.
+//   T  each table's write lock (the engine's, BEGIN IMMEDIATE), taken group by
+//      group in one order for everyone: by lower-case table name.
+//   D  the database's lock (database_lock.h): shared by a statement text,
+//      exclusive by a poster over several tables or a finisher while it
+//      commits.
+// And one record:
+//   C  the cut mark ".posts/commit.cut", made and removed only under D
+//      exclusive. A live poster keeps D exclusive from making C to removing
+//      it, so C seen under D (shared or exclusive) means a post was cut: its
+//      poster died between its decision and its last commit. Asking costs a
+//      statement one stat().
+//
+// The poster (Database::applyPosts):
+//
+//   start -P-> locked -T (in order)-> changed -D excl.-> holds D
+//                                        |                 | C there?
+//      gives up "table X ... is being    |                 +--yes--> rolls back, lets go of
+//      changed by another user"          |                 |         D, T, P; finishes the cut
+//      (T not had within busyTimeout)    |                 |         post(s), starts again
+//                                        |                 no
+//      gives up "... is being read or changed by other     |
+//      users" (D not had within busyTimeout)               v
+//                     (one group: commits) <--one group-- prepared --several groups--> C made
+//                                                                                      |
+//     done: files, then C removed, D let go <-- committed 1..n <-- decided (record durable)
+//
+//   A kill between "C made" and "done" leaves C: the post is cut. Before its
+//   decision it left nothing saved; after, the finisher completes it.
+//
+// A statement text (Database::runText):
+//
+//   D shared (waits up to busyTimeout or its own time-out; gives up "cannot be
+//   read now: another user's change to several of its tables is being saved")
+//     -> C there? yes: lets go of D, finishes the cut post(s), tries again
+//     -> runs. Waiting for a table, a statement that only reads waits as any
+//        reader does, up to its time-out. One that writes a table gives way
+//        (fails, having changed nothing) only when that table is held by a
+//        poster that waits for D, which this text holds; its message names
+//        the table and the poster (posterWaiting()).
+//
+// The finisher of a cut post (a statement or poster that saw C, an opener
+// that saw a decided record under D), per decided post, in the poster's order:
+//   P (waits: another finisher is at it) -> record still there? -> T of the
+//   post's groups in order -> D exclusive -> commits the groups whose marker
+//   is not set -> removes the post's files, and C when no decided record is
+//   left -> lets go. It never waits for a table while holding D. It gives up
+//   in words: "which this user cannot finish: ..." (P, .posts or a table not
+//   writable; who can finish it is named) or "which cannot be finished now:
+//   other users are reading or changing the database" (D not had in time).
+//
+// The opener (Database's constructor): a post without a decided record whose
+// P it can take has lost its poster, and none of it was saved: its files go.
+// A decided record is acted on only when D can be had at once (then it is
+// cut); otherwise a poster commits it, and statements see C if it dies.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/sql/record_set.h"
+
+namespace sql::post {
+
+// The cut mark of a database folder.
+std::filesystem::path cutMark(const std::filesystem::path& folder);
+// Whether the mark `file` (cutMark()) is there: one stat.
+bool cutSeen(const std::string& file);
+// Makes the mark (the caller holds D exclusively); 0 or why it could not.
+int makeCutMark(const std::filesystem::path& folder, mode_t mode);
+// Removes the mark (the caller holds D exclusively); 0 or why it could not.
+int removeCutMark(const std::filesystem::path& folder);
+
+// The posts' indexes in the order their tables' write locks are taken: by
+// lower-case table name, the caller's order kept among one table's posts.
+std::vector<size_t> lockOrder(const std::vector<TablePost>& posts);
+
+// What a poster writes into its lock file as it starts waiting for D: its
+// process, its user and its tables. Its table locks are held until its files
+// are gone, so a note beside a table held names a poster waiting for D, or
+// committing, which no statement text sees.
+std::string posterNote(const std::vector<TablePost>& posts);
+// Among the posters waiting for D, the one whose note names `table`:
+// "process N of the user "name"", or nullopt when none does.
+std::optional<std::string> posterWaiting(const std::filesystem::path& folder, const std::string& table);
+
+// The name of the user with id `uid` ("the user "name"", or "the user with id N").
+std::string userName(uid_t uid);
+
+}  // namespace sql::post
