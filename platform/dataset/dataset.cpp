@@ -41,6 +41,12 @@ void Dataset::requireBrowse(const char* what) const {
     if (state_ != State::Browse) fail(std::string("Cannot ") + what + " while a record is being edited");
 }
 
+void Dataset::requireModifiable() const {
+    if (canModify()) return;
+    if (std::string why = readOnlyReason(); !why.empty()) throw DatasetError(why);
+    fail("The record set is read-only");
+}
+
 void Dataset::open() {
     if (active()) return;
     doOpen();
@@ -149,7 +155,7 @@ std::vector<Value> Dataset::newRecordValues() { return std::vector<Value>(fieldD
 
 void Dataset::append() {
     requireBrowse("append");
-    if (!canModify()) fail("The record set is read-only");
+    requireModifiable();
     buffer_ = newRecordValues();
     state_ = State::Insert;
 }
@@ -157,7 +163,7 @@ void Dataset::append() {
 void Dataset::edit() {
     requireActive("edit");
     if (state_ != State::Browse) return;
-    if (!canModify()) fail("The record set is read-only");
+    requireModifiable();
     if (!hasCurrent()) fail("Cannot edit: there is no current record");
     std::vector<Value> buf;
     buf.reserve(fieldDefs().size());
@@ -192,7 +198,7 @@ void Dataset::cancel() {
 
 void Dataset::remove() {
     requireBrowse("delete");
-    if (!canModify()) fail("The record set is read-only");
+    requireModifiable();
     if (!hasCurrent()) fail("Cannot delete: there is no current record");
     doDelete();
     bool any = hasCurrent();
