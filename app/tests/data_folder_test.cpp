@@ -100,7 +100,9 @@ TEST(DataFolderWindow, TheChooserOpensAtTheFolderAStoredNameMapsTo) {
     makeCrPath(program, {{"C:\\ORVR\\DEMO\\"}});
     app::DataFolderWindow w(program.text());
     EXPECT_EQ(w.folderEdit()->text(), "C:\\ORVR\\DEMO\\");
-    EXPECT_EQ(w.findChild<QLabel*>("MappedFolder")->text().toStdString(), "On this machine: " + root.text() + "DEMO/");
+    const QLabel* mapped = w.findChild<QLabel*>("MappedFolder");
+    ASSERT_NE(mapped, nullptr);
+    EXPECT_EQ(mapped->text().toStdString(), "On this machine: " + root.text() + "DEMO/");
 
     QString opened;
     QTimer watch;
