@@ -1,6 +1,5 @@
 #include "app/useraccess/user_access_window.h"
 
-#include <algorithm>
 #include <optional>
 
 #include <QAction>
