@@ -1,5 +1,7 @@
 #include "app/data_folder.h"
 
+#include <filesystem>
+
 #include "app/local_files.h"
 #include "session/my_globals.h"
 #include "session/settings.h"
@@ -19,6 +21,14 @@ std::optional<std::string> readStoredDataFolder(const std::string& programFolder
 
 std::string chooserFolderText(const std::string& typed) {
     return typed.empty() ? std::string("/") : core::withTrailingSeparator(typed);
+}
+
+std::string chooserStartFolder(const std::string& fieldText) {
+    std::filesystem::path folder = std::filesystem::path(session::mapStoredPath(fieldText)).lexically_normal();
+    std::error_code ec;
+    while (!folder.empty() && !std::filesystem::is_directory(folder, ec) && folder.has_relative_path())
+        folder = folder.has_filename() ? folder.parent_path() : folder.parent_path().parent_path();
+    return folder.string();
 }
 
 DataFolderChoice storeDataFolder(const std::string& folderText, const std::string& programFolder,

@@ -15,6 +15,10 @@ std::optional<std::string> readStoredDataFolder(const std::string& programFolder
 // The typed folder with a trailing separator ("/" added unless it ends in "/" or "\").
 std::string chooserFolderText(const std::string& typed);
 
+// Where the folder chooser opens for the field's text: the folder it names on
+// this machine ([PathMap] applied), or the nearest folder above that exists.
+std::string chooserStartFolder(const std::string& fieldText);
+
 enum class DataFolderChoice { Stored, PathNotFound };
 
 // Stores the folder (already given its separator): PathNotFound, changing

@@ -34,6 +34,16 @@ DataFolderWindow::DataFolderWindow(std::string programFolder, QWidget* parent)
     browseButton->setAutoDefault(false);
     row->addWidget(browseButton);
     layout->addLayout(row);
+    // A stored Windows name is shown with the folder it names here.
+    auto* mapped = new QLabel(this);
+    mapped->setObjectName("MappedFolder");
+    mapped->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(mapped);
+    const auto showMapped = [mapped](const QString& typed) {
+        const std::string here = session::mapStoredPath(typed.toStdString());
+        mapped->setText(here == typed.toStdString() ? QString() : "On this machine: " + QString::fromStdString(here));
+    };
+    connect(edit_, &QLineEdit::textChanged, this, showMapped);
 
     auto* buttons = new QHBoxLayout;
     auto* okButton = new QPushButton("OK", this);
@@ -58,11 +68,13 @@ DataFolderWindow::DataFolderWindow(std::string programFolder, QWidget* parent)
     } catch (const std::exception& e) {
         showFailure(this, "The stored data folder cannot be read", e);
     }
+    showMapped(edit_->text());
     resize(560, 150);
 }
 
 void DataFolderWindow::browse() {
-    const QString chosen = QFileDialog::getExistingDirectory(this, "Select a Folder", edit_->text());
+    const QString chosen = QFileDialog::getExistingDirectory(
+        this, "Select a Folder", QString::fromStdString(chooserStartFolder(edit_->text().toStdString())));
     if (!chosen.isEmpty()) edit_->setText(chosen);
 }
 

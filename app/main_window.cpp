@@ -1,7 +1,7 @@
 #include "app/main_window.h"
 
 #include <QAction>
-#include <QGuiApplication>
+#include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -9,7 +9,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
-#include <QScreen>
 
 #include <map>
 
@@ -24,6 +23,9 @@
 #include "app/report_openers.h"
 #include "app/table_browser.h"
 #include "platform/ui/date_format.h"
+#include "platform/ui/placement.h"
+#include "platform/ui/prompts.h"
+#include "reports/frame/screen.h"
 
 namespace app {
 namespace {
@@ -70,8 +72,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(area_);
     buildMenus();
     resize(1036, 754);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    ui::placeWindow(this);
 }
 
 void MainWindow::buildMenus() {
@@ -157,10 +158,10 @@ bool MainWindow::login() {
 void MainWindow::runItem(const MenuItem& item) {
     switch (item.action) {
     case MenuAction::Report:
-        if (reportOpeners().report) reportOpeners().report(item.code);
+        openReport(reportOpeners().report, item.code);
         break;
     case MenuAction::Report2:
-        if (reportOpeners().report2) reportOpeners().report2(item.code);
+        openReport(reportOpeners().report2, item.code);
         break;
     case MenuAction::Tool:
         openTool(item.tool);
@@ -169,6 +170,31 @@ void MainWindow::runItem(const MenuItem& item) {
     case MenuAction::Nothing:
         break;
     }
+}
+
+void MainWindow::openReport(const ReportOpener& open, const std::string& code) {
+    if (!open) return;
+    // The form keeps this window's menus and tools out of reach by disabling it,
+    // not by blocking it, so that its close button is still heard.
+    struct FormOpen {
+        MainWindow& w;
+        explicit FormOpen(MainWindow& window) : w(window) {
+            w.reportFormOpen_ = true;
+            w.setEnabled(false);
+        }
+        ~FormOpen() {
+            w.setEnabled(true);
+            w.reportFormOpen_ = false;
+        }
+    } formOpen(*this);
+    open(code);
+}
+
+void MainWindow::closeEvent(QCloseEvent* e) {
+    if (!reportFormOpen_ && !reports::screen().inRun()) return QMainWindow::closeEvent(e);
+    e->ignore();
+    // Not a child of this window: that is disabled while the form is open.
+    ui::showMessageWithoutWaiting(nullptr, reports::screen().inRun() ? kRunningText : kFormOpenText);
 }
 
 void MainWindow::openTool(ToolForm tool) {
@@ -183,6 +209,7 @@ void MainWindow::openTool(ToolForm tool) {
         });
         sub->show();
         sub->resize(wanted + (sub->size() - w->size()));
+        ui::placeSubWindow(sub);
     };
     switch (tool) {
     case ToolForm::Hotels: {
@@ -207,11 +234,13 @@ void MainWindow::openTool(ToolForm tool) {
             return;
         }
         w->show();
+        ui::placeWindow(w);
         break;
     }
     case ToolForm::BrowseFiles: {
         auto* w = new TableBrowser(dataFolder, programFolder(), this);
         w->show();
+        ui::placeWindow(w);
         w->fillHotelList();
         break;
     }

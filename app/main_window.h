@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/main_menu.h"
+#include "app/report_openers.h"
 
 class QAction;
 class QMdiArea;
@@ -34,14 +35,24 @@ public:
     // Shows or hides the items the marker file governs and sets AdminMode.
     void applyAdministratorMode(bool markerPresent);
 
+    // What a close of this window is told while a report form is open, and during its run.
+    static constexpr const char* kFormOpenText = "A report form is open. Close it first, then the program.";
+    static constexpr const char* kRunningText = "A report is running. Close the program once it has ended.";
+
+protected:
+    // Refused, with a word, while a report form is open: a run must end first.
+    void closeEvent(QCloseEvent* e) override;
+
 private:
     void buildMenus();
+    void openReport(const ReportOpener& open, const std::string& code);
     void runItem(const MenuItem& item);
     void openTool(ToolForm tool);
     void reportFailure(const std::string& message);
     bool login();
 
     QMdiArea* area_ = nullptr;
+    bool reportFormOpen_ = false;
     std::function<void(const std::string&)> failureReporter_;
 };
 

@@ -13,7 +13,10 @@
 #include "app/record_change.h"
 #include "platform/ui/prompts.h"
 #include "app/record_grid.h"
+#include "platform/core/files.h"
+#include "platform/core/text.h"
 #include "platform/xbase/table.h"
+#include "reports/frame/schema/schema.h"
 #include "reports/frame/writes/table_file_copies.h"
 #include "session/settings.h"
 
@@ -35,6 +38,14 @@ bool isBareTableName(const std::string& name) {
 }
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
+
+// An SQL hotel's folder holds no xBase tables to browse.
+std::string sqlHotelText(const BrowsedHotel& hotel, const std::string& table) {
+    const std::string database = core::trimmed(hotel.database).empty() ? std::string()
+                                                                      : " (" + core::trimmed(hotel.database) + ")";
+    return "The data of hotel " + hotel.code + " (" + hotel.name + ") is an SQL database" + database +
+           ", not xBase tables: Browse Files opens xBase tables (.DBF files), and its folder has no " + table + ".";
+}
 
 }  // namespace
 
@@ -101,7 +112,8 @@ bool TableBrowser::fillHotelList() {
         hotels.open();
         for (hotels.first(); !hotels.eof(); hotels.next()) {
             BrowsedHotel h{hotels["loccode"].asString(), hotels["locname"].asString(), hotels["datapath"].asString(),
-                           " ", hotels["region"].asString(), hotels["order"].asString()};
+                           " ", hotels["region"].asString(), hotels["order"].asString(),
+                           hotels["datatype"].asString(), hotels["database"].asString()};
             std::string download;
             try {
                 download = readDownloadLine(h.dataPath);
@@ -142,6 +154,11 @@ bool TableBrowser::openTable() {
         return false;
     }
     const std::string folder = session::mapStoredPath(hotel->dataPath);
+    if (schema::dialectOf(hotel->dataType) == schema::Dialect::Sql &&
+        !core::existsNoCase(folder, xbase::withDbfExtension(name))) {
+        ui::showWarning(this, "Browse Files", text(sqlHotelText(*hotel, xbase::withDbfExtension(name))));
+        return false;
+    }
     pathLabel_->setText(text(folder));
     pathLabel_->repaint();
     closeTables();

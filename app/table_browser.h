@@ -28,6 +28,7 @@ class RecordGridModel;
 // One hotel as the browser lists it.
 struct BrowsedHotel {
     std::string code, name, dataPath, mark, region, order;
+    std::string dataType, database;  // "VA1": the hotel's data is the SQL database named
 };
 // Every hotel listed during the run, in the order listed (all windows share it).
 const std::vector<BrowsedHotel>& browsedHotels();

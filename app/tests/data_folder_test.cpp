@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 
 #include "app/data_folder.h"
 #include "app/data_folder_window.h"
@@ -83,4 +88,36 @@ TEST(DataFolderWindow, ShowsStoredFolderAndRefusesAFolderWithoutHotels) {
     apptest::writeText(data.path() / "hotels.dbf", "");
     EXPECT_TRUE(w.choose());
     EXPECT_EQ(storedPaths(program), std::vector<std::string>{data.text()});
+}
+
+TEST(DataFolderWindow, TheChooserOpensAtTheFolderAStoredNameMapsTo) {
+    apptest::application();
+    TempFolder program, root;
+    fs::create_directories(root.path() / "DEMO");
+    session::Settings settings = session::defaultSettings();
+    settings.pathMappings = {{"C:\\ORVR\\", root.text()}};
+    session::useSettings(settings);
+    makeCrPath(program, {{"C:\\ORVR\\DEMO\\"}});
+    app::DataFolderWindow w(program.text());
+    EXPECT_EQ(w.folderEdit()->text(), "C:\\ORVR\\DEMO\\");
+    const QLabel* mapped = w.findChild<QLabel*>("MappedFolder");
+    ASSERT_NE(mapped, nullptr);
+    EXPECT_EQ(mapped->text().toStdString(), "On this machine: " + root.text() + "DEMO/");
+
+    QString opened;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            opened = dialog->directory().absolutePath();
+            dialog->reject();
+        }
+    });
+    watch.start(10);
+    w.findChild<QPushButton*>("BitBtn1")->click();
+    EXPECT_EQ(opened.toStdString(), (root.path() / "DEMO").string());
+    EXPECT_EQ(w.folderEdit()->text(), "C:\\ORVR\\DEMO\\") << "a cancelled choice leaves the field";
+
+    // A folder that is gone opens the chooser at the nearest one above it.
+    EXPECT_EQ(app::chooserStartFolder("C:\\ORVR\\DEMO\\GONE\\"), (root.path() / "DEMO").string());
+    session::useSettings(session::defaultSettings());
 }

@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 
 #include <algorithm>
 #include <filesystem>
@@ -24,6 +25,8 @@
 #include "platform/core/testing/environment.h"
 #include "platform/ui/date_format.h"
 #include "platform/ui/prompts.h"
+#include "platform/ui/placement.h"
+#include "reports/frame/screen.h"
 
 namespace fs = std::filesystem;
 using apptest::TempFolder;
@@ -294,4 +297,49 @@ TEST_F(ShellTest, ShortDatesMonthFirstUnderDayFirstLocale) {
     edit.setDate(march5);
     EXPECT_EQ(edit.text(), "03/05/09");
     EXPECT_EQ(core::shortDate(core::Date::fromYmd(2009, 3, 5)), "03/05/09");
+}
+
+TEST_F(ShellTest, ClosingWhileAReportFormIsOpenOrRunsIsRefusedWithAWord) {
+    std::vector<std::string> told;
+    ui::PromptOverride prompts({nullptr, [&](const QString&, const QString& text) { told.push_back(text.toStdString()); }});
+    app::MainWindow w;
+    w.show();
+    bool disabledMeanwhile = false;
+    app::reportOpeners().report = [&](const std::string&) {
+        disabledMeanwhile = !w.isEnabled();
+        EXPECT_FALSE(w.close());
+        reports::RunScope run;
+        EXPECT_FALSE(w.close());
+    };
+    w.menuItem("AnnualRevenuebyMonth1")->trigger();
+    EXPECT_TRUE(disabledMeanwhile) << "the form keeps the menus out of reach";
+    EXPECT_EQ(told, (std::vector<std::string>{app::MainWindow::kFormOpenText, app::MainWindow::kRunningText}));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_TRUE(w.close()) << "once the form has gone";
+}
+
+TEST_F(ShellTest, EveryWindowOpensWithinTheScreensFreeArea) {
+    app::MainWindow w;
+    w.show();
+    const QRect free = w.screen()->availableGeometry();
+    EXPECT_TRUE(free.contains(w.frameGeometry())) << "the main window";
+    MyGlobals::DataFolder = folder_.text();
+    // Set Data Path, Index Files and Set Data Path again: each cascaded, none past the area's edge.
+    for (const char* item : {"SetDataPath1", "IndexFiles1", "SetDataPath1", "IndexFiles1"}) w.menuItem(item)->trigger();
+    const QList<QMdiSubWindow*> subs = w.mdiArea()->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(subs.size(), 4);
+    QWidget* viewport = w.mdiArea()->viewport();
+    for (QMdiSubWindow* sub : subs) {
+        const QRect global(viewport->mapToGlobal(sub->geometry().topLeft()), sub->size());
+        EXPECT_TRUE(viewport->rect().contains(sub->geometry())) << sub->widget()->objectName().toStdString();
+        EXPECT_TRUE(free.contains(global)) << sub->widget()->objectName().toStdString();
+    }
+    EXPECT_NE(subs[0]->pos(), subs[1]->pos()) << "cascaded";
+
+    // A table of cases for the rule itself: moved in, shrunk when larger.
+    const QRect area(0, 0, 800, 600);
+    EXPECT_EQ(ui::placedWithin(QRect(700, 500, 300, 200), area), QRect(500, 400, 300, 200));
+    EXPECT_EQ(ui::placedWithin(QRect(-50, 10, 1036, 754), area), QRect(0, 0, 800, 600));
+    EXPECT_EQ(ui::placedWithin(QRect(10, 20, 100, 100), area), QRect(10, 20, 100, 100));
 }

@@ -162,6 +162,32 @@ TEST(TableBrowser, OpensTheLastTickedHotelsTableAndRefusesBadRequests) {
     EXPECT_EQ(w.grid()->model()->rowCount(), 1);
 }
 
+TEST(TableBrowser, AnSqlHotelIsToldApartFromAMissingTable) {
+    apptest::application();
+    BrowserFixture f;
+    TempFolder sqlHotel;
+    {
+        xbase::Table t(f.data.text(), "HOTELS.DBF");
+        t.open();
+        t.append();
+        for (const auto& [field, value] : {std::pair{"LOCCODE", "S0004"}, {"REGION", "4"}, {"LOCNAME", "Sql Hotel"},
+                                           {"DATAPATH", ""}, {"DATATYPE", "VA1"}, {"DATABASE", "S0004"}})
+            t[field].setValue(std::string(value));
+        t[std::string("DATAPATH")].setValue(sqlHotel.text());
+        t.post();
+    }
+    Notices notices;
+    app::TableBrowser w(f.data.text(), f.program.text());
+    ASSERT_TRUE(w.fillHotelList());
+    ASSERT_EQ(w.hotelList()->count(), 4);
+    tick(w.hotelList(), {3});
+    w.tableNameEdit()->setText("ACCOUNT");
+    EXPECT_FALSE(w.openTable());
+    EXPECT_EQ(notices.messages, std::vector<std::string>{
+                                    "The data of hotel S0004 (Sql Hotel) is an SQL database (S0004), not xBase tables: "
+                                    "Browse Files opens xBase tables (.DBF files), and its folder has no ACCOUNT.DBF."});
+}
+
 TEST(TableBrowser, EditsDeletesAndMergesRows) {
     apptest::application();
     BrowserFixture f;

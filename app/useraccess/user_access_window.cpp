@@ -1,6 +1,5 @@
 #include "app/useraccess/user_access_window.h"
 
-#include <algorithm>
 #include <optional>
 
 #include <QAction>
@@ -27,6 +26,7 @@
 #include "app/login/grid_columns_model.h"
 #include "app/login/password_echo.h"
 #include "platform/core/text.h"
+#include "platform/ui/placement.h"
 #include "platform/ui/prompts.h"
 #include "app/login/upper_case_edit.h"
 #include "session/my_globals.h"
@@ -427,8 +427,9 @@ UserAccessWindow* openUserAccess(QMdiArea* area, OpenUsersQuery openUsers) {
     auto* window = new UserAccessWindow(std::move(openUsers));
     QMdiSubWindow* sub = area->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->resize(std::min(900, area->width()), std::min(640, area->height()));
+    sub->resize(900, 640);
     window->show();
+    ui::placeSubWindow(sub);
     return window;
 }
 

@@ -1,6 +1,8 @@
 #include "platform/core/write_failure.h"
 
 #include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -23,6 +25,13 @@ WriteFailure WriteFailure::fileSizeLimit() {
 WriteFailure WriteFailure::cutShortAt(std::uint64_t bytes) {
     const std::uint64_t limit = fileSizeLimitBytes();
     return limit != 0 && bytes >= limit ? fileSizeLimit() : fullDisk();
+}
+
+bool noRoomLeftIn(const std::filesystem::path& folder) {
+    struct statvfs fs {};
+    if (::statvfs(folder.c_str(), &fs) != 0) return false;
+    const auto blocks = ::geteuid() == 0 ? fs.f_bfree : fs.f_bavail;
+    return static_cast<uint64_t>(blocks) * fs.f_frsize < (uint64_t{64} << 10);
 }
 
 std::uint64_t fileSizeLimitBytes() {

@@ -31,6 +31,10 @@ struct WriteFailure {
     static WriteFailure cutShortAt(std::uint64_t bytes);
 };
 
+// Whether the file system holding `folder` has next to no room left (under 64 KB
+// for this user): what a write there that failed for an unnamed reason met.
+bool noRoomLeftIn(const std::filesystem::path& folder);
+
 // The largest file this process may write (RLIMIT_FSIZE), or nothing when unlimited.
 std::uint64_t fileSizeLimitBytes();
 

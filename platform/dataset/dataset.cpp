@@ -52,6 +52,12 @@ void Dataset::requireBrowse(const char* what) const {
     if (state_ != State::Browse) fail(std::string("Cannot ") + what + " while a record is being edited");
 }
 
+void Dataset::requireModifiable() const {
+    if (canModify()) return;
+    if (std::string why = readOnlyReason(); !why.empty()) throw DatasetError(why);
+    fail("The record set is read-only");
+}
+
 void Dataset::open() {
     if (active()) return;
     doOpen();
@@ -161,7 +167,7 @@ std::vector<Value> Dataset::newRecordValues() { return std::vector<Value>(fieldD
 
 void Dataset::append() {
     requireBrowse("append");
-    if (!canModify()) fail("The record set is read-only");
+    requireModifiable();
     buffer_ = newRecordValues();
     state_ = State::Insert;
 }
@@ -169,7 +175,7 @@ void Dataset::append() {
 void Dataset::edit() {
     requireActive("edit");
     if (state_ != State::Browse) return;
-    if (!canModify()) fail("The record set is read-only");
+    requireModifiable();
     if (!hasCurrent()) fail("Cannot edit: there is no current record");
     std::vector<Value> buf;
     buf.reserve(fieldDefs().size());
@@ -284,7 +290,7 @@ void Dataset::remove(std::vector<Value> asRead) {
 
 void Dataset::remove() {
     requireBrowse("delete");
-    if (!canModify()) fail("The record set is read-only");
+    requireModifiable();
     if (!hasCurrent()) fail("Cannot delete: there is no current record");
     doDelete();
     bool any = hasCurrent();

@@ -221,6 +221,9 @@ protected:
     virtual bool hasCurrent() const { return recordCount() > 0 && !(eof_ && bof_); }
     // Let implementations refuse editing (read-only sets).
     virtual bool canModify() const { return true; }
+    // Why editing is refused, said whole with what to do (the file, its folder);
+    // empty for the plain "The record set is read-only".
+    virtual std::string readOnlyReason() const { return {}; }
 
     // Whether the edit being posted changed that field since it was read.
     bool editChanged(int index, const std::vector<Value>& record) const;
@@ -238,6 +241,7 @@ protected:
 private:
     void requireActive(const char* what) const;
     void requireBrowse(const char* what) const;
+    void requireModifiable() const;
     // Throws unless the record set is open and the index names a field.
     void requireField(int index) const;
     ValueView viewElsewhere(int index) const;

@@ -16,7 +16,8 @@ QueryResponse sendRequest(ClientConnectionPool* pool, QueryRequest request, cons
     std::string server = pool ? pool->serverName() : std::string("no server");
     auto withContext = [&](const std::string& message) {
         std::string context = " (server " + server + ", database '" + database + "'";
-        if (!what.empty()) context += ", " + what;
+        // A refusal that names its table already ("... (table ACCOUNT)") is not told it again.
+        if (!what.empty() && message.find("(" + what + ")") == std::string::npos) context += ", " + what;
         return message + context + ")";
     };
     if (!pool) throw ConnectionError(withContext("No connection pool set"), statement);

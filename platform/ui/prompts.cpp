@@ -30,6 +30,15 @@ void showSelectableMessage(QWidget* parent, const QString& text) {
     box.exec();
 }
 
+void showMessageWithoutWaiting(QWidget* parent, const QString& text) {
+    const QString caption = QApplication::applicationName();
+    if (handlers().message) return handlers().message(caption, text);
+    auto* box = new QMessageBox(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
 void showWarning(QWidget* parent, const QString& caption, const QString& text) {
     if (handlers().message) return handlers().message(caption, text);
     QMessageBox::warning(parent, caption, text);

@@ -15,6 +15,9 @@ namespace ui {
 void showMessage(QWidget* parent, const QString& text);
 // A message whose text the user can select and copy (a file's path).
 void showSelectableMessage(QWidget* parent, const QString& text);
+// A message that leaves the program going (a run the window serves meanwhile):
+// the box shows without waiting for its OK.
+void showMessageWithoutWaiting(QWidget* parent, const QString& text);
 // A warning with OK.
 void showWarning(QWidget* parent, const QString& caption, const QString& text);
 // An error of an operation that failed: what failed and why, captioned with the program's name.

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -435,13 +434,6 @@ struct FileFailure {
 
 [[noreturn]] void failWith(int err) { throw FileFailure{core::WriteFailure::fromErrno(err)}; }
 
-bool diskFull(const std::filesystem::path& folder) {
-    struct statvfs fs {};
-    if (::statvfs(folder.c_str(), &fs) != 0) return false;
-    const auto blocks = ::geteuid() == 0 ? fs.f_bfree : fs.f_bavail;
-    return static_cast<uint64_t>(blocks) * fs.f_frsize < (uint64_t{64} << 10);
-}
-
 // The library reports a failed file operation as a code of its own; the
 // system's reason (left in errno) says what happened. A book as large as the
 // file-size limit allows was stopped by it, whatever errno was left.
@@ -453,7 +445,7 @@ core::WriteFailure closeFailure(lxw_error e, int err, const std::filesystem::pat
     if (::fstat(fd, &written) == 0 &&
         core::WriteFailure::cutShortAt(uint64_t(written.st_size)).cause == Cause::FileSizeLimit)
         return core::WriteFailure::fileSizeLimit();
-    if (diskFull(folder)) return core::WriteFailure::fullDisk();
+    if (core::noRoomLeftIn(folder)) return core::WriteFailure::fullDisk();
     if (err != 0) return core::WriteFailure::fromErrno(err);
     return {lxw_strerror(e)};
 }

@@ -17,13 +17,16 @@ void Table::Impl::open() {
     try {
         auto openAndLock = [&] {
             writable = !readOnly;
+            writeRefusal.clear();
             try {
                 dbf = File::open(dbfPath, writable);
-            } catch (const XbaseError&) {
+            } catch (const XbaseError& e) {
                 if (!writable) throw;
+                writeRefusal = e.what();
                 dbf = File::open(dbfPath, false);
                 writable = false;
-                if (exclusive) throw;
+                // Only a writer may hold a table exclusively.
+                if (exclusive) throw XbaseError(xbase::readOnlyReason(dbfPath, false, writeRefusal));
             }
             if (exclusive) {
                 if (!dbf.tryLock(kOpenLockOffset, 1, true))
@@ -327,6 +330,16 @@ bool Table::doNext() { return d_->moveNext(); }
 bool Table::doPrior() { return d_->movePrior(); }
 
 bool Table::hasCurrent() const { return d_->cur != 0; }
+
+std::string Table::readOnlyReason() const {
+    if (!d_->writable) return xbase::readOnlyReason(d_->dbfPath, d_->readOnly, d_->writeRefusal);
+    for (const auto& t : d_->cdx.tags())
+        if (!t.info.evaluable)
+            return d_->name() + " in the folder " + d_->dbfPath.parent_path().string() +
+                   "/ cannot be changed: its index tag " + t.info.name +
+                   " has an expression this program cannot evaluate ('" + t.info.keyExpression + "').";
+    return {};
+}
 
 bool Table::canModify() const {
     if (!d_->writable) return false;

@@ -157,6 +157,7 @@ protected:
     void doDelete() override;
     bool hasCurrent() const override;
     bool canModify() const override;
+    std::string readOnlyReason() const override;
 
 private:
     bool seekKeyBytes(const std::string& key, bool partial);

@@ -15,6 +15,7 @@
 #include "platform/core/files.h"
 #include "platform/core/text.h"
 #include "platform/xbase/dbf_util.h"
+#include "platform/xbase/read_only_reason.h"
 #include "platform/xbase/file_io.h"
 #include "platform/xbase/memo_file.h"
 #include "platform/xbase/table.h"
@@ -72,6 +73,7 @@ struct Table::Impl : MemoSource {
     MemoFile memo;
     DbfHeader header;
     bool writable = false;
+    std::string writeRefusal;  // why the open for writing was refused, when it was
     std::vector<ds::FieldDef> defs;
     std::vector<int> visible;  // record-set field -> header field
     bool hasCdx = false;
@@ -503,7 +505,7 @@ struct Table::Impl : MemoSource {
 
     // ------------------------------------------------------------ writing helpers
     void requireWritable(const char* what) const {
-        if (!writable) fail(std::string("cannot ") + what + ": the table is open read-only");
+        if (!writable) throw XbaseError(xbase::readOnlyReason(dbfPath, readOnly, writeRefusal));
         if (indexSkipped) fail(std::string("cannot ") + what + ": the table was opened without its index");
         for (const auto& t : cdx.tags())
             if (!t.info.evaluable)

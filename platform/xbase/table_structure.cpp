@@ -80,7 +80,7 @@ void Table::replaceIndex(const std::vector<TagDefinition>& tags) {
     if (!active()) d_->fail("cannot rebuild the index: the table is not open");
     if (state() != State::Browse) d_->fail("cannot rebuild the index while a record is being edited");
     Impl& d = *d_;
-    if (!d.writable) d.fail("cannot rebuild the index: the table is open read-only");
+    if (!d.writable) throw XbaseError(xbase::readOnlyReason(d.dbfPath, d.readOnly, d.writeRefusal));
     d.withSoleAccess("rebuild the index", [&] {
         d.flushAppends();
         CompoundIndex fresh;

@@ -21,6 +21,7 @@
 #include <stdexcept>
 
 #include "session/my_globals.h"
+#include "platform/ui/prompts.h"
 #include "platform/core/clock.h"
 #include "platform/core/heartbeat.h"
 #include "platform/dataset/dataset_model.h"
@@ -448,6 +449,7 @@ void serveWindow() { reports::screen().serveEvents(); }
 
 void ReportForm::runReport() {
     running_ = true;
+    toldRunning_ = false;
     enableForRun(false);
     inViewForRun_.clear();
     bringProgressIntoView();
@@ -504,7 +506,12 @@ void ReportForm::pressCancel() {
 }
 
 void ReportForm::closeWindow() {
-    if (running_) return;
+    if (running_) {
+        // Once a run: a user who presses again has read it.
+        if (!toldRunning_) ui::showMessageWithoutWaiting(this, kRunningFormText);
+        toldRunning_ = true;
+        return;
+    }
     if (keepOpen_ && ended_) return endSession(QDialog::Accepted);
     if (ended_) return;
     ended_ = true;

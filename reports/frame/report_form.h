@@ -55,6 +55,9 @@ struct FormDesign {
     const FormLayoutRules* layout = nullptr;
 };
 
+// What a close of the form during a run is told.
+inline constexpr const char* kRunningFormText = "The report is still running. Close the form once it has ended.";
+
 class ReportForm : public QDialog {
     Q_OBJECT
 
@@ -128,7 +131,9 @@ public:
     // whatever happened. Errors of a routine are shown, never thrown.
     void pressOk();
     void pressCancel();  // BitBtn2
-    void closeWindow();  // the window's close button: ends without the Cancel handler
+    // The window's close button: ends without the Cancel handler; during a run
+    // it says that the run must end first (kRunningFormText) and ends nothing.
+    void closeWindow();
     bool sessionEnded() const { return ended_; }
     // While OK runs the report: the window is served meanwhile, but the form's
     // own controls are disabled and Cancel and the close button do nothing.
@@ -179,6 +184,7 @@ private:
     bool ended_ = false;
     bool keepOpen_ = false;
     bool running_ = false;
+    bool toldRunning_ = false;  // a close during this run was answered
     std::vector<QWidget*> disabledForRun_;
     std::set<QLabel*> inViewForRun_;  // progress labels already scrolled to in this run
 };

@@ -15,6 +15,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/sql/errors.h"
 #include "platform/ui/application.h"
+#include "platform/ui/placement.h"
 #include "platform/ui/prompts.h"
 #include "platform/workbook/workbook.h"
 #include "reports/frame/error_text.h"
@@ -148,7 +149,15 @@ void DesktopScreen::progress(QLabel& label, const std::string& text) {
     serveEvents();
 }
 
-void DesktopScreen::runModal(ReportForm& form) { form.exec(); }
+void DesktopScreen::runModal(ReportForm& form) {
+    // Modal to no window of its own: the main window keeps hearing its close
+    // button (and says a run must end first); the program disables that window
+    // while the form is open instead.
+    form.setWindowModality(Qt::WindowModal);
+    form.show();
+    ui::placeWindow(&form);
+    form.exec();
+}
 
 void DesktopScreen::handOverWorkbook(wb::Application& app, wb::Workbook& book) { saveAndHandOver(app, book); }
 

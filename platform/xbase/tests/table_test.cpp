@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <functional>
 
 #include "platform/core/clock.h"
+#include "platform/core/testing/child_process.h"
 #include "platform/core/text.h"
 #include "platform/xbase/tests/test_support.h"
 
@@ -372,6 +376,56 @@ TEST(Table, PackAndZapNeedExclusiveUse) {
     Table again(dir.str(), "P.DBF");
     again.open();
     EXPECT_EQ(column(again, "M"), (std::vector<std::string>{"memo"}));
+}
+
+TEST(Table, AReadOnlyTableSaysItsFolderAndWhatToDo) {
+    ScratchDir dir;
+    const std::filesystem::path file = dir.path() / "HOTELS.DBF";
+    const std::string head = "HOTELS.DBF in the folder " + dir.str() + "/ cannot be changed: ";
+    struct Case {
+        const char* what;
+        bool openedReadOnly;
+        // Run by the child before its change: the file made writable again once open.
+        bool writableAfterOpen;
+        std::function<void(Table&)> change;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"an append the user may not write", false, false, [](Table& t) { t.append(); },
+         head + "this user may not write the file. Ask for write access to that file."},
+        {"a delete the user may not write", false, false, [](Table& t) { t.remove(); },
+         head + "this user may not write the file. Ask for write access to that file."},
+        {"an edit of a table opened for reading", true, false, [](Table& t) { t.edit(); },
+         head + "it was opened for reading only here."},
+        {"an edit of a table the system would not open for writing", false, true, [](Table& t) { t.edit(); },
+         head + "the system refused to open it for writing"},
+        {"an exclusive open the user may not write", false, false, {},
+         head + "this user may not write the file. Ask for write access to that file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeTable(dir.path(), "HOTELS.DBF", {{"LOCCODE", 'C', 5}}, {{Value("NYC01")}});
+        // Owned by the child's user, who may read it only, so it may make it writable itself.
+        ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+        std::filesystem::permissions(file, std::filesystem::perms(0444));
+        const auto said = core::testing::whereModesHold([&] {
+            try {
+                Table t(dir.str(), "HOTELS.DBF");
+                t.setReadOnly(c.openedReadOnly);
+                t.setExclusive(!c.change);
+                t.open();
+                t.first();
+                if (c.writableAfterOpen) std::filesystem::permissions(file, std::filesystem::perms(0644));
+                if (c.change) c.change(t);
+                return std::string("changed");
+            } catch (const std::exception& e) {
+                return std::string(e.what());
+            }
+        });
+        std::filesystem::remove(file);
+        if (!said) GTEST_SKIP() << "no user here whom a file's mode stops";
+        EXPECT_EQ(said->substr(0, c.said.size()), c.said) << *said;
+    }
 }
 
 }  // namespace

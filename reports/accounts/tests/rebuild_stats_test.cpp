@@ -114,6 +114,9 @@ TEST_F(RebuildStatsTest, ARefusedWriteSaysSoAndLeavesThatHotelAsItWas) {
         EXPECT_EQ(message.rfind("Cannot write the account statistics of hotel H2 (Bay): ", 0), 0u) << message;
         EXPECT_NE(message.find("injected failure"), std::string::npos) << message;
         EXPECT_NE(message.find("Nothing of that hotel was changed."), std::string::npos) << message;
+        const size_t table = message.find("table Account");
+        EXPECT_NE(table, std::string::npos) << message;
+        EXPECT_EQ(message.find("table Account", table + 1), std::string::npos) << "the table named once: " << message;
     }
     EXPECT_EQ(statistics("H2"), before);
     EXPECT_EQ(statistics("H1")[0], "F1|Name F1|03/01/24|06/09/24|05/01/24|3|300|13|1300|100") << "the hotel before";

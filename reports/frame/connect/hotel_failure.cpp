@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 #include <unistd.h>
 
 #include "platform/core/files.h"
+#include "platform/core/write_failure.h"
 #include "platform/sql/errors.h"
 #include "reports/frame/error_text.h"
 
@@ -22,14 +24,62 @@ std::string sentence(std::string reason) {
     return reason;
 }
 
-// Whether the failure is one of access: the folder may not be used as the step
-// did (listed and entered; for a write also changed), or the system refused a
-// file in it.
-bool accessRefused(const std::string& folder, const std::string& reason, HotelAccess access) {
-    if (folder.empty()) return false;
+// What the system refused, when it refused access: a file of the folder the
+// reason names that the user may not use as the step did, else the folder
+// itself (listed and entered; for a write also changed).
+struct Refusal {
+    bool refused = false;
+    std::string file;  // empty: the folder
+};
+
+// Whether `text` names `name` as a word of its own, not as part of a longer name.
+bool namesFile(std::string_view text, std::string_view name) {
+    const auto edge = [](char c) { return std::string_view(" '\"(:,/").find(c) != std::string_view::npos; };
+    for (size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1)) {
+        const size_t end = at + name.size();
+        if ((at == 0 || edge(text[at - 1])) && (end == text.size() || edge(text[end]) || text[end] == '.' ||
+                                                text[end] == ')'))
+            return true;
+    }
+    return false;
+}
+
+Refusal accessRefused(const std::string& folder, const std::string& reason, HotelAccess access) {
+    if (folder.empty()) return {};
     const int wanted = access == HotelAccess::Write ? R_OK | W_OK | X_OK : R_OK | X_OK;
-    if (::access(folder.c_str(), wanted) != 0 && errno == EACCES) return true;
-    return reason.find(std::strerror(EACCES)) != std::string::npos;
+    const bool folderRefused = ::access(folder.c_str(), wanted) != 0 && errno == EACCES;
+    // A reason that asks for access already was a refusal too (a table open read-only).
+    if (!folderRefused && reason.find(std::strerror(EACCES)) == std::string::npos &&
+        reason.find("Ask for read access") == std::string::npos &&
+        reason.find("Ask for write access") == std::string::npos)
+        return {};
+    // A file named in the reason that the user may not read (or write) is the one to ask for.
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const int fileWanted = access == HotelAccess::Write ? R_OK | W_OK : R_OK;
+        if (namesFile(reason, name) && ::access(it->path().c_str(), fileWanted) != 0 && errno == EACCES)
+            return {true, name};
+    }
+    return {true, {}};
+}
+
+// Whether the reason says a disk (or quota) had no room left; a database may
+// say only "disk I/O error", so the folder's room is asked too.
+bool diskFull(const std::string& reason) {
+    for (const std::string& mark : {std::string("disk is full"), std::string(std::strerror(ENOSPC)),
+                                    std::string(std::strerror(EDQUOT))})
+        if (reason.find(mark) != std::string::npos) return true;
+    return false;
+}
+
+// The reason without a closing request for access of its own: the advice makes one, naming what to ask for.
+std::string withoutAccessRequest(std::string reason) {
+    const size_t at = reason.rfind("Ask for ");
+    if (at != std::string::npos && (at == 0 || (at >= 2 && reason.compare(at - 2, 2, ". ") == 0)) &&
+        reason.find(". ", at) == std::string::npos)
+        reason = sentence(reason.substr(0, at));
+    return reason;
 }
 
 bool refusedStatement(const std::exception& cause) {
@@ -59,16 +109,20 @@ HotelFailure describeHotelFailure(std::string_view failed, const std::string& fo
                                   std::string_view refusedAdvice, std::string_view outcome, HotelAccess access) {
     const ErrorText shown = errorText(cause);
     std::string reason = sentence(shown.text);
+    const Refusal refusal = accessRefused(folder, reason, access);
+    if (refusal.refused) reason = withoutAccessRequest(reason);
+    // A folder the text names already is pointed back at, not repeated.
+    const std::string where = namesFolder(failed, folder) || namesFolder(reason, folder) ? "that folder"
+                                                                                          : "the folder " + folder;
     std::string advice;
-    if (accessRefused(folder, reason, access)) {
-        // The folder's own wording asks for access already: one request, with the way round it.
-        const std::string asked = std::string(core::kAskForReadAccess) + ".";
-        if (reason.ends_with(asked)) reason = sentence(reason.substr(0, reason.size() - asked.size()));
-        // A folder the text names already is pointed back at, not repeated.
-        const std::string where =
-            namesFolder(failed, folder) || namesFolder(reason, folder) ? "that folder" : "the folder " + folder;
-        advice = std::string("Ask for ") + (access == HotelAccess::Write ? "write" : "read") + " access to " + where +
+    if (refusal.refused) {
+        const std::string what = refusal.file.empty() ? where : "the file " + refusal.file + " in " + where;
+        advice = std::string("Ask for ") + (access == HotelAccess::Write ? "write" : "read") + " access to " + what +
                  ", or " + std::string(kUntick);
+    } else if (diskFull(reason) || (!folder.empty() && core::noRoomLeftIn(folder))) {
+        advice = folder.empty() ? "Have space freed on the disk of the hotel's database on its server, or " +
+                                      std::string(kUntick)
+                                : "Free some space in " + where + ", or " + std::string(kUntick);
     } else if (refusedStatement(cause)) {
         advice = refusedAdvice;
     } else {

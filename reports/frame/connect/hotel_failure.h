@@ -34,8 +34,9 @@ struct HotelFailure {
 // `failed` says what failed and names the hotel ("Cannot read the accounts of
 // hotel BOS01 (Boston)"); `folder` is the hotel's folder on this machine
 // (empty for a hotel read over a server). A folder or file the system refused
-// asks for read access to the folder, or write access when `access` was a
-// write, naming the folder once. `outcome`, when given, is said after the
+// asks for read access, or write access when `access` was a write: to the file
+// the reason names when that file is what the user may not use, else to the
+// folder, naming the folder once. A full disk asks for space in the folder. `outcome`, when given, is said after the
 // reason ("Nothing of that hotel was changed.").
 HotelFailure describeHotelFailure(std::string_view failed, const std::string& folder, const std::exception& cause,
                                   std::string_view refusedAdvice = kReportStatementRefused,

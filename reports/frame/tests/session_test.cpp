@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "platform/sql/errors.h"
+#include "platform/ui/prompts.h"
 #include "platform/workbook/workbook.h"
 #include "platform/xbase/dbf_format.h"
 #include "reports/frame/check_list.h"
@@ -240,6 +241,25 @@ TEST_F(Session, TheWindowIsServedWhileAReportRunsAndItsControlsWait) {
     EXPECT_EQ(labelsSeen.size(), 3u);
     EXPECT_GT(ticksWhileReading, 0);
     EXPECT_EQ(screen.sessions, 1);
+    EXPECT_TRUE(screen.errors().empty());
+}
+
+TEST_F(Session, ACloseDuringARunIsAnsweredOnceAndTheRunGoesOn) {
+    std::vector<std::string> told;
+    ui::PromptOverride prompts({nullptr, [&](const QString&, const QString& text) { told.push_back(text.toStdString()); }});
+    bool ranOn = false;
+    ScopedRoutine r("TReports", "AnnualRep", [&](ReportForm& f, const std::string&) {
+        f.closeWindow();
+        f.closeWindow();
+        ranOn = f.running();
+    });
+    screen.user = [&](ReportForm& f) {
+        f.checkAll();
+        f.pressOk();
+    };
+    OpenReportForm("2");
+    EXPECT_TRUE(ranOn);
+    EXPECT_EQ(told, std::vector<std::string>{kRunningFormText});
     EXPECT_TRUE(screen.errors().empty());
 }
 

@@ -6,6 +6,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <filesystem>
 #include <functional>
 
@@ -90,6 +93,56 @@ TEST(HotelFailure, ARefusalAsksForTheAccessTheStepNeededNamingTheFolderOnce) {
         EXPECT_TRUE(said->ends_with(", or untick the hotel and run the report again.")) << *said;
     }
     fs::remove_all(root);
+}
+
+TEST(HotelFailure, AnUnreadableFileIsAskedForAsTheFileNotItsFolder) {
+    const fs::path folder = fs::temp_directory_path() / ("hotel_failure_file_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    xbase::Table::create(folder, "CGoals.DBF", std::vector<xbase::FieldSpec>{{"YEAR", 'C', 4}});
+    fs::permissions(folder / "CGoals.DBF", fs::perms::owner_read | fs::perms::owner_write);
+    const auto said = core::testing::whereModesHold([&] {
+        try {
+            xbase::Table(folder.string() + "/", "CGoals.DBF").open();
+            return std::string("opened");
+        } catch (const std::exception& e) {
+            return describeHotelFailure("Cannot read the goals of hotel BOS01", folder.string() + "/", e).text;
+        }
+    });
+    fs::remove_all(folder);
+    if (!said) GTEST_SKIP() << "no user here whom a file's mode stops";
+    EXPECT_NE(said->find("Ask for read access to the file CGoals.DBF in the folder " + folder.string() +
+                         "/, or untick the hotel and run the report again."),
+              std::string::npos)
+        << *said;
+    EXPECT_EQ(said->find("access to the folder"), std::string::npos) << *said;
+}
+
+TEST(HotelFailure, AFullDiskAsksForSpaceInTheFolderOfTheTable) {
+    const std::string folder = "/data/databases/BOS01/";
+    struct Case {
+        const char* what;
+        std::string reason;
+        std::string folder;
+        std::string advice;
+    };
+    const Case cases[] = {
+        {"the database's own words", "Changes not saved: database or disk is full (table Account)", folder,
+         "Free some space in the folder /data/databases/BOS01/, or untick the hotel and run the report again."},
+        {"the system's words, naming the folder", "/data/databases/BOS01/x.tmp: " + std::string(std::strerror(ENOSPC)),
+         folder, "Free some space in that folder, or untick the hotel and run the report again."},
+        {"a hotel read over a server", "Changes not saved: database or disk is full (table Account)", "",
+         "Have space freed on the disk of the hotel's database on its server, or untick the hotel and run the report "
+         "again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string said = describeHotelFailure("Cannot write the account statistics of hotel BOS01", c.folder,
+                                                      std::runtime_error(c.reason), kReportStatementRefused,
+                                                      "Nothing of that hotel was changed.", HotelAccess::Write)
+                                     .text;
+        EXPECT_TRUE(said.ends_with("Nothing of that hotel was changed. " + c.advice)) << said;
+    }
 }
 
 }  // namespace
