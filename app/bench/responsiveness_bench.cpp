@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/c_locale.h"
 #include "platform/core/clock.h"
 #include "platform/workbook/application.h"
 #include "reports/frame/date_edit.h"
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
 
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qt(argc, argv);
+    core::keepCNumbers();
     reports::registerGroupRoutines();
     MyGlobals::DataFolder = data.string() + "/";
     fs::create_directories(folder / "out");

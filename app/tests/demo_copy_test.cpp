@@ -14,6 +14,7 @@
 #include "app/login/connection_catalogue.h"
 #include "app/login/connection_entry.h"
 #include "app/login/local_data_module.h"
+#include "platform/core/c_locale.h"
 #include "platform/core/clock.h"
 #include "platform/sql/table.h"
 #include "platform/workbook/workbook.h"
@@ -36,8 +37,12 @@ QApplication& application() {
     static int argc = 1;
     static char name[] = "app_demo_copy_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    static QApplication* app = [] {
+        auto* made = new QApplication(argc, argv);
+        core::keepCNumbers();  // as the program does
+        return made;
+    }();
+    return *app;
 }
 
 bool inside(const fs::path& path, const fs::path& folder) {

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include "platform/core/c_locale.h"
 #include "platform/xbase/table.h"
 
 namespace fs = std::filesystem;
@@ -15,7 +16,11 @@ QApplication& application() {
     static char name[] = "app_tests";
     static char* argv[] = {name, nullptr};
     // Never destroyed: at exit Qt's own statics may already be gone.
-    static auto* app = new QApplication(argc, argv);
+    static auto* app = [] {
+        auto* made = new QApplication(argc, argv);
+        core::keepCNumbers();  // as the program does
+        return made;
+    }();
     return *app;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/core/c_locale.h"
 #include "platform/ui/crash_dialog.h"
 
 namespace ui {
@@ -52,7 +53,10 @@ void reportUnhandledError(std::exception_ptr error, const void* thrownObject, bo
 
 void installTerminateHandler() { std::set_terminate(terminateHandler); }
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) { installTerminateHandler(); }
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    core::keepCNumbers();  // QApplication took the desktop's locale, numbers too
+    installTerminateHandler();
+}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     try {

@@ -33,6 +33,8 @@ void installTerminateHandler();
 
 class Application : public QApplication {
 public:
+    // Numbers keep the C library's "C" form (core::keepCNumbers); the rest
+    // of the locale follows the desktop.
     Application(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <iostream>
+#include <locale>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -96,6 +97,7 @@ std::string stampLine(const std::filesystem::path& file, const Stamp& s) {
 std::map<std::string, Stamp> readStamps(const std::filesystem::path& dir) {
     std::map<std::string, Stamp> stamps;
     std::ifstream in(dir / kStampsFile);
+    in.imbue(std::locale::classic());  // as written, whatever the program's locale
     Stamp s;
     std::string name;
     while (in >> s.size >> s.mtimeNs && std::getline(in >> std::ws, name)) {
@@ -255,6 +257,7 @@ std::vector<std::filesystem::path> Application::removeEarlierOutputFolders(const
         struct stat st {};
         if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
         std::ifstream owner(dir / kOwnerFile);
+        owner.imbue(std::locale::classic());
         long pid = 0;
         if (!(owner >> pid)) continue;
         if (runIsAlive(pid_t(pid))) continue;
@@ -285,7 +288,7 @@ const std::filesystem::path& Application::outputFolder() {
                             core::WriteFailure::fromErrno(err).reason +
                             ". Check that folder (or set TMPDIR to another) and run the report again.");
         }
-        std::ofstream(std::filesystem::path(pattern) / kOwnerFile) << ::getpid() << '\n';
+        std::ofstream(std::filesystem::path(pattern) / kOwnerFile) << std::to_string(::getpid()) << '\n';
         outputFolder_ = pattern;
         ownFolder_ = true;
     }

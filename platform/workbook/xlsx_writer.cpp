@@ -15,6 +15,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "platform/core/c_locale.h"
 #include "platform/core/files.h"
 #include "platform/workbook/early_package_check.h"
 #include "platform/workbook/palette.h"
@@ -469,6 +470,9 @@ void moveIntoPlace(const std::filesystem::path& from, const std::filesystem::pat
 // it too, onto the disk the user chose rather than the temporary folder.
 void writeAndMove(const Workbook& book, const std::filesystem::path& target, const std::filesystem::path& folder,
                   FileReplace mode) {
+    // The library writes numbers, widths and margins through printf: under a
+    // decimal-comma locale they would read "230939,51".
+    const core::CLocaleOnThisThread cNumbers;
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec)) throw FileFailure{{"the folder does not exist"}};
     if (mode == FileReplace::KeepExisting && std::filesystem::exists(target, ec))

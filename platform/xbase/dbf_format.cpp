@@ -505,9 +505,9 @@ void encodeField(const DbfField& f, char* record, const core::Value& v, const Db
                 n = int(r.ptr - buf);
             } else {
                 if (std::fabs(d) >= 1e21) wontFit(f, "the number does not fit the width " + std::to_string(f.length));
-                // As printf's "%.*f" writes it.
+                // As printf's "%.*f" writes it in the "C" locale, whatever the process's.
                 auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, int(f.decimals));
-                n = r.ec == std::errc() ? int(r.ptr - buf) : std::snprintf(buf, sizeof buf, "%.*f", int(f.decimals), d);
+                n = r.ec == std::errc() ? int(r.ptr - buf) : -1;
                 n = withoutNegativeZero(buf, n);
             }
             if (n < 0 || uint32_t(n) > f.length)

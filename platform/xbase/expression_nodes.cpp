@@ -74,23 +74,30 @@ int32_t ctodDays(std::string_view s) {
     return d.isNull() ? kNoDate : d.days();
 }
 
+// `v` with `dec` decimals right-aligned in `len` characters, as printf's
+// "%*.*f" writes it in the "C" locale whatever the process's locale (keys and
+// texts must not change with the desktop); empty when it is wider.
+std::string fixedIn(double v, int len, int dec) {
+    char buf[400];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, dec);
+    const auto n = size_t(end - buf);
+    if (ec != std::errc() || n > size_t(len)) return {};
+    return std::string(size_t(len) - n, ' ').append(buf, n);
+}
+
 std::string strText(double v, int len, int dec) {
     if (len <= 0) return {};
     if (len > 255) len = 255;
     if (dec < 0) dec = 0;
     if (dec > 0 && dec > len - 2) dec = std::max(0, len - 2);
-    char buf[400];
     // xBase rounds halves away from zero.
     double scale = std::pow(10.0, dec);
     double r = std::round(v * scale) / scale;
     if (!std::isfinite(r)) return std::string(size_t(len), '*');
-    int n = std::snprintf(buf, sizeof buf, "%*.*f", len, dec, r);
-    if (n < 0 || n > len) {
-        // Too wide: drop decimals first, then show asterisks.
-        n = std::snprintf(buf, sizeof buf, "%*.0f", len, std::round(v));
-        if (n < 0 || n > len) return std::string(size_t(len), '*');
-    }
-    return std::string(buf, size_t(n));
+    std::string text = fixedIn(r, len, dec);
+    // Too wide: drop decimals first, then show asterisks.
+    if (text.empty()) text = fixedIn(std::round(v), len, 0);
+    return text.empty() ? std::string(size_t(len), '*') : text;
 }
 
 double valOf(std::string_view s) {

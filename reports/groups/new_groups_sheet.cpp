@@ -1,7 +1,7 @@
 #include "reports/groups/new_groups_sheet.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -64,10 +64,12 @@ void addRow(Sums& s, const NewGroupRow& r) {
     for (size_t i = 0; i < 6; ++i) add(s.catering[i], r.catering[i], r);
 }
 
+// As printf's "%.15g" writes it in the "C" locale: the text is typed into the
+// sheet, where "1234,5" would stay a text.
 std::string general(double v) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-    return buf;
+    const auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15).ptr;
+    return std::string(buf, end);
 }
 
 void put(wb::Worksheet& s, int row, int col, const core::Value& v) {

@@ -1,6 +1,7 @@
 #include "app/login/tests/login_fixture.h"
 
 #include "session/my_globals.h"
+#include "platform/core/c_locale.h"
 #include "platform/core/text.h"
 #include "platform/sql/database.h"
 #include "reports/frame/schema/local_tables.h"
@@ -39,7 +40,11 @@ QApplication& application() {
     static char name[] = "login_tests";
     static char* argv[] = {name, nullptr};
     // Never destroyed: at exit Qt's own statics may already be gone.
-    static QApplication* app = new QApplication(argc, argv);
+    static QApplication* app = [] {
+        auto* made = new QApplication(argc, argv);
+        core::keepCNumbers();  // as the program does
+        return made;
+    }();
     return *app;
 }
 

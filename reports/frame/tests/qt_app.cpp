@@ -3,6 +3,8 @@
 
 #include <QApplication>
 
+#include "platform/core/c_locale.h"
+
 namespace {
 
 class QtEnvironment : public testing::Environment {
@@ -13,6 +15,7 @@ public:
         static char name[] = "reports_frame_tests";
         static char* argv[] = {name, nullptr};
         app_ = new QApplication(argc, argv);
+        core::keepCNumbers();  // as the program does
     }
     void TearDown() override { delete app_; }
 

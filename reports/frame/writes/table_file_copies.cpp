@@ -3,6 +3,7 @@
 #include <exception>
 #include <fstream>
 #include <functional>
+#include <locale>
 #include <optional>
 #include <sstream>
 #include <string_view>
@@ -53,6 +54,7 @@ struct ListLine {
 
 std::optional<ListLine> parseListLine(const std::string& line) {
     std::istringstream fields(line);
+    fields.imbue(std::locale::classic());  // as written, whatever the program's locale
     ListLine parsed;
     fields >> parsed.kind;
     if (parsed.kind == "bytes") fields >> parsed.size;
@@ -226,6 +228,7 @@ TableFileCopies::TableFileCopies(const fs::path& dbf, const std::string& suffix)
 
 void TableFileCopies::takeCopies(const std::string& suffix) {
     std::ostringstream list;
+    list.imbue(std::locale::classic());  // sizes without a locale's digit grouping
     for (const auto& file : tableFiles(dbf_)) {
         if (!fs::exists(file)) {
             absent_.push_back(file);

@@ -18,6 +18,7 @@
 #include <map>
 #include <set>
 
+#include "platform/core/c_locale.h"
 #include "platform/core/clock.h"
 #include "platform/workbook/workbook.h"
 #include "platform/xbase/table.h"
@@ -46,6 +47,7 @@ protected:
             static char name[] = "sample_demo_run_tests";
             static char* argv[] = {name, nullptr};
             app_ = new QApplication(argc, argv);
+            core::keepCNumbers();  // as the program does
         }
         top_ = fs::temp_directory_path() / ("demo_run_" + std::to_string(::getpid()));
         root_ = top_ / std::string(70, 'n') / "demo";

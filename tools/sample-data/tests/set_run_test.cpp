@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 
+#include "platform/core/c_locale.h"
 #include "platform/core/clock.h"
 #include "platform/workbook/workbook.h"
 #include "platform/xbase/table.h"
@@ -38,6 +39,7 @@ protected:
             static char name[] = "sample_set_run_tests";
             static char* argv[] = {name, nullptr};
             new QApplication(argc, argv);
+            core::keepCNumbers();  // as the program does
         }
         root_ = fs::temp_directory_path() / ("set_run_" + std::to_string(::getpid()));
         fs::remove_all(root_);

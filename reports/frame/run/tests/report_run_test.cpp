@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <filesystem>
 
+#include "platform/core/c_locale.h"
 #include "platform/core/clock.h"
 #include "platform/workbook/application.h"
 #include "platform/workbook/workbook.h"
@@ -35,6 +36,7 @@ protected:
             static char name[] = "reports_run_tests";
             static char* argv[] = {name, nullptr};
             app_ = new QApplication(argc, argv);
+            core::keepCNumbers();  // as the program does
         }
         root_ = fs::temp_directory_path() / ("report_run_" + std::to_string(::getpid()));
         fs::remove_all(root_);
