@@ -1045,7 +1045,7 @@ TEST_F(HostileClients, AnAnswerThatFindsNoRoomIsRefusedInWordsNeverCut) {
         std::mutex logMutex;
         std::string log;
         QueryServerOptions o;
-        o.answerMemoryBytes = 64 << 10;  // less than a piece: what waits goes to scratch
+        o.answerMemoryBytes = 0;  // what waits goes to scratch, as when other answers hold the memory
         o.rowPieceBytes = 256 << 10;
         o.maxScratchBytes = c.maxScratchBytes;
         o.log = [&](const std::string& line) {
