@@ -12,11 +12,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <utility>
 
+#include "platform/core/temporary_folder.h"
 #include "platform/core/text.h"
 #include "platform/sql/errors.h"
 #include "platform/sql/net.h"
@@ -125,23 +125,6 @@ std::string sizeText(uint64_t bytes) {
     return bytes >= (1 << 20) ? std::to_string(bytes >> 20) + " MB" : std::to_string(bytes >> 10) + " KB";
 }
 
-// The system's temporary folder as its environment names it, else /tmp; one
-// named but missing, or no folder, is said in `warning`, and /tmp taken.
-std::filesystem::path temporaryFolder(std::string& warning) {
-    for (const char* name : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
-        const char* value = std::getenv(name);
-        if (!value || !*value) continue;
-        std::error_code ec;
-        const std::filesystem::file_status found = std::filesystem::status(value, ec);
-        if (std::filesystem::is_directory(found)) return value;
-        warning = std::string("the temporary folder ") + name + " names (" + value + ") " +
-                  (std::filesystem::exists(found) ? "is not a folder" : "does not exist") +
-                  ": answers waiting for slow clients go to /tmp instead";
-        break;
-    }
-    return "/tmp";
-}
-
 // A piece of rows that holds none.
 const std::string& noRows() {
     static const std::string piece = encodeRowPieceHead(RowStore(0));
@@ -192,7 +175,12 @@ QueryServer::QueryServer(QueryServerOptions options) : options_(std::move(option
     options_.maxHeldRequestBytes = std::max(
         options_.maxHeldRequestBytes, 2 * std::max(options_.maxRequestBytes, options_.maxStatementBytes));
     heldBytes_ = std::make_unique<ByteBudget>(options_.maxHeldRequestBytes);
-    if (options_.scratchFolder.empty()) options_.scratchFolder = temporaryFolder(scratchWarning_);
+    if (options_.scratchFolder.empty()) {
+        core::TemporaryFolder temporary = core::temporaryFolder();
+        if (temporary.path.empty()) throw SqlError("Cannot keep answers for slow clients: " + temporary.notice);
+        options_.scratchFolder = std::move(temporary.path);
+        scratchWarning_ = std::move(temporary.notice);
+    }
     try {
         ::close(openScratchFile(options_.scratchFolder));
     } catch (const SqlError& e) {

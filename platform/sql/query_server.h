@@ -125,8 +125,8 @@ public:
     // Where answers waiting for slow clients are kept beyond memory, with the
     // room there and the bound on it.
     const std::string& scratchNote() const { return scratchNote_; }
-    // When the system's temporary folder is missing or no folder: what was
-    // found and which folder is taken instead; empty otherwise.
+    // When the temporary folder the environment names (TMPDIR) cannot be used:
+    // why, and that /tmp is taken instead; empty otherwise.
     const std::string& scratchWarning() const { return scratchWarning_; }
     QueryServerStats stats() const;
 

@@ -13,8 +13,8 @@ touch "$work/file"
 # TMPDIR, what the server's output must say
 cases=(
   "$work/scratch|scratch files in $work/scratch ("
-  "$work/missing|the temporary folder TMPDIR names ($work/missing) does not exist: answers waiting for slow clients go to /tmp instead"
-  "$work/file|the temporary folder TMPDIR names ($work/file) is not a folder: answers waiting for slow clients go to /tmp instead"
+  "$work/missing|warning: TMPDIR names the folder \"$work/missing\", which cannot be used (no such file or directory): temporary files go to /tmp instead"
+  "$work/file|warning: TMPDIR names the folder \"$work/file\", which cannot be used (not a directory): temporary files go to /tmp instead"
 )
 for c in "${cases[@]}"; do
   tmpdir="${c%%|*}" says="${c#*|}"
@@ -30,4 +30,5 @@ for c in "${cases[@]}"; do
   cat "$work/out"
   grep -qF -- "$says" "$work/out" || { echo "not said: $says"; exit 1; }
   grep -qF -- "at most 300 MB in all)" "$work/out" || { echo "the bound on scratch space is not said"; exit 1; }
+  [ "$tmpdir" = "$work/scratch" ] || grep -qF -- "scratch files in /tmp (" "$work/out" || { echo "/tmp is not said"; exit 1; }
 done
