@@ -1027,17 +1027,21 @@ TEST_F(HostileClients, AnAnswerThatFindsNoRoomIsRefusedInWordsNeverCut) {
         const char* runsOut;
         uint64_t maxScratchBytes;
         std::optional<rlim_t> fileSize;  // every file's, while the answers are read
+        bool folderRemoved;              // after the start
         QueryResponse::Status status;
         const char* says;
         const char* logged;
     };
     const Case cases[] = {
-        {"the scratch bound", 1 << 20, std::nullopt, QueryResponse::Status::Refused,
+        {"the scratch bound", 1 << 20, std::nullopt, false, QueryResponse::Status::Refused,
          "The query server is busy: the answers waiting for their clients hold all the scratch space it may use (1 MB)",
          "an answer was refused as busy"},
-        {"the scratch folder's room", uint64_t{1} << 30, 0, QueryResponse::Status::Failed,
+        {"the scratch folder's room", uint64_t{1} << 30, 0, false, QueryResponse::Status::Failed,
          "cannot keep this answer while its client takes it: its scratch file cannot grow (File too large)",
          "an answer failed: its scratch file cannot grow"},
+        {"the scratch folder", uint64_t{1} << 30, std::nullopt, true, QueryResponse::Status::Failed,
+         "cannot keep this answer while its client takes it: no scratch file can be made (No such file or directory)",
+         "an answer failed: no scratch file can be made"},
     };
     makeBigDatabase(fixture.databaseFolder("BIG"));
     for (const Case& c : cases) {
@@ -1052,7 +1056,10 @@ TEST_F(HostileClients, AnAnswerThatFindsNoRoomIsRefusedInWordsNeverCut) {
             std::lock_guard lock(logMutex);
             log += line + "\n";
         };
+        testing::TempFolder scratch;
+        o.scratchFolder = scratch.path();
         start(o);
+        if (c.folderRemoved) std::filesystem::remove_all(scratch.path());
         std::optional<FileSizeLimit> full;
         if (c.fileSize) full.emplace(*c.fileSize);
         // Clients that read nothing while most of their 8 MB answers wait (read
