@@ -188,9 +188,10 @@ QueryServer::QueryServer(QueryServerOptions options) : options_(std::move(option
     }
     scratchBytes_ = std::make_unique<ByteBudget>(options_.maxScratchBytes);
     const std::filesystem::space_info room = std::filesystem::space(options_.scratchFolder, ec);
+    const std::string free = ec ? std::string("room unknown") : sizeText(room.available) + " free";
     scratchNote_ = "answers waiting for slow clients beyond memory go to scratch files in " +
-                   options_.scratchFolder.string() + " (" + (ec ? std::string("room unknown") : sizeText(room.available) + " free") +
-                   "; at most " + sizeText(options_.maxScratchBytes) + " in all)";
+                   options_.scratchFolder.string() + " (" + free + "; at most " +
+                   sizeText(options_.maxScratchBytes) + " in all)";
     spoolLimits_ = {options_.answerMemoryBytes, options_.maxHeldRequestBytes / 2, options_.scratchFolder,
                     scratchBytes_.get(), &answerBytesInMemory_, &answerBytesInScratch_};
 }

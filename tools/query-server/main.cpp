@@ -181,7 +181,8 @@ int main(int argc, char** argv) {
         std::cout << "Serving the databases under " << options.root.string() << " on " << options.address << ":"
                   << server.port() << (options.secret.empty() ? "" : " (shared secret required)") << std::endl;
         std::cout << "The " << server.scratchNote() << std::endl;
-        if (!server.scratchWarning().empty()) std::cerr << "hotel-query-server: warning: " << server.scratchWarning() << "\n";
+        if (!server.scratchWarning().empty())
+            std::cerr << "hotel-query-server: warning: " << server.scratchWarning() << "\n";
         if (!server.limitNote().empty()) std::cerr << "hotel-query-server: " << server.limitNote() << "\n";
         if (options.secret.empty())
             std::cerr << "hotel-query-server: warning: no shared secret: every process of this machine may change "
