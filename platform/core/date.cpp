@@ -74,6 +74,8 @@ int Date::daysInMonth(int y, int m) {
 }
 
 DateTime DateTime::fromSerial(double serial) {
+    if (!(serial >= Date::kFirstDay + Date::kSerialOffset && serial < Date::kLastDay + Date::kSerialOffset + 1.0))
+        return {};
     double whole = std::floor(serial);
     int32_t ms = static_cast<int32_t>(std::llround((serial - whole) * 86'400'000.0));
     if (ms >= 86'400'000) { whole += 1; ms -= 86'400'000; }

@@ -18,8 +18,18 @@ public:
     static std::optional<Date> tryFromYmd(int year, int month, int day);
     // Days since 1970-01-01 (may be negative).
     static constexpr Date fromDays(int32_t days) { Date d; d.days_ = days; return d; }
-    // The spreadsheet serial number: days since 1899-12-30.
-    static Date fromSerial(int32_t serial) { return fromDays(serial - kSerialOffset); }
+    // The spreadsheet serial number: days since 1899-12-30; the empty date
+    // for a serial outside the days a date may lie on.
+    static constexpr Date fromSerial(int64_t serial) {
+        return serial >= int64_t{kFirstDay} + kSerialOffset && serial <= int64_t{kLastDay} + kSerialOffset
+                   ? fromDays(static_cast<int32_t>(serial - kSerialOffset))
+                   : Date();
+    }
+    // The days a date may lie on: 0001-01-01 to 9999-12-31, the years its
+    // stored and written forms hold. Dates from elsewhere are held to them.
+    static constexpr int32_t kFirstDay = -719'162;
+    static constexpr int32_t kLastDay = 2'932'896;
+    static constexpr bool inRange(int64_t days) { return days >= kFirstDay && days <= kLastDay; }
 
     bool isNull() const { return days_ == kNull; }
     explicit operator bool() const { return !isNull(); }
@@ -60,6 +70,7 @@ struct DateTime {
     int second() const { return msecs / 1000 % 60; }
     // Spreadsheet serial with the time as the fraction of a day.
     double serial() const { return date.serial() + msecs / 86'400'000.0; }
+    // Null for a serial that is no number or lies outside the days a date may lie on.
     static DateTime fromSerial(double serial);
     static DateTime fromYmdHms(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0);
 

@@ -87,7 +87,7 @@ DateTime toDateTimeOf(const Variant& v) {
     return std::visit(overloaded{
                           [](std::monostate) { return DateTime{}; },
                           [](bool) { return DateTime{}; },
-                          [](int64_t i) { return DateTime{Date::fromSerial(static_cast<int32_t>(i)), 0}; },
+                          [](int64_t i) { return DateTime{Date::fromSerial(i), 0}; },
                           [](double d) { return DateTime::fromSerial(d); },
                           [](std::string_view s) {
                               DateTime dt = parseIsoDateTime(s);

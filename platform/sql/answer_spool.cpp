@@ -58,22 +58,37 @@ int openScratchFile(const std::filesystem::path& folder) {
 }
 
 AnswerSpool::AnswerSpool(Socket& socket, ByteBudget& budget, const SpoolLimits& limits)
-    : socket_(socket), room_(budget, never_), limits_(limits) {}
+    : socket_(socket), room_(budget, never_), limits_(limits) {
+    if (limits_.scratch) scratchRoom_.emplace(*limits_.scratch, never_);
+}
 
 AnswerSpool::~AnswerSpool() {
     memory_.clear();
     memoryBytes_ = beside_ = fileSent_ = fileEnd_ = 0;
     account();
     room_.release();
+    if (scratchRoom_) scratchRoom_->release();
     if (file_ >= 0) ::close(file_);
 }
 
 void AnswerSpool::send(const std::vector<std::string_view>& run) {
-    const size_t sentNow = pump() ? sendNow(run, 0) : 0;
-    keepFrom(run, sentNow);
+    const bool idle = pump();
+    // Room for all of the run is found before any of it goes out: the socket
+    // may take any part of it, and the rest must then be kept.
+    const bool inMemory = holdInMemory(sizeOf(run));
+    if (idle && inMemory) return store(run, sendNow(run, 0), true);
+    store(run, 0, inMemory);
+    if (idle) pump();
 }
 
-void AnswerSpool::keep(const std::vector<std::string_view>& run) { keepFrom(run, 0); }
+void AnswerSpool::keep(const std::vector<std::string_view>& run) { store(run, 0, holdInMemory(sizeOf(run))); }
+
+// Whether n more bytes may wait in memory (behind none in the file, so that
+// they leave in order); if so, they are held from now on.
+bool AnswerSpool::holdInMemory(uint64_t n) {
+    const uint64_t held = memoryBytes_ + beside_ + n;
+    return fileSent_ == fileEnd_ && held <= limits_.memoryBytes && room_.tryHold(held, limits_.ceiling);
+}
 
 // Writes what the socket takes without waiting; gives how much that was.
 size_t AnswerSpool::sendNow(const std::vector<std::string_view>& run, size_t skip) {
@@ -97,31 +112,38 @@ size_t AnswerSpool::sendNow(const std::vector<std::string_view>& run, size_t ski
     }
 }
 
-void AnswerSpool::keepFrom(const std::vector<std::string_view>& run, size_t skip) {
+// Keeps the run from byte `skip` on, in memory (already held) or in the file.
+void AnswerSpool::store(const std::vector<std::string_view>& run, size_t skip, bool inMemory) {
     const uint64_t n = sizeOf(run) - skip;
-    if (n == 0) return;
-    // Behind bytes in the file, a run goes there too, so that they leave in order.
-    const bool inMemory = fileSent_ == fileEnd_ && memoryBytes_ + beside_ + n <= limits_.memoryBytes &&
-                          room_.tryHold(memoryBytes_ + beside_ + n, limits_.ceiling);
     if (inMemory) {
-        std::string bytes;
-        bytes.reserve(n);
-        for (const iovec& part : partsFrom(run, skip)) bytes.append(static_cast<const char*>(part.iov_base), part.iov_len);
-        memory_.push_back(std::move(bytes));
-        memoryBytes_ += n;
-    } else {
-        toFile(run, skip, n);
+        if (n > 0) {
+            std::string bytes;
+            bytes.reserve(n);
+            for (const iovec& part : partsFrom(run, skip))
+                bytes.append(static_cast<const char*>(part.iov_base), part.iov_len);
+            memory_.push_back(std::move(bytes));
+            memoryBytes_ += n;
+        }
+        room_.tryHold(memoryBytes_ + beside_, 0);  // what went out at once is given back
+    } else if (n > 0) {
+        toFile(run, n);
     }
-    runs_.push_back({kept_, kept_ + n, skip > 0, inMemory});
-    kept_ += n;
+    if (n > 0) {
+        runs_.push_back({kept_, kept_ + n, skip > 0, inMemory});
+        kept_ += n;
+    }
     account();
 }
 
-void AnswerSpool::toFile(const std::vector<std::string_view>& run, size_t skip, uint64_t n) {
+// Appends a whole run to the file, or fails with nothing of it kept.
+void AnswerSpool::toFile(const std::vector<std::string_view>& run, uint64_t n) {
+    if (scratchRoom_ && !scratchRoom_->tryHold(fileEnd_ + n, UINT64_MAX))
+        fail(true, "the answers waiting for their clients hold all the scratch space it may use (" +
+                       std::to_string(limits_.scratch->limit() >> 20) + " MB)");
     try {
         if (file_ < 0) file_ = openScratchFile(limits_.scratchFolder);
         for (uint64_t written = 0; written < n;) {
-            std::vector<iovec> parts = partsFrom(run, skip + written);
+            std::vector<iovec> parts = partsFrom(run, written);
             const ssize_t w = ::pwritev(file_, parts.data(), static_cast<int>(parts.size()),
                                         static_cast<off_t>(fileEnd_ + written));
             if (w < 0 && errno == EINTR) continue;
@@ -132,12 +154,20 @@ void AnswerSpool::toFile(const std::vector<std::string_view>& run, size_t skip, 
             }
             written += static_cast<uint64_t>(w);
         }
-        fileEnd_ += n;
     } catch (const SqlError& e) {
-        cut_ = cut_ || skip > 0;
-        throw SqlError(std::string("The query server cannot keep this answer while its client takes it: ") +
-                       e.what() + "; try again shortly, or ask its administrator");
+        if (scratchRoom_) scratchRoom_->tryHold(fileEnd_, 0);
+        fail(false, e.what());
     }
+    fileEnd_ += n;
+}
+
+void AnswerSpool::fail(bool busy, const std::string& reason) {
+    std::string message =
+        busy ? "The query server is busy: " + reason + "; try again shortly"
+             : "The query server cannot keep this answer while its client takes it: " + reason +
+                   "; try again shortly, or ask its administrator";
+    failure_ = Failure{busy, message, reason};
+    throw SqlError(message);
 }
 
 bool AnswerSpool::pump() {
@@ -173,6 +203,7 @@ bool AnswerSpool::pump() {
         // All of it went out: the file starts again, its disk given back.
         fileSent_ = fileEnd_ = 0;
         [[maybe_unused]] int rc = ::ftruncate(file_, 0);
+        if (scratchRoom_) scratchRoom_->release();
         account();
     }
     return true;
@@ -215,6 +246,10 @@ void AnswerSpool::dropUnbegun() {
         runs_.pop_back();
     }
     room_.tryHold(memoryBytes_ + beside_, 0);
+    if (file_ >= 0) {
+        [[maybe_unused]] int rc = ::ftruncate(file_, static_cast<off_t>(fileEnd_));
+        if (scratchRoom_) scratchRoom_->tryHold(fileEnd_, 0);
+    }
     account();
 }
 

@@ -7,13 +7,17 @@
 // for it (up to a share for one answer, and only while the budget stays under
 // a ceiling, which leaves the rest to requests), beyond that in a scratch
 // file of the spool's own, unlinked from the start so that nothing is left
-// behind.
+// behind, while all answers' scratch files together stay within their own
+// budget. Room for a run is found before any of it goes out, so a client
+// always gets whole frames: a run that cannot be kept fails its statement
+// with nothing of it sent.
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +31,9 @@ struct SpoolLimits {
     uint64_t memoryBytes = 0;  // what one answer keeps in memory at most
     uint64_t ceiling = 0;      // an answer keeps more in memory only while the budget then holds at most this
     std::filesystem::path scratchFolder;
+    // All answers' scratch files (null: no bound), each counted at its length:
+    // a file gives its disk back once all it holds went out.
+    ByteBudget* scratch = nullptr;
     // Every spool's bytes in memory and in scratch files, for the server's figures (may be null).
     std::atomic<uint64_t>* inMemory = nullptr;
     std::atomic<uint64_t>* inScratch = nullptr;
@@ -45,11 +52,18 @@ public:
 
     // One run of bytes (a frame) to go out after those waiting: what the
     // socket takes at once goes out, the rest waits. Never waits for the
-    // client. Throws ConnectionError when the client is gone, SqlError when
-    // the rest can be kept nowhere.
+    // client. Throws ConnectionError when the client is gone, SqlError
+    // (see failure()) when the run can be kept nowhere: then none of it went out.
     void send(const std::vector<std::string_view>& run);
     // Keeps a run without sending anything (bytes that go after a head not made yet).
     void keep(const std::vector<std::string_view>& run);
+    // Why a run could not be kept, once one could not.
+    struct Failure {
+        bool busy = false;    // the scratch budget is spent: the server is busy, not broken
+        std::string message;  // for the client
+        std::string reason;   // what failed, for the server's log
+    };
+    const std::optional<Failure>& failure() const { return failure_; }
     // Sends everything waiting, waiting for the client up to `timeout` for each run.
     void flush(std::chrono::milliseconds timeout);
     // Drops the runs none of whose bytes went out (the rows of a statement that then failed).
@@ -58,8 +72,6 @@ public:
     // last rows) within the same limits; false, counting nothing, when they do not fit.
     bool holdBeside(uint64_t bytes);
     uint64_t waiting() const { return kept_ - sentKept_; }
-    // Part of a run went out and its rest could be kept nowhere: the answer is cut.
-    bool cut() const { return cut_; }
 
 private:
     struct Run {
@@ -69,14 +81,17 @@ private:
     };
     bool pump();  // sends what the socket takes now; true once nothing waits
     size_t sendNow(const std::vector<std::string_view>& run, size_t skip);
-    void keepFrom(const std::vector<std::string_view>& run, size_t skip);
-    void toFile(const std::vector<std::string_view>& run, size_t skip, uint64_t n);
+    bool holdInMemory(uint64_t n);
+    void store(const std::vector<std::string_view>& run, size_t skip, bool inMemory);
+    void toFile(const std::vector<std::string_view>& run, uint64_t n);
+    [[noreturn]] void fail(bool busy, const std::string& why);
     void sent(uint64_t n);
     void account();
 
     Socket& socket_;
     const std::atomic<bool> never_{false};
     ByteLease room_;  // holds memoryBytes_ + beside_
+    std::optional<ByteLease> scratchRoom_;  // holds fileEnd_: the file's length, what it takes on disk
     SpoolLimits limits_;
     std::deque<std::string> memory_;  // the runs kept in memory, in order, all before the file's
     size_t frontSent_ = 0;            // of memory_.front()
@@ -87,7 +102,7 @@ private:
     std::deque<Run> runs_;  // those waiting
     uint64_t kept_ = 0, sentKept_ = 0;
     uint64_t reportedMemory_ = 0, reportedScratch_ = 0;
-    bool cut_ = false;
+    std::optional<Failure> failure_;
 };
 
 }  // namespace sql

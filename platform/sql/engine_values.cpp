@@ -1,6 +1,7 @@
 #include "platform/sql/engine_values.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "platform/core/text.h"
 #include "platform/sql/errors.h"
@@ -157,6 +158,18 @@ void bindText(sqlite3_stmt* st, int index, const std::string& s) {
     throw SqlError("'" + v.toString() + "' is not " + kind + " (field " + what + ")");
 }
 
+// Whether a number rounds to a whole number the engine holds (64 bits).
+bool fitsWhole(double d) { return d >= -0x1p63 && d < 0x1p63; }
+
+// The number a value gives a numeric field, where it is a number or a text
+// that reads as one; nothing for other values.
+std::optional<double> numberOf(const Value& v) {
+    if (v.isDouble()) return v.toDouble();
+    double d;
+    if (v.isString() && core::parseDouble(core::trimmed(std::get<std::string>(v.variant())), d)) return d;
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string storedTime(const core::DateTime& dt) {
@@ -179,15 +192,21 @@ void bindValue(sqlite3_stmt* st, int index, const Value& v, FieldType type, cons
         sqlite3_bind_null(st, index);
         return;
     }
+    // Every form of a date outside its range (its serial number above all) would be wrong.
+    if ((v.isDate() || v.isDateTime()) && !core::Date::inRange(v.toDate().days()))
+        throw SqlError("A date outside the years 1 to 9999 (day " + std::to_string(v.toDate().days()) +
+                       " counted from 1970-01-01) cannot be stored (field " + what + ")");
     switch (type) {
         case FieldType::Integer:
         case FieldType::AutoInc: {
             int64_t i;
-            if (v.isString() && !core::parseInt(core::trimmed(std::get<std::string>(v.variant())), i)) {
-                double d;
-                if (!core::parseDouble(core::trimmed(std::get<std::string>(v.variant())), d))
-                    notStorable(v, "a whole number", what);
+            if (v.isString() && core::parseInt(core::trimmed(std::get<std::string>(v.variant())), i)) {
+                sqlite3_bind_int64(st, index, i);
+                return;
             }
+            const std::optional<double> d = numberOf(v);
+            if (v.isString() && !d) notStorable(v, "a whole number", what);
+            if (d && !fitsWhole(*d)) notStorable(v, "a whole number this field can hold", what);
             sqlite3_bind_int64(st, index, v.toInt());
             return;
         }

@@ -843,8 +843,9 @@ void AnswerStream::sendPiece(const std::vector<std::string_view>& payload) {
         before = std::string("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
                              "Transfer-Encoding: chunked\r\n") +
                  (request_.keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n");
-    started_ = true;
     sendFrame(kPieceFlag, payload, deadline, std::move(before));
+    // Only once it is on its way: a piece that could not be kept leaves the answer unbegun.
+    started_ = true;
 }
 
 void AnswerStream::finish(std::string_view head, const std::vector<std::string_view>& rows) {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <utility>
 
+#include "platform/core/temporary_folder.h"
 #include "platform/core/text.h"
 #include "platform/sql/errors.h"
 #include "platform/sql/net.h"
@@ -124,6 +125,12 @@ std::string sizeText(uint64_t bytes) {
     return bytes >= (1 << 20) ? std::to_string(bytes >> 20) + " MB" : std::to_string(bytes >> 10) + " KB";
 }
 
+// A piece of rows that holds none.
+const std::string& noRows() {
+    static const std::string piece = encodeRowPieceHead(RowStore(0));
+    return piece;
+}
+
 // The rows a statement read after its last piece stay in the response while
 // the spool has room for them in memory; else they wait with the rest.
 void keepLastRows(QueryResponse& response, AnswerSpool& spool, const std::function<void(RowStore&)>& pieces) {
@@ -169,16 +176,24 @@ QueryServer::QueryServer(QueryServerOptions options) : options_(std::move(option
         options_.maxHeldRequestBytes, 2 * std::max(options_.maxRequestBytes, options_.maxStatementBytes));
     heldBytes_ = std::make_unique<ByteBudget>(options_.maxHeldRequestBytes);
     if (options_.scratchFolder.empty()) {
-        options_.scratchFolder = std::filesystem::temp_directory_path(ec);
-        if (ec) options_.scratchFolder = "/tmp";
+        core::TemporaryFolder temporary = core::temporaryFolder();
+        if (temporary.path.empty()) throw SqlError("Cannot keep answers for slow clients: " + temporary.notice);
+        options_.scratchFolder = std::move(temporary.path);
+        scratchWarning_ = std::move(temporary.notice);
     }
     try {
         ::close(openScratchFile(options_.scratchFolder));
     } catch (const SqlError& e) {
         throw SqlError("Cannot keep answers for slow clients in '" + options_.scratchFolder.string() + "': " + e.what());
     }
+    scratchBytes_ = std::make_unique<ByteBudget>(options_.maxScratchBytes);
+    const std::filesystem::space_info room = std::filesystem::space(options_.scratchFolder, ec);
+    const std::string free = ec ? std::string("room unknown") : sizeText(room.available) + " free";
+    scratchNote_ = "answers waiting for slow clients beyond memory go to scratch files in " +
+                   options_.scratchFolder.string() + " (" + free + "; at most " +
+                   sizeText(options_.maxScratchBytes) + " in all)";
     spoolLimits_ = {options_.answerMemoryBytes, options_.maxHeldRequestBytes / 2, options_.scratchFolder,
-                    &answerBytesInMemory_, &answerBytesInScratch_};
+                    scratchBytes_.get(), &answerBytesInMemory_, &answerBytesInScratch_};
 }
 
 // Raises the open-file limit to what the options need, as far as the hard
@@ -613,11 +628,6 @@ std::optional<QueryResponse> QueryServer::screen(std::string_view start, uint64_
 void QueryServer::serve(Client* client) {
     Socket socket(client->fd);
     BufferedReader in(socket, std::move(client->start));
-    // Whether the peer has hung up (or the server is stopping) while its statement runs.
-    auto abandoned = [fd = client->fd] {
-        pollfd p{fd, POLLRDHUP, 0};
-        return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
-    };
     bool authenticated = false;
     try {
         while (!stopping_) {
@@ -664,6 +674,26 @@ void QueryServer::serve(Client* client) {
             // An HTTP/1.0 client cannot take a chunked body: its rows wait, to go out
             // whole behind the answer's head.
             const bool whole = msg->format == StreamFormat::Http && msg->http10;
+            // Whether the client can no longer receive while its statement runs. One
+            // that has sent its end may still read (it shut only its sending side):
+            // it is sent a piece of no rows, which a client that closed answers with
+            // a reset. An HTTP/1.0 client's answer cannot begin before its statement ends.
+            bool probed = false;
+            auto abandoned = [&] {
+                pollfd p{socket.fd(), POLLRDHUP, 0};
+                if (::poll(&p, 1, 0) <= 0) return false;
+                if (p.revents & (POLLHUP | POLLERR)) return true;
+                if (!(p.revents & POLLRDHUP) || probed || whole) return false;
+                probed = true;
+                try {
+                    answer.sendPiece({noRows()});
+                } catch (const ConnectionError&) {
+                    return true;
+                } catch (const SqlError&) {
+                    // Not kept: the answer's next piece meets the same failure.
+                }
+                return false;
+            };
             uint64_t rowsKept = 0;
             auto pieces = [&](RowStore& rows) {
                 if (whole) {
@@ -690,6 +720,15 @@ void QueryServer::serve(Client* client) {
                     response = refusal(std::string("Malformed request: ") + e.what());
                 }
                 keepLastRows(response, spool, pieces);
+                if (response.status != QueryResponse::Status::Ok && spool.failure()) {
+                    // The answer found no room: said as the server's own, not the statement's.
+                    const AnswerSpool::Failure& why = *spool.failure();
+                    response = answerOf(why.busy ? QueryResponse::Status::Refused : QueryResponse::Status::Failed,
+                                        why.message);
+                    if (options_.log)
+                        options_.log((why.busy ? "an answer was refused as busy: " : "an answer failed: ") +
+                                     why.reason + " (scratch folder " + options_.scratchFolder.string() + ")");
+                }
                 if (response.status != QueryResponse::Status::Ok) {
                     // The rows of a failed statement that are not on their way are not sent.
                     spool.dropUnbegun();
@@ -701,8 +740,6 @@ void QueryServer::serve(Client* client) {
             }
             reading = false;
             authenticated = true;
-            // Part of a frame went out and its rest was lost: nothing can follow it.
-            if (spool.cut()) break;
             EncodedResponse out = encodeResponse(response, rowsKept, whole ? spool.waiting() : 0);
             if (whole && spool.waiting() > 0) {
                 uint64_t length = out.head.size() + spool.waiting();

@@ -33,9 +33,14 @@
 // at once; the rest waits (answer_spool.h) and goes out once the statement is
 // done, its lock and running slot given back. What waits is kept in memory up
 // to answerMemoryBytes for one answer, while all requests and waiting answers
-// hold less than half of maxHeldRequestBytes; beyond that in a scratch file.
-// So a client that stops reading holds up no other user's post or report,
-// and the server's memory does not grow with the answers it is asked for.
+// hold less than half of maxHeldRequestBytes; beyond that in a scratch file,
+// all answers' scratch files together at most maxScratchBytes. An answer that
+// finds room in neither fails in words, never cut within a frame: past the
+// scratch bound the client is told the server is busy. So a client that stops
+// reading holds up no other user's post or report, and the server's memory
+// and disk do not grow with the answers it is asked for. A client that shuts
+// only its sending side still gets its answer: only one that can no longer
+// receive is gone.
 
 #include <atomic>
 #include <chrono>
@@ -78,6 +83,10 @@ struct QueryServerOptions {
                                                          // and the answers waiting in memory (at most half of it)
     uint64_t answerMemoryBytes = uint64_t{16} << 20;     // one answer waiting for its client, in memory
     std::filesystem::path scratchFolder;  // where answers beyond memory wait; empty: the system's temporary folder
+    uint64_t maxScratchBytes = uint64_t{4} << 30;  // all answers' scratch files together
+    // Events after the start worth an administrator's eye (an answer's scratch
+    // file failing), one line each; called on the serving threads.
+    std::function<void(const std::string&)> log;
     // Tests: called (on the server's threads) once a request refused before its
     // body was read has its answer, before what the client still sends of it is drained.
     std::function<void()> refusalSent;
@@ -113,6 +122,12 @@ public:
     // When the open-file limit allows fewer connections than asked for: what
     // it allows and how to raise it; empty otherwise.
     const std::string& limitNote() const { return limitNote_; }
+    // Where answers waiting for slow clients are kept beyond memory, with the
+    // room there and the bound on it.
+    const std::string& scratchNote() const { return scratchNote_; }
+    // When the temporary folder the environment names (TMPDIR) cannot be used:
+    // why, and that /tmp is taken instead; empty otherwise.
+    const std::string& scratchWarning() const { return scratchWarning_; }
     QueryServerStats stats() const;
 
     static bool isLoopback(const std::string& address);
@@ -161,6 +176,7 @@ private:
 
     QueryServerOptions options_;
     std::string limitNote_;
+    std::string scratchNote_, scratchWarning_;
     int refusalsBeyondQueue_ = 64;  // still-sending connections told the server is busy once their start is in
     std::shared_ptr<QueryService> service_;
     int listenFd_ = -1;
@@ -179,6 +195,7 @@ private:
     std::optional<Waiting> outOfFiles_;  // taken with the spare descriptor, to hear why it goes (accept thread only)
     std::unique_ptr<std::counting_semaphore<>> running_;  // free running slots
     std::unique_ptr<ByteBudget> heldBytes_;                // room for the requests being received and the answers
+    std::unique_ptr<ByteBudget> scratchBytes_;             // the answers' scratch files
     SpoolLimits spoolLimits_;
     std::atomic<uint64_t> answerBytesInMemory_{0};
     std::atomic<uint64_t> answerBytesInScratch_{0};

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "platform/core/value.h"
@@ -25,6 +26,11 @@ struct Reader {
     const char* end;
 
     [[noreturn]] static void bad() { throw ds::DatasetError("Malformed record data received"); }
+    // A peer's date the program cannot hold (whose serial number would not even fit its type).
+    [[noreturn]] static void outOfRange(int64_t days) {
+        throw ds::DatasetError("A date received lies outside the years 1 to 9999 (day " + std::to_string(days) +
+                               " counted from 1970-01-01)");
+    }
 
     uint64_t varint() {
         uint64_t v = 0;
@@ -91,7 +97,7 @@ struct Reader {
             case 6: {
                 auto days = unzigzag(varint());
                 if constexpr (checked) {
-                    if (days < INT32_MIN + 1 || days > INT32_MAX) bad();
+                    if (!core::Date::inRange(days)) outOfRange(days);
                 }
                 return core::Date::fromDays(static_cast<int32_t>(days));
             }
@@ -99,7 +105,8 @@ struct Reader {
                 auto days = unzigzag(varint());
                 auto ms = varint();
                 if constexpr (checked) {
-                    if (days < INT32_MIN + 1 || days > INT32_MAX || ms >= 86'400'000) bad();
+                    if (!core::Date::inRange(days)) outOfRange(days);
+                    if (ms >= 86'400'000) bad();
                 }
                 return core::DateTime{core::Date::fromDays(static_cast<int32_t>(days)), static_cast<int32_t>(ms)};
             }

@@ -3,7 +3,7 @@
 //
 //   hotel-query-server --root /srv/hotels [--address 127.0.0.1] [--port 3000]
 //                      [--secret-file FILE] [--statement-timeout SECONDS]
-//                      [--max-result-mb MB] [--max-clients N]
+//                      [--max-result-mb MB] [--max-clients N] [--max-scratch-mb MB]
 //
 // The secret comes from --secret-file or the environment variable
 // HOTEL_QUERY_SECRET, never from the command line, where other users could
@@ -16,7 +16,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iostream>
+#include <mutex>
 #include <string>
 
 #include "platform/core/file_size_signal.h"
@@ -31,6 +33,7 @@ constexpr const char* kSecretVariable = "HOTEL_QUERY_SECRET";
 void usage(std::ostream& out) {
     out << "Usage: hotel-query-server --root FOLDER [--address ADDRESS] [--port PORT] [--secret-file FILE]\n"
            "                          [--statement-timeout SECONDS] [--max-result-mb MB] [--max-clients N]\n"
+           "                          [--max-scratch-mb MB]\n"
            "  --root FOLDER       folder holding one subfolder per database (required)\n"
            "  --address ADDRESS   address to listen on (default 127.0.0.1)\n"
            "  --port PORT         port to listen on (default 3000)\n"
@@ -38,6 +41,9 @@ void usage(std::ostream& out) {
            "  --statement-timeout SECONDS  longest any statement may run (default 600; 0: only its own #T)\n"
            "  --max-result-mb MB  largest result a statement may return (default 1024; 0: no limit)\n"
            "  --max-clients N     requests run at once (default 64); more wait their turn\n"
+           "  --max-scratch-mb MB scratch space all answers waiting for slow clients may take in the\n"
+           "                      temporary folder (TMPDIR, else /tmp) together (default 4096); beyond it a\n"
+           "                      client is told the server is busy\n"
            "The secret may instead be given in the environment variable "
         << kSecretVariable
         << ".\nA secret is required for any address other than the loopback.\n";
@@ -78,6 +84,18 @@ bool someoneListens(const std::string& address, uint16_t port) {
     return answered;
 }
 
+// One line of the server's log on its error output, with the time (UTC).
+void logLine(const std::string& line) {
+    static std::mutex mutex;
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &utc);
+    std::lock_guard lock(mutex);
+    std::cerr << "hotel-query-server: " << stamp << " UTC: " << line << std::endl;
+}
+
 std::string readSecretFile(const std::string& path) {
     std::string text;
     try {
@@ -116,6 +134,8 @@ int main(int argc, char** argv) {
             options.statementTimeout = std::chrono::seconds(number(arg, value(), 0, 86400));
         } else if (arg == "--max-result-mb") {
             options.maxResultBytes = static_cast<uint64_t>(number(arg, value(), 0, 1 << 20)) << 20;
+        } else if (arg == "--max-scratch-mb") {
+            options.maxScratchBytes = static_cast<uint64_t>(number(arg, value(), 0, 1 << 30)) << 20;
         } else if (arg == "--max-clients") {
             options.maxClients = static_cast<int>(number(arg, value(), 1, 4096));
         } else if (arg == "--help" || arg == "-h") {
@@ -144,6 +164,7 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    options.log = logLine;
 
     try {
         sql::QueryServer server(options);
@@ -159,6 +180,9 @@ int main(int argc, char** argv) {
         }
         std::cout << "Serving the databases under " << options.root.string() << " on " << options.address << ":"
                   << server.port() << (options.secret.empty() ? "" : " (shared secret required)") << std::endl;
+        std::cout << "The " << server.scratchNote() << std::endl;
+        if (!server.scratchWarning().empty())
+            std::cerr << "hotel-query-server: warning: " << server.scratchWarning() << "\n";
         if (!server.limitNote().empty()) std::cerr << "hotel-query-server: " << server.limitNote() << "\n";
         if (options.secret.empty())
             std::cerr << "hotel-query-server: warning: no shared secret: every process of this machine may change "

@@ -3,6 +3,7 @@
 // the server keeps its memory and threads.
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,13 +16,16 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <cmath>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/core/file_size_signal.h"
 #include "platform/core/testing/child_process.h"
 #include "platform/sql/byte_budget.h"
 #include "platform/sql/client_query.h"
@@ -893,19 +897,21 @@ enum class Wire { Standard, Http, Http10 };
 // answer until told to; its receiving buffer kept small.
 class StalledReader {
 public:
-    StalledReader(uint16_t port, Wire wire) : wire_(wire) {
+    StalledReader(uint16_t port, Wire wire, const char* statement = kBigAnswer) : wire_(wire) {
         socket_ = Socket::connectTo("127.0.0.1", port, soon());
         const int small = 32768;
         ::setsockopt(socket_.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
         QueryRequest r;
         r.database = "BIG";
-        r.statement = kBigAnswer;
+        r.statement = statement;
         const std::string body = encodeRequest(r);
         if (wire == Wire::Http10)
             socket_.write("POST / HTTP/1.0\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body, soon());
         else
             sendRequestMessage(socket_, format(), {}, body, true, soon());
     }
+    // Shuts its sending side, as a client does that has sent all it will (`nc -N`).
+    void shutSending() { ::shutdown(socket_.fd(), SHUT_WR); }
     QueryResponse read() {
         BufferedReader in(socket_);
         RowStore earlier;
@@ -997,18 +1003,157 @@ TEST_F(HostileClients, AStalledClientOfAStatementThatFailedHearsOnlyTheFailure) 
     }
 }
 
+// Limits every file this process writes (the server's scratch files on a full
+// disk) while it lives; a write past it fails instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        core::failWritesPastFileSizeLimit();
+        ::getrlimit(RLIMIT_FSIZE, &before_);
+        rlimit now = before_;
+        now.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &now);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &before_); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit before_{};
+};
+
+TEST_F(HostileClients, AnAnswerThatFindsNoRoomIsRefusedInWordsNeverCut) {
+    struct Case {
+        const char* runsOut;
+        uint64_t maxScratchBytes;
+        std::optional<rlim_t> fileSize;  // every file's, while the answers are read
+        bool folderRemoved;              // after the start
+        QueryResponse::Status status;
+        const char* says;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"the scratch bound", 1 << 20, std::nullopt, false, QueryResponse::Status::Refused,
+         "The query server is busy: the answers waiting for their clients hold all the scratch space it may use (1 MB)",
+         "an answer was refused as busy"},
+        {"the scratch folder's room", uint64_t{1} << 30, 0, false, QueryResponse::Status::Failed,
+         "cannot keep this answer while its client takes it: its scratch file cannot grow (File too large)",
+         "an answer failed: its scratch file cannot grow"},
+        {"the scratch folder", uint64_t{1} << 30, std::nullopt, true, QueryResponse::Status::Failed,
+         "cannot keep this answer while its client takes it: no scratch file can be made (No such file or directory)",
+         "an answer failed: no scratch file can be made"},
+    };
+    makeBigDatabase(fixture.databaseFolder("BIG"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.runsOut);
+        std::mutex logMutex;
+        std::string log;
+        QueryServerOptions o;
+        o.answerMemoryBytes = 0;  // what waits goes to scratch, as when other answers hold the memory
+        o.rowPieceBytes = 256 << 10;
+        o.maxScratchBytes = c.maxScratchBytes;
+        o.log = [&](const std::string& line) {
+            std::lock_guard lock(logMutex);
+            log += line + "\n";
+        };
+        testing::TempFolder scratch;
+        o.scratchFolder = scratch.path();
+        start(o);
+        if (c.folderRemoved) std::filesystem::remove_all(scratch.path());
+        std::optional<FileSizeLimit> full;
+        if (c.fileSize) full.emplace(*c.fileSize);
+        // Clients that read nothing while most of their 8 MB answers wait (read
+        // in the table's order: the engine writes no file of its own for them).
+        std::vector<StalledReader> stalled;
+        for (const Wire wire : {Wire::Standard, Wire::Http, Wire::Http10})
+            stalled.emplace_back(server->port(), wire, "select ID, TXT from BIG");
+        ASSERT_TRUE(statementsDone(stalled.size()));
+        full.reset();
+        for (auto& reader : stalled) {
+            SCOPED_TRACE("wire " + std::to_string(&reader - stalled.data()));
+            QueryResponse r;
+            ASSERT_NO_THROW(r = reader.read()) << "the answer was cut";
+            EXPECT_EQ(r.status, c.status) << r.message;
+            EXPECT_NE(r.message.find(c.says), std::string::npos) << r.message;
+        }
+        std::lock_guard lock(logMutex);
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        EXPECT_NE(log.find("(scratch folder " + server->options().scratchFolder.string() + ")"), std::string::npos)
+            << log;
+    }
+}
+
+TEST_F(HostileClients, AClientThatShutsItsSendingSideStillGetsItsWholeAnswer) {
+    start({});
+    makeBigDatabase(fixture.databaseFolder("BIG"));
+    for (const Wire wire : {Wire::Standard, Wire::Http, Wire::Http10}) {
+        StalledReader reader(server->port(), wire);
+        reader.shutSending();
+        EXPECT_EQ(wholeBigAnswer(reader.read()), "") << static_cast<int>(wire);
+    }
+}
+
 TEST_F(HostileClients, AStatementStopsWhenItsClientLeaves) {
     QueryServerOptions o;
     o.maxClients = 1;
     start(o);
-    {
-        Socket s = connect();
-        sendRequestMessage(s, StreamFormat::Standard, {}, encodeRequest(request(kEndless)), true, soon());
-        ASSERT_TRUE(testing::eventually([&] { return server->stats().requestsRunning == 1; }));
-    }  // gone mid-statement: its slot must come free
-    auto began = Clock::now();
-    EXPECT_EQ(firstName(), "Ann Admin");
-    EXPECT_LT(Clock::now() - began, 3s);
+    for (const StreamFormat format : {StreamFormat::Standard, StreamFormat::Http}) {
+        {
+            Socket s = connect();
+            sendRequestMessage(s, format, {}, encodeRequest(request(kEndless)), true, soon());
+            ASSERT_TRUE(testing::eventually([&] { return server->stats().requestsRunning == 1; }));
+        }  // gone mid-statement: its slot must come free
+        auto began = Clock::now();
+        EXPECT_EQ(firstName(), "Ann Admin");
+        EXPECT_LT(Clock::now() - began, 3s);
+    }
+}
+
+// Values a program could not hold, or only as something else: a date past the
+// year 9999 (its serial number past the whole numbers it is kept in), numbers
+// beyond a whole-number field, serial numbers beyond any date.
+TEST_F(HostileClients, AValueBeyondWhatTheProgramHoldsIsRefusedInWords) {
+    start({});
+    const std::filesystem::path folder = fixture.databaseFolder("VALUES");
+    std::filesystem::create_directories(folder);
+    Database(folder).createTable("KINDS", {{"ID", ds::FieldType::AutoInc},
+                                           {"N", ds::FieldType::Integer},
+                                           {"D", ds::FieldType::Date},
+                                           {"T", ds::FieldType::Time}});
+    struct Case {
+        const char* field;
+        Value value;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"N", Value(core::Date::fromDays(INT32_MAX)), "outside the years 1 to 9999"},
+        {"D", Value(core::Date::fromDays(3'000'000)), "outside the years 1 to 9999"},
+        {"T", Value(core::DateTime{core::Date::fromDays(INT32_MIN + 1), 0}), "outside the years 1 to 9999"},
+        {"N", Value(1e300), "is not a whole number this field can hold"},
+        {"N", Value("-1e19"), "is not a whole number this field can hold"},
+        {"N", Value(std::nan("")), "is not a whole number this field can hold"},
+        {"D", Value(int64_t{1} << 40), "is not a date"},
+        {"D", Value(int64_t{INT32_MIN} + 5), "is not a date"},
+        {"D", Value(-1e300), "is not a date"},
+    };
+    TcpSettings t;
+    t.port = server->port();
+    ClientConnectionPool pool(std::make_shared<TcpTransport>(t));
+    for (const bool remote : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(remote ? "over TCP: " : "in process: ") + c.field + " " +
+                         std::to_string(&c - cases));
+            const std::vector<Change> insert{{Change::Kind::Insert, {c.field}, {c.value}, {}}};
+            try {
+                if (remote) postTables(&pool, "VALUES", {{"KINDS", {"ID"}, insert}});
+                else Database(folder).applyChanges("KINDS", {"ID"}, insert);
+                ADD_FAILURE() << "stored";
+            } catch (const SqlError& e) {
+                EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+            }
+        }
+    }
+    EXPECT_EQ(Database(folder).query("select count(*) as N from KINDS").rows.value(0, 0).toInt(), 0);
 }
 
 TEST_F(HostileClients, TheServerLimitsTimeAndResultSize) {
