@@ -174,10 +174,10 @@ private:
     int fd_;
 };
 
-// A descriptor closed with the object.
-struct OpenFolder {
+// A descriptor (of a folder or file) closed with the object.
+struct OwnedFd {
     int fd;
-    ~OpenFolder() {
+    ~OwnedFd() {
         if (fd >= 0) ::close(fd);
     }
 };
@@ -418,7 +418,7 @@ std::vector<std::vector<std::vector<Value>>> Database::applyPosts(const std::vec
     int folderErr = makePostsFolder(folder_, modes);
     files.fd = folderErr == 0 ? openPostsFolder(folder_) : -1;
     if (folderErr == 0 && files.fd < 0) folderErr = errno;
-    const OpenFolder postsFolder{files.fd};
+    const OwnedFd postsFolder{files.fd};
     if (folderErr != 0)
         throw SqlError("Changes not saved: cannot create the folder " + std::string(kPostsFolder) + " in database " +
                        shown + ": " + postsFileReason(folderErr, "the database's folder") +
@@ -564,7 +564,7 @@ bool Database::postUnderWay(const fs::path& folder) {
 void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& options, bool locked) {
     const fs::path dir = folder / kPostsFolder;
     std::error_code ec;
-    const OpenFolder posts{openPostsFolder(folder)};
+    const OwnedFd posts{openPostsFolder(folder)};
     // A link there leads to no post of this database's (posts refuse it, saying so).
     if (posts.fd < 0 && (errno == ENOENT || errno == ELOOP)) return;
     // What an older build made under its maker's primary group and umask is
@@ -572,8 +572,13 @@ void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& optio
     const SharedModes modes = sharedModes(folder);
     if (posts.fd >= 0) {
         shareOwnFile(posts.fd, modes.folder, modes.group);
-        const OpenFolder lockFile{openPlainFile(posts.fd, kLockFile, O_RDONLY)};
-        shareOwnFile(lockFile.fd, modes.file, modes.group);
+        // Opened only where there is something to give: every open of the database comes here.
+        struct stat st {};
+        if (::fstatat(posts.fd, kLockFile, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_uid == ::geteuid() &&
+            ((modes.file & ~st.st_mode & 0777) != 0 || st.st_gid != modes.group)) {
+            const OwnedFd lockFile{openPlainFile(posts.fd, kLockFile, O_RDONLY)};
+            shareOwnFile(lockFile.fd, modes.file, modes.group);
+        }
     }
     // Posts with a lock file, and super-journals whose post's files are gone.
     std::vector<std::string> ids;
@@ -672,7 +677,7 @@ void Database::unfinishedPost(const fs::path& folder, const DatabaseOptions& opt
 }
 
 bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, const std::string& id) {
-    const OpenFolder postsFolder{openPostsFolder(folder)};
+    const OwnedFd postsFolder{openPostsFolder(folder)};
     PostFiles files{folder / kPostsFolder, id, postsFolder.fd};
     const std::string shownRecord = files.shown(files.decidedName());
     const std::string cannotComplete = "An interrupted post in database " + shownFolder(folder, options) + " cannot be completed: ";
