@@ -15,7 +15,6 @@
 // its last commit, so waiting for another writer holds no reader out.
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -250,11 +249,13 @@ struct PostFiles {
     fs::path decided() const { return dir / decidedName(); }
     fs::path main(size_t g) const { return dir / mainName(g); }
     fs::path marker(size_t g) const { return dir / markerName(g); }
-    // Whether the name is there, and as a plain file (no link, folder or pipe).
-    enum class Kind { Missing, Plain, Other };
+    // Whether the name is there, and as a plain file (no link, folder or
+    // pipe); Unknown where this user cannot look (a folder it may not search).
+    enum class Kind { Missing, Plain, Other, Unknown };
     Kind kind(const std::string& name) const {
         struct stat st {};
-        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? Kind::Missing : Kind::Other;
+        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT ? Kind::Missing : Kind::Unknown;
         return S_ISREG(st.st_mode) ? Kind::Plain : Kind::Other;
     }
     // How a message names one of its files, and what stands there instead of a plain file.
@@ -634,7 +635,8 @@ void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& optio
         const auto isDecided = [&] {
             const PostFiles::Kind record = files.kind(files.decidedName());
             if (record == PostFiles::Kind::Other) refuseNotPlain(files.decidedName());
-            return record == PostFiles::Kind::Plain;
+            // One that cannot be looked at may be decided: it is not given up.
+            return record != PostFiles::Kind::Missing;
         };
         if (!locked && !writing && isDecided()) lockDatabase(change, std::chrono::steady_clock::now(), false);
         // Made anew when only super-journals are left of the post.
