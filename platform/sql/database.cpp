@@ -882,6 +882,9 @@ void Database::Inserter::add(const std::vector<Value>& row) {
     sqlite3_reset(st_);
     for (size_t i = 0; i < row.size(); ++i) bindValue(st_, static_cast<int>(i + 1), row[i], defs_[i].type, defs_[i].name);
     int rc = sqlite3_step(st_);
+    if ((rc & 0xff) == SQLITE_READONLY)
+        if (const std::string why = db_->notWritable(db_->attachedFiles()); !why.empty())
+            throw SqlError("Row not inserted: " + why);
     if (rc != SQLITE_DONE) throw SqlError(std::string("Row not inserted: ") + sqlite3_errmsg(db_->db_));
     ++count_;
 }

@@ -274,7 +274,13 @@ TEST(PostFiles, WhatOneMemberMakesTakesTheFoldersGroupWithoutSetGroupId) {
     for (const auto& work : std::vector<std::function<void()>>{
              [&] { Database(dir.path()).applyPosts(all); },
              [&] { Database(dir.path()).applyChanges("T13", all[12].keyFields, all[12].changes); },
-             [&] { Database(dir.path()).execute("update T13 set V = 'x'"); }}) {
+             [&] { Database(dir.path()).execute("update T13 set V = 'x'"); },
+             [&] {
+                 Database db(dir.path());
+                 auto rows = db.inserter("T13", {"V"});
+                 rows.add({Value("x")});
+                 rows.commit();
+             }}) {
         const std::string said = *byNobody(work);
         EXPECT_TRUE(has(said, "The table file T13.va1 of database '" + dir.path().string() + "' belongs to " + owner +
                                   ", and this user may not write it. Ask " + owner))
