@@ -1,6 +1,9 @@
 #include "platform/sql/database.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -11,10 +14,12 @@
 #include "platform/core/text.h"
 #include "platform/sql/database_lock.h"
 #include "platform/sql/engine.h"
+#include "platform/sql/engine_files.h"
 #include "platform/sql/engine_values.h"
 #include "platform/sql/errors.h"
 #include "platform/sql/field_types.h"
 #include "platform/sql/post_protocol.h"
+#include "platform/sql/posts_folder.h"
 #include "platform/sql/statement_text.h"
 
 namespace sql {
@@ -69,6 +74,7 @@ void configureEngineOnce() {
     static const bool done = [] {
         sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
         sqlite3_initialize();
+        shareEngineFiles();
         return true;
     }();
     (void)done;
@@ -646,6 +652,8 @@ int64_t Database::runText(std::string_view text, RecordSet* result) {
             if (dynamic_cast<const AccessError*>(&e)) throw AccessError(e.what(), statement);
             const int code = sqlite3_errcode(db_) & 0xff;
             if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) throw SqlError(e.what() + damagedFiles(), statement);
+            if (code == SQLITE_READONLY)
+                if (const std::string why = notWritable(attachedFiles()); !why.empty()) throw SqlError(why, statement);
             throw SqlError(e.what(), statement);
         }
     }
@@ -672,6 +680,13 @@ std::string Database::damagedFiles() {
         names += (names.empty() ? "" : ", ") + (file ? file->filename().string() : lower);
     }
     return names.empty() ? std::string() : " (damaged table file " + names + ")";
+}
+
+std::vector<fs::path> Database::attachedFiles() const {
+    std::vector<fs::path> files;
+    for (const auto& attached : attached_)
+        if (const auto file = tableFile(attached.first)) files.push_back(*file);
+    return files;
 }
 
 RecordSet Database::query(std::string_view text) {
@@ -773,8 +788,30 @@ std::vector<std::vector<Value>> Database::changeTable(std::string_view table, co
     return inserted;
 }
 
-void Database::notSaved(const SqlError& e, std::string_view table) {
+void Database::notSaved(const SqlError& e, std::string_view table) const {
+    if (const auto file = tableFile(table)) {
+        const std::string unwritable = notWritable({*file});
+        if (!unwritable.empty()) throw SqlError("Changes not saved: " + unwritable);
+    }
     throw SqlError(std::string("Changes not saved: ") + e.what() + " (table " + std::string(table) + ")");
+}
+
+// Which of `files` this user may not write, with their owners and what to do;
+// empty when it may write them all.
+std::string Database::notWritable(const std::vector<fs::path>& files) const {
+    std::string said;
+    for (const auto& file : files) {
+        struct stat st {};
+        if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0 || errno != EACCES ||
+            ::stat(file.c_str(), &st) != 0)
+            continue;
+        const std::string owner = userName(st.st_uid);
+        said += (said.empty() ? "" : " ") + std::string("The table file ") + file.filename().string() +
+                " of database " + shownFolder(folder_, options_) + " belongs to " + owner +
+                ", and this user may not write it. Ask " + owner +
+                " or whoever keeps the database to let the database's group write it (or to make the change).";
+    }
+    return said;
 }
 
 std::vector<std::vector<Value>> Database::applyChanges(std::string_view table, const std::vector<std::string>& keyFields,
@@ -886,6 +923,9 @@ void Database::Inserter::add(const std::vector<Value>& row) {
     sqlite3_reset(st_);
     for (size_t i = 0; i < row.size(); ++i) bindValue(st_, static_cast<int>(i + 1), row[i], defs_[i].type, defs_[i].name);
     int rc = sqlite3_step(st_);
+    if ((rc & 0xff) == SQLITE_READONLY)
+        if (const std::string why = db_->notWritable(db_->attachedFiles()); !why.empty())
+            throw SqlError("Row not inserted: " + why);
     if (rc != SQLITE_DONE) throw SqlError(std::string("Row not inserted: ") + sqlite3_errmsg(db_->db_));
     ++count_;
 }

@@ -171,7 +171,9 @@ private:
                                             const std::string& remedy);
     // The latest time a wait for the database's lock may last.
     std::chrono::steady_clock::time_point lockDeadline() const;
-    [[noreturn]] static void notSaved(const SqlError& e, std::string_view table);
+    [[noreturn]] void notSaved(const SqlError& e, std::string_view table) const;
+    std::string notWritable(const std::vector<std::filesystem::path>& files) const;
+    std::vector<std::filesystem::path> attachedFiles() const;
     // Whether the post's record was read and the post applied: its groups'
     // tables taken, then the database's lock (left in `writing`).
     static bool redoPost(const std::filesystem::path& folder, const DatabaseOptions& options, const std::string& id,

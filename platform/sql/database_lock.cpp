@@ -39,11 +39,16 @@ void closeFd(int& fd) {
     fd = -1;
 }
 
-int openFolder(const fs::path& folder) { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+// The database folder may be reached through a link (an alias path); ".posts",
+// which every member may replace, never is.
+int openFolder(const fs::path& folder) {
+    const int noLink = folder.filename() == kPostsFolder ? O_NOFOLLOW : 0;
+    return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noLink);
+}
 
 }  // namespace
 
-fs::path DatabaseLock::file(const fs::path& folder) { return folder / kPostsFolder / "commit.flock"; }
+fs::path DatabaseLock::file(const fs::path& folder) { return folder / kPostsFolder / kLockFile; }
 
 DatabaseLock::DatabaseLock(const fs::path& folder, Mode mode, Clock::time_point until) {
     const bool shared = mode == Mode::Shared;
@@ -52,28 +57,36 @@ DatabaseLock::DatabaseLock(const fs::path& folder, Mode mode, Clock::time_point 
     if (!shared) {
         const SharedModes modes = sharedModes(folder);
         makePostsFolder(folder, modes);
+        const int posts = openPostsFolder(folder);
+        if (posts < 0) {
+            fail(outOfDescriptors(errno) ? Failure::NoDescriptors : Failure::CannotOpen, errno);
+            return;
+        }
         // Writable by whoever may write the folder, as the tables are: over
         // NFS an exclusive flock needs a descriptor open for writing.
-        file_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, modes.file & 0666);
+        file_ = openOrMakePlainFile(posts, kLockFile, modes);
         if (file_ >= 0) {
-            addMissingBits(file_, modes.file);
+            shareOwnFile(file_, modes.file, modes.group);
         } else {
             const int denied = errno;
-            if (!outOfDescriptors(denied)) file_ = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);  // another user's
+            if (!outOfDescriptors(denied) && denied != ELOOP) file_ = openPlainFile(posts, kLockFile, O_RDONLY);  // another user's
             if (file_ < 0) {
                 // The file not being there says less than why it could not be made.
                 fail(outOfDescriptors(denied) ? Failure::NoDescriptors : Failure::CannotOpen,
                      errno == ENOENT ? denied : errno);
+                ::close(posts);
                 return;
             }
         }
+        ::close(posts);
     }
     // The gate is kept where the file system locks no folder: it only holds
     // back readers that come while a poster waits, and those who can open
     // neither the lock file nor its folder.
     if (!holdFolder(gate_, folder, how, until)) return;
     if (shared) {
-        file_ = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+        // Never through a link, nor waiting on a pipe put in its place.
+        file_ = ::open(lockFile.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (file_ < 0 && outOfDescriptors(errno)) {
             fail(Failure::NoDescriptors, errno);
             return;

@@ -53,71 +53,111 @@ void stage(const std::string& name) {
 
 // Why a lock on a file was not taken: it could not be opened for writing
 // (`open`), or the lock call failed (`lock`: EWOULDBLOCK while another holds
-// it, any other error where the file system keeps no locks).
+// it, any other error where the file system keeps no locks), or the file
+// system cannot keep a post's lock file as posts need: it could not rename
+// the file into place (`place`), or a lock on it did not keep another open
+// of it out (`notExclusive`).
 struct LockRefusal {
     int open = 0;
     int lock = 0;
+    int place = 0;
+    bool notExclusive = false;
     bool held() const { return lock == EWOULDBLOCK; }
+    bool fileSystem() const { return place != 0 || notExclusive; }
 };
+
+// An exclusive lock at once: 0, or why not (EWOULDBLOCK while another holds it).
+int lockNow(int fd) {
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        if (errno != EINTR) return errno;
+    return 0;
+}
+
+// Renames `from` to `to` in `dir` where nothing has that name yet: 0 or why not.
+int placeFile(int dir, const std::string& from, const std::string& to) {
+    if (const auto simulated = fileSystemSeam("place")) return *simulated;
+    if (::renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system that cannot refuse to replace a name: this one ends in a
+    // random part no one could take before the file under its passing name was seen.
+    struct stat st {};
+    if (::fstatat(dir, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    return ::renameat(dir, from.c_str(), dir, to.c_str()) == 0 ? 0 : errno;
+}
 
 // An exclusive lock on a file, held while the object lives.
 class FileLock {
 public:
-    // Nullopt when not taken; `why` then says why.
-    static std::optional<FileLock> take(const fs::path& file, bool create, LockRefusal& why) {
+    // Takes the lock on the plain file `name` in the folder `dir`, made with
+    // the shared modes when `create` and it is missing. Nullopt when not
+    // taken; `why` then says why.
+    static std::optional<FileLock> take(int dir, const std::string& name, bool create, const SharedModes& modes,
+                                        LockRefusal& why) {
         why = {};
-        int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
+        const int fd = create ? openOrMakePlainFile(dir, name, modes) : openPlainFile(dir, name, O_RDWR);
         if (fd < 0) {
             why.open = errno;
             return std::nullopt;
         }
-        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EINTR) continue;
-            why.lock = errno;
-            ::close(fd);
-            return std::nullopt;
-        }
-        return FileLock(fd);
+        FileLock taken(fd);
+        if ((why.lock = lockNow(fd)) != 0) return std::nullopt;
+        return taken;
     }
-    // Makes `file` already locked: made unnamed (or under a passing name where
-    // the file system makes no unnamed files), locked, then linked into place,
-    // so whoever sees it finds it held. Nullopt when not made; `why` says why.
-    static std::optional<FileLock> create(const fs::path& file, mode_t mode, LockRefusal& why) {
+    // Makes the file `name` in `dir` already locked: made under a passing name
+    // of its own, locked, then renamed into place, so whoever sees it under
+    // its name finds it held. That needs neither hard links nor unnamed files
+    // nor /proc, which some file systems and systems lack. A second lock on
+    // the placed name must then be refused: where the file system lets it
+    // pass, no lock there can tell a live poster. Nullopt when not made; `why` says why.
+    static std::optional<FileLock> create(int dir, const std::string& name, const SharedModes& modes,
+                                          LockRefusal& why) {
         why = {};
-        fs::path passing;
-        int fd = ::open(file.parent_path().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode & 0666);
-        if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-            passing = file.string() + ".new";
-            fd = ::open(passing.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0666);
-        }
+        const std::string passing = name + "-" + randomTail();
+        const int fd = makePlainFile(dir, passing, O_RDWR, modes);
         if (fd < 0) {
             why.open = errno;
             return std::nullopt;
         }
-        ::fchmod(fd, mode);
-        int err = 0;
-        while (::flock(fd, LOCK_EX | LOCK_NB) != 0 && (err = errno) == EINTR) err = 0;
-        if (err != 0) {
-            why.lock = err;
-        } else {
-            const std::string self = "/proc/self/fd/" + std::to_string(fd);
-            const int linked = passing.empty()
-                                   ? ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, file.c_str(), AT_SYMLINK_FOLLOW)
-                                   : ::link(passing.c_str(), file.c_str());
-            if (linked != 0) why.open = errno;
-        }
-        if (!passing.empty()) ::unlink(passing.c_str());
-        if (why.open != 0 || why.lock != 0) {
-            ::close(fd);
+        FileLock made(fd);
+        if ((why.lock = lockNow(fd)) != 0) {
+            ::unlinkat(dir, passing.c_str(), 0);
             return std::nullopt;
         }
-        return FileLock(fd);
+        if (const int err = placeFile(dir, passing, name)) {
+            ::unlinkat(dir, passing.c_str(), 0);
+            const bool refusedToUser = err == EACCES || err == EROFS || err == ENOENT || err == EEXIST ||
+                                       err == ENOSPC || err == EDQUOT || err == EIO;
+            (refusedToUser ? why.open : why.place) = err;
+            return std::nullopt;
+        }
+        const int again = openPlainFile(dir, name, O_RDWR);
+        struct stat mine {}, placed {};
+        const bool same = again >= 0 && ::fstat(fd, &mine) == 0 && ::fstat(again, &placed) == 0 &&
+                          mine.st_dev == placed.st_dev && mine.st_ino == placed.st_ino;
+        if (!same) {
+            // Taken away or replaced between the rename and now: not ours to remove.
+            why.open = again < 0 && errno != ELOOP ? errno : EEXIST;
+            if (again >= 0) ::close(again);
+            return std::nullopt;
+        }
+        const auto simulated = fileSystemSeam("lock again");
+        const int second = simulated ? *simulated : lockNow(again);
+        ::close(again);
+        if (second != EWOULDBLOCK) {
+            ::unlinkat(dir, name.c_str(), 0);
+            if (second == 0)
+                why.notExclusive = true;
+            else
+                why.lock = second;
+            return std::nullopt;
+        }
+        return made;
     }
     // Whether a live holder keeps the lock on a file this process cannot open
     // for writing, learnt through a read-only open; false when none does, and
     // when that cannot be told (the file system locks no read-only file).
     static bool heldByAnother(const fs::path& file) {
-        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) return false;
         const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
         ::close(fd);
@@ -136,6 +176,14 @@ public:
 private:
     explicit FileLock(int fd) : fd_(fd) {}
     int fd_;
+};
+
+// A descriptor (of a folder or file) closed with the object.
+struct OwnedFd {
+    int fd;
+    ~OwnedFd() {
+        if (fd >= 0) ::close(fd);
+    }
 };
 
 // A group's commit over several files makes the engine write a super-journal
@@ -197,10 +245,32 @@ bool superJournalNeeded(const fs::path& super) {
 struct PostFiles {
     fs::path dir;
     std::string id;
-    fs::path lock() const { return dir / (id + ".lock"); }
-    fs::path decided() const { return dir / (id + ".decided"); }
-    fs::path main(size_t g) const { return dir / (id + ".m" + std::to_string(g)); }
-    fs::path marker(size_t g) const { return dir / (id + ".g" + std::to_string(g)); }
+    int fd = -1;  // the folder, opened by openPostsFolder()
+    std::string lockName() const { return id + ".lock"; }
+    std::string decidedName() const { return id + ".decided"; }
+    std::string mainName(size_t g) const { return id + ".m" + std::to_string(g); }
+    std::string markerName(size_t g) const { return id + ".g" + std::to_string(g); }
+    fs::path lock() const { return dir / lockName(); }
+    fs::path decided() const { return dir / decidedName(); }
+    fs::path main(size_t g) const { return dir / mainName(g); }
+    fs::path marker(size_t g) const { return dir / markerName(g); }
+    // Whether the name is there, and as a plain file (no link, folder or
+    // pipe); Unknown where this user cannot look (a folder it may not search).
+    enum class Kind { Missing, Plain, Other, Unknown };
+    Kind kind(const std::string& name) const {
+        struct stat st {};
+        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT ? Kind::Missing : Kind::Unknown;
+        return S_ISREG(st.st_mode) ? Kind::Plain : Kind::Other;
+    }
+    // Whether the post has a decision record: one that cannot be looked at,
+    // or is no plain file, may be one and is not given up.
+    bool mayBeDecided() const { return kind(decidedName()) != Kind::Missing; }
+    // How a message names one of its files, and what stands there instead of a plain file.
+    std::string shown(const std::string& name) const { return std::string(kPostsFolder) + "/" + name; }
+    std::string notPlain(const std::string& name) const {
+        return shown(name) + " is " + whatStandsAt(fd, name) + ", which this program never makes";
+    }
     // The post's own files, then the engine's super-journals of its group
     // commits: all of them once the post is applied, otherwise those that no
     // journal names any more (the engine removes the others as it rolls back
@@ -245,8 +315,8 @@ constexpr const char* kWhereLocksAreKept =
 // id, or another user who may write it (`writes`: what else to write).
 std::string whoCanOpen(const fs::path& blocking, const std::string& shown, const std::string& writes = {}) {
     std::string who = "as a user who may write " + shown + writes;
-    if (struct stat st {}; ::stat(blocking.c_str(), &st) == 0)
-        who = "as " + post::userName(st.st_uid) + ", who owns " + shown + ", or as another user who may write it" + writes;
+    if (struct stat st {}; ::lstat(blocking.c_str(), &st) == 0)
+        who = "as " + userName(st.st_uid) + ", who owns " + shown + ", or as another user who may write it" + writes;
     return who;
 }
 
@@ -267,13 +337,14 @@ std::string howToFinish(const fs::path& blocking, const std::string& shown, cons
     failedWriting(where, err);
 }
 
-// The record goes under a passing name first and is renamed into place once
-// it is on disk: a record under its own name is always whole.
-void writeDurably(const fs::path& file, const std::string& bytes, mode_t mode) {
-    const fs::path passing = file.string() + ".tmp";
-    int fd = ::open(passing.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode & 0666);
+// The record goes under a passing name of its own first (made where nothing
+// has that name) and is renamed into place once it is on disk: a record under
+// its own name is always whole.
+void writeDurably(const PostFiles& files, const std::string& bytes, const SharedModes& modes) {
+    const std::string passing = files.decidedName() + "-" + randomTail();
+    // Another user may have to finish the post from it: the folder's group and modes.
+    const int fd = makePlainFile(files.fd, passing, O_WRONLY, modes);
     if (fd < 0) failedWriting("", errno);
-    ::fchmod(fd, mode);  // another user may have to finish the post from it
     auto writeAll = [&](const char* p, size_t left) {
         while (left > 0) {
             ssize_t n = ::write(fd, p, left);
@@ -289,8 +360,8 @@ void writeDurably(const fs::path& file, const std::string& bytes, mode_t mode) {
     writeAll(bytes.data() + half, bytes.size() - half);
     if (::fsync(fd) != 0) closeAndFail(fd, " to disk", errno);
     ::close(fd);
-    if (::rename(passing.c_str(), file.c_str()) != 0) failedWriting("", errno);
-    if (const int err = core::flushToDisk(file.parent_path())) failedWriting(" to disk", err);
+    if (::renameat(files.fd, passing.c_str(), files.fd, files.decidedName().c_str()) != 0) failedWriting("", errno);
+    if (const int err = core::flushToDisk(files.dir)) failedWriting(" to disk", err);
 }
 
 // The tables of the posts in groups that fit one connection, and each post's group.
@@ -356,23 +427,40 @@ std::vector<std::vector<std::vector<Value>>> Database::applyPosts(const std::vec
 
 std::optional<std::vector<std::vector<std::vector<Value>>>> Database::postOnce(const std::vector<TablePost>& posts) {
     static std::atomic<uint64_t> counter{0};
-    PostFiles files{folder_ / kPostsFolder, std::to_string(::getpid()) + "-" + std::to_string(++counter)};
+    // Named so that no one can tell the names beforehand and put links there.
+    PostFiles files{folder_ / kPostsFolder,
+                    std::to_string(::getpid()) + "-" + std::to_string(++counter) + "-" + randomTail()};
     const SharedModes modes = sharedModes(folder_);
     const std::string shown = shownFolder(folder_, options_);
-    if (const int err = makePostsFolder(folder_, modes))
+    int folderErr = makePostsFolder(folder_, modes);
+    files.fd = folderErr == 0 ? openPostsFolder(folder_) : -1;
+    if (folderErr == 0 && files.fd < 0) folderErr = errno;
+    const OwnedFd postsFolder{files.fd};
+    if (folderErr != 0)
         throw SqlError("Changes not saved: cannot create the folder " + std::string(kPostsFolder) + " in database " +
-                       shown + ": " + std::strerror(err));
+                       shown + ": " + postsFileReason(folderErr, "the database's folder") +
+                       (folderErr == ELOOP ? ". Nothing was changed." : ""));
     // Failures below are said after "Changes not saved: ".
     const std::string inDatabase = "database " + shown;
     const auto cannotCreate = [&](int err) {
         return SqlError("cannot create the post's files in the folder " + std::string(kPostsFolder) + " of " +
-                        inDatabase + ": " + core::systemReason(err) +
+                        inDatabase + ": " + postsFileReasonInLowerCase(err) +
                         (err == EACCES || err == EPERM || err == EROFS
                              ? ". Ask for write access to that folder, or have a user who may write it make the change."
                              : "."));
     };
     const auto noLocks = [&](int err) {
         return SqlError(inDatabase + ": " + noFileLocks(err) + ". Nothing was changed. " + kWhereLocksAreKept + ".");
+    };
+    // Said before anything is written: the post's lock file is its first.
+    const auto cannotHoldPosts = [&](const LockRefusal& why) {
+        return SqlError(inDatabase + ": its file system (" + fileSystemName(folder_) +
+                        ") cannot hold posts over several tables: " +
+                        (why.place != 0 ? "it cannot rename a file in place (" + core::systemReason(why.place) + ")"
+                                        : std::string("a lock on a file there does not keep another open of the same "
+                                                      "file out")) +
+                        ". Nothing was changed. Keep the database on a local drive, or on a network drive that "
+                        "keeps file locks, to change several of its tables at once.");
     };
     const Grouping grouping = groupTables(posts);
     const bool marked = grouping.groups.size() > 1;
@@ -388,7 +476,7 @@ std::optional<std::vector<std::vector<std::vector<Value>>>> Database::postOnce(c
         for (size_t g = 0; g < begun; ++g) sqlite3_exec(connections[g]->db_, "ROLLBACK", nullptr, nullptr, nullptr);
         connections.clear();
         if (lock) files.remove();
-        if (cutMarkMade) post::removeCutMark(folder_);
+        if (cutMarkMade) post::removeCutMark(files.fd);
         writing.reset();
     };
     std::vector<std::vector<std::vector<Value>>> inserted;
@@ -407,13 +495,14 @@ std::optional<std::vector<std::vector<std::vector<Value>>>> Database::postOnce(c
     try {
         // Locked before it can be seen, so an opener never takes a live post for a cut one.
         LockRefusal refused;
-        if (auto made = FileLock::create(files.lock(), modes.file, refused)) lock.emplace(std::move(*made));
+        if (auto made = FileLock::create(files.fd, files.lockName(), modes, refused)) lock.emplace(std::move(*made));
         if (!lock && refused.lock != 0) throw noLocks(refused.lock);
+        if (!lock && refused.fileSystem()) throw cannotHoldPosts(refused);
         if (!lock) throw cannotCreate(refused.open);
         for (size_t g = 0; g < grouping.groups.size(); ++g) {
-            if (const int err = makeSharedFile(files.main(g), modes.file)) throw cannotCreate(err);
+            if (const int err = makeSharedFile(files.fd, files.mainName(g), modes)) throw cannotCreate(err);
             if (marked)
-                if (const int err = makeSharedFile(files.marker(g), modes.file)) throw cannotCreate(err);
+                if (const int err = makeSharedFile(files.fd, files.markerName(g), modes)) throw cannotCreate(err);
             connections.push_back(std::unique_ptr<Database>(new Database(folder_, options_, files.main(g))));
             Database& c = *connections.back();
             c.setDeadline(deadline_);
@@ -443,8 +532,8 @@ std::optional<std::vector<std::vector<std::vector<Value>>>> Database::postOnce(c
                                                 "change may wait. Nothing was changed; try again shortly.");
                 case DatabaseLock::Failure::CannotOpen:
                 case DatabaseLock::Failure::NoDescriptors:
-                    throw SqlError("cannot open the database's lock file " + std::string(kPostsFolder) +
-                                   "/commit.flock in " + inDatabase + ": " + core::systemReason(writing->error()) +
+                    throw SqlError("cannot open the database's lock file " + std::string(kPostsFolder) + "/" +
+                                   kLockFile + " in " + inDatabase + ": " + postsFileReasonInLowerCase(writing->error()) +
                                    ". Nothing was changed.");
                 case DatabaseLock::Failure::NoLocks: throw noLocks(writing->error());
             }
@@ -456,12 +545,12 @@ std::optional<std::vector<std::vector<std::vector<Value>>>> Database::postOnce(c
         }
         stage("prepared");
         if (marked) {
-            if (const int err = post::makeCutMark(folder_, modes.file)) throw cannotCreate(err);
+            if (const int err = post::makeCutMark(files.fd, modes)) throw cannotCreate(err);
             cutMarkMade = true;
             QueryRequest record;
             record.kind = QueryRequest::Kind::Post;
             record.posts = posts;
-            writeDurably(files.decided(), encodeRequest(record), modes.file);
+            writeDurably(files, encodeRequest(record), modes);
             stage("decided");
         }
     } catch (const AccessError&) {
@@ -492,19 +581,29 @@ std::optional<std::vector<std::vector<std::vector<Value>>>> Database::postOnce(c
     }
     connections.clear();
     files.remove();
-    if (cutMarkMade) post::removeCutMark(folder_);
+    if (cutMarkMade) post::removeCutMark(files.fd);
     return inserted;
 }
 
 void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& options) {
     const fs::path dir = folder / kPostsFolder;
     std::error_code ec;
-    if (!fs::is_directory(dir, ec)) return;
-    // What an older build made under its maker's umask is opened to the
-    // database's other users when its maker comes back.
+    const OwnedFd posts{openPostsFolder(folder)};
+    // A link there leads to no post of this database's (posts refuse it, saying so).
+    if (posts.fd < 0 && (errno == ENOENT || errno == ELOOP)) return;
+    // What an older build made under its maker's primary group and umask is
+    // opened to the database's other users when its maker comes back.
     const SharedModes modes = sharedModes(folder);
-    addMissingBits(dir, modes.folder);
-    addMissingBits(DatabaseLock::file(folder), modes.file);
+    if (posts.fd >= 0) {
+        shareOwnFile(posts.fd, modes.folder, modes.group);
+        // Opened only where there is something to give: every open of the database comes here.
+        struct stat st {};
+        if (::fstatat(posts.fd, kLockFile, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_uid == ::geteuid() &&
+            ((modes.file & ~st.st_mode & 0777) != 0 || st.st_gid != modes.group)) {
+            const OwnedFd lockFile{openPlainFile(posts.fd, kLockFile, O_RDONLY)};
+            shareOwnFile(lockFile.fd, modes.file, modes.group);
+        }
+    }
     // Posts with a lock file, and super-journals whose post's files are gone.
     std::vector<std::string> ids;
     bool decided = false;
@@ -526,14 +625,14 @@ void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& optio
                        " opens that folder to the database's other users and finishes any such change.");
     const auto until = std::chrono::steady_clock::now() + options.busyTimeout;
     for (const auto& id : ids) {
-        PostFiles files{dir, id};
-        if (fs::exists(files.decided(), ec)) continue;
+        PostFiles files{dir, id, posts.fd};
+        if (files.mayBeDecided()) continue;
         // Undecided: none of it was saved. Its poster is gone when its lock can
         // be had (made anew when only super-journals are left of the post).
         LockRefusal refused;
-        auto lock = FileLock::take(files.lock(), true, refused);
+        auto lock = FileLock::take(posts.fd, files.lockName(), true, modes, refused);
         if (!lock) continue;
-        if (!fs::exists(files.decided(), ec)) {
+        if (!files.mayBeDecided()) {
             files.remove();
             continue;
         }
@@ -555,6 +654,14 @@ void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& optio
 void Database::finishCutPosts(const fs::path& folder, const DatabaseOptions& options,
                               std::chrono::steady_clock::time_point until) {
     const fs::path dir = folder / kPostsFolder;
+    const std::string change = "holds an unfinished change";
+    if (const OwnedFd posts{openPostsFolder(folder)}; posts.fd < 0) {
+        if (errno == ENOENT) return;
+        unfinishedPost(folder, options, change,
+                       "which cannot be finished: its folder " + std::string(kPostsFolder) + " cannot be opened (" +
+                           postsFileReason(errno, "the database's folder") + ")",
+                       howToFinish(dir, std::string("its folder ") + kPostsFolder, ""));
+    }
     std::vector<std::string> decided;
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
@@ -564,7 +671,7 @@ void Database::finishCutPosts(const fs::path& folder, const DatabaseOptions& opt
     // A mark with no record left: its poster died before its decision, or a
     // finisher before it removed the mark.
     std::optional<DatabaseLock> writing;
-    lockToFinish(folder, options, "holds an unfinished change", until, writing);
+    lockToFinish(folder, options, change, until, writing);
     clearCutMark(folder, options, dir);
 }
 
@@ -584,7 +691,7 @@ void Database::lockToFinish(const fs::path& folder, const DatabaseOptions& optio
                        std::string(kWhereLocksAreKept) + ", and open it once there: that finishes the change.");
     unfinishedPost(folder, options, change,
                    "which this user cannot finish: the database's lock file cannot be opened (" +
-                       std::string(std::strerror(error)) + ")",
+                       postsFileReason(error) + ")",
                    howToFinish(folder / kPostsFolder, std::string("its folder ") + kPostsFolder, ""));
 }
 
@@ -592,50 +699,63 @@ void Database::clearCutMark(const fs::path& folder, const DatabaseOptions& optio
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
         if (it->path().extension() == ".decided") return;
-    if (const int err = post::removeCutMark(folder))
+    const OwnedFd posts{openPostsFolder(folder)};
+    const int err = posts.fd < 0 ? (errno == ENOENT ? 0 : errno) : post::removeCutMark(posts.fd);
+    if (err != 0)
         unfinishedPost(folder, options, "holds an unfinished change",
                        "which this user cannot finish: its mark " + std::string(kPostsFolder) +
-                           "/commit.cut cannot be removed (" + std::strerror(err) + ")",
+                           "/commit.cut cannot be removed (" + postsFileReason(err) + ")",
                        howToFinish(dir, std::string("its folder ") + kPostsFolder, ""));
 }
 
 void Database::finishCutPost(const fs::path& folder, const DatabaseOptions& options, const std::string& id,
                              std::chrono::steady_clock::time_point until) {
-    PostFiles files{folder / kPostsFolder, id};
-    const std::string change = "holds an unfinished change (" + std::string(kPostsFolder) + "/" + id + ")";
+    const OwnedFd posts{openPostsFolder(folder)};
+    PostFiles files{folder / kPostsFolder, id, posts.fd};
+    const std::string change = "holds an unfinished change (" + files.shown(id) + ")";
+    const std::string postsFolder = std::string("its folder ") + kPostsFolder;
+    // A post's files are plain files it made; anything else is not followed.
+    const auto refuseNotPlain = [&](const std::string& name) {
+        unfinishedPost(folder, options, change, "which cannot be finished: " + files.notPlain(name),
+                       "Remove it (any user who may write " + postsFolder + " can) and open the database again.");
+    };
+    const auto isDecided = [&] {
+        if (files.kind(files.decidedName()) == PostFiles::Kind::Other) refuseNotPlain(files.decidedName());
+        return files.mayBeDecided();
+    };
     // The post's own lock: another finisher may be at it, whom this one waits for.
+    const SharedModes modes = sharedModes(folder);
     std::optional<FileLock> lock;
     while (!lock) {
         LockRefusal refused;
-        if (auto taken = FileLock::take(files.lock(), true, refused)) {
+        if (auto taken = FileLock::take(posts.fd, files.lockName(), true, modes, refused)) {
             lock.emplace(std::move(*taken));
             break;
         }
-        const bool held = refused.held() || (refused.open != 0 && FileLock::heldByAnother(files.lock()));
+        const bool held = refused.held() ||
+                          (refused.open != 0 && refused.open != ELOOP && FileLock::heldByAnother(files.lock()));
         if (held && std::chrono::steady_clock::now() < until) {
             core::heartbeatNow();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             continue;
         }
-        std::error_code ec;
-        if (!fs::exists(files.decided(), ec) && !ec) return;  // finished meanwhile
+        if (!isDecided()) return;  // finished meanwhile
         if (held)
             unfinishedPost(folder, options, change, "which cannot be finished now: another user is finishing it",
                            "Try again shortly.");
+        if (refused.open == ELOOP) refuseNotPlain(files.lockName());
         if (refused.lock != 0)
             unfinishedPost(folder, options, change,
                            "which cannot be finished here: " + noFileLocks(refused.lock) +
                                ", and whether its poster is still at work cannot be told",
                            "Open the database once where its drive keeps file locks (on the machine that holds "
                            "the drive, or where it is mounted with locking): that finishes the change.");
-        const std::string lockFile = std::string(kPostsFolder) + "/" + id + ".lock";
         unfinishedPost(folder, options, change,
                        "which this user cannot finish: its lock file cannot be opened for writing (" +
-                           std::string(std::strerror(refused.open)) + ")",
-                       howToFinish(files.lock(), lockFile, " and " + std::string("its folder ") + kPostsFolder));
+                           postsFileReason(refused.open) + ")",
+                       howToFinish(files.lock(), files.shown(files.lockName()), " and " + postsFolder));
     }
-    std::error_code ec;
-    if (!fs::exists(files.decided(), ec)) {
+    if (!isDecided()) {
         files.remove();  // finished by another, or never decided: only its lock is left
         return;
     }
@@ -656,15 +776,20 @@ void Database::unfinishedPost(const fs::path& folder, const DatabaseOptions& opt
 bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, const std::string& id,
                         const std::string& change, std::chrono::steady_clock::time_point until,
                         std::optional<DatabaseLock>& writing) {
-    PostFiles files{folder / kPostsFolder, id};
-    const std::string shownRecord = std::string(kPostsFolder) + "/" + id + ".decided";
-    std::string record;
-    try {
-        record = core::readFile(files.decided());
-    } catch (const std::exception&) {
+    const OwnedFd postsFolder{openPostsFolder(folder)};
+    PostFiles files{folder / kPostsFolder, id, postsFolder.fd};
+    const std::string shownRecord = files.shown(files.decidedName());
+    const std::string cannotComplete = "An interrupted post in database " + shownFolder(folder, options) + " cannot be completed: ";
+    // The engine opens the post's files by name: only where they are plain files.
+    const auto plainOrMissing = [&](const std::string& name) {
+        if (files.kind(name) == PostFiles::Kind::Other)
+            throw SqlError(cannotComplete + files.notPlain(name) + ". Remove it (any user who may write the folder " +
+                           kPostsFolder + " can) and open the database again.");
+    };
+    const std::string record = readPlainFile(files.fd, files.decidedName());
+    if (record.empty() && errno != 0)
         throw SqlError("An interrupted post in database " + shownFolder(folder, options) + " cannot be read: " +
-                       std::strerror(errno));
-    }
+                       postsFileReason(errno));
     std::vector<TablePost> posts;
     try {
         posts = decodeRequest(record).posts;
@@ -677,11 +802,11 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
         std::error_code ec;
         for (const auto& e : fs::directory_iterator(files.dir, ec)) {
             if (!files.isMarker(e.path().filename().string())) continue;
+            plainOrMissing(e.path().filename().string());
             Database marker(folder, options, fs::path());
             marker.attachMarker(e.path());
             if (marker.markerSet())
-                throw SqlError("An interrupted post in database " + shownFolder(folder, options) +
-                               " cannot be completed: its record " + shownRecord +
+                throw SqlError(cannotComplete + "its record " + shownRecord +
                                " cannot be read, and part of the post is already saved");
         }
         return false;
@@ -689,13 +814,16 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
     // As the poster: every group's tables first, in their order, then the
     // database's lock, so this never waits for a table while holding it.
     const Grouping grouping = groupTables(posts);
+    for (size_t g = 0; g < grouping.groups.size(); ++g) {
+        plainOrMissing(files.mainName(g));
+        plainOrMissing(files.markerName(g));
+    }
     std::vector<std::unique_ptr<Database>> groups;
-    const auto cannotComplete = [&](const SqlError& e) {
+    const auto notCompleted = [&](const SqlError& e) {
         for (auto& c : groups) sqlite3_exec(c->db_, "ROLLBACK", nullptr, nullptr, nullptr);
         groups.clear();
         writing.reset();
-        return SqlError("An interrupted post in database " + shownFolder(folder, options) +
-                        " cannot be completed: " + e.what());
+        return SqlError(cannotComplete + e.what());
     };
     try {
         for (size_t g = 0; g < grouping.groups.size(); ++g) {
@@ -707,7 +835,7 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
             execSimple(c.db_, "BEGIN IMMEDIATE");
         }
     } catch (const SqlError& e) {
-        throw cannotComplete(e);
+        throw notCompleted(e);
     }
     try {
         lockToFinish(folder, options, change, until, writing);
@@ -726,7 +854,7 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
             execSimple(c.db_, "COMMIT");
         } catch (const SqlError& e) {
             groups.erase(groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(g));
-            throw cannotComplete(e);
+            throw notCompleted(e);
         }
         stage("completed " + std::to_string(g + 1));
     }

@@ -1,7 +1,6 @@
 #include "platform/sql/post_protocol.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,29 +9,25 @@
 #include <numeric>
 #include <sstream>
 
-#include "platform/core/files.h"
 #include "platform/core/text.h"
 #include "platform/sql/posts_folder.h"
 
 namespace sql::post {
 namespace fs = std::filesystem;
 
-fs::path cutMark(const fs::path& folder) { return folder / kPostsFolder / "commit.cut"; }
+constexpr const char* kCutMark = "commit.cut";
+
+fs::path cutMark(const fs::path& folder) { return folder / kPostsFolder / kCutMark; }
 
 bool cutSeen(const std::string& file) {
     struct stat st {};
-    return ::stat(file.c_str(), &st) == 0;
+    return ::lstat(file.c_str(), &st) == 0;
 }
 
-int makeCutMark(const fs::path& folder, mode_t mode) {
-    const int fd = ::open(cutMark(folder).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, mode & 0666);
-    if (fd < 0) return errno;
-    ::close(fd);
-    return 0;
-}
+int makeCutMark(int dir, const SharedModes& modes) { return makeSharedFile(dir, kCutMark, modes); }
 
-int removeCutMark(const fs::path& folder) {
-    if (::unlink(cutMark(folder).c_str()) != 0 && errno != ENOENT) return errno;
+int removeCutMark(int dir) {
+    if (::unlinkat(dir, kCutMark, 0) != 0 && errno != ENOENT) return errno;
     return 0;
 }
 
@@ -51,33 +46,22 @@ std::string posterNote(const std::vector<TablePost>& posts) {
 }
 
 std::optional<std::string> posterWaiting(const fs::path& folder, const std::string& table) {
+    const int dir = openPostsFolder(folder);
+    if (dir < 0) return std::nullopt;
+    std::optional<std::string> poster;
     std::error_code ec;
     fs::directory_iterator it(folder / kPostsFolder, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    for (; !poster && !ec && it != fs::directory_iterator(); it.increment(ec)) {
         if (it->path().extension() != ".lock") continue;
-        std::string note;
-        try {
-            note = core::readFile(it->path());
-        } catch (const std::exception&) {
-            continue;
-        }
-        std::istringstream lines(note);
+        std::istringstream lines(readPlainFile(dir, it->path().filename().string()));
         long pid = 0;
         uid_t uid = 0;
         if (!(lines >> pid >> uid)) continue;
-        for (std::string line; std::getline(lines, line);)
-            if (core::equalsNoCase(line, table)) return "process " + std::to_string(pid) + " of " + userName(uid);
+        for (std::string line; !poster && std::getline(lines, line);)
+            if (core::equalsNoCase(line, table)) poster = "process " + std::to_string(pid) + " of " + userName(uid);
     }
-    return std::nullopt;
-}
-
-std::string userName(uid_t uid) {
-    passwd entry{};
-    passwd* found = nullptr;
-    std::vector<char> text(16384);
-    if (::getpwuid_r(uid, &entry, text.data(), text.size(), &found) == 0 && found)
-        return "the user \"" + std::string(found->pw_name) + "\"";
-    return "the user with id " + std::to_string(uid);
+    ::close(dir);
+    return poster;
 }
 
 }  // namespace sql::post

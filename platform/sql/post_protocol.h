@@ -70,18 +70,21 @@
 #include <string>
 #include <vector>
 
+#include "platform/sql/posts_folder.h"
 #include "platform/sql/record_set.h"
 
 namespace sql::post {
 
 // The cut mark of a database folder.
 std::filesystem::path cutMark(const std::filesystem::path& folder);
-// Whether the mark `file` (cutMark()) is there: one stat.
+// Whether anything stands at the mark `file` (cutMark()): one lstat.
 bool cutSeen(const std::string& file);
-// Makes the mark (the caller holds D exclusively); 0 or why it could not.
-int makeCutMark(const std::filesystem::path& folder, mode_t mode);
-// Removes the mark (the caller holds D exclusively); 0 or why it could not.
-int removeCutMark(const std::filesystem::path& folder);
+// Makes the mark in ".posts", opened as `dir` (the caller holds D
+// exclusively); 0 or why it could not.
+int makeCutMark(int dir, const SharedModes& modes);
+// Removes the mark from ".posts", opened as `dir` (the caller holds D
+// exclusively); 0 or why it could not.
+int removeCutMark(int dir);
 
 // The posts' indexes in the order their tables' write locks are taken: by
 // lower-case table name, the caller's order kept among one table's posts.
@@ -95,8 +98,5 @@ std::string posterNote(const std::vector<TablePost>& posts);
 // Among the posters waiting for D, the one whose note names `table`:
 // "process N of the user "name"", or nullopt when none does.
 std::optional<std::string> posterWaiting(const std::filesystem::path& folder, const std::string& table);
-
-// The name of the user with id `uid` ("the user "name"", or "the user with id N").
-std::string userName(uid_t uid);
 
 }  // namespace sql::post

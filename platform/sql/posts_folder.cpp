@@ -1,13 +1,53 @@
 #include "platform/sql/posts_folder.h"
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <vector>
+
+#include "platform/core/text.h"
 
 namespace sql {
 namespace fs = std::filesystem;
+namespace {
+
+FileSystemSeam& seam() {
+    static FileSystemSeam s;
+    return s;
+}
+
+// File systems by the number statfs gives, where the mount table cannot be read.
+const char* fileSystemByMagic(long magic) {
+    switch (static_cast<unsigned long>(magic)) {
+        case 0xEF53: return "ext4";
+        case 0x01021994: return "tmpfs";
+        case 0x858458F6: return "ramfs";
+        case 0x4D44: return "vfat";
+        case 0x2011BAB0: return "exfat";
+        case 0x5346544E: return "ntfs";
+        case 0x65735546: return "fuse";
+        case 0x6969: return "nfs";
+        case 0xFF534D42: return "cifs";
+        case 0xFE534D42: return "smb2";
+        case 0x58465342: return "xfs";
+        case 0x9123683E: return "btrfs";
+        case 0x794C7630: return "overlay";
+        case 0x2FC12FC1: return "zfs";
+        default: return nullptr;
+    }
+}
+
+}  // namespace
 
 SharedModes sharedModes(const fs::path& databaseFolder) {
     SharedModes modes;
@@ -16,42 +56,176 @@ SharedModes sharedModes(const fs::path& databaseFolder) {
     // Owner's bits always, so the maker never locks itself out.
     modes.folder = (st.st_mode & (S_ISGID | 0777)) | S_IRWXU;
     modes.file = (st.st_mode & 0666) | S_IRUSR | S_IWUSR;
+    modes.group = st.st_gid;
     return modes;
 }
 
-int makePostsFolder(const fs::path& databaseFolder, const SharedModes& modes) {
+int openPostsFolder(const fs::path& databaseFolder) {
     const fs::path dir = databaseFolder / kPostsFolder;
-    if (::mkdir(dir.c_str(), modes.folder & 0777) != 0) {
-        const int err = errno;
-        struct stat st {};
-        if (err == EEXIST && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 0;
-        return err == EEXIST ? ENOTDIR : err;
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOTDIR) errno = ELOOP;
+    return fd;
+}
+
+int makePostsFolder(const fs::path& databaseFolder, const SharedModes& modes) {
+    // Made closed, then opened to the group through its own descriptor.
+    const bool made = ::mkdir((databaseFolder / kPostsFolder).c_str(), 0700) == 0;
+    if (!made && errno != EEXIST) return errno;
+    const int fd = openPostsFolder(databaseFolder);
+    if (fd < 0) return errno;
+    if (made) {
+        if (modes.group != static_cast<gid_t>(-1)) (void)::fchown(fd, static_cast<uid_t>(-1), modes.group);
+        ::fchmod(fd, modes.folder);  // after the group: a change of group may drop set-group-id
     }
-    // mkdir's mode passes through the umask and drops the set-group-id bit.
-    ::chmod(dir.c_str(), modes.folder);
-    return 0;
-}
-
-void addMissingBits(int fd, mode_t mode) {
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) return;
-    if ((mode & ~st.st_mode & 07777) != 0) ::fchmod(fd, (st.st_mode | mode) & 07777);
-}
-
-void addMissingBits(const fs::path& path, mode_t mode) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || st.st_uid != ::geteuid()) return;
-    if ((mode & ~st.st_mode & 07777) != 0) ::chmod(path.c_str(), (st.st_mode | mode) & 07777);
-}
-
-int makeSharedFile(const fs::path& file, mode_t mode) {
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0666);
-    if (fd < 0) return errno == EEXIST ? 0 : errno;
-    ::fchmod(fd, mode);
     ::close(fd);
     return 0;
 }
 
+int openPlainFile(int dir, const std::string& name, int flags) {
+    const int fd = ::openat(dir, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = ELOOP;
+        return -1;
+    }
+    return fd;
+}
+
+int makePlainFile(int dir, const std::string& name, int flags, const SharedModes& modes) {
+    // O_EXCL never follows a link: a name that is taken fails with EEXIST.
+    const int fd = ::openat(dir, name.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    if (modes.group != static_cast<gid_t>(-1) && modes.group != ::getegid())
+        (void)::fchown(fd, static_cast<uid_t>(-1), modes.group);  // where this user may
+    ::fchmod(fd, modes.file);
+    return fd;
+}
+
+int openOrMakePlainFile(int dir, const std::string& name, const SharedModes& modes) {
+    for (int tries = 0; tries < 3; ++tries) {
+        int fd = openPlainFile(dir, name, O_RDWR);
+        if (fd >= 0 || errno != ENOENT) return fd;
+        fd = makePlainFile(dir, name, O_RDWR, modes);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+std::string readPlainFile(int dir, const std::string& name) {
+    errno = 0;
+    const int fd = openPlainFile(dir, name, O_RDONLY);
+    if (fd < 0) return {};
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int err = n < 0 ? errno : 0;
+            ::close(fd);
+            if (err != 0) bytes.clear();
+            errno = err;
+            return bytes;
+        }
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+void shareOwnFile(int fd, mode_t mode, gid_t group) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) return;
+    // A file with another name could be one of this user's own, linked here.
+    if (!(S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && st.st_nlink == 1))) return;
+    if (group != static_cast<gid_t>(-1) && st.st_gid != group && ::fchown(fd, static_cast<uid_t>(-1), group) == 0)
+        ::fstat(fd, &st);
+    if ((mode & ~st.st_mode & 07777) != 0) ::fchmod(fd, (st.st_mode | mode) & 07777);
+}
+
+int makeSharedFile(int dir, const std::string& name, const SharedModes& modes) {
+    const int fd = makePlainFile(dir, name, O_RDWR, modes);
+    if (fd < 0) return errno;
+    ::close(fd);
+    return 0;
+}
+
+std::string randomTail() {
+    unsigned char bytes[8];
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        std::random_device device;
+        for (auto& b : bytes) b = static_cast<unsigned char>(device());
+    }
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : bytes) {
+        out.push_back(hex[b >> 4]);
+        out.push_back(hex[b & 15]);
+    }
+    return out;
+}
+
+std::string whatStandsAt(int dir, const std::string& name) {
+    struct stat st {};
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(st.st_mode)) return "a symbolic link";
+        if (S_ISDIR(st.st_mode)) return "a folder";
+    }
+    return "not a plain file";
+}
+
+std::string postsFileReason(int err, const std::string& holder) {
+    if (err == ELOOP)
+        return "it is a symbolic link or another kind of file than the database keeps there, which this program "
+               "never makes; remove it (any user who may write " + holder + " can)";
+    if (err == EEXIST) return "a file of that name was put there by another user or program";
+    return std::strerror(err);
+}
+
+std::string postsFileReasonInLowerCase(int err) {
+    return err == ELOOP || err == EEXIST ? postsFileReason(err) : core::systemReason(err);
+}
+
+std::string fileSystemName(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        // "ID PARENT MAJOR:MINOR ROOT MOUNT OPTIONS... - TYPE SOURCE ...": the
+        // last mount of the device is the one in use.
+        std::ifstream mounts("/proc/self/mountinfo");
+        const std::string device = std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+        std::string line, found;
+        while (std::getline(mounts, line)) {
+            std::istringstream fields(line);
+            std::string id, parent, numbers, word;
+            if (!(fields >> id >> parent >> numbers) || numbers != device) continue;
+            while (fields >> word && word != "-") {
+            }
+            if (fields >> word) found = word;
+        }
+        if (!found.empty()) return found;
+    }
+    struct statfs fsInfo {};
+    if (::statfs(path.c_str(), &fsInfo) == 0)
+        if (const char* name = fileSystemByMagic(static_cast<long>(fsInfo.f_type))) return name;
+    return "unknown";
+}
+
+std::string userName(uid_t uid) {
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> text(16384);
+    if (::getpwuid_r(uid, &entry, text.data(), text.size(), &found) == 0 && found)
+        return "the user \"" + std::string(found->pw_name) + "\"";
+    return "the user with id " + std::to_string(uid);
+}
+
 bool outOfDescriptors(int err) { return err == EMFILE || err == ENFILE; }
+
+void setFileSystemSeam(FileSystemSeam s) { seam() = std::move(s); }
+
+std::optional<int> fileSystemSeam(std::string_view call) {
+    if (!seam()) return std::nullopt;
+    return seam()(call);
+}
 
 }  // namespace sql

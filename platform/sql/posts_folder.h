@@ -1,41 +1,108 @@
 #pragma once
 // The folder ".posts" of a database and the files in it that other users of
 // the database must be able to open: the database's lock file and a post's own
-// files. They take their modes from the database folder, not from the umask of
-// whoever made them first, so a folder shared by a group stays usable by every
-// member: readable by all who may read the database, writable by all who may
-// write it.
+// files. They take their group and modes from the database folder, not from
+// the primary group and umask of whoever made them first, so a folder shared
+// by a group stays usable by every member: readable by all who may read the
+// database, writable by all who may write it.
+//
+// Every member may write ".posts", so any of them may put a link there under a
+// name another member's program opens. Nothing in it is therefore opened by a
+// path that may pass through a link: files are opened relative to the folder's
+// own descriptor without following links, names this program makes end in a
+// random part and are made only where nothing has that name, and modes and
+// groups are changed only through a descriptor of a file this user owns.
 
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace sql {
 
 // The folder of a database where posts over several tables keep their files.
 inline constexpr const char* kPostsFolder = ".posts";
+// The database's lock file in it (database_lock.h).
+inline constexpr const char* kLockFile = "commit.flock";
 
 struct SharedModes {
     mode_t folder = 0755;  // for ".posts": the database folder's bits and its set-group-id
     mode_t file = 0644;    // for the files in it: the folder's read and write bits
+    gid_t group = static_cast<gid_t>(-1);  // the folder's group; -1 when unknown
 };
 
 // The modes for a database folder's shared files (defaults when it cannot be read).
 SharedModes sharedModes(const std::filesystem::path& databaseFolder);
 
-// Makes ".posts" when it is missing; 0 or why it could not be made.
+// Makes ".posts" when it is missing, with the folder's group and modes; 0 or
+// why it could not be made (ELOOP: the name is a link or no folder).
 int makePostsFolder(const std::filesystem::path& databaseFolder, const SharedModes& modes);
 
-// Gives a file or folder of this user's the bits `mode` has and it lacks (an
-// older build made them under its maker's umask); other users' are left alone.
-void addMissingBits(int fd, mode_t mode);
-void addMissingBits(const std::filesystem::path& path, mode_t mode);
+// A descriptor of ".posts" itself, never of a folder a link there leads to;
+// -1 and errno when it cannot be opened (ELOOP for a link).
+int openPostsFolder(const std::filesystem::path& databaseFolder);
 
-// Makes `file` when it is missing, with exactly `mode`: the engine would make
-// it under the umask. 0 or why it could not be made.
-int makeSharedFile(const std::filesystem::path& file, mode_t mode);
+// Opens the plain file `name` in the folder `dir` without following a link
+// (and without waiting on a pipe put there). -1 and errno when it cannot:
+// ELOOP where the name is a link or anything but a plain file.
+int openPlainFile(int dir, const std::string& name, int flags);
+
+// Makes the plain file `name` in `dir` where nothing has that name, with the
+// folder's group and exactly its file modes; opened with `flags` (O_RDWR or
+// O_WRONLY). -1 and errno when it cannot (EEXIST where the name is taken).
+int makePlainFile(int dir, const std::string& name, int flags, const SharedModes& modes);
+
+// Opens the plain file `name` in `dir` for reading and writing, making it as
+// makePlainFile() does when it is missing; -1 and errno as openPlainFile().
+int openOrMakePlainFile(int dir, const std::string& name, const SharedModes& modes);
+
+// The whole of the plain file `name` in `dir`; empty with errno set when it
+// cannot be read (ELOOP where it is not a plain file).
+std::string readPlainFile(int dir, const std::string& name);
+
+// Gives a file or folder this user owns (and, for a file, that has no other
+// name) the folder's group, where this user may, and the bits of `mode` it
+// lacks: an older build made them under its maker's primary group and umask.
+// Other users' files are left alone.
+void shareOwnFile(int fd, mode_t mode, gid_t group);
+
+// Makes `name` in `dir` as makePlainFile() does, then closes it: 0 or why not.
+int makeSharedFile(int dir, const std::string& name, const SharedModes& modes);
+
+// Sixteen random hexadecimal digits, for names no one can guess beforehand.
+std::string randomTail();
+
+// What stands at `name` in `dir` instead of a plain file, for a message: "a
+// symbolic link", "a folder", "not a plain file".
+std::string whatStandsAt(int dir, const std::string& name);
+
+// Why a file of ".posts" (or ".posts" itself, held by `holder`) could not be
+// used, for a message: the system's reason (strerror), or for ELOOP that the
+// name is not what the database keeps there and who may remove it, for EEXIST
+// that another put a file under the name.
+std::string postsFileReason(int err, const std::string& holder = std::string("the folder ") + kPostsFolder);
+// The same where the system's reason is said in lower case (core::systemReason).
+std::string postsFileReasonInLowerCase(int err);
+
+// The kind of file system that holds `path` ("ext4", "fuse.bindfs", "vfat"),
+// for messages; "unknown" when it cannot be told.
+std::string fileSystemName(const std::filesystem::path& path);
+
+// The name of the user with this id, or "the user with id N".
+std::string userName(uid_t uid);
 
 // Whether an open failed for want of descriptors (this process's or the system's).
 bool outOfDescriptors(int err);
+
+// Tests only: asked before the file system calls that make a post's lock file
+// ("place": its rename into place; "lock again": a second lock on the placed
+// name, which must be refused). An answer stands for the call's result: 0 for
+// success, else the error it failed with; nullopt lets the call run.
+using FileSystemSeam = std::function<std::optional<int>(std::string_view call)>;
+void setFileSystemSeam(FileSystemSeam seam);
+std::optional<int> fileSystemSeam(std::string_view call);
 
 }  // namespace sql

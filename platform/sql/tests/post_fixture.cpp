@@ -1,11 +1,13 @@
 #include "platform/sql/tests/post_fixture.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 
 #include "platform/core/files.h"
+#include "platform/core/testing/child_process.h"
 #include "platform/sql/database.h"
 
 namespace sql::testing {
@@ -86,6 +88,31 @@ int cutPostAt(const std::filesystem::path& folder, int count, const std::string&
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string triedInChild(const std::function<bool()>& setup, const std::function<void()>& work) {
+    int out[2];
+    if (::pipe(out) != 0) return "no pipe";
+    core::testing::ChildProcess child([&] {
+        ::close(out[0]);
+        const std::string said = setup() ? tried(work) : "not set up";
+        (void)!::write(out[1], said.data(), said.size());
+    });
+    ::close(out[1]);
+    const std::string said = child.readToEnd(out[0]);
+    ::close(out[0]);
+    child.wait();
+    return said;
+}
+
+bool shareWithNobodysGroup(const std::filesystem::path& folder, bool setGroupId) {
+    if (::chown(folder.c_str(), ::geteuid(), kNobodysGroup) != 0 ||
+        ::chmod(folder.c_str(), setGroupId ? 02770 : 0770) != 0)
+        return false;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (::chown(e.path().c_str(), ::geteuid(), kNobodysGroup) != 0 || ::chmod(e.path().c_str(), 0660) != 0)
+            return false;
+    return true;
 }
 
 StoppedChild::StoppedChild(const std::string& stage, const std::function<void()>& work) {

@@ -29,6 +29,16 @@ std::string tried(const std::function<void()>& work);
 // In a child process: runs `work` and ends the child, with 0 when it ended
 // without an error, 1 when it threw.
 [[noreturn]] void runAndExit(const std::function<void()>& work);
+// Runs `work` in a child process once `setup` (its user, umask, mounts) has
+// returned true; "done", what `work` threw, or "not set up".
+std::string triedInChild(const std::function<bool()>& setup, const std::function<void()>& work);
+
+// The group of the user "nobody", whom core::testing::whereModesHold becomes.
+inline constexpr gid_t kNobodysGroup = 65534;
+// The folder and its files shared with the group of "nobody" as a group's
+// database is: group-writable, the folder set-group-id when `setGroupId`.
+// False where this user cannot give files away.
+bool shareWithNobodysGroup(const std::filesystem::path& folder, bool setGroupId = true);
 
 // Runs the post over `count` tables in a child process that dies at `stage`
 // of its commit; the child's exit code (9 when it died there).

@@ -33,10 +33,11 @@ using Clock = std::chrono::steady_clock;
 using testing::changeEveryTable;
 using testing::contents;
 using testing::expected;
+using testing::kNobodysGroup;
 using testing::makeTables;
+using testing::shareWithNobodysGroup;
 using testing::tried;
 
-constexpr gid_t kNobodysGroup = 65534;  // the group of the user "nobody", whom whereModesHold becomes
 constexpr const char* kBothGroups = "select a.V as A, b.V as B from T1 a, T12 b where a.ID = 1 and b.ID = 1";
 
 // A statement that counts to `n` and reads no table: some time spent inside a text.
@@ -45,32 +46,14 @@ std::string slowCount(int n) {
            std::to_string(n) + ") select i from n))";
 }
 
-// The folder and its tables, shared with the group of "nobody" as a group's
-// database is: set-group-id, group-writable. False where this user cannot
-// give files away.
-bool shareWithNobodysGroup(const fs::path& folder) {
-    if (::chown(folder.c_str(), ::geteuid(), kNobodysGroup) != 0 || ::chmod(folder.c_str(), 02770) != 0) return false;
-    for (const auto& e : fs::directory_iterator(folder))
-        if (::chown(e.path().c_str(), ::geteuid(), kNobodysGroup) != 0 || ::chmod(e.path().c_str(), 0660) != 0)
-            return false;
-    return true;
-}
-
 // Runs `work` in a child under umask 077; "done" or why it failed.
 std::string underUmask077(const std::function<void()>& work) {
-    int out[2];
-    if (::pipe(out) != 0) return "no pipe";
-    core::testing::ChildProcess child([&] {
-        ::close(out[0]);
-        ::umask(077);
-        const std::string said = tried(work);
-        (void)!::write(out[1], said.data(), said.size());
-    });
-    ::close(out[1]);
-    const std::string said = child.readToEnd(out[0]);
-    ::close(out[0]);
-    child.wait();
-    return said;
+    return testing::triedInChild(
+        [] {
+            ::umask(077);
+            return true;
+        },
+        work);
 }
 
 // The first poster of a group's database has umask 077: the folder .posts and
@@ -144,6 +127,29 @@ TEST(PostSharing, AGroupsDatabaseStaysPostableWhateverTheFirstPostersUmask) {
     EXPECT_EQ(readers.wait(), 0);
     EXPECT_EQ(done, 4) << "posts beside " << reads << " reads";
     EXPECT_NE(reads, "0");
+}
+
+// A poster under umask 077 cut after its decision: its record and the cut
+// mark it leaves take the folder's group and modes, as its other files do.
+TEST(PostSharing, ACutPostsMarkAndRecordTakeTheFoldersModes) {
+    testing::TempFolder dir;
+    makeTables(dir.path(), 12);
+    if (!shareWithNobodysGroup(dir.path())) GTEST_SKIP() << "files cannot be given to another group here";
+    const mode_t previous = ::umask(077);
+    const int died = testing::cutPostAt(dir.path(), 12, "decided");
+    ::umask(previous);
+    ASSERT_EQ(died, 9);
+    std::vector<fs::path> left{dir.path() / kPostsFolder / "commit.cut"};
+    for (const auto& e : fs::directory_iterator(dir.path() / kPostsFolder))
+        if (e.path().extension() == ".decided") left.push_back(e.path());
+    ASSERT_EQ(left.size(), 2u);
+    for (const auto& file : left) {
+        SCOPED_TRACE(file.filename().string());
+        struct stat st {};
+        ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0660u);
+        EXPECT_EQ(st.st_gid, kNobodysGroup);
+    }
 }
 
 // Another writer holds one table's write lock: a post over it waits without

@@ -1,0 +1,293 @@
+// The files a post keeps in ".posts" among members who may all write that
+// folder, on file systems that lack what the post's lock file is usually made
+// with, and in a group's folder without set-group-id.
+
+#include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/core/files.h"
+#include "platform/core/testing/child_process.h"
+#include "platform/sql/database.h"
+#include "platform/sql/posts_folder.h"
+#include "platform/sql/tests/commit_interrupter.h"
+#include "platform/sql/tests/post_fixture.h"
+#include "platform/sql/tests/temp_folder.h"
+
+namespace sql {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::changeEveryTable;
+using testing::contents;
+using testing::expected;
+using testing::kNobodysGroup;
+using testing::makeTables;
+using testing::tried;
+
+bool has(const std::string& said, const std::string& part) { return said.find(part) != std::string::npos; }
+
+// A file of this user's outside the database, and a folder beside it: what a
+// link planted in ".posts" would lead to.
+struct Outside {
+    fs::path file, folder;
+    explicit Outside(const fs::path& base) : file(base.string() + ".own"), folder(base.string() + ".elsewhere") {
+        std::ofstream(file) << "this user's own";
+        ::chmod(file.c_str(), 0600);
+        fs::create_directory(folder);
+    }
+    ~Outside() {
+        std::error_code ec;
+        fs::remove(file, ec);
+        fs::remove_all(folder, ec);
+    }
+    // Unchanged: its bytes and modes, and nothing made in the folder.
+    void expectUntouched() const {
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << "its modes were changed";
+        EXPECT_EQ(core::readFile(file), "this user's own") << "it was written";
+        EXPECT_TRUE(fs::is_empty(folder)) << "a file was made outside the database";
+    }
+};
+
+// Another member plants a link in ".posts" under a name this user's program
+// opens; this user then opens the database, reads and posts. No file outside
+// the database changes, and where the post or open cannot go on safely it is
+// refused in words naming the file.
+TEST(PostFiles, ALinkPlantedInThePostsFolderChangesNothingOutsideTheDatabase) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& posts, const Outside& outside)> plant;
+        const char* postSays;  // empty: the post is saved
+        const char* openSays;  // empty: the database opens
+    };
+    const auto link = [](const fs::path& to, const fs::path& at) {
+        fs::remove(at);
+        fs::create_symlink(to, at);
+    };
+    const std::vector<Case> cases = {
+        {"the database's lock file", [&](const fs::path& p, const Outside& o) { link(o.file, p / kLockFile); },
+         ".posts/commit.flock in database", ""},
+        {"the folder .posts itself",
+         [&](const fs::path& p, const Outside& o) {
+             fs::remove_all(p);
+             link(o.folder, p);
+         },
+         "cannot create the folder .posts", ""},
+        {"a cut post's record",
+         [&](const fs::path& p, const Outside& o) {
+             std::ofstream(p / "77-1.lock");
+             link(o.file, p / "77-1.decided");
+         },
+         ".posts/77-1.decided is a symbolic link", ".posts/77-1.decided is a symbolic link"},
+        {"a cut post's lock file, leading nowhere yet",
+         [&](const fs::path& p, const Outside& o) { link(o.folder / "made", p / "77-1.lock"); }, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::TempFolder dir;
+        makeTables(dir.path(), 12);
+        if (!testing::shareWithNobodysGroup(dir.path())) GTEST_SKIP() << "files cannot be given to another group here";
+        Database(dir.path()).applyPosts(changeEveryTable(2));  // makes .posts and its lock file
+        const Outside outside(dir.path());
+        c.plant(dir.path() / kPostsFolder, outside);
+        const std::string opened = tried([&] { Database(dir.path()).query("select V from T1"); });
+        const std::string posted = tried([&] { Database(dir.path()).applyPosts(changeEveryTable(12)); });
+        outside.expectUntouched();
+        if (*c.openSays == '\0') {
+            EXPECT_EQ(opened, "done");
+        } else {
+            EXPECT_TRUE(has(opened, c.openSays)) << opened;
+            EXPECT_TRUE(has(opened, "Remove it")) << opened;
+        }
+        if (*c.postSays == '\0') {
+            EXPECT_EQ(posted, "done");
+        } else {
+            EXPECT_TRUE(has(posted, c.postSays)) << posted;
+            EXPECT_TRUE(has(posted, "symbolic link")) << posted;
+        }
+    }
+}
+
+// Links planted under the names the next post's passing and group files would
+// have if they could be told beforehand: the post never opens them.
+TEST(PostFiles, APostsOwnFilesHaveNamesNoOneCanPlantBeforehand) {
+    testing::TempFolder dir;
+    makeTables(dir.path(), 12);
+    const Outside outside(dir.path());
+    // While a post is at work its lock file shows its id; links go under the
+    // names of the ids that could come next.
+    Database::setCommitStageHook([&](const std::string& stage) {
+        if (stage != "prepared") return;
+        for (const auto& e : fs::directory_iterator(dir.path() / kPostsFolder)) {
+            const std::string name = e.path().filename().string();
+            if (e.path().extension() != ".lock") continue;
+            const size_t dash = name.find('-');
+            const std::string pid = name.substr(0, dash);
+            const int n = std::stoi(name.substr(dash + 1));
+            for (int next = n + 1; next <= n + 3; ++next)
+                fs::create_symlink(outside.file,
+                                   dir.path() / kPostsFolder / (pid + "-" + std::to_string(next) + ".decided.tmp"));
+        }
+    });
+    EXPECT_EQ(tried([&] { Database(dir.path()).applyPosts(changeEveryTable(12)); }), "done");
+    Database::setCommitStageHook(nullptr);
+    EXPECT_EQ(tried([&] { Database(dir.path()).applyPosts(changeEveryTable(12)); }), "done");
+    outside.expectUntouched();
+}
+
+// A file system that cannot keep a post's lock file as posts need it (no
+// rename in place, as the seam says for it; or a lock that does not keep a
+// second open of the file out, as through a mirroring FUSE file system) is
+// told before anything is written, naming the file system; never a word about
+// permissions or a removed folder.
+TEST(PostFiles, AFileSystemThatCannotHoldPostsIsNamedBeforeAnythingIsWritten) {
+    struct Case {
+        const char* call;
+        int result;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"place", EPERM, "it cannot rename a file in place"},
+        {"place", ENOSYS, "it cannot rename a file in place"},
+        {"place", EXDEV, "it cannot rename a file in place"},
+        {"lock again", 0, "a lock on a file there does not keep another open of the same file out"},
+    };
+    testing::TempFolder dir;
+    makeTables(dir.path(), 12);
+    const auto before = testing::tableBytes(dir.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.call) + " " + std::to_string(c.result));
+        setFileSystemSeam([&](std::string_view call) -> std::optional<int> {
+            if (call == c.call) return c.result;
+            return std::nullopt;
+        });
+        const std::string said = tried([&] { Database(dir.path()).applyPosts(changeEveryTable(12)); });
+        setFileSystemSeam(nullptr);
+        EXPECT_TRUE(has(said, "Changes not saved: database '" + dir.path().string() + "': its file system (" +
+                                  fileSystemName(dir.path()) + ") cannot hold posts over several tables: " + c.says))
+            << said;
+        EXPECT_TRUE(has(said, "Nothing was changed.")) << said;
+        EXPECT_FALSE(has(said, "ermission") || has(said, "removed")) << said;
+        EXPECT_TRUE(testing::tableBytes(dir.path()) == before) << "a table was written";
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(dir.path() / kPostsFolder)) left.push_back(e.path().filename());
+        EXPECT_TRUE(left.empty()) << left.front();
+    }
+    EXPECT_EQ(tried([&] { Database(dir.path()).applyPosts(changeEveryTable(12)); }), "done");
+    EXPECT_EQ(contents(dir.path(), 12), expected(12, true));
+}
+
+// A system without /proc (a container, a chroot) posts as any other.
+TEST(PostFiles, PostsNeedNoProc) {
+    testing::TempFolder dir;
+    makeTables(dir.path(), 12);
+    const auto withoutProc = [] {
+        return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0 && !fs::exists("/proc/self");
+    };
+    const std::string said = testing::triedInChild(withoutProc, [&] {
+        Database(dir.path()).applyPosts(changeEveryTable(12));
+        Database(dir.path()).applyPosts(changeEveryTable(2));
+    });
+    if (said == "not set up") GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(said, "done");
+    EXPECT_EQ(contents(dir.path(), 2), "after,new,new,;after,new,new,;");
+}
+
+// A member whose own group is another one makes tables and posts first in a
+// group's folder without set-group-id, under umask 077: the tables, ".posts",
+// its files and a super-journal left by a crash take the folder's group and
+// modes, so the folder's group posts to all of it. Where another member's
+// file still stops a post, the refusal names the file, its owner and what to do.
+TEST(PostFiles, WhatOneMemberMakesTakesTheFoldersGroupWithoutSetGroupId) {
+    testing::TempFolder dir;
+    makeTables(dir.path(), 12);
+    if (!testing::shareWithNobodysGroup(dir.path(), false)) GTEST_SKIP() << "files cannot be given to another group here";
+    constexpr uid_t kMember = 1;  // a member of nobody's group whose own group is another
+    const auto asMember = [] {
+        const gid_t groups[] = {kNobodysGroup};
+        ::umask(077);
+        return ::setgroups(1, groups) == 0 && ::setgid(kMember) == 0 && ::setuid(kMember) == 0;
+    };
+    std::vector<TablePost> all = changeEveryTable(12);
+    for (const char* table : {"T13", "T14"}) {
+        all.push_back(all.back());
+        all.back().table = table;
+    }
+    const std::string made = testing::triedInChild(asMember, [&] {
+        Database db(dir.path());
+        db.createTable("T13", {{"ID", ds::FieldType::AutoInc}, {"V", ds::FieldType::String, 10}});
+        db.execute("create table T14 (ID integer primary key autoincrement, V varchar(10))");
+        db.execute("insert into T13 (V) values ('before'); insert into T14 (V) values ('before')");
+        db.applyPosts(all);
+    });
+    if (made == "not set up") GTEST_SKIP() << "no second user here";
+    ASSERT_EQ(made, "done");
+    for (const char* name : {".posts", ".posts/commit.flock", "T13.va1", "T14.va1"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat((dir.path() / name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_gid, kNobodysGroup) << name;
+        EXPECT_EQ(st.st_mode & 0777, S_ISDIR(st.st_mode) ? 0770u : 0660u) << name;
+    }
+
+    const auto byNobody = [&](const std::function<void()>& work) {
+        return core::testing::whereModesHold([&] { return tried(work); });
+    };
+    const auto posted = byNobody([&] { Database(dir.path()).applyPosts(all); });
+    if (!posted) GTEST_SKIP() << "no user whom the folder's modes stop";
+    EXPECT_EQ(*posted, "done");
+
+    // A super-journal left in .posts by the member's crash inside a commit.
+    const std::string cut = testing::triedInChild(asMember, [&] {
+        testing::dieInsideGroupCommit(0, testing::CommitPoint::SuperJournalWritten);
+        Database(dir.path()).applyPosts(all);
+    });
+    EXPECT_EQ(cut, "");  // the child ended inside the commit
+    size_t journals = 0;
+    for (const auto& e : fs::directory_iterator(dir.path() / kPostsFolder)) {
+        if (e.path().filename().string().find("-mj") == std::string::npos) continue;
+        ++journals;
+        struct stat st {};
+        ASSERT_EQ(::stat(e.path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_gid, kNobodysGroup);
+        EXPECT_EQ(st.st_mode & 0777, 0660u);
+    }
+    EXPECT_EQ(journals, 1u);
+    EXPECT_EQ(*byNobody([&] { Database(dir.path()).applyPosts(all); }), "done");
+
+    // A table the member keeps to themselves stops the others' posts and
+    // statements: the refusal says whose file it is and what to do.
+    ASSERT_EQ(::chmod((dir.path() / "T13.va1").c_str(), 0640), 0);
+    const std::string owner = userName(kMember);
+    for (const auto& work : std::vector<std::function<void()>>{
+             [&] { Database(dir.path()).applyPosts(all); },
+             [&] { Database(dir.path()).applyChanges("T13", all[12].keyFields, all[12].changes); },
+             [&] { Database(dir.path()).execute("update T13 set V = 'x'"); },
+             [&] {
+                 Database db(dir.path());
+                 auto rows = db.inserter("T13", {"V"});
+                 rows.add({Value("x")});
+                 rows.commit();
+             }}) {
+        const std::string said = *byNobody(work);
+        EXPECT_TRUE(has(said, "The table file T13.va1 of database '" + dir.path().string() + "' belongs to " + owner +
+                                  ", and this user may not write it. Ask " + owner))
+            << said;
+        EXPECT_FALSE(has(said, "readonly")) << said;
+    }
+}
+
+}  // namespace
+}  // namespace sql
