@@ -22,6 +22,13 @@ namespace {
 
 constexpr size_t kMaxAttached = 10;  // the engine's own limit
 constexpr const char* kExtension = ".va1";
+constexpr int kPostCacheKb = 2048;  // a post's page cache per table file before it spills
+
+// A text that has only read gave way to a poster: it may run again.
+class GaveWay : public SqlError {
+public:
+    using SqlError::SqlError;
+};
 
 std::string schemaName(std::string_view table) { return "t_" + core::toLower(table); }
 
@@ -595,6 +602,16 @@ int64_t Database::runText(std::string_view text, RecordSet* result) {
         } catch (const SqlError& e) {
             // The statement goes with the error, apart from its message.
             const std::string statement(text);
+            // Before its first row (the engine locks a statement's tables as
+            // it starts): a text that has only read so far may run again.
+            const auto upTo = req.statements.cbegin() + (&st - req.statements.data()) + 1;
+            if (gaveWay_ && std::all_of(req.statements.cbegin(), upTo, [](const StatementText& s) {
+                    return s.givesRows || s.sql.starts_with("CREATE TEMP TABLE ");  // SELECT ... INTO ##temp
+                }))
+                throw GaveWay("Database " + shownFolder(folder_, options_) +
+                                  ": this statement waited for a table that another user's change to several tables "
+                                  "holds while it waits to be saved, and gave way to it. Try again shortly.",
+                              statement);
             if (gaveWay_)
                 throw SqlError("Database " + shownFolder(folder_, options_) +
                                    ": this statement waited for a table that another user's change to several tables "
@@ -633,13 +650,27 @@ std::string Database::damagedFiles() {
     return names.empty() ? std::string() : " (damaged table file " + names + ")";
 }
 
+// A poster's change spilled to a table holds that table until the post
+// commits: a text that gave way to it lets go of the database's lock, so the
+// post can commit, and runs again, for as long as a statement waits for a post.
+int64_t Database::runTextWaiting(std::string_view text, RecordSet* result) {
+    const auto until = lockDeadline();
+    for (;;) {
+        try {
+            return runText(text, result);
+        } catch (const GaveWay& e) {
+            if (std::chrono::steady_clock::now() >= until) throw SqlError(e.what(), e.statement());
+        }
+    }
+}
+
 RecordSet Database::query(std::string_view text) {
     RecordSet rs;
-    runText(text, &rs);
+    runTextWaiting(text, &rs);
     return rs;
 }
 
-int64_t Database::execute(std::string_view text) { return runText(text, nullptr); }
+int64_t Database::execute(std::string_view text) { return runTextWaiting(text, nullptr); }
 
 // --- posted changes
 
@@ -760,10 +791,14 @@ std::vector<std::vector<Value>> Database::applyChanges(std::string_view table, c
 // waiting here for another writer keeps no reader waiting.
 void Database::beginPost(const std::vector<std::string>& tables) {
     {
+        // A post's changed pages beyond a small cache per table go to the
+        // table's file, its journal keeping the old ones, so a post's memory
+        // does not grow with its tables. That table's readers then wait for
+        // the commit (query, execute); the others read it as it was.
         Internal in(internal_);
-        // A change spilled to a table file before its commit would hold that
-        // table's readers while the poster waits for them.
-        execSimple(db_, "PRAGMA cache_spill = OFF");
+        execSimple(db_, "PRAGMA cache_spill = ON");
+        for (const auto& [table, schema] : attached_)
+            execSimple(db_, ("PRAGMA " + schema + ".cache_size = -" + std::to_string(kPostCacheKb)).c_str());
     }
     try {
         execSimple(db_, "BEGIN IMMEDIATE");

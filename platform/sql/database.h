@@ -178,6 +178,7 @@ private:
     void fillFieldCatalogue();
     void dropTempTables();
     int64_t runText(std::string_view text, RecordSet* result);
+    int64_t runTextWaiting(std::string_view text, RecordSet* result);
     std::string damagedFiles();
     void internal(bool on) { internal_ = on; }
     static int authorize(void* self, int action, const char*, const char*, const char*, const char*);
