@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <thread>
+#include <unordered_map>
 
 #include "platform/core/files.h"
 #include "platform/core/heartbeat.h"
@@ -699,6 +701,16 @@ std::vector<std::vector<Value>> Database::changeTable(std::string_view table, co
     for (size_t i = 0; i < keys.size(); ++i)
         keyWhere += (i ? " AND " : "") + quoteIdentifier(keys[i]->name) + " = ?" + std::to_string(i + 1);
 
+    // A post's changes mostly share their statements: each is prepared once.
+    std::unordered_map<std::string, std::unique_ptr<Stmt>> prepared;
+    const auto statement = [&](const std::string& text) -> Stmt& {
+        auto& st = prepared[text];
+        if (st)
+            st->reset();
+        else
+            st = std::make_unique<Stmt>(db_, text);
+        return *st;
+    };
     std::vector<std::vector<Value>> inserted;
     for (const auto& ch : changes) {
         inserted.emplace_back();
@@ -715,18 +727,19 @@ std::vector<std::vector<Value>> Database::changeTable(std::string_view table, co
                 cols += (i ? ", " : "") + quoteIdentifier(written[i]->name);
                 params += (i ? ", ?" : "?") + std::to_string(i + 1);
             }
-            Stmt ins(db_, written.empty() ? "INSERT INTO " + qualified + " DEFAULT VALUES"
-                                          : "INSERT INTO " + qualified + " (" + cols + ") VALUES (" + params + ")");
+            Stmt& ins = statement(written.empty() ? "INSERT INTO " + qualified + " DEFAULT VALUES"
+                                                  : "INSERT INTO " + qualified + " (" + cols + ") VALUES (" + params + ")");
             bindWritten(ins, 1);
             ins.step();
             if (!keys.empty()) {
                 std::string select;
                 for (size_t i = 0; i < keys.size(); ++i) select += (i ? ", " : "") + quoteIdentifier(keys[i]->name);
-                Stmt back(db_, "SELECT " + select + " FROM " + qualified + " WHERE rowid = ?1");
+                Stmt& back = statement("SELECT " + select + " FROM " + qualified + " WHERE rowid = ?1");
                 sqlite3_bind_int64(back.get(), 1, sqlite3_last_insert_rowid(db_));
                 if (back.step())
                     for (size_t i = 0; i < keys.size(); ++i)
                         inserted.back().push_back(readColumnValue(back.get(), static_cast<int>(i), keys[i]->type));
+                back.reset();  // no read left open beside the next change
             }
             continue;
         }
@@ -736,7 +749,7 @@ std::vector<std::vector<Value>> Database::changeTable(std::string_view table, co
         for (size_t i = 0; i < keys.size(); ++i)
             if (isBlankKey(ch.key[i]))
                 throw SqlError("Key field '" + keys[i]->name + "' is empty; the row cannot be identified");
-        Stmt find(db_, "SELECT rowid FROM " + qualified + " WHERE " + keyWhere + " LIMIT 2");
+        Stmt& find = statement("SELECT rowid FROM " + qualified + " WHERE " + keyWhere + " LIMIT 2");
         for (size_t i = 0; i < keys.size(); ++i)
             bindValue(find.get(), static_cast<int>(i + 1), ch.key[i], keys[i]->type, keys[i]->name);
         std::vector<int64_t> rowids;
@@ -746,7 +759,7 @@ std::vector<std::vector<Value>> Database::changeTable(std::string_view table, co
         if (rowids.empty()) throw SqlError("No row has the key '" + keyText + "'");
         if (rowids.size() > 1) throw SqlError("More than one row has the key '" + keyText + "'");
         if (ch.kind == Change::Kind::Delete) {
-            Stmt del(db_, "DELETE FROM " + qualified + " WHERE rowid = ?1");
+            Stmt& del = statement("DELETE FROM " + qualified + " WHERE rowid = ?1");
             sqlite3_bind_int64(del.get(), 1, rowids[0]);
             del.step();
             continue;
@@ -755,7 +768,8 @@ std::vector<std::vector<Value>> Database::changeTable(std::string_view table, co
         std::string set;
         for (size_t i = 0; i < written.size(); ++i)
             set += (i ? ", " : "") + quoteIdentifier(written[i]->name) + " = ?" + std::to_string(i + 1);
-        Stmt upd(db_, "UPDATE " + qualified + " SET " + set + " WHERE rowid = ?" + std::to_string(written.size() + 1));
+        Stmt& upd = statement("UPDATE " + qualified + " SET " + set + " WHERE rowid = ?" +
+                              std::to_string(written.size() + 1));
         bindWritten(upd, 1);
         sqlite3_bind_int64(upd.get(), static_cast<int>(written.size() + 1), rowids[0]);
         upd.step();
