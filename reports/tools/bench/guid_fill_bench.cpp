@@ -74,6 +74,8 @@ double statusMb(const char* name) {
 Run inChild(const std::function<void()>& way) {
     int ends[2];
     if (::pipe(ends) != 0) fail("no pipe");
+    std::cout.flush();
+    std::fflush(nullptr);  // else the child writes what waits here again
     const pid_t pid = ::fork();
     if (pid < 0) fail("no child process");
     if (pid == 0) {
