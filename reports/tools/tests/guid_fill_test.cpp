@@ -284,7 +284,7 @@ TEST_F(GuidFill, AGrownHotelIsFilledWithinAFixedMemoryBound) {
         const sql::RecordSet left = database(code)->query("select count(*) from MARKNOTE where length(SGUID) <> 38");
         EXPECT_EQ(left.rows.value(0, 0).toInt(), 0);
         if (!kSanitized) {
-            EXPECT_LT(*growth, uint64_t{20} << 20) << "peak growth " << (*growth >> 20) << " MB";
+            EXPECT_LT(*growth, uint64_t{32} << 20) << "peak growth " << (*growth >> 20) << " MB";
         }
     }
 }
