@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <thread>
+#include <unordered_map>
 
 #include "platform/core/files.h"
 #include "platform/core/heartbeat.h"
@@ -28,6 +30,13 @@ namespace {
 
 constexpr size_t kMaxAttached = 10;  // the engine's own limit
 constexpr const char* kExtension = ".va1";
+constexpr int kPostCacheKb = 2048;  // a post's page cache per table file before it spills
+
+// A text that has only read gave way to a poster: it may run again.
+class GaveWay : public SqlError {
+public:
+    using SqlError::SqlError;
+};
 
 std::string schemaName(std::string_view table) { return "t_" + core::toLower(table); }
 
@@ -183,8 +192,9 @@ int Database::progress(void* self) {
 
 // Waits for another connection's lock on a table as the engine's own time-out
 // does, with one exception (post_protocol.h): a text holding the database's
-// lock that writes a table a poster holds would wait until one of them timed
-// out, as the poster waits for that lock before it commits; the text gives way.
+// lock that waits for a table a poster holds would wait until one of them
+// timed out, as the poster waits for that lock before it commits; the text
+// gives way.
 int Database::busy(void* self, int count) {
     using namespace std::chrono;
     auto* d = static_cast<Database*>(self);
@@ -193,7 +203,7 @@ int Database::busy(void* self, int count) {
     const auto waited = now - d->busySince_;
     if (waited >= d->busyWait_) return 0;
     // Asked now and then: it lists the posts under way.
-    if (d->holdingText_ && !d->writes_.empty() && now - d->givingWayAsked_ >= milliseconds(20)) {
+    if (d->holdingText_ && !d->reads_.empty() && now - d->givingWayAsked_ >= milliseconds(20)) {
         d->givingWayAsked_ = now;
         d->gaveWay_ = d->givingWay();
         if (!d->gaveWay_.empty()) return 0;
@@ -215,10 +225,14 @@ void Database::setDeadline(std::optional<std::chrono::steady_clock::time_point> 
     busyWait_ = wait;
 }
 
+// A poster's write lock holds a table the statement writes; a table it only
+// reads is held only by the poster's pages spilled to it.
 std::string Database::givingWay() {
-    for (const auto& table : writes_) {
+    for (const auto& table : reads_) {
+        const bool writes = std::any_of(writes_.begin(), writes_.end(),
+                                        [&](const std::string& w) { return core::equalsNoCase(w, table); });
         const auto poster = post::posterWaiting(folder_, table);
-        if (poster && beingWritten(table))
+        if (poster && beingWritten(table, !writes))
             return "Database " + shownFolder(folder_, options_) + ": this statement waited for table " + table +
                    ", which another user's change to several tables (" + *poster +
                    ") holds while it waits for this statement to end; the statement changed nothing and gave way "
@@ -494,6 +508,9 @@ struct ResultColumns {
 void Database::runStatement(const StatementText& st, RecordSet& result, bool& haveResult, int64_t& changes,
                             bool last) {
     using Kind = StatementText::Kind;
+    // Its tables are attached and read from here on (busy).
+    reads_ = st.tables;
+    writes_.clear();
     switch (st.kind) {
         case Kind::DropTable:
             if (!tableExists(st.target) && st.ifExists) return;
@@ -534,7 +551,6 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
     }
     for (const auto& t : st.tables) attach(t, false, st.tables);
     if (st.usesFieldCatalogue) fillFieldCatalogue();
-    writes_.clear();
     Stmt stmt(db_, st.sql);
     if (stmt.empty()) return;
     if (sqlite3_column_count(stmt.get()) == 0) {
@@ -582,13 +598,21 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
     haveResult = true;
 }
 
-int64_t Database::runText(std::string_view text, RecordSet* result) {
+int64_t Database::runText(std::string_view text, RecordSet* result,
+                          std::optional<std::chrono::steady_clock::time_point> started) {
     RequestText req = parseRequestText(text);
     auto previous = deadline_;
     // The database's own limit caps the statement's "#T" and stands in for a missing one.
     int64_t limitMs = options_.statementTimeout.count();
     if (limitMs > 0 && (req.timeoutMs <= 0 || req.timeoutMs > limitMs)) req.timeoutMs = static_cast<int>(limitMs);
-    if (req.timeoutMs > 0) setDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(req.timeoutMs));
+    if (req.timeoutMs > 0) {
+        // A text run again keeps the time-out of its first start.
+        const auto now = std::chrono::steady_clock::now();
+        const auto until = started.value_or(now) + std::chrono::milliseconds(req.timeoutMs);
+        if (until <= now)
+            throw TimeoutError("Statement time-out after " + std::to_string(req.timeoutMs) + " ms", std::string(text));
+        setDeadline(until);
+    }
     struct Restore {
         Database* self;
         std::optional<std::chrono::steady_clock::time_point> previous;
@@ -646,7 +670,16 @@ int64_t Database::runText(std::string_view text, RecordSet* result) {
         } catch (const SqlError& e) {
             // The statement goes with the error, apart from its message.
             const std::string statement(text);
-            if (!gaveWay_.empty()) throw SqlError(gaveWay_, statement);
+            if (!gaveWay_.empty()) {
+                // Before its first row (the engine locks a statement's tables as
+                // it starts): a text that has only read so far runs again.
+                const auto upTo = req.statements.cbegin() + (&st - req.statements.data()) + 1;
+                if (std::all_of(req.statements.cbegin(), upTo, [](const StatementText& s) {
+                        return s.givesRows || s.sql.starts_with("CREATE TEMP TABLE ");  // SELECT ... INTO ##temp
+                    }))
+                    throw GaveWay(gaveWay_, statement);
+                throw SqlError(gaveWay_, statement);
+            }
             if (timedOut_)
                 throw TimeoutError("Statement time-out after " + std::to_string(req.timeoutMs) + " ms", statement);
             if (dynamic_cast<const AccessError*>(&e)) throw AccessError(e.what(), statement);
@@ -689,13 +722,29 @@ std::vector<fs::path> Database::attachedFiles() const {
     return files;
 }
 
+// A poster's change spilled to a table holds that table until the post
+// commits: a text that has only read and gave way to it lets go of the
+// database's lock, so the post can commit, and runs again, for as long as a
+// statement waits for a post.
+int64_t Database::runTextWaiting(std::string_view text, RecordSet* result) {
+    const auto started = std::chrono::steady_clock::now();
+    const auto until = lockDeadline();
+    for (;;) {
+        try {
+            return runText(text, result, started);
+        } catch (const GaveWay& e) {
+            if (std::chrono::steady_clock::now() >= until) throw SqlError(e.what(), e.statement());
+        }
+    }
+}
+
 RecordSet Database::query(std::string_view text) {
     RecordSet rs;
-    runText(text, &rs);
+    runTextWaiting(text, &rs);
     return rs;
 }
 
-int64_t Database::execute(std::string_view text) { return runText(text, nullptr); }
+int64_t Database::execute(std::string_view text) { return runTextWaiting(text, nullptr); }
 
 // --- posted changes
 
@@ -724,6 +773,16 @@ std::vector<std::vector<Value>> Database::changeTable(std::string_view table, co
     for (size_t i = 0; i < keys.size(); ++i)
         keyWhere += (i ? " AND " : "") + quoteIdentifier(keys[i]->name) + " = ?" + std::to_string(i + 1);
 
+    // A post's changes mostly share their statements: each is prepared once.
+    std::unordered_map<std::string, std::unique_ptr<Stmt>> prepared;
+    const auto statement = [&](const std::string& text) -> Stmt& {
+        auto& st = prepared[text];
+        if (st)
+            st->reset();
+        else
+            st = std::make_unique<Stmt>(db_, text);
+        return *st;
+    };
     std::vector<std::vector<Value>> inserted;
     for (const auto& ch : changes) {
         inserted.emplace_back();
@@ -740,18 +799,19 @@ std::vector<std::vector<Value>> Database::changeTable(std::string_view table, co
                 cols += (i ? ", " : "") + quoteIdentifier(written[i]->name);
                 params += (i ? ", ?" : "?") + std::to_string(i + 1);
             }
-            Stmt ins(db_, written.empty() ? "INSERT INTO " + qualified + " DEFAULT VALUES"
-                                          : "INSERT INTO " + qualified + " (" + cols + ") VALUES (" + params + ")");
+            Stmt& ins = statement(written.empty() ? "INSERT INTO " + qualified + " DEFAULT VALUES"
+                                                  : "INSERT INTO " + qualified + " (" + cols + ") VALUES (" + params + ")");
             bindWritten(ins, 1);
             ins.step();
             if (!keys.empty()) {
                 std::string select;
                 for (size_t i = 0; i < keys.size(); ++i) select += (i ? ", " : "") + quoteIdentifier(keys[i]->name);
-                Stmt back(db_, "SELECT " + select + " FROM " + qualified + " WHERE rowid = ?1");
+                Stmt& back = statement("SELECT " + select + " FROM " + qualified + " WHERE rowid = ?1");
                 sqlite3_bind_int64(back.get(), 1, sqlite3_last_insert_rowid(db_));
                 if (back.step())
                     for (size_t i = 0; i < keys.size(); ++i)
                         inserted.back().push_back(readColumnValue(back.get(), static_cast<int>(i), keys[i]->type));
+                back.reset();  // no read left open beside the next change
             }
             continue;
         }
@@ -761,7 +821,7 @@ std::vector<std::vector<Value>> Database::changeTable(std::string_view table, co
         for (size_t i = 0; i < keys.size(); ++i)
             if (isBlankKey(ch.key[i]))
                 throw SqlError("Key field '" + keys[i]->name + "' is empty; the row cannot be identified");
-        Stmt find(db_, "SELECT rowid FROM " + qualified + " WHERE " + keyWhere + " LIMIT 2");
+        Stmt& find = statement("SELECT rowid FROM " + qualified + " WHERE " + keyWhere + " LIMIT 2");
         for (size_t i = 0; i < keys.size(); ++i)
             bindValue(find.get(), static_cast<int>(i + 1), ch.key[i], keys[i]->type, keys[i]->name);
         std::vector<int64_t> rowids;
@@ -771,7 +831,7 @@ std::vector<std::vector<Value>> Database::changeTable(std::string_view table, co
         if (rowids.empty()) throw SqlError("No row has the key '" + keyText + "'");
         if (rowids.size() > 1) throw SqlError("More than one row has the key '" + keyText + "'");
         if (ch.kind == Change::Kind::Delete) {
-            Stmt del(db_, "DELETE FROM " + qualified + " WHERE rowid = ?1");
+            Stmt& del = statement("DELETE FROM " + qualified + " WHERE rowid = ?1");
             sqlite3_bind_int64(del.get(), 1, rowids[0]);
             del.step();
             continue;
@@ -780,7 +840,8 @@ std::vector<std::vector<Value>> Database::changeTable(std::string_view table, co
         std::string set;
         for (size_t i = 0; i < written.size(); ++i)
             set += (i ? ", " : "") + quoteIdentifier(written[i]->name) + " = ?" + std::to_string(i + 1);
-        Stmt upd(db_, "UPDATE " + qualified + " SET " + set + " WHERE rowid = ?" + std::to_string(written.size() + 1));
+        Stmt& upd = statement("UPDATE " + qualified + " SET " + set + " WHERE rowid = ?" +
+                              std::to_string(written.size() + 1));
         bindWritten(upd, 1);
         sqlite3_bind_int64(upd.get(), static_cast<int>(written.size() + 1), rowids[0]);
         upd.step();
@@ -838,10 +899,14 @@ std::vector<std::vector<Value>> Database::applyChanges(std::string_view table, c
 // waiting here for another writer keeps no reader waiting.
 void Database::beginPost(const std::vector<std::string>& tables) {
     {
+        // A post's changed pages beyond a small cache per table go to the
+        // table's file, its journal keeping the old ones, so a post's memory
+        // does not grow with its tables. That table's readers then wait for
+        // the commit (query, execute); the others read it as it was.
         Internal in(internal_);
-        // A change spilled to a table file before its commit would hold that
-        // table's readers while the poster waits for them.
-        execSimple(db_, "PRAGMA cache_spill = OFF");
+        execSimple(db_, "PRAGMA cache_spill = ON");
+        for (const auto& [table, schema] : attached_)
+            execSimple(db_, ("PRAGMA " + schema + ".cache_size = -" + std::to_string(kPostCacheKb)).c_str());
     }
     try {
         execSimple(db_, "BEGIN IMMEDIATE");
@@ -858,15 +923,20 @@ void Database::beginPost(const std::vector<std::string>& tables) {
     }
 }
 
-// Whether another connection holds the table's write lock now.
-bool Database::beingWritten(std::string_view table) const {
+// Whether another connection holds the table's write lock now; `readersToo`:
+// holds its readers out as well (it commits, or its post spilled to the file).
+bool Database::beingWritten(std::string_view table, bool readersToo) const {
     const auto file = tableFile(table);
     if (!file) return false;
     sqlite3* probe = nullptr;
     bool busy = false;
-    if (sqlite3_open_v2(fileUri(*file, false).c_str(), &probe, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr) ==
-        SQLITE_OK)
-        busy = (sqlite3_exec(probe, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) & 0xff) == SQLITE_BUSY;
+    std::string uri = fileUri(*file, false);
+    if (readersToo) uri.replace(uri.size() - 2, 2, "ro");  // "?mode=rw": a reader may not write
+    if (sqlite3_open_v2(uri.c_str(), &probe, (readersToo ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_URI,
+                        nullptr) == SQLITE_OK)
+        busy = (sqlite3_exec(probe, readersToo ? "SELECT count(*) FROM sqlite_schema" : "BEGIN IMMEDIATE", nullptr,
+                             nullptr, nullptr) &
+                0xff) == SQLITE_BUSY;
     sqlite3_close_v2(probe);
     return busy;
 }

@@ -189,7 +189,7 @@ private:
     // Begins a post's transaction over these tables (attached), holding their
     // write locks; a table another writer holds is named in the failure.
     void beginPost(const std::vector<std::string>& tables);
-    bool beingWritten(std::string_view table) const;
+    bool beingWritten(std::string_view table, bool readersToo = false) const;
     // Applies one table's changes inside the open transaction.
     std::vector<std::vector<Value>> changeTable(std::string_view table, const std::vector<std::string>& keyFields,
                                                 const std::vector<Change>& changes);
@@ -200,13 +200,16 @@ private:
                       bool last);
     void fillFieldCatalogue();
     void dropTempTables();
-    int64_t runText(std::string_view text, RecordSet* result);
+    // `started`: when the text first started, should it run again.
+    int64_t runText(std::string_view text, RecordSet* result,
+                    std::optional<std::chrono::steady_clock::time_point> started = std::nullopt);
+    int64_t runTextWaiting(std::string_view text, RecordSet* result);
     std::string damagedFiles();
     void internal(bool on) { internal_ = on; }
     static int authorize(void* self, int action, const char*, const char*, const char*, const char*);
     static int progress(void* self);
     static int busy(void* self, int count);
-    // Why a text that writes gives way to a poster waiting for it, or empty.
+    // Why a text gives way to a poster waiting for it, or empty.
     std::string givingWay();
 
     std::filesystem::path folder_;
@@ -220,7 +223,8 @@ private:
     std::chrono::steady_clock::time_point busySince_;
     bool holdingText_ = false;  // a statement text holds the database's lock
     std::string gaveWay_;       // why the text stopped waiting for a table a poster holds
-    std::vector<std::string> writes_;  // the tables the text's running statement writes
+    std::vector<std::string> reads_;   // the tables of the text's running statement
+    std::vector<std::string> writes_;  // those of them it writes
     std::chrono::steady_clock::time_point givingWayAsked_;
     std::string cutMark_;       // post_protocol.h
     unsigned progressCalls_ = 0;

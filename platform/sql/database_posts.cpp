@@ -522,7 +522,7 @@ std::optional<std::vector<std::vector<std::vector<Value>>>> Database::postOnce(c
         // Only now, with every table's write lock held and its changes made:
         // statements wait for the commits alone, never for another writer.
         if (severalTables) {
-            // A text that writes a table this post holds and waits for it gives way.
+            // A text that waits for a table this post holds gives way.
             lock->note(post::posterNote(posts));
             writing.emplace(folder_, DatabaseLock::Mode::Exclusive, lockDeadline());
             switch (writing->failure()) {

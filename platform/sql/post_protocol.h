@@ -22,7 +22,11 @@
 //      poster died between its decision and its last commit. Asking costs a
 //      statement one stat().
 //
-// The poster (Database::applyPosts):
+// The poster (Database::applyPosts) keeps a small page cache per table
+// (kPostCacheKb, database.cpp); its changed pages past it go to the table's
+// file before the commit (the engine's spill), the old ones in the table's
+// journal. From then until its commit the poster holds that table from its
+// readers too.
 //
 //   start -P-> locked -T (in order)-> changed -D excl.-> holds D
 //                                        |                 | C there?
@@ -44,11 +48,17 @@
 //   D shared (waits up to busyTimeout or its own time-out; gives up "cannot be
 //   read now: another user's change to several of its tables is being saved")
 //     -> C there? yes: lets go of D, finishes the cut post(s), tries again
-//     -> runs. Waiting for a table, a statement that only reads waits as any
-//        reader does, up to its time-out. One that writes a table gives way
-//        (fails, having changed nothing) only when that table is held by a
-//        poster that waits for D, which this text holds; its message names
-//        the table and the poster (posterWaiting()).
+//     -> runs. Waiting for a table, a statement waits as any reader or
+//        writer does, up to its time-out, unless a poster that waits for D,
+//        which this text holds, holds that table (its write lock, for a table
+//        the statement writes; its spilled pages, for one it only reads).
+//        Then the text gives way: one that has only read so far lets go of D
+//        and runs again from its start, until its time-out, so it reads the
+//        post wholly or not at all and never fails for it; one that has
+//        changed something fails, the failing statement having changed
+//        nothing, with a message naming the table and the poster
+//        (posterWaiting()). Behind a writer that is no waiting poster, a
+//        statement only waits.
 //
 // The finisher of a cut post (a statement or poster that saw C, an opener
 // that saw a decided record under D), per decided post, in the poster's order:

@@ -1,6 +1,7 @@
 #include "reports/tools/appointment_guids.h"
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -25,33 +26,33 @@ void fillTable(const ToolRun& run, const std::function<std::string()>& newGuid) 
     if (!t.hasField("sguid")) return;
     const int guid = t.fieldByName("sguid").index();
 
-    std::vector<std::pair<int64_t, std::string>> fills;  // record number in the file, new key
-    for (t.first(); !t.eof(); t.next()) {
-        if (!t.value(guid).toString().empty()) continue;
-        std::string g = newGuid();
-        if (g.empty()) {
-            screen().message("A new GUID for table APPT2 came back empty; the table was left unchanged.");
-            return;
-        }
-        fills.emplace_back(t.physicalRecNo(), std::move(g));
-    }
-    if (fills.empty()) return;
-
+    // Each key is written as it is made, in record order, once the table's
+    // files are copied aside: no list of the rows to fill is kept. A key that
+    // comes back empty puts the copies back, so nothing of the table is written.
     const fs::path dbf = t.path();
-    TableFileCopies copies(dbf, kCopySuffix);
+    std::optional<TableFileCopies> copies;
     try {
-        for (const auto& [recNo, g] : fills) {
-            if (!t.gotoRecord(recNo)) throw std::runtime_error("record " + std::to_string(recNo) + " is gone");
+        for (t.first(); !t.eof(); t.next()) {
+            if (!t.value(guid).toString().empty()) continue;
+            std::string g = newGuid();
+            if (g.empty()) {
+                t.close();
+                if (copies) copies->restore();
+                screen().message("A new GUID for table APPT2 came back empty; the table was left unchanged.");
+                return;
+            }
+            if (!copies) copies.emplace(dbf, kCopySuffix);
             t.edit();
             t.setValue(guid, g);
             t.post();
         }
         t.close();
-        copies.finish();
+        if (copies) copies->finish();
     } catch (const std::exception& e) {
         if (t.state() == ds::Dataset::State::Edit) t.cancel();
         t.close();
-        copies.failRun("GUID fill of " + dbf.string(), e);
+        if (!copies) throw;
+        copies->failRun("GUID fill of " + dbf.string(), e);
     }
 }
 

@@ -12,9 +12,12 @@ void DescribeCallGoals(const ToolRun& run) {
     for (const std::string& code : run.unit.SelectedLocCodes) {
         HotelStep step = ConnectToHotel(run.unit, run.session, "SetCallGoalDescription", code);
         if (!step.process) continue;
-        auto goals = run.hotelQuery(run.unit.SqlPrefix + "Select * From CALLGOAL ", "CALLGOAL", "SGUID");
+        // The columns it reads and writes, not the goals' whole rows.
+        auto goals = run.hotelQuery(run.unit.SqlPrefix + "Select SGUID, SALE_CODE, SALE_DESC From CALLGOAL ",
+                                    "CALLGOAL", "SGUID");
         goals->open();
-        auto types = run.hotelQuery(run.unit.SqlPrefix + "Select * From SALECODE ", "SALECODE", "SGUID");
+        auto types = run.hotelQuery(run.unit.SqlPrefix + "Select SALE_CODE, SALE_DESC From SALECODE ",
+                                    "SALECODE", "SGUID");
         types->open();
 
         // The first row of a code wins, as a look-up from the top finds it.

@@ -71,7 +71,10 @@ public:
     // through; the second pass reports a table it cannot read and goes on.
     void collect(const std::string& table, const std::string& statement, bool positiveKeysOnly) {
         if (done_.count(table)) return;  // listed again: its fill is collected already
-        auto q = run_.hotelQuery(run_.unit.SqlPrefix + statement, table, kKey);
+        // Only the rows without a GUID are read: a filled table costs nothing here.
+        const std::string empty = std::string(" Where (SGUID Is Null Or SGUID = '')") +
+                                  (positiveKeysOnly ? " And " + std::string(kKey) + " > 0" : "");
+        auto q = run_.hotelQuery(run_.unit.SqlPrefix + statement + empty, table, kKey);
         std::unique_ptr<RowRewrite> rewrite;
         try {
             q->open();
@@ -96,6 +99,7 @@ public:
             return;
         }
         done_.insert(table);
+        q->close();  // the rows read are done with; their changes are kept
         if (const int n = rewrite->skipped(); n > 0)
             screen().message("Table " + table + " of hotel " + hotel_.code + ": " + core::counted(n, "row") +
                              " with an empty or shared AUTOID " + (n == 1 ? "was" : "were") + " left without a GUID.");

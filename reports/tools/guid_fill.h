@@ -2,10 +2,10 @@
 // The GUID key fill: every row of a "VA1" hotel whose SGUID is empty gets a new
 // GUID, table by table, in every ticked hotel (report code "20").
 //
-// A hotel is read whole first (every table's rows to fill collected), then its
-// tables are written, one post per table. When a post is refused, the tables
-// of that hotel already written are put back and the tool stops with an error,
-// so a hotel is either filled or left as it was.
+// Each table's rows without a GUID are read and their new keys collected
+// (the changes alone are kept, not the rows), then the hotel's tables are
+// written as one post: when it is refused the tool stops with an error and
+// the hotel is left as it was, so a hotel is either filled or left as it was.
 
 #include <functional>
 #include <string>

@@ -97,6 +97,22 @@ std::optional<std::string> inChild(const std::function<bool()>& prepare, const s
                                          : ""));
 }
 
+// A size in this process's /proc status ("VmHWM", "VmRSS"), in bytes.
+std::uint64_t statusBytes(const char* name) {
+    std::FILE* f = std::fopen("/proc/self/status", "re");
+    if (!f) throw std::runtime_error(std::string("/proc/self/status cannot be read: ") + std::strerror(errno));
+    char line[256];
+    unsigned long long kb = 0;
+    bool found = false;
+    const size_t length = std::strlen(name);
+    while (!found && std::fgets(line, sizeof line, f))
+        found = std::strncmp(line, name, length) == 0 && line[length] == ':' &&
+                std::sscanf(line + length + 1, "%llu", &kb) == 1;
+    std::fclose(f);
+    if (!found) throw std::runtime_error(std::string("/proc/self/status has no ") + name);
+    return kb * 1024;
+}
+
 }  // namespace
 
 ChildProcess::ChildProcess(const std::function<void()>& body, std::chrono::milliseconds deadline)
@@ -212,6 +228,26 @@ std::optional<std::string> underOpenFileLimit(std::uint64_t files, const std::fu
             return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
         },
         attempt, deadline);
+}
+
+std::optional<std::uint64_t> peakResidentGrowth(const std::function<void()>& attempt,
+                                                std::chrono::milliseconds deadline) {
+    const auto grown = inChild(
+        [] {
+            std::FILE* f = std::fopen("/proc/self/clear_refs", "we");
+            if (!f) return false;
+            const bool reset = std::fputs("5", f) >= 0;  // the peak set to the size now
+            return std::fclose(f) == 0 && reset;
+        },
+        [&] {
+            const std::uint64_t start = statusBytes("VmRSS");
+            attempt();
+            const std::uint64_t peak = statusBytes("VmHWM");
+            return std::to_string(peak > start ? peak - start : 0);
+        },
+        deadline);
+    if (!grown) return std::nullopt;
+    return std::stoull(*grown);
 }
 
 }  // namespace core::testing

@@ -87,4 +87,11 @@ std::optional<std::string> underFileSizeLimit(std::uint64_t bytes, const std::fu
 std::optional<std::string> underOpenFileLimit(std::uint64_t files, const std::function<std::string()>& attempt,
                                               std::chrono::milliseconds deadline = kChildDeadline);
 
+// Runs `attempt` in a child and gives how far the child's resident size rose
+// above its size at the start, at its peak, in bytes: the kernel's own count
+// (VmHWM, its peak reset for the child through /proc/self/clear_refs), not
+// the allocator's. Nullopt where the kernel cannot reset the peak.
+std::optional<std::uint64_t> peakResidentGrowth(const std::function<void()>& attempt,
+                                                std::chrono::milliseconds deadline = kChildDeadline);
+
 }  // namespace core::testing

@@ -1,8 +1,8 @@
 #include "reports/frame/writes/row_rewrite.h"
 
-#include <stdexcept>
-
 #include "platform/core/text.h"
+#include "platform/sql/errors.h"
+#include "platform/sql/statement_text.h"
 
 namespace reports {
 
@@ -18,36 +18,51 @@ std::string RowRewrite::keyText(const core::Value& key) {
 
 RowRewrite::RowRewrite(sql::ClientQuery& query, std::string_view keyField)
     : query_(query), keyField_(keyField), keyColumn_(query.fieldByName(keyField).index()) {
-    for (query_.first(); !query_.eof(); query_.next()) {
-        std::string k = keyText(query_.value(keyColumn_));
-        if (!k.empty()) ++keyCounts_[k];
-    }
+    if (query_.tableName().empty()) throw sql::SqlError("No TableName set: the change cannot be written back");
+    // The engine groups the keys: no key of every row is held here.
+    const int timeoutMs = sql::statementTimeoutMs(query_.query());
+    sql::ClientQuery shared(query_.connectionPool());
+    shared.setRequestDatabase(query_.requestDatabase());
+    shared.setQuery((timeoutMs > 0 ? "#T " + std::to_string(timeoutMs) + " " : std::string()) + "Select " +
+                    keyField_ + " From " + query_.tableName() + " Group By " + keyField_ + " Having Count(*) > 1");
+    shared.open();
+    for (shared.first(); !shared.eof(); shared.next()) sharedKeys_.insert(keyText(shared.value(0)));
 }
 
 bool RowRewrite::writable(const core::Value& key) const {
     std::string k = keyText(key);
-    if (k.empty()) return false;
-    auto it = keyCounts_.find(k);
-    return it != keyCounts_.end() && it->second == 1;
+    return !k.empty() && !sharedKeys_.contains(k);
 }
 
 void RowRewrite::run(const std::function<Values(ds::Dataset& row)>& newValues) {
     for (query_.first(); !query_.eof(); query_.next()) {
         Values values = newValues(query_);
-        bool changes = false;
-        for (const auto& [column, v] : values) changes |= !(query_.value(column) == v);
-        if (!changes) continue;
-        if (!writable(query_.value(keyColumn_))) {
+        sql::Change change;
+        change.kind = sql::Change::Kind::Update;
+        for (auto& [column, v] : values) {
+            if (query_.value(column) == v) continue;
+            change.fields.push_back(query_.fieldDefs()[static_cast<size_t>(column)].name);
+            change.values.push_back(std::move(v));
+        }
+        if (change.fields.empty()) continue;
+        core::Value key = query_.value(keyColumn_);
+        if (!writable(key)) {
             ++skipped_;
             continue;
         }
-        query_.edit();
-        for (const auto& [column, v] : values) query_.setValue(column, v);
-        query_.post();
+        change.key.push_back(std::move(key));
+        changes_.push_back(std::move(change));
         ++changed_;
     }
 }
 
-void RowRewrite::send() { query_.resolve(); }
+sql::TablePost RowRewrite::post() { return {query_.tableName(), {keyField_}, std::exchange(changes_, {})}; }
+
+void RowRewrite::send() {
+    if (changes_.empty()) return;
+    std::vector<sql::TablePost> posts;
+    posts.push_back(post());
+    sql::postTables(query_.connectionPool(), query_.requestDatabase(), std::move(posts));
+}
 
 }  // namespace reports

@@ -2,20 +2,22 @@
 // Rewriting the rows of one read table safely: every change is collected and
 // sent as one post, which the query service applies in one transaction, so a
 // refused change leaves the whole table as it was. A row whose key is empty
-// (null or blanks) or shared with another row cannot be told apart on the
-// server; it is never written.
+// (null or blanks) or shared with another row of the table cannot be told
+// apart on the server; it is never written.
 //
 //   auto q = run.hotelQuery(prefix + "Select * From CALLGOAL ", "CALLGOAL", "SGUID");
 //   q->open();
 //   RowRewrite rewrite(*q, "SGUID");
 //   rewrite.run([&](ds::Dataset& row) { return RowRewrite::Values{{descColumn, describe(row)}}; });
 //   rewrite.send();
+//
+// Only the changes are kept, not the rows: the query's rows stay as read, and
+// a query that selects just the rows to change costs no more than they do.
 
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -28,7 +30,9 @@ public:
     // New values of the current row by column index.
     using Values = std::vector<std::pair<int, core::Value>>;
 
-    // Reads the key column of every row of the open query (it must have one).
+    // The query must be open and name its table, with `keyField` among its
+    // columns; the keys that more than one row of the table holds are asked
+    // of the hotel's database (only those come back).
     RowRewrite(sql::ClientQuery& query, std::string_view keyField);
 
     // Walks every row from the first; `newValues` says what the row should
@@ -44,8 +48,9 @@ public:
     // Sends the collected changes as one post; on refusal nothing was written
     // and the error is thrown.
     void send();
-    // The collected changes, to send with other tables' (sql::postTables).
-    sql::TablePost post() { return query_.pendingPost(); }
+    // The collected changes, handed over to send with other tables'
+    // (sql::postTables); none are kept here after.
+    sql::TablePost post();
 
 private:
     bool writable(const core::Value& key) const;
@@ -54,7 +59,8 @@ private:
     sql::ClientQuery& query_;
     std::string keyField_;
     int keyColumn_;
-    std::unordered_map<std::string, int> keyCounts_;
+    std::unordered_set<std::string> sharedKeys_;
+    std::vector<sql::Change> changes_;
     int changed_ = 0;
     int skipped_ = 0;
 };

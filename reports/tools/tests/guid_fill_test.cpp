@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <set>
+#include <thread>
 
 #include "platform/core/testing/child_process.h"
 #include "platform/xbase/table.h"
@@ -33,6 +35,19 @@ protected:
             for (const auto& row : rows(code, t)) out[t].push_back({row.at("AUTOID"), row.at("SGUID")});
         }
         return out;
+    }
+    // Makes `table` a table of `rows` rows with the GUID `guid`, each with a
+    // note of `noteBytes`: a hotel grown past what a tool may hold in memory.
+    void grow(const std::string& code, const std::string& table, int rows, size_t noteBytes,
+              const std::string& guid = {}) {
+        auto db = database(code);
+        db->dropTable(table);
+        db->createTable(table, {{"AUTOID", ds::FieldType::AutoInc}, {"SGUID", ds::FieldType::String, 38},
+                                {"NOTE", ds::FieldType::Memo}});
+        auto add = db->inserter(table, {"AUTOID", "SGUID", "NOTE"});
+        for (int i = 1; i <= rows; ++i)
+            add.add({core::Value(int64_t{i}), core::Value(guid), core::Value(std::string(noteBytes, 'a' + i % 26))});
+        add.commit();
     }
     static int emptyKeys(const std::map<std::string, std::vector<std::pair<std::string, std::string>>>& k) {
         int n = 0;
@@ -241,6 +256,80 @@ TEST_F(GuidFill, AStatementWhileTheFillCommitsReadsEveryTableFilledOrNone) {
     const std::string after = blanks();
     EXPECT_NE(after, before);
     EXPECT_EQ(reading.get(), after) << "before the fill: " << before;
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;  // its allocator keeps freed blocks for a while
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A grown hotel is filled within a bound of memory that does not grow with
+// it: notes of 48 MB without GUIDs (a post's changed pages go to the table's
+// journal past a small cache), and 400,000 rows that have their GUIDs (only
+// the rows without one are read, and the shared keys come from the engine).
+TEST_F(GuidFill, AGrownHotelIsFilledWithinAFixedMemoryBound) {
+    const struct {
+        int rows;
+        size_t noteBytes;
+        std::string guid;
+    } cases[] = {{6000, 8000, ""}, {400'000, 0, "{00000000-0000-0000-0000-000000000000}"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + " rows");
+        const std::string code = codes(schema::Dialect::Sql).front();
+        grow(code, "MARKNOTE", c.rows, c.noteBytes, c.guid);
+        select({code});
+        const auto growth = core::testing::peakResidentGrowth([&] { FillGuidKeys(run()); });
+        if (!growth) GTEST_SKIP() << "this kernel cannot reset a process's peak resident size";
+        const sql::RecordSet left = database(code)->query("select count(*) from MARKNOTE where length(SGUID) <> 38");
+        EXPECT_EQ(left.rows.value(0, 0).toInt(), 0);
+        if (!kSanitized) {
+            EXPECT_LT(*growth, uint64_t{32} << 20) << "peak growth " << (*growth >> 20) << " MB";
+        }
+    }
+}
+
+// A reader beside a fill whose post spills: reading a table the post holds, it
+// waits for the commit and reads every table filled or none, never an error.
+TEST_F(GuidFill, AReaderBesideASpillingFillReadsEveryTableWhole) {
+    const std::string code = codes(schema::Dialect::Sql).front();
+    grow(code, "MARKNOTE", 3000, 8000);
+    select({code});
+    const auto blanks = [&] {
+        const sql::RecordSet rs = database(code)->query(
+            "select (select count(*) from ACCOUNT where SGUID is null or SGUID = ''), "
+            "(select count(*) from MARKNOTE where SGUID = ''), "
+            "(select count(*) from UFILE5 where AUTOID > 0 and (SGUID is null or SGUID = ''))");
+        return rs.rows.value(0, 0).toString() + ", " + rs.rows.value(0, 1).toString() + ", " +
+               rs.rows.value(0, 2).toString();
+    };
+    const std::string before = blanks();
+    std::atomic<bool> filled{false};
+    std::vector<std::string> read;
+    std::string failed;
+    auto longest = std::chrono::steady_clock::duration::zero();
+    std::thread reader([&] {
+        while (!filled) {
+            const auto start = std::chrono::steady_clock::now();
+            try {
+                read.push_back(blanks());
+            } catch (const std::exception& e) {
+                failed = e.what();
+                return;
+            }
+            longest = std::max(longest, std::chrono::steady_clock::now() - start);
+        }
+    });
+    FillGuidKeys(run());
+    filled = true;
+    reader.join();
+    const std::string after = blanks();
+    EXPECT_EQ(failed, "");
+    ASSERT_NE(after, before);
+    for (const auto& r : read) {
+        EXPECT_TRUE(r == before || r == after) << r << "; before " << before << ", after " << after;
+    }
+    EXPECT_GE(longest, std::chrono::milliseconds(250)) << "no read met the post's spilled table";
 }
 
 // --- the xBase variant for APPT2.DBF
