@@ -1,6 +1,11 @@
 #include "session/my_globals.h"
 
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 namespace MyGlobals {
@@ -137,9 +142,25 @@ void TUserRights::set(std::string_view flag, bool on) {
 
 std::string NewGuidString() {
     try {
-        std::random_device rd;
-        std::mt19937_64 gen((uint64_t(rd()) << 32) ^ rd());
-        uint64_t hi = gen(), lo = gen();
+        // Sixteen bytes from the kernel's generator: a tool that fills a
+        // million rows makes a million of these.
+        uint64_t hi = 0, lo = 0;
+        unsigned char bytes[16];
+        size_t got = 0;
+        while (got < sizeof bytes) {
+            const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        if (got == sizeof bytes) {
+            std::memcpy(&hi, bytes, 8);
+            std::memcpy(&lo, bytes + 8, 8);
+        } else {
+            std::random_device rd;
+            hi = uint64_t(rd()) << 32 | rd();
+            lo = uint64_t(rd()) << 32 | rd();
+        }
         hi = (hi & ~0xF000ull) | 0x4000ull;                     // version 4
         lo = (lo & ~(0xC000ull << 48)) | (0x8000ull << 48);     // RFC 4122 variant
         char buf[40];

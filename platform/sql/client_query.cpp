@@ -1,4 +1,5 @@
 #include "platform/sql/client_query.h"
+#include "platform/sql/post_spool.h"
 
 #include "platform/core/text.h"
 #include "platform/sql/errors.h"
@@ -210,6 +211,18 @@ std::vector<std::vector<std::vector<Value>>> postTables(ClientConnectionPool* po
         for (size_t i = 0; i < n && next < flat.size(); ++i) perPost.back().push_back(std::move(flat[next++]));
     }
     return perPost;
+}
+
+void postTables(ClientConnectionPool* pool, const std::string& database, const PostSpool& spool) {
+    const auto& tables = spool.tables();
+    if (tables.empty()) return;
+    QueryRequest r;
+    r.kind = QueryRequest::Kind::Post;
+    r.database = database;
+    r.spool = std::shared_ptr<const PostSpool>(&spool, [](const PostSpool*) {});  // the caller's, for this call
+    std::string what = "table";
+    for (size_t i = 0; i < tables.size(); ++i) what += (i ? ", " : tables.size() > 1 ? "s " : " ") + tables[i].name;
+    sendRequest(pool, std::move(r), what);
 }
 
 std::vector<ServiceEntry> listServices(ClientConnectionPool* pool) {

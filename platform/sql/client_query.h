@@ -72,6 +72,10 @@ private:
 std::vector<std::vector<std::vector<Value>>> postTables(ClientConnectionPool* pool, const std::string& database,
                                                         std::vector<TablePost> posts);
 
+// The same for posts kept in a spool (post_spool.h), of any size; no
+// inserted keys come back.
+void postTables(ClientConnectionPool* pool, const std::string& database, const PostSpool& spool);
+
 // The services of the server behind the pool, from its inventory service.
 std::vector<ServiceEntry> listServices(ClientConnectionPool* pool);
 

@@ -9,7 +9,6 @@
 #include <cctype>
 #include <memory>
 #include <thread>
-#include <unordered_map>
 
 #include "platform/core/files.h"
 #include "platform/core/heartbeat.h"
@@ -23,6 +22,7 @@
 #include "platform/sql/post_protocol.h"
 #include "platform/sql/posts_folder.h"
 #include "platform/sql/statement_text.h"
+#include "platform/sql/table_changer.h"
 
 namespace sql {
 namespace fs = std::filesystem;
@@ -59,10 +59,6 @@ std::string fileUri(const fs::path& file, bool create) {
 void removeTableFiles(const fs::path& file) {
     std::error_code ec;
     for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(fs::path(file.string() + suffix), ec);
-}
-
-bool isBlankKey(const Value& v) {
-    return v.isNull() || (v.isString() && core::trimmed(std::get<std::string>(v.variant())).empty());
 }
 
 // Runs a block with the layer's own statements allowed (PRAGMA, ATTACH).
@@ -758,97 +754,6 @@ void Database::attachOnly(const std::vector<std::string>& tables) {
     for (const auto& t : tables) qualifiedTable(t);
 }
 
-std::vector<std::vector<Value>> Database::changeTable(std::string_view table, const std::vector<std::string>& keyFields,
-                                                      const std::vector<Change>& changes) {
-    std::string qualified = qualifiedTable(table);
-    std::vector<ds::FieldDef> defs = fieldDefs(table);
-    auto fieldOf = [&](const std::string& name) -> const ds::FieldDef& {
-        for (const auto& d : defs)
-            if (core::equalsNoCase(d.name, name)) return d;
-        throw SqlError("Field '" + name + "' not found (table " + std::string(table) + ")");
-    };
-    std::vector<const ds::FieldDef*> keys;
-    for (const auto& k : keyFields) keys.push_back(&fieldOf(k));
-    std::string keyWhere;
-    for (size_t i = 0; i < keys.size(); ++i)
-        keyWhere += (i ? " AND " : "") + quoteIdentifier(keys[i]->name) + " = ?" + std::to_string(i + 1);
-
-    // A post's changes mostly share their statements: each is prepared once.
-    std::unordered_map<std::string, std::unique_ptr<Stmt>> prepared;
-    const auto statement = [&](const std::string& text) -> Stmt& {
-        auto& st = prepared[text];
-        if (st)
-            st->reset();
-        else
-            st = std::make_unique<Stmt>(db_, text);
-        return *st;
-    };
-    std::vector<std::vector<Value>> inserted;
-    for (const auto& ch : changes) {
-        inserted.emplace_back();
-        if (ch.fields.size() != ch.values.size()) throw SqlError("Malformed change");
-        std::vector<const ds::FieldDef*> written;
-        for (const auto& f : ch.fields) written.push_back(&fieldOf(f));
-        auto bindWritten = [&](Stmt& st, int first) {
-            for (size_t i = 0; i < written.size(); ++i)
-                bindValue(st.get(), first + static_cast<int>(i), ch.values[i], written[i]->type, written[i]->name);
-        };
-        if (ch.kind == Change::Kind::Insert) {
-            std::string cols, params;
-            for (size_t i = 0; i < written.size(); ++i) {
-                cols += (i ? ", " : "") + quoteIdentifier(written[i]->name);
-                params += (i ? ", ?" : "?") + std::to_string(i + 1);
-            }
-            Stmt& ins = statement(written.empty() ? "INSERT INTO " + qualified + " DEFAULT VALUES"
-                                                  : "INSERT INTO " + qualified + " (" + cols + ") VALUES (" + params + ")");
-            bindWritten(ins, 1);
-            ins.step();
-            if (!keys.empty()) {
-                std::string select;
-                for (size_t i = 0; i < keys.size(); ++i) select += (i ? ", " : "") + quoteIdentifier(keys[i]->name);
-                Stmt& back = statement("SELECT " + select + " FROM " + qualified + " WHERE rowid = ?1");
-                sqlite3_bind_int64(back.get(), 1, sqlite3_last_insert_rowid(db_));
-                if (back.step())
-                    for (size_t i = 0; i < keys.size(); ++i)
-                        inserted.back().push_back(readColumnValue(back.get(), static_cast<int>(i), keys[i]->type));
-                back.reset();  // no read left open beside the next change
-            }
-            continue;
-        }
-        // Update or delete: the key must name exactly one row.
-        if (keys.empty()) throw SqlError("No key fields given to find the row");
-        if (ch.key.size() != keys.size()) throw SqlError("Malformed change key");
-        for (size_t i = 0; i < keys.size(); ++i)
-            if (isBlankKey(ch.key[i]))
-                throw SqlError("Key field '" + keys[i]->name + "' is empty; the row cannot be identified");
-        Stmt& find = statement("SELECT rowid FROM " + qualified + " WHERE " + keyWhere + " LIMIT 2");
-        for (size_t i = 0; i < keys.size(); ++i)
-            bindValue(find.get(), static_cast<int>(i + 1), ch.key[i], keys[i]->type, keys[i]->name);
-        std::vector<int64_t> rowids;
-        while (find.step()) rowids.push_back(sqlite3_column_int64(find.get(), 0));
-        std::string keyText;
-        for (size_t i = 0; i < keys.size(); ++i) keyText += (i ? ", " : "") + ch.key[i].toString();
-        if (rowids.empty()) throw SqlError("No row has the key '" + keyText + "'");
-        if (rowids.size() > 1) throw SqlError("More than one row has the key '" + keyText + "'");
-        if (ch.kind == Change::Kind::Delete) {
-            Stmt& del = statement("DELETE FROM " + qualified + " WHERE rowid = ?1");
-            sqlite3_bind_int64(del.get(), 1, rowids[0]);
-            del.step();
-            continue;
-        }
-        if (written.empty()) continue;
-        std::string set;
-        for (size_t i = 0; i < written.size(); ++i)
-            set += (i ? ", " : "") + quoteIdentifier(written[i]->name) + " = ?" + std::to_string(i + 1);
-        Stmt& upd = statement("UPDATE " + qualified + " SET " + set + " WHERE rowid = ?" +
-                              std::to_string(written.size() + 1));
-        bindWritten(upd, 1);
-        sqlite3_bind_int64(upd.get(), static_cast<int>(written.size() + 1), rowids[0]);
-        upd.step();
-    }
-    return inserted;
-}
-
 void Database::notSaved(const SqlError& e, std::string_view table) const {
     if (const auto file = tableFile(table)) {
         const std::string unwritable = notWritable({*file});
@@ -877,13 +782,22 @@ std::string Database::notWritable(const std::vector<fs::path>& files) const {
 
 std::vector<std::vector<Value>> Database::applyChanges(std::string_view table, const std::vector<std::string>& keyFields,
                                                        const std::vector<Change>& changes) {
+    std::vector<std::vector<Value>> inserted(changes.size());
+    changeOneTable(table, keyFields, [&](TableChanger& changer) {
+        for (size_t i = 0; i < changes.size(); ++i) changer.apply(changes[i], &inserted[i]);
+    });
+    return inserted;
+}
+
+void Database::changeOneTable(std::string_view table, const std::vector<std::string>& keyFields,
+                              const std::function<void(TableChanger&)>& apply) {
     try {
         attachOnly({std::string(table)});
         execSimple(db_, "BEGIN IMMEDIATE");
         try {
-            auto inserted = changeTable(table, keyFields, changes);
+            TableChanger changer(*this, table, keyFields);
+            apply(changer);
             execSimple(db_, "COMMIT");
-            return inserted;
         } catch (...) {
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
             throw;

@@ -24,6 +24,7 @@ namespace sql {
 
 class SqlError;
 class DatabaseLock;
+class PostSpool;
 
 struct IndexDef {
     std::string name;
@@ -97,6 +98,10 @@ public:
     // made), so no statement text reads it half committed. Returns the inserted keys of each
     // post, as applyChanges does.
     std::vector<std::vector<std::vector<Value>>> applyPosts(const std::vector<TablePost>& posts);
+    // The same for posts kept in a spool, of any size: their changes are read
+    // one at a time and the post's record for a crash is written from the
+    // spool, so memory does not grow with them. No inserted keys are kept.
+    void applyPosts(const PostSpool& spool);
     // Tests only: called at each stage of a multi-table commit ("tables",
     // "prepared", "recording", "decided", "committed N"), and of a finisher's
     // completion of a cut one ("completed N").
@@ -143,9 +148,13 @@ private:
     void attachMarker(const std::filesystem::path& file);
     bool markerSet();
     void setMarker();
-    // One try of applyPosts over posts in lock order: nullopt, nothing
-    // changed, when a cut post lay in the way.
-    std::optional<std::vector<std::vector<std::vector<Value>>>> postOnce(const std::vector<TablePost>& posts);
+    // Applies the spool's posts, retrying past cut posts in the way; `keys`,
+    // when given, gets the inserted keys of each post.
+    void post(const PostSpool& spool, std::vector<std::vector<std::vector<Value>>>* keys);
+    // One try of it, the tables taken in `order`: false, nothing changed,
+    // when a cut post lay in the way.
+    bool postOnce(const PostSpool& spool, const std::vector<size_t>& order,
+                  std::vector<std::vector<std::vector<Value>>>* keys);
     // Completes or discards the posts that a crashed process left in the
     // folder, as an opener does (post_protocol.h).
     static void recoverPosts(const std::filesystem::path& folder, const DatabaseOptions& options);
@@ -190,9 +199,11 @@ private:
     // write locks; a table another writer holds is named in the failure.
     void beginPost(const std::vector<std::string>& tables);
     bool beingWritten(std::string_view table, bool readersToo = false) const;
-    // Applies one table's changes inside the open transaction.
-    std::vector<std::vector<Value>> changeTable(std::string_view table, const std::vector<std::string>& keyFields,
-                                                const std::vector<Change>& changes);
+    // Applies one table's changes inside the open transaction, one at a time.
+    class TableChanger;
+    // One table's changes in a transaction of their own, as `apply` makes them.
+    void changeOneTable(std::string_view table, const std::vector<std::string>& keyFields,
+                        const std::function<void(TableChanger&)>& apply);
     void checkConfined(const std::filesystem::path& file) const;
     std::vector<ds::FieldDef> readFields(const std::string& schema, std::string_view table);
     std::vector<IndexDef> readIndexes(const std::string& schema, std::string_view table);

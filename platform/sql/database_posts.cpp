@@ -33,8 +33,9 @@
 #include "platform/sql/engine.h"
 #include "platform/sql/errors.h"
 #include "platform/sql/post_protocol.h"
+#include "platform/sql/post_spool.h"
 #include "platform/sql/posts_folder.h"
-#include "platform/sql/wire.h"
+#include "platform/sql/table_changer.h"
 
 namespace sql {
 namespace fs = std::filesystem;
@@ -339,25 +340,34 @@ std::string howToFinish(const fs::path& blocking, const std::string& shown, cons
 
 // The record goes under a passing name of its own first (made where nothing
 // has that name) and is renamed into place once it is on disk: a record under
-// its own name is always whole.
-void writeDurably(const PostFiles& files, const std::string& bytes, const SharedModes& modes) {
+// its own name is always whole. `write` hands the record's bytes to its sink
+// in pieces.
+void writeDurably(const PostFiles& files,
+                  const std::function<void(const std::function<void(std::string_view)>&)>& write,
+                  const SharedModes& modes) {
     const std::string passing = files.decidedName() + "-" + randomTail();
     // Another user may have to finish the post from it: the folder's group and modes.
     const int fd = makePlainFile(files.fd, passing, O_WRONLY, modes);
     if (fd < 0) failedWriting("", errno);
-    auto writeAll = [&](const char* p, size_t left) {
-        while (left > 0) {
-            ssize_t n = ::write(fd, p, left);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) closeAndFail(fd, "", n < 0 ? errno : ENOSPC);
-            p += n;
-            left -= static_cast<size_t>(n);
-        }
-    };
-    const size_t half = bytes.size() / 2;
-    writeAll(bytes.data(), half);
-    stage("recording");
-    writeAll(bytes.data() + half, bytes.size() - half);
+    bool first = true;
+    try {
+        write([&](std::string_view piece) {
+            const char* p = piece.data();
+            for (size_t left = piece.size(); left > 0;) {
+                ssize_t n = ::write(fd, p, left);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) failedWriting("", n < 0 ? errno : ENOSPC);
+                p += n;
+                left -= static_cast<size_t>(n);
+            }
+            if (first) stage("recording");
+            first = false;
+        });
+    } catch (...) {
+        ::close(fd);
+        ::unlinkat(files.fd, passing.c_str(), 0);
+        throw;
+    }
     if (::fsync(fd) != 0) closeAndFail(fd, " to disk", errno);
     ::close(fd);
     if (::renameat(files.fd, passing.c_str(), files.fd, files.decidedName().c_str()) != 0) failedWriting("", errno);
@@ -370,11 +380,12 @@ struct Grouping {
     std::vector<size_t> groupOf;
 };
 
-Grouping groupTables(const std::vector<TablePost>& posts) {
+// `tables`: each post's table, in the order the posts are applied.
+Grouping groupTables(const std::vector<std::string>& posts) {
     std::vector<std::string> tables;
     for (const auto& p : posts)
-        if (std::none_of(tables.begin(), tables.end(), [&](const auto& t) { return core::equalsNoCase(t, p.table); }))
-            tables.push_back(p.table);
+        if (std::none_of(tables.begin(), tables.end(), [&](const auto& t) { return core::equalsNoCase(t, p); }))
+            tables.push_back(p);
     // Several groups need one file each for the marker.
     const size_t perGroup = tables.size() <= kFilesPerConnection ? kFilesPerConnection : kFilesPerConnection - 1;
     Grouping g;
@@ -384,11 +395,22 @@ Grouping groupTables(const std::vector<TablePost>& posts) {
     }
     for (const auto& p : posts) {
         size_t k = 0;
-        while (std::none_of(g.groups[k].begin(), g.groups[k].end(), [&](const auto& t) { return core::equalsNoCase(t, p.table); }))
+        while (std::none_of(g.groups[k].begin(), g.groups[k].end(), [&](const auto& t) { return core::equalsNoCase(t, p); }))
             ++k;
         g.groupOf.push_back(k);
     }
     return g;
+}
+
+// The spool's tables' names, in `order` when given.
+std::vector<std::string> namesOf(const PostSpool& spool, const std::vector<size_t>* order = nullptr) {
+    std::vector<std::string> names;
+    const auto& tables = spool.tables();
+    if (order)
+        for (const size_t i : *order) names.push_back(tables[i].name);
+    else
+        for (const auto& t : tables) names.push_back(t.name);
+    return names;
 }
 
 }  // namespace
@@ -396,36 +418,43 @@ Grouping groupTables(const std::vector<TablePost>& posts) {
 void Database::setCommitStageHook(std::function<void(const std::string&)> hook) { stageHook() = std::move(hook); }
 
 std::vector<std::vector<std::vector<Value>>> Database::applyPosts(const std::vector<TablePost>& posts) {
+    std::vector<std::vector<std::vector<Value>>> keys(posts.size());
+    post(PostSpool::of(posts), &keys);
+    return keys;
+}
+
+void Database::applyPosts(const PostSpool& spool) {
+    if (spool.tables().size() != 1) return post(spool, nullptr);
+    // One table commits alone, as a message's single table does.
+    const auto& only = spool.tables().front();
+    changeOneTable(only.name, only.keyFields, [&](TableChanger& changer) {
+        spool.forEachChange(0, [&](const Change& change) { changer.apply(change, nullptr); });
+    });
+}
+
+void Database::post(const PostSpool& spool, std::vector<std::vector<std::vector<Value>>>* keys) {
+    if (spool.tables().empty()) return;
     // Every poster takes its tables' write locks in one order (post_protocol.h).
-    const std::vector<size_t> order = post::lockOrder(posts);
-    const bool ordered = std::is_sorted(order.begin(), order.end());
-    std::vector<TablePost> reordered;
-    if (!ordered)
-        for (const size_t i : order) reordered.push_back(posts[i]);
+    const std::vector<size_t> order = post::lockOrder(namesOf(spool));
     const auto until = lockDeadline();
-    for (;;) {
-        auto inserted = postOnce(ordered ? posts : reordered);
-        if (!inserted) {
-            // A cut post lay in the way: finished first, then this one again.
-            try {
-                finishCutPosts(folder_, options_, until);
-            } catch (const SqlError& e) {
-                throw SqlError(std::string("Changes not saved: ") + e.what());
-            }
-            if (std::chrono::steady_clock::now() >= until)
-                throw SqlError("Changes not saved: database " + shownFolder(folder_, options_) +
-                               " holds another user's change to several tables that was cut short and is being "
-                               "finished. Nothing was changed; try again shortly.");
-            continue;
+    while (!postOnce(spool, order, keys)) {
+        // A cut post lay in the way: finished first, then this one again.
+        if (keys)
+            for (auto& k : *keys) k.clear();
+        try {
+            finishCutPosts(folder_, options_, until);
+        } catch (const SqlError& e) {
+            throw SqlError(std::string("Changes not saved: ") + e.what());
         }
-        if (ordered) return std::move(*inserted);
-        std::vector<std::vector<std::vector<Value>>> byCaller(posts.size());
-        for (size_t k = 0; k < order.size(); ++k) byCaller[order[k]] = std::move((*inserted)[k]);
-        return byCaller;
+        if (std::chrono::steady_clock::now() >= until)
+            throw SqlError("Changes not saved: database " + shownFolder(folder_, options_) +
+                           " holds another user's change to several tables that was cut short and is being "
+                           "finished. Nothing was changed; try again shortly.");
     }
 }
 
-std::optional<std::vector<std::vector<std::vector<Value>>>> Database::postOnce(const std::vector<TablePost>& posts) {
+bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order,
+                        std::vector<std::vector<std::vector<Value>>>* keys) {
     static std::atomic<uint64_t> counter{0};
     // Named so that no one can tell the names beforehand and put links there.
     PostFiles files{folder_ / kPostsFolder,
@@ -462,7 +491,8 @@ std::optional<std::vector<std::vector<std::vector<Value>>>> Database::postOnce(c
                         ". Nothing was changed. Keep the database on a local drive, or on a network drive that "
                         "keeps file locks, to change several of its tables at once.");
     };
-    const Grouping grouping = groupTables(posts);
+    const std::vector<std::string> names = namesOf(spool, &order);
+    const Grouping grouping = groupTables(names);
     const bool marked = grouping.groups.size() > 1;
     // A text of several statements reads its tables at several moments, so any
     // post over several tables keeps statements out while it commits.
@@ -479,8 +509,7 @@ std::optional<std::vector<std::vector<std::vector<Value>>>> Database::postOnce(c
         if (cutMarkMade) post::removeCutMark(files.fd);
         writing.reset();
     };
-    std::vector<std::vector<std::vector<Value>>> inserted;
-    size_t current = posts.size();  // the post being applied, when one is
+    size_t current = names.size();  // the post being applied (its place in `order`), when one is
     // Rolls back and says why nothing was saved.
     const auto failed = [&](const SqlError& e) {
         const bool removed = lock && !fs::exists(files.lock());
@@ -489,7 +518,7 @@ std::optional<std::vector<std::vector<std::vector<Value>>>> Database::postOnce(c
             throw SqlError("Changes not saved: the folder " + std::string(kPostsFolder) + " of " + inDatabase +
                            " was removed while the change was being saved, by another user or program. Nothing was "
                            "changed; try again.");
-        if (current < posts.size()) notSaved(e, posts[current].table);
+        if (current < names.size()) notSaved(e, names[current]);
         throw SqlError(std::string("Changes not saved: ") + e.what());
     };
     try {
@@ -512,18 +541,24 @@ std::optional<std::vector<std::vector<std::vector<Value>>>> Database::postOnce(c
             ++begun;
         }
         stage("tables");
-        for (current = 0; current < posts.size(); ++current) {
-            const TablePost& p = posts[current];
-            inserted.push_back(connections[grouping.groupOf[current]]->changeTable(p.table, p.keyFields, p.changes));
+        for (current = 0; current < names.size(); ++current) {
+            const size_t i = order[current];
+            TableChanger changer(*connections[grouping.groupOf[current]], names[current], spool.tables()[i].keyFields);
+            auto* inserted = keys ? &(*keys)[i] : nullptr;
+            spool.forEachChange(i, [&](const Change& change) {
+                if (!inserted) return changer.apply(change, nullptr);
+                inserted->emplace_back();
+                changer.apply(change, &inserted->back());
+            });
         }
-        current = posts.size();
+        current = names.size();
         if (marked)
             for (auto& c : connections) c->setMarker();
         // Only now, with every table's write lock held and its changes made:
         // statements wait for the commits alone, never for another writer.
         if (severalTables) {
             // A text that waits for a table this post holds gives way.
-            lock->note(post::posterNote(posts));
+            lock->note(post::posterNote(names));
             writing.emplace(folder_, DatabaseLock::Mode::Exclusive, lockDeadline());
             switch (writing->failure()) {
                 case DatabaseLock::Failure::None: break;
@@ -540,17 +575,17 @@ std::optional<std::vector<std::vector<std::vector<Value>>>> Database::postOnce(c
             // Committed over a cut post, this post would be undone in part when that one is finished.
             if (post::cutSeen(cutMark_)) {
                 rollBack();
-                return std::nullopt;
+                return false;
             }
         }
         stage("prepared");
         if (marked) {
             if (const int err = post::makeCutMark(files.fd, modes)) throw cannotCreate(err);
             cutMarkMade = true;
+            // In the order the groups were made from, as a finisher makes them again.
             QueryRequest record;
             record.kind = QueryRequest::Kind::Post;
-            record.posts = posts;
-            writeDurably(files, encodeRequest(record), modes);
+            writeDurably(files, [&](const auto& sink) { spool.writeRequest(record, order, sink); }, modes);
             stage("decided");
         }
     } catch (const AccessError&) {
@@ -575,14 +610,14 @@ std::optional<std::vector<std::vector<std::vector<Value>>>> Database::postOnce(c
             writing.reset();
             lock.reset();
             finishCutPosts(folder_, options_, lockDeadline());
-            return inserted;
+            return true;
         }
         stage("committed " + std::to_string(g + 1));
     }
     connections.clear();
     files.remove();
     if (cutMarkMade) post::removeCutMark(files.fd);
-    return inserted;
+    return true;
 }
 
 void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& options) {
@@ -786,13 +821,14 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
             throw SqlError(cannotComplete + files.notPlain(name) + ". Remove it (any user who may write the folder " +
                            kPostsFolder + " can) and open the database again.");
     };
-    const std::string record = readPlainFile(files.fd, files.decidedName());
-    if (record.empty() && errno != 0)
+    // Read a change at a time where it lies: a record may hold a whole hotel's.
+    const OwnedFd recordFile{openPlainFile(files.fd, files.decidedName(), O_RDONLY)};
+    if (recordFile.fd < 0)
         throw SqlError("An interrupted post in database " + shownFolder(folder, options) + " cannot be read: " +
                        postsFileReason(errno));
-    std::vector<TablePost> posts;
+    std::optional<PostSpool> spool;
     try {
-        posts = decodeRequest(record).posts;
+        spool.emplace(PostSpool::readRequest(recordFile.fd));
     } catch (const std::exception&) {
         // A record that is not whole was cut while an older build wrote it in
         // place, before any group committed: the post was not decided, and the
@@ -813,7 +849,8 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
     }
     // As the poster: every group's tables first, in their order, then the
     // database's lock, so this never waits for a table while holding it.
-    const Grouping grouping = groupTables(posts);
+    const std::vector<std::string> names = namesOf(*spool);
+    const Grouping grouping = groupTables(names);
     for (size_t g = 0; g < grouping.groups.size(); ++g) {
         plainOrMissing(files.mainName(g));
         plainOrMissing(files.markerName(g));
@@ -847,8 +884,11 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
         Database& c = *groups[g];
         try {
             if (!c.markerSet()) {
-                for (size_t i = 0; i < posts.size(); ++i)
-                    if (grouping.groupOf[i] == g) c.changeTable(posts[i].table, posts[i].keyFields, posts[i].changes);
+                for (size_t i = 0; i < names.size(); ++i) {
+                    if (grouping.groupOf[i] != g) continue;
+                    TableChanger changer(c, names[i], spool->tables()[i].keyFields);
+                    spool->forEachChange(i, [&](const Change& each) { changer.apply(each, nullptr); });
+                }
                 c.setMarker();
             }
             execSimple(c.db_, "COMMIT");

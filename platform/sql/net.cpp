@@ -488,18 +488,39 @@ HttpTarget parseHttpUrl(std::string_view url) {
     return t;
 }
 
+void sendRequestMessage(Socket& socket, StreamFormat format, const HttpTarget& target, const PayloadWriter& write,
+                        bool checksum, Deadline deadline) {
+    uint64_t size = 0;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    write([&](std::string_view piece) {
+        size += piece.size();
+        if (checksum && format != StreamFormat::Http)
+            for (std::string_view part = piece; !part.empty();) {
+                const uInt n = part.size() > (1u << 30) ? (1u << 30) : static_cast<uInt>(part.size());
+                crc = crc32(crc, reinterpret_cast<const Bytef*>(part.data()), n);
+                part.remove_prefix(n);
+            }
+    });
+    std::string head;
+    if (format == StreamFormat::Http)
+        head = "POST " + target.path + " HTTP/1.1\r\nHost: " + target.host + ":" + std::to_string(target.port) +
+               "\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(size) +
+               "\r\nConnection: keep-alive\r\n\r\n";
+    else
+        head = frameHeader(size, checksum, static_cast<uint32_t>(crc));
+    socket.write(head, deadline);
+    uint64_t sent = 0;
+    write([&](std::string_view piece) {
+        sent += piece.size();
+        if (sent > size) throw ConnectionError("The request changed while it was sent");
+        socket.write(piece, deadline);
+    });
+    if (sent != size) throw ConnectionError("The request changed while it was sent");
+}
+
 void sendRequestMessage(Socket& socket, StreamFormat format, const HttpTarget& target, std::string_view payload,
                         bool checksum, Deadline deadline) {
-    std::string head;
-    if (format == StreamFormat::Http) {
-        head = "POST " + target.path + " HTTP/1.1\r\nHost: " + target.host + ":" + std::to_string(target.port) +
-               "\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(payload.size()) +
-               "\r\nConnection: keep-alive\r\n\r\n";
-    } else {
-        head = frameHeader(payload.size(), checksum, checksum ? crcOf(payload) : 0);
-    }
-    socket.write(head, deadline);
-    socket.write(payload, deadline);
+    sendRequestMessage(socket, format, target, [&](const auto& sink) { sink(payload); }, checksum, deadline);
 }
 
 namespace {

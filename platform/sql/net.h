@@ -85,6 +85,12 @@ HttpTarget parseHttpUrl(std::string_view url);
 // --- client side
 void sendRequestMessage(Socket& socket, StreamFormat format, const HttpTarget& target, std::string_view payload,
                         bool checksum, Deadline deadline);
+// The same for a payload too large to hold at once (a spooled post): `write`
+// hands it to its sink in pieces, the same bytes each time it is called (once
+// to measure it, once to send it).
+using PayloadWriter = std::function<void(const std::function<void(std::string_view)>& sink)>;
+void sendRequestMessage(Socket& socket, StreamFormat format, const HttpTarget& target, const PayloadWriter& write,
+                        bool checksum, Deadline deadline);
 // Pieces of rows a server sends ahead of its answer, each given to the
 // handler as its payload came (without one, a piece is a malformed answer).
 using PieceHandler = std::function<void(std::string payload)>;

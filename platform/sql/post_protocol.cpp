@@ -31,17 +31,17 @@ int removeCutMark(int dir) {
     return 0;
 }
 
-std::vector<size_t> lockOrder(const std::vector<TablePost>& posts) {
-    std::vector<size_t> order(posts.size());
+std::vector<size_t> lockOrder(const std::vector<std::string>& tables) {
+    std::vector<size_t> order(tables.size());
     std::iota(order.begin(), order.end(), size_t{0});
     std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return core::toLower(posts[a].table) < core::toLower(posts[b].table); });
+                     [&](size_t a, size_t b) { return core::toLower(tables[a]) < core::toLower(tables[b]); });
     return order;
 }
 
-std::string posterNote(const std::vector<TablePost>& posts) {
+std::string posterNote(const std::vector<std::string>& tables) {
     std::string note = std::to_string(::getpid()) + " " + std::to_string(::geteuid()) + "\n";
-    for (const auto& p : posts) note += p.table + "\n";
+    for (const auto& t : tables) note += t + "\n";
     return note;
 }
 

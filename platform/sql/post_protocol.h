@@ -96,15 +96,16 @@ int makeCutMark(int dir, const SharedModes& modes);
 // exclusively); 0 or why it could not.
 int removeCutMark(int dir);
 
-// The posts' indexes in the order their tables' write locks are taken: by
-// lower-case table name, the caller's order kept among one table's posts.
-std::vector<size_t> lockOrder(const std::vector<TablePost>& posts);
+// The posts' indexes (by their tables' names) in the order their tables'
+// write locks are taken: by lower-case table name, the caller's order kept
+// among one table's posts.
+std::vector<size_t> lockOrder(const std::vector<std::string>& tables);
 
 // What a poster writes into its lock file as it starts waiting for D: its
 // process, its user and its tables. Its table locks are held until its files
 // are gone, so a note beside a table held names a poster waiting for D, or
 // committing, which no statement text sees.
-std::string posterNote(const std::vector<TablePost>& posts);
+std::string posterNote(const std::vector<std::string>& tables);
 // Among the posters waiting for D, the one whose note names `table`:
 // "process N of the user "name"", or nullopt when none does.
 std::optional<std::string> posterWaiting(const std::filesystem::path& folder, const std::string& table);

@@ -6,6 +6,7 @@
 #include "platform/core/files.h"
 #include "platform/sql/database.h"
 #include "platform/sql/errors.h"
+#include "platform/sql/post_spool.h"
 #include "platform/sql/statement_text.h"
 #include "platform/sql/wire.h"
 
@@ -138,6 +139,10 @@ QueryResponse QueryService::handle(const QueryRequest& request, const std::funct
             }
             case QueryRequest::Kind::Execute: r.rowsAffected = db.execute(request.statement); break;
             case QueryRequest::Kind::Post:
+                if (request.spool) {
+                    db.applyPosts(*request.spool);
+                    break;
+                }
                 if (request.posts.empty()) {
                     r.insertedKeys = db.applyChanges(request.table, request.keyFields, request.changes);
                     break;

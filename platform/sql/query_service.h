@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "platform/sql/record_set.h"
 
 namespace sql {
+
+class PostSpool;
 
 inline constexpr const char* kServiceName = "KBMMW_QUERY";
 inline constexpr const char* kServiceVersion = "kbmMW_1.0";
@@ -46,6 +49,9 @@ struct QueryRequest {
     std::vector<Change> changes;
     // Several tables changed all or nothing (then `table` and `changes` are unused).
     std::vector<TablePost> posts;
+    // Or posts kept in a spool, of any size (then `table`, `changes` and `posts`
+    // are unused); a message carries them as `posts` (or the single table's form).
+    std::shared_ptr<const PostSpool> spool;
 };
 
 struct QueryResponse {

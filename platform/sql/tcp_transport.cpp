@@ -4,6 +4,7 @@
 
 #include "platform/core/text.h"
 #include "platform/sql/errors.h"
+#include "platform/sql/post_spool.h"
 #include "platform/sql/statement_text.h"
 #include "platform/sql/wire.h"
 
@@ -29,7 +30,14 @@ public:
             wait = std::max(wait, std::chrono::milliseconds(ms) + std::chrono::seconds(5));
         Deadline deadline = Clock::now() + wait;
         try {
-            sendRequestMessage(socket_, format_, target_, encodeRequest(r), settings_.verifyTransfer, deadline);
+            if (r.kind == QueryRequest::Kind::Post && r.spool) {
+                // Sent from the spool as it is read: a post of any size.
+                sendRequestMessage(
+                    socket_, format_, target_, [&](const auto& sink) { r.spool->writeRequest(r, sink); },
+                    settings_.verifyTransfer, deadline);
+            } else {
+                sendRequestMessage(socket_, format_, target_, encodeRequest(r), settings_.verifyTransfer, deadline);
+            }
             RowStore earlier;  // rows the server sent while it read on
             auto onPiece = [&](std::string payload) { addRowPiece(earlier, std::move(payload)); };
             std::string answer = receiveResponseMessage(in_, format_, settings_.verifyTransfer, deadline, onPiece);

@@ -1,117 +1,22 @@
 #include "platform/sql/wire.h"
 
 #include "platform/sql/errors.h"
+#include "platform/sql/post_spool.h"
+#include "platform/sql/wire_codec.h"
 
 namespace sql {
-namespace {
-
-constexpr char kRequestMark = 'Q';
-constexpr char kResponseMark = 'R';
-constexpr char kProtocol = 1;
-
-class Writer {
-public:
-    void byte(uint8_t b) { out.push_back(static_cast<char>(b)); }
-    void varint(uint64_t v) {
-        while (v >= 0x80) {
-            out.push_back(static_cast<char>((v & 0x7f) | 0x80));
-            v >>= 7;
-        }
-        out.push_back(static_cast<char>(v));
-    }
-    void text(std::string_view s) {
-        varint(s.size());
-        out.append(s);
-    }
-    void texts(const std::vector<std::string>& v) {
-        varint(v.size());
-        for (const auto& s : v) text(s);
-    }
-    void values(const std::vector<Value>& v) {
-        RowStore one(static_cast<int>(v.size()));
-        if (!v.empty()) one.appendRow(v);
-        varint(v.size());
-        std::string bytes;
-        for (auto piece : one.pieces()) bytes += piece;
-        text(bytes);
-    }
-    void changes(const std::vector<Change>& list) {
-        varint(list.size());
-        for (const auto& c : list) {
-            byte(static_cast<uint8_t>(c.kind));
-            texts(c.fields);
-            values(c.values);
-            values(c.key);
-        }
-    }
-    std::string out;
-};
-
-class Reader {
-public:
-    explicit Reader(std::string_view b) : bytes(b) {}
-    [[noreturn]] static void bad() { throw SqlError("Malformed message"); }
-    uint8_t byte() {
-        if (pos >= bytes.size()) bad();
-        return static_cast<uint8_t>(bytes[pos++]);
-    }
-    uint64_t varint() {
-        uint64_t v = 0;
-        for (int shift = 0; shift < 64; shift += 7) {
-            uint8_t b = byte();
-            v |= uint64_t(b & 0x7f) << shift;
-            if (!(b & 0x80)) return v;
-        }
-        bad();
-    }
-    // A count of items that take at least one byte each.
-    size_t count() {
-        uint64_t n = varint();
-        if (n > bytes.size() - pos) bad();
-        return static_cast<size_t>(n);
-    }
-    std::string text() {
-        size_t n = count();
-        std::string s(bytes.substr(pos, n));
-        pos += n;
-        return s;
-    }
-    std::vector<std::string> texts() {
-        std::vector<std::string> v(count());
-        for (auto& s : v) s = text();
-        return v;
-    }
-    std::vector<Value> values() {
-        size_t n = count();
-        std::string packed = text();
-        if (n == 0) {
-            if (!packed.empty()) bad();
-            return {};
-        }
-        return RowStore::fromPacked(static_cast<int>(n), 1, std::move(packed)).row(0);
-    }
-    std::vector<Change> changes() {
-        std::vector<Change> list(count());
-        for (auto& c : list) {
-            uint8_t k = byte();
-            if (k < 1 || k > 3) bad();
-            c.kind = static_cast<Change::Kind>(k);
-            c.fields = texts();
-            c.values = values();
-            c.key = values();
-        }
-        return list;
-    }
-    void header(char mark) {
-        if (byte() != static_cast<uint8_t>(mark) || byte() != kProtocol) bad();
-    }
-    std::string_view bytes;
-    size_t pos = 0;
-};
-
-}  // namespace
+using wire::kProtocol;
+using wire::kRequestMark;
+using wire::kResponseMark;
+using wire::Reader;
+using wire::Writer;
 
 std::string encodeRequest(const QueryRequest& r) {
+    if (r.kind == QueryRequest::Kind::Post && r.spool) {
+        std::string out;
+        r.spool->writeRequest(r, [&](std::string_view piece) { out.append(piece); });
+        return out;
+    }
     Writer w;
     w.byte(kRequestMark);
     w.byte(kProtocol);

@@ -55,13 +55,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// One table read and its fill collected, not yet sent.
-struct TableFill {
-    std::string table;
-    std::unique_ptr<sql::ClientQuery> query;
-    std::unique_ptr<RowRewrite> rewrite;
-};
-
 class HotelFill {
 public:
     HotelFill(const ToolRun& run, const GuidFillOptions& options, const HotelStep& hotel)
@@ -78,7 +71,7 @@ public:
         std::unique_ptr<RowRewrite> rewrite;
         try {
             q->open();
-            rewrite = std::make_unique<RowRewrite>(*q, kKey);
+            rewrite = std::make_unique<RowRewrite>(*q, kKey, &spool_);
             const int guid = q->fieldByName("SGUID").index();
             const int id = q->fieldByName(kKey).index();
             rewrite->run([&](ds::Dataset& row) {
@@ -91,29 +84,30 @@ public:
                 return v;
             });
         } catch (const EmptyGuid& e) {
+            if (rewrite) rewrite->drop();
             screen().message(std::string(e.what()) + "; the table was left unchanged.");
             return;
         } catch (const std::exception&) {
+            if (rewrite) rewrite->drop();
             if (!positiveKeysOnly) throw;
             screen().message("Table " + table + " Not Found");
             return;
         }
         done_.insert(table);
-        q->close();  // the rows read are done with; their changes are kept
         if (const int n = rewrite->skipped(); n > 0)
             screen().message("Table " + table + " of hotel " + hotel_.code + ": " + core::counted(n, "row") +
                              " with an empty or shared AUTOID " + (n == 1 ? "was" : "were") + " left without a GUID.");
-        if (rewrite->changed() > 0) fills_.push_back({table, std::move(q), std::move(rewrite)});
+        if (rewrite->changed() == 0) return;
+        filled_.push_back(table);
+        pool_ = q->connectionPool();
+        database_ = q->requestDatabase();
     }
 
     // Sends every table's fill as one post: a refusal leaves them all as they were.
     void send() {
-        if (fills_.empty()) return;
-        std::vector<sql::TablePost> posts;
-        for (auto& f : fills_) posts.push_back(f.rewrite->post());
-        const sql::ClientQuery& q = *fills_.front().query;
+        if (spool_.empty()) return;
         try {
-            sql::postTables(q.connectionPool(), q.requestDatabase(), std::move(posts));
+            sql::postTables(pool_, database_, spool_);
         } catch (const std::exception& e) {
             const ErrorText shown = tablesApart(e);
             HotelFailure failure = describeHotelFailure(
@@ -133,11 +127,11 @@ private:
     ErrorText tablesApart(const std::exception& e) const {
         ErrorText shown = errorText(e);
         std::string names;
-        for (const auto& f : fills_) names += (names.empty() ? "" : ", ") + f.table;
-        const std::string tail = ", " + std::string(fills_.size() == 1 ? "table " : "tables ") + names + ")";
+        for (const auto& t : filled_) names += (names.empty() ? "" : ", ") + t;
+        const std::string tail = ", " + std::string(filled_.size() == 1 ? "table " : "tables ") + names + ")";
         if (shown.text.ends_with(tail)) shown.text.replace(shown.text.size() - tail.size(), tail.size(), ")");
         const std::string list =
-            "The GUIDs were to be written to " + core::counted(static_cast<int64_t>(fills_.size()), "table") + ": " + names + ".";
+            "The GUIDs were to be written to " + core::counted(static_cast<int64_t>(filled_.size()), "table") + ": " + names + ".";
         shown.details = shown.details.empty() ? list : shown.details + "\n\n" + list;
         return shown;
     }
@@ -146,7 +140,11 @@ private:
     std::function<std::string()> newGuid_;
     const HotelStep& hotel_;
     std::set<std::string> done_;
-    std::vector<TableFill> fills_;
+    // Every table's fill, kept aside until all of them are sent as one post.
+    sql::PostSpool spool_;
+    std::vector<std::string> filled_;
+    sql::ClientConnectionPool* pool_ = nullptr;
+    std::string database_;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/core/testing/child_process.h"
 #include "platform/sql/database.h"
 #include "platform/sql/errors.h"
+#include "platform/sql/post_spool.h"
 #include "platform/sql/query_service.h"
 #include "platform/sql/tests/hotel_fixture.h"
 #include "platform/sql/tests/service_fixture.h"
@@ -198,6 +199,27 @@ TEST_P(ClientQueryTest, PostsOfSeveralTablesGoAllOrNothing) {
     EXPECT_EQ(column("select * from ACCOUNT where AUTOID = 1", "ACCT_NAME"), "Posted;");
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_EQ(keys[1], (std::vector<std::vector<Value>>{{}, {Value(int64_t{3})}}));
+
+    // Kept in a spool past its memory: the same, one table or several.
+    const auto spooled = [&](std::vector<TablePost> posts) {
+        PostSpool spool(16);
+        for (const auto& p : posts) {
+            spool.beginTable(p.table, p.keyFields);
+            for (const auto& c : p.changes) spool.add(c);
+        }
+        postTables(&pool, "HOTEL1", spool);
+    };
+    auto spooledName = lastName;
+    spooledName.values = {Value("Spooled")};
+    const std::string posted = column(users, "LASTNAME") + column(accounts, "ACCT_NAME");
+    EXPECT_THROW(spooled({{"USERS", {"SGUID"}, {spooledName}}, {"ACCOUNT", {"AUTOID"}, {account(99)}}}), SqlError);
+    EXPECT_THROW(spooled({{"ACCOUNT", {"AUTOID"}, {account(1), account(99)}}}), SqlError);
+    EXPECT_EQ(column(users, "LASTNAME") + column(accounts, "ACCT_NAME"), posted);
+    spooled({{"ACCOUNT", {"AUTOID"}, {account(2)}}, {"USERS", {"SGUID"}, {spooledName}}});
+    EXPECT_EQ(column(users, "LASTNAME"), "Spooled;Adams;Miller;");
+    EXPECT_EQ(column("select * from ACCOUNT where AUTOID = 2", "ACCT_NAME"), "Posted;");
+    spooled({{"ACCOUNT", {"AUTOID"}, {{Change::Kind::Update, {"ACCT_NAME"}, {Value("One")}, {Value(int64_t{1})}}}}});
+    EXPECT_EQ(column("select * from ACCOUNT where AUTOID = 1", "ACCT_NAME"), "One;");
 }
 
 TEST_P(ClientQueryTest, AutoIncrementKeyComesBackOnInsert) {

@@ -15,6 +15,7 @@
 
 #include "platform/sql/database.h"
 #include "platform/sql/errors.h"
+#include "platform/sql/post_spool.h"
 #include "platform/sql/tests/commit_interrupter.h"
 #include "platform/sql/tests/post_fixture.h"
 #include "platform/sql/tests/temp_folder.h"
@@ -120,6 +121,44 @@ TEST(PostCrash, AKillAtEachCommitStageLeavesAllTablesBeforeOrAllAfter) {
             std::string name = e.path().filename().string();
             if (name == "commit.flock") continue;
             EXPECT_NE(name.find("-mj"), std::string::npos) << name;
+        }
+    }
+}
+
+// A post larger than its spool's memory is applied from the spool's scratch
+// file, recorded from it, and finished from the record a change at a time.
+TEST(PostCrash, APostKeptInAScratchFileIsFinishedFromItsRecord) {
+    const int tables = 12, rows = 8000;
+    for (const char* stage : {"recording", "decided", "committed 1"}) {
+        SCOPED_TRACE(stage);
+        testing::TempFolder dir;
+        makeTables(dir.path(), tables);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            Database::setCommitStageHook([stage](const std::string& s) {
+                if (s == stage) ::_exit(9);
+            });
+            testing::runAndExit([&] {
+                PostSpool spool(4096);
+                for (int t = 1; t <= tables; ++t) {
+                    spool.beginTable(testing::tableName(t), {"ID"});
+                    spool.add({Change::Kind::Update, {"V"}, {Value("after")}, {Value(int64_t{1})}});
+                    for (int i = 0; i < rows; ++i) spool.add({Change::Kind::Insert, {"V"}, {Value("new")}, {}});
+                }
+                Database(dir.path()).applyPosts(spool);
+            });
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 9);
+        const bool after = std::string(stage) != "recording";
+        Database db(dir.path());
+        for (int t = 1; t <= tables; ++t) {
+            const RecordSet rs = db.query("select count(*), sum(V = 'new'), min(V) from " + testing::tableName(t));
+            EXPECT_EQ(rs.rows.value(0, 0).toInt(), after ? rows + 1 : 1) << testing::tableName(t);
+            EXPECT_EQ(rs.rows.value(0, 2).toString(), after ? "after" : "before") << testing::tableName(t);
         }
     }
 }

@@ -16,8 +16,8 @@ std::string RowRewrite::keyText(const core::Value& key) {
     return (key.isNumber() ? "n" : "o") + key.toString();
 }
 
-RowRewrite::RowRewrite(sql::ClientQuery& query, std::string_view keyField)
-    : query_(query), keyField_(keyField), keyColumn_(query.fieldByName(keyField).index()) {
+RowRewrite::RowRewrite(sql::ClientQuery& query, std::string_view keyField, sql::PostSpool* spool)
+    : query_(query), keyField_(keyField), keyColumn_(query.fieldByName(keyField).index()), spool_(spool ? spool : &own_) {
     if (query_.tableName().empty()) throw sql::SqlError("No TableName set: the change cannot be written back");
     // The engine groups the keys: no key of every row is held here.
     const int timeoutMs = sql::statementTimeoutMs(query_.query());
@@ -51,18 +51,22 @@ void RowRewrite::run(const std::function<Values(ds::Dataset& row)>& newValues) {
             continue;
         }
         change.key.push_back(std::move(key));
-        changes_.push_back(std::move(change));
+        if (!begun_) spool_->beginTable(query_.tableName(), {keyField_});
+        begun_ = true;
+        spool_->add(change);
         ++changed_;
     }
 }
 
-sql::TablePost RowRewrite::post() { return {query_.tableName(), {keyField_}, std::exchange(changes_, {})}; }
+void RowRewrite::drop() {
+    if (begun_) spool_->dropTable();
+    begun_ = false;
+    changed_ = 0;
+}
 
 void RowRewrite::send() {
-    if (changes_.empty()) return;
-    std::vector<sql::TablePost> posts;
-    posts.push_back(post());
-    sql::postTables(query_.connectionPool(), query_.requestDatabase(), std::move(posts));
+    if (spool_ != &own_ || own_.empty()) return;
+    sql::postTables(query_.connectionPool(), query_.requestDatabase(), own_);
 }
 
 }  // namespace reports

@@ -266,14 +266,16 @@ constexpr bool kSanitized = false;
 
 // A grown hotel is filled within a bound of memory that does not grow with
 // it: notes of 48 MB without GUIDs (a post's changed pages go to the table's
-// journal past a small cache), and 400,000 rows that have their GUIDs (only
-// the rows without one are read, and the shared keys come from the engine).
+// journal past a small cache), 200,000 rows without GUIDs (the changes wait
+// in a scratch file, and are applied and recorded a change at a time), and
+// 400,000 rows that have their GUIDs (only the rows without one are read,
+// and the shared keys come from the engine).
 TEST_F(GuidFill, AGrownHotelIsFilledWithinAFixedMemoryBound) {
     const struct {
         int rows;
         size_t noteBytes;
         std::string guid;
-    } cases[] = {{6000, 8000, ""}, {400'000, 0, "{00000000-0000-0000-0000-000000000000}"}};
+    } cases[] = {{6000, 8000, ""}, {200'000, 0, ""}, {400'000, 0, "{00000000-0000-0000-0000-000000000000}"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.rows) + " rows");
         const std::string code = codes(schema::Dialect::Sql).front();

@@ -1,0 +1,330 @@
+#include "platform/sql/post_spool.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/core/temporary_folder.h"
+#include "platform/sql/answer_spool.h"
+#include "platform/sql/errors.h"
+#include "platform/sql/wire_codec.h"
+
+namespace sql {
+namespace {
+
+constexpr size_t kWriteBlock = size_t{256} << 10;
+constexpr size_t kReadBlock = size_t{1} << 20;
+
+}  // namespace
+
+// The spool's bytes: in memory up to a bound, then in a file; or a file
+// written before (a post's record), read where it lies.
+class PostSpool::Bytes {
+public:
+    explicit Bytes(size_t memoryBytes) : memoryBytes_(memoryBytes) {}
+    static std::unique_ptr<Bytes> overFile(int fd) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) throw SqlError(std::string("The post cannot be read: ") + std::strerror(errno));
+        auto b = std::make_unique<Bytes>(0);
+        b->fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (b->fd_ < 0) throw SqlError(std::string("The post cannot be read: ") + std::strerror(errno));
+        b->flushed_ = static_cast<uint64_t>(st.st_size);
+        return b;
+    }
+    ~Bytes() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Bytes(const Bytes&) = delete;
+    Bytes& operator=(const Bytes&) = delete;
+
+    uint64_t size() const { return flushed_ + pending_.size(); }
+
+    void append(std::string_view bytes) {
+        pending_.append(bytes);
+        if (fd_ < 0 ? pending_.size() > memoryBytes_ : pending_.size() >= kWriteBlock) flush();
+    }
+
+    void truncate(uint64_t to) {
+        if (to >= flushed_) {
+            pending_.resize(static_cast<size_t>(to - flushed_));
+            return;
+        }
+        pending_.clear();
+        if (::ftruncate(fd_, static_cast<off_t>(to)) != 0) cannotKeep(errno);
+        flushed_ = to;
+    }
+
+    // Appends the bytes [at, at + n) to `out`.
+    void read(uint64_t at, size_t n, std::string& out) const {
+        while (n > 0 && at < flushed_) {
+            const size_t part = static_cast<size_t>(std::min<uint64_t>(n, flushed_ - at));
+            const size_t had = out.size();
+            out.resize(had + part);
+            const ssize_t got = ::pread(fd_, out.data() + had, part, static_cast<off_t>(at));
+            if (got < 0 && errno == EINTR) {
+                out.resize(had);
+                continue;
+            }
+            if (got <= 0) {
+                out.resize(had);
+                throw SqlError(std::string("The post's changes cannot be read back from their scratch file: ") +
+                               (got < 0 ? std::strerror(errno) : "it is shorter than written"));
+            }
+            out.resize(had + static_cast<size_t>(got));
+            at += static_cast<uint64_t>(got);
+            n -= static_cast<size_t>(got);
+        }
+        if (n == 0) return;
+        const uint64_t from = at - flushed_;
+        if (from + n > pending_.size()) throw std::out_of_range("read past the post's bytes");
+        out.append(pending_, static_cast<size_t>(from), n);
+    }
+
+private:
+    [[noreturn]] void cannotKeep(int err) const {
+        throw SqlError("The changes cannot be kept aside until they are saved: their scratch file in " +
+                       folder_.string() + " cannot grow (" + std::strerror(err) +
+                       "). Nothing was changed. Free some room there (or set TMPDIR to a folder with room) and "
+                       "try again.");
+    }
+
+    void flush() {
+        if (fd_ < 0) {
+            const core::TemporaryFolder temporary = core::temporaryFolder();
+            folder_ = temporary.path;
+            try {
+                fd_ = openScratchFile(folder_);
+            } catch (const SqlError& e) {
+                throw SqlError("The changes cannot be kept aside until they are saved: in the temporary folder " +
+                               folder_.string() + " " + e.what() + ". Nothing was changed.");
+            }
+        }
+        size_t done = 0;
+        while (done < pending_.size()) {
+            const ssize_t n = ::pwrite(fd_, pending_.data() + done, pending_.size() - done,
+                                       static_cast<off_t>(flushed_ + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                const int err = n < 0 ? errno : ENOSPC;
+                pending_.erase(0, done);
+                flushed_ += done;
+                cannotKeep(err);
+            }
+            done += static_cast<size_t>(n);
+        }
+        flushed_ += done;
+        pending_.clear();
+    }
+
+    size_t memoryBytes_;
+    int fd_ = -1;
+    uint64_t flushed_ = 0;  // bytes in the file
+    std::string pending_;   // the bytes after them
+    std::filesystem::path folder_;
+};
+
+// Reads items one at a time from [from, end) of the bytes, a block at a time.
+class PostSpool::Cursor {
+public:
+    Cursor(const Bytes* bytes, uint64_t from, uint64_t end) : bytes_(bytes), start_(from), end_(end) {}
+
+    // The item `decode` reads at the cursor; a read that runs past the block
+    // read so far is tried again with more, so an item may be of any length.
+    template <class Decode>
+    auto next(Decode&& decode) {
+        for (;;) {
+            wire::Reader rd(std::string_view(buffer_).substr(at_));
+            try {
+                auto item = decode(rd);
+                at_ += rd.pos;
+                return item;
+            } catch (const SqlError&) {
+                if (!more()) throw;
+            }
+        }
+    }
+    uint64_t position() const { return start_ + at_; }
+    uint64_t end() const { return end_; }
+
+private:
+    bool more() {
+        const uint64_t have = start_ + buffer_.size();
+        if (have >= end_) return false;
+        buffer_.erase(0, at_);
+        start_ += at_;
+        at_ = 0;
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(std::max(kReadBlock, buffer_.size()), end_ - have));
+        bytes_->read(have, n, buffer_);
+        return true;
+    }
+
+    const Bytes* bytes_;
+    uint64_t start_;  // where the buffer begins
+    uint64_t end_;
+    std::string buffer_;
+    size_t at_ = 0;
+};
+
+namespace {
+
+std::string readText(auto& c) {
+    return c.next([](wire::Reader& r) { return r.text(); });
+}
+std::vector<std::string> readTexts(auto& c) {
+    return c.next([](wire::Reader& r) { return r.texts(); });
+}
+// A count of items, not checked against the bytes at hand: those may be a block.
+uint64_t readCount(auto& c) {
+    return c.next([](wire::Reader& r) { return r.varint(); });
+}
+
+}  // namespace
+
+PostSpool::PostSpool(size_t memoryBytes) : bytes_(std::make_unique<Bytes>(memoryBytes)) {}
+PostSpool::PostSpool(PostSpool&&) noexcept = default;
+PostSpool& PostSpool::operator=(PostSpool&&) noexcept = default;
+PostSpool::~PostSpool() = default;
+
+PostSpool PostSpool::of(const std::vector<TablePost>& posts) {
+    PostSpool spool;
+    for (const auto& p : posts) {
+        spool.beginTable(p.table, p.keyFields);
+        for (const auto& c : p.changes) spool.add(c);
+    }
+    return spool;
+}
+
+PostSpool PostSpool::readRequest(int fd) {
+    PostSpool spool;
+    spool.bytes_ = Bytes::overFile(fd);
+    const uint64_t size = spool.bytes_->size();
+    Cursor c(spool.bytes_.get(), 0, size);
+    const auto readTable = [&](std::string name, std::vector<std::string> keyFields) {
+        Table t{std::move(name), std::move(keyFields), readCount(c), c.position(), 0};
+        for (uint64_t i = 0; i < t.changes; ++i) c.next([](wire::Reader& r) { return r.change().kind; });
+        t.bytes = c.position() - t.offset;
+        spool.tables_.push_back(std::move(t));
+    };
+    c.next([](wire::Reader& r) {
+        r.header(wire::kRequestMark);
+        return 0;
+    });
+    for (int i = 0; i < 4; ++i) readText(c);  // service, version, database, secret
+    if (c.next([](wire::Reader& r) { return r.byte(); }) != static_cast<uint8_t>(QueryRequest::Kind::Post))
+        wire::Reader::bad();
+    readText(c);  // statement
+    std::string table = readText(c);
+    std::vector<std::string> keyFields = readTexts(c);
+    readTable(std::move(table), std::move(keyFields));
+    // The single table's form holds no changes where several tables follow.
+    if (c.position() < size) {
+        if (spool.tables_.back().changes != 0) wire::Reader::bad();
+        spool.tables_.clear();
+        const uint64_t n = readCount(c);
+        for (uint64_t i = 0; i < n; ++i) {
+            std::string name = readText(c);
+            std::vector<std::string> keys = readTexts(c);
+            readTable(std::move(name), std::move(keys));
+        }
+    }
+    if (c.position() != size) wire::Reader::bad();
+    return spool;
+}
+
+void PostSpool::beginTable(std::string table, std::vector<std::string> keyFields) {
+    tables_.push_back({std::move(table), std::move(keyFields), 0, bytes_->size(), 0});
+}
+
+void PostSpool::add(const Change& change) {
+    if (tables_.empty()) throw std::logic_error("PostSpool::add before beginTable");
+    wire::Writer w;
+    w.change(change);
+    const uint64_t before = bytes_->size();
+    try {
+        bytes_->append(w.out);
+    } catch (const SqlError&) {
+        // Kept as before this change, so the spool still holds what it took.
+        try {
+            bytes_->truncate(before);
+        } catch (const SqlError&) {
+        }
+        throw;
+    }
+    ++tables_.back().changes;
+    tables_.back().bytes += w.out.size();
+}
+
+void PostSpool::dropTable() {
+    if (tables_.empty()) return;
+    bytes_->truncate(tables_.back().offset);
+    tables_.pop_back();
+}
+
+uint64_t PostSpool::changes() const {
+    uint64_t n = 0;
+    for (const auto& t : tables_) n += t.changes;
+    return n;
+}
+
+void PostSpool::forEachChange(size_t index, const std::function<void(const Change&)>& each) const {
+    const Table& t = tables_.at(index);
+    Cursor c(bytes_.get(), t.offset, t.offset + t.bytes);
+    for (uint64_t i = 0; i < t.changes; ++i) each(c.next([](wire::Reader& r) { return r.change(); }));
+}
+
+void PostSpool::writeRequest(const QueryRequest& head, const std::function<void(std::string_view)>& sink) const {
+    std::vector<size_t> all(tables_.size());
+    for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+    writeRequest(head, all, sink);
+}
+
+void PostSpool::writeRequest(const QueryRequest& head, const std::vector<size_t>& order,
+                             const std::function<void(std::string_view)>& sink) const {
+    wire::Writer w;
+    w.byte(wire::kRequestMark);
+    w.byte(wire::kProtocol);
+    w.text(head.service);
+    w.text(head.version);
+    w.text(head.database);
+    w.text(head.secret);
+    w.byte(static_cast<uint8_t>(QueryRequest::Kind::Post));
+    w.text(head.statement);
+    std::string block;
+    const auto changesOf = [&](const Table& t) {
+        w.varint(t.changes);
+        sink(w.out);
+        w.out.clear();
+        for (uint64_t at = t.offset, end = t.offset + t.bytes; at < end;) {
+            block.clear();
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(kReadBlock, end - at));
+            bytes_->read(at, n, block);
+            sink(block);
+            at += n;
+        }
+    };
+    // One table goes in the single table's form, which every server reads.
+    if (order.size() == 1) {
+        const Table& t = tables_.at(order.front());
+        w.text(t.name);
+        w.texts(t.keyFields);
+        return changesOf(t);
+    }
+    w.text({});
+    w.texts({});
+    w.varint(0);
+    if (order.empty()) return sink(w.out);
+    w.varint(order.size());
+    for (const size_t i : order) {
+        const Table& t = tables_.at(i);
+        w.text(t.name);
+        w.texts(t.keyFields);
+        changesOf(t);
+    }
+}
+
+}  // namespace sql

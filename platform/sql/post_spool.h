@@ -1,0 +1,81 @@
+#pragma once
+// A post's changes kept as their bytes on the wire, table by table: in memory
+// while they are few, past that in an unnamed scratch file. A tool that
+// changes every row of a large hotel, the database applying its post and the
+// post's record for a crash then hold a bounded amount of memory whatever the
+// number of changes; each change is read back one at a time.
+//
+//   sql::PostSpool spool;
+//   spool.beginTable("ACCOUNT", {"AUTOID"});
+//   for (...) spool.add(change);
+//   sql::postTables(pool, database, spool);   // or Database::applyPosts(spool)
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/sql/query_service.h"
+#include "platform/sql/record_set.h"
+
+namespace sql {
+
+class PostSpool {
+public:
+    struct Table {
+        std::string name;
+        std::vector<std::string> keyFields;
+        uint64_t changes = 0;
+        uint64_t offset = 0;  // where its changes' bytes begin in the spool
+        uint64_t bytes = 0;
+    };
+    static constexpr size_t kMemoryBytes = size_t{1} << 20;
+
+    // Past `memoryBytes` the bytes go to a scratch file in the temporary folder.
+    explicit PostSpool(size_t memoryBytes = kMemoryBytes);
+    // The posts of a caller that holds them already (small posts).
+    static PostSpool of(const std::vector<TablePost>& posts);
+    // The posts of a request written by writeRequest to the file `fd` (a post's
+    // record), read where they lie; the descriptor is not taken. Throws
+    // SqlError when the file does not hold such a request whole.
+    static PostSpool readRequest(int fd);
+
+    PostSpool(PostSpool&&) noexcept;
+    PostSpool& operator=(PostSpool&&) noexcept;
+    PostSpool(const PostSpool&) = delete;
+    PostSpool& operator=(const PostSpool&) = delete;
+    ~PostSpool();
+
+    // Begins the changes of a table; add() puts changes to the table begun last.
+    void beginTable(std::string table, std::vector<std::string> keyFields);
+    // Throws SqlError when the scratch file cannot take the change (a full disk).
+    void add(const Change& change);
+    // Drops the table begun last with its changes (a tool giving it up).
+    void dropTable();
+
+    const std::vector<Table>& tables() const { return tables_; }
+    uint64_t changes() const;
+    bool empty() const { return changes() == 0; }
+
+    // Hands every change of table `index` to `each`, one at a time.
+    void forEachChange(size_t index, const std::function<void(const Change&)>& each) const;
+
+    // Writes a post request with `head`'s service, version, database, secret
+    // and statement, whose posts are the tables in `order` (one table in the
+    // single table's form), in pieces to `sink`: the form decodeRequest reads.
+    void writeRequest(const QueryRequest& head, const std::vector<size_t>& order,
+                      const std::function<void(std::string_view)>& sink) const;
+    // The same with every table in the order begun.
+    void writeRequest(const QueryRequest& head, const std::function<void(std::string_view)>& sink) const;
+
+private:
+    class Bytes;
+    class Cursor;
+    std::unique_ptr<Bytes> bytes_;
+    std::vector<Table> tables_;
+};
+
+}  // namespace sql

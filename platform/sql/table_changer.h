@@ -1,0 +1,48 @@
+#pragma once
+// A post's changes to one table, applied one at a time inside the post's
+// transaction (Database's own). A post mostly repeats one shape of change
+// (the same fields written), so each shape's statement is prepared once and
+// the last one used is tried first.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/sql/database.h"
+#include "platform/sql/engine.h"
+
+namespace sql {
+
+class Database::TableChanger {
+public:
+    TableChanger(Database& db, std::string_view table, const std::vector<std::string>& keyFields);
+    // Refuses a key that is empty or names no row or several. `inserted`,
+    // when given, gets the stored key values of an inserted row.
+    void apply(const Change& ch, std::vector<Value>* inserted);
+
+private:
+    struct Shape {
+        Change::Kind kind;
+        std::vector<std::string> fields;
+        std::vector<const ds::FieldDef*> written;
+        std::unique_ptr<Stmt> statement;
+    };
+    const ds::FieldDef& fieldOf(const std::string& name) const;
+    Stmt& prepared(std::unique_ptr<Stmt>& st, const std::string& text);
+    static void bind(Stmt& st, const Shape& s, const Change& ch, int first);
+    Shape& shapeOf(const Change& ch);
+    void insert(const Change& ch, std::vector<Value>* inserted);
+    int64_t rowOf(const std::vector<Value>& key);
+
+    Database& db_;
+    std::string table_;
+    std::string qualified_;
+    std::vector<ds::FieldDef> defs_;
+    std::vector<const ds::FieldDef*> keys_;
+    std::vector<Shape> shapes_;
+    size_t last_ = 0;
+    std::unique_ptr<Stmt> find_, back_, delete_;
+};
+
+}  // namespace sql
