@@ -419,7 +419,7 @@ void Database::setCommitStageHook(std::function<void(const std::string&)> hook) 
 
 std::vector<std::vector<std::vector<Value>>> Database::applyPosts(const std::vector<TablePost>& posts) {
     std::vector<std::vector<std::vector<Value>>> keys(posts.size());
-    post(PostSpool::of(posts), &keys);
+    post(PostSpool::over(posts), &keys);
     return keys;
 }
 

@@ -190,12 +190,10 @@ PostSpool::PostSpool(PostSpool&&) noexcept = default;
 PostSpool& PostSpool::operator=(PostSpool&&) noexcept = default;
 PostSpool::~PostSpool() = default;
 
-PostSpool PostSpool::of(const std::vector<TablePost>& posts) {
+PostSpool PostSpool::over(const std::vector<TablePost>& posts) {
     PostSpool spool;
-    for (const auto& p : posts) {
-        spool.beginTable(p.table, p.keyFields);
-        for (const auto& c : p.changes) spool.add(c);
-    }
+    spool.held_ = &posts;
+    for (const auto& p : posts) spool.tables_.push_back({p.table, p.keyFields, p.changes.size(), 0, 0});
     return spool;
 }
 
@@ -237,11 +235,12 @@ PostSpool PostSpool::readRequest(int fd) {
 }
 
 void PostSpool::beginTable(std::string table, std::vector<std::string> keyFields) {
+    if (held_) throw std::logic_error("PostSpool::beginTable on the caller's posts");
     tables_.push_back({std::move(table), std::move(keyFields), 0, bytes_->size(), 0});
 }
 
 void PostSpool::add(const Change& change) {
-    if (tables_.empty()) throw std::logic_error("PostSpool::add before beginTable");
+    if (tables_.empty() || held_) throw std::logic_error("PostSpool::add before beginTable");
     wire::Writer w;
     w.change(change);
     const uint64_t before = bytes_->size();
@@ -260,7 +259,7 @@ void PostSpool::add(const Change& change) {
 }
 
 void PostSpool::dropTable() {
-    if (tables_.empty()) return;
+    if (tables_.empty() || held_) return;
     bytes_->truncate(tables_.back().offset);
     tables_.pop_back();
 }
@@ -273,6 +272,10 @@ uint64_t PostSpool::changes() const {
 
 void PostSpool::forEachChange(size_t index, const std::function<void(const Change&)>& each) const {
     const Table& t = tables_.at(index);
+    if (held_) {
+        for (const auto& change : (*held_)[index].changes) each(change);
+        return;
+    }
     Cursor c(bytes_.get(), t.offset, t.offset + t.bytes);
     for (uint64_t i = 0; i < t.changes; ++i) each(c.next([](wire::Reader& r) { return r.change(); }));
 }
@@ -297,6 +300,18 @@ void PostSpool::writeRequest(const QueryRequest& head, const std::vector<size_t>
     std::string block;
     const auto changesOf = [&](const Table& t) {
         w.varint(t.changes);
+        if (held_) {
+            for (const auto& change : (*held_)[static_cast<size_t>(&t - tables_.data())].changes) {
+                w.change(change);
+                if (w.out.size() >= kReadBlock) {
+                    sink(w.out);
+                    w.out.clear();
+                }
+            }
+            sink(w.out);
+            w.out.clear();
+            return;
+        }
         sink(w.out);
         w.out.clear();
         for (uint64_t at = t.offset, end = t.offset + t.bytes; at < end;) {

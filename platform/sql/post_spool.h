@@ -36,8 +36,9 @@ public:
 
     // Past `memoryBytes` the bytes go to a scratch file in the temporary folder.
     explicit PostSpool(size_t memoryBytes = kMemoryBytes);
-    // The posts of a caller that holds them already (small posts).
-    static PostSpool of(const std::vector<TablePost>& posts);
+    // The posts of a caller that holds them already (small posts), read where
+    // they are: `posts` must outlive the spool, which takes no more changes.
+    static PostSpool over(const std::vector<TablePost>& posts);
     // The posts of a request written by writeRequest to the file `fd` (a post's
     // record), read where they lie; the descriptor is not taken. Throws
     // SqlError when the file does not hold such a request whole.
@@ -76,6 +77,7 @@ private:
     class Cursor;
     std::unique_ptr<Bytes> bytes_;
     std::vector<Table> tables_;
+    const std::vector<TablePost>* held_ = nullptr;  // over(): the caller's posts
 };
 
 }  // namespace sql
