@@ -100,8 +100,9 @@ public:
     std::vector<std::vector<std::vector<Value>>> applyPosts(const std::vector<TablePost>& posts);
     // The same for posts kept in a spool, of any size: their changes are read
     // one at a time and the post's record for a crash is written from the
-    // spool, so memory does not grow with them. No inserted keys are kept.
-    void applyPosts(const PostSpool& spool);
+    // spool, so memory does not grow with them. The inserted keys only when
+    // asked for (`insertedKeys`), else none.
+    std::vector<std::vector<std::vector<Value>>> applyPosts(const PostSpool& spool, bool insertedKeys = false);
     // Tests only: called at each stage of a multi-table commit ("tables",
     // "prepared", "recording", "decided", "committed N"), and of a finisher's
     // completion of a cut one ("completed N").

@@ -423,13 +423,24 @@ std::vector<std::vector<std::vector<Value>>> Database::applyPosts(const std::vec
     return keys;
 }
 
-void Database::applyPosts(const PostSpool& spool) {
-    if (spool.tables().size() != 1) return post(spool, nullptr);
+std::vector<std::vector<std::vector<Value>>> Database::applyPosts(const PostSpool& spool, bool insertedKeys) {
+    std::vector<std::vector<std::vector<Value>>> keys(insertedKeys ? spool.tables().size() : 0);
+    auto* kept = insertedKeys ? &keys : nullptr;
+    if (spool.tables().size() != 1) {
+        post(spool, kept);
+        return keys;
+    }
     // One table commits alone, as a message's single table does.
     const auto& only = spool.tables().front();
     changeOneTable(only.name, only.keyFields, [&](TableChanger& changer) {
-        spool.forEachChange(0, [&](const Change& change) { changer.apply(change, nullptr); });
+        if (kept) keys[0].clear();
+        spool.forEachChange(0, [&](const Change& change) {
+            if (!kept) return changer.apply(change, nullptr);
+            keys[0].emplace_back();
+            changer.apply(change, &keys[0].back());
+        });
     });
+    return keys;
 }
 
 void Database::post(const PostSpool& spool, std::vector<std::vector<std::vector<Value>>>* keys) {

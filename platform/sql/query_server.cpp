@@ -711,7 +711,8 @@ void QueryServer::serve(Client* client) {
             } else {
                 ++requestsRunning_;
                 try {
-                    response = service_->handle(decodeRequest(msg->payload), abandoned, pieces);
+                    // A post goes into a spool, not into values several times its size.
+                    response = service_->handle(decodeRequest(msg->payload, true), abandoned, pieces);
                     // Failed with its descriptors given back and still too few free: it could not
                     // open its folder or tables for want of them.
                     if (response.status == QueryResponse::Status::Failed && !descriptorsAtHand(socket.fd()))

@@ -140,7 +140,13 @@ QueryResponse QueryService::handle(const QueryRequest& request, const std::funct
             case QueryRequest::Kind::Execute: r.rowsAffected = db.execute(request.statement); break;
             case QueryRequest::Kind::Post:
                 if (request.spool) {
-                    db.applyPosts(*request.spool);
+                    if (!request.insertedKeysOfSpool) {
+                        db.applyPosts(*request.spool);
+                        break;
+                    }
+                    for (auto& keys : db.applyPosts(*request.spool, true))
+                        r.insertedKeys.insert(r.insertedKeys.end(), std::make_move_iterator(keys.begin()),
+                                              std::make_move_iterator(keys.end()));
                     break;
                 }
                 if (request.posts.empty()) {

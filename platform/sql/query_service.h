@@ -52,6 +52,9 @@ struct QueryRequest {
     // Or posts kept in a spool, of any size (then `table`, `changes` and `posts`
     // are unused); a message carries them as `posts` (or the single table's form).
     std::shared_ptr<const PostSpool> spool;
+    // Whether the answer lists the spool's inserted keys, as for `posts` (a
+    // peer's post); a caller in this program that spools asks for none.
+    bool insertedKeysOfSpool = false;
 };
 
 struct QueryResponse {

@@ -64,7 +64,7 @@ RequestHead decodeRequestHead(std::string_view start) {
     return h;
 }
 
-QueryRequest decodeRequest(std::string_view bytes) {
+QueryRequest decodeRequest(std::string_view bytes, bool postInSpool) {
     Reader rd(bytes);
     RequestHead h;
     readHead(rd, h);
@@ -77,6 +77,30 @@ QueryRequest decodeRequest(std::string_view bytes) {
     r.statement = rd.text();
     r.table = rd.text();
     r.keyFields = rd.texts();
+    if (postInSpool && r.kind == QueryRequest::Kind::Post) {
+        // A change at a time into the spool, never all of them as values.
+        auto spool = std::make_shared<PostSpool>();
+        const auto changesInto = [&](std::string table, std::vector<std::string> keyFields) {
+            const size_t n = rd.count();
+            spool->beginTable(std::move(table), std::move(keyFields));
+            for (size_t i = 0; i < n; ++i) spool->add(rd.change());
+        };
+        changesInto(std::move(r.table), std::move(r.keyFields));
+        r.table.clear();
+        r.keyFields.clear();
+        if (rd.pos != bytes.size()) {
+            if (!spool->empty()) Reader::bad();
+            spool->dropTable();
+            for (size_t n = rd.count(); n > 0; --n) {
+                std::string table = rd.text();
+                changesInto(std::move(table), rd.texts());
+            }
+        }
+        if (rd.pos != bytes.size()) Reader::bad();
+        r.spool = std::move(spool);
+        r.insertedKeysOfSpool = true;
+        return r;
+    }
     r.changes = rd.changes();
     if (rd.pos != bytes.size()) {
         r.posts.resize(rd.count());

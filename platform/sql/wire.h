@@ -12,8 +12,11 @@
 namespace sql {
 
 std::string encodeRequest(const QueryRequest& request);
-// Throws SqlError on bytes that are not a well-formed request.
-QueryRequest decodeRequest(std::string_view bytes);
+// Throws SqlError on bytes that are not a well-formed request. With
+// `postInSpool`, a post's changes go into a spool (`QueryRequest::spool`,
+// its inserted keys asked for) instead of values that take several times
+// their bytes.
+QueryRequest decodeRequest(std::string_view bytes, bool postInSpool = false);
 
 // The fields a server checks before it reads the rest of a request.
 struct RequestHead {
