@@ -87,6 +87,14 @@ std::optional<std::string> underFileSizeLimit(std::uint64_t bytes, const std::fu
 std::optional<std::string> underOpenFileLimit(std::uint64_t files, const std::function<std::string()>& attempt,
                                               std::chrono::milliseconds deadline = kChildDeadline);
 
+// Whether this build runs under a sanitizer: its allocator keeps freed blocks
+// for a while, so a bound on resident size does not hold there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kSanitizedBuild = true;
+#else
+inline constexpr bool kSanitizedBuild = false;
+#endif
+
 // Runs `attempt` in a child and gives how far the child's resident size rose
 // above its size at the start, at its peak, in bytes: the kernel's own count
 // (VmHWM, its peak reset for the child through /proc/self/clear_refs), not

@@ -342,12 +342,6 @@ TEST(QueryServerTest, StoppingInterruptsRunningStatements) {
     EXPECT_EQ(slow.wait_for(5s), std::future_status::ready);
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;  // its allocator keeps freed blocks for a while
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // A large post over the wire costs the server about its bytes (its changes go
 // into a spool, not into values several times their size), and the client
 // sends it from its own spool as it reads it. What both hold beside the
@@ -384,7 +378,7 @@ TEST(QueryServerTest, ALargePostCostsAboutItsBytes) {
         if (rs.rows.value(0, 0).toInt() != kRows) ::_exit(3);
     });
     if (!growth) GTEST_SKIP() << "this kernel cannot reset a process's peak resident size";
-    if (!kSanitized) {
+    if (!core::testing::kSanitizedBuild) {
         EXPECT_LT(*growth, 4 * requestBytes)
             << "peak growth " << (*growth >> 20) << " MB for a request of " << (requestBytes >> 20) << " MB";
     }

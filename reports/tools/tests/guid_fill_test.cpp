@@ -258,12 +258,6 @@ TEST_F(GuidFill, AStatementWhileTheFillCommitsReadsEveryTableFilledOrNone) {
     EXPECT_EQ(reading.get(), after) << "before the fill: " << before;
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;  // its allocator keeps freed blocks for a while
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // A grown hotel is filled within a bound of memory that does not grow with
 // it: notes of 48 MB without GUIDs (a post's changed pages go to the table's
 // journal past a small cache), 200,000 rows without GUIDs (the changes wait
@@ -285,7 +279,7 @@ TEST_F(GuidFill, AGrownHotelIsFilledWithinAFixedMemoryBound) {
         if (!growth) GTEST_SKIP() << "this kernel cannot reset a process's peak resident size";
         const sql::RecordSet left = database(code)->query("select count(*) from MARKNOTE where length(SGUID) <> 38");
         EXPECT_EQ(left.rows.value(0, 0).toInt(), 0);
-        if (!kSanitized) {
+        if (!core::testing::kSanitizedBuild) {
             EXPECT_LT(*growth, uint64_t{32} << 20) << "peak growth " << (*growth >> 20) << " MB";
         }
     }
