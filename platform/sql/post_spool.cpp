@@ -231,6 +231,9 @@ PostSpool PostSpool::readRequest(int fd) {
         }
     }
     if (c.position() != size) wire::Reader::bad();
+    // A request without posts names no table.
+    if (spool.tables_.size() == 1 && spool.tables_[0].name.empty() && spool.tables_[0].changes == 0)
+        spool.tables_.clear();
     return spool;
 }
 
