@@ -432,14 +432,8 @@ std::vector<std::vector<std::vector<Value>>> Database::applyPosts(const PostSpoo
     }
     // One table commits alone, as a message's single table does.
     const auto& only = spool.tables().front();
-    changeOneTable(only.name, only.keyFields, [&](TableChanger& changer) {
-        if (kept) keys[0].clear();
-        spool.forEachChange(0, [&](const Change& change) {
-            if (!kept) return changer.apply(change, nullptr);
-            keys[0].emplace_back();
-            changer.apply(change, &keys[0].back());
-        });
-    });
+    changeOneTable(only.name, only.keyFields,
+                   [&](TableChanger& changer) { changer.applyAll(spool, 0, kept ? &keys[0] : nullptr); });
     return keys;
 }
 
@@ -555,12 +549,7 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
         for (current = 0; current < names.size(); ++current) {
             const size_t i = order[current];
             TableChanger changer(*connections[grouping.groupOf[current]], names[current], spool.tables()[i].keyFields);
-            auto* inserted = keys ? &(*keys)[i] : nullptr;
-            spool.forEachChange(i, [&](const Change& change) {
-                if (!inserted) return changer.apply(change, nullptr);
-                inserted->emplace_back();
-                changer.apply(change, &inserted->back());
-            });
+            changer.applyAll(spool, i, keys ? &(*keys)[i] : nullptr);
         }
         current = names.size();
         if (marked)
@@ -897,8 +886,7 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
             if (!c.markerSet()) {
                 for (size_t i = 0; i < names.size(); ++i) {
                     if (grouping.groupOf[i] != g) continue;
-                    TableChanger changer(c, names[i], spool->tables()[i].keyFields);
-                    spool->forEachChange(i, [&](const Change& each) { changer.apply(each, nullptr); });
+                    TableChanger(c, names[i], spool->tables()[i].keyFields).applyAll(*spool, i, nullptr);
                 }
                 c.setMarker();
             }

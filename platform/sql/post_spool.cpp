@@ -292,19 +292,16 @@ void PostSpool::writeRequest(const QueryRequest& head, const std::function<void(
 void PostSpool::writeRequest(const QueryRequest& head, const std::vector<size_t>& order,
                              const std::function<void(std::string_view)>& sink) const {
     wire::Writer w;
-    w.byte(wire::kRequestMark);
-    w.byte(wire::kProtocol);
-    w.text(head.service);
-    w.text(head.version);
-    w.text(head.database);
-    w.text(head.secret);
-    w.byte(static_cast<uint8_t>(QueryRequest::Kind::Post));
-    w.text(head.statement);
+    wire::requestStart(w, head, QueryRequest::Kind::Post);
     std::string block;
-    const auto changesOf = [&](const Table& t) {
+    // Table `i`'s name and key fields, then its changes.
+    const auto tableOf = [&](size_t i) {
+        const Table& t = tables_.at(i);
+        w.text(t.name);
+        w.texts(t.keyFields);
         w.varint(t.changes);
         if (held_) {
-            for (const auto& change : (*held_)[static_cast<size_t>(&t - tables_.data())].changes) {
+            for (const auto& change : (*held_)[i].changes) {
                 w.change(change);
                 if (w.out.size() >= kReadBlock) {
                     sink(w.out);
@@ -326,23 +323,13 @@ void PostSpool::writeRequest(const QueryRequest& head, const std::vector<size_t>
         }
     };
     // One table goes in the single table's form, which every server reads.
-    if (order.size() == 1) {
-        const Table& t = tables_.at(order.front());
-        w.text(t.name);
-        w.texts(t.keyFields);
-        return changesOf(t);
-    }
+    if (order.size() == 1) return tableOf(order.front());
     w.text({});
     w.texts({});
     w.varint(0);
     if (order.empty()) return sink(w.out);
     w.varint(order.size());
-    for (const size_t i : order) {
-        const Table& t = tables_.at(i);
-        w.text(t.name);
-        w.texts(t.keyFields);
-        changesOf(t);
-    }
+    for (const size_t i : order) tableOf(i);
 }
 
 }  // namespace sql

@@ -138,25 +138,18 @@ QueryResponse QueryService::handle(const QueryRequest& request, const std::funct
                 break;
             }
             case QueryRequest::Kind::Execute: r.rowsAffected = db.execute(request.statement); break;
-            case QueryRequest::Kind::Post:
-                if (request.spool) {
-                    if (!request.insertedKeysOfSpool) {
-                        db.applyPosts(*request.spool);
-                        break;
-                    }
-                    for (auto& keys : db.applyPosts(*request.spool, true))
-                        r.insertedKeys.insert(r.insertedKeys.end(), std::make_move_iterator(keys.begin()),
-                                              std::make_move_iterator(keys.end()));
-                    break;
-                }
-                if (request.posts.empty()) {
+            case QueryRequest::Kind::Post: {
+                if (!request.spool && request.posts.empty()) {
                     r.insertedKeys = db.applyChanges(request.table, request.keyFields, request.changes);
                     break;
                 }
-                for (auto& keys : db.applyPosts(request.posts))
+                auto perPost = request.spool ? db.applyPosts(*request.spool, request.insertedKeysOfSpool)
+                                             : db.applyPosts(request.posts);
+                for (auto& keys : perPost)
                     r.insertedKeys.insert(r.insertedKeys.end(), std::make_move_iterator(keys.begin()),
                                           std::make_move_iterator(keys.end()));
                 break;
+            }
             default: return failure(Status::Refused, "Unknown request kind");
         }
         return r;

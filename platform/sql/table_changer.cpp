@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <memory>
 
 #include "platform/core/text.h"
@@ -11,6 +10,7 @@
 #include "platform/sql/engine_values.h"
 #include "platform/sql/errors.h"
 #include "platform/sql/field_types.h"
+#include "platform/sql/post_spool.h"
 
 namespace sql {
 namespace {
@@ -49,6 +49,15 @@ void Database::TableChanger::apply(const Change& ch, std::vector<Value>* inserte
     bind(*s.statement, s, ch, 1);
     sqlite3_bind_int64(s.statement->get(), n + 1, rowid);
     s.statement->step();
+}
+
+void Database::TableChanger::applyAll(const PostSpool& spool, size_t index,
+                                      std::vector<std::vector<Value>>* inserted) {
+    spool.forEachChange(index, [&](const Change& ch) {
+        if (!inserted) return apply(ch, nullptr);
+        inserted->emplace_back();
+        apply(ch, &inserted->back());
+    });
 }
 
 const ds::FieldDef& Database::TableChanger::fieldOf(const std::string& name) const {

@@ -20,6 +20,9 @@ public:
     // Refuses a key that is empty or names no row or several. `inserted`,
     // when given, gets the stored key values of an inserted row.
     void apply(const Change& ch, std::vector<Value>* inserted);
+    // Applies every change of the spool's table `index` in turn; `inserted`,
+    // when given, gets each change's inserted key values (empty for others).
+    void applyAll(const PostSpool& spool, size_t index, std::vector<std::vector<Value>>* inserted);
 
 private:
     struct Shape {

@@ -18,14 +18,7 @@ std::string encodeRequest(const QueryRequest& r) {
         return out;
     }
     Writer w;
-    w.byte(kRequestMark);
-    w.byte(kProtocol);
-    w.text(r.service);
-    w.text(r.version);
-    w.text(r.database);
-    w.text(r.secret);
-    w.byte(static_cast<uint8_t>(r.kind));
-    w.text(r.statement);
+    wire::requestStart(w, r, r.kind);
     w.text(r.table);
     w.texts(r.keyFields);
     w.changes(r.changes);

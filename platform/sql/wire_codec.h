@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/sql/errors.h"
+#include "platform/sql/query_service.h"
 #include "platform/sql/record_set.h"
 
 namespace sql::wire {
@@ -120,5 +121,18 @@ public:
     std::string_view bytes;
     size_t pos = 0;
 };
+
+// A request's fields up to its statement, as every request begins; `kind`
+// is written in place of the request's own.
+inline void requestStart(Writer& w, const QueryRequest& r, QueryRequest::Kind kind) {
+    w.byte(kRequestMark);
+    w.byte(kProtocol);
+    w.text(r.service);
+    w.text(r.version);
+    w.text(r.database);
+    w.text(r.secret);
+    w.byte(static_cast<uint8_t>(kind));
+    w.text(r.statement);
+}
 
 }  // namespace sql::wire
