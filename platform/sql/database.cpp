@@ -32,10 +32,15 @@ constexpr size_t kMaxAttached = 10;  // the engine's own limit
 constexpr const char* kExtension = ".va1";
 constexpr int kPostCacheKb = 2048;  // a post's page cache per table file before it spills
 
-// A text that has only read gave way to a poster: it may run again.
+// A text that has only read gave way to a poster holding `table`: it may run
+// again once the table is let go, before `until` (its own time-out, if any).
 class GaveWay : public SqlError {
 public:
-    using SqlError::SqlError;
+    GaveWay(const std::string& message, const std::string& statement, std::string table,
+            std::optional<std::chrono::steady_clock::time_point> until)
+        : SqlError(message, statement), table(std::move(table)), until(until) {}
+    std::string table;
+    std::optional<std::chrono::steady_clock::time_point> until;
 };
 
 std::string schemaName(std::string_view table) { return "t_" + core::toLower(table); }
@@ -202,7 +207,7 @@ int Database::busy(void* self, int count) {
     if (d->holdingText_ && !d->reads_.empty() && now - d->givingWayAsked_ >= milliseconds(20)) {
         d->givingWayAsked_ = now;
         d->gaveWay_ = d->givingWay();
-        if (!d->gaveWay_.empty()) return 0;
+        if (d->gaveWay_) return 0;
     }
     core::heartbeatNow();
     const auto pause = std::min<steady_clock::duration>(milliseconds(count < 4 ? 1 << count : 20), d->busyWait_ - waited);
@@ -223,18 +228,21 @@ void Database::setDeadline(std::optional<std::chrono::steady_clock::time_point> 
 
 // A poster's write lock holds a table the statement writes; a table it only
 // reads is held only by the poster's pages spilled to it.
-std::string Database::givingWay() {
+std::optional<Database::GivingWay> Database::givingWay() {
     for (const auto& table : reads_) {
         const bool writes = std::any_of(writes_.begin(), writes_.end(),
                                         [&](const std::string& w) { return core::equalsNoCase(w, table); });
-        const auto poster = post::posterWaiting(folder_, table);
-        if (poster && beingWritten(table, !writes))
-            return "Database " + shownFolder(folder_, options_) + ": this statement waited for table " + table +
-                   ", which another user's change to several tables (" + *poster +
-                   ") holds while it waits for this statement to end; the statement changed nothing and gave way "
-                   "to it. Try again shortly.";
+        auto poster = post::posterHolding(folder_, table);
+        if (poster && beingWritten(table, !writes)) return GivingWay{table, std::move(*poster)};
     }
-    return {};
+    return std::nullopt;
+}
+
+std::string Database::gaveWayMessage() const {
+    return "Database " + shownFolder(folder_, options_) + ": this statement waited for table " + gaveWay_->table +
+           ", which another user's change to several tables (" + gaveWay_->poster +
+           ") holds until it is saved, and which cannot be saved while this statement runs; the statement changed "
+           "nothing and gave way to it. Try again shortly.";
 }
 
 std::chrono::steady_clock::time_point Database::lockDeadline() const {
@@ -624,7 +632,7 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
     // between; one that was cut is finished first (post_protocol.h).
     std::optional<DatabaseLock> reading;
     const auto until = lockDeadline();
-    for (;;) {
+    for (bool first = true;; first = false) {
         reading.emplace(folder_, DatabaseLock::Mode::Shared, until);
         if (reading->failure() == DatabaseLock::Failure::Busy)
             throw SqlError("Database " + shownFolder(folder_, options_) +
@@ -640,22 +648,23 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
                            std::string(text));
         if (!post::cutSeen(cutMark_)) break;
         reading.reset();
+        // Found again once its time is up: another cut post came meanwhile.
+        if (!first && std::chrono::steady_clock::now() >= until)
+            throw SqlError("Database " + shownFolder(folder_, options_) +
+                               " cannot be read now: another user's change to several of its tables was cut short "
+                               "and is being finished. Try again shortly.",
+                           std::string(text));
         try {
             finishCutPosts(folder_, options_, until);
         } catch (const SqlError& e) {
             throw SqlError(e.what(), std::string(text));
         }
-        if (std::chrono::steady_clock::now() >= until)
-            throw SqlError("Database " + shownFolder(folder_, options_) +
-                               " cannot be read now: another user's change to several of its tables was cut short "
-                               "and is being finished. Try again shortly.",
-                           std::string(text));
     }
     RecordSet rs;
     bool have = false;
     int64_t changes = 0;
     holdingText_ = true;
-    gaveWay_.clear();
+    gaveWay_.reset();
     struct Holding {
         bool& flag;
         ~Holding() { flag = false; }
@@ -666,15 +675,15 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
         } catch (const SqlError& e) {
             // The statement goes with the error, apart from its message.
             const std::string statement(text);
-            if (!gaveWay_.empty()) {
+            if (gaveWay_) {
                 // Before its first row (the engine locks a statement's tables as
                 // it starts): a text that has only read so far runs again.
                 const auto upTo = req.statements.cbegin() + (&st - req.statements.data()) + 1;
                 if (std::all_of(req.statements.cbegin(), upTo, [](const StatementText& s) {
                         return s.givesRows || s.sql.starts_with("CREATE TEMP TABLE ");  // SELECT ... INTO ##temp
                     }))
-                    throw GaveWay(gaveWay_, statement);
-                throw SqlError(gaveWay_, statement);
+                    throw GaveWay(gaveWayMessage(), statement, gaveWay_->table, deadline_);
+                throw SqlError(gaveWayMessage(), statement);
             }
             if (timedOut_)
                 throw TimeoutError("Statement time-out after " + std::to_string(req.timeoutMs) + " ms", statement);
@@ -719,17 +728,32 @@ std::vector<fs::path> Database::attachedFiles() const {
 }
 
 // A poster's change spilled to a table holds that table until the post
-// commits: a text that has only read and gave way to it lets go of the
-// database's lock, so the post can commit, and runs again, for as long as a
-// statement waits for a post.
+// commits: a text that has only read and gave way to it has let go of every
+// lock (the database's, so the post can commit, and its other tables', which
+// the poster may need next), waits holding none until the table is let go,
+// and runs again, for as long as a statement waits for a post.
 int64_t Database::runTextWaiting(std::string_view text, RecordSet* result) {
-    const auto started = std::chrono::steady_clock::now();
+    using Clock = std::chrono::steady_clock;
+    const auto started = Clock::now();
     const auto until = lockDeadline();
     for (;;) {
         try {
             return runText(text, result, started);
         } catch (const GaveWay& e) {
-            if (std::chrono::steady_clock::now() >= until) throw SqlError(e.what(), e.statement());
+            const auto waitUntil = e.until ? std::min(until, *e.until) : until;
+            auto pause = std::chrono::microseconds(1000);
+            bool held = true;
+            while ((held = beingWritten(e.table, true)) && Clock::now() < waitUntil) {
+                core::heartbeatNow();
+                std::this_thread::sleep_for(std::min<Clock::duration>(pause, waitUntil - Clock::now()));
+                pause = std::min(pause * 2, std::chrono::microseconds(20'000));
+            }
+            // Past the text's own time-out, its next run says so.
+            if (held && Clock::now() >= until)
+                throw SqlError("Database " + shownFolder(folder_, options_) + " cannot be read now: its table " +
+                                   e.table + " is held by another user's change to several of its tables until "
+                                   "it is saved, which was not done in time. Try again shortly.",
+                               e.statement());
         }
     }
 }

@@ -105,7 +105,8 @@ public:
     std::vector<std::vector<std::vector<Value>>> applyPosts(const PostSpool& spool, bool insertedKeys = false);
     // Tests only: called at each stage of a multi-table commit ("tables",
     // "prepared", "recording", "decided", "committed N"), and of a finisher's
-    // completion of a cut one ("completed N").
+    // completion of a cut one ("finishing" once it holds the post's tables,
+    // "completed N").
     static void setCommitStageHook(std::function<void(const std::string& stage)> hook);
 
     // Fast inserts: one transaction, one prepared statement.
@@ -160,7 +161,8 @@ private:
     // folder, as an opener does (post_protocol.h).
     static void recoverPosts(const std::filesystem::path& folder, const DatabaseOptions& options);
     // Completes every cut post of the folder, waiting until `until` at most
-    // for another finisher or for statements; refuses in words when it cannot.
+    // for another finisher or for statements (its own work has no time
+    // limit); refuses in words when it cannot.
     static void finishCutPosts(const std::filesystem::path& folder, const DatabaseOptions& options,
                                std::chrono::steady_clock::time_point until);
     static void finishCutPost(const std::filesystem::path& folder, const DatabaseOptions& options,
@@ -185,10 +187,11 @@ private:
     std::string notWritable(const std::vector<std::filesystem::path>& files) const;
     std::vector<std::filesystem::path> attachedFiles() const;
     // Whether the post's record was read and the post applied: its groups'
-    // tables taken, then the database's lock (left in `writing`).
+    // tables taken, then the database's lock (left in `writing`). `note`
+    // writes the finisher's note into the post's lock file, which it holds.
     static bool redoPost(const std::filesystem::path& folder, const DatabaseOptions& options, const std::string& id,
                          const std::string& change, std::chrono::steady_clock::time_point until,
-                         std::optional<DatabaseLock>& writing);
+                         std::optional<DatabaseLock>& writing, const std::function<void(const std::string&)>& note);
     // The folder as messages name it: its whole path in process, its name alone
     // where the folder is served (a client never learns the server's paths).
     static std::string shownFolder(const std::filesystem::path& folder, const DatabaseOptions& options);
@@ -221,8 +224,14 @@ private:
     static int authorize(void* self, int action, const char*, const char*, const char*, const char*);
     static int progress(void* self);
     static int busy(void* self, int count);
-    // Why a text gives way to a poster waiting for it, or empty.
-    std::string givingWay();
+    // The table a text waits for and the poster holding it (post_protocol.h).
+    struct GivingWay {
+        std::string table;
+        std::string poster;  // "process N of the user "name""
+    };
+    // The poster a text gives way to, or nullopt.
+    std::optional<GivingWay> givingWay();
+    std::string gaveWayMessage() const;
 
     std::filesystem::path folder_;
     DatabaseOptions options_;
@@ -234,7 +243,7 @@ private:
     std::chrono::milliseconds busyWait_{0};  // how long a wait for another connection's lock may last
     std::chrono::steady_clock::time_point busySince_;
     bool holdingText_ = false;  // a statement text holds the database's lock
-    std::string gaveWay_;       // why the text stopped waiting for a table a poster holds
+    std::optional<GivingWay> gaveWay_;  // why the text stopped waiting for a table
     std::vector<std::string> reads_;   // the tables of the text's running statement
     std::vector<std::string> writes_;  // those of them it writes
     std::chrono::steady_clock::time_point givingWayAsked_;

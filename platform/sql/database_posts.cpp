@@ -442,19 +442,20 @@ void Database::post(const PostSpool& spool, std::vector<std::vector<std::vector<
     // Every poster takes its tables' write locks in one order (post_protocol.h).
     const std::vector<size_t> order = post::lockOrder(namesOf(spool));
     const auto until = lockDeadline();
-    while (!postOnce(spool, order, keys)) {
+    for (bool first = true; !postOnce(spool, order, keys); first = false) {
         // A cut post lay in the way: finished first, then this one again.
         if (keys)
             for (auto& k : *keys) k.clear();
+        // Found again once its time is up: another cut post came meanwhile.
+        if (!first && std::chrono::steady_clock::now() >= until)
+            throw SqlError("Changes not saved: database " + shownFolder(folder_, options_) +
+                           " holds another user's change to several tables that was cut short and is being "
+                           "finished. Nothing was changed; try again shortly.");
         try {
             finishCutPosts(folder_, options_, until);
         } catch (const SqlError& e) {
             throw SqlError(std::string("Changes not saved: ") + e.what());
         }
-        if (std::chrono::steady_clock::now() >= until)
-            throw SqlError("Changes not saved: database " + shownFolder(folder_, options_) +
-                           " holds another user's change to several tables that was cut short and is being "
-                           "finished. Nothing was changed; try again shortly.");
     }
 }
 
@@ -533,6 +534,10 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
         if (!lock && refused.lock != 0) throw noLocks(refused.lock);
         if (!lock && refused.fileSystem()) throw cannotHoldPosts(refused);
         if (!lock) throw cannotCreate(refused.open);
+        // From now until its files are gone the post holds its tables, from
+        // writers and, once its changes spill, from readers too: a text that
+        // waits for one of them gives way to it (post_protocol.h).
+        if (severalTables) lock->note(post::posterNote(names));
         for (size_t g = 0; g < grouping.groups.size(); ++g) {
             if (const int err = makeSharedFile(files.fd, files.mainName(g), modes)) throw cannotCreate(err);
             if (marked)
@@ -557,8 +562,6 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
         // Only now, with every table's write lock held and its changes made:
         // statements wait for the commits alone, never for another writer.
         if (severalTables) {
-            // A text that waits for a table this post holds gives way.
-            lock->note(post::posterNote(names));
             writing.emplace(folder_, DatabaseLock::Mode::Exclusive, lockDeadline());
             switch (writing->failure()) {
                 case DatabaseLock::Failure::None: break;
@@ -776,7 +779,10 @@ void Database::finishCutPost(const fs::path& folder, const DatabaseOptions& opti
         }
         if (!isDecided()) return;  // finished meanwhile
         if (held)
-            unfinishedPost(folder, options, change, "which cannot be finished now: another user is finishing it",
+            unfinishedPost(folder, options, change,
+                           "which cannot be finished now: another user (" +
+                               post::noteWriter(posts.fd, files.lockName()).value_or("whose process is not named") +
+                               ") is finishing it, and has not done so in the time this may wait",
                            "Try again shortly.");
         if (refused.open == ELOOP) refuseNotPlain(files.lockName());
         if (refused.lock != 0)
@@ -795,7 +801,8 @@ void Database::finishCutPost(const fs::path& folder, const DatabaseOptions& opti
         return;
     }
     std::optional<DatabaseLock> writing;
-    const bool applied = redoPost(folder, options, id, change, until, writing);
+    const bool applied =
+        redoPost(folder, options, id, change, until, writing, [&](const std::string& note) { lock->note(note); });
     files.remove(applied);
     if (!writing) lockToFinish(folder, options, change, until, writing);
     clearCutMark(folder, options, files.dir);
@@ -810,7 +817,7 @@ void Database::unfinishedPost(const fs::path& folder, const DatabaseOptions& opt
 
 bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, const std::string& id,
                         const std::string& change, std::chrono::steady_clock::time_point until,
-                        std::optional<DatabaseLock>& writing) {
+                        std::optional<DatabaseLock>& writing, const std::function<void(const std::string&)>& note) {
     const OwnedFd postsFolder{openPostsFolder(folder)};
     PostFiles files{folder / kPostsFolder, id, postsFolder.fd};
     const std::string shownRecord = files.shown(files.decidedName());
@@ -850,6 +857,7 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
     // As the poster: every group's tables first, in their order, then the
     // database's lock, so this never waits for a table while holding it.
     const std::vector<std::string> names = namesOf(*spool);
+    note(post::posterNote(names));  // this finisher holds them now, not the poster
     const Grouping grouping = groupTables(names);
     for (size_t g = 0; g < grouping.groups.size(); ++g) {
         plainOrMissing(files.mainName(g));
@@ -862,35 +870,48 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
         writing.reset();
         return SqlError(cannotComplete + e.what());
     };
+    // The finisher works for the database, not for whoever came upon the
+    // post: neither a time-out nor a client that has gone stops it, only a
+    // server shutting down (the groups already committed stay committed).
+    DatabaseOptions working;
+    working.confineTo = options.confineTo;
+    working.busyTimeout = options.busyTimeout;
+    working.cancel = options.cancel;
     try {
         for (size_t g = 0; g < grouping.groups.size(); ++g) {
-            groups.push_back(std::unique_ptr<Database>(new Database(folder, options, files.main(g))));
+            groups.push_back(std::unique_ptr<Database>(new Database(folder, working, files.main(g))));
             Database& c = *groups.back();
             c.setDeadline(until);
             c.attachMarker(files.marker(g));
             c.attachOnly(grouping.groups[g]);
             execSimple(c.db_, "BEGIN IMMEDIATE");
         }
+        // The changes are made before the database's lock, as a poster makes
+        // them: statements meanwhile find the cut mark and wait for this
+        // finisher's lock, and they wait for its commits alone, however long
+        // the post takes to make again.
+        stage("finishing");
+        for (size_t g = 0; g < groups.size(); ++g) {
+            Database& c = *groups[g];
+            c.setDeadline(std::nullopt);
+            if (c.markerSet()) continue;
+            for (size_t i = 0; i < names.size(); ++i)
+                if (grouping.groupOf[i] == g)
+                    TableChanger(c, names[i], spool->tables()[i].keyFields).applyAll(*spool, i, nullptr);
+            c.setMarker();
+        }
     } catch (const SqlError& e) {
         throw notCompleted(e);
     }
     try {
-        lockToFinish(folder, options, change, until, writing);
+        lockToFinish(folder, options, change, std::chrono::steady_clock::now() + options.busyTimeout, writing);
     } catch (const SqlError&) {
         for (auto& c : groups) sqlite3_exec(c->db_, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
     for (size_t g = 0; g < groups.size(); ++g) {
-        Database& c = *groups[g];
         try {
-            if (!c.markerSet()) {
-                for (size_t i = 0; i < names.size(); ++i) {
-                    if (grouping.groupOf[i] != g) continue;
-                    TableChanger(c, names[i], spool->tables()[i].keyFields).applyAll(*spool, i, nullptr);
-                }
-                c.setMarker();
-            }
-            execSimple(c.db_, "COMMIT");
+            execSimple(groups[g]->db_, "COMMIT");
         } catch (const SqlError& e) {
             groups.erase(groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(g));
             throw notCompleted(e);

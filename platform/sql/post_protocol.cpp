@@ -1,6 +1,7 @@
 #include "platform/sql/post_protocol.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,7 +46,51 @@ std::string posterNote(const std::vector<std::string>& tables) {
     return note;
 }
 
-std::optional<std::string> posterWaiting(const fs::path& folder, const std::string& table) {
+namespace {
+
+// Whether whoever wrote the note in the open lock file `fd` is still at its
+// post: a poster or finisher holds the file's lock for as long as it works on
+// the post, so a lock that can be had means the note is a dead one's. Tried
+// shared and let go at once, so two who ask never keep each other out.
+bool heldByItsPoster(int fd) {
+    if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+        ::flock(fd, LOCK_UN);
+        return false;
+    }
+    return errno == EWOULDBLOCK;
+}
+
+}  // namespace
+
+namespace {
+
+// A note's process, user and tables; nullopt when the file holds none.
+struct Note {
+    long pid = 0;
+    uid_t uid = 0;
+    std::vector<std::string> tables;
+    std::string writer() const { return "process " + std::to_string(pid) + " of " + userName(uid); }
+};
+
+std::optional<Note> readNote(int fd) {
+    std::string bytes;
+    char buffer[4096];
+    for (ssize_t n; (n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(bytes.size()))) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    std::istringstream lines(bytes);
+    Note note;
+    if (!(lines >> note.pid >> note.uid)) return std::nullopt;
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) note.tables.push_back(line);
+    return note;
+}
+
+}  // namespace
+
+std::optional<std::string> posterHolding(const fs::path& folder, const std::string& table) {
     const int dir = openPostsFolder(folder);
     if (dir < 0) return std::nullopt;
     std::optional<std::string> poster;
@@ -53,15 +98,26 @@ std::optional<std::string> posterWaiting(const fs::path& folder, const std::stri
     fs::directory_iterator it(folder / kPostsFolder, ec);
     for (; !poster && !ec && it != fs::directory_iterator(); it.increment(ec)) {
         if (it->path().extension() != ".lock") continue;
-        std::istringstream lines(readPlainFile(dir, it->path().filename().string()));
-        long pid = 0;
-        uid_t uid = 0;
-        if (!(lines >> pid >> uid)) continue;
-        for (std::string line; !poster && std::getline(lines, line);)
-            if (core::equalsNoCase(line, table)) poster = "process " + std::to_string(pid) + " of " + userName(uid);
+        const int fd = openPlainFile(dir, it->path().filename().string(), O_RDONLY);
+        if (fd < 0) continue;
+        const auto note = readNote(fd);
+        if (note && std::any_of(note->tables.begin(), note->tables.end(),
+                                [&](const std::string& t) { return core::equalsNoCase(t, table); }) &&
+            heldByItsPoster(fd))
+            poster = note->writer();
+        ::close(fd);
     }
     ::close(dir);
     return poster;
+}
+
+std::optional<std::string> noteWriter(int dir, const std::string& lockName) {
+    const int fd = openPlainFile(dir, lockName, O_RDONLY);
+    if (fd < 0) return std::nullopt;
+    const auto note = readNote(fd);
+    ::close(fd);
+    if (!note) return std::nullopt;
+    return note->writer();
 }
 
 }  // namespace sql::post

@@ -7,9 +7,11 @@
 //
 // The locks, always taken in this order and given back in the other:
 //   P  the post's own lock, ".posts/ID.lock" (exclusive): its poster's from
-//      before the file can be seen; later a finisher's. Only a mutex between
-//      those who act on the post: nobody takes it to learn whether a poster
-//      lives.
+//      before the file can be seen; later a finisher's. A mutex between those
+//      who act on the post: nobody takes it to learn whether a post was cut.
+//      Its holder's note in the file (posterNote()) names the tables it holds;
+//      a text waiting for a table tries P shared for a moment to learn whether
+//      that note's writer is still at work (posterHolding()).
 //   T  each table's write lock (the engine's, BEGIN IMMEDIATE), taken group by
 //      group in one order for everyone: by lower-case table name.
 //   D  the database's lock (database_lock.h): shared by a statement text,
@@ -26,9 +28,10 @@
 // (kPostCacheKb, database.cpp); its changed pages past it go to the table's
 // file before the commit (the engine's spill), the old ones in the table's
 // journal. From then until its commit the poster holds that table from its
-// readers too.
+// readers too. It notes its tables in P's file as soon as it holds P, before
+// it takes them.
 //
-//   start -P-> locked -T (in order)-> changed -D excl.-> holds D
+//   start -P, note-> locked -T (in order)-> changed -D excl.-> holds D
 //                                        |                 | C there?
 //      gives up "table X ... is being    |                 +--yes--> rolls back, lets go of
 //      changed by another user"          |                 |         D, T, P; finishes the cut
@@ -49,26 +52,38 @@
 //   read now: another user's change to several of its tables is being saved")
 //     -> C there? yes: lets go of D, finishes the cut post(s), tries again
 //     -> runs. Waiting for a table, a statement waits as any reader or
-//        writer does, up to its time-out, unless a poster that waits for D,
-//        which this text holds, holds that table (its write lock, for a table
-//        the statement writes; its spilled pages, for one it only reads).
-//        Then the text gives way: one that has only read so far lets go of D
-//        and runs again from its start, until its time-out, so it reads the
-//        post wholly or not at all and never fails for it; one that has
-//        changed something fails, the failing statement having changed
-//        nothing, with a message naming the table and the poster
-//        (posterWaiting()). Behind a writer that is no waiting poster, a
-//        statement only waits.
+//        writer does, up to its time-out, unless a poster (or finisher) at
+//        work whose note names that table holds it (its write lock, for a
+//        table the statement writes; its spilled pages, for one it only
+//        reads). That poster needs D, which this text holds, before it lets
+//        go of the table, and may need a table this text holds (a statement
+//        holds its tables in its own order, a poster spills into them in
+//        its). Then the text gives way: one that has only read so far lets go
+//        of D and of its tables, waits holding nothing until that table is
+//        let go, and runs again from its start, so it reads the post wholly
+//        or not at all and never fails for it (only once it has waited as
+//        long as a statement waits for a post: "its table X is held by
+//        another user's change ... which was not done in time"); one that
+//        has changed something fails, the failing statement having changed
+//        nothing, with a message naming the table and the poster. Behind a
+//        writer that is no poster at work (a dead poster's note counts for
+//        nothing), a statement only waits.
 //
 // The finisher of a cut post (a statement or poster that saw C, an opener
 // that saw a decided record under D), per decided post, in the poster's order:
-//   P (waits: another finisher is at it) -> record still there? -> T of the
-//   post's groups in order -> D exclusive -> commits the groups whose marker
-//   is not set -> removes the post's files, and C when no decided record is
-//   left -> lets go. It never waits for a table while holding D. It gives up
-//   in words: "which this user cannot finish: ..." (P, .posts or a table not
-//   writable; who can finish it is named) or "which cannot be finished now:
-//   other users are reading or changing the database" (D not had in time).
+//   P (waits: another finisher is at it) -> record still there? -> its note
+//   -> T of the post's groups in order -> makes again the changes of the
+//   groups whose marker is not set, as long as that takes -> D exclusive
+//   (waits busyTimeout from then) -> commits those groups -> removes the
+//   post's files, and C when no decided record is left -> lets go. It never
+//   waits for a table while holding D, and holds D only while it commits; a
+//   time-out or a client that has gone does not stop its work (only a server
+//   shutting down does). Statements and openers meanwhile find C and wait
+//   for P. It gives up in words: "which this user cannot finish: ..." (P,
+//   .posts or a table not writable; who can finish it is named), "which
+//   cannot be finished now: other users are reading or changing the
+//   database" (D not had in time); one that waited for P that long is told
+//   "another user (process N ...) is finishing it".
 //
 // The opener (Database's constructor): a post without a decided record whose
 // P it can take has lost its poster, and none of it was saved: its files go.
@@ -101,13 +116,17 @@ int removeCutMark(int dir);
 // among one table's posts.
 std::vector<size_t> lockOrder(const std::vector<std::string>& tables);
 
-// What a poster writes into its lock file as it starts waiting for D: its
-// process, its user and its tables. Its table locks are held until its files
-// are gone, so a note beside a table held names a poster waiting for D, or
-// committing, which no statement text sees.
+// What a poster writes into its lock file once it has made it, before it
+// takes its tables (a finisher too, once it has read the post's record): its
+// process, its user and its tables. It holds them until its files are gone,
+// and needs D before then.
 std::string posterNote(const std::vector<std::string>& tables);
-// Among the posters waiting for D, the one whose note names `table`:
+// Among the posters and finishers at work (each holds its post's lock; a
+// dead one's note counts for nothing), the one whose note names `table`:
 // "process N of the user "name"", or nullopt when none does.
-std::optional<std::string> posterWaiting(const std::filesystem::path& folder, const std::string& table);
+std::optional<std::string> posterHolding(const std::filesystem::path& folder, const std::string& table);
+// Who wrote the note in the lock file `lockName` of ".posts", opened as `dir`
+// ("process N of the user "name""), or nullopt when it holds none.
+std::optional<std::string> noteWriter(int dir, const std::string& lockName);
 
 }  // namespace sql::post

@@ -9,9 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <optional>
+#include <thread>
 
 #include "platform/sql/database.h"
 #include "platform/sql/errors.h"
@@ -125,6 +128,48 @@ TEST(PostCrash, AKillAtEachCommitStageLeavesAllTablesBeforeOrAllAfter) {
     }
 }
 
+// Posts `rows` new rows and rewrites row 1 of each of `tables` tables, the
+// changes kept in a spool's scratch file, in a child process that dies at `stage`.
+void postSpooledAndDie(const std::filesystem::path& folder, int tables, int rows, const std::string& stage) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        Database::setCommitStageHook([stage](const std::string& s) {
+            if (s == stage) ::_exit(9);
+        });
+        testing::runAndExit([&] {
+            PostSpool spool(4096);
+            for (int t = 1; t <= tables; ++t) {
+                spool.beginTable(testing::tableName(t), {"ID"});
+                spool.add({Change::Kind::Update, {"V"}, {Value("after")}, {Value(int64_t{1})}});
+                for (int i = 0; i < rows; ++i) spool.add({Change::Kind::Insert, {"V"}, {Value("new")}, {}});
+            }
+            Database(folder).applyPosts(spool);
+        });
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 9);
+}
+
+// Whether every table holds that post whole ("after"), or none of it ("before").
+std::string spooledPostIn(const std::filesystem::path& folder, int tables, int rows) {
+    Database db(folder);
+    std::string seen;
+    for (int t = 1; t <= tables; ++t) {
+        const RecordSet rs = db.query("select count(*), min(V) from " + testing::tableName(t));
+        const int64_t count = rs.rows.value(0, 0).toInt();
+        const std::string first = rs.rows.value(0, 1).toString();
+        const std::string state = count == rows + 1 && first == "after" ? "after"
+                                  : count == 1 && first == "before"     ? "before"
+                                                                        : "mixed";
+        if (seen.empty() || seen == state) seen = state;
+        else return "mixed";
+    }
+    return seen;
+}
+
 // A post larger than its spool's memory is applied from the spool's scratch
 // file, recorded from it, and finished from the record a change at a time.
 TEST(PostCrash, APostKeptInAScratchFileIsFinishedFromItsRecord) {
@@ -133,33 +178,51 @@ TEST(PostCrash, APostKeptInAScratchFileIsFinishedFromItsRecord) {
         SCOPED_TRACE(stage);
         testing::TempFolder dir;
         makeTables(dir.path(), tables);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            Database::setCommitStageHook([stage](const std::string& s) {
-                if (s == stage) ::_exit(9);
-            });
-            testing::runAndExit([&] {
-                PostSpool spool(4096);
-                for (int t = 1; t <= tables; ++t) {
-                    spool.beginTable(testing::tableName(t), {"ID"});
-                    spool.add({Change::Kind::Update, {"V"}, {Value("after")}, {Value(int64_t{1})}});
-                    for (int i = 0; i < rows; ++i) spool.add({Change::Kind::Insert, {"V"}, {Value("new")}, {}});
-                }
-                Database(dir.path()).applyPosts(spool);
-            });
+        postSpooledAndDie(dir.path(), tables, rows, stage);
+        EXPECT_EQ(spooledPostIn(dir.path(), tables, rows), std::string(stage) != "recording" ? "after" : "before");
+    }
+}
+
+// A cut post takes its finisher longer than a statement waits: an ordinary
+// open finishes it all the same, however short its wait. Meanwhile statements
+// and openers wait for the finisher; one that may not wait that long is told why.
+TEST(PostCrash, ACutPostLongerToFinishThanAStatementWaitsIsFinished) {
+    const int tables = 12, rows = 20000;
+    DatabaseOptions shortWait;
+    shortWait.busyTimeout = std::chrono::milliseconds(10);
+    {
+        SCOPED_TRACE("an ordinary open");
+        testing::TempFolder dir;
+        makeTables(dir.path(), tables);
+        postSpooledAndDie(dir.path(), tables, rows, "committed 1");
+        EXPECT_EQ(testing::tried([&] { Database opened(dir.path(), shortWait); }), "done");
+        EXPECT_EQ(spooledPostIn(dir.path(), tables, rows), "after");
+    }
+    {
+        SCOPED_TRACE("beside a finisher at work");
+        testing::TempFolder dir;
+        makeTables(dir.path(), tables);
+        DatabaseOptions waitAWhile;
+        waitAWhile.busyTimeout = std::chrono::milliseconds(300);
+        Database kept(dir.path()), keptWaitingAWhile(dir.path(), waitAWhile);
+        postSpooledAndDie(dir.path(), tables, rows, "committed 1");
+        testing::StoppedChild finisher("finishing", [&] { Database opened(dir.path(), shortWait); });
+        ASSERT_TRUE(finisher.stopped());
+        const std::string both = "select a.V, b.V from T1 a, T12 b where a.ID = 1 and b.ID = 1";
+        for (const auto& told : {testing::tried([&] { Database opened(dir.path(), waitAWhile); }),
+                                 testing::tried([&] { keptWaitingAWhile.query(both); })}) {
+            EXPECT_NE(told.find("which cannot be finished now: another user (process "), std::string::npos) << told;
+            EXPECT_NE(told.find(") is finishing it"), std::string::npos) << told;
+            EXPECT_NE(told.find("Try again shortly."), std::string::npos) << told;
         }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 9);
-        const bool after = std::string(stage) != "recording";
-        Database db(dir.path());
-        for (int t = 1; t <= tables; ++t) {
-            const RecordSet rs = db.query("select count(*), sum(V = 'new'), min(V) from " + testing::tableName(t));
-            EXPECT_EQ(rs.rows.value(0, 0).toInt(), after ? rows + 1 : 1) << testing::tableName(t);
-            EXPECT_EQ(rs.rows.value(0, 2).toString(), after ? "after" : "before") << testing::tableName(t);
-        }
+        auto reading = std::async(std::launch::async, [&] {
+            const RecordSet rs = kept.query(both);
+            return rs.rows.value(0, 0).toString() + "/" + rs.rows.value(0, 1).toString();
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_TRUE(finisher.letGo());
+        EXPECT_EQ(reading.get(), "after/after");
+        EXPECT_EQ(spooledPostIn(dir.path(), tables, rows), "after");
     }
 }
 

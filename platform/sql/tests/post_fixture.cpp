@@ -51,6 +51,27 @@ std::vector<TablePost> changeEveryTable(int count) {
     return posts;
 }
 
+void makeWideTables(const std::filesystem::path& folder, int count, int rows, int width) {
+    Database db(folder);
+    for (int i = 1; i <= count; ++i) {
+        db.createTable(tableName(i), {{"ID", ds::FieldType::AutoInc}, {"V", ds::FieldType::String, width}});
+        auto ins = db.inserter(tableName(i), {"V"});
+        for (int r = 0; r < rows; ++r) ins.add({std::string(static_cast<size_t>(width), 'a')});
+        ins.commit();
+    }
+}
+
+std::vector<TablePost> rewriteEveryRow(int count, int rows, char fill, int width) {
+    std::vector<TablePost> posts;
+    const Value value(std::string(static_cast<size_t>(width), fill));
+    for (int i = 1; i <= count; ++i) {
+        TablePost post{tableName(i), {"ID"}, {}};
+        for (int64_t r = 1; r <= rows; ++r) post.changes.push_back({Change::Kind::Update, {"V"}, {value}, {Value(r)}});
+        posts.push_back(std::move(post));
+    }
+    return posts;
+}
+
 std::map<std::string, std::string> tableBytes(const std::filesystem::path& folder) {
     std::map<std::string, std::string> bytes;
     for (const auto& e : std::filesystem::directory_iterator(folder))

@@ -22,6 +22,11 @@ std::string contents(const std::filesystem::path& folder, int count);
 // What contents() gives before or after the post.
 std::string expected(int count, bool after);
 std::vector<TablePost> changeEveryTable(int count);
+// Tables T1 .. T`count` of `rows` rows each, every value `width` characters
+// long: a post that rewrites every row of one passes its page cache.
+void makeWideTables(const std::filesystem::path& folder, int count, int rows, int width = 300);
+// Every row of those tables set to `fill` repeated `width` times.
+std::vector<TablePost> rewriteEveryRow(int count, int rows, char fill, int width = 300);
 // Every file of the folder (not its subfolders) with its bytes.
 std::map<std::string, std::string> tableBytes(const std::filesystem::path& folder);
 // "done", or what `work` threw.

@@ -257,5 +257,28 @@ TEST(PostProtocol, AStatementBehindAnotherWritersCommitNeverGivesWay) {
     }
 }
 
+// A poster killed before its decision leaves its note (its tables) in its
+// lock file, which a database kept open since before does not clear. A text
+// behind another program's commit to T1, one of those tables, waits for that
+// commit: the note of a poster that is gone counts for nothing.
+TEST(PostProtocol, ADeadPostersNoteMakesNoStatementGiveWay) {
+    testing::TempFolder dir;
+    makeTables(dir.path(), 12);
+    Database kept(dir.path());
+    ASSERT_EQ(testing::cutPostAt(dir.path(), 12, "prepared"), 9);
+    for (const char* text : {"#T 8000 select count(*) from T1", "#T 8000 update T1 set V = 'text' where ID = 1"}) {
+        SCOPED_TRACE(text);
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open((dir.path() / "T1.va1").c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE; UPDATE T1 SET V = 'other'", nullptr, nullptr, nullptr), SQLITE_OK);
+        auto stating = std::async(std::launch::async, [&] { return tried([&] { kept.execute(text); }); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        EXPECT_EQ(stating.get(), "done");
+    }
+    EXPECT_EQ(rowOneInFile(dir.path(), 1), "text");
+}
+
 }  // namespace
 }  // namespace sql

@@ -16,6 +16,8 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -35,6 +37,8 @@ using testing::contents;
 using testing::expected;
 using testing::kNobodysGroup;
 using testing::makeTables;
+using testing::makeWideTables;
+using testing::rewriteEveryRow;
 using testing::shareWithNobodysGroup;
 using testing::tried;
 
@@ -250,6 +254,55 @@ TEST(PostSharing, PostsBesideOpenersLoopingNeverFail) {
     end = true;
     for (auto& o : openers) EXPECT_EQ(o.get(), "done");
     EXPECT_TRUE(failures.empty()) << failures.size() << " posts failed, the first: " << failures.front();
+}
+
+// Posts over twelve tables that pass their page cache hold each table from
+// its readers from its spill to their commit, and take the tables in their
+// order (T12 before T3). Readers of T3 and T12 in one statement, keeping the
+// database open or opening it per statement, never fail beside them nor read
+// them half saved, and the posts are not held up by them.
+TEST(PostSharing, ReadersBesideSpillingPostsNeverFailNorHoldThemUp) {
+    testing::TempFolder dir;
+    constexpr int kTables = 12, kRows = 8000;
+    makeWideTables(dir.path(), kTables, kRows);
+    const auto post = [&](char fill) {
+        const auto start = Clock::now();
+        Database(dir.path()).applyPosts(rewriteEveryRow(kTables, kRows, fill));
+        return Clock::now() - start;
+    };
+    const auto alone = post('b');
+    std::atomic<bool> end{false};
+    const auto reading = [&](bool keptOpen) {
+        return std::async(std::launch::async, [&, keptOpen] {
+            std::vector<std::string> failures;
+            std::optional<Database> kept;
+            if (keptOpen) kept.emplace(dir.path());
+            while (!end) {
+                const std::string said = tried([&] {
+                    std::optional<Database> fresh;
+                    Database& db = keptOpen ? *kept : fresh.emplace(dir.path());
+                    const RecordSet rs = db.query("select a.V as A, b.V as B from T3 a, T12 b where a.ID = 1 and b.ID = 1");
+                    if (rs.rows.value(0, 0).toString() != rs.rows.value(0, 1).toString())
+                        throw std::runtime_error("read half saved");
+                });
+                if (said != "done") failures.push_back(said);
+            }
+            return failures;
+        });
+    };
+    std::vector<std::future<std::vector<std::string>>> readers;
+    for (const bool keptOpen : {true, true, false}) readers.push_back(reading(keptOpen));
+    std::vector<Clock::duration> took;
+    for (const char fill : {'c', 'd', 'e'}) took.push_back(post(fill));
+    end = true;
+    for (auto& r : readers) {
+        const auto failures = r.get();
+        EXPECT_TRUE(failures.empty()) << failures.size() << " reads failed, the first: " << failures.front();
+    }
+    for (const auto t : took)
+        EXPECT_LT(t, alone * 2 + std::chrono::seconds(3))
+            << "a post took " << std::chrono::duration<double>(t).count() << " s, alone "
+            << std::chrono::duration<double>(alone).count() << " s";
 }
 
 // What a poster or reader is told where it cannot go on.
