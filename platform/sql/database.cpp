@@ -119,6 +119,16 @@ std::string Database::shownFolder(const fs::path& folder, const DatabaseOptions&
     return "'" + named.filename().string() + "'";
 }
 
+std::string Database::fullDisk(const fs::path& folder, const DatabaseOptions& options) {
+    return "the disk that holds database " + shownFolder(folder, options) + " is full";
+}
+
+std::string Database::tableInUse(std::string_view table) const {
+    return (table.empty() ? std::string("a table") : "table " + std::string(table)) + " of database " +
+           shownFolder(folder_, options_) +
+           " is being read or changed by another user for longer than this change may wait";
+}
+
 void Database::openEngine(const std::string& main) {
     int rc = sqlite3_open_v2(main.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX |
                                                       SQLITE_OPEN_URI, nullptr);
@@ -136,6 +146,9 @@ void Database::openEngine(const std::string& main) {
     execSimple(db_, "PRAGMA case_sensitive_like = ON");
     busyWait_ = options_.busyTimeout;
     sqlite3_busy_handler(db_, &Database::busy, this);
+    // A transaction's end ends its once-only wait (busy()).
+    sqlite3_commit_hook(db_, [](void* self) { return static_cast<Database*>(self)->waitedOut_ = false, 0; }, this);
+    sqlite3_rollback_hook(db_, [](void* self) { static_cast<Database*>(self)->waitedOut_ = false; }, this);
     sqlite3_set_authorizer(db_, &Database::authorize, this);
     sqlite3_progress_handler(db_, 1000, &Database::progress, this);
 }
@@ -192,17 +205,24 @@ int Database::progress(void* self) {
 }
 
 // Waits for another connection's lock on a table as the engine's own time-out
-// does, with one exception (post_protocol.h): a text holding the database's
-// lock that waits for a table a poster holds would wait until one of them
-// timed out, as the poster waits for that lock before it commits; the text
-// gives way.
+// does, with two exceptions. A text holding the database's lock that waits for
+// a table a poster holds would wait until one of them timed out, as the poster
+// needs that lock before it lets go of the table (post_protocol.h): the text
+// gives way. And a write whose changed pages pass its cache asks for the
+// table's exclusive lock at every page it adds, to spill them; where readers
+// keep it longer than a wait, the engine keeps the pages in memory instead,
+// and this waits once per transaction, not at every page.
 int Database::busy(void* self, int count) {
     using namespace std::chrono;
     auto* d = static_cast<Database*>(self);
+    if (d->waitedOut_) return 0;
     const auto now = steady_clock::now();
     if (count == 0) d->busySince_ = d->givingWayAsked_ = now;
     const auto waited = now - d->busySince_;
-    if (waited >= d->busyWait_) return 0;
+    if (waited >= d->busyWait_) {
+        d->waitedOut_ = sqlite3_txn_state(d->db_, nullptr) == SQLITE_TXN_WRITE;
+        return 0;
+    }
     // Asked now and then: it lists the posts under way.
     if (d->holdingText_ && !d->reads_.empty() && now - d->givingWayAsked_ >= milliseconds(20)) {
         d->givingWayAsked_ = now;
@@ -635,9 +655,14 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
     for (bool first = true;; first = false) {
         reading.emplace(folder_, DatabaseLock::Mode::Shared, until);
         if (reading->failure() == DatabaseLock::Failure::Busy)
-            throw SqlError("Database " + shownFolder(folder_, options_) +
-                               " cannot be read now: another user's change to several of its tables is being saved "
-                               "and was not done in time. Try again shortly.",
+            throw SqlError("Database " + shownFolder(folder_, options_) + " cannot be read now: " +
+                               (reading->waitedBehindAWaiter()
+                                    ? "another user's change to several of its tables is waiting for statements "
+                                      "that were reading the database before it, and this statement waited behind "
+                                      "it for as long as it may."
+                                    : "another user's change to several of its tables is being saved and was not "
+                                      "done in time.") +
+                               " Try again shortly.",
                            std::string(text));
         // Read without the lock, it could be read half saved.
         if (reading->failure() == DatabaseLock::Failure::NoDescriptors)
@@ -690,6 +715,11 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
             if (dynamic_cast<const AccessError*>(&e)) throw AccessError(e.what(), statement);
             const int code = sqlite3_errcode(db_) & 0xff;
             if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) throw SqlError(e.what() + damagedFiles(), statement);
+            if (dynamic_cast<const DiskFull*>(&e))
+                throw SqlError("Database " + shownFolder(folder_, options_) +
+                                   ": the disk that holds it is full, so the statement changed nothing. " + kFreeSpace,
+                               statement);
+            if (dynamic_cast<const TableBusy*>(&e)) throw SqlError(tableBusyText(), statement);
             if (code == SQLITE_READONLY)
                 if (const std::string why = notWritable(attachedFiles()); !why.empty()) throw SqlError(why, statement);
             throw SqlError(e.what(), statement);
@@ -697,6 +727,27 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
     }
     if (result) *result = have ? std::move(rs) : RecordSet{};
     return changes;
+}
+
+// Why the running statement waited for a table until it gave up: the table
+// another holds from it, or the one it writes that others read.
+std::string Database::tableBusyText() const {
+    std::string named, how = "is being changed by another user";
+    for (const auto& table : reads_) {
+        const bool writes = std::any_of(writes_.begin(), writes_.end(),
+                                        [&](const std::string& w) { return core::equalsNoCase(w, table); });
+        if (beingWritten(table, !writes)) {
+            named = table;
+            break;
+        }
+    }
+    if (named.empty() && !writes_.empty()) {
+        named = writes_.front();
+        how = "is being read by other users";
+    }
+    return "Database " + shownFolder(folder_, options_) + ": " +
+           (named.empty() ? std::string("one of its tables") : "its table " + named) + " " + how +
+           " for longer than this statement may wait; the statement changed nothing. Try again shortly.";
 }
 
 // Which of the attached table files the engine finds damaged, for a message:
@@ -779,6 +830,11 @@ void Database::attachOnly(const std::vector<std::string>& tables) {
 }
 
 void Database::notSaved(const SqlError& e, std::string_view table) const {
+    if (dynamic_cast<const DiskFull*>(&e))
+        throw SqlError("Changes not saved: " + fullDisk(folder_, options_) + ". Nothing was changed. " + kFreeSpace);
+    if (dynamic_cast<const TableBusy*>(&e))
+        throw SqlError("Changes not saved: " + tableInUse(table) + ". Nothing was changed; try again shortly.");
+    if (table.empty()) throw SqlError(std::string("Changes not saved: ") + e.what());
     if (const auto file = tableFile(table)) {
         const std::string unwritable = notWritable({*file});
         if (!unwritable.empty()) throw SqlError("Changes not saved: " + unwritable);
@@ -885,23 +941,30 @@ Database::Inserter Database::inserter(std::string_view table, std::vector<std::s
     return Inserter(this, table, std::move(fields));
 }
 
-Database::Inserter::Inserter(Database* db, std::string_view table, std::vector<std::string> fields) : db_(db) {
+Database::Inserter::Inserter(Database* db, std::string_view table, std::vector<std::string> fields)
+    : db_(db), table_(table) {
     std::string lower = core::toLower(table);
     while (!db->attached_.empty() && db->attached_.front().first != lower) db->detach(db->attached_.front().first);
     while (db->attached_.size() > 1) db->detach(db->attached_.back().first);
-    std::string qualified = db->qualifiedTable(table);
-    auto all = db->fieldDefs(table);
-    if (fields.empty())
-        for (const auto& d : all) fields.push_back(d.name);
-    std::string cols, params;
-    for (size_t i = 0; i < fields.size(); ++i) {
-        auto it = std::find_if(all.begin(), all.end(), [&](const auto& d) { return core::equalsNoCase(d.name, fields[i]); });
-        if (it == all.end()) throw SqlError("Field '" + fields[i] + "' not found (table " + std::string(table) + ")");
-        defs_.push_back(*it);
-        cols += (i ? ", " : "") + quoteIdentifier(it->name);
-        params += (i ? ", ?" : "?") + std::to_string(i + 1);
+    std::string qualified, cols, params;
+    try {
+        // Its schema is read too: another's exclusive lock keeps that out.
+        qualified = db->qualifiedTable(table);
+        auto all = db->fieldDefs(table);
+        if (fields.empty())
+            for (const auto& d : all) fields.push_back(d.name);
+        for (size_t i = 0; i < fields.size(); ++i) {
+            auto it = std::find_if(all.begin(), all.end(),
+                                   [&](const auto& d) { return core::equalsNoCase(d.name, fields[i]); });
+            if (it == all.end()) throw SqlError("Field '" + fields[i] + "' not found (table " + std::string(table) + ")");
+            defs_.push_back(*it);
+            cols += (i ? ", " : "") + quoteIdentifier(it->name);
+            params += (i ? ", ?" : "?") + std::to_string(i + 1);
+        }
+        execSimple(db->db_, "BEGIN IMMEDIATE");
+    } catch (const TableBusy&) {
+        throw SqlError("Rows not inserted: " + db->tableInUse(table) + ". Try again shortly.");
     }
-    execSimple(db->db_, "BEGIN IMMEDIATE");
     open_ = true;
     std::string text = "INSERT INTO " + qualified + " (" + cols + ") VALUES (" + params + ")";
     int rc = sqlite3_prepare_v2(db->db_, text.c_str(), -1, &st_, nullptr);
@@ -914,7 +977,7 @@ Database::Inserter::Inserter(Database* db, std::string_view table, std::vector<s
 }
 
 Database::Inserter::Inserter(Inserter&& o) noexcept
-    : db_(o.db_), st_(o.st_), defs_(std::move(o.defs_)), count_(o.count_), open_(o.open_) {
+    : db_(o.db_), table_(std::move(o.table_)), st_(o.st_), defs_(std::move(o.defs_)), count_(o.count_), open_(o.open_) {
     o.st_ = nullptr;
     o.open_ = false;
 }
@@ -934,6 +997,10 @@ void Database::Inserter::add(const std::vector<Value>& row) {
     if ((rc & 0xff) == SQLITE_READONLY)
         if (const std::string why = db_->notWritable(db_->attachedFiles()); !why.empty())
             throw SqlError("Row not inserted: " + why);
+    if ((rc & 0xff) == SQLITE_FULL)
+        throw SqlError("Row not inserted: " + fullDisk(db_->folder_, db_->options_) + ". " + kFreeSpace);
+    if ((rc & 0xff) == SQLITE_BUSY)
+        throw SqlError("Row not inserted: " + db_->tableInUse(table_) + ". Try again shortly.");
     if (rc != SQLITE_DONE) throw SqlError(std::string("Row not inserted: ") + sqlite3_errmsg(db_->db_));
     ++count_;
 }
@@ -942,7 +1009,13 @@ void Database::Inserter::commit() {
     if (!open_) throw SqlError("The insert has ended");
     sqlite3_finalize(st_);
     st_ = nullptr;
-    execSimple(db_->db_, "COMMIT");
+    try {
+        execSimple(db_->db_, "COMMIT");
+    } catch (const DiskFull&) {
+        throw SqlError("Rows not inserted: " + fullDisk(db_->folder_, db_->options_) + ". " + kFreeSpace);
+    } catch (const TableBusy&) {
+        throw SqlError("Rows not inserted: " + db_->tableInUse(table_) + ". Try again shortly.");
+    }
     open_ = false;
 }
 

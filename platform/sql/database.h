@@ -124,6 +124,7 @@ public:
         friend class Database;
         Inserter(Database* db, std::string_view table, std::vector<std::string> fields);
         Database* db_;
+        std::string table_;
         sqlite3_stmt* st_ = nullptr;
         std::vector<ds::FieldDef> defs_;
         int64_t count_ = 0;
@@ -183,6 +184,8 @@ private:
                                             const std::string& remedy);
     // The latest time a wait for the database's lock may last.
     std::chrono::steady_clock::time_point lockDeadline() const;
+    // Refuses a change that `e` stopped before anything was saved; `table`,
+    // when not empty, is the one being changed.
     [[noreturn]] void notSaved(const SqlError& e, std::string_view table) const;
     std::string notWritable(const std::vector<std::filesystem::path>& files) const;
     std::vector<std::filesystem::path> attachedFiles() const;
@@ -195,6 +198,13 @@ private:
     // The folder as messages name it: its whole path in process, its name alone
     // where the folder is served (a client never learns the server's paths).
     static std::string shownFolder(const std::filesystem::path& folder, const DatabaseOptions& options);
+    // "the disk that holds database X is full", for a DiskFull.
+    static std::string fullDisk(const std::filesystem::path& folder, const DatabaseOptions& options);
+    // What a caller told of a full disk does.
+    static constexpr const char* kFreeSpace = "Free some space on it and try again.";
+    // "table T (or "a table", when empty) of database X is being read or
+    // changed by another user for longer than this change may wait", for a TableBusy.
+    std::string tableInUse(std::string_view table) const;
     std::optional<std::filesystem::path> tableFile(std::string_view table) const;
     std::string attach(std::string_view table, bool create, const std::vector<std::string>& keep = {});
     void detach(const std::string& lowerName);
@@ -220,6 +230,7 @@ private:
                     std::optional<std::chrono::steady_clock::time_point> started = std::nullopt);
     int64_t runTextWaiting(std::string_view text, RecordSet* result);
     std::string damagedFiles();
+    std::string tableBusyText() const;
     void internal(bool on) { internal_ = on; }
     static int authorize(void* self, int action, const char*, const char*, const char*, const char*);
     static int progress(void* self);
@@ -242,6 +253,7 @@ private:
     bool timedOut_ = false;
     std::chrono::milliseconds busyWait_{0};  // how long a wait for another connection's lock may last
     std::chrono::steady_clock::time_point busySince_;
+    bool waitedOut_ = false;  // a wait of the write transaction under way timed out (busy())
     bool holdingText_ = false;  // a statement text holds the database's lock
     std::optional<GivingWay> gaveWay_;  // why the text stopped waiting for a table
     std::vector<std::string> reads_;   // the tables of the text's running statement

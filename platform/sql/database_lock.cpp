@@ -34,6 +34,15 @@ int lockWithin(int fd, int how, Clock::time_point until) {
     }
 }
 
+// Whether no one holds the lock file exclusively now (tried shared for a moment).
+bool lockFileFree(const fs::path& lockFile) {
+    const int fd = ::open(lockFile.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool free = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
 void closeFd(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
@@ -83,7 +92,10 @@ DatabaseLock::DatabaseLock(const fs::path& folder, Mode mode, Clock::time_point 
     // The gate is kept where the file system locks no folder: it only holds
     // back readers that come while a poster waits, and those who can open
     // neither the lock file nor its folder.
-    if (!holdFolder(gate_, folder, how, until)) return;
+    if (!holdFolder(gate_, folder, how, until)) {
+        if (shared && failure_ == Failure::Busy) behindAWaiter_ = lockFileFree(lockFile);
+        return;
+    }
     if (shared) {
         // Never through a link, nor waiting on a pipe put in its place.
         file_ = ::open(lockFile.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);

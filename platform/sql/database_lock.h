@@ -49,6 +49,10 @@ public:
 
     Failure failure() const { return failure_; }
     int error() const { return error_; }
+    // Shared, failed as Busy: whether the one who kept it out waits for
+    // readers before it (it holds the gate, not yet the lock file) rather than
+    // holding the lock for its commit.
+    bool waitedBehindAWaiter() const { return behindAWaiter_; }
 
     // The lock file of a database folder.
     static std::filesystem::path file(const std::filesystem::path& folder);
@@ -67,6 +71,7 @@ private:
     int posts_ = -1;
     Failure failure_ = Failure::None;
     int error_ = 0;
+    bool behindAWaiter_ = false;
 };
 
 }  // namespace sql

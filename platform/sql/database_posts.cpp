@@ -329,7 +329,9 @@ std::string howToFinish(const fs::path& blocking, const std::string& shown, cons
 
 // Names no path: the message may go to a client of the query server.
 [[noreturn]] void failedWriting(const char* where, int err) {
-    throw SqlError(std::string("Cannot write the post's record") + where + ": " + std::strerror(err));
+    const std::string said = std::string("Cannot write the post's record") + where + ": " + std::strerror(err);
+    if (err == ENOSPC || err == EDQUOT) throw DiskFull(said);
+    throw SqlError(said);
 }
 
 // Closes `fd` (when open) and fails with the reason that came before the close.
@@ -478,6 +480,8 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
     // Failures below are said after "Changes not saved: ".
     const std::string inDatabase = "database " + shown;
     const auto cannotCreate = [&](int err) {
+        if (err == ENOSPC || err == EDQUOT)
+            return SqlError(fullDisk(folder_, options_) + ". Nothing was changed. " + kFreeSpace);
         return SqlError("cannot create the post's files in the folder " + std::string(kPostsFolder) + " of " +
                         inDatabase + ": " + postsFileReasonInLowerCase(err) +
                         (err == EACCES || err == EPERM || err == EROFS
@@ -525,7 +529,11 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
                            " was removed while the change was being saved, by another user or program. Nothing was "
                            "changed; try again.");
         if (current < names.size()) notSaved(e, names[current]);
-        throw SqlError(std::string("Changes not saved: ") + e.what());
+        // Held by another program from the post's start, or read by one at its commit.
+        const auto held = std::find_if(names.begin(), names.end(),
+                                       [&](const std::string& t) { return beingWritten(t, true); });
+        notSaved(e, dynamic_cast<const TableBusy*>(&e) && held != names.end() ? std::string_view(*held)
+                                                                                : std::string_view());
     };
     try {
         // Locked before it can be seen, so an opener never takes a live post for a cut one.
@@ -868,6 +876,9 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
         for (auto& c : groups) sqlite3_exec(c->db_, "ROLLBACK", nullptr, nullptr, nullptr);
         groups.clear();
         writing.reset();
+        if (dynamic_cast<const DiskFull*>(&e))
+            return SqlError(cannotComplete + "the disk that holds it is full. Free some space on it: the next open "
+                                             "of the database, or statement on it, then completes the post.");
         return SqlError(cannotComplete + e.what());
     };
     // The finisher works for the database, not for whoever came upon the

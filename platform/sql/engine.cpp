@@ -1,12 +1,20 @@
 #include "platform/sql/engine.h"
 
-#include "platform/sql/errors.h"
-
 namespace sql {
+
+namespace {
+
+[[noreturn]] void throwFailure(int rc, const std::string& message) {
+    if ((rc & 0xff) == SQLITE_FULL) throw DiskFull(message);
+    if ((rc & 0xff) == SQLITE_BUSY) throw TableBusy(message);
+    throw SqlError(message);
+}
+
+}  // namespace
 
 void throwEngineError(sqlite3* db, int rc) {
     const char* msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    throw SqlError(msg ? msg : sqlite3_errstr(rc));
+    throwFailure(rc, msg ? msg : sqlite3_errstr(rc));
 }
 
 Stmt::Stmt(sqlite3* db, std::string_view text) : db_(db) {
@@ -27,7 +35,7 @@ void execSimple(sqlite3* db, const char* text) {
     if (rc != SQLITE_OK) {
         std::string msg = err ? err : sqlite3_errstr(rc);
         sqlite3_free(err);
-        throw SqlError(msg);
+        throwFailure(rc, msg);
     }
 }
 

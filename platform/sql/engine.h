@@ -6,7 +6,24 @@
 #include <string>
 #include <string_view>
 
+#include "platform/sql/errors.h"
+
 namespace sql {
+
+// The disk (or quota) ran out of room for a write: the engine's "database or
+// disk is full", or a system call's ENOSPC or EDQUOT. Said in words by the
+// Database, which knows which database's disk it is.
+class DiskFull : public SqlError {
+public:
+    using SqlError::SqlError;
+};
+
+// Another connection held a table longer than the engine waited for it: its
+// "database is locked", said in words by the Database, which knows the table.
+class TableBusy : public SqlError {
+public:
+    using SqlError::SqlError;
+};
 
 class Stmt {
 public:
@@ -26,6 +43,7 @@ private:
     sqlite3_stmt* st_ = nullptr;
 };
 
+// Throws the engine's failure `rc` as an SqlError (DiskFull, TableBusy).
 [[noreturn]] void throwEngineError(sqlite3* db, int rc);
 void execSimple(sqlite3* db, const char* text);
 

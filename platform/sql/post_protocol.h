@@ -49,7 +49,9 @@
 // A statement text (Database::runText):
 //
 //   D shared (waits up to busyTimeout or its own time-out; gives up "cannot be
-//   read now: another user's change to several of its tables is being saved")
+//   read now: another user's change to several of its tables is being saved",
+//   or "... is waiting for statements that were reading the database before
+//   it" when that poster holds the gate but not yet D's file)
 //     -> C there? yes: lets go of D, finishes the cut post(s), tries again
 //     -> runs. Waiting for a table, a statement waits as any reader or
 //        writer does, up to its time-out, unless a poster (or finisher) at

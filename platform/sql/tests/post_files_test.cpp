@@ -2,6 +2,7 @@
 // folder, on file systems that lack what the post's lock file is usually made
 // with, and in a group's folder without set-group-id.
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -10,9 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -287,6 +291,89 @@ TEST(PostFiles, WhatOneMemberMakesTakesTheFoldersGroupWithoutSetGroupId) {
             << said;
         EXPECT_FALSE(has(said, "readonly")) << said;
     }
+}
+
+// Leaves `room` bytes free on the file system that holds `folder`: a filler
+// file there takes the rest. False when it cannot.
+bool leaveRoom(const fs::path& folder, off_t room) {
+    const fs::path filler = folder.parent_path() / "filler";
+    fs::remove(filler);
+    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    static const std::string block(65536, 'f');
+    off_t size = 0;
+    for (size_t piece = block.size(); piece > 0;) {
+        const ssize_t n = ::write(fd, block.data(), piece);
+        if (n > 0) size += n;
+        else if (errno == ENOSPC) piece /= 2;
+        else break;
+    }
+    const bool left = ::ftruncate(fd, std::max<off_t>(0, size - room)) == 0;
+    ::close(fd);
+    return left;
+}
+
+// Every writer on a disk that fills at each point of its write: told what
+// happened in words that name the database and say what to do, never in the
+// engine's or the system's bare words; and the tables, once room is freed,
+// hold the change whole or not at all.
+TEST(PostFiles, AFullDiskIsSaidNamingTheDatabaseAndWhatToDo) {
+    testing::TempFolder disk;
+    const fs::path folder = disk.path() / "hotel";
+    struct Writer {
+        const char* name;
+        int tables;
+        std::function<void(Database&)> write;
+    };
+    const Writer writers[] = {
+        {"a post over twelve tables", 12, [](Database& db) { db.applyPosts(changeEveryTable(12)); }},
+        {"a post over two tables", 2, [](Database& db) { db.applyPosts(changeEveryTable(2)); }},
+        {"a post over one table", 1, [](Database& db) { db.applyPosts(changeEveryTable(1)); }},
+        {"applyChanges", 1, [](Database& db) { db.applyChanges("T1", {"ID"}, changeEveryTable(1).front().changes); }},
+        {"a statement", 1, [](Database& db) { db.execute("insert into T1 (V) select V || 'x' from T1"); }},
+        {"an insert", 1,
+         [](Database& db) {
+             auto ins = db.inserter("T1", {"V"});
+             ins.add({"new"});
+             ins.commit();
+         }},
+    };
+    const std::string outcome = testing::triedInChild(
+        [&] {
+            return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                   ::mount("tmpfs", disk.path().c_str(), "tmpfs", 0, "size=2m") == 0;
+        },
+        [&] {
+            std::string wrong;
+            for (const auto& w : writers) {
+                int failed = 0;
+                for (off_t room = 0; room <= 160 * 1024; room += 4096) {
+                    fs::remove_all(folder);
+                    fs::create_directory(folder);
+                    makeTables(folder, w.tables);
+                    std::string said;
+                    if (!leaveRoom(folder, room)) throw std::runtime_error("no room could be left");
+                    {
+                        Database db(folder);
+                        said = tried([&] { w.write(db); });
+                    }
+                    fs::remove(disk.path() / "filler");
+                    const std::string in = contents(folder, w.tables);
+                    const std::string where = std::string(w.name) + ", " + std::to_string(room / 1024) + " KB free: ";
+                    if (said != "done") ++failed;
+                    if (said != "done" && (!has(said, "'" + folder.string() + "'") || !has(said, "is full") ||
+                                           !has(said, "Free some space") || has(said, "database or disk is full") ||
+                                           has(said, "No space left")))
+                        wrong += where + said + "\n";
+                    if (w.tables > 1 && in != expected(w.tables, false) && in != expected(w.tables, true))
+                        wrong += where + "read half saved: " + in + "\n";
+                }
+                if (failed == 0) wrong += std::string(w.name) + ": never met a full disk\n";
+            }
+            if (!wrong.empty()) throw std::runtime_error(wrong);
+        });
+    if (outcome == "not set up") GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(outcome, "done");
 }
 
 }  // namespace

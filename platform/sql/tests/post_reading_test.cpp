@@ -17,6 +17,8 @@
 #include <functional>
 #include <future>
 #include <iterator>
+#include <optional>
+#include <thread>
 
 #include "platform/core/testing/child_process.h"
 #include "platform/sql/client_query.h"
@@ -164,6 +166,33 @@ TEST(PostReading, AStatementThatWaitsTooLongIsToldWhichDatabaseIsBeingSaved) {
         EXPECT_NE(said.find("Try again shortly"), std::string::npos) << said;
         EXPECT_EQ(testing::contents(folder, 12), testing::expected(12, true));
     }
+}
+
+// A post that waits for a statement already reading keeps later statements
+// back until it has committed, so that they cannot starve it: one of them
+// that may not wait that long is told that the post waits, not that it is
+// being saved.
+TEST(PostReading, AStatementBehindAPostWaitingForReadersIsToldThePostWaits) {
+    testing::TempFolder dir;
+    testing::makeTables(dir.path(), 12);
+    Database(dir.path()).applyPosts(changeEveryTable(12));  // makes the database's lock file
+    std::optional<DatabaseLock> reading(std::in_place, dir.path(), DatabaseLock::Mode::Shared,
+                                        std::chrono::steady_clock::now());
+    ASSERT_EQ(reading->failure(), DatabaseLock::Failure::None);
+    auto posting = std::async(std::launch::async, [&] {
+        return testing::tried([&] { Database(dir.path()).applyPosts(changeEveryTable(12)); });
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    DatabaseOptions shortWait;
+    shortWait.busyTimeout = std::chrono::milliseconds(300);
+    const std::string said = readDirectly(dir.path(), kBothGroups, shortWait);
+    reading.reset();
+    EXPECT_EQ(posting.get(), "done");
+    EXPECT_NE(said.find("' cannot be read now: another user's change to several of its tables is waiting for "
+                        "statements that were reading the database before it"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("being saved"), std::string::npos) << said;
 }
 
 // Reading a database and then posting to it, on one thread, through each kind

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <utility>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -340,6 +341,56 @@ TEST(PostSharing, APosterOrReaderThatCannotGoOnIsToldWhatHappened) {
                 << *said;
         }
         EXPECT_EQ(contents(dir.path(), 2), expected(2, false));
+    }
+    {
+        SCOPED_TRACE("another program holding a table longer than the wait");
+        testing::TempFolder dir;
+        makeTables(dir.path(), 12);
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open((dir.path() / "T5.va1").c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE; UPDATE T5 SET V = 'other'", nullptr, nullptr, nullptr), SQLITE_OK);
+        DatabaseOptions shortWait;
+        shortWait.busyTimeout = std::chrono::milliseconds(200);
+        Database db(dir.path(), shortWait);
+        const std::pair<const char*, std::function<void()>> writers[] = {
+            {"a read", [&] { db.query("select V from T5"); }},
+            {"a statement", [&] { db.execute("update T5 set V = 'text'"); }},
+            {"applyChanges", [&] { db.applyChanges("T5", {"ID"}, changeEveryTable(5).back().changes); }},
+            {"a post", [&] { db.applyPosts(changeEveryTable(12)); }},
+            {"an insert",
+             [&] {
+                 auto ins = db.inserter("T5", {"V"});
+                 ins.add({"new"});
+                 ins.commit();
+             }},
+        };
+        for (const auto& [name, write] : writers) {
+            const std::string said = tried(write);
+            EXPECT_NE(said.find("T5"), std::string::npos) << name << ": " << said;
+            EXPECT_NE(said.find("by another user for longer than this"), std::string::npos) << name << ": " << said;
+            EXPECT_NE(said.find("ry again shortly"), std::string::npos) << name << ": " << said;
+        }
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    }
+    {
+        SCOPED_TRACE("a post that spills into a table another program reads longer than the wait");
+        testing::TempFolder dir;
+        makeWideTables(dir.path(), 2, 8000);
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open((dir.path() / "T1.va1").c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN; SELECT count(*) FROM T1", nullptr, nullptr, nullptr), SQLITE_OK);
+        DatabaseOptions shortWait;
+        shortWait.busyTimeout = std::chrono::milliseconds(200);
+        const auto start = Clock::now();
+        const std::string said =
+            tried([&] { Database(dir.path(), shortWait).applyPosts(rewriteEveryRow(2, 8000, 'b')); });
+        EXPECT_EQ(said, "Changes not saved: a table of database '" + dir.path().string() +
+                            "' is being read or changed by another user for longer than this change may wait. "
+                            "Nothing was changed; try again shortly.");
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(5)) << "the post waited at every page it spilled";
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
     }
     {
         SCOPED_TRACE("a reader out of descriptors");
