@@ -5,17 +5,15 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <vector>
 
 #include "platform/core/text.h"
+#include "platform/sql/mount_table.h"
 
 namespace sql {
 namespace fs = std::filesystem;
@@ -187,23 +185,7 @@ std::string postsFileReasonInLowerCase(int err) {
 }
 
 std::string fileSystemName(const fs::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        // "ID PARENT MAJOR:MINOR ROOT MOUNT OPTIONS... - TYPE SOURCE ...": the
-        // last mount of the device is the one in use.
-        std::ifstream mounts("/proc/self/mountinfo");
-        const std::string device = std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
-        std::string line, found;
-        while (std::getline(mounts, line)) {
-            std::istringstream fields(line);
-            std::string id, parent, numbers, word;
-            if (!(fields >> id >> parent >> numbers) || numbers != device) continue;
-            while (fields >> word && word != "-") {
-            }
-            if (fields >> word) found = word;
-        }
-        if (!found.empty()) return found;
-    }
+    if (const auto mount = mountHolding(path)) return mount->type;
     struct statfs fsInfo {};
     if (::statfs(path.c_str(), &fsInfo) == 0)
         if (const char* name = fileSystemByMagic(static_cast<long>(fsInfo.f_type))) return name;

@@ -19,6 +19,7 @@
 #include "platform/core/temporary_folder.h"
 #include "platform/core/text.h"
 #include "platform/sql/errors.h"
+#include "platform/sql/mount_table.h"
 #include "platform/sql/net.h"
 #include "platform/sql/wire.h"
 
@@ -169,6 +170,12 @@ QueryServer::QueryServer(QueryServerOptions options) : options_(std::move(option
     serviceOptions.rowPieceBytes = options_.rowPieceBytes;
     serviceOptions.inventory = true;
     service_ = std::make_shared<QueryService>(folderUnderRoot(root), serviceOptions);
+    if (const auto mount = mountHolding(root))
+        if (const std::string why = locksHeldOnThisComputerOnly(*mount); !why.empty())
+            lockNote_ = "the databases under " + root.string() + " lie on " + why +
+                        ", whose file locks keep out the programs of this computer only: let every other computer "
+                        "reach them through this server, not through that drive, or a change to several tables "
+                        "could be read half saved, or a table damaged, there";
     fitOpenFileLimit();
     running_ = std::make_unique<std::counting_semaphore<>>(std::max(1, options_.maxClients));
     // The largest request's buffer holds up to twice its size for the moment it moves to a larger one.

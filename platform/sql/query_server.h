@@ -128,6 +128,10 @@ public:
     // When the temporary folder the environment names (TMPDIR) cannot be used:
     // why, and that /tmp is taken instead; empty otherwise.
     const std::string& scratchWarning() const { return scratchWarning_; }
+    // When the file system of the served folder keeps file locks on this
+    // computer only: that other computers must reach its databases through
+    // this server; empty otherwise.
+    const std::string& lockNote() const { return lockNote_; }
     QueryServerStats stats() const;
 
     static bool isLoopback(const std::string& address);
@@ -176,7 +180,7 @@ private:
 
     QueryServerOptions options_;
     std::string limitNote_;
-    std::string scratchNote_, scratchWarning_;
+    std::string scratchNote_, scratchWarning_, lockNote_;
     int refusalsBeyondQueue_ = 64;  // still-sending connections told the server is busy once their start is in
     std::shared_ptr<QueryService> service_;
     int listenFd_ = -1;

@@ -184,6 +184,7 @@ int main(int argc, char** argv) {
         if (!server.scratchWarning().empty())
             std::cerr << "hotel-query-server: warning: " << server.scratchWarning() << "\n";
         if (!server.limitNote().empty()) std::cerr << "hotel-query-server: " << server.limitNote() << "\n";
+        if (!server.lockNote().empty()) std::cerr << "hotel-query-server: warning: " << server.lockNote() << "\n";
         if (options.secret.empty())
             std::cerr << "hotel-query-server: warning: no shared secret: every process of this machine may change "
                          "the databases\n";

@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "platform/core/files.h"
 #include "platform/core/testing/child_process.h"
 #include "platform/sql/database.h"
+#include "platform/sql/mount_table.h"
 #include "platform/sql/posts_folder.h"
 #include "platform/sql/tests/commit_interrupter.h"
 #include "platform/sql/tests/post_fixture.h"
@@ -290,6 +293,40 @@ TEST(PostFiles, WhatOneMemberMakesTakesTheFoldersGroupWithoutSetGroupId) {
                                   ", and this user may not write it. Ask " + owner))
             << said;
         EXPECT_FALSE(has(said, "readonly")) << said;
+    }
+}
+
+// Whether the file locks of a database's file system reach other computers is
+// read from its mount (the last one of its device): NFS with local locks keeps
+// them on this computer only.
+TEST(PostFiles, LocksHeldOnThisComputerOnlyAreToldFromTheMountTable) {
+    testing::TempFolder dir;
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.path().c_str(), &st), 0);
+    const std::string device = std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+    struct Case {
+        const char* type;
+        const char* options;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"nfs4", "rw,vers=4.2,local_lock=none,addr=10.0.0.1", ""},
+        {"nfs4", "rw,vers=4.2,local_lock=flock,addr=10.0.0.1", "nfs4 (srv:/export) mounted with local_lock=flock"},
+        {"nfs", "rw,vers=3,local_lock=all,nolock", "nfs (srv:/export) mounted with local_lock=all"},
+        {"nfs", "rw,vers=3,nolock", "nfs (srv:/export) mounted with nolock"},
+        {"nfs4", "rw,vers=4.2,local_lock=posix", "nfs4 (srv:/export) mounted with local_lock=posix"},
+        {"ext4", "rw,local_lock=flock", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.options);
+        std::istringstream table("1 0 0:1 / / rw - rootfs rootfs rw\n"
+                                 "36 1 " + device + " / /old rw,relatime - ext4 /dev/sdb1 rw\n"
+                                 "37 1 " + device + " / /mnt rw,relatime shared:7 - " + c.type + " srv:/export " +
+                                 c.options + "\n");
+        const auto mount = mountHolding(dir.path(), table);
+        ASSERT_TRUE(mount.has_value());
+        EXPECT_EQ(mount->type, c.type);
+        EXPECT_EQ(locksHeldOnThisComputerOnly(*mount), c.said);
     }
 }
 
