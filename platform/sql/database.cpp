@@ -80,9 +80,14 @@ private:
 // Each connection is used by one thread at a time, so the engine's global
 // memory statistics (one process-wide mutex on every allocation) only cost
 // concurrency: the query server and the generator run many connections at once.
+// A table's page cache takes its pages one by one instead of in a first bulk
+// of about 90 KB: freed as the connection closes, that bulk made the heap
+// shrink and grow again around each request's own Database, more than half
+// the time of a short request in a small process.
 void configureEngineOnce() {
     static const bool done = [] {
         sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
         sqlite3_initialize();
         shareEngineFiles();
         return true;
@@ -174,6 +179,10 @@ Database::~Database() { sqlite3_close_v2(db_); }
 
 int Database::authorize(void* self, int action, const char* table, const char*, const char* schema, const char*) {
     auto* d = static_cast<Database*>(self);
+    // The text's end drops what it made there (runText); only then.
+    if (action == SQLITE_CREATE_TEMP_TABLE || action == SQLITE_CREATE_TEMP_INDEX ||
+        action == SQLITE_CREATE_TEMP_TRIGGER || action == SQLITE_CREATE_TEMP_VIEW)
+        d->madeTemporary_ = true;
     if (d->internal_) return SQLITE_OK;
     switch (action) {
         case SQLITE_ATTACH:
@@ -642,8 +651,12 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
         std::optional<std::chrono::steady_clock::time_point> previous;
         ~Restore() {
             self->setDeadline(previous);
+            // Asking the engine for its temporary tables opens its temporary
+            // database, which costs a short statement a third of its time.
+            if (!self->madeTemporary_) return;
             try {
                 self->dropTempTables();
+                self->madeTemporary_ = false;
             } catch (...) {
             }
         }

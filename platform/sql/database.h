@@ -250,6 +250,7 @@ private:
     std::vector<std::pair<std::string, std::string>> attached_;  // lower-case table -> schema, oldest first
     std::optional<std::chrono::steady_clock::time_point> deadline_;
     bool internal_ = false;  // statements of this layer, not of a request
+    bool madeTemporary_ = false;  // a temporary table, index, view or trigger was made (authorize())
     bool timedOut_ = false;
     std::chrono::milliseconds busyWait_{0};  // how long a wait for another connection's lock may last
     std::chrono::steady_clock::time_point busySince_;
