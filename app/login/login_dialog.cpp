@@ -222,13 +222,13 @@ void LoginDialog::reloadGrid() {
     gridModel_->reset(catalogue_.get());
     grid_->resizeColumnsToContents();
     if (!catalogue_ || !catalogue_->active()) return;
-    int row = gridModel_->rowOfRecNo(catalogue_->recNo());
+    int row = gridModel_->rowOfRecordId(catalogue_->recordId());
     if (row >= 0) grid_->selectRow(row);
 }
 
 void LoginDialog::followGrid() {
     if (!catalogue_ || catalogue_->state() != ds::Dataset::State::Browse) return;
-    moveToRecNo(*catalogue_, gridModel_->recNoOfRow(grid_->currentIndex().row()));
+    catalogue_->gotoRecordId(gridModel_->recordIdOfRow(grid_->currentIndex().row()));
 }
 
 void LoginDialog::logIn() {

@@ -44,7 +44,9 @@ public:
     TablePost pendingPost();
     void clearPendingChanges() { pending_.clear(); }
 
-    std::string displayName() const override { return statementStart(query_); }
+    // The table it writes to, else the tables its statement names: messages
+    // name tables, never a statement.
+    std::string displayName() const override;
 
 protected:
     void doOpen() override;
@@ -53,7 +55,6 @@ protected:
     void doDelete() override;
 
 private:
-    static std::string statementStart(const std::string& text);
     QueryResponse call(QueryRequest request, const std::string& what = {});
     std::vector<int> keyColumns();
     std::vector<std::string> keyNames() const;

@@ -42,6 +42,40 @@ protected:
     ClientConnectionPool pool;
 };
 
+// A message about a client query names the table it writes or the tables its
+// statement reads; the statement itself goes to no message.
+TEST(ClientQueryNames, MessagesNameTablesNeverTheStatement) {
+    struct Case {
+        const char* statement;
+        const char* table;  // the table it writes to; "" for none
+        const char* named;
+    };
+    const Case cases[] = {
+        {"Select * From USERS Order By LASTNAME", "USERS", "table USERS"},
+        {"#T 300000 select * From SaleCall Where (\"date\" >= DATE '2024-03-01')", "", "table SaleCall"},
+        {"select a.x from Account a join Contacts c on c.id = a.id where a.id in (select id from account)", "",
+         "tables Account, Contacts"},
+        {"SELECT Event_No into ##temp FROM Groups; Select * From DailyFB Where Event_no in (select Event_No from ##Temp)",
+         "", "tables Groups, DailyFB"},
+        {"select 1", "", ""},
+        {"select 'unterminated from ACCOUNT", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        ClientQuery q;
+        q.setQuery(c.statement);
+        q.setTableName(c.table);
+        EXPECT_EQ(q.displayName(), c.named);
+        try {
+            q.fieldByName("NOPE");
+            ADD_FAILURE() << "found";
+        } catch (const ds::DatasetError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("Field 'NOPE' not found") +
+                                                 (*c.named ? std::string(" (") + c.named + ")" : std::string()));
+        }
+    }
+}
+
 TEST_P(ClientQueryTest, RowsAndTypesMatchTheDatabase) {
     Database direct(service.databaseFolder("HOTEL1"));
     const char* statements[] = {
