@@ -187,6 +187,7 @@ void MainWindow::openReport(const ReportOpener& open, const std::string& code) {
             w.reportFormOpen_ = false;
         }
     } formOpen(*this);
+    const reports::FormOwner owner(this);
     open(code);
 }
 
