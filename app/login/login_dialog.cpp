@@ -330,7 +330,10 @@ void LoginDialog::deleteEntry() {
     if (!catalogue_ || catalogue_->isEmpty()) return;
     if (!ui::askYesNo(this, "Delete Code", "Delete This Code?")) return;
     try {
-        catalogue_->remove();
+        // Not when another user changed the row since it was shown, or gave its row id to another.
+        std::vector<core::Value> shown;
+        for (int i = 0; i < catalogue_->fieldCount(); ++i) shown.push_back(catalogue_->value(i));
+        catalogue_->remove(std::move(shown));
     } catch (const std::exception& e) {
         ui::showMessage(this, QString::fromUtf8(e.what()));
     }
