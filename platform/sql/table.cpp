@@ -154,7 +154,7 @@ void Table::doPost(bool inserting, const std::vector<Value>& record) {
             if (inserting ? !record[i].isNull() : !(record[i] == old[i])) written.push_back(i);
         }
         int64_t rowid = inserting ? 0 : rowids_[static_cast<size_t>(cur_)];
-        if (inserting || !written.empty()) {
+        if (inserting || !written.empty()) db_->writeTable(name_, [&] {
             std::string text;
             if (inserting) {
                 std::string cols, params;
@@ -176,7 +176,7 @@ void Table::doPost(bool inserting, const std::vector<Value>& record) {
             if (!inserting) sqlite3_bind_int64(st.get(), static_cast<int>(written.size() + 1), rowid);
             st.step();
             if (inserting) rowid = sqlite3_last_insert_rowid(db_->handle());
-        }
+        });
         std::vector<Value> stored = readBack(rowid);
         if (stored.empty()) fail("The record was removed by another user");
         size_t oldPos = inserting ? SIZE_MAX : static_cast<size_t>(cur_);
@@ -195,10 +195,12 @@ void Table::doPost(bool inserting, const std::vector<Value>& record) {
 }
 
 void Table::doDelete() {
-    Stmt st(db_->handle(), "DELETE FROM " + qualified_ + " WHERE rowid = ?1");
-    sqlite3_bind_int64(st.get(), 1, rowids_[static_cast<size_t>(cur_)]);
     try {
-        st.step();
+        db_->writeTable(name_, [&] {
+            Stmt st(db_->handle(), "DELETE FROM " + qualified_ + " WHERE rowid = ?1");
+            sqlite3_bind_int64(st.get(), 1, rowids_[static_cast<size_t>(cur_)]);
+            st.step();
+        });
     } catch (const ds::DatasetError& e) {
         fail(std::string("Record not deleted: ") + e.what());
     }
