@@ -1003,10 +1003,13 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
         }
     } catch (const SqlError& e) {
         const SqlError said = notCompleted(e);
+        // A table gone comes back no more; anything else may pass.
         const Database probe(folder, options, fs::path());
-        for (const auto& table : names)
-            if (!probe.tableExists(table)) throw Unfinishable{grouping.groups,
-                                   "table " + table + " is gone: a program outside this one removed it since"};
+        for (const auto& table : names) {
+            if (probe.tableExists(table)) continue;
+            throw Unfinishable{grouping.groups,
+                               "table " + table + " is gone: a program outside this one removed it since"};
+        }
         throw said;
     }
     try {
@@ -1029,8 +1032,9 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
                         for (size_t r = g; r < groups.size(); ++r)
                             sqlite3_exec(groups[r]->db_, "ROLLBACK", nullptr, nullptr, nullptr);
                         groups.clear();
-                        throw Unfinishable{grouping.groups, "table " + names[i] + " no longer takes it (" + e.what() +
-                                                                "): a program outside this one changed the table since"};
+                        throw Unfinishable{grouping.groups,
+                                           "table " + names[i] + " no longer takes it (" + e.what() +
+                                               "): a program outside this one changed the table since"};
                     }
                 }
                 c.setMarker();
