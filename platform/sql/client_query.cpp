@@ -40,7 +40,10 @@ QueryResponse sendRequest(ClientConnectionPool* pool, QueryRequest request, cons
     if (response.status != QueryResponse::Status::Ok)
         response.message = withoutStatementQuote(std::move(response.message), statement);
     switch (response.status) {
-        case QueryResponse::Status::Ok: return response;
+        case QueryResponse::Status::Ok:
+            if (request.kind == QueryRequest::Kind::Post && !response.message.empty())
+                throw CompletionPending(withContext(response.message), statement);
+            return response;
         case QueryResponse::Status::TimedOut: throw TimeoutError(withContext(response.message), statement);
         case QueryResponse::Status::Refused:
         case QueryResponse::Status::Unauthorized: throw AccessError(withContext(response.message), statement);

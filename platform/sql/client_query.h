@@ -69,7 +69,9 @@ private:
 
 // Sends the posts of several tables of `database` as one request, applied all
 // or nothing; returns the inserted keys of each post. A refusal is thrown
-// naming the server and database, as a client query's.
+// naming the server and database, as a client query's; so is a post that is
+// saved but not yet written to every table (CompletionPending, no keys): it
+// must not be sent again.
 std::vector<std::vector<std::vector<Value>>> postTables(ClientConnectionPool* pool, const std::string& database,
                                                         std::vector<TablePost> posts);
 

@@ -12,29 +12,6 @@
 
 namespace sql {
 
-namespace {
-
-// One change with its check, whole or not at all; a write lock from the start,
-// so no other writer comes between the check and the change.
-class WriteTransaction {
-public:
-    explicit WriteTransaction(sqlite3* db) : db_(db) { execSimple(db_, "BEGIN IMMEDIATE"); }
-    ~WriteTransaction() {
-        if (db_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    WriteTransaction(const WriteTransaction&) = delete;
-    WriteTransaction& operator=(const WriteTransaction&) = delete;
-    void commit() {
-        execSimple(db_, "COMMIT");
-        db_ = nullptr;
-    }
-
-private:
-    sqlite3* db_;
-};
-
-}  // namespace
-
 Table::Table(std::filesystem::path folder, std::string tableName)
     : folder_(std::move(folder)), name_(std::move(tableName)) {}
 
@@ -200,9 +177,14 @@ void Table::doPost(bool inserting, const std::vector<Value>& record) {
             if (inserting ? !record[i].isNull() : editChanged(static_cast<int>(i), record)) written.push_back(i);
         }
         int64_t rowid = inserting ? 0 : rowids_[static_cast<size_t>(cur_)];
-        WriteTransaction transaction(db_->handle());
-        if (!inserting) checkRow(rowid, record);
-        if (inserting || !written.empty()) {
+        std::vector<Value> stored;
+        // The check and the change in one transaction holding the table's write lock.
+        db_->writeTable(name_, [&] {
+            if (!inserting) checkRow(rowid, record);
+            if (!inserting && written.empty()) {
+                stored = readBack(rowid);
+                return;
+            }
             std::string text;
             if (inserting) {
                 std::string cols, params;
@@ -224,9 +206,8 @@ void Table::doPost(bool inserting, const std::vector<Value>& record) {
             if (!inserting) sqlite3_bind_int64(st.get(), static_cast<int>(written.size() + 1), rowid);
             st.step();
             if (inserting) rowid = sqlite3_last_insert_rowid(db_->handle());
-        }
-        std::vector<Value> stored = readBack(rowid);
-        transaction.commit();
+            stored = readBack(rowid);
+        });
         if (stored.empty()) recordGone();
         size_t oldPos = inserting ? SIZE_MAX : static_cast<size_t>(cur_);
         size_t pos = sortedPosition(stored, oldPos);
@@ -248,12 +229,12 @@ void Table::doPost(bool inserting, const std::vector<Value>& record) {
 void Table::doDelete() {
     const int64_t rowid = rowids_[static_cast<size_t>(cur_)];
     try {
-        WriteTransaction transaction(db_->handle());
-        if (deleteChecked()) checkRow(rowid, {});
-        Stmt st(db_->handle(), "DELETE FROM " + qualified_ + " WHERE rowid = ?1");
-        sqlite3_bind_int64(st.get(), 1, rowid);
-        st.step();
-        transaction.commit();
+        db_->writeTable(name_, [&] {
+            if (deleteChecked()) checkRow(rowid, {});
+            Stmt st(db_->handle(), "DELETE FROM " + qualified_ + " WHERE rowid = ?1");
+            sqlite3_bind_int64(st.get(), 1, rowid);
+            st.step();
+        });
     } catch (const ds::RecordChanged&) {
         throw;
     } catch (const ds::DatasetError& e) {
