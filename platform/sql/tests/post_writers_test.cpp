@@ -106,6 +106,8 @@ TEST(PostWriters, AOneTableWriterFinishesACutPostBeforeItWrites) {
         {"a table record set's removal",
          [](const fs::path& folder, Database&) { return tableEdit(folder, [](Table& t) { t.remove(); }); }, "new,",
          "done"},
+        // Read before the post finished: the post's value of the field it changes is
+        // another user's change, found once the post is finished, and not written over.
         {"a table record set's edit",
          [](const fs::path& folder, Database&) {
              return tableEdit(folder, [](Table& t) {
@@ -114,7 +116,7 @@ TEST(PostWriters, AOneTableWriterFinishesACutPostBeforeItWrites) {
                  t.post();
              });
          },
-         "edited,new,", "done"},
+         "after,new,", "Another user changed this record since it was read: V (was \"before\", now \"after\""},
     };
     for (const auto& w : writers) {
         for (const bool keptOpen : {true, false}) {
