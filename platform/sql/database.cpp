@@ -459,6 +459,7 @@ void Database::dropTable(std::string_view table) {
     auto file = tableFile(table);
     if (!file) throw SqlError("Table '" + std::string(table) + "' not found");
     checkConfined(*file);
+    finishCutPostsFirst();
     detach(core::toLower(table));
     removeTableFiles(*file);
 }
@@ -873,6 +874,41 @@ std::string Database::notWritable(const std::vector<fs::path>& files) const {
     return said;
 }
 
+void Database::finishCutPostsFirst() {
+    if (post::cutSeen(cutMark_)) finishCutPosts(folder_, options_, lockDeadline());
+}
+
+// The check comes once the table's write lock is held: a writer that waited
+// for the table behind a poster killed meanwhile finds the mark that poster
+// left. A mark seen without the database's lock may be a live poster's over
+// other tables; finishing then only waits for its commits.
+void Database::beginWriting() {
+    const auto until = lockDeadline();
+    for (bool first = true;; first = false) {
+        execSimple(db_, "BEGIN IMMEDIATE");
+        if (!post::cutSeen(cutMark_)) return;
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        // Found again once its time is up: another cut post came meanwhile.
+        if (!first && std::chrono::steady_clock::now() >= until)
+            throw SqlError("database " + shownFolder(folder_, options_) +
+                           " holds another user's change to several tables that was cut short and is being "
+                           "finished. Nothing was changed; try again shortly.");
+        finishCutPosts(folder_, options_, until);
+    }
+}
+
+void Database::writeTable(std::string_view table, const std::function<void()>& write) {
+    attachOnly({std::string(table)});
+    beginWriting();
+    try {
+        write();
+        execSimple(db_, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
 std::vector<std::vector<Value>> Database::applyChanges(std::string_view table, const std::vector<std::string>& keyFields,
                                                        const std::vector<Change>& changes) {
     std::vector<std::vector<Value>> inserted(changes.size());
@@ -885,16 +921,10 @@ std::vector<std::vector<Value>> Database::applyChanges(std::string_view table, c
 void Database::changeOneTable(std::string_view table, const std::vector<std::string>& keyFields,
                               const std::function<void(TableChanger&)>& apply) {
     try {
-        attachOnly({std::string(table)});
-        execSimple(db_, "BEGIN IMMEDIATE");
-        try {
+        writeTable(table, [&] {
             TableChanger changer(*this, table, keyFields);
             apply(changer);
-            execSimple(db_, "COMMIT");
-        } catch (...) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
-        }
+        });
     } catch (const AccessError&) {
         throw;
     } catch (const SqlError& e) {
@@ -974,7 +1004,7 @@ Database::Inserter::Inserter(Database* db, std::string_view table, std::vector<s
             cols += (i ? ", " : "") + quoteIdentifier(it->name);
             params += (i ? ", ?" : "?") + std::to_string(i + 1);
         }
-        execSimple(db->db_, "BEGIN IMMEDIATE");
+        db->beginWriting();
     } catch (const TableBusy&) {
         throw SqlError("Rows not inserted: " + db->tableInUse(table) + ". Try again shortly.");
     }
