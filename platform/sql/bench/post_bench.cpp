@@ -8,9 +8,9 @@
 // Best and median of three rounds per way, wall-clock and processor time of
 // the process, as a busy machine disturbs single figures (the first far more).
 // With --cut: one post of CHANGES inserts over twelve tables, kept in a spool,
-// timed whole; then the same post on fresh tables killed after its first
-// group's commit, and the time an ordinary open (a statement's wait of 10 s)
-// takes to finish it.
+// timed whole; then the same post on fresh tables killed once decided, before
+// any of its commits, and the time an ordinary open (a statement's wait of
+// 10 s) takes to finish it, every change made again.
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -94,7 +94,7 @@ int cutPost(long changes, const fs::path& folder) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         sql::Database::setCommitStageHook([](const std::string& stage) {
-            if (stage == "committed 1") ::_exit(9);
+            if (stage == "decided") ::_exit(9);
         });
         postSpooled(folder, changes);
         ::_exit(1);
@@ -102,13 +102,13 @@ int cutPost(long changes, const fs::path& folder) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 9) {
-        std::fprintf(stderr, "sqldb_post_bench: the post was not cut after its first commit\n");
+        std::fprintf(stderr, "sqldb_post_bench: the post was not cut once decided\n");
         return 1;
     }
     start = Clock::now();
     const double cpuStart = processorSeconds();
     sql::Database opened(folder);
-    std::printf("post of %ld changes over 12 tables: %.1f s whole; cut after its first group's commit, finished by "
+    std::printf("post of %ld changes over 12 tables: %.1f s whole; cut once decided, before any commit, finished by "
                 "an ordinary open in %.1f s (processor %.1f s)\n",
                 changes, whole, secondsSince(start), processorSeconds() - cpuStart);
     fs::remove_all(folder);
