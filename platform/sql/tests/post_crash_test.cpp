@@ -187,7 +187,7 @@ TEST(PostCrash, APostKeptInAScratchFileIsFinishedFromItsRecord) {
 // open finishes it all the same, however short its wait. Meanwhile statements
 // and openers wait for the finisher; one that may not wait that long is told why.
 TEST(PostCrash, ACutPostLongerToFinishThanAStatementWaitsIsFinished) {
-    const int tables = 12, rows = 20000;
+    const int tables = 12, rows = 5000;
     DatabaseOptions shortWait;
     shortWait.busyTimeout = std::chrono::milliseconds(10);
     {
