@@ -440,9 +440,10 @@ TEST_F(HostileClients, WrongSecretsAreRefusedBeforeTheyTakeAConnection) {
     EXPECT_GT(floods, 600) << "the flood outnumbered the connections many times over";
 
     // A client refused while it still sends a long request reads the refusal,
-    // not a reset, however long the rest takes it.
-    Socket s = connect();
+    // not a reset, however long the rest takes it. Its request is made before it
+    // connects: a connection that sends nothing for the handshake's time is dropped.
     const std::string body = encodeRequest(request(std::string(16 << 20, ' ') + "select 1", "wrong"));
+    Socket s = connect();
     const int before = refusals;
     s.write(frameHead(body.size()) + body.substr(0, kScreenedBytes), soon());
     // Behind the flood's last connections, however slowly the server takes them.
