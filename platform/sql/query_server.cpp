@@ -232,7 +232,7 @@ QueryServer::QueryServer(QueryServerOptions options) : options_(std::move(option
     scratchBytes_ = std::make_unique<ByteBudget>(options_.maxScratchBytes);
     const std::filesystem::space_info room = std::filesystem::space(options_.scratchFolder, ec);
     const std::string free = ec ? std::string("room unknown") : sizeText(room.available) + " free";
-    scratchNote_ = "answers waiting for slow clients beyond memory go to scratch files in " +
+    scratchNote_ = "answers waiting for slow clients and posts being received go beyond memory to scratch files in " +
                    options_.scratchFolder.string() + " (" + free + "; at most " +
                    sizeText(options_.maxScratchBytes) + " in all)";
     spoolLimits_ = {options_.answerMemoryBytes, options_.maxHeldRequestBytes / 2, options_.scratchFolder,
@@ -700,7 +700,9 @@ QueryServer::Taken QueryServer::takeRequest(BufferedReader& in, IncomingMessage&
     // One read whole in its start: its damage is told before the screen reads garbage.
     if (body.left() == 0 && !body.intact()) return answered(kDamaged);
     if (auto refused = screen(msg.payload, msg.length)) return early(std::move(*refused), body.left());
-    const auto stalled = [&](const RequestStalled& e) { return early(refusal(e.what() + std::string("; nothing was done")), 0); };
+    const auto stalled = [&](const RequestStalled& e) {
+        return early(refusal(e.what() + std::string("; nothing was done")), 0);
+    };
     std::string malformed;
     try {
         if (decodeRequestHead(msg.payload).kind == QueryRequest::Kind::Post) {

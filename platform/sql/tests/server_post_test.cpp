@@ -170,6 +170,9 @@ protected:
 TEST_F(ServerPosts, ADamagedRequestIsAnsweredAndTheHonestPostBehindItIsServed) {
     start({});
     const std::string damagedPost = encodeRequest(postOf(20000, "damaged"));
+    PostSpool changes;
+    fill(changes, 20000, "damaged");
+    const size_t firstChange = damagedPost.size() - changes.tables().front().bytes;  // its kind's byte
     QueryRequest statement;
     statement.database = kDatabase;
     statement.statement = "select count(*) from BIG";
@@ -178,18 +181,22 @@ TEST_F(ServerPosts, ADamagedRequestIsAnsweredAndTheHonestPostBehindItIsServed) {
         bytes[at] = to;
         return bytes;
     };
+    const std::string noKind = flipped(damagedPost, firstChange, '\x09');
+    constexpr const char* kDamaged = "damaged on its way to the query server";
     struct Case {
         const char* what;
         std::string frame;
+        const char* says;
     };
     const Case cases[] = {
-        {"a post whose checksum is wrong", frameOf(damagedPost, crcOf(damagedPost) ^ 1)},
+        {"a post whose checksum is wrong", frameOf(damagedPost, crcOf(damagedPost) ^ 1), kDamaged},
         {"a post with a byte changed in its middle",
-         frameOf(flipped(damagedPost, damagedPost.size() / 2, 'X'), crcOf(damagedPost))},
-        {"a post with a length in it made huge",
-         frameOf(flipped(damagedPost, damagedPost.size() * 3 / 4, '\xff'), crcOf(damagedPost))},
-        {"a statement with a byte changed", frameOf(flipped(damagedStatement, damagedStatement.size() - 3, 'X'),
-                                                    crcOf(damagedStatement))},
+         frameOf(flipped(damagedPost, damagedPost.size() / 2, 'X'), crcOf(damagedPost)), kDamaged},
+        {"a post whose first change lost its kind", frameOf(noKind, crcOf(damagedPost)), kDamaged},
+        {"a statement with a byte changed",
+         frameOf(flipped(damagedStatement, damagedStatement.size() - 3, 'X'), crcOf(damagedStatement)), kDamaged},
+        // Sent so, not damaged: malformed, and told so.
+        {"a post whose first change has no kind", frameOf(noKind), "Malformed request"},
     };
     int round = 0;
     for (const Case& c : cases) {
@@ -201,8 +208,7 @@ TEST_F(ServerPosts, ADamagedRequestIsAnsweredAndTheHonestPostBehindItIsServed) {
         BufferedReader in(s);
         const QueryResponse damaged = answerOn(in, StreamFormat::Standard);
         EXPECT_EQ(damaged.status, QueryResponse::Status::Failed);
-        EXPECT_NE(damaged.message.find("damaged on its way to the query server"), std::string::npos)
-            << damaged.message;
+        EXPECT_NE(damaged.message.find(c.says), std::string::npos) << damaged.message;
         const QueryResponse honest = answerOn(in, StreamFormat::Standard);
         EXPECT_EQ(honest.status, QueryResponse::Status::Ok) << honest.message;
         EXPECT_EQ(valueAt(100), valueOf(100, tag));
@@ -277,20 +283,29 @@ TEST_F(ServerPosts, ASlowSenderIsServedAndOneThatStopsIsToldSo) {
         EXPECT_EQ(r.status, QueryResponse::Status::Ok) << r.message;
         EXPECT_EQ(valueAt(10000), valueOf(10000, "slow"));
     }
-    // Declared longer than it is sent: told once its time is up, in either format.
-    for (const StreamFormat format : {StreamFormat::Standard, StreamFormat::Http}) {
-        SCOPED_TRACE(format == StreamFormat::Http ? "HTTP" : "STANDARD");
-        const std::string stopping = encodeRequest(postOf(10000, "stopped"));
-        const uint64_t declared = stopping.size() + 100000;
+    // Declared longer than it is sent, cut in the middle of a change or after
+    // its last one: told once its time is up.
+    const std::string stopping = encodeRequest(postOf(10000, "stopped"));
+    struct Stop {
+        StreamFormat format;
+        size_t sent;
+        uint64_t declared;
+    };
+    const Stop stops[] = {{StreamFormat::Standard, stopping.size() / 2 + 7, stopping.size()},
+                          {StreamFormat::Http, stopping.size(), stopping.size() + 100000}};
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(stop.sent);
+        const std::string_view sent = std::string_view(stopping).substr(0, stop.sent);
         Socket s = connect();
-        s.write(format == StreamFormat::Http ? httpOf(stopping, declared) : frameOf(stopping, {}, declared), soon());
+        s.write(stop.format == StreamFormat::Http ? httpOf(sent, stop.declared) : frameOf(sent, {}, stop.declared),
+                soon());
         const auto began = Clock::now();
         BufferedReader in(s);
-        const QueryResponse r = answerOn(in, format);
+        const QueryResponse r = answerOn(in, stop.format);
         EXPECT_LT(Clock::now() - began, 20s);
         EXPECT_EQ(r.status, QueryResponse::Status::Refused);
-        EXPECT_NE(r.message.find("The request stopped coming: " + std::to_string(stopping.size()) + " of its " +
-                                 std::to_string(declared) + " bytes came"),
+        EXPECT_NE(r.message.find("The request stopped coming: " + std::to_string(stop.sent) + " of its " +
+                                 std::to_string(stop.declared) + " bytes came"),
                   std::string::npos)
             << r.message;
         EXPECT_EQ(valueAt(1), valueOf(1, "slow"));
@@ -443,10 +458,12 @@ TEST_F(ServerPosts, AnAnswerCarriesTheKeysOfInsertsAlone) {
     EXPECT_EQ(decoded.insertedKeys, keys);
     // A caller of a few posts gets them per post and change, as before.
     ClientConnectionPool pool(std::make_shared<TcpTransport>(settings("HTTP")));
-    const auto perPost = postTables(&pool, kDatabase, {{"BIG", {"ID"}, {updateOf(1, "again")}}, {"NUMBERED", {"ID"}, inserts}});
+    const auto perPost =
+        postTables(&pool, kDatabase, {{"BIG", {"ID"}, {updateOf(1, "again")}}, {"NUMBERED", {"ID"}, inserts}});
     ASSERT_EQ(perPost.size(), 2u);
     EXPECT_EQ(perPost[0], std::vector<std::vector<Value>>(1));
-    EXPECT_EQ(perPost[1], (std::vector<std::vector<Value>>{{Value(int64_t{4})}, {Value(int64_t{5})}, {Value(int64_t{6})}}));
+    const std::vector<std::vector<Value>> numbered = {{Value(int64_t{4})}, {Value(int64_t{5})}, {Value(int64_t{6})}};
+    EXPECT_EQ(perPost[1], numbered);
 }
 
 // The answer's keys read back as they were sent, in either form.
@@ -473,8 +490,10 @@ TEST(PostIntakeTest, DecodesAPostInPiecesOfAnySize) {
     several.kind = QueryRequest::Kind::Post;
     several.database = kDatabase;
     several.posts = {{"BIG", {"ID"}, postOf(300, "a").changes},
-                     {"OTHER", {"K1", "K2"}, {{Change::Kind::Insert, {"D"}, {Value(core::Date::fromYmd(2024, 2, 29))}, {}},
-                                              {Change::Kind::Delete, {}, {}, {Value("x"), Value(int64_t{2})}}}}};
+                     {"OTHER",
+                      {"K1", "K2"},
+                      {{Change::Kind::Insert, {"D"}, {Value(core::Date::fromYmd(2024, 2, 29))}, {}},
+                       {Change::Kind::Delete, {}, {}, {Value("x"), Value(int64_t{2})}}}}};
     const std::string bytes = encodeRequest(several);
     const QueryRequest expected = decodeRequest(bytes);
     for (const size_t piece : {size_t{1}, size_t{7}, size_t{4096}, bytes.size()}) {
