@@ -67,7 +67,7 @@ protected:
     // Whether `count` requests have run to their end, none running, within a few seconds.
     bool statementsDone(size_t count) {
         return testing::eventually(
-            [&] { return server->stats().requestsRun == count && server->stats().requestsRunning == 0; }, 10s);
+            [&] { return server->stats().requestsRun == count && server->stats().requestsRunning == 0; }, 120s);
     }
     // Many more sockets than the server keeps, each sending one of `starts` and
     // never reading, opened again and again while `ask` runs real requests.

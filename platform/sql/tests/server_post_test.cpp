@@ -449,7 +449,8 @@ TEST_F(ServerPosts, AnAnswerCarriesTheKeysOfInsertsAlone) {
     Socket s = connect();
     s.write(frameOf(encodeRequest(r)), soon());
     BufferedReader in(s);
-    const std::string answer = receiveResponseMessage(in, StreamFormat::Standard, true, soon());
+    // Signs of the post at work may come ahead of it.
+    const std::string answer = receiveResponseMessage(in, StreamFormat::Standard, true, soon(), [](std::string) {});
     EXPECT_LT(answer.size(), 200u);
     const QueryResponse decoded = decodeResponse(answer);
     ASSERT_EQ(decoded.status, QueryResponse::Status::Ok) << decoded.message;
