@@ -546,15 +546,20 @@ bool sendRequest(Socket& socket, StreamFormat format, const HttpTarget& target, 
         return true;
     };
     if (!send(head)) return false;
+    // Stops the writer, which need not read the rest of its request.
+    struct Heard {};
     uint64_t sent = 0;
-    bool whole = true;
-    write([&](std::string_view piece) {
-        sent += piece.size();
-        if (sent > size) throw ConnectionError("The request changed while it was sent");
-        whole = whole && send(piece);
-    });
-    if (whole && sent != size) throw ConnectionError("The request changed while it was sent");
-    return whole;
+    try {
+        write([&](std::string_view piece) {
+            sent += piece.size();
+            if (sent > size) throw ConnectionError("The request changed while it was sent");
+            if (!send(piece)) throw Heard{};
+        });
+    } catch (const Heard&) {
+        return false;
+    }
+    if (sent != size) throw ConnectionError("The request changed while it was sent");
+    return true;
 }
 
 }  // namespace

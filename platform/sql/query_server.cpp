@@ -700,6 +700,7 @@ QueryServer::Taken QueryServer::takeRequest(BufferedReader& in, IncomingMessage&
     // One read whole in its start: its damage is told before the screen reads garbage.
     if (body.left() == 0 && !body.intact()) return answered(kDamaged);
     if (auto refused = screen(msg.payload, msg.length)) return early(std::move(*refused), body.left());
+    taken.passed = true;
     const auto stalled = [&](const RequestStalled& e) {
         return early(refusal(e.what() + std::string("; nothing was done")), 0);
     };
@@ -804,11 +805,10 @@ void QueryServer::serve(Client* client) {
                 drainRefused(in, taken.left, Clock::now() + options_.ioTimeout);
                 break;
             }
-            authenticated = true;
+            authenticated = authenticated || taken.passed;
             if (!taken.request) {
                 // Read whole but not to be run (damaged in transfer, malformed): the
                 // connection stays in step, and the requests behind it are served.
-                taken.answer.status = QueryResponse::Status::Failed;
                 sendResponseMessage(socket, *msg, encodeWholeResponse(std::move(taken.answer)), {},
                                     Clock::now() + options_.ioTimeout);
                 if (!msg->keepAlive) break;

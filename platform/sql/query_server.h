@@ -167,6 +167,7 @@ private:
         QueryResponse answer;
         std::optional<QueryResponse> early;
         uint64_t left = 0;
+        bool passed = false;  // its start passed the screen (the secret among it)
     };
     void fitOpenFileLimit();
     void acceptLoop();

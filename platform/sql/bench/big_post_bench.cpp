@@ -9,9 +9,10 @@
 // next run). Each post sets every row it names to a value of its round's, so
 // every change writes. The changes go into a spool first (as a tool makes
 // them), then the post is sent; the two are timed apart. The query server
-// runs in a child process, so the growth printed for this process is the
-// client's alone and the server's is measured on its own (its peak counted
-// afresh before each post). The ways take turns, each way's best time counts.
+// runs in a child process, so what this process holds is the client's alone
+// and the server's is measured on its own: each side's peak resident size,
+// counted afresh before each post, and how far it rose above what that side
+// held before the post. The ways take turns, each way's best time counts.
 
 #include <algorithm>
 #include <cstdio>
@@ -79,8 +80,9 @@ void writeTable(const fs::path& folder, int64_t rows) {
 }
 
 struct Figures {
-    double fill = 1e300, post = 1e300;  // best seconds
-    int64_t clientPeak = 0, serverPeak = 0;  // most bytes added at the peak
+    double fill = 1e300, post = 1e300;       // best seconds
+    int64_t clientPeak = 0, serverPeak = 0;  // most resident bytes at the peak
+    int64_t clientGrowth = 0, serverGrowth = 0;  // most bytes the peak added to what was held before
 };
 
 struct Way {
@@ -124,7 +126,8 @@ int main(int argc, char** argv) {
     const std::vector<Way> ways = {
         {"in process", &local, false}, {"TCP STANDARD", standard.get(), true}, {"TCP HTTP", http.get(), true}};
 
-    std::printf("%8s %-14s %9s %9s %12s %12s\n", "post MB", "way", "fill s", "post s", "client MB", "server MB");
+    std::printf("%8s %-14s %8s %8s %20s %20s\n", "post MB", "way", "fill s", "post s", "client peak (growth)",
+                "server peak (growth)");
     int round = 0;
     for (const double megabytes : sizes) {
         const int64_t changes = changesFor(megabytes);
@@ -151,16 +154,22 @@ int main(int argc, char** argv) {
                 Figures& f = figures[w];
                 f.post = std::min(f.post, secondsSince(start));
                 f.fill = std::min(f.fill, fill);
-                f.clientPeak = std::max(f.clientPeak, residentBytes("VmHWM") - clientBefore);
-                if (ways[w].remote)
-                    f.serverPeak = std::max(f.serverPeak, residentBytes("VmHWM", server.pid) - serverBefore);
+                const int64_t clientPeak = residentBytes("VmHWM"), serverPeak = residentBytes("VmHWM", server.pid);
+                f.clientPeak = std::max(f.clientPeak, clientPeak);
+                f.clientGrowth = std::max(f.clientGrowth, clientPeak - clientBefore);
+                if (ways[w].remote) {
+                    f.serverPeak = std::max(f.serverPeak, serverPeak);
+                    f.serverGrowth = std::max(f.serverGrowth, serverPeak - serverBefore);
+                }
             }
         for (size_t w = 0; w < ways.size(); ++w) {
             const Figures& f = figures[w];
-            std::printf("%8.0f %-14s %9.2f %9.2f %12.1f", megabytes, ways[w].name, f.fill, f.post,
-                        static_cast<double>(f.clientPeak) / 1e6);
-            if (ways[w].remote) std::printf(" %12.1f", static_cast<double>(f.serverPeak) / 1e6);
-            std::printf("   %.2fx in process\n", f.post / figures.front().post);
+            const auto mb = [](int64_t bytes) { return static_cast<double>(bytes) / 1e6; };
+            std::printf("%8.0f %-14s %8.2f %8.2f %11.1f (%5.1f) MB", megabytes, ways[w].name, f.fill, f.post,
+                        mb(f.clientPeak), mb(f.clientGrowth));
+            if (ways[w].remote) std::printf(" %11.1f (%5.1f) MB", mb(f.serverPeak), mb(f.serverGrowth));
+            else std::printf(" %20s", "");
+            std::printf("  %.2fx in process\n", f.post / figures.front().post);
         }
         // The last post's values are every row's now.
         sql::Database db(root / kDatabase);

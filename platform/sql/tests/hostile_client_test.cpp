@@ -64,7 +64,8 @@ protected:
         server->start();
     }
     Socket connect() { return Socket::connectTo("127.0.0.1", server->port(), soon()); }
-    // Whether `count` requests have run to their end, none running, within a few seconds.
+    // Whether `count` requests have run to their end, none running (in time for a sanitizer build on a
+    // loaded machine; a second or two otherwise).
     bool statementsDone(size_t count) {
         return testing::eventually(
             [&] { return server->stats().requestsRun == count && server->stats().requestsRunning == 0; }, 120s);
