@@ -92,7 +92,7 @@ private:
                             folder_.string() + " " + reason +
                             ". Nothing was changed. Free some room there (or set TMPDIR to a folder with room) and "
                             "try again.",
-                        folder_, reason, false);
+                        folder_, "its scratch file " + reason, false);
     }
 
     void flush() {
@@ -112,7 +112,7 @@ private:
         }
         if (scratch_.room && !scratch_.room(flushed_ + pending_.size()))
             throw SpoolFull("The changes cannot be kept aside until they are saved: their scratch files may hold no more",
-                            folder_, "its bound is reached", true);
+                            folder_, "its scratch file would pass the scratch bound", true);
         size_t done = 0;
         while (done < pending_.size()) {
             const ssize_t n = ::pwrite(fd_, pending_.data() + done, pending_.size() - done,

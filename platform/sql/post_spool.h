@@ -33,7 +33,9 @@ public:
     SpoolFull(const std::string& message, std::filesystem::path folder, std::string reason, bool busy)
         : SqlError(message), folder_(std::move(folder)), reason_(std::move(reason)), busy_(busy) {}
     const std::filesystem::path& folder() const { return folder_; }
-    const std::string& reason() const { return reason_; }  // "cannot grow (No space left on device)" and the like
+    // What happened, for a log: "its scratch file cannot grow (No space left on device)", "no scratch
+    // file can be made (No such file or directory)", "its scratch file would pass the scratch bound".
+    const std::string& reason() const { return reason_; }
     bool busy() const { return busy_; }
 
 private:

@@ -758,8 +758,8 @@ QueryRequest QueryServer::takePost(RequestBody& body, const IncomingMessage& msg
 // What a post whose scratch file found no room is told; the server's log gets why, with the folder.
 QueryResponse QueryServer::postFoundNoRoom(const SpoolFull& e) const {
     if (options_.log)
-        options_.log((e.busy() ? "a post was refused as busy: " : "a post found no room: its scratch file ") +
-                     e.reason() + " (scratch folder " + options_.scratchFolder.string() + ")");
+        options_.log((e.busy() ? "a post was refused as busy: " : "a post found no room: ") + e.reason() +
+                     " (scratch folder " + options_.scratchFolder.string() + ")");
     if (e.busy()) return refusal(scratchBusy(options_.maxScratchBytes));
     return answerOf(QueryResponse::Status::Failed,
                     "The query server has no room to keep this change aside now; nothing was changed. "

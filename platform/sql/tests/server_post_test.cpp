@@ -314,19 +314,33 @@ TEST_F(ServerPosts, ASlowSenderIsServedAndOneThatStopsIsToldSo) {
 
 using testing::FileSizeLimit;
 
-TEST_F(ServerPosts, APostThatCannotGrowItsScratchFileIsToldToTryLater) {
+TEST_F(ServerPosts, APostThatCannotKeepItsScratchFileIsToldToTryLater) {
     testing::TempFolder scratch;
     QueryServerOptions o;
     o.scratchFolder = scratch.path();
     start(o);
     PostSpool spool;
     fill(spool, 20000, "full");  // past what a post keeps in memory
-    for (const char* format : {"STANDARD", "HTTP"}) {
-        SCOPED_TRACE(format);
-        ClientConnectionPool pool(std::make_shared<TcpTransport>(settings(format)));
+    struct Case {
+        const char* format;
+        bool folderGone;  // else a full disk: no file may grow
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"STANDARD", false, "a post found no room: its scratch file cannot grow (File too large)"},
+        {"HTTP", false, "a post found no room: its scratch file cannot grow (File too large)"},
+        {"STANDARD", true, "a post found no room: no scratch file can be made (No such file or directory)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + (c.folderGone ? ", folder gone" : ", disk full"));
+        ClientConnectionPool pool(std::make_shared<TcpTransport>(settings(c.format)));
         std::string said;
-        {
-            const FileSizeLimit full(0);  // as a full disk: no file may grow
+        if (c.folderGone) {
+            std::filesystem::remove_all(scratch.path());
+            said = posting(pool, spool);
+            std::filesystem::create_directories(scratch.path());
+        } else {
+            const FileSizeLimit full(0);
             said = posting(pool, spool);
         }
         EXPECT_NE(said.find("The query server has no room to keep this change aside now; nothing was changed. "
@@ -336,7 +350,7 @@ TEST_F(ServerPosts, APostThatCannotGrowItsScratchFileIsToldToTryLater) {
         EXPECT_EQ(said.find(scratch.path().string()), std::string::npos) << "the server's folder was named: " << said;
         EXPECT_EQ(said.find("Malformed"), std::string::npos) << said;
         EXPECT_EQ(valueAt(1), valueOf(1, "first"));
-        EXPECT_NE(logged().find("a post found no room: its scratch file cannot grow (File too large) (scratch folder " +
+        EXPECT_NE(logged().find(std::string(c.logged) + " (scratch folder " +
                                 server->options().scratchFolder.string() + ")"),
                   std::string::npos)
             << logged();
