@@ -187,6 +187,7 @@ void MainWindow::openReport(const ReportOpener& open, const std::string& code) {
             w.reportFormOpen_ = false;
         }
     } formOpen(*this);
+    const reports::FormOwner owner(this);
     open(code);
 }
 
@@ -203,8 +204,9 @@ void MainWindow::openTool(ToolForm tool) {
     auto showChild = [this](QWidget* w) {
         const QSize wanted = w->size();
         QMdiSubWindow* sub = area_->addSubWindow(w);
-        // A form that closes itself (Close, Cancel, OK) takes its frame with it.
-        connect(w, &QObject::destroyed, area_, [frame = QPointer<QMdiSubWindow>(sub)] {
+        // A form that closes itself (Close, Cancel, OK) takes its frame with it. Held as
+        // a plain object: the frame may be going already, its window part gone.
+        connect(w, &QObject::destroyed, area_, [frame = QPointer<QObject>(sub)] {
             if (frame) frame->deleteLater();
         });
         sub->show();

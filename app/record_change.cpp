@@ -12,6 +12,19 @@ QString quoted(const ds::Value& v) { return "\"" + QString::fromStdString(v.toSt
 
 }  // namespace
 
+void tellGone(QWidget* parent, const QString& what, const ds::Dataset& set, const QString& record) {
+    const std::string table = set.displayName();
+    ui::showError(parent, what + ":\nAnother user deleted " + (record.isEmpty() ? QString("this record") : record) +
+                              " since it was read" +
+                              (table.empty() ? QString() : " (" + QString::fromStdString(table) + ")") + ".");
+}
+
+bool goToShown(QWidget* parent, ds::Dataset& set, int64_t id, const QString& what, const QString& record) {
+    if (set.gotoRecordId(id)) return true;
+    tellGone(parent, what, set, record);
+    return false;
+}
+
 QString describeChange(const ds::RecordChanged& changed, const FieldLabel& label) {
     QString lines;
     for (const auto& d : changed.differences()) {
@@ -40,7 +53,7 @@ bool askOverwrite(QWidget* parent, const ds::RecordChanged& changed, const Field
 }
 
 bool postEdit(QWidget* parent, ds::Dataset& set, const FieldLabel& label, const std::function<void()>& store,
-              const std::function<void()>& show) {
+              const std::function<void()>& show, const QString& record) {
     for (;;) {
         try {
             store();
@@ -48,7 +61,7 @@ bool postEdit(QWidget* parent, ds::Dataset& set, const FieldLabel& label, const 
             return true;
         } catch (const ds::RecordChanged& changed) {
             if (changed.deleted()) {
-                showFailure(parent, "The record was not stored", changed);
+                tellGone(parent, "The record was not stored", set, record);
                 return false;
             }
             const ChangeAnswer answer = askAboutChange(parent, changed, label);
@@ -60,7 +73,7 @@ bool postEdit(QWidget* parent, ds::Dataset& set, const FieldLabel& label, const 
 }
 
 bool removeShown(QWidget* parent, ds::Dataset& set, std::vector<ds::Value> shown, const FieldLabel& label,
-                 const std::function<std::vector<ds::Value>()>& reread) {
+                 const std::function<std::vector<ds::Value>()>& reread, const QString& record) {
     for (;;) {
         try {
             if (reread) {
@@ -72,7 +85,7 @@ bool removeShown(QWidget* parent, ds::Dataset& set, std::vector<ds::Value> shown
             return true;
         } catch (const ds::RecordChanged& changed) {
             if (changed.deleted()) {
-                showFailure(parent, "The record was not deleted", changed);
+                tellGone(parent, "The record was not deleted", set, record);
                 return false;
             }
             const QString text = "Another user changed this record since it was shown:" +

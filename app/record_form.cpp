@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/error_box.h"
 #include "app/record_change.h"
 #include "platform/core/text.h"
@@ -136,7 +138,7 @@ void RecordForm::setEditing(bool on) {
 
 void RecordForm::loadDetails() {
     if (!set_ || !set_->active()) return;
-    const bool onRecord = set_->state() != ds::Dataset::State::Browse || set_->recNo() > 0;
+    const bool onRecord = set_->state() != ds::Dataset::State::Browse || set_->recordId() > 0;
     for (auto& e : edits_)
         setEditText(e.widget, onRecord ? QString::fromStdString(set_->fieldByName(e.spec.field).asString()) : QString());
 }
@@ -163,15 +165,23 @@ void RecordForm::storeDetails() {
 
 void RecordForm::followGrid() {
     if (!set_ || editing_ || loading_) return;
-    const QModelIndex current = grid_->currentIndex();
-    if (current.isValid()) gotoRecNo(*set_, model_->recNoOfRow(current.row()));
+    if (!goToShownRow("The record cannot be shown")) return;
     loadDetails();
+}
+
+bool RecordForm::goToShownRow(const QString& what) {
+    const QModelIndex current = grid_ ? grid_->currentIndex() : QModelIndex();
+    if (!current.isValid()) return true;
+    if (goToShown(this, *set_, model_->recordIdOfRow(current.row()), what)) return true;
+    // Another user deleted it: the grid reads the table again, once the view is done with its rows.
+    QMetaObject::invokeMethod(this, [this] { reloadGrid(); }, Qt::QueuedConnection);
+    return false;
 }
 
 void RecordForm::selectCurrentRow() {
     if (!grid_ || !set_) return;
     loading_ = true;
-    const int row = model_->rowOfRecNo(set_->recNo());
+    const int row = model_->rowOfRecordId(set_->recordId());
     if (row >= 0) {
         const int column = std::max(0, grid_->currentIndex().column());
         grid_->setCurrentIndex(model_->index(row, column));
@@ -211,11 +221,12 @@ QString RecordForm::fieldLabel(int field) const {
 }
 
 const std::vector<ds::Value>& RecordForm::shownRecord() const {
-    return model_->rowValues(model_->rowOfRecNo(set_->recNo()));
+    return model_->rowValues(model_->rowOfRecordId(set_->recordId()));
 }
 
 void RecordForm::edit() {
     if (!set_ || editing_ || set_->isEmpty()) return;
+    if (!goToShownRow("The record cannot be edited")) return;
     try {
         // From the values the window shows, so a save can tell another user's change.
         if (shownRecord().empty())
@@ -260,9 +271,10 @@ void RecordForm::cancel() {
 }
 
 void RecordForm::remove() {
-    if (!set_ || editing_ || set_->recNo() <= 0) return;
+    if (!set_ || editing_ || set_->recordId() <= 0) return;
     if (!ui::askYesNo(this, deleteCaption(), deleteQuestion())) return;
     try {
+        if (!goToShownRow("The record was not deleted")) return;
         if (shownRecord().empty())
             set_->remove();
         else
@@ -273,18 +285,20 @@ void RecordForm::remove() {
     reloadGrid();
 }
 
-void RecordForm::previous() {
-    if (!set_ || editing_) return;
-    set_->prior();
-    selectCurrentRow();
-    loadDetails();
-}
+void RecordForm::previous() { stepRows(-1); }
 
-void RecordForm::next() {
-    if (!set_ || editing_) return;
-    set_->next();
-    selectCurrentRow();
-    loadDetails();
+void RecordForm::next() { stepRows(1); }
+
+// Along the grid's rows, the order the user sees: the table's own order may
+// hold records another user added since the grid read it.
+void RecordForm::stepRows(int by) {
+    if (!set_ || editing_ || !grid_) return;
+    if (model_->rowCount() == 0) return;
+    const int row = model_->rowOfRecordId(set_->recordId());
+    const int to = row < 0 ? 0 : std::clamp(row + by, 0, model_->rowCount() - 1);
+    // The grid's current row takes the record set along (followGrid).
+    if (to != grid_->currentIndex().row())
+        grid_->setCurrentIndex(model_->index(to, std::max(0, grid_->currentIndex().column())));
 }
 
 void RecordForm::closeEvent(QCloseEvent* e) {

@@ -75,6 +75,10 @@ private:
     void loadDetails();
     void storeDetails();
     void followGrid();
+    // Makes the record of the grid's current row current; false when another
+    // user deleted it: said (`what` failed) and the grid read again.
+    bool goToShownRow(const QString& what);
+    void stepRows(int by);
     void selectCurrentRow();
     QString fieldLabel(int field) const;
     // The current record as the grid shows it (empty when it shows none).

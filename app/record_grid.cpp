@@ -17,7 +17,7 @@ bool RecordGridModel::setData(const QModelIndex& index, const QVariant& value, i
             return ds::DatasetModel::setData(index, value, role);
         } catch (const ds::RecordChanged& changed) {
             if (changed.deleted()) {
-                showFailure(nullptr, "The change was not stored", changed);
+                tellGone(nullptr, "The change was not stored", *dataset());
                 // Read again once the cell's editor is done with the model.
                 QMetaObject::invokeMethod(this, [this] { reset(); }, Qt::QueuedConnection);
                 return false;
@@ -33,12 +33,6 @@ bool RecordGridModel::setData(const QModelIndex& index, const QVariant& value, i
             return false;
         }
     }
-}
-
-int RecordGridModel::rowOfRecNo(int64_t recNo) const {
-    for (int row = 0; row < rowCount(); ++row)
-        if (recNoOfRow(row) == recNo) return row;
-    return -1;
 }
 
 RecordGridDelegate::RecordGridDelegate(ds::Dataset* set, QObject* parent) : QStyledItemDelegate(parent), set_(set) {}
@@ -87,14 +81,6 @@ QTableView* makeRecordGrid(QWidget* parent, RecordGridModel* model, bool editabl
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
     model->setEditable(editableInPlace);
     return grid;
-}
-
-bool gotoRecNo(ds::Dataset& set, int64_t recNo) {
-    if (recNo <= 0) return false;
-    if (set.recNo() == recNo) return true;
-    for (set.first(); !set.eof(); set.next())
-        if (set.recNo() == recNo) return true;
-    return false;
 }
 
 }  // namespace app

@@ -15,8 +15,6 @@ class RecordGridModel : public ds::DatasetModel {
 public:
     using ds::DatasetModel::DatasetModel;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
-    // The row showing the record with that 1-based number; -1 when none.
-    int rowOfRecNo(int64_t recNo) const;
 };
 
 class RecordGridDelegate : public QStyledItemDelegate {
@@ -34,8 +32,5 @@ private:
 
 // A table view set up for record grids (one row selected at a time, no sorting).
 QTableView* makeRecordGrid(QWidget* parent, RecordGridModel* model, bool editableInPlace);
-
-// Moves the record set to the record with that 1-based number; false when none.
-bool gotoRecNo(ds::Dataset& set, int64_t recNo);
 
 }  // namespace app

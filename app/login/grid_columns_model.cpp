@@ -10,29 +10,30 @@ GridColumnsModel::GridColumnsModel(std::vector<GridColumn> columns, QObject* par
 void GridColumnsModel::reset(ds::Dataset* set) {
     beginResetModel();
     rows_.clear();
-    recNos_.clear();
+    ids_.clear();
     if (set && set->active() && set->state() == ds::Dataset::State::Browse && !set->isEmpty()) {
         std::vector<int> index;
         for (const auto& c : columns_) index.push_back(set->fieldIndex(c.field));
-        int64_t here = set->recNo();
+        const int64_t here = set->recordId();
         for (set->first(); !set->eof(); set->next()) {
             std::vector<QString> row;
             for (int i : index) row.push_back(i < 0 ? QString() : QString::fromStdString(set->value(i).toString()));
             rows_.push_back(std::move(row));
-            recNos_.push_back(set->recNo());
+            ids_.push_back(set->recordId());
         }
-        moveToRecNo(*set, here);
+        if (!set->gotoRecordId(here)) set->first();
     }
     endResetModel();
 }
 
-int64_t GridColumnsModel::recNoOfRow(int row) const {
-    return row >= 0 && row < rowCount() ? recNos_[size_t(row)] : 0;
+int64_t GridColumnsModel::recordIdOfRow(int row) const {
+    return row >= 0 && row < rowCount() ? ids_[size_t(row)] : 0;
 }
 
-int GridColumnsModel::rowOfRecNo(int64_t recNo) const {
-    for (size_t i = 0; i < recNos_.size(); ++i)
-        if (recNos_[i] == recNo) return int(i);
+int GridColumnsModel::rowOfRecordId(int64_t id) const {
+    if (id <= 0) return -1;
+    for (size_t i = 0; i < ids_.size(); ++i)
+        if (ids_[i] == id) return int(i);
     return -1;
 }
 
@@ -67,14 +68,6 @@ QVariant GridColumnsModel::headerData(int section, Qt::Orientation o, int role) 
     if (role != Qt::DisplayRole) return {};
     if (o == Qt::Horizontal && section >= 0 && section < columnCount()) return columns_[size_t(section)].header;
     return {};
-}
-
-bool moveToRecNo(ds::Dataset& set, int64_t recNo) {
-    if (recNo <= 0) return false;
-    if (set.recNo() == recNo && !set.eof()) return true;
-    for (set.first(); !set.eof(); set.next())
-        if (set.recNo() == recNo) return true;
-    return false;
 }
 
 }  // namespace login

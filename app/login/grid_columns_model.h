@@ -23,8 +23,9 @@ public:
     // Re-reads every row of the set (nothing when it is closed); the set's
     // current record stays where it was.
     void reset(ds::Dataset* set);
-    int64_t recNoOfRow(int row) const;
-    int rowOfRecNo(int64_t recNo) const;  // -1 when not shown
+    // The identity (Dataset::recordId) of the record a row shows; 0 when none.
+    int64_t recordIdOfRow(int row) const;
+    int rowOfRecordId(int64_t id) const;  // -1 when not shown
     const std::vector<GridColumn>& columns() const { return columns_; }
     int columnOfField(std::string_view field) const;  // -1 when not shown
     void setColumnMasked(int column, bool masked);
@@ -37,10 +38,7 @@ public:
 private:
     std::vector<GridColumn> columns_;
     std::vector<std::vector<QString>> rows_;
-    std::vector<int64_t> recNos_;
+    std::vector<int64_t> ids_;
 };
-
-// Makes the record with the given 1-based number current; false when there is none.
-bool moveToRecNo(ds::Dataset& set, int64_t recNo);
 
 }  // namespace login

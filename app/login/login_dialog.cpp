@@ -222,13 +222,13 @@ void LoginDialog::reloadGrid() {
     gridModel_->reset(catalogue_.get());
     grid_->resizeColumnsToContents();
     if (!catalogue_ || !catalogue_->active()) return;
-    int row = gridModel_->rowOfRecNo(catalogue_->recNo());
+    int row = gridModel_->rowOfRecordId(catalogue_->recordId());
     if (row >= 0) grid_->selectRow(row);
 }
 
 void LoginDialog::followGrid() {
     if (!catalogue_ || catalogue_->state() != ds::Dataset::State::Browse) return;
-    moveToRecNo(*catalogue_, gridModel_->recNoOfRow(grid_->currentIndex().row()));
+    catalogue_->gotoRecordId(gridModel_->recordIdOfRow(grid_->currentIndex().row()));
 }
 
 void LoginDialog::logIn() {
@@ -330,7 +330,10 @@ void LoginDialog::deleteEntry() {
     if (!catalogue_ || catalogue_->isEmpty()) return;
     if (!ui::askYesNo(this, "Delete Code", "Delete This Code?")) return;
     try {
-        catalogue_->remove();
+        // Not when another user changed the row since it was shown, or gave its row id to another.
+        std::vector<core::Value> shown;
+        for (int i = 0; i < catalogue_->fieldCount(); ++i) shown.push_back(catalogue_->value(i));
+        catalogue_->remove(std::move(shown));
     } catch (const std::exception& e) {
         ui::showMessage(this, QString::fromUtf8(e.what()));
     }

@@ -9,6 +9,7 @@
 #include <QTableView>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "app/call_codes_window.h"
@@ -65,6 +66,24 @@ void otherUser(const std::string& folder, const char* table, int64_t recno, cons
     t.post();
 }
 
+// The other user's new record.
+void otherAppends(const std::string& folder, const char* table, const char* field, const char* value) {
+    xbase::Table t(folder, table);
+    t.open();
+    t.append();
+    t[field].setValue(Value(value));
+    t.post();
+}
+
+// Every live record's value of a field, by record number.
+std::map<int64_t, std::string> storedValues(const std::string& folder, const char* table, const char* field) {
+    xbase::Table t(folder, table);
+    t.open();
+    std::map<int64_t, std::string> out;
+    for (t.first(); !t.eof(); t.next()) out[t.physicalRecNo()] = t[field].asString();
+    return out;
+}
+
 // The stored value of a field of record `recno`; "(deleted)" when it is gone.
 std::string storedValue(const std::string& folder, const char* table, int64_t recno, const char* field) {
     xbase::Table t(folder, table);
@@ -81,6 +100,9 @@ struct FormKind {
     const char* table;
     std::function<std::unique_ptr<app::RecordForm>(const TempFolder&)> open;
     const char *mine, *myValue, *theirSameValue, *theirs, *theirValue;
+    int64_t firstRowRecno;                   // the record the grid's first row shows
+    const char *sortingField, *sortingFirst;  // a new record with this value comes first in the grid's order
+    bool editableInPlace;
 };
 
 std::unique_ptr<app::RecordForm> openHotels(const TempFolder& folder) {
@@ -113,8 +135,9 @@ std::unique_ptr<app::RecordForm> openCallCodes(const TempFolder& folder) {
 }
 
 const FormKind kForms[] = {
-    {"hotels", "HOTELS.DBF", openHotels, "ORDER", "09", "05", "MISC2", "Bea"},
-    {"call codes", "CALLCODE.DBF", openCallCodes, "SALE_DESC", "Phone", "Call", "SALE_CODE", "TLF"},
+    {"hotels", "HOTELS.DBF", openHotels, "ORDER", "09", "05", "MISC2", "Bea", 2, "LOCNAME", "Aaa Hotel", true},
+    {"call codes", "CALLCODE.DBF", openCallCodes, "SALE_DESC", "Phone", "Call", "SALE_CODE", "TLF", 1, "SALE_CODE", "AAA",
+     false},
 };
 
 // A form on the second row of its table, the other user and the answers.
@@ -209,6 +232,55 @@ TEST(RecordChange, AFormDeletesAChangedRecordOnlyWhenToldToAndSaysWhenItIsGone) 
     }
 }
 
+// What another copy of the program did to the other records since the window read the table.
+enum class Moved { AddedOneSortingFirst, DeletedTheFirstRow };
+
+// The window's change of the record it shows, through its grid's row.
+enum class Change { EditAndOk, CellEdit, Delete };
+
+// Stores the window's change and tells whether it went through.
+bool changeShown(FormRun& run, Change change) {
+    switch (change) {
+        case Change::EditAndOk:
+            run.w->edit();
+            if (!run.w->editing()) return false;
+            setText(run.w->detailEdit(run.kind.mine), run.kind.myValue);
+            return run.w->ok();
+        case Change::CellEdit: {
+            auto* model = run.w->grid()->model();
+            return model->setData(model->index(1, run.w->recordSet()->fieldIndex(run.kind.mine)),
+                                  QString(run.kind.myValue), Qt::EditRole);
+        }
+        case Change::Delete: run.w->remove(); return true;
+    }
+    return false;
+}
+
+TEST(RecordChange, AFormChangesTheRecordItShowsAfterAnotherCopyAddedOrDeletedOthers) {
+    for (const FormKind& kind : kForms) {
+        for (Moved moved : {Moved::AddedOneSortingFirst, Moved::DeletedTheFirstRow}) {
+            for (Change change : {Change::EditAndOk, Change::CellEdit, Change::Delete}) {
+                if (change == Change::CellEdit && !kind.editableInPlace) continue;
+                SCOPED_TRACE(std::string(kind.name) + (moved == Moved::AddedOneSortingFirst ? ", added" : ", deleted") +
+                             ", change " + std::to_string(int(change)));
+                FormRun run(kind);
+                if (moved == Moved::AddedOneSortingFirst)
+                    otherAppends(run.folder.text(), kind.table, kind.sortingField, kind.sortingFirst);
+                else
+                    otherUser(run.folder.text(), kind.table, kind.firstRowRecno, nullptr, nullptr);
+                auto expected = storedValues(run.folder.text(), kind.table, kind.mine);
+                if (change == Change::Delete) expected.erase(run.recno);
+                else expected[run.recno] = kind.myValue;
+
+                EXPECT_TRUE(changeShown(run, change));
+                EXPECT_EQ(run.answers.asked.size(), change == Change::Delete ? 1u : 0u) << "only: delete this record?";
+                EXPECT_EQ(run.answers.told, std::vector<std::string>{});
+                EXPECT_EQ(storedValues(run.folder.text(), kind.table, kind.mine), expected);
+            }
+        }
+    }
+}
+
 // Browse Files edits cells in place and deletes at once.
 struct BrowserRun {
     QApplication& app = apptest::application();
@@ -288,6 +360,27 @@ TEST(RecordChange, BrowseFilesDeletesAChangedRecordOnlyWhenToldTo) {
     EXPECT_FALSE(run.w->deleteRecord());
     ASSERT_EQ(run.answers.told.size(), 1u);
     EXPECT_NE(run.answers.told[0].find("deleted this record"), std::string::npos) << run.answers.told[0];
+}
+
+TEST(RecordChange, BrowseFilesChangesTheRowItShowsAfterAnotherCopyAddedOrDeletedOthers) {
+    // The table's order is the records' own: a new record comes last, after the row shown.
+    for (bool alsoAdds : {false, true}) {
+        for (bool deleting : {false, true}) {
+            SCOPED_TRACE(std::string(alsoAdds ? "deleted one, added one" : "deleted one") +
+                         (deleting ? ", delete" : ", cell edit"));
+            BrowserRun run;
+            otherUser(run.hotel.text(), "FILES.DBF", 1, nullptr, nullptr);
+            if (alsoAdds) otherAppends(run.hotel.text(), "FILES.DBF", "FILE_NAME", "0.doc");
+            auto expected = storedValues(run.hotel.text(), "FILES.DBF", "FILE_DESC");
+            if (deleting) expected.erase(2);
+            else expected[2] = "Mine";
+
+            EXPECT_TRUE(deleting ? run.w->deleteRecord() : run.editCell(1, "Mine"));
+            EXPECT_EQ(run.answers.asked, std::vector<std::string>{});
+            EXPECT_EQ(run.answers.told, std::vector<std::string>{});
+            EXPECT_EQ(storedValues(run.hotel.text(), "FILES.DBF", "FILE_DESC"), expected);
+        }
+    }
 }
 
 TEST(RecordChange, TheDataFolderChooserAsksBeforeReplacingAnotherUsersChoice) {

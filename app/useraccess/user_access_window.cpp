@@ -217,7 +217,7 @@ void UserAccessWindow::reloadGrid() {
     gridModel_->reset(users_.get());
     grid_->resizeColumnsToContents();
     if (users_ && users_->active() && users_->state() == ds::Dataset::State::Browse) {
-        int row = gridModel_->rowOfRecNo(users_->recNo());
+        int row = gridModel_->rowOfRecordId(users_->recordId());
         if (row >= 0) grid_->selectRow(row);
     }
     showCurrent();
@@ -225,7 +225,7 @@ void UserAccessWindow::reloadGrid() {
 
 void UserAccessWindow::followGrid() {
     if (!users_ || users_->state() != ds::Dataset::State::Browse) return;
-    login::moveToRecNo(*users_, gridModel_->recNoOfRow(grid_->currentIndex().row()));
+    users_->gotoRecordId(gridModel_->recordIdOfRow(grid_->currentIndex().row()));
     showCurrent();
 }
 
@@ -237,7 +237,7 @@ void UserAccessWindow::navigate(const std::function<void(ds::Dataset&)>& move) {
         if (users_->eof()) users_->last();
         else users_->first();
     }
-    int row = gridModel_->rowOfRecNo(users_->recNo());
+    int row = gridModel_->rowOfRecordId(users_->recordId());
     if (row >= 0) grid_->selectRow(row);
     showCurrent();
 }
@@ -291,6 +291,7 @@ void UserAccessWindow::switchBack() {
 }
 
 void UserAccessWindow::beginEditing(EditMode mode, const std::function<void(ds::Dataset&)>& start) {
+    editedUser_ = mode == EditMode::Editing ? currentUserName() : QString();
     std::optional<app::Failure> failure;
     {
         BusyCursor busy;
@@ -345,6 +346,17 @@ std::optional<std::vector<core::Value>> UserAccessWindow::storedUser() {
     return row;
 }
 
+QString UserAccessWindow::currentUserName() {
+    const int first = users_->fieldIndex("FIRSTNAME"), last = users_->fieldIndex("LASTNAME");
+    QString name;
+    for (int field : {first, last})
+        if (field >= 0) {
+            const QString part = qs(core::trimmed(users_->value(field).toString()));
+            if (!part.isEmpty()) name += (name.isEmpty() ? "" : " ") + part;
+        }
+    return name.isEmpty() ? QString("this user") : "the user " + name;
+}
+
 QString UserAccessWindow::columnLabel(int field) const {
     const std::string& name = users_->fieldDefs().at(size_t(field)).name;
     for (const auto& c : textColumns())
@@ -372,7 +384,7 @@ void UserAccessWindow::okEdit() {
                     writeControls();
                     if (auto now = storedUser()) users_->checkEdit(*now);
                 },
-                [this] { showCurrent(); });
+                [this] { showCurrent(); }, editedUser_);
     } catch (const std::exception& e) {
         failure = app::describeFailure("The user could not be saved", e);
     }
@@ -401,7 +413,7 @@ void UserAccessWindow::deleteUser() {
         for (int i = 0; i < users_->fieldCount(); ++i) shown.push_back(users_->value(i));
         app::removeShown(
             this, *users_, shown, [this](int field) { return columnLabel(field); },
-            [this, &shown] { return storedUser().value_or(shown); });
+            [this, &shown] { return storedUser().value_or(shown); }, currentUserName());
     } catch (const std::exception& e) {
         app::showFailure(this, "The user could not be deleted", e);
     }

@@ -79,10 +79,13 @@ private:
     // row has its key any more, nullopt when no one row can be looked for.
     std::optional<std::vector<core::Value>> storedUser();
     QString columnLabel(int field) const;
+    // The current user as messages name them: "the user Ann Lee".
+    QString currentUserName();
 
     OpenUsersQuery openUsersQuery_;
     std::unique_ptr<ds::Dataset> users_;
     EditMode mode_ = EditMode::None;
+    QString editedUser_;  // the user being edited, as named when the edit began
     bool shown_ = false;
 
     QTabWidget* pages_ = nullptr;

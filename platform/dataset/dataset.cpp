@@ -298,6 +298,25 @@ void Dataset::remove() {
     eof_ = !any;
 }
 
+bool Dataset::gotoRecordId(int64_t id) {
+    requireBrowse("move");
+    if (id <= 0) return false;
+    if (hasCurrent() && recordId() == id) {
+        eof_ = bof_ = false;
+        return true;
+    }
+    const int64_t here = hasCurrent() ? recordId() : 0;
+    const bool wasEof = eof_, wasBof = bof_;
+    for (first(); !eof(); next())
+        if (recordId() == id) return true;
+    if (here > 0)
+        for (first(); !eof() && recordId() != here; next()) {
+        }
+    eof_ = wasEof;
+    bof_ = wasBof;
+    return false;
+}
+
 bool Dataset::locate(const std::vector<std::string>& fields, const std::vector<Value>& values,
                      LocateOptions opts) {
     requireBrowse("locate");
@@ -318,7 +337,7 @@ bool Dataset::locate(const std::vector<std::string>& fields, const std::vector<V
         }
         return true;
     };
-    int64_t startRec = hasCurrent() ? recNo() : 0;
+    const int64_t startId = hasCurrent() ? recordId() : 0;
     bool wasEof = eof_, wasBof = bof_;
     if (doFirst()) {
         do {
@@ -328,11 +347,9 @@ bool Dataset::locate(const std::vector<std::string>& fields, const std::vector<V
             }
         } while (doNext());
     }
-    // Not found: back to the record the scan started from.
-    if (startRec > 0 && doFirst()) {
-        while (recNo() != startRec && doNext()) {
-        }
-    }
+    // Not found: back to the record the scan started from, by its identity
+    // (the scan may have taken up records another user added before it).
+    if (startId > 0) gotoRecordId(startId);
     eof_ = wasEof;
     bof_ = wasBof;
     return false;

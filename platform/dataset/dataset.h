@@ -146,7 +146,16 @@ public:
     bool isEmpty() const { return recordCount() == 0; }
     virtual int64_t recordCount() const = 0;
     // 1-based position of the current record in the current order; 0 when none.
+    // Another user's append or delete moves it: hold a record by recordId().
     virtual int64_t recNo() const = 0;
+    // What identifies the current record while the set stays open, whatever
+    // the order and other users' appends and deletes: its number in the file
+    // (xBase), the engine's row id (SQL table); the place of a row held in
+    // memory otherwise. 0 when there is none.
+    virtual int64_t recordId() const { return recNo(); }
+    // Makes the record of that identity current (the file as it is now);
+    // false, staying put, when it is gone.
+    virtual bool gotoRecordId(int64_t id);
 
     // Current record's value (the edit buffer while editing or inserting).
     Value value(int index) const;

@@ -17,26 +17,31 @@ void DatasetModel::setDataset(Dataset* ds) {
 void DatasetModel::reset() {
     beginResetModel();
     rows_.clear();
-    recNos_.clear();
+    ids_.clear();
     if (ds_ && ds_->active() && ds_->state() == Dataset::State::Browse) {
-        int64_t here = ds_->recNo();
+        const int64_t here = ds_->recordId();
         masked_.resize(static_cast<size_t>(ds_->fieldCount()), false);
         for (ds_->first(); !ds_->eof(); ds_->next()) {
             std::vector<Value> row;
             row.reserve(static_cast<size_t>(ds_->fieldCount()));
             for (int i = 0; i < ds_->fieldCount(); ++i) row.push_back(ds_->value(i));
             rows_.push_back(std::move(row));
-            recNos_.push_back(ds_->recNo());
+            ids_.push_back(ds_->recordId());
         }
-        if (here > 0)
-            for (ds_->first(); !ds_->eof() && ds_->recNo() != here; ds_->next()) {
-            }
+        if (here > 0 && !ds_->gotoRecordId(here)) ds_->first();
     }
     endResetModel();
 }
 
-int64_t DatasetModel::recNoOfRow(int row) const {
-    return row >= 0 && row < static_cast<int>(recNos_.size()) ? recNos_[size_t(row)] : 0;
+int64_t DatasetModel::recordIdOfRow(int row) const {
+    return row >= 0 && row < static_cast<int>(ids_.size()) ? ids_[size_t(row)] : 0;
+}
+
+int DatasetModel::rowOfRecordId(int64_t id) const {
+    if (id <= 0) return -1;
+    for (size_t row = 0; row < ids_.size(); ++row)
+        if (ids_[row] == id) return static_cast<int>(row);
+    return -1;
 }
 
 const std::vector<Value>& DatasetModel::rowValues(int row) const {
@@ -139,10 +144,8 @@ Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const {
 
 bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!editable_ || role != Qt::EditRole || !index.isValid() || !ds_) return false;
-    int64_t rec = recNoOfRow(index.row());
-    for (ds_->first(); !ds_->eof() && ds_->recNo() != rec; ds_->next()) {
-    }
-    if (ds_->eof()) return false;
+    // The record the row showed, wherever another user's change moved it; gone: said so.
+    if (!ds_->gotoRecordId(recordIdOfRow(index.row()))) ds_->recordGone();
     FieldType t = ds_->fieldDefs()[size_t(index.column())].type;
     Value v = fromQVariant(value, t);
     ds_->edit(rows_[size_t(index.row())]);
@@ -170,13 +173,13 @@ void DatasetModel::sort(int column, Qt::SortOrder order) {
     });
     emit layoutAboutToBeChanged();
     std::vector<std::vector<Value>> rows;
-    std::vector<int64_t> recs;
+    std::vector<int64_t> ids;
     for (size_t i : perm) {
         rows.push_back(std::move(rows_[i]));
-        recs.push_back(recNos_[i]);
+        ids.push_back(ids_[i]);
     }
     rows_ = std::move(rows);
-    recNos_ = std::move(recs);
+    ids_ = std::move(ids);
     emit layoutChanged();
 }
 

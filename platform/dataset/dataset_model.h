@@ -1,6 +1,8 @@
 #pragma once
 // A Qt item model over any record set, so a grid shows it and sorts by column.
-// It reads the whole set once at reset(); edits go through the record set.
+// It reads the whole set once at reset(); edits go through the record set, to
+// the record each row showed, found by its identity (never by its place, which
+// another user's append or delete moves).
 
 #include <QAbstractTableModel>
 #include <vector>
@@ -16,8 +18,10 @@ public:
     Dataset* dataset() const { return ds_; }
     // Re-reads the rows from the record set (its position is restored).
     void reset();
-    // Row of the model -> 1-based record number in the set's order.
-    int64_t recNoOfRow(int row) const;
+    // The identity (Dataset::recordId) of the record a row shows; 0 when none.
+    int64_t recordIdOfRow(int row) const;
+    // The row showing the record of that identity; -1 when none.
+    int rowOfRecordId(int64_t id) const;
     // The values a row shows (empty when there is no such row): an edit or a
     // delete through the model checks the stored record against them.
     const std::vector<Value>& rowValues(int row) const;
@@ -42,7 +46,7 @@ public:
 private:
     Dataset* ds_ = nullptr;
     std::vector<std::vector<Value>> rows_;
-    std::vector<int64_t> recNos_;
+    std::vector<int64_t> ids_;
     std::vector<bool> masked_;
     bool editable_ = false;
 };

@@ -3,6 +3,9 @@
 
 #include "platform/core/text.h"
 #include "platform/sql/errors.h"
+#include "platform/sql/statement_text.h"
+
+#include <algorithm>
 
 namespace sql {
 
@@ -37,7 +40,10 @@ QueryResponse sendRequest(ClientConnectionPool* pool, QueryRequest request, cons
     if (response.status != QueryResponse::Status::Ok)
         response.message = withoutStatementQuote(std::move(response.message), statement);
     switch (response.status) {
-        case QueryResponse::Status::Ok: return response;
+        case QueryResponse::Status::Ok:
+            if (request.kind == QueryRequest::Kind::Post && !response.message.empty())
+                throw CompletionPending(withContext(response.message), statement);
+            return response;
         case QueryResponse::Status::TimedOut: throw TimeoutError(withContext(response.message), statement);
         case QueryResponse::Status::Refused:
         case QueryResponse::Status::Unauthorized: throw AccessError(withContext(response.message), statement);
@@ -47,7 +53,23 @@ QueryResponse sendRequest(ClientConnectionPool* pool, QueryRequest request, cons
 
 }  // namespace
 
-std::string ClientQuery::statementStart(const std::string& text) { return sql::statementStart(text); }
+std::string ClientQuery::displayName() const {
+    if (!table_.empty()) return "table " + table_;
+    std::vector<std::string> tables;
+    try {
+        for (const auto& st : parseRequestText(query_).statements)
+            for (const auto& t : st.tables)
+                if (!t.empty() && t[0] != '#' &&
+                    std::none_of(tables.begin(), tables.end(), [&t](const std::string& have) { return core::equalsNoCase(have, t); }))
+                    tables.push_back(t);
+    } catch (const std::exception&) {
+        return {};  // a text the service would refuse names no table
+    }
+    if (tables.empty()) return {};
+    std::string names;
+    for (const auto& t : tables) names += (names.empty() ? "" : ", ") + t;
+    return (tables.size() == 1 ? "table " : "tables ") + names;
+}
 
 QueryResponse ClientQuery::call(QueryRequest request, const std::string& what) {
     request.database = database_;

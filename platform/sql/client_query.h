@@ -44,7 +44,9 @@ public:
     TablePost pendingPost();
     void clearPendingChanges() { pending_.clear(); }
 
-    std::string displayName() const override { return statementStart(query_); }
+    // The table it writes to, else the tables its statement names: messages
+    // name tables, never a statement.
+    std::string displayName() const override;
 
 protected:
     void doOpen() override;
@@ -53,7 +55,6 @@ protected:
     void doDelete() override;
 
 private:
-    static std::string statementStart(const std::string& text);
     QueryResponse call(QueryRequest request, const std::string& what = {});
     std::vector<int> keyColumns();
     std::vector<std::string> keyNames() const;
@@ -68,7 +69,9 @@ private:
 
 // Sends the posts of several tables of `database` as one request, applied all
 // or nothing; returns the inserted keys of each post. A refusal is thrown
-// naming the server and database, as a client query's.
+// naming the server and database, as a client query's; so is a post that is
+// saved but not yet written to every table (CompletionPending, no keys): it
+// must not be sent again.
 std::vector<std::vector<std::vector<Value>>> postTables(ClientConnectionPool* pool, const std::string& database,
                                                         std::vector<TablePost> posts);
 

@@ -422,6 +422,7 @@ void Database::dropTable(std::string_view table) {
     auto file = tableFile(table);
     if (!file) throw SqlError("Table '" + std::string(table) + "' not found");
     checkConfined(*file);
+    finishCutPostsFirst();
     detach(core::toLower(table));
     removeTableFiles(*file);
 }
@@ -780,6 +781,40 @@ std::string Database::notWritable(const std::vector<fs::path>& files) const {
     return said;
 }
 
+void Database::finishCutPostsFirst() {
+    if (post::cutSeen(cutMark_)) finishCutPosts(folder_, options_, lockDeadline());
+}
+
+// The check comes once the table's write lock is held: a writer that waited
+// for the table behind a poster killed meanwhile finds the mark that poster
+// left. A mark seen without the database's lock may be a live poster's over
+// other tables; finishing then only waits for its commits.
+void Database::beginWriting() {
+    const auto until = lockDeadline();
+    for (;;) {
+        execSimple(db_, "BEGIN IMMEDIATE");
+        if (!post::cutSeen(cutMark_)) return;
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        finishCutPosts(folder_, options_, until);
+        if (std::chrono::steady_clock::now() >= until)
+            throw SqlError("database " + shownFolder(folder_, options_) +
+                           " holds another user's change to several tables that was cut short and is being "
+                           "finished. Nothing was changed; try again shortly.");
+    }
+}
+
+void Database::writeTable(std::string_view table, const std::function<void()>& write) {
+    attachOnly({std::string(table)});
+    beginWriting();
+    try {
+        write();
+        execSimple(db_, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
 std::vector<std::vector<Value>> Database::applyChanges(std::string_view table, const std::vector<std::string>& keyFields,
                                                        const std::vector<Change>& changes) {
     std::vector<std::vector<Value>> inserted(changes.size());
@@ -792,16 +827,10 @@ std::vector<std::vector<Value>> Database::applyChanges(std::string_view table, c
 void Database::changeOneTable(std::string_view table, const std::vector<std::string>& keyFields,
                               const std::function<void(TableChanger&)>& apply) {
     try {
-        attachOnly({std::string(table)});
-        execSimple(db_, "BEGIN IMMEDIATE");
-        try {
+        writeTable(table, [&] {
             TableChanger changer(*this, table, keyFields);
             apply(changer);
-            execSimple(db_, "COMMIT");
-        } catch (...) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
-        }
+        });
     } catch (const AccessError&) {
         throw;
     } catch (const SqlError& e) {
@@ -877,7 +906,7 @@ Database::Inserter::Inserter(Database* db, std::string_view table, std::vector<s
         cols += (i ? ", " : "") + quoteIdentifier(it->name);
         params += (i ? ", ?" : "?") + std::to_string(i + 1);
     }
-    execSimple(db->db_, "BEGIN IMMEDIATE");
+    db->beginWriting();
     open_ = true;
     std::string text = "INSERT INTO " + qualified + " (" + cols + ") VALUES (" + params + ")";
     int rc = sqlite3_prepare_v2(db->db_, text.c_str(), -1, &st_, nullptr);

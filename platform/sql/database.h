@@ -83,6 +83,13 @@ public:
     void dropTable(std::string_view table);  // removes the file
     void dropIndex(std::string_view table, std::string_view index);
 
+    // Runs `write` (statements over the table through handle()) in one
+    // transaction holding the table's write lock, begun once no post over
+    // several tables that was cut short lies in the way (post_protocol.h):
+    // one is finished first. Commits when `write` returns, rolls back when it
+    // throws.
+    void writeTable(std::string_view table, const std::function<void()>& write);
+
     // --- writing
     // Applies changes to `table` in one transaction, finding rows to update or
     // delete by the key fields; refuses the whole post (nothing changed) when a
@@ -106,7 +113,8 @@ public:
     std::vector<InsertedKey> applyPosts(const PostSpool& spool, bool insertedKeys = false);
     // Tests only: called at each stage of a multi-table commit ("tables",
     // "prepared", "recording", "decided", "committed N"), and of a finisher's
-    // completion of a cut one ("completed N").
+    // completion of a cut one ("finishing" once it holds every lock,
+    // "completed N").
     static void setCommitStageHook(std::function<void(const std::string& stage)> hook);
 
     // Fast inserts: one transaction, one prepared statement.
@@ -174,6 +182,12 @@ private:
     // Removes the cut mark once no decided record is left (under the database's lock).
     static void clearCutMark(const std::filesystem::path& folder, const DatabaseOptions& options,
                              const std::filesystem::path& postsFolder);
+    // Keeps the record of the cut post `id`, which its tables (in `groups`)
+    // no longer let be completed (`why`), aside where no finisher reads it,
+    // removes its other files and gives what to say, once.
+    static std::string setAside(const std::filesystem::path& folder, const DatabaseOptions& options,
+                                const std::string& id, const std::vector<std::vector<std::string>>& groups,
+                                const std::string& why);
     // Refuses the open of a folder whose post, saved in part (`change`: "holds
     // an unfinished change (...)"), cannot be finished (`cannot`: "which ...:
     // why"); `remedy` says who or what can finish it.
@@ -197,6 +211,13 @@ private:
     std::string attach(std::string_view table, bool create, const std::vector<std::string>& keep = {});
     void detach(const std::string& lowerName);
     void attachOnly(const std::vector<std::string>& tables);
+    // Begins a transaction holding the write locks of the tables attached,
+    // once the cut mark is not there: a cut post is finished first, so it
+    // finds its tables as its poster left them (post_protocol.h).
+    void beginWriting();
+    // Finishes a cut post first when the mark is there: a table dropped,
+    // which takes no table's write lock, would leave its replay nothing.
+    void finishCutPostsFirst();
     // Begins a post's transaction over these tables (attached), holding their
     // write locks; a table another writer holds is named in the failure.
     void beginPost(const std::vector<std::string>& tables);

@@ -272,22 +272,37 @@ struct PostFiles {
     std::string notPlain(const std::string& name) const {
         return shown(name) + " is " + whatStandsAt(fd, name) + ", which this program never makes";
     }
+    // Flushes the folder's names to disk: 0 or why not.
+    int flushNames() const {
+        if (const auto simulated = fileSystemSeam("flush .posts")) return *simulated;
+        if (fd < 0) return core::flushToDisk(dir);
+        // A file system that cannot sync a folder (EINVAL) keeps nothing to flush.
+        return ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
+    }
     // The post's own files, then the engine's super-journals of its group
     // commits: all of them once the post is applied, otherwise those that no
     // journal names any more (the engine removes the others as it rolls back
     // the files they name).
     void remove(bool applied = false) const {
         std::error_code ec;
-        fs::remove(decided(), ec);
+        const bool recordGone = fs::remove(decided(), ec);
         std::vector<fs::path> mine, supers;
+        bool markers = false;
         for (const auto& e : fs::directory_iterator(dir, ec)) {
             std::string name = e.path().filename().string();
             if (e.path() == lock()) continue;
-            if (postOfSuperJournal(name) == id)
+            if (postOfSuperJournal(name) == id) {
                 supers.push_back(e.path());
-            else if (name.rfind(id + ".", 0) == 0 && name.find("-mj") == std::string::npos)
+            } else if (name.rfind(id + ".", 0) == 0 && name.find("-mj") == std::string::npos) {
                 mine.push_back(e.path());
+                markers = markers || isMarker(name);
+            }
         }
+        // A replay reads a missing marker as a group not yet committed: the
+        // record's removal is on disk before a marker goes, or a power cut
+        // that kept only the markers' removal would apply the post again.
+        // Not flushed, the rest stays for the next opener, who tries again.
+        if ((recordGone || markers) && flushNames() != 0) return;
         for (const auto& p : mine) fs::remove(p, ec);
         for (const auto& p : supers)
             if (applied || !superJournalNeeded(p)) fs::remove(p, ec);
@@ -301,6 +316,45 @@ struct PostFiles {
                            [](unsigned char c) { return std::isdigit(c); });
     }
 };
+
+// A cut post that its tables no longer let be completed: a program outside
+// this one changed them since (a row it changes gone, a rule a row would now
+// break, a table gone). `why` names the table and what it refused.
+struct Unfinishable {
+    std::vector<std::vector<std::string>> groups;
+    std::string why;
+};
+
+// Said once where a cut post was set aside as Unfinishable, whoever met it.
+class PostSetAside : public SqlError {
+public:
+    using SqlError::SqlError;
+};
+
+// Whether the failure of a post's change on `db` lasts: the table's rows or
+// shape refused it (the engine's constraint or schema errors, or a key no row
+// or several rows have), not what passes (another holder, a full disk, a
+// time-out, a damaged file).
+bool refusedByTheTable(sqlite3* db) {
+    switch (sqlite3_errcode(db) & 0xff) {
+        case SQLITE_OK:
+        case SQLITE_ERROR:
+        case SQLITE_CONSTRAINT:
+        case SQLITE_MISMATCH:
+        case SQLITE_RANGE:
+        case SQLITE_ROW:
+        case SQLITE_DONE: return true;
+        default: return false;
+    }
+}
+
+// "T1, T2 and T3".
+std::string listed(const std::vector<std::string>& names) {
+    std::string out;
+    for (size_t i = 0; i < names.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return out;
+}
 
 // Why a drive that keeps no file locks refuses a post over several tables:
 // for `err` from a lock call that did not fail because another held it.
@@ -371,7 +425,7 @@ void writeDurably(const PostFiles& files,
     if (::fsync(fd) != 0) closeAndFail(fd, " to disk", errno);
     ::close(fd);
     if (::renameat(files.fd, passing.c_str(), files.fd, files.decidedName().c_str()) != 0) failedWriting("", errno);
-    if (const int err = core::flushToDisk(files.dir)) failedWriting(" to disk", err);
+    if (const int err = files.flushNames()) failedWriting(" to disk", err);
 }
 
 // The tables of the posts in groups that fit one connection, and each post's group.
@@ -411,6 +465,28 @@ std::vector<std::string> namesOf(const PostSpool& spool, const std::vector<size_
     else
         for (const auto& t : tables) names.push_back(t.name);
     return names;
+}
+
+// What a poster is told when its post is decided and written to some of its
+// tables, and the rest (`waiting`) cannot be written now: its commit there
+// failed with the engine's `code`, said as `e`.
+std::string savedNotWritten(const std::string& database, int code, const SqlError& e, size_t tables,
+                            const std::vector<std::string>& waiting) {
+    const bool busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
+    const bool full = code == SQLITE_FULL;
+    const std::string why = busy   ? "another program keeps one of them busy for longer than a change waits"
+                            : full ? "the drive that holds the database is full"
+                                   : std::string("they cannot be written now (") + e.what() + ")";
+    const std::string once = busy   ? "once that program lets go of it"
+                             : full ? "once there is room on that drive"
+                                    : "once that is put right";
+    const std::string named = waiting.size() <= 10 ? " (" + listed(waiting) + ")" : std::string();
+    return "The change to database " + database + " is saved, but written to " +
+           std::to_string(tables - waiting.size()) + " of its " +
+           std::to_string(tables) + " tables so far: the other " + std::to_string(waiting.size()) + named +
+           " wait for it, since " + why + ". The next statement, open or change of the database writes it there " +
+           once + "; until then the database is not read, so that no one reads it half saved. Do not make the "
+           "change again: it would be made twice.";
 }
 
 }  // namespace
@@ -605,15 +681,29 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
         try {
             execSimple(connections[g]->db_, "COMMIT");
         } catch (const SqlError& e) {
+            // Nothing committed: the record goes, durably, and nothing was saved.
             if (g == 0) failed(e);
-            // Decided and partly committed: the rest is applied from the record,
-            // as a finisher applies any cut post's.
+            // Decided and partly committed: saved. The rest is applied from the
+            // record, as a finisher applies any cut post's, now or by the next one.
+            const int code = sqlite3_errcode(connections[g]->db_) & 0xff;
             for (size_t r = g; r < connections.size(); ++r)
                 sqlite3_exec(connections[r]->db_, "ROLLBACK", nullptr, nullptr, nullptr);
             connections.clear();
             writing.reset();
             lock.reset();
-            finishCutPosts(folder_, options_, lockDeadline());
+            try {
+                finishCutPost(folder_, options_, files.id, lockDeadline());
+            } catch (const PostSetAside&) {
+                throw;
+            } catch (const SqlError&) {
+                std::vector<std::string> waiting;
+                size_t tables = 0;
+                for (size_t r = 0; r < grouping.groups.size(); ++r) {
+                    tables += grouping.groups[r].size();
+                    if (r >= g) waiting.insert(waiting.end(), grouping.groups[r].begin(), grouping.groups[r].end());
+                }
+                throw CompletionPending(savedNotWritten(shown, code, e, tables, waiting));
+            }
             return true;
         }
         stage("committed " + std::to_string(g + 1));
@@ -799,10 +889,50 @@ void Database::finishCutPost(const fs::path& folder, const DatabaseOptions& opti
         return;
     }
     std::optional<DatabaseLock> writing;
-    const bool applied = redoPost(folder, options, id, change, until, writing);
+    bool applied = false;
+    try {
+        applied = redoPost(folder, options, id, change, until, writing);
+    } catch (const Unfinishable& refused) {
+        // Said once: its record is kept aside, and the database is read again.
+        if (!writing) lockToFinish(folder, options, change, until, writing);
+        const std::string said = setAside(folder, options, files.id, refused.groups, refused.why);
+        clearCutMark(folder, options, files.dir);
+        throw PostSetAside(said);
+    }
     files.remove(applied);
     if (!writing) lockToFinish(folder, options, change, until, writing);
     clearCutMark(folder, options, files.dir);
+}
+
+std::string Database::setAside(const fs::path& folder, const DatabaseOptions& options, const std::string& id,
+                               const std::vector<std::vector<std::string>>& groups, const std::string& why) {
+    const OwnedFd postsFolder{openPostsFolder(folder)};
+    PostFiles files{folder / kPostsFolder, id, postsFolder.fd};
+    // Which of its groups committed: their markers say.
+    std::vector<std::string> written, waiting;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        bool set = false;
+        try {
+            Database marker(folder, options, fs::path());
+            marker.attachMarker(files.marker(g));
+            set = marker.markerSet();
+        } catch (const SqlError&) {
+        }
+        (set ? written : waiting).insert((set ? written : waiting).end(), groups[g].begin(), groups[g].end());
+    }
+    const std::string kept = id + "-unfinished";
+    const std::string shown = shownFolder(folder, options);
+    const std::string cannot = "Database " + shown + " holds a change to several tables that was cut short (" +
+                               files.shown(id) + ") and cannot be completed: " + why;
+    if (::renameat(files.fd, files.decidedName().c_str(), files.fd, kept.c_str()) != 0)
+        throw SqlError(cannot + ". Its record cannot be kept aside (" + postsFileReason(errno) +
+                       "), so the database is not opened or read until that is put right.");
+    files.remove();
+    return cannot + ". It is saved to " + (written.empty() ? std::string("none of its tables") : listed(written)) +
+           " and not to " + listed(waiting) + "; they stay as they are, and its record is kept as " +
+           files.shown(kept) + ". Check the rows of " + listed(waiting) +
+           " and make again by hand what that change would have made there, where it is still wanted. The "
+           "database can be read and changed again: do again what this message stopped.";
 }
 
 void Database::unfinishedPost(const fs::path& folder, const DatabaseOptions& options, const std::string& change,
@@ -876,7 +1006,15 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
             execSimple(c.db_, "BEGIN IMMEDIATE");
         }
     } catch (const SqlError& e) {
-        throw notCompleted(e);
+        const SqlError said = notCompleted(e);
+        // A table gone comes back no more; anything else may pass.
+        const Database probe(folder, options, fs::path());
+        for (const auto& table : names) {
+            if (probe.tableExists(table)) continue;
+            throw Unfinishable{grouping.groups,
+                               "table " + table + " is gone: a program outside this one removed it since"};
+        }
+        throw said;
     }
     try {
         lockToFinish(folder, options, change, until, writing);
@@ -884,13 +1022,24 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
         for (auto& c : groups) sqlite3_exec(c->db_, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+    stage("finishing");
     for (size_t g = 0; g < groups.size(); ++g) {
         Database& c = *groups[g];
         try {
             if (!c.markerSet()) {
                 for (size_t i = 0; i < names.size(); ++i) {
                     if (grouping.groupOf[i] != g) continue;
-                    TableChanger(c, names[i], spool->tables()[i].keyFields).applyAll(*spool, i, nullptr);
+                    try {
+                        TableChanger(c, names[i], spool->tables()[i].keyFields).applyAll(*spool, i, nullptr);
+                    } catch (const SqlError& e) {
+                        if (!refusedByTheTable(c.db_)) throw;
+                        for (size_t r = g; r < groups.size(); ++r)
+                            sqlite3_exec(groups[r]->db_, "ROLLBACK", nullptr, nullptr, nullptr);
+                        groups.clear();
+                        throw Unfinishable{grouping.groups,
+                                           "table " + names[i] + " no longer takes it (" + e.what() +
+                                               "): a program outside this one changed the table since"};
+                    }
                 }
                 c.setMarker();
             }

@@ -42,6 +42,17 @@ public:
     using SqlError::SqlError;
 };
 
+// Not a failure of the change: a change to several tables that is saved (its
+// decision on disk) but not yet written to every one of them, what stops it
+// named in the message. The next statement, open or change of the database
+// writes the rest; making the change again would apply it twice. A server
+// answers it as done, its message beside (a client that does not know it takes
+// it for done), and the client throws it again.
+class CompletionPending : public SqlError {
+public:
+    using SqlError::SqlError;
+};
+
 // The first characters of a statement on one line, for messages.
 std::string statementStart(std::string_view text, size_t max = 60);
 

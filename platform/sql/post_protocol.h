@@ -39,14 +39,39 @@
 //                     (one group: commits) <--one group-- prepared --several groups--> C made
 //                                                                                      |
 //     done: files, then C removed, D let go <-- committed 1..n <-- decided (record durable)
+//                                                    |
+//                         a commit fails after the decision (another program holds a
+//                         table past busyTimeout, a full disk):
+//                           the first group's: it rolls back, its record goes (the folder
+//                             flushed) and C, lets go; "Changes not saved: ..."
+//                           a later one's: the post is saved. It rolls back the rest, lets
+//                             go of D, T, P and finishes its own post as any finisher does
+//                             (waiting as one): done, or CompletionPending "The change ...
+//                             is saved, but written to N of its M tables so far: ... since
+//                             <what stops it>. ... Do not make the change again"
 //
 //   A kill between "C made" and "done" leaves C: the post is cut. Before its
-//   decision it left nothing saved; after, the finisher completes it.
+//   decision it left nothing saved; after, the finisher completes it. "Files"
+//   go in an order a power cut keeps: the record first, the folder flushed,
+//   then the group markers (a replay reads a missing marker as a group not
+//   committed) and the rest; a flush that fails leaves them to the next opener.
+//
+// A writer of one table (applyChanges, a spool over one table, an Inserter,
+// sql::Table's edits: Database::writeTable):
+//
+//   T of its table -> C there? yes: lets go of T, finishes the cut post(s)
+//   (the mark may be a live poster's over other tables, seen without D: the
+//   finisher then only waits for its commits), tries again -> writes,
+//   commits. So a writer that waited for its table behind a poster killed
+//   meanwhile never changes a table before the cut post is replayed there.
+//   A table dropped (dropTable) finishes a cut post first the same way.
 //
 // A statement text (Database::runText):
 //
 //   D shared (waits up to busyTimeout or its own time-out; gives up "cannot be
 //   read now: another user's change to several of its tables is being saved")
+//   (a text with its own BEGIN, COMMIT, END, ROLLBACK, SAVEPOINT or RELEASE
+//   is refused before it runs: it would take its tables in its own order)
 //     -> C there? yes: lets go of D, finishes the cut post(s), tries again
 //     -> runs. Waiting for a table, a statement waits as any reader or
 //        writer does, up to its time-out, unless a poster that waits for D,
@@ -69,6 +94,14 @@
 //   in words: "which this user cannot finish: ..." (P, .posts or a table not
 //   writable; who can finish it is named) or "which cannot be finished now:
 //   other users are reading or changing the database" (D not had in time).
+//   A post its tables no longer take (a program outside this one changed
+//   them since: a row it changes gone, a rule a row would break, a table
+//   gone) is never completed: holding D, the finisher renames its record to
+//   ".posts/ID-unfinished", removes its other files and C (when no decided
+//   record is left) and says once what was saved where and what to do; its
+//   caller's own work stops there, and everything after reads and writes
+//   the database as usual. What passes (another holder, a full disk, a
+//   time-out) leaves the post for the next finisher.
 //
 // The opener (Database's constructor): a post without a decided record whose
 // P it can take has lost its poster, and none of it was saved: its files go.

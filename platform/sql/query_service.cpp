@@ -159,6 +159,11 @@ QueryResponse QueryService::handle(const QueryRequest& request, const std::funct
             default: return failure(Status::Refused, "Unknown request kind");
         }
         return r;
+    } catch (const CompletionPending& e) {
+        // Saved: done for a client that does not know the note, which comes beside.
+        QueryResponse saved;
+        saved.message = e.what();
+        return saved;
     } catch (const TimeoutError& e) {
         return failure(Status::TimedOut, quoted(e));
     } catch (const AccessError& e) {

@@ -61,7 +61,9 @@ struct QueryResponse {
     // Unauthorized: the shared secret was missing or wrong.
     enum class Status : uint8_t { Ok = 0, Failed = 1, TimedOut = 2, Refused = 3, Unauthorized = 4 };
     Status status = Status::Ok;
-    std::string message;  // the failure
+    // The failure; beside Ok, a post that is saved but not yet written to
+    // every table (CompletionPending), what stops it for now.
+    std::string message;
     RecordSet result;                              // Open
     int64_t rowsAffected = 0;                      // Execute
     // Post: the key values of inserted rows, in the order of their changes

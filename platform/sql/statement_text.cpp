@@ -119,6 +119,16 @@ public:
         const Token& first = tok(0);
         for (const char* w : {"ATTACH", "DETACH", "PRAGMA", "VACUUM"})
             if (isWord(first, w)) refuse(std::string(w) + " is not allowed", whole_);
+        // A text's own transaction would take its tables in the text's order,
+        // outside the order every post takes them in (post_protocol.h).
+        for (const char* w : {"BEGIN", "COMMIT", "END", "ROLLBACK", "SAVEPOINT", "RELEASE"})
+            if (isWord(first, w))
+                refuse(std::string(w) +
+                           " is not allowed: the database begins and ends the transactions of a request's "
+                           "statements itself, so that no change to several tables is read half saved. Send the "
+                           "statements without BEGIN, COMMIT, END, ROLLBACK, SAVEPOINT or RELEASE; changes to "
+                           "several tables that belong together go as one post.",
+                       whole_);
         dateLiterals();
         tempNames(st);
         top();

@@ -33,7 +33,8 @@ struct RequestText {
 int statementTimeoutMs(std::string_view text);
 
 // Throws SqlError for an unterminated literal, a bad date literal, or a
-// statement kind that requests may not run (ATTACH, DETACH, PRAGMA, VACUUM).
+// statement kind that requests may not run (ATTACH, DETACH, PRAGMA, VACUUM,
+// and transaction control: BEGIN, COMMIT, END, ROLLBACK, SAVEPOINT, RELEASE).
 RequestText parseRequestText(std::string_view text);
 
 // The engine schema that holds table `name` ("t_" + lower-case name), quoted.

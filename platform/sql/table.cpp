@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "platform/core/text.h"
 #include "platform/sql/engine.h"
 #include "platform/sql/engine_values.h"
@@ -109,6 +111,27 @@ void Table::refresh() {
     rowsChanged();
 }
 
+int64_t Table::recordId() const {
+    return active() && hasCurrent() && static_cast<size_t>(cur_) < rowids_.size() ? rowids_[static_cast<size_t>(cur_)] : 0;
+}
+
+bool Table::gotoRecordId(int64_t id) {
+    if (!active()) fail("Cannot move: the record set is not open");
+    if (state() != State::Browse) fail("Cannot move while a record is being edited");
+    const auto at = std::find(rowids_.begin(), rowids_.end(), id);
+    if (id <= 0 || at == rowids_.end()) return false;
+    cur_ = at - rowids_.begin();
+    setPositionFlags(false, false);
+    rowsChanged();
+    return true;
+}
+
+void Table::checkRow(int64_t rowid, const std::vector<Value>& record) {
+    const std::vector<Value> now = readBack(rowid);
+    if (now.empty()) recordGone();
+    checkStored(record, [&now](int i) { return now[static_cast<size_t>(i)]; });
+}
+
 std::vector<Value> Table::readBack(int64_t rowid) {
     std::string cols;
     for (const auto& d : defs_) cols += (cols.empty() ? "" : ", ") + quoteIdentifier(d.name);
@@ -148,13 +171,20 @@ size_t Table::sortedPosition(const std::vector<Value>& row, size_t skip) const {
 
 void Table::doPost(bool inserting, const std::vector<Value>& record) {
     try {
+        // An edit writes only the fields it changed, so another user's change to the others stays.
         std::vector<size_t> written;
-        std::vector<Value> old = inserting ? std::vector<Value>(defs_.size()) : current();
         for (size_t i = 0; i < defs_.size(); ++i) {
-            if (inserting ? !record[i].isNull() : !(record[i] == old[i])) written.push_back(i);
+            if (inserting ? !record[i].isNull() : editChanged(static_cast<int>(i), record)) written.push_back(i);
         }
         int64_t rowid = inserting ? 0 : rowids_[static_cast<size_t>(cur_)];
-        if (inserting || !written.empty()) {
+        std::vector<Value> stored;
+        // The check and the change in one transaction holding the table's write lock.
+        db_->writeTable(name_, [&] {
+            if (!inserting) checkRow(rowid, record);
+            if (!inserting && written.empty()) {
+                stored = readBack(rowid);
+                return;
+            }
             std::string text;
             if (inserting) {
                 std::string cols, params;
@@ -176,9 +206,9 @@ void Table::doPost(bool inserting, const std::vector<Value>& record) {
             if (!inserting) sqlite3_bind_int64(st.get(), static_cast<int>(written.size() + 1), rowid);
             st.step();
             if (inserting) rowid = sqlite3_last_insert_rowid(db_->handle());
-        }
-        std::vector<Value> stored = readBack(rowid);
-        if (stored.empty()) fail("The record was removed by another user");
+            stored = readBack(rowid);
+        });
+        if (stored.empty()) recordGone();
         size_t oldPos = inserting ? SIZE_MAX : static_cast<size_t>(cur_);
         size_t pos = sortedPosition(stored, oldPos);
         if (!inserting) {
@@ -189,16 +219,24 @@ void Table::doPost(bool inserting, const std::vector<Value>& record) {
         rowids_.insert(rowids_.begin() + static_cast<std::ptrdiff_t>(pos), rowid);
         cur_ = static_cast<int64_t>(pos);
         rowsChanged();
+    } catch (const ds::RecordChanged&) {
+        throw;
     } catch (const ds::DatasetError& e) {
         fail(std::string("Record not saved: ") + e.what());
     }
 }
 
 void Table::doDelete() {
-    Stmt st(db_->handle(), "DELETE FROM " + qualified_ + " WHERE rowid = ?1");
-    sqlite3_bind_int64(st.get(), 1, rowids_[static_cast<size_t>(cur_)]);
+    const int64_t rowid = rowids_[static_cast<size_t>(cur_)];
     try {
-        st.step();
+        db_->writeTable(name_, [&] {
+            if (deleteChecked()) checkRow(rowid, {});
+            Stmt st(db_->handle(), "DELETE FROM " + qualified_ + " WHERE rowid = ?1");
+            sqlite3_bind_int64(st.get(), 1, rowid);
+            st.step();
+        });
+    } catch (const ds::RecordChanged&) {
+        throw;
     } catch (const ds::DatasetError& e) {
         fail(std::string("Record not deleted: ") + e.what());
     }

@@ -2,6 +2,13 @@
 // One table of a database folder opened as a record set: browsed in the
 // order of a named index (or storage order), edited in place. This is what
 // grids and maintenance forms use for the local catalogue tables.
+//
+// The records are read at open; an edit or a delete goes to the record's row
+// id and is checked there against the values it was read with, as an xBase
+// table checks: another user's change to a field this edit changed too, or to
+// any field of a record being deleted, refuses it (ds::RecordChanged with the
+// stored values), and so does a row deleted meanwhile. A row id another user's
+// insert took again after a delete is told apart by its values the same way.
 
 #include <filesystem>
 #include <memory>
@@ -36,6 +43,9 @@ public:
     void refresh();
 
     std::string displayName() const override;
+    // The engine's row id.
+    int64_t recordId() const override;
+    bool gotoRecordId(int64_t id) override;
 
 protected:
     void doOpen() override;
@@ -46,6 +56,9 @@ protected:
 private:
     void load();
     std::vector<Value> readBack(int64_t rowid);
+    // In the transaction of a change: refuses it unless the row as stored now
+    // is the one read (ds::RecordChanged).
+    void checkRow(int64_t rowid, const std::vector<Value>& record);
     size_t sortedPosition(const std::vector<Value>& row, size_t skip) const;
 
     std::filesystem::path folder_;

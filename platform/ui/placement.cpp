@@ -5,9 +5,12 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 
 namespace ui {
 namespace {
@@ -21,21 +24,75 @@ QRect freeAreaOf(const QWidget* w) {
     return screen ? screen->availableGeometry() : QRect();
 }
 
-// Places a window again when it is first shown: only then is its frame known.
-class PlaceWhenShown : public QObject {
+QMargins frameMarginsOf(const QWidget* w) {
+    const QWindow* handle = w->windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
+}
+
+// Whether windows get a frame from a window manager (not so off the screen).
+bool framingPlatform() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+bool waitsForItsFrame(const QWidget* w) {
+    return framingPlatform() && !w->windowFlags().testFlag(Qt::FramelessWindowHint) && frameMarginsOf(w).isNull();
+}
+
+// Where the window goes now, by the frame known so far.
+void place(QWidget* window);
+
+// Places a window again when it is shown, and once more when its frame becomes
+// known: a window manager frames a window only once it is shown (on X11 a
+// moment later), and until then its frame counts as nothing.
+class PlaceAgain : public QObject {
 public:
-    explicit PlaceWhenShown(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+    explicit PlaceAgain(QWidget* window) : QObject(window), window_(window) {
+        setObjectName(kName);
+        // Asked now and then as well: a frame's size may come without a move or resize of the window.
+        polls_.setInterval(kPollEvery);
+        connect(&polls_, &QTimer::timeout, this, [this] { placeOnceFramed(); });
+        window->installEventFilter(this);
+        if (window->isVisible()) watchFrame();
+    }
+    static constexpr const char* kName = "ui::PlaceAgain";
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() == QEvent::Show) {
-            auto* window = static_cast<QWidget*>(watched);
-            window->removeEventFilter(this);
-            deleteLater();
-            placeWindow(window);
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Show && !polls_.isActive()) {
+            place(window_);
+            watchFrame();
+        } else if (polls_.isActive() && (e->type() == QEvent::Move || e->type() == QEvent::Resize)) {
+            placeOnceFramed();
         }
         return false;
     }
+
+private:
+    static constexpr std::chrono::milliseconds kPollEvery{50};
+    static constexpr int kPolls = 100;  // a window manager that frames nothing in 5 s frames nothing
+
+    void watchFrame() {
+        if (!waitsForItsFrame(window_)) return finish();
+        polls_.start();
+    }
+    void placeOnceFramed() {
+        if (frameMarginsOf(window_).isNull()) {
+            if (++polled_ >= kPolls) finish();
+            return;
+        }
+        finish();
+        place(window_);
+    }
+    void finish() {
+        polls_.stop();
+        window_->removeEventFilter(this);
+        deleteLater();
+    }
+
+    QWidget* window_;
+    QTimer polls_;
+    int polled_ = 0;
 };
 
 }  // namespace
@@ -48,12 +105,13 @@ QRect placedWithin(const QRect& wanted, const QRect& area) {
     return {QPoint(x, y), size};
 }
 
-void placeWindow(QWidget* window) {
-    if (!window->isVisible()) new PlaceWhenShown(window);
+namespace {
+
+void place(QWidget* window) {
     const QRect free = freeAreaOf(window);
-    const QRect frame = window->frameGeometry();
-    const QSize margins = frame.size() - window->size();
-    QRect wanted(frame.topLeft(), frame.size());
+    // The frame as the window system knows it now (the widget's own note of it may lag).
+    const QMargins margins = frameMarginsOf(window);
+    QRect wanted = window->geometry().marginsAdded(margins);
     const QWidget* over = window->parentWidget() ? window->parentWidget()->window() : nullptr;
     if (over && over->isVisible()) {
         // Below and right of its parent, and of each window already standing there.
@@ -70,9 +128,16 @@ void placeWindow(QWidget* window) {
     } else {
         wanted.moveCenter(free.center());
     }
-    const QRect placed = placedWithin(wanted, free);
-    window->resize(placed.size() - margins);
-    window->move(placed.topLeft());
+    window->setGeometry(placedWithin(wanted, free).marginsRemoved(margins));
+}
+
+}  // namespace
+
+void placeWindow(QWidget* window) {
+    place(window);
+    if ((!window->isVisible() || waitsForItsFrame(window)) &&
+        !window->findChild<QObject*>(PlaceAgain::kName, Qt::FindDirectChildrenOnly))
+        new PlaceAgain(window);
 }
 
 void placeSubWindow(QMdiSubWindow* sub) {

@@ -20,7 +20,8 @@ QRect placedWithin(const QRect& wanted, const QRect& area);
 
 // A top-level window: over its parent window, cascaded, when it has one, else
 // centred; its frame within the free area of its screen. A window not shown
-// yet is placed again when it is, once its frame is known.
+// yet is placed again when it is, and a window whose frame is not known yet
+// (a window manager frames it a moment after it shows) once more when it is.
 void placeWindow(QWidget* window);
 
 // A subwindow of an MDI area: cascaded from the area's other subwindows, its

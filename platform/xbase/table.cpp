@@ -277,19 +277,33 @@ bool Table::gotoRecord(int64_t recno) {
     if (!active()) d_->fail("cannot go to a record: the table is not open");
     if (state() != State::Browse) d_->fail("cannot move while a record is being edited");
     if (recno < 1 || recno > d_->count() || !d_->visibleRecord(uint32_t(recno))) return false;
-    d_->cur = uint32_t(recno);
-    d_->logicalPos = 0;
     if (d_->tag()) {
         const TagKeys& k = d_->tag()->keys;
         std::string key;
-        d_->tagKeys[size_t(d_->activeTag)].key(d_->rec(d_->cur), key);
-        size_t i = k.find(key, d_->cur);
+        d_->tagKeys[size_t(d_->activeTag)].key(d_->rec(uint32_t(recno)), key);
+        size_t i = k.find(key, uint32_t(recno));
         if (i == k.size()) return false;  // not in this tag's order
         d_->curPos = d_->physicalToLogical(i);
         d_->curPosStale = false;
     }
+    d_->cur = uint32_t(recno);
+    d_->logicalPos = 0;
     setPositionFlags(false, false);
     return true;
+}
+
+bool Table::gotoRecordId(int64_t id) {
+    if (!active()) d_->fail("cannot go to a record: the table is not open");
+    if (state() != State::Browse) d_->fail("cannot move while a record is being edited");
+    if (!d_->exclusive) {
+        d_->refresh();
+        d_->blockCount = 0;  // records another holder deleted or changed meanwhile
+        d_->countCache = -1;
+        // Where the record it stays on lies now, should it stay.
+        d_->logicalPos = 0;
+        d_->curPosStale = d_->tag() != nullptr && d_->cur != 0;
+    }
+    return gotoRecord(id);
 }
 
 const std::vector<ds::FieldDef>& Table::fieldDefs() const { return d_->defs; }

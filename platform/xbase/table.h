@@ -141,6 +141,11 @@ public:
     const std::vector<ds::FieldDef>& fieldDefs() const override;
     int64_t recordCount() const override;
     int64_t recNo() const override;
+    // The record's number in the file: it stays until a pack, which no one can
+    // make while this open holds the table.
+    int64_t recordId() const override { return physicalRecNo(); }
+    // gotoRecord() on the file as it is now (other holders' appends, deletes and keys taken up).
+    bool gotoRecordId(int64_t id) override;
     std::string displayName() const override;
 
     struct Impl;

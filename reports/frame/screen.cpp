@@ -5,6 +5,8 @@
 #include "platform/workbook/save_thread.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QWindow>
 #include <QLabel>
 #include <QThread>
 #include <iostream>
@@ -31,8 +33,12 @@ DesktopScreen& desktop() {
 }
 
 Screen* current = nullptr;
+QWidget* formOwner = nullptr;
 
 }  // namespace
+
+FormOwner::FormOwner(QWidget* owner) : previous_(formOwner) { formOwner = owner; }
+FormOwner::~FormOwner() { formOwner = previous_; }
 
 bool isOrdinaryProblem(const std::exception_ptr& error) {
     try {
@@ -150,13 +156,23 @@ void DesktopScreen::progress(QLabel& label, const std::string& text) {
 }
 
 void DesktopScreen::runModal(ReportForm& form) {
-    // Modal to no window of its own: the main window keeps hearing its close
-    // button (and says a run must end first); the program disables that window
-    // while the form is open instead.
-    form.setWindowModality(Qt::WindowModal);
+    // Modal to no window: the main window keeps hearing its close button (and
+    // says a run must end first); the program disables that window while the
+    // form is open instead. A modal session of Qt's would block the window it
+    // is in front of, so the session runs its own loop.
+    form.setWindowModality(Qt::NonModal);
+    if (formOwner) {
+        // In front of the main window, not of Qt's hidden group leader, which
+        // a window manager may let the main window rise over.
+        form.winId();
+        formOwner->winId();
+        form.windowHandle()->setTransientParent(formOwner->windowHandle());
+    }
+    QEventLoop session;
+    QObject::connect(&form, &QDialog::finished, &session, &QEventLoop::quit);
     form.show();
     ui::placeWindow(&form);
-    form.exec();
+    if (form.isVisible()) session.exec(QEventLoop::DialogExec);
 }
 
 void DesktopScreen::handOverWorkbook(wb::Application& app, wb::Workbook& book) { saveAndHandOver(app, book); }

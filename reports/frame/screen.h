@@ -37,6 +37,7 @@
 #include <vector>
 
 class QLabel;
+class QWidget;
 
 namespace wb {
 class Application;
@@ -182,6 +183,21 @@ private:
 std::filesystem::path saveServingEvents(wb::Application& app, wb::Workbook& book);
 // The same, then hands the saved book over at once.
 void releaseServingEvents(wb::Application& app, wb::Workbook& book);
+
+// While alive, the desktop's report forms open in front of `owner`, the
+// program's main window: it is their transient parent, so a window manager
+// keeps them above it when it is clicked. It is not blocked by them: it keeps
+// hearing its close button, and keeps its menus out of reach itself.
+class FormOwner {
+public:
+    explicit FormOwner(QWidget* owner);
+    ~FormOwner();
+    FormOwner(const FormOwner&) = delete;
+    FormOwner& operator=(const FormOwner&) = delete;
+
+private:
+    QWidget* previous_;
+};
 
 // For tests: records what a report shows and never blocks.
 class HeadlessScreen : public Screen {

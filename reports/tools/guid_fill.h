@@ -6,6 +6,9 @@
 // (the changes alone are kept, not the rows), then the hotel's tables are
 // written as one post: when it is refused the tool stops with an error and
 // the hotel is left as it was, so a hotel is either filled or left as it was.
+// A post that is saved but not yet written to every table (another program
+// holds one, the disk is full) is said so and the tool goes on: the hotel's
+// next read writes the rest.
 
 #include <functional>
 #include <string>

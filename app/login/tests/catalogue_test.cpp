@@ -15,6 +15,7 @@
 #include "app/login/login_dialog.h"
 #include "platform/ui/prompts.h"
 #include "app/login/tests/login_fixture.h"
+#include "platform/sql/database.h"
 #include "platform/sql/table.h"
 
 namespace {
@@ -169,6 +170,37 @@ TEST_F(Catalogue, DeleteAsksAndOnlyYesDeletes) {
     dialog->deleteEntry();
     EXPECT_EQ(column("DATABASE"), (std::vector<std::string>{"AA", "MM"}));
     EXPECT_EQ(dialog->grid()->model()->rowCount(), 2);
+}
+
+// Another copy of the program deleted the row shown and added one, which took
+// its row id: neither an edit nor a delete of the row shown reaches that one.
+TEST_F(Catalogue, AnEditOrDeleteOfARowAnotherCopyReplacedChangesNothingAndSaysWhy) {
+    for (bool deleting : {false, true}) {
+        SCOPED_TRACE(deleting ? "delete" : "edit");
+        messages.clear();
+        sql::Database(dir.path()).execute("DROP TABLE IF EXISTS LOGPATHCR");
+        open(kThree);
+        dialog->grid()->selectRow(1);  // Mike, the last row stored
+        sql::Database(dir.path()).execute("DELETE FROM LOGPATHCR WHERE DATABASE = 'MM'");
+        sql::Database(dir.path()).execute(
+            "INSERT INTO LOGPATHCR (DATABASE, ALIASNAME, CONNECTIONTYPE) VALUES ('NN', 'November', 'Local')");
+        answer = true;
+        if (deleting) {
+            dialog->deleteEntry();
+        } else {
+            dialog->editEntry();
+            child<QLineEdit>("cxDBTextEdit2")->setText("Mikey");
+            dialog->postEntry();
+        }
+        EXPECT_EQ(column("DATABASE"), (std::vector<std::string>{"AA", "NN", "ZZ"}));
+        EXPECT_EQ(column("ALIASNAME"), (std::vector<std::string>{"Alpha", "November", "Zulu"}));
+        ASSERT_FALSE(messages.empty());
+        EXPECT_TRUE(messages.back().contains("Another user changed this record") &&
+                    messages.back().contains("\"November\""))
+            << messages.back().toStdString();
+        if (!deleting) dialog->cancelEntry();
+        dialog.reset();
+    }
 }
 
 TEST_F(Catalogue, TypingSearchesApplicationNameOrTheCodeAfterItsHeaderClick) {

@@ -275,9 +275,10 @@ TEST_F(UserAccess, AnEditKeepsAnotherUsersChangeAndAsksAboutTheSameField) {
         EXPECT_EQ(asked.size(), std::string(c.other).find("FIRSTNAME") != std::string::npos ? 1u : 0u);
         if (!c.first) {
             EXPECT_EQ(stored().count("jdoe"), 0u);
+            // The user and the table named, as shown before the edit; no statement.
             ASSERT_EQ(messages.size(), 1u);
-            EXPECT_NE(messages[0].toStdString().find("deleted this record"), std::string::npos)
-                << messages[0].toStdString();
+            EXPECT_EQ(messages[0].toStdString(),
+                      "The record was not stored:\nAnother user deleted the user John Doe since it was read (table USERS).");
             continue;
         }
         EXPECT_TRUE(messages.empty());
@@ -305,7 +306,8 @@ TEST_F(UserAccess, DeletingAUserAnotherChangedAsksAndOneAlreadyGoneIsSaidSo) {
     OtherUser{dir}.run("DELETE FROM USERS WHERE USERLOGON = 'msmith'");
     window->deleteUser();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].toStdString().find("deleted this record"), std::string::npos) << messages[0].toStdString();
+    EXPECT_EQ(messages[0].toStdString(),
+              "The record was not deleted:\nAnother user deleted the user Mary Smith since it was read (table USERS).");
 }
 
 TEST_F(UserAccess, ResetPasswordAsksAndSetsTheFirstNameInUpperCase) {

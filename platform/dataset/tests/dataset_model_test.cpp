@@ -18,7 +18,7 @@ TEST(DatasetModel, ShowsSortsEditsAndMasks) {
     EXPECT_EQ(m.data(m.index(1, 1), Qt::DisplayRole).toString(), "");
     m.sort(0, Qt::AscendingOrder);
     EXPECT_EQ(m.data(m.index(0, 0), Qt::DisplayRole).toString(), "a");
-    EXPECT_EQ(m.recNoOfRow(0), 2);
+    EXPECT_EQ(m.recordIdOfRow(0), 2);
     EXPECT_FALSE(m.setData(m.index(0, 2), 5, Qt::EditRole));  // read-only by default
     m.setEditable(true);
     EXPECT_TRUE(m.setData(m.index(0, 2), 5, Qt::EditRole));

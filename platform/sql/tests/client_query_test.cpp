@@ -3,6 +3,8 @@
 
 #include "platform/sql/client_query.h"
 
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/core/testing/child_process.h"
@@ -10,7 +12,9 @@
 #include "platform/sql/errors.h"
 #include "platform/sql/post_spool.h"
 #include "platform/sql/query_service.h"
+#include "platform/sql/tests/commit_interrupter.h"
 #include "platform/sql/tests/hotel_fixture.h"
+#include "platform/sql/tests/post_fixture.h"
 #include "platform/sql/tests/service_fixture.h"
 #include "platform/sql/tests/temp_folder.h"
 
@@ -41,6 +45,40 @@ protected:
     ServiceFixture service;
     ClientConnectionPool pool;
 };
+
+// A message about a client query names the table it writes or the tables its
+// statement reads; the statement itself goes to no message.
+TEST(ClientQueryNames, MessagesNameTablesNeverTheStatement) {
+    struct Case {
+        const char* statement;
+        const char* table;  // the table it writes to; "" for none
+        const char* named;
+    };
+    const Case cases[] = {
+        {"Select * From USERS Order By LASTNAME", "USERS", "table USERS"},
+        {"#T 300000 select * From SaleCall Where (\"date\" >= DATE '2024-03-01')", "", "table SaleCall"},
+        {"select a.x from Account a join Contacts c on c.id = a.id where a.id in (select id from account)", "",
+         "tables Account, Contacts"},
+        {"SELECT Event_No into ##temp FROM Groups; Select * From DailyFB Where Event_no in (select Event_No from ##Temp)",
+         "", "tables Groups, DailyFB"},
+        {"select 1", "", ""},
+        {"select 'unterminated from ACCOUNT", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        ClientQuery q;
+        q.setQuery(c.statement);
+        q.setTableName(c.table);
+        EXPECT_EQ(q.displayName(), c.named);
+        try {
+            q.fieldByName("NOPE");
+            ADD_FAILURE() << "found";
+        } catch (const ds::DatasetError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("Field 'NOPE' not found") +
+                                                 (*c.named ? std::string(" (") + c.named + ")" : std::string()));
+        }
+    }
+}
 
 TEST_P(ClientQueryTest, RowsAndTypesMatchTheDatabase) {
     Database direct(service.databaseFolder("HOTEL1"));
@@ -220,6 +258,32 @@ TEST_P(ClientQueryTest, PostsOfSeveralTablesGoAllOrNothing) {
     EXPECT_EQ(column("select * from ACCOUNT where AUTOID = 2", "ACCT_NAME"), "Posted;");
     spooled({{"ACCOUNT", {"AUTOID"}, {{Change::Kind::Update, {"ACCT_NAME"}, {Value("One")}, {Value(int64_t{1})}}}}});
     EXPECT_EQ(column("select * from ACCOUNT where AUTOID = 1", "ACCT_NAME"), "One;");
+}
+
+// A post over twelve tables that is saved, but whose second group cannot be
+// written now (a full disk for its commits): whichever way it travels, the
+// client is told the change is saved and why the rest waits, never that it
+// failed; the next statement completes it, once.
+TEST_P(ClientQueryTest, APostSavedButNotYetWrittenEverywhereComesBackAsSaved) {
+    testing::makeTables(service.databaseFolder("HOTEL1"), 12);
+    struct Ending {
+        ~Ending() { testing::endGroupCommitFailures(); }
+    } ending;
+    testing::failGroupCommits(1, SQLITE_FULL);
+    try {
+        postTables(&pool, "HOTEL1", testing::changeEveryTable(12));
+        ADD_FAILURE() << "told done";
+    } catch (const CompletionPending& e) {
+        for (const char* part : {"is saved, but written to 9 of its 12 tables so far",
+                                 "the drive that holds the database is full", "Do not make the change again",
+                                 "database 'HOTEL1'"})
+            EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << part << "\n" << e.what();
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "told it failed: " << e.what();
+    }
+    testing::endGroupCommitFailures();
+    EXPECT_EQ(column("select V from T1 order by ID", "V") + column("select V from T9 order by ID", "V"),
+              "after;new;after;new;");
 }
 
 TEST_P(ClientQueryTest, AutoIncrementKeyComesBackOnInsert) {

@@ -1,5 +1,6 @@
 // A layer over the engine's default file system that only watches: every call
-// goes to the layer below; a sync at the chosen point ends the process.
+// goes to the layer below; a sync at the chosen point ends the process, or a
+// write of the chosen super-journal fails.
 
 #include "platform/sql/tests/commit_interrupter.h"
 
@@ -15,6 +16,8 @@ struct Target {
     std::string superTail;  // how the chosen group's super-journal name goes on: ".mN-mj"
     CommitPoint point = CommitPoint::SuperJournalWritten;
     bool superOpened = false;
+    int failWith = 0;  // the super-journal's writes fail with this, and nothing ends the process
+    bool armed = true;
 };
 
 Target& target() {
@@ -40,6 +43,7 @@ int sync(sqlite3_file* f, int flags) {
     const LayerFile& file = *reinterpret_cast<LayerFile*>(f);
     const int rc = file.inner->pMethods->xSync(file.inner, flags);
     const Target& t = target();
+    if (!t.armed || t.failWith != 0) return rc;
     if (file.super && t.point == CommitPoint::SuperJournalWritten) ::_exit(9);
     if (file.table && t.superOpened && t.point == CommitPoint::OneTableWritten) ::_exit(9);
     return rc;
@@ -54,6 +58,8 @@ const sqlite3_io_methods& fileMethods() {
             return inner(f)->pMethods->xRead(inner(f), p, n, at);
         };
         io.xWrite = [](sqlite3_file* f, const void* p, int n, sqlite3_int64 at) {
+            if (reinterpret_cast<LayerFile*>(f)->super && target().armed && target().failWith != 0)
+                return target().failWith;
             return inner(f)->pMethods->xWrite(inner(f), p, n, at);
         };
         io.xTruncate = [](sqlite3_file* f, sqlite3_int64 n) { return inner(f)->pMethods->xTruncate(inner(f), n); };
@@ -123,9 +129,17 @@ sqlite3_vfs& layer() {
 }  // namespace
 
 void dieInsideGroupCommit(size_t group, CommitPoint point) {
-    target() = {".m" + std::to_string(group) + "-mj", point, false};
+    target() = {".m" + std::to_string(group) + "-mj", point, false, 0, true};
     if (!below()) below() = sqlite3_vfs_find(nullptr);
     sqlite3_vfs_register(&layer(), 1);
 }
+
+void failGroupCommits(size_t group, int error) {
+    target() = {".m" + std::to_string(group) + "-mj", CommitPoint::SuperJournalWritten, false, error, true};
+    if (!below()) below() = sqlite3_vfs_find(nullptr);
+    sqlite3_vfs_register(&layer(), 1);
+}
+
+void endGroupCommitFailures() { target().armed = false; }
 
 }  // namespace sql::testing

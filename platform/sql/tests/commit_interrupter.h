@@ -1,6 +1,7 @@
 #pragma once
 // Ends the process at a point inside the engine's commit of one group of a
-// post over several files, where no stage hook of ours reaches.
+// post over several files, where no stage hook of ours reaches; or makes
+// every commit of that group fail there, as on a full disk.
 
 #include <cstddef>
 
@@ -14,5 +15,12 @@ enum class CommitPoint {
 // From now on every file of the engine in this process goes through a layer
 // that calls _exit(9) once the commit of group `group` reaches `point`.
 void dieInsideGroupCommit(size_t group, CommitPoint point);
+
+// From now on every commit of group `group` in this process (its poster's,
+// a finisher's) fails with the engine's `error` (SQLITE_FULL: a full disk) as
+// it writes its super-journal, before any file of the group changes.
+// Ended by endGroupCommitFailures(), after which the layer only passes calls on.
+void failGroupCommits(size_t group, int error);
+void endGroupCommitFailures();
 
 }  // namespace sql::testing

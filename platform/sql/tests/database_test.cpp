@@ -299,6 +299,41 @@ TEST(Database, ADamagedTableFileIsNamed) {
     }
 }
 
+// A text that begins, ends or rolls back a transaction of its own would take
+// its tables in its own order, outside the one every post takes them in: it is
+// refused whole, in words, before any of its statements runs, and leaves no
+// transaction open behind it.
+TEST(Database, ATextWithItsOwnTransactionIsRefusedBeforeAnythingRuns) {
+    TempFolder dir;
+    Database db(dir.path());
+    db.execute("create table T (V varchar(10))");
+    db.execute("insert into T values ('before')");
+    const char* texts[] = {
+        "begin; update T set V = 'after'; commit",
+        "update T set V = 'after'; end transaction",
+        "savepoint s; update T set V = 'after'; release s",
+        "update T set V = 'after'; rollback",
+        "#T 5000 /* first */ BEGIN IMMEDIATE; update T set V = 'after'",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        try {
+            db.execute(text);
+            ADD_FAILURE() << "run";
+        } catch (const SqlError& e) {
+            const std::string said = e.what();
+            EXPECT_NE(said.find(" is not allowed: the database begins and ends the transactions"), std::string::npos)
+                << said;
+            EXPECT_NE(said.find("Send the statements without BEGIN, COMMIT, END, ROLLBACK, SAVEPOINT or RELEASE"),
+                      std::string::npos)
+                << said;
+        }
+        EXPECT_EQ(db.query("select V from T").rows.value(0, 0).toString(), "before");
+    }
+    db.execute("update T set V = 'after'");
+    EXPECT_EQ(Database(dir.path()).query("select V from T").rows.value(0, 0).toString(), "after");
+}
+
 TEST(Database, RequestsCannotReachOutsideTheFolder) {
     TempFolder root, outside;
     std::filesystem::create_directories(root / "HOTEL");

@@ -187,7 +187,13 @@ TEST(PostReading, ARoutineThatReadsAndThenPostsDoesNotWaitOnItself) {
     db.applyPosts(changeEveryTable(12));
     table.edit();
     table.fieldByName("V").setValue("edited2");
-    table.post();
+    try {
+        table.post();
+        ADD_FAILURE() << "the post's change to V went over it unasked";
+    } catch (const ds::RecordChanged& changed) {
+        table.rebase(changed, true);  // stored over the post's value, as the user's Overwrite does
+        table.post();
+    }
     table.close();
 
     ClientConnectionPool pool(service.transport(Way::InProcess));

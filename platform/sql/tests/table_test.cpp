@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/dataset/dataset_model.h"
+
 #include "platform/sql/tests/temp_folder.h"
 
 namespace sql {
@@ -81,6 +83,79 @@ TEST_F(TableTest, RefusedPostKeepsTheEditAndTheTable) {
     Table missing(dir.path(), "NOPE");
     EXPECT_THROW(missing.open(), ds::DatasetError);
     EXPECT_FALSE(missing.active());
+}
+
+// A grid over the catalogue table (no key of its own, as the program's is)
+// while another copy of the program changes its rows: a cell edit or a delete
+// goes to the row it showed, checked there against the values shown.
+TEST(TableSharing, AGridChangesTheRowItShowedOrSaysWhatBecameOfIt) {
+    struct Case {
+        const char* name;
+        const char* other;      // the other copy's statements
+        bool deleting;          // the grid deletes the row (else sets its PORT to 90)
+        bool gone;              // refused as deleted meanwhile
+        const char* differing;  // the refusal shows these fields' stored values ("FIELD=value;"); "": stored
+        const char* after;      // DATABASE:ALIASNAME:PORT of every row in storage order
+    };
+    const Case cases[] = {
+        {"another field changed", "UPDATE LOGPATHCR SET ALIASNAME = 'Zed' WHERE DATABASE = 'ZED'", false, false, "",
+         "ALP:Alpha:3000;ZED:Zed:90;"},
+        {"the same field changed", "UPDATE LOGPATHCR SET PORT = 99 WHERE DATABASE = 'ZED'", false, false, "PORT=99;",
+         "ALP:Alpha:3000;ZED:Zulu:99;"},
+        {"deleted", "DELETE FROM LOGPATHCR WHERE DATABASE = 'ZED'", false, true, "", "ALP:Alpha:3000;"},
+        {"deleted and its row id taken by another's row",
+         "DELETE FROM LOGPATHCR WHERE DATABASE = 'ZED'; INSERT INTO LOGPATHCR (DATABASE, ALIASNAME, PORT) "
+         "VALUES ('NEW', 'November', 443)",
+         false, false, "PORT=443;", "ALP:Alpha:3000;NEW:November:443;"},
+        {"deleting a row whose id another's row took",
+         "DELETE FROM LOGPATHCR WHERE DATABASE = 'ZED'; INSERT INTO LOGPATHCR (DATABASE, ALIASNAME, PORT) "
+         "VALUES ('NEW', 'November', 443)",
+         true, false, "DATABASE=NEW;ALIASNAME=November;PORT=443;", "ALP:Alpha:3000;NEW:November:443;"},
+        {"deleting a row another deleted", "DELETE FROM LOGPATHCR WHERE DATABASE = 'ZED'", true, true, "",
+         "ALP:Alpha:3000;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempFolder dir;
+        {
+            Database db(dir.path());
+            db.createTable("LOGPATHCR", {{"DATABASE", FieldType::String, 20},
+                                         {"ALIASNAME", FieldType::String, 40},
+                                         {"PORT", FieldType::Integer}});
+            db.execute("INSERT INTO LOGPATHCR (DATABASE, ALIASNAME, PORT) VALUES ('ALP', 'Alpha', 3000)");
+            db.execute("INSERT INTO LOGPATHCR (DATABASE, ALIASNAME, PORT) VALUES ('ZED', 'Zulu', 80)");
+        }
+        Table t(dir.path(), "LOGPATHCR");
+        t.open();
+        ds::DatasetModel grid(&t);
+        grid.setEditable(true);
+        const int zed = 1;
+        Database(dir.path()).execute(c.other);
+
+        std::string differing;
+        bool gone = false;
+        try {
+            if (c.deleting) {
+                ASSERT_TRUE(t.gotoRecordId(grid.recordIdOfRow(zed)));
+                t.remove(grid.rowValues(zed));
+            } else {
+                EXPECT_TRUE(grid.setData(grid.index(zed, 2), 90, Qt::EditRole));
+            }
+        } catch (const ds::RecordChanged& refused) {
+            gone = refused.deleted();
+            for (const auto& d : refused.differences())
+                differing += t.fieldDefs()[size_t(d.field)].name + "=" + d.stored.toString() + ";";
+        }
+        EXPECT_EQ(gone, c.gone);
+        EXPECT_EQ(differing, c.differing);
+        if (t.state() != ds::Dataset::State::Browse) t.cancel();
+        std::string after;
+        Table stored(dir.path(), "LOGPATHCR");
+        stored.open();
+        for (stored.first(); !stored.eof(); stored.next())
+            after += stored.value(0).toString() + ":" + stored.value(1).toString() + ":" + stored.value(2).toString() + ";";
+        EXPECT_EQ(after, c.after);
+    }
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // scrolled into view.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QWindow>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -172,6 +174,30 @@ TEST(DesktopErrors, TheStatementOfAFailureGoesToTheDetails) {
     EXPECT_EQ(detailed, std::vector<std::string>{refused + " | SELECT CODE_CHG FROM SALECALL"});
     EXPECT_EQ(plain, (std::vector<std::string>{"The connection broke (server 10.0.0.5:3000)",
                                                "Cannot read the folder /data/H001"}));
+}
+
+// On the desktop a form opens in front of the main window (its transient
+// parent, so a click on that window does not raise it over the form) and
+// blocks no window: the main window keeps hearing its close button.
+TEST_F(DuringARun, TheDesktopsFormStandsInFrontOfTheMainWindowWithoutBlockingIt) {
+    QWidget mainWindow;
+    mainWindow.show();
+    const FormOwner owner(&mainWindow);
+    DesktopScreen desktop;
+    ScreenOverride use(desktop);
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        ReportForm* form = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<ReportForm*>(w); f && f->isVisible()) form = f;
+        ASSERT_NE(form, nullptr);
+        seen = true;
+        EXPECT_EQ(form->windowHandle()->transientParent(), mainWindow.windowHandle());
+        EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+        form->closeWindow();
+    });
+    OpenReportForm("2");
+    EXPECT_TRUE(seen);
 }
 
 // The scroll area of a tab shows the whole label.

@@ -1,3 +1,6 @@
+#include <sqlite3.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +12,7 @@
 #include <thread>
 
 #include "platform/core/testing/child_process.h"
+#include "platform/sql/tests/commit_interrupter.h"
 #include "platform/xbase/table.h"
 #include "reports/frame/error_text.h"
 #include "reports/tools/appointment_guids.h"
@@ -125,6 +129,44 @@ TEST_F(GuidFill, ARefusedWriteLeavesTheWholeHotelAsItWas) {
         EXPECT_NE(std::string(e.what()).find("left as they were"), std::string::npos);
     }
     EXPECT_EQ(keys(code), before);
+}
+
+// A fill whose post is saved but cannot be written to its last tables now (a
+// full disk for its second group's commits): the user is told the GUIDs are
+// saved, never that the hotel was left as it was, and the tool goes on to the
+// next hotel. The next read writes the rest: every row has its GUID, and a
+// second run changes nothing.
+TEST_F(GuidFill, AFillSavedButNotYetWrittenEverywhereIsSaidSavedAndMadeOnce) {
+    const auto sql = codes(schema::Dialect::Sql);
+    select({sql[0], sql[1]});
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    core::testing::ChildProcess child([&] {
+        ::close(out[0]);
+        sql::testing::failGroupCommits(1, SQLITE_FULL);
+        std::string said;
+        try {
+            FillGuidKeys(run());
+            for (const auto& m : screen.messages()) said += m + "\n";
+        } catch (const std::exception& e) {
+            said = std::string("stopped: ") + e.what();
+        }
+        (void)!::write(out[1], said.data(), said.size());
+    });
+    ::close(out[1]);
+    const std::string said = child.readToEnd(out[0]);
+    ::close(out[0]);
+    child.wait();
+    for (const std::string& code : sql)
+        EXPECT_NE(said.find("The GUIDs of hotel " + code), std::string::npos) << code << "\n" << said;
+    for (const char* part :
+         {"are saved; the fill need not run again for it.", "the drive that holds the database is full"})
+        EXPECT_NE(said.find(part), std::string::npos) << part << "\n" << said;
+    EXPECT_EQ(said.find("left as they were"), std::string::npos) << said;
+    for (const std::string& code : sql) EXPECT_EQ(emptyKeys(keys(code)), 1) << code;  // its GROUPS row of AUTOID 0
+    const auto filled = keys(sql[0]);
+    FillGuidKeys(run());
+    EXPECT_EQ(keys(sql[0]), filled);
 }
 
 // A hotel whose database this user may read but not change: the fill's post
