@@ -40,11 +40,19 @@ uint64_t sizeOf(const std::vector<std::string_view>& run) {
     return n;
 }
 
+const std::string kScratchSpent = "the answers and posts it keeps aside hold all the scratch space it may use";
+
+std::string busyMessage(const std::string& reason) { return "The query server is busy: " + reason + "; try again shortly"; }
+
 [[noreturn]] void lost() {
     throw ConnectionError(std::string("Connection lost while sending: ") + std::strerror(errno));
 }
 
 }  // namespace
+
+std::string scratchBusy(uint64_t limit) {
+    return busyMessage(kScratchSpent + (" (" + std::to_string(limit >> 20) + " MB)"));
+}
 
 int openScratchFile(const std::filesystem::path& folder) {
     int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -138,8 +146,7 @@ void AnswerSpool::store(const std::vector<std::string_view>& run, size_t skip, b
 // Appends a whole run to the file, or fails with nothing of it kept.
 void AnswerSpool::toFile(const std::vector<std::string_view>& run, uint64_t n) {
     if (scratchRoom_ && !scratchRoom_->tryHold(fileEnd_ + n, UINT64_MAX))
-        fail(true, "the answers waiting for their clients hold all the scratch space it may use (" +
-                       std::to_string(limits_.scratch->limit() >> 20) + " MB)");
+        fail(true, kScratchSpent + (" (" + std::to_string(limits_.scratch->limit() >> 20) + " MB)"));
     try {
         if (file_ < 0) file_ = openScratchFile(limits_.scratchFolder);
         for (uint64_t written = 0; written < n;) {
@@ -163,7 +170,7 @@ void AnswerSpool::toFile(const std::vector<std::string_view>& run, uint64_t n) {
 
 void AnswerSpool::fail(bool busy, const std::string& reason) {
     std::string message =
-        busy ? "The query server is busy: " + reason + "; try again shortly"
+        busy ? busyMessage(reason)
              : "The query server cannot keep this answer while its client takes it: " + reason +
                    "; try again shortly, or ask its administrator";
     failure_ = Failure{busy, message, reason};

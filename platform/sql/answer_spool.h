@@ -39,6 +39,10 @@ struct SpoolLimits {
     std::atomic<uint64_t>* inScratch = nullptr;
 };
 
+// What a client is told when the answers and posts kept in scratch files hold
+// all the room their bound (`limit` bytes) gives them.
+std::string scratchBusy(uint64_t limit);
+
 // An unnamed file in `folder` for bytes that find no room in memory; throws
 // SqlError saying why none can be made (without the folder's path).
 int openScratchFile(const std::filesystem::path& folder);

@@ -129,7 +129,7 @@ std::vector<Value> ClientQuery::keyOf(const std::vector<Value>& row, const std::
     return out;
 }
 
-std::vector<std::vector<Value>> ClientQuery::sendChanges(std::vector<Change> changes) {
+std::vector<InsertedKey> ClientQuery::sendChanges(std::vector<Change> changes) {
     for (const auto& ch : changes)
         if (ch.kind != Change::Kind::Insert && ch.key.empty()) keyColumns();  // fails: no key fields
     if (table_.empty()) fail("No TableName set: the change cannot be written back");
@@ -165,10 +165,10 @@ void ClientQuery::doPost(bool inserting, const std::vector<Value>& record) {
     if (autoResolve_) {
         auto keys = sendChanges({change});
         // The store may have assigned key values (an auto-increment key).
-        if (inserting && !keys.empty() && !keys[0].empty()) {
+        if (inserting && !keys.empty() && keys[0].change == 0) {
             auto cols = keyColumns();
-            for (size_t k = 0; k < cols.size() && k < keys[0].size(); ++k)
-                stored[static_cast<size_t>(cols[k])] = keys[0][k];
+            for (size_t k = 0; k < cols.size() && k < keys[0].key.size(); ++k)
+                stored[static_cast<size_t>(cols[k])] = keys[0].key[k];
         }
     } else {
         pending_.push_back(std::move(change));
@@ -224,15 +224,7 @@ std::vector<std::vector<std::vector<Value>>> postTables(ClientConnectionPool* po
         r.changes = std::move(posts[0].changes);
     }
     if (posts.size() > 1) r.posts = std::move(posts);
-    std::vector<std::vector<Value>> flat = sendRequest(pool, std::move(r), what).insertedKeys;
-    // The answer lists the inserted keys of every change in turn.
-    std::vector<std::vector<std::vector<Value>>> perPost;
-    size_t next = 0;
-    for (size_t n : counts) {
-        perPost.emplace_back();
-        for (size_t i = 0; i < n && next < flat.size(); ++i) perPost.back().push_back(std::move(flat[next++]));
-    }
-    return perPost;
+    return keysPerPost(sendRequest(pool, std::move(r), what).insertedKeys, counts);
 }
 
 void postTables(ClientConnectionPool* pool, const std::string& database, const PostSpool& spool) {

@@ -59,7 +59,7 @@ private:
     std::vector<int> keyColumns();
     std::vector<std::string> keyNames() const;
     std::vector<Value> keyOf(const std::vector<Value>& row, const std::vector<int>& keys) const;
-    std::vector<std::vector<Value>> sendChanges(std::vector<Change> changes);
+    std::vector<InsertedKey> sendChanges(std::vector<Change> changes);
 
     ClientConnectionPool* pool_ = nullptr;
     std::string query_, table_, keyFields_, database_;

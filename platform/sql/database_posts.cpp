@@ -496,13 +496,15 @@ std::string savedNotWritten(const std::string& database, int code, const SqlErro
 void Database::setCommitStageHook(std::function<void(const std::string&)> hook) { stageHook() = std::move(hook); }
 
 std::vector<std::vector<std::vector<Value>>> Database::applyPosts(const std::vector<TablePost>& posts) {
-    std::vector<std::vector<std::vector<Value>>> keys(posts.size());
+    std::vector<InsertedKey> keys;
     post(PostSpool::over(posts), &keys);
-    return keys;
+    std::vector<size_t> changes;
+    for (const auto& p : posts) changes.push_back(p.changes.size());
+    return keysPerPost(std::move(keys), changes);
 }
 
-std::vector<std::vector<std::vector<Value>>> Database::applyPosts(const PostSpool& spool, bool insertedKeys) {
-    std::vector<std::vector<std::vector<Value>>> keys(insertedKeys ? spool.tables().size() : 0);
+std::vector<InsertedKey> Database::applyPosts(const PostSpool& spool, bool insertedKeys) {
+    std::vector<InsertedKey> keys;
     auto* kept = insertedKeys ? &keys : nullptr;
     if (spool.tables().size() != 1) {
         post(spool, kept);
@@ -510,20 +512,18 @@ std::vector<std::vector<std::vector<Value>>> Database::applyPosts(const PostSpoo
     }
     // One table commits alone, as a message's single table does.
     const auto& only = spool.tables().front();
-    changeOneTable(only.name, only.keyFields,
-                   [&](TableChanger& changer) { changer.applyAll(spool, 0, kept ? &keys[0] : nullptr); });
+    changeOneTable(only.name, only.keyFields, [&](TableChanger& changer) { changer.applyAll(spool, 0, kept, 0); });
     return keys;
 }
 
-void Database::post(const PostSpool& spool, std::vector<std::vector<std::vector<Value>>>* keys) {
+void Database::post(const PostSpool& spool, std::vector<InsertedKey>* keys) {
     if (spool.tables().empty()) return;
     // Every poster takes its tables' write locks in one order (post_protocol.h).
     const std::vector<size_t> order = post::lockOrder(namesOf(spool));
     const auto until = lockDeadline();
     for (bool first = true; !postOnce(spool, order, keys); first = false) {
         // A cut post lay in the way: finished first, then this one again.
-        if (keys)
-            for (auto& k : *keys) k.clear();
+        if (keys) keys->clear();
         // Found again once its time is up: another cut post came meanwhile.
         if (!first && std::chrono::steady_clock::now() >= until)
             throw SqlError("Changes not saved: database " + shownFolder(folder_, options_) +
@@ -538,7 +538,7 @@ void Database::post(const PostSpool& spool, std::vector<std::vector<std::vector<
 }
 
 bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order,
-                        std::vector<std::vector<std::vector<Value>>>* keys) {
+                        std::vector<InsertedKey>* keys) {
     static std::atomic<uint64_t> counter{0};
     // Named so that no one can tell the names beforehand and put links there.
     PostFiles files{folder_ / kPostsFolder,
@@ -638,8 +638,12 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
         for (current = 0; current < names.size(); ++current) {
             const size_t i = order[current];
             TableChanger changer(*connections[grouping.groupOf[current]], names[current], spool.tables()[i].keyFields);
-            changer.applyAll(spool, i, keys ? &(*keys)[i] : nullptr);
+            changer.applyAll(spool, i, keys, spool.firstChange(i));
         }
+        // Applied in the tables' lock order: the keys go back in the changes' order.
+        if (keys)
+            std::sort(keys->begin(), keys->end(),
+                      [](const InsertedKey& a, const InsertedKey& b) { return a.change < b.change; });
         current = names.size();
         if (marked)
             for (auto& c : connections) c->setMarker();

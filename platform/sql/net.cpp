@@ -47,21 +47,21 @@ int remainingMs(Deadline deadline) {
     return left.count() > INT32_MAX ? INT32_MAX : static_cast<int>(left.count());
 }
 
-// Waits until the socket is ready; false when the deadline passed. Where the
-// thread keeps a window alive, the wait is cut into short slices.
-bool waitFor(int fd, short events, Deadline deadline) {
+// Waits until the socket is ready; what it is ready for (0 when the deadline
+// passed). Where the thread keeps a window alive, the wait is cut into short slices.
+short waitFor(int fd, short events, Deadline deadline) {
     constexpr int kSliceMs = 20;
     for (;;) {
         pollfd p{fd, events, 0};
         const int left = remainingMs(deadline);
         const bool sliced = core::hasHeartbeat() && left > kSliceMs;
         int rc = ::poll(&p, 1, sliced ? kSliceMs : left);
-        if (rc > 0) return true;
+        if (rc > 0) return p.revents;
         if (rc == 0 && sliced) {
             core::heartbeatNow();
             continue;
         }
-        if (rc == 0) return false;
+        if (rc == 0) return 0;
         if (errno != EINTR) throw ConnectionError(std::string("Network error: ") + std::strerror(errno));
     }
 }
@@ -349,6 +349,33 @@ void Socket::write(std::string_view bytes, Deadline deadline) {
     }
 }
 
+bool Socket::writeUnlessAnswered(std::string_view bytes, Deadline deadline) {
+    while (!bytes.empty()) {
+        // The peer has said something (an answer, or its end) before all went: it
+        // refused the request, and what is left is no use to it.
+        pollfd heard{fd_, POLLIN, 0};
+        if (::poll(&heard, 1, 0) > 0) return false;
+        const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const short ready = waitFor(fd_, POLLOUT | POLLIN, deadline);
+            if (ready == 0) throw TimeoutError("Sending timed out");
+            if (ready & POLLIN) return false;
+            continue;
+        }
+        const int err = errno;
+        // Gone after answering: the answer may wait to be read.
+        pollfd left{fd_, POLLIN, 0};
+        if (::poll(&left, 1, 0) > 0) return false;
+        throw ConnectionError(std::string("Connection lost while sending: ") + std::strerror(err));
+    }
+    return true;
+}
+
 size_t Socket::readSome(char* out, size_t n, Deadline deadline) {
     for (;;) {
         ssize_t got = ::recv(fd_, out, n, 0);
@@ -488,8 +515,13 @@ HttpTarget parseHttpUrl(std::string_view url) {
     return t;
 }
 
-void sendRequestMessage(Socket& socket, StreamFormat format, const HttpTarget& target, const PayloadWriter& write,
-                        bool checksum, Deadline deadline) {
+namespace {
+
+// Sends a request's head and payload, each piece before the deadline
+// `nextDeadline` gives for it. Listening, it stops once the server has
+// something to say before all went (false).
+bool sendRequest(Socket& socket, StreamFormat format, const HttpTarget& target, const PayloadWriter& write,
+                 bool checksum, const std::function<Deadline()>& nextDeadline, bool listen) {
     uint64_t size = 0;
     uLong crc = crc32(0L, Z_NULL, 0);
     write([&](std::string_view piece) {
@@ -508,19 +540,45 @@ void sendRequestMessage(Socket& socket, StreamFormat format, const HttpTarget& t
                "\r\nConnection: keep-alive\r\n\r\n";
     else
         head = frameHeader(size, checksum, static_cast<uint32_t>(crc));
-    socket.write(head, deadline);
+    const auto send = [&](std::string_view bytes) {
+        if (listen) return socket.writeUnlessAnswered(bytes, nextDeadline());
+        socket.write(bytes, nextDeadline());
+        return true;
+    };
+    if (!send(head)) return false;
+    // Stops the writer, which need not read the rest of its request.
+    struct Heard {};
     uint64_t sent = 0;
-    write([&](std::string_view piece) {
-        sent += piece.size();
-        if (sent > size) throw ConnectionError("The request changed while it was sent");
-        socket.write(piece, deadline);
-    });
+    try {
+        write([&](std::string_view piece) {
+            sent += piece.size();
+            if (sent > size) throw ConnectionError("The request changed while it was sent");
+            if (!send(piece)) throw Heard{};
+        });
+    } catch (const Heard&) {
+        return false;
+    }
     if (sent != size) throw ConnectionError("The request changed while it was sent");
+    return true;
+}
+
+}  // namespace
+
+void sendRequestMessage(Socket& socket, StreamFormat format, const HttpTarget& target, const PayloadWriter& write,
+                        bool checksum, Deadline deadline) {
+    sendRequest(socket, format, target, write, checksum, [deadline] { return deadline; }, false);
 }
 
 void sendRequestMessage(Socket& socket, StreamFormat format, const HttpTarget& target, std::string_view payload,
                         bool checksum, Deadline deadline) {
     sendRequestMessage(socket, format, target, [&](const auto& sink) { sink(payload); }, checksum, deadline);
+}
+
+bool sendRequestMessage(Socket& socket, StreamFormat format, const HttpTarget& target, const PayloadWriter& write,
+                        bool checksum, std::chrono::milliseconds progress) {
+    return sendRequest(
+        socket, format, target, write, checksum, [progress] { return std::chrono::steady_clock::now() + progress; },
+        true);
 }
 
 namespace {
@@ -548,7 +606,8 @@ std::string readAnswer(Source& in, uint64_t n, Deadline deadline, uint32_t* crc 
 // Frames up to the answer's own: pieces of rows go to the handler. The first
 // frame's magic may have been read already (to tell frames from a bare answer).
 template <class Source>
-std::string readFrames(Source& in, bool verify, Deadline deadline, const PieceHandler& onPiece, bool magicRead) {
+std::string readFrames(Source& in, bool verify, Deadline& deadline, const PieceHandler& onPiece, bool magicRead,
+                       std::chrono::milliseconds progress) {
     uint64_t total = 0;
     for (;;) {
         char h[kFrameHeader];
@@ -573,18 +632,34 @@ std::string readFrames(Source& in, bool verify, Deadline deadline, const PieceHa
         if (!(flags & kPieceFlag)) return payload;
         if (!onPiece) throw ConnectionError("Malformed answer (rows where none were expected)");
         onPiece(std::move(payload));
+        deadline = std::max(deadline, std::chrono::steady_clock::now() + progress);
+    }
+}
+
+// The text of an HTTP error answer (the server's reason), when it is short.
+std::string errorText(BufferedReader& in, const HttpHead& head, Deadline deadline) {
+    constexpr uint64_t kMostText = 65536;
+    if (head.chunked || !head.contentLength || *head.contentLength > kMostText) return {};
+    try {
+        return core::trimmed(in.readExact(static_cast<size_t>(*head.contentLength), deadline));
+    } catch (const SqlError&) {
+        return {};
     }
 }
 
 }  // namespace
 
 std::string receiveResponseMessage(BufferedReader& in, StreamFormat format, bool verify, Deadline deadline,
-                                   const PieceHandler& onPiece) {
-    if (format == StreamFormat::Standard) return readFrames(in, verify, deadline, onPiece, false);
+                                   const PieceHandler& onPiece, std::chrono::milliseconds progress) {
+    if (format == StreamFormat::Standard) return readFrames(in, verify, deadline, onPiece, false, progress);
     HttpHead head = readHttpHead(in, deadline, kAnswerHead);
     if (head.firstLine.rfind("HTTP/1.", 0) != 0) throw ConnectionError("Malformed HTTP answer");
     std::string status = head.firstLine.substr(std::min<size_t>(9, head.firstLine.size()));
-    if (status.rfind("200", 0) != 0) throw ConnectionError("HTTP answer " + status);
+    if (status.rfind("200", 0) != 0) {
+        const std::string text = errorText(in, head, deadline);
+        if (text.empty()) throw ConnectionError("HTTP answer " + status);
+        throw ConnectionError("The query server refused the request (HTTP " + status + "): " + text);
+    }
     if (!head.chunked) {
         if (!head.contentLength) throw ConnectionError("HTTP answer without Content-Length");
         if (*head.contentLength > kMaxAnswer) throw ConnectionError("HTTP answer too large");
@@ -595,19 +670,21 @@ std::string receiveResponseMessage(BufferedReader& in, StreamFormat format, bool
     char start[4];
     body.readExact(start, sizeof start, deadline);
     if (std::memcmp(start, kMagic, 4) != 0) return std::string(start, sizeof start) + body.rest(deadline);
-    std::string answer = readFrames(body, verify, deadline, onPiece, true);
+    std::string answer = readFrames(body, verify, deadline, onPiece, true, progress);
     body.finish(deadline);
     return answer;
 }
 
 namespace {
 
-// Reads n more bytes onto the end of `out`. Its room grows as they arrive (by
-// doubling, never past the last byte), each growth first allowed by `room`,
-// which is told what the buffers then hold (the old and the new one while the
-// bytes move across, then the new one as the library made it); false when it
-// was not. A client that declares much and sends little costs what it sent.
-bool readGrowing(BufferedReader& in, std::string& out, uint64_t n, Deadline deadline, const PayloadRoom& room) {
+// Reads n more bytes onto the end of `out`, each piece from `take` (at most
+// the bytes asked). Its room grows as they arrive (by doubling, never past the
+// last byte), each growth first allowed by `room`, which is told what the
+// buffers then hold (the old and the new one while the bytes move across, then
+// the new one as the library made it); false when it was not. A client that
+// declares much and sends little costs what it sent.
+template <class Take>
+bool readGrowing(std::string& out, uint64_t n, const PayloadRoom& room, Take&& take) {
     constexpr size_t kFirstRoom = 16384;
     const uint64_t end = out.size() + n;
     while (out.size() < end) {
@@ -624,20 +701,9 @@ bool readGrowing(BufferedReader& in, std::string& out, uint64_t n, Deadline dead
             if (room) room(out.capacity());  // less than before: always allowed
         }
         const auto free = static_cast<size_t>(std::min<uint64_t>(end - out.size(), out.capacity() - out.size()));
-        out.append(in.takeSome(free, deadline));
+        out.append(take(free));
     }
     return true;
-}
-
-// Reads the body: the screened start first, then the rest if the screen lets it.
-void readBody(BufferedReader& in, IncomingMessage& msg, uint64_t length, Deadline startBy,
-              const RequestLimits& limits, const RequestScreen& screen) {
-    msg.length = length;
-    uint64_t first = std::min<uint64_t>(length, kScreenedBytes);
-    msg.complete = readGrowing(in, msg.payload, first, startBy, limits.room) &&
-                   (!screen || screen(msg.payload, length)) &&
-                   readGrowing(in, msg.payload, length - first, std::chrono::steady_clock::now() + limits.readTimeout,
-                               limits.room);
 }
 
 constexpr const char* kHttpNotPost = "405 Method Not Allowed";
@@ -761,22 +827,32 @@ FirstRequest requestStart(std::string_view bytes, uint64_t maxBytes) {
     return first;
 }
 
-std::optional<IncomingMessage> receiveRequestMessage(Socket& socket, BufferedReader& in, const RequestLimits& limits,
-                                                     const RequestScreen& screen) {
+std::optional<IncomingMessage> receiveRequestStart(Socket& socket, BufferedReader& in, const RequestLimits& limits) {
     if (!in.waitForData(limits.firstByte)) return std::nullopt;
     Deadline deadline = std::min(limits.screened, std::chrono::steady_clock::now() + limits.readTimeout);
     IncomingMessage msg;
+    // The body's start, once the head has passed; a length past the limit is
+    // refused with none of its body read, so the caller can answer and drop the rest.
+    const auto screenedStart = [&](uint64_t length) {
+        msg.length = length;
+        if (length > limits.maxBytes) {
+            msg.refusal = tooLarge(length, limits.maxBytes);
+            if (msg.format == StreamFormat::Http) msg.httpStatus = kHttpTooLarge;
+            msg.complete = false;
+            return;
+        }
+        const uint64_t first = std::min<uint64_t>(length, kScreenedBytes);
+        const bool room =
+            readGrowing(msg.payload, first, limits.room, [&](size_t n) { return in.takeSome(n, deadline); });
+        msg.complete = room && first == length;
+    };
     std::string_view start = in.peek(4, deadline);
     if (start == std::string_view(kMagic, 4)) {
         char h[kFrameHeader];
         in.readExact(h, kFrameHeader, deadline);
-        uint32_t flags = static_cast<uint32_t>(getLE(h + 4, 4));
-        uint64_t length = getLE(h + 8, 8);
-        if (length > limits.maxBytes) throw ConnectionError(tooLarge(length, limits.maxBytes));
-        readBody(in, msg, length, deadline, limits, screen);
-        msg.checksum = flags & kChecksumFlag;
-        if (msg.complete && msg.checksum && crcOf(msg.payload) != static_cast<uint32_t>(getLE(h + 16, 4)))
-            throw ConnectionError("Request corrupted in transfer");
+        msg.checksum = getLE(h + 4, 4) & kChecksumFlag;
+        msg.declaredCrc = static_cast<uint32_t>(getLE(h + 16, 4));
+        screenedStart(getLE(h + 8, 8));
         return msg;
     }
     if (start != "POST") {
@@ -802,15 +878,73 @@ std::optional<IncomingMessage> receiveRequestMessage(Socket& socket, BufferedRea
         answerHttpError(socket, refusal->status, refusal->reason);
         throw ConnectionError(refusal->reason);
     }
-    if (*head.contentLength > limits.maxBytes) {
-        answerHttpError(socket, kHttpTooLarge, tooLarge(*head.contentLength, limits.maxBytes));
-        throw ConnectionError("Request too large");
-    }
-    // Asked for once the head has passed; a client that sent its body anyway is not asked.
-    if (head.expectContinue && *head.contentLength > 0 && !in.hasBuffered())
-        socket.write(kHttpContinue, deadline);
     takeConnection(msg, head);
-    readBody(in, msg, *head.contentLength, deadline, limits, screen);
+    // Asked for once the head has passed; a client that sent its body anyway is not asked.
+    const uint64_t length = *head.contentLength;
+    if (length <= limits.maxBytes && head.expectContinue && length > 0 && !in.hasBuffered())
+        socket.write(kHttpContinue, deadline);
+    screenedStart(length);
+    return msg;
+}
+
+RequestBody::RequestBody(BufferedReader& in, IncomingMessage& msg, std::chrono::milliseconds progress)
+    : in_(in),
+      msg_(msg),
+      progress_(progress),
+      read_(msg.refusal.empty() ? msg.payload.size() : 0),
+      crc_(crcOf(msg.payload)),
+      stretchSince_(std::chrono::steady_clock::now()),
+      stretchLeft_(std::min(kProgressBytes, msg.length - read_)) {}
+
+std::string_view RequestBody::next(size_t n) {
+    if (left() == 0 || n == 0) return {};
+    std::string_view some;
+    try {
+        some = in_.takeSome(static_cast<size_t>(std::min<uint64_t>(n, left())), stretchSince_ + progress_);
+    } catch (const TimeoutError&) {
+        throw RequestStalled("The request stopped coming: " + std::to_string(read_) + " of its " +
+                             std::to_string(msg_.length) + " bytes came, and fewer than " +
+                             std::to_string(kProgressBytes >> 10) + " KB more in " +
+                             core::formatNumber(static_cast<double>(progress_.count()) / 1000.0) + " s");
+    }
+    read_ += some.size();
+    if (msg_.checksum && msg_.format == StreamFormat::Standard)
+        crc_ = static_cast<uint32_t>(
+            crc32(crc_, reinterpret_cast<const Bytef*>(some.data()), static_cast<uInt>(some.size())));
+    // Each stretch that came in time gives the next one its own time.
+    stretchLeft_ -= std::min<uint64_t>(stretchLeft_, some.size());
+    if (stretchLeft_ == 0) {
+        stretchSince_ = std::chrono::steady_clock::now();
+        stretchLeft_ = std::min(kProgressBytes, left());
+    }
+    return some;
+}
+
+bool RequestBody::readAll(const PayloadRoom& room) {
+    return readGrowing(msg_.payload, left(), room, [&](size_t n) { return next(n); });
+}
+
+void RequestBody::skip() {
+    while (left() > 0) next(static_cast<size_t>(std::min<uint64_t>(left(), 65536)));
+}
+
+bool RequestBody::intact() const {
+    return !msg_.checksum || msg_.format != StreamFormat::Standard || left() > 0 || crc_ == msg_.declaredCrc;
+}
+
+std::optional<IncomingMessage> receiveRequestMessage(Socket& socket, BufferedReader& in, const RequestLimits& limits,
+                                                     const RequestScreen& screen) {
+    std::optional<IncomingMessage> msg = receiveRequestStart(socket, in, limits);
+    // Refused by its length, or its start not read for want of room.
+    if (!msg || !msg->refusal.empty() || msg->payload.size() < std::min<uint64_t>(msg->length, kScreenedBytes))
+        return msg;
+    if (screen && !screen(msg->payload, msg->length)) {
+        msg->complete = false;
+        return msg;
+    }
+    RequestBody body(in, *msg, limits.readTimeout);
+    msg->complete = body.readAll(limits.room);
+    msg->corrupted = msg->complete && !body.intact();
     return msg;
 }
 

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sql/errors.h"
+
 namespace sql {
 
 using Deadline = std::chrono::steady_clock::time_point;
@@ -32,6 +34,9 @@ public:
     // Writes every byte; throws ConnectionError when the peer is gone,
     // TimeoutError when it stops reading.
     void write(std::string_view bytes, Deadline deadline);
+    // The same, stopping as soon as the peer has something to say (it
+    // answered before all of the bytes went, or hung up): false then.
+    bool writeUnlessAnswered(std::string_view bytes, Deadline deadline);
     // Reads what is there (at most n bytes); 0 at the end of the stream.
     size_t readSome(char* out, size_t n, Deadline deadline);
     // An idle connection the peer has not closed and that holds no stray bytes.
@@ -91,12 +96,21 @@ void sendRequestMessage(Socket& socket, StreamFormat format, const HttpTarget& t
 using PayloadWriter = std::function<void(const std::function<void(std::string_view)>& sink)>;
 void sendRequestMessage(Socket& socket, StreamFormat format, const HttpTarget& target, const PayloadWriter& write,
                         bool checksum, Deadline deadline);
+// As a client sends: each piece must go within `progress` of the one before
+// (however long all of it takes), and the sending stops as soon as the server
+// has something to say: false then (it refused the request before all of it
+// came, or hung up), its answer to be read.
+bool sendRequestMessage(Socket& socket, StreamFormat format, const HttpTarget& target, const PayloadWriter& write,
+                        bool checksum, std::chrono::milliseconds progress);
 // Pieces of rows a server sends ahead of its answer, each given to the
 // handler as its payload came (without one, a piece is a malformed answer).
 using PieceHandler = std::function<void(std::string payload)>;
-// The answer; throws ConnectionError on a malformed or corrupted one.
+// The answer; throws ConnectionError on a malformed or corrupted one, and on
+// an HTTP error status, saying the server's reason. With `progress`, each
+// piece that comes gives the rest that long at least (a server at work).
 std::string receiveResponseMessage(BufferedReader& in, StreamFormat format, bool verify, Deadline deadline,
-                                   const PieceHandler& onPiece = {});
+                                   const PieceHandler& onPiece = {},
+                                   std::chrono::milliseconds progress = std::chrono::milliseconds(0));
 
 // --- server side
 struct IncomingMessage {
@@ -107,6 +121,12 @@ struct IncomingMessage {
     bool http10 = false;    // an HTTP/1.0 client: no chunked answer
     bool complete = true;   // false: the screen stopped the read; payload holds the start only
     uint64_t length = 0;    // the body's length as declared
+    uint32_t declaredCrc = 0;  // STANDARD with a checksum: what the frame's head says its body sums to
+    bool corrupted = false;    // read whole, its body does not sum to its checksum
+    // Refused by its form before any of its body was read (a length past
+    // limits.maxBytes): why, and in HTTP the status that says so.
+    std::string refusal;
+    std::string httpStatus;
 };
 
 // Looks at the first bytes of a request (all of it when short) and its
@@ -121,7 +141,9 @@ struct RequestLimits {
     Deadline firstByte;                      // until the request starts
     Deadline screened;                       // until the screen has seen the start (at most readTimeout
                                              // after the first byte)
-    std::chrono::milliseconds readTimeout;   // for the start, and for the rest once screened
+    // For the start; for the rest, the time within which each stretch of it
+    // must come (see RequestBody): progress, not the whole body.
+    std::chrono::milliseconds readTimeout;
     uint64_t maxBytes;                       // no request is longer
     PayloadRoom room = {};                   // none: the payload grows freely
 };
@@ -166,10 +188,57 @@ inline constexpr std::string_view kHttpContinue = "HTTP/1.1 100 Continue\r\n\r\n
 // An HTTP error answer with the reason as its text; the connection is to close.
 void sendHttpError(Socket& socket, std::string_view status, std::string_view reason, Deadline deadline);
 
-// Nullopt when the client closed the connection between requests. Throws on
-// a malformed request (after answering an HTTP one with an error status).
-// The payload grows as its bytes arrive, never ahead of them, each growth
-// first allowed by limits.room (false: complete is false, as for the screen).
+// A request's head and the bytes the screen sees (its first kScreenedBytes,
+// all of a shorter one) in `payload`, `complete` when that is all of it; the
+// rest is read through a RequestBody. Nullopt when the client closed the
+// connection between requests. A request longer than limits.maxBytes comes
+// back with its `refusal`, nothing of its body read. Throws on a malformed
+// head (after answering an HTTP one with an error status). The payload's
+// room is first allowed by limits.room (false: complete is false).
+std::optional<IncomingMessage> receiveRequestStart(Socket& socket, BufferedReader& in, const RequestLimits& limits);
+
+// The rest of a request's body, after the start receiveRequestStart read. It
+// must keep coming, however long all of it takes: each stretch of
+// kProgressBytes (or what is left) within `progress` of the one before, so a
+// slow client that keeps sending is never cut off and one that stops is. Its
+// checksum, when it has one, is taken as its bytes pass.
+class RequestBody {
+public:
+    static constexpr uint64_t kProgressBytes = 65536;
+    RequestBody(BufferedReader& in, IncomingMessage& msg, std::chrono::milliseconds progress);
+    uint64_t left() const { return msg_.length - read_; }
+    // What has come of the rest, at most n bytes (waiting for the first of
+    // them). Throws RequestStalled when too little came in time,
+    // ConnectionError when the client hung up.
+    std::string_view next(size_t n);
+    // All of the rest onto the message's payload, its room growing as the
+    // bytes arrive, each growth first allowed by `room`; false when it was
+    // not (the rest then still to read).
+    bool readAll(const PayloadRoom& room);
+    // Reads and drops the rest.
+    void skip();
+    // Once all of it is read: whether it sums to its checksum (true without one).
+    bool intact() const;
+
+private:
+    BufferedReader& in_;
+    IncomingMessage& msg_;
+    std::chrono::milliseconds progress_;
+    uint64_t read_;
+    uint32_t crc_;
+    std::chrono::steady_clock::time_point stretchSince_;
+    uint64_t stretchLeft_;  // still to come within this stretch
+};
+
+// A request whose bytes stopped coming (too few within a stretch's time).
+class RequestStalled : public TimeoutError {
+public:
+    using TimeoutError::TimeoutError;
+};
+
+// The request whole: its start, the screen's look at it, and the rest (unless
+// the screen or limits.room stopped the read: complete is false), `corrupted`
+// set when its checksum does not match.
 std::optional<IncomingMessage> receiveRequestMessage(Socket& socket, BufferedReader& in, const RequestLimits& limits,
                                                      const RequestScreen& screen);
 void sendResponseMessage(Socket& socket, const IncomingMessage& request, std::string_view head,

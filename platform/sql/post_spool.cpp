@@ -26,7 +26,7 @@ constexpr size_t kReadBlock = size_t{1} << 20;
 // written before (a post's record), read where it lies.
 class PostSpool::Bytes {
 public:
-    explicit Bytes(size_t memoryBytes) : memoryBytes_(memoryBytes) {}
+    explicit Bytes(size_t memoryBytes, Scratch scratch = {}) : memoryBytes_(memoryBytes), scratch_(std::move(scratch)) {}
     static std::unique_ptr<Bytes> overFile(int fd) {
         struct stat st {};
         if (::fstat(fd, &st) != 0) throw SqlError(std::string("The post cannot be read: ") + std::strerror(errno));
@@ -87,23 +87,32 @@ public:
 
 private:
     [[noreturn]] void cannotKeep(int err) const {
-        throw SqlError("The changes cannot be kept aside until they are saved: their scratch file in " +
-                       folder_.string() + " cannot grow (" + std::strerror(err) +
-                       "). Nothing was changed. Free some room there (or set TMPDIR to a folder with room) and "
-                       "try again.");
+        const std::string reason = std::string("cannot grow (") + std::strerror(err) + ")";
+        throw SpoolFull("The changes cannot be kept aside until they are saved: their scratch file in " +
+                            folder_.string() + " " + reason +
+                            ". Nothing was changed. Free some room there (or set TMPDIR to a folder with room) and "
+                            "try again.",
+                        folder_, "its scratch file " + reason, false);
     }
 
     void flush() {
         if (fd_ < 0) {
-            const core::TemporaryFolder temporary = core::temporaryFolder();
-            folder_ = temporary.path;
+            if (scratch_.folder.empty()) {
+                folder_ = core::temporaryFolder().path;
+            } else {
+                folder_ = scratch_.folder;
+            }
             try {
                 fd_ = openScratchFile(folder_);
             } catch (const SqlError& e) {
-                throw SqlError("The changes cannot be kept aside until they are saved: in the temporary folder " +
-                               folder_.string() + " " + e.what() + ". Nothing was changed.");
+                throw SpoolFull("The changes cannot be kept aside until they are saved: in the temporary folder " +
+                                    folder_.string() + " " + e.what() + ". Nothing was changed.",
+                                folder_, e.what(), false);
             }
         }
+        if (scratch_.room && !scratch_.room(flushed_ + pending_.size()))
+            throw SpoolFull("The changes cannot be kept aside until they are saved: their scratch files may hold no more",
+                            folder_, "its scratch file would pass the scratch bound", true);
         size_t done = 0;
         while (done < pending_.size()) {
             const ssize_t n = ::pwrite(fd_, pending_.data() + done, pending_.size() - done,
@@ -122,6 +131,7 @@ private:
     }
 
     size_t memoryBytes_;
+    Scratch scratch_;
     int fd_ = -1;
     uint64_t flushed_ = 0;  // bytes in the file
     std::string pending_;   // the bytes after them
@@ -185,7 +195,8 @@ uint64_t readCount(auto& c) {
 
 }  // namespace
 
-PostSpool::PostSpool(size_t memoryBytes) : bytes_(std::make_unique<Bytes>(memoryBytes)) {}
+PostSpool::PostSpool(size_t memoryBytes, Scratch scratch)
+    : bytes_(std::make_unique<Bytes>(memoryBytes, std::move(scratch))) {}
 PostSpool::PostSpool(PostSpool&&) noexcept = default;
 PostSpool& PostSpool::operator=(PostSpool&&) noexcept = default;
 PostSpool::~PostSpool() = default;
@@ -243,12 +254,16 @@ void PostSpool::beginTable(std::string table, std::vector<std::string> keyFields
 }
 
 void PostSpool::add(const Change& change) {
-    if (tables_.empty() || held_) throw std::logic_error("PostSpool::add before beginTable");
     wire::Writer w;
     w.change(change);
+    addEncoded(w.out);
+}
+
+void PostSpool::addEncoded(std::string_view change) {
+    if (tables_.empty() || held_) throw std::logic_error("PostSpool::add before beginTable");
     const uint64_t before = bytes_->size();
     try {
-        bytes_->append(w.out);
+        bytes_->append(change);
     } catch (const SqlError&) {
         // Kept as before this change, so the spool still holds what it took.
         try {
@@ -258,7 +273,7 @@ void PostSpool::add(const Change& change) {
         throw;
     }
     ++tables_.back().changes;
-    tables_.back().bytes += w.out.size();
+    tables_.back().bytes += change.size();
 }
 
 void PostSpool::dropTable() {
@@ -270,6 +285,12 @@ void PostSpool::dropTable() {
 uint64_t PostSpool::changes() const {
     uint64_t n = 0;
     for (const auto& t : tables_) n += t.changes;
+    return n;
+}
+
+uint64_t PostSpool::firstChange(size_t index) const {
+    uint64_t n = 0;
+    for (size_t i = 0; i < index; ++i) n += tables_.at(i).changes;
     return n;
 }
 

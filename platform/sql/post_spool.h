@@ -18,10 +18,31 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sql/errors.h"
 #include "platform/sql/query_service.h"
 #include "platform/sql/record_set.h"
 
 namespace sql {
+
+// A spool's scratch file could not take more changes: `busy` when its bound
+// (PostSpool::Scratch::room) refused them, else the file could not be made or
+// grow (a full disk, its folder gone). The message is for a caller in this
+// program; a server says it in its own words and logs the rest.
+class SpoolFull : public SqlError {
+public:
+    SpoolFull(const std::string& message, std::filesystem::path folder, std::string reason, bool busy)
+        : SqlError(message), folder_(std::move(folder)), reason_(std::move(reason)), busy_(busy) {}
+    const std::filesystem::path& folder() const { return folder_; }
+    // What happened, for a log: "its scratch file cannot grow (No space left on device)", "no scratch
+    // file can be made (No such file or directory)", "its scratch file would pass the scratch bound".
+    const std::string& reason() const { return reason_; }
+    bool busy() const { return busy_; }
+
+private:
+    std::filesystem::path folder_;
+    std::string reason_;
+    bool busy_;
+};
 
 class PostSpool {
 public:
@@ -34,8 +55,15 @@ public:
     };
     static constexpr size_t kMemoryBytes = size_t{1} << 20;
 
-    // Past `memoryBytes` the bytes go to a scratch file in the temporary folder.
-    explicit PostSpool(size_t memoryBytes = kMemoryBytes);
+    // Where the bytes past memory go: a folder (empty: the temporary folder)
+    // and, when set, what the scratch file may grow to: asked before it grows
+    // to `fileBytes` in all (false: SpoolFull, busy).
+    struct Scratch {
+        std::filesystem::path folder;
+        std::function<bool(uint64_t fileBytes)> room;
+    };
+    // Past `memoryBytes` the bytes go to a scratch file.
+    explicit PostSpool(size_t memoryBytes = kMemoryBytes, Scratch scratch = {});
     // The posts of a caller that holds them already (small posts), read where
     // they are: `posts` must outlive the spool, which takes no more changes.
     static PostSpool over(const std::vector<TablePost>& posts);
@@ -52,13 +80,18 @@ public:
 
     // Begins the changes of a table; add() puts changes to the table begun last.
     void beginTable(std::string table, std::vector<std::string> keyFields);
-    // Throws SqlError when the scratch file cannot take the change (a full disk).
+    // Throws SpoolFull when the scratch file cannot take the change (a full disk).
     void add(const Change& change);
+    // The same for a change already in its bytes (as Writer::change writes it),
+    // checked by the caller.
+    void addEncoded(std::string_view change);
     // Drops the table begun last with its changes (a tool giving it up).
     void dropTable();
 
     const std::vector<Table>& tables() const { return tables_; }
     uint64_t changes() const;
+    // Where table `index`'s changes begin among all of the spool's, counted in turn from 0.
+    uint64_t firstChange(size_t index) const;
     bool empty() const { return changes() == 0; }
 
     // Hands every change of table `index` to `each`, one at a time.

@@ -16,11 +16,14 @@
 #include <functional>
 #include <utility>
 
+#include "platform/core/heartbeat.h"
 #include "platform/core/temporary_folder.h"
 #include "platform/core/text.h"
 #include "platform/sql/errors.h"
 #include "platform/sql/mount_table.h"
 #include "platform/sql/net.h"
+#include "platform/sql/post_intake.h"
+#include "platform/sql/post_spool.h"
 #include "platform/sql/wire.h"
 
 namespace sql {
@@ -145,6 +148,45 @@ void keepLastRows(QueryResponse& response, AnswerSpool& spool, const std::functi
     }
 }
 
+// While a post is applied on this thread, `beat` runs now and then (at most
+// four times a second), from the engine's steps and its waits for locks
+// (core::heartbeat): a client that waits for signs of progress (a second at
+// the least) sees the post at work however long it takes.
+class PostBeat {
+public:
+    explicit PostBeat(std::function<void()> beat)
+        : beat_(std::move(beat)), previous_(std::exchange(current(), this)), scope_(&beatNow, kInterval) {}
+    ~PostBeat() { current() = previous_; }
+    PostBeat(const PostBeat&) = delete;
+    PostBeat& operator=(const PostBeat&) = delete;
+
+private:
+    static constexpr std::chrono::milliseconds kInterval{250};
+    static PostBeat*& current() {
+        thread_local PostBeat* beat = nullptr;
+        return beat;
+    }
+    static void beatNow() {
+        try {
+            if (PostBeat* b = current()) b->beat_();
+        } catch (const std::exception&) {
+            // A client that is gone is found so by the post's own checks.
+        }
+    }
+    std::function<void()> beat_;
+    PostBeat* previous_;
+    core::HeartbeatScope scope_;
+};
+
+// What a post of `length` bytes keeps in memory at most as it arrives, apart
+// from a change not yet whole: its spool's memory and the block its writes
+// gather, counted with the requests.
+uint64_t postMemory(uint64_t length) { return std::min<uint64_t>(length, 2 * PostSpool::kMemoryBytes); }
+
+constexpr const char* kDamaged =
+    "The request was damaged on its way to the query server (its checksum does not match); nothing was done. "
+    "Send it again";
+
 }  // namespace
 
 bool QueryServer::isLoopback(const std::string& address) {
@@ -178,9 +220,10 @@ QueryServer::QueryServer(QueryServerOptions options) : options_(std::move(option
                         "could be read half saved, or a table damaged, there";
     fitOpenFileLimit();
     running_ = std::make_unique<std::counting_semaphore<>>(std::max(1, options_.maxClients));
-    // The largest request's buffer holds up to twice its size for the moment it moves to a larger one.
-    options_.maxHeldRequestBytes = std::max(
-        options_.maxHeldRequestBytes, 2 * std::max(options_.maxRequestBytes, options_.maxStatementBytes));
+    // The largest statement's buffer holds up to twice its size for the moment it moves to a
+    // larger one; a post holds what its spool keeps in memory.
+    options_.maxHeldRequestBytes =
+        std::max(options_.maxHeldRequestBytes, 2 * std::max(options_.maxStatementBytes, postMemory(postLimit())));
     heldBytes_ = std::make_unique<ByteBudget>(options_.maxHeldRequestBytes);
     if (options_.scratchFolder.empty()) {
         core::TemporaryFolder temporary = core::temporaryFolder();
@@ -196,7 +239,7 @@ QueryServer::QueryServer(QueryServerOptions options) : options_(std::move(option
     scratchBytes_ = std::make_unique<ByteBudget>(options_.maxScratchBytes);
     const std::filesystem::space_info room = std::filesystem::space(options_.scratchFolder, ec);
     const std::string free = ec ? std::string("room unknown") : sizeText(room.available) + " free";
-    scratchNote_ = "answers waiting for slow clients beyond memory go to scratch files in " +
+    scratchNote_ = "answers waiting for slow clients and posts being received go beyond memory to scratch files in " +
                    options_.scratchFolder.string() + " (" + free + "; at most " +
                    sizeText(options_.maxScratchBytes) + " in all)";
     spoolLimits_ = {options_.answerMemoryBytes, options_.maxHeldRequestBytes / 2, options_.scratchFolder,
@@ -242,7 +285,7 @@ void QueryServer::fitOpenFileLimit() {
 QueryServerStats QueryServer::stats() const {
     return {requestsRunning_.load(), connectionsOpen_.load(),      connectionsAdmitted_.load(),
             requestsRun_.load(),     heldBytes_->held(),           answerBytesInMemory_.load(),
-            answerBytesInScratch_.load()};
+            answerBytesInScratch_.load(), scratchBytes_->held()};
 }
 
 QueryServer::~QueryServer() { stop(); }
@@ -466,7 +509,7 @@ void QueryServer::answerOutOfFiles() {
 // its first request's start is in.
 QueryServer::Intake QueryServer::readStart(Waiting& pending) const {
     constexpr size_t kEnough = kRequestStartHead + kScreenedBytes;
-    const uint64_t maxBytes = std::max(options_.maxRequestBytes, options_.maxStatementBytes);
+    const uint64_t maxBytes = largestRequest();
     bool gone = false;
     char chunk[4096];
     while (pending.start.size() < kEnough) {
@@ -615,7 +658,7 @@ QueryResponse QueryServer::busy() const {
 }
 
 uint64_t QueryServer::allowedBytes(QueryRequest::Kind kind) const {
-    return kind == QueryRequest::Kind::Post ? options_.maxRequestBytes : options_.maxStatementBytes;
+    return kind == QueryRequest::Kind::Post ? postLimit() : options_.maxStatementBytes;
 }
 
 // The refusal a request gets from its first bytes and declared length alone, if any.
@@ -632,6 +675,104 @@ std::optional<QueryResponse> QueryServer::screen(std::string_view start, uint64_
     return std::nullopt;
 }
 
+uint64_t QueryServer::postLimit() const {
+    // A post past what a spool keeps in memory waits in a scratch file, within the scratch bound.
+    const uint64_t scratch = std::max<uint64_t>(options_.maxScratchBytes, PostSpool::kMemoryBytes);
+    return options_.maxRequestBytes == 0 ? scratch : std::min(options_.maxRequestBytes, scratch);
+}
+
+uint64_t QueryServer::largestRequest() const { return std::max(postLimit(), options_.maxStatementBytes); }
+
+// Reads the rest of a request whose start is in: a statement into memory, a
+// post into a spool as it arrives. Damaged or malformed, it is still read to
+// its end, so the requests behind it are served; one that cannot be kept is
+// answered before its end.
+QueryServer::Taken QueryServer::takeRequest(BufferedReader& in, IncomingMessage& msg, const RequestLimits& limits,
+                                            const std::optional<QueryResponse>& noRoom, ByteLease& postScratch) const {
+    Taken taken;
+    const auto early = [&](QueryResponse answer, uint64_t left) {
+        taken.early = std::move(answer);
+        taken.left = left;
+        return std::move(taken);
+    };
+    const auto answered = [&](std::string message) {
+        taken.request.reset();
+        taken.answer = answerOf(QueryResponse::Status::Failed, std::move(message));
+        return std::move(taken);
+    };
+    if (!msg.refusal.empty()) return early(refusal(msg.refusal), msg.length);
+    if (msg.payload.size() < std::min<uint64_t>(msg.length, kScreenedBytes))
+        return early(noRoom.value_or(tooManyBytesHeld()), msg.length - msg.payload.size());
+    RequestBody body(in, msg, limits.readTimeout);
+    // One read whole in its start: its damage is told before the screen reads garbage.
+    if (body.left() == 0 && !body.intact()) return answered(kDamaged);
+    if (auto refused = screen(msg.payload, msg.length)) return early(std::move(*refused), body.left());
+    taken.passed = true;
+    const auto stalled = [&](const RequestStalled& e) {
+        return early(refusal(e.what() + std::string("; nothing was done")), 0);
+    };
+    std::string malformed;
+    try {
+        if (decodeRequestHead(msg.payload).kind == QueryRequest::Kind::Post) {
+            taken.request = takePost(body, msg, limits.room, postScratch);
+        } else {
+            if (!body.readAll(limits.room)) return early(noRoom.value_or(tooManyBytesHeld()), body.left());
+            if (body.intact()) taken.request = decodeRequest(msg.payload);
+        }
+    } catch (const RequestStalled& e) {
+        return stalled(e);
+    } catch (const ConnectionError&) {
+        throw;  // the client is gone
+    } catch (const IntakeNoRoom&) {
+        return early(noRoom.value_or(tooManyBytesHeld()), body.left());
+    } catch (const SpoolFull& e) {
+        return early(postFoundNoRoom(e), body.left());
+    } catch (const std::exception& e) {
+        malformed = std::string("Malformed request: ") + e.what();
+    }
+    if (!malformed.empty()) {
+        // Malformed, or damaged in transfer: told once all of it came.
+        try {
+            body.skip();
+        } catch (const RequestStalled& e) {
+            return stalled(e);
+        }
+        return answered(body.intact() ? malformed : kDamaged);
+    }
+    if (!body.intact()) return answered(kDamaged);
+    return taken;
+}
+
+// A post's changes go into a spool as they arrive, past its memory into a
+// scratch file counted with the answers' under the scratch bound (waiting a
+// while for room there).
+QueryRequest QueryServer::takePost(RequestBody& body, const IncomingMessage& msg, const PayloadRoom& room,
+                                   ByteLease& postScratch) const {
+    constexpr size_t kPiece = size_t{1} << 20;
+    const uint64_t spoolMemory = postMemory(msg.length);
+    const uint64_t start = msg.payload.capacity();
+    const auto held = [&, room](uint64_t bytes) { return !room || room(start + spoolMemory + bytes); };
+    if (!held(0)) throw IntakeNoRoom("no room for the post");
+    PostSpool::Scratch scratch{options_.scratchFolder, [&postScratch, this](uint64_t bytes) {
+                                   return postScratch.hold(bytes, Clock::now() + options_.waitTimeout);
+                               }};
+    PostIntake intake(msg.length, std::make_shared<PostSpool>(PostSpool::kMemoryBytes, std::move(scratch)), held);
+    intake.take(msg.payload);
+    while (body.left() > 0) intake.take(body.next(kPiece));
+    return intake.finish();
+}
+
+// What a post whose scratch file found no room is told; the server's log gets why, with the folder.
+QueryResponse QueryServer::postFoundNoRoom(const SpoolFull& e) const {
+    if (options_.log)
+        options_.log((e.busy() ? "a post was refused as busy: " : "a post found no room: ") + e.reason() +
+                     " (scratch folder " + options_.scratchFolder.string() + ")");
+    if (e.busy()) return refusal(scratchBusy(options_.maxScratchBytes));
+    return answerOf(QueryResponse::Status::Failed,
+                    "The query server has no room to keep this change aside now; nothing was changed. "
+                    "Try again later, or ask its administrator");
+}
+
 void QueryServer::serve(Client* client) {
     Socket socket(client->fd);
     BufferedReader in(socket, std::move(client->start));
@@ -644,29 +785,43 @@ void QueryServer::serve(Client* client) {
             limits.firstByte = authenticated ? now + options_.idleTimeout : now + options_.handshakeTimeout;
             limits.screened = authenticated ? Deadline::max() : limits.firstByte;
             limits.readTimeout = std::chrono::duration_cast<std::chrono::milliseconds>(options_.ioTimeout);
-            limits.maxBytes = std::max(options_.maxRequestBytes, options_.maxStatementBytes);
+            limits.maxBytes = largestRequest();
             std::optional<QueryResponse> refused;
-            // The request's room, given back once it is answered.
+            // The request's room, given back once it is answered; a post's scratch
+            // file's room likewise, once its spool (made after it) is gone.
             ByteLease held(*heldBytes_, stopping_);
+            ByteLease postScratch(*scratchBytes_, stopping_);
             limits.room = [&](uint64_t bytes) {
                 if (held.hold(bytes, Clock::now() + options_.waitTimeout)) return true;
                 refused = tooManyBytesHeld();
                 return false;
             };
-            auto screened = [&](std::string_view start, uint64_t length) {
-                refused = screen(start, length);
-                return !refused;
-            };
-            auto msg = receiveRequestMessage(socket, in, limits, screened);
+            auto msg = receiveRequestStart(socket, in, limits);
             if (!msg) break;
-            if (refused) {
-                // Refused before its body was read: answer and hang up.
-                const uint64_t left = msg->length - msg->payload.size();
-                answerRefusal(socket, std::move(*msg), std::move(*refused), Clock::now() + options_.ioTimeout);
+            Taken taken = takeRequest(in, *msg, limits, refused, postScratch);
+            if (taken.early) {
+                // Refused before all of it was read: answered, and what the client still
+                // sends of it is dropped while it sends, so it reads the answer, not a reset.
+                if (msg->httpStatus.empty()) {
+                    answerRefusal(socket, *msg, std::move(*taken.early), Clock::now() + options_.ioTimeout);
+                } else {
+                    sendHttpError(socket, msg->httpStatus, taken.early->message, Clock::now() + options_.ioTimeout);
+                    ::shutdown(socket.fd(), SHUT_WR);
+                }
                 if (options_.refusalSent) options_.refusalSent();
-                drainRefused(in, left, Clock::now() + options_.ioTimeout);
+                drainRefused(in, taken.left, Clock::now() + options_.ioTimeout);
                 break;
             }
+            authenticated = authenticated || taken.passed;
+            if (!taken.request) {
+                // Read whole but not to be run (damaged in transfer, malformed): the
+                // connection stays in step, and the requests behind it are served.
+                sendResponseMessage(socket, *msg, encodeWholeResponse(std::move(taken.answer)), {},
+                                    Clock::now() + options_.ioTimeout);
+                if (!msg->keepAlive) break;
+                continue;
+            }
+            const bool isPost = taken.request->kind == QueryRequest::Kind::Post;
             QueryResponse response;
             // Rows go out while the statement reads on, as far as the client takes
             // them at once; the rest waits in the spool, so the statement (and the
@@ -718,8 +873,11 @@ void QueryServer::serve(Client* client) {
             } else {
                 ++requestsRunning_;
                 try {
-                    // A post goes into a spool, not into values several times its size.
-                    response = service_->handle(decodeRequest(msg->payload, true), abandoned, pieces);
+                    // A long post shows its client it is at work: a piece of no rows now and
+                    // then, so a client that waits for progress waits as long as it takes.
+                    std::optional<PostBeat> beat;
+                    if (isPost && !whole) beat.emplace([&] { answer.sendPiece({noRows()}); });
+                    response = service_->handle(*taken.request, abandoned, pieces);
                     // Failed with its descriptors given back and still too few free: it could not
                     // open its folder or tables for want of them.
                     if (response.status == QueryResponse::Status::Failed && !descriptorsAtHand(socket.fd()))
@@ -727,6 +885,7 @@ void QueryServer::serve(Client* client) {
                 } catch (const std::exception& e) {
                     response = refusal(std::string("Malformed request: ") + e.what());
                 }
+                taken.request.reset();  // a post's spool and its scratch file go
                 keepLastRows(response, spool, pieces);
                 if (response.status != QueryResponse::Status::Ok && spool.failure()) {
                     // The answer found no room: said as the server's own, not the statement's.
@@ -747,7 +906,6 @@ void QueryServer::serve(Client* client) {
                 running_->release();
             }
             reading = false;
-            authenticated = true;
             EncodedResponse out = encodeResponse(response, rowsKept, whole ? spool.waiting() : 0);
             if (whole && spool.waiting() > 0) {
                 uint64_t length = out.head.size() + spool.waiting();

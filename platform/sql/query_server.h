@@ -62,6 +62,8 @@
 
 namespace sql {
 
+class SpoolFull;
+
 struct QueryServerOptions {
     std::filesystem::path root;           // holds one folder per database
     std::string address = "127.0.0.1";
@@ -75,7 +77,9 @@ struct QueryServerOptions {
     std::chrono::seconds idleTimeout{600};  // an authenticated client idle this long is dropped
     std::chrono::seconds ioTimeout{120};    // to finish reading a request or writing an answer
     uint64_t maxStatementBytes = uint64_t{1} << 20;    // a request that runs a statement
-    uint64_t maxRequestBytes = uint64_t{256} << 20;    // a post of changes
+    // A post of changes; 0: as long as the scratch space may hold (maxScratchBytes:
+    // a post past a megabyte waits there until it is applied).
+    uint64_t maxRequestBytes = 0;
     std::chrono::seconds statementTimeout{600};        // any statement, "#T" or not; 0: none
     uint64_t maxResultBytes = uint64_t{1} << 30;       // 0: no limit
     uint64_t rowPieceBytes = uint64_t{1} << 20;        // rows go out in pieces of about this size
@@ -87,6 +91,7 @@ struct QueryServerOptions {
     // Events after the start worth an administrator's eye (an answer's scratch
     // file failing), one line each; called on the serving threads.
     std::function<void(const std::string&)> log;
+    // (Events: an answer's or a post's scratch file failing or refused as busy.)
     // Tests: called (on the server's threads) once a request refused before its
     // body was read has its answer, before what the client still sends of it is drained.
     std::function<void()> refusalSent;
@@ -100,6 +105,7 @@ struct QueryServerStats {
     uint64_t requestBytesHeld = 0;   // room taken by the requests being received or run and the answers in memory
     uint64_t answerBytesInMemory = 0;   // of answers waiting for their clients
     uint64_t answerBytesInScratch = 0;  // the same in scratch files
+    uint64_t scratchBytesHeld = 0;      // room the answers' and posts' scratch files take
 };
 
 class QueryServer {
@@ -157,6 +163,16 @@ private:
         std::chrono::steady_clock::time_point heard;  // last sent something
     };
     enum class Intake { Partial, Admit, Gone };
+    // A request read on a serving thread: to be run, answered without running
+    // (read whole but damaged or malformed), or answered before its end (then
+    // `left` bytes of it are dropped while the client still sends them).
+    struct Taken {
+        std::optional<QueryRequest> request;
+        QueryResponse answer;
+        std::optional<QueryResponse> early;
+        uint64_t left = 0;
+        bool passed = false;  // its start passed the screen (the secret among it)
+    };
     void fitOpenFileLimit();
     void acceptLoop();
     bool acceptNew();
@@ -174,6 +190,13 @@ private:
     void admitWaiting();
     void answerAndClose(const Waiting& connection, QueryResponse answer);
 
+    Taken takeRequest(BufferedReader& in, IncomingMessage& msg, const RequestLimits& limits,
+                      const std::optional<QueryResponse>& noRoom, ByteLease& postScratch) const;
+    QueryRequest takePost(RequestBody& body, const IncomingMessage& msg, const PayloadRoom& room,
+                          ByteLease& postScratch) const;
+    QueryResponse postFoundNoRoom(const SpoolFull& e) const;
+    uint64_t postLimit() const;
+    uint64_t largestRequest() const;
     uint64_t allowedBytes(QueryRequest::Kind kind) const;
     QueryResponse busy() const;
     QueryResponse outOfFiles() const;

@@ -139,15 +139,21 @@ QueryResponse QueryService::handle(const QueryRequest& request, const std::funct
             }
             case QueryRequest::Kind::Execute: r.rowsAffected = db.execute(request.statement); break;
             case QueryRequest::Kind::Post: {
-                if (!request.spool && request.posts.empty()) {
-                    r.insertedKeys = db.applyChanges(request.table, request.keyFields, request.changes);
+                if (request.spool) {
+                    r.insertedKeys = db.applyPosts(*request.spool, request.insertedKeysOfSpool);
                     break;
                 }
-                auto perPost = request.spool ? db.applyPosts(*request.spool, request.insertedKeysOfSpool)
-                                             : db.applyPosts(request.posts);
+                std::vector<std::vector<std::vector<Value>>> perPost;
+                if (request.posts.empty())
+                    perPost.push_back(db.applyChanges(request.table, request.keyFields, request.changes));
+                else
+                    perPost = db.applyPosts(request.posts);
+                uint64_t change = 0;
                 for (auto& keys : perPost)
-                    r.insertedKeys.insert(r.insertedKeys.end(), std::make_move_iterator(keys.begin()),
-                                          std::make_move_iterator(keys.end()));
+                    for (auto& key : keys) {
+                        if (!key.empty()) r.insertedKeys.push_back({change, std::move(key)});
+                        ++change;
+                    }
                 break;
             }
             default: return failure(Status::Refused, "Unknown request kind");

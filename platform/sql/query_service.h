@@ -66,8 +66,9 @@ struct QueryResponse {
     std::string message;
     RecordSet result;                              // Open
     int64_t rowsAffected = 0;                      // Execute
-    // Post: key values of inserted rows, one entry per change (of every post in turn)
-    std::vector<std::vector<Value>> insertedKeys;
+    // Post: the key values of inserted rows, in the order of their changes
+    // (those of inserts into tables without key fields, and of other changes, are not there)
+    std::vector<InsertedKey> insertedKeys;
 };
 
 // Finds the folder of a database name; throws AccessError when it may not be served.

@@ -51,12 +51,15 @@ void Database::TableChanger::apply(const Change& ch, std::vector<Value>* inserte
     s.statement->step();
 }
 
-void Database::TableChanger::applyAll(const PostSpool& spool, size_t index,
-                                      std::vector<std::vector<Value>>* inserted) {
+void Database::TableChanger::applyAll(const PostSpool& spool, size_t index, std::vector<InsertedKey>* inserted,
+                                      uint64_t firstChange) {
+    uint64_t change = firstChange;
+    std::vector<Value> key;
     spool.forEachChange(index, [&](const Change& ch) {
-        if (!inserted) return apply(ch, nullptr);
-        inserted->emplace_back();
-        apply(ch, &inserted->back());
+        apply(ch, inserted ? &key : nullptr);
+        if (!key.empty()) inserted->push_back({change, std::move(key)});
+        key.clear();
+        ++change;
     });
 }
 

@@ -21,8 +21,10 @@ public:
     // when given, gets the stored key values of an inserted row.
     void apply(const Change& ch, std::vector<Value>* inserted);
     // Applies every change of the spool's table `index` in turn; `inserted`,
-    // when given, gets each change's inserted key values (empty for others).
-    void applyAll(const PostSpool& spool, size_t index, std::vector<std::vector<Value>>* inserted);
+    // when given, gets the key values of each inserted row, its change counted
+    // from `firstChange`.
+    void applyAll(const PostSpool& spool, size_t index, std::vector<InsertedKey>* inserted = nullptr,
+                  uint64_t firstChange = 0);
 
 private:
     struct Shape {

@@ -15,6 +15,17 @@ constexpr const char* kPostUrlParam = "KBMMWHTTPPOSTURL";
 
 using Clock = std::chrono::steady_clock;
 
+// A request the server did not have whole was not carried out.
+std::string notDone(bool post) { return post ? "; the change was not saved" : ""; }
+
+// What a client whose post went whole can say when no answer came: the server
+// may have saved it before it went, and how to see.
+std::string mayBeDone(const std::string& what, bool post) {
+    if (!post) return what;
+    return what + ", after the change was sent: it may have been saved or not. Open the table again (or look at its "
+                  "rows) to see whether it was before sending it again";
+}
+
 class TcpConnection : public ClientConnection {
 public:
     TcpConnection(const TcpSettings& settings, StreamFormat format, HttpTarget target, Socket socket)
@@ -24,34 +35,41 @@ public:
         broken_ = true;  // until the answer is complete
         QueryRequest r = request;
         if (r.secret.empty()) r.secret = settings_.secret;
-        // A statement may run as long as its own time-out allows.
+        // A statement may run as long as its own time-out allows. The time counts
+        // progress: each piece of the request must go within it, the answer begin
+        // within it once all went, and each piece of rows (or sign of a post at
+        // work) that comes gives the rest as long again.
         auto wait = std::chrono::milliseconds(int64_t{settings_.requestTimeout} * 1000);
         if (int ms = statementTimeoutMs(r.statement); ms > 0)
             wait = std::max(wait, std::chrono::milliseconds(ms) + std::chrono::seconds(5));
-        Deadline deadline = Clock::now() + wait;
+        const bool post = r.kind == QueryRequest::Kind::Post;
+        bool sentWhole = false;
         try {
-            if (r.kind == QueryRequest::Kind::Post && r.spool) {
-                // Sent from the spool as it is read: a post of any size.
-                sendRequestMessage(
-                    socket_, format_, target_, [&](const auto& sink) { r.spool->writeRequest(r, sink); },
-                    settings_.verifyTransfer, deadline);
-            } else {
-                sendRequestMessage(socket_, format_, target_, encodeRequest(r), settings_.verifyTransfer, deadline);
-            }
+            const PayloadWriter payload = [&](const std::function<void(std::string_view)>& sink) {
+                // A spool is sent as it is read: a post of any size.
+                if (post && r.spool) return r.spool->writeRequest(r, sink);
+                sink(encodeRequest(r));
+            };
+            sentWhole = sendRequestMessage(socket_, format_, target_, payload, settings_.verifyTransfer, wait);
             RowStore earlier;  // rows the server sent while it read on
-            auto onPiece = [&](std::string payload) { addRowPiece(earlier, std::move(payload)); };
-            std::string answer = receiveResponseMessage(in_, format_, settings_.verifyTransfer, deadline, onPiece);
+            auto onPiece = [&](std::string piece) { addRowPiece(earlier, std::move(piece)); };
+            std::string answer =
+                receiveResponseMessage(in_, format_, settings_.verifyTransfer, Clock::now() + wait, onPiece, wait);
             QueryResponse response = decodeResponse(std::move(answer), std::move(earlier));
             if (response.status == QueryResponse::Status::Unauthorized && !settings_.secretHint.empty())
                 response.message += ". " + settings_.secretHint;
-            // The server hangs up after refusing a request by its head: that connection is done.
-            broken_ = response.status == QueryResponse::Status::Refused ||
+            // The server hangs up after refusing a request by its head or before all of it came:
+            // that connection is done.
+            broken_ = !sentWhole || response.status == QueryResponse::Status::Refused ||
                       response.status == QueryResponse::Status::Unauthorized;
             return response;
         } catch (const TimeoutError&) {
-            throw TimeoutError("No answer within " + core::formatNumber(static_cast<double>(wait.count()) / 1000.0) + " s");
-        } catch (const ConnectionError&) {
-            throw;
+            const std::string waited = core::formatNumber(static_cast<double>(wait.count()) / 1000.0) + " s";
+            if (!sentWhole) throw TimeoutError("The query server took none of the request for " + waited + notDone(post));
+            throw TimeoutError(mayBeDone("No answer within " + waited, post));
+        } catch (const ConnectionError& e) {
+            if (!sentWhole) throw ConnectionError(e.what() + notDone(post));
+            throw ConnectionError(mayBeDone(e.what(), post));
         } catch (const ds::DatasetError& e) {
             throw ConnectionError(std::string("Bad answer from the server: ") + e.what());
         }

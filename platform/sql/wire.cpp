@@ -57,7 +57,7 @@ RequestHead decodeRequestHead(std::string_view start) {
     return h;
 }
 
-QueryRequest decodeRequest(std::string_view bytes, bool postInSpool) {
+QueryRequest decodeRequest(std::string_view bytes) {
     Reader rd(bytes);
     RequestHead h;
     readHead(rd, h);
@@ -70,30 +70,6 @@ QueryRequest decodeRequest(std::string_view bytes, bool postInSpool) {
     r.statement = rd.text();
     r.table = rd.text();
     r.keyFields = rd.texts();
-    if (postInSpool && r.kind == QueryRequest::Kind::Post) {
-        // A change at a time into the spool, never all of them as values.
-        auto spool = std::make_shared<PostSpool>();
-        const auto changesInto = [&](std::string table, std::vector<std::string> keyFields) {
-            const size_t n = rd.count();
-            spool->beginTable(std::move(table), std::move(keyFields));
-            for (size_t i = 0; i < n; ++i) spool->add(rd.change());
-        };
-        changesInto(std::move(r.table), std::move(r.keyFields));
-        r.table.clear();
-        r.keyFields.clear();
-        if (rd.pos != bytes.size()) {
-            if (!spool->empty()) Reader::bad();
-            spool->dropTable();
-            for (size_t n = rd.count(); n > 0; --n) {
-                std::string table = rd.text();
-                changesInto(std::move(table), rd.texts());
-            }
-        }
-        if (rd.pos != bytes.size()) Reader::bad();
-        r.spool = std::move(spool);
-        r.insertedKeysOfSpool = true;
-        return r;
-    }
     r.changes = rd.changes();
     if (rd.pos != bytes.size()) {
         r.posts.resize(rd.count());
@@ -107,15 +83,66 @@ QueryRequest decodeRequest(std::string_view bytes, bool postInSpool) {
     return r;
 }
 
+namespace {
+
+// An answer's inserted keys go in one of two forms. The first, which every
+// client reads, has an entry for each change up to the last insert, empty for
+// the others; an answer without inserted keys, or whose last insert lies among
+// a post's first kListedChanges changes, keeps it. Past that, the second form
+// lists the inserts alone, each by how many changes lie between it and the one
+// before, so an answer does not grow with the changes that insert nothing.
+constexpr uint64_t kListedChanges = 1024;
+constexpr char kInsertsAlone = 2;
+
+void writeKeys(Writer& w, const std::vector<InsertedKey>& keys) {
+    if (keys.empty() || keys.back().change < kListedChanges) {
+        const uint64_t n = keys.empty() ? 0 : keys.back().change + 1;
+        w.varint(n);
+        auto k = keys.begin();
+        for (uint64_t change = 0; change < n; ++change) {
+            if (k != keys.end() && k->change == change) w.values((k++)->key);
+            else w.values({});
+        }
+        return;
+    }
+    w.varint(keys.size());
+    uint64_t next = 0;
+    for (const auto& k : keys) {
+        w.varint(k.change - next);
+        w.values(k.key);
+        next = k.change + 1;
+    }
+}
+
+uint8_t formOf(const std::vector<InsertedKey>& keys) {
+    return keys.empty() || keys.back().change < kListedChanges ? kProtocol : kInsertsAlone;
+}
+
+// The keys in either form; the first's empty entries make nothing.
+std::vector<InsertedKey> readKeys(Reader& rd, uint8_t form) {
+    std::vector<InsertedKey> keys;
+    const size_t n = rd.count();
+    uint64_t next = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint64_t change = form == kProtocol ? i : next + rd.varint();
+        if (change < next) Reader::bad();  // past the last change a post may have
+        std::vector<Value> key = rd.values();
+        if (!key.empty()) keys.push_back({change, std::move(key)});
+        next = change + 1;
+    }
+    return keys;
+}
+
+}  // namespace
+
 EncodedResponse encodeResponse(QueryResponse& r, uint64_t rowsAhead, uint64_t bytesAhead) {
     Writer w;
     w.byte(kResponseMark);
-    w.byte(kProtocol);
+    w.byte(formOf(r.insertedKeys));
     w.byte(static_cast<uint8_t>(r.status));
     w.text(r.message);
     w.varint(static_cast<uint64_t>(r.rowsAffected));
-    w.varint(r.insertedKeys.size());
-    for (const auto& k : r.insertedKeys) w.values(k);
+    writeKeys(w, r.insertedKeys);
     w.varint(r.result.fields.size());
     for (const auto& f : r.result.fields) {
         w.text(f.name);
@@ -158,15 +185,16 @@ void addRowPiece(RowStore& collected, std::string payload) {
 
 QueryResponse decodeResponse(std::string bytes, RowStore earlier) {
     Reader rd(bytes);
-    rd.header(kResponseMark);
+    if (rd.byte() != kResponseMark) Reader::bad();
+    const uint8_t form = rd.byte();
+    if (form != kProtocol && form != kInsertsAlone) Reader::bad();
     QueryResponse r;
     uint8_t status = rd.byte();
     if (status > static_cast<uint8_t>(QueryResponse::Status::Unauthorized)) Reader::bad();
     r.status = static_cast<QueryResponse::Status>(status);
     r.message = rd.text();
     r.rowsAffected = static_cast<int64_t>(rd.varint());
-    r.insertedKeys.resize(rd.count());
-    for (auto& k : r.insertedKeys) k = rd.values();
+    r.insertedKeys = readKeys(rd, form);
     r.result.fields.resize(rd.count());
     for (auto& f : r.result.fields) {
         f.name = rd.text();

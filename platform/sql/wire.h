@@ -12,11 +12,9 @@
 namespace sql {
 
 std::string encodeRequest(const QueryRequest& request);
-// Throws SqlError on bytes that are not a well-formed request. With
-// `postInSpool`, a post's changes go into a spool (`QueryRequest::spool`,
-// its inserted keys asked for) instead of values that take several times
-// their bytes.
-QueryRequest decodeRequest(std::string_view bytes, bool postInSpool = false);
+// Throws SqlError on bytes that are not a well-formed request. (The query
+// server decodes a post into a spool as it arrives instead: post_intake.h.)
+QueryRequest decodeRequest(std::string_view bytes);
 
 // The fields a server checks before it reads the rest of a request.
 struct RequestHead {

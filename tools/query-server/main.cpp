@@ -41,9 +41,10 @@ void usage(std::ostream& out) {
            "  --statement-timeout SECONDS  longest any statement may run (default 600; 0: only its own #T)\n"
            "  --max-result-mb MB  largest result a statement may return (default 1024; 0: no limit)\n"
            "  --max-clients N     requests run at once (default 64); more wait their turn\n"
-           "  --max-scratch-mb MB scratch space all answers waiting for slow clients may take in the\n"
-           "                      temporary folder (TMPDIR, else /tmp) together (default 4096); beyond it a\n"
-           "                      client is told the server is busy\n"
+           "  --max-scratch-mb MB scratch space all answers waiting for slow clients and all posts being\n"
+           "                      received may take in the temporary folder (TMPDIR, else /tmp) together\n"
+           "                      (default 4096); beyond it a client is told the server is busy, and no\n"
+           "                      post may be longer\n"
            "The secret may instead be given in the environment variable "
         << kSecretVariable
         << ".\nA secret is required for any address other than the loopback.\n";

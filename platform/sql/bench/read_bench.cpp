@@ -14,13 +14,10 @@
 // all of it: the server's peak then shows what it keeps of a whole result
 // waiting for a client (in memory up to its share, the rest in a scratch file).
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -36,31 +33,20 @@
 #include "platform/sql/tcp_transport.h"
 #include "platform/sql/wire.h"
 #include "tools/bench-support/plain_loop.h"
+#include "tools/bench-support/resident.h"
+#include "tools/bench-support/server_process.h"
 #include "tools/bench-support/timing.h"
 
 namespace {
 
 using bench::Clock;
+using bench::resetPeak;
+using bench::residentBytes;
 using bench::secondsSince;
 using ds::FieldType;
 namespace fs = std::filesystem;
 
 constexpr const char* kStatement = "SELECT * FROM BENCH";
-
-// Resident sizes of a process in bytes: "VmHWM" (peak) or "VmRSS" (now).
-int64_t residentBytes(const char* which, const std::string& process = "self") {
-    std::ifstream status("/proc/" + process + "/status");
-    std::string key;
-    int64_t kb = 0;
-    while (status >> key) {
-        if (key == std::string(which) + ":" && status >> kb) return kb * 1024;
-        status.ignore(4096, '\n');
-    }
-    return 0;
-}
-
-// Starts counting the peak resident size afresh from the present size.
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void writeTable(const fs::path& folder, int64_t rows) {
     sql::Database db(folder);
@@ -154,34 +140,6 @@ struct Way {
     int64_t peakGrowth = 0;  // most resident bytes beyond those held before a run
 };
 
-// Runs the query server on `root` in a child process; returns its port and
-// sets its process id. The child ends with this process.
-uint16_t startServerProcess(const fs::path& root, pid_t& child) {
-    int portPipe[2], lifePipe[2];
-    if (::pipe(portPipe) != 0 || ::pipe(lifePipe) != 0) std::exit(1);
-    child = ::fork();
-    if (child == 0) {
-        ::close(portPipe[0]);
-        ::close(lifePipe[1]);
-        sql::QueryServerOptions options;
-        options.root = root;
-        options.port = 0;
-        sql::QueryServer server(options);
-        server.start();
-        const uint16_t port = server.port();
-        if (::write(portPipe[1], &port, sizeof port) != sizeof port) std::_Exit(1);
-        char c;
-        while (::read(lifePipe[0], &c, 1) > 0) {  // until the parent is gone
-        }
-        std::_Exit(0);
-    }
-    ::close(portPipe[1]);
-    ::close(lifePipe[0]);  // the write end stays open as long as this process lives
-    uint16_t port = 0;
-    if (::read(portPipe[0], &port, sizeof port) != sizeof port) std::exit(1);
-    return port;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -191,9 +149,11 @@ int main(int argc, char** argv) {
     fs::create_directories(folder);
     writeTable(folder, rows);
 
-    pid_t serverPid = 0;
-    const uint16_t port = startServerProcess(root, serverPid);
-    const int64_t serverStart = residentBytes("VmRSS", std::to_string(serverPid));
+    sql::QueryServerOptions serverOptions;
+    serverOptions.root = root;
+    const bench::ServerProcess server = bench::startServerProcess(serverOptions);
+    const uint16_t port = server.port;
+    const int64_t serverStart = residentBytes("VmRSS", server.pid);
     auto service = std::make_shared<sql::QueryService>(sql::folderUnderRoot(root));
     sql::ClientConnectionPool local(std::make_shared<sql::LocalTransport>(service));
     auto tcpPool = [&](const char* format) {
@@ -239,7 +199,7 @@ int main(int argc, char** argv) {
                     static_cast<double>(w.peakGrowth) / static_cast<double>(resultBytes));
     // The server sends rows as it reads them, as far as the client takes them: it never holds the whole result.
     const auto serverGrowth = [&] {
-        return static_cast<double>(residentBytes("VmHWM", std::to_string(serverPid)) - serverStart);
+        return static_cast<double>(residentBytes("VmHWM", server.pid) - serverStart);
     };
     const double fast = serverGrowth();
     std::printf("query server: peak resident growth %.1f MB over every TCP read (%.2fx the result)\n", fast / 1e6,

@@ -3,7 +3,6 @@
 // the server keeps its memory and threads.
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,7 +24,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/core/file_size_signal.h"
 #include "platform/core/testing/child_process.h"
 #include "platform/sql/byte_budget.h"
 #include "platform/sql/client_query.h"
@@ -33,6 +31,7 @@
 #include "platform/sql/net.h"
 #include "platform/sql/tcp_transport.h"
 #include "platform/sql/tests/post_fixture.h"
+#include "platform/sql/tests/file_size_limit.h"
 #include "platform/sql/tests/service_fixture.h"
 #include "platform/sql/wire.h"
 
@@ -65,10 +64,11 @@ protected:
         server->start();
     }
     Socket connect() { return Socket::connectTo("127.0.0.1", server->port(), soon()); }
-    // Whether `count` requests have run to their end, none running, within a few seconds.
+    // Whether `count` requests have run to their end, none running (in time for a sanitizer build on a
+    // loaded machine; a second or two otherwise).
     bool statementsDone(size_t count) {
         return testing::eventually(
-            [&] { return server->stats().requestsRun == count && server->stats().requestsRunning == 0; }, 10s);
+            [&] { return server->stats().requestsRun == count && server->stats().requestsRunning == 0; }, 120s);
     }
     // Many more sockets than the server keeps, each sending one of `starts` and
     // never reading, opened again and again while `ask` runs real requests.
@@ -440,9 +440,10 @@ TEST_F(HostileClients, WrongSecretsAreRefusedBeforeTheyTakeAConnection) {
     EXPECT_GT(floods, 600) << "the flood outnumbered the connections many times over";
 
     // A client refused while it still sends a long request reads the refusal,
-    // not a reset, however long the rest takes it.
-    Socket s = connect();
+    // not a reset, however long the rest takes it. Its request is made before it
+    // connects: a connection that sends nothing for the handshake's time is dropped.
     const std::string body = encodeRequest(request(std::string(16 << 20, ' ') + "select 1", "wrong"));
+    Socket s = connect();
     const int before = refusals;
     s.write(frameHead(body.size()) + body.substr(0, kScreenedBytes), soon());
     // Behind the flood's last connections, however slowly the server takes them.
@@ -516,7 +517,7 @@ TEST_F(HostileClients, AClientThatExpects100ContinueIsAskedForItsBodyOnceItsHead
     const Case cases[] = {
         {expect + length + "\r\n", "HTTP/1.1 100 Continue"},
         // A refused head hears its refusal instead.
-        {expect + "Content-Length: 300000000\r\n\r\n", "HTTP/1.1 413 Payload Too Large"},
+        {expect + "Content-Length: 99999999999\r\n\r\n", "HTTP/1.1 413 Payload Too Large"},
         {expect + "Transfer-Encoding: chunked\r\n\r\n", "HTTP/1.1 411 Length Required"},
         {expect + "Transfer-Encoding: gzip\r\n" + length + "\r\n", "HTTP/1.1 400 Bad Request"},
     };
@@ -1003,24 +1004,7 @@ TEST_F(HostileClients, AStalledClientOfAStatementThatFailedHearsOnlyTheFailure) 
     }
 }
 
-// Limits every file this process writes (the server's scratch files on a full
-// disk) while it lives; a write past it fails instead of ending the process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        core::failWritesPastFileSizeLimit();
-        ::getrlimit(RLIMIT_FSIZE, &before_);
-        rlimit now = before_;
-        now.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &now);
-    }
-    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &before_); }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit before_{};
-};
+using testing::FileSizeLimit;
 
 TEST_F(HostileClients, AnAnswerThatFindsNoRoomIsRefusedInWordsNeverCut) {
     struct Case {
@@ -1034,7 +1018,7 @@ TEST_F(HostileClients, AnAnswerThatFindsNoRoomIsRefusedInWordsNeverCut) {
     };
     const Case cases[] = {
         {"the scratch bound", 1 << 20, std::nullopt, false, QueryResponse::Status::Refused,
-         "The query server is busy: the answers waiting for their clients hold all the scratch space it may use (1 MB)",
+         "The query server is busy: the answers and posts it keeps aside hold all the scratch space it may use (1 MB)",
          "an answer was refused as busy"},
         {"the scratch folder's room", uint64_t{1} << 30, 0, false, QueryResponse::Status::Failed,
          "cannot keep this answer while its client takes it: its scratch file cannot grow (File too large)",

@@ -38,6 +38,22 @@ uint16_t closedPort() {
     return ntohs(a.sin_port);
 }
 
+FakeServer::FakeServer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(fd_, 4);
+    socklen_t len = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+}
+
+FakeServer::~FakeServer() { ::close(fd_); }
+
+int FakeServer::acceptOne() { return ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC); }
+
 ServiceFixture::ServiceFixture() {
     std::filesystem::create_directories(root_ / "HOTEL1");
     writeHotelDatabase(root_ / "HOTEL1");

@@ -46,6 +46,21 @@ private:
 // A port on the loopback where nothing listens.
 uint16_t closedPort();
 
+// A listening socket on the loopback that does whatever the test makes it do.
+class FakeServer {
+public:
+    FakeServer();
+    ~FakeServer();
+    FakeServer(const FakeServer&) = delete;
+    FakeServer& operator=(const FakeServer&) = delete;
+    int acceptOne();
+    uint16_t port() const { return port_; }
+
+private:
+    int fd_;
+    uint16_t port_;
+};
+
 // Waits until `condition` holds, looking again every few milliseconds; false
 // when it still does not after `within`.
 bool eventually(const std::function<bool()>& condition, std::chrono::seconds within = std::chrono::seconds(20));

@@ -1,8 +1,6 @@
 // What only the TCP side has: the shared secret, the loopback rule, many
 // clients at once, and clients or servers that misbehave.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -15,12 +13,10 @@
 #include <thread>
 
 #include "platform/core/text.h"
-#include "platform/core/testing/child_process.h"
 #include "platform/sql/client_query.h"
 #include "platform/sql/database.h"
 #include "platform/sql/errors.h"
 #include "platform/sql/net.h"
-#include "platform/sql/post_spool.h"
 #include "platform/sql/tcp_transport.h"
 #include "platform/sql/tests/service_fixture.h"
 #include "platform/sql/wire.h"
@@ -61,28 +57,7 @@ std::future<void> slowStatement(ClientConnectionPool& pool, int timeoutMs) {
     });
 }
 
-// A listening socket on the loopback that does whatever the test makes it do.
-class FakeServer {
-public:
-    FakeServer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(fd_, 4);
-        socklen_t len = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-    }
-    ~FakeServer() { ::close(fd_); }
-    int acceptOne() { return ::accept(fd_, nullptr, nullptr); }
-    uint16_t port() const { return port_; }
-
-private:
-    int fd_;
-    uint16_t port_;
-};
+using testing::FakeServer;
 
 TEST(QueryServerTest, SharedSecretGuardsTheQueryAndTheInventory) {
     ServiceFixture f;
@@ -340,48 +315,6 @@ TEST(QueryServerTest, StoppingInterruptsRunningStatements) {
     server.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
     EXPECT_EQ(slow.wait_for(5s), std::future_status::ready);
-}
-
-// A large post over the wire costs the server about its bytes (its changes go
-// into a spool, not into values several times their size), and the client
-// sends it from its own spool as it reads it. What both hold beside the
-// request's bytes is mostly the answer's inserted keys, one (empty) per change.
-TEST(QueryServerTest, ALargePostCostsAboutItsBytes) {
-    constexpr int kRows = 300'000;
-    const auto fill = [](PostSpool& spool) {
-        spool.beginTable("BIG", {"ID"});
-        for (int i = 1; i <= kRows; ++i)
-            spool.add({Change::Kind::Update, {"V"}, {Value("{" + std::to_string(i) + "-0000-0000-0000-000000000000}")},
-                       {Value(int64_t{i})}});
-    };
-    uint64_t requestBytes = 0;
-    {
-        PostSpool spool;
-        fill(spool);
-        spool.writeRequest(QueryRequest{}, [&](std::string_view piece) { requestBytes += piece.size(); });
-    }
-    const auto growth = core::testing::peakResidentGrowth([&] {
-        ServiceFixture f;
-        {
-            Database db(f.databaseFolder("HOTEL1"));
-            db.createTable("BIG", {{"ID", ds::FieldType::Integer}, {"V", ds::FieldType::String, 40}});
-            db.createIndex("BIG", "BYID", {"ID"}, true);
-            auto ins = db.inserter("BIG");
-            for (int i = 1; i <= kRows; ++i) ins.add({Value(int64_t{i}), Value("")});
-            ins.commit();
-        }
-        PostSpool spool;
-        fill(spool);
-        ClientConnectionPool pool(f.transport(testing::Way::TcpStandard));
-        postTables(&pool, "HOTEL1", spool);
-        const RecordSet rs = Database(f.databaseFolder("HOTEL1")).query("select count(*) from BIG where V <> ''");
-        if (rs.rows.value(0, 0).toInt() != kRows) ::_exit(3);
-    });
-    if (!growth) GTEST_SKIP() << "this kernel cannot reset a process's peak resident size";
-    if (!core::testing::kSanitizedBuild) {
-        EXPECT_LT(*growth, 4 * requestBytes)
-            << "peak growth " << (*growth >> 20) << " MB for a request of " << (requestBytes >> 20) << " MB";
-    }
 }
 
 }  // namespace

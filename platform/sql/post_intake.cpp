@@ -1,0 +1,194 @@
+#include "platform/sql/post_intake.h"
+
+#include <utility>
+
+#include "platform/sql/post_spool.h"
+#include "platform/sql/row_bytes.h"
+#include "platform/sql/wire_codec.h"
+
+namespace sql {
+namespace {
+
+[[noreturn]] void bad() { wire::Reader::bad(); }
+
+// How far an item reaches in `bytes` from `at`, once all of it is there: each
+// step is false while the bytes it needs are still to come. `most` is what
+// the request holds from `at` to its end: a length past it is no request's
+// and could never be whole, so it is refused at once, not waited for.
+class Extent {
+public:
+    Extent(std::string_view bytes, size_t at, uint64_t most) : bytes_(bytes), start_(at), at_(at), most_(most) {}
+
+    bool varint(uint64_t& v) {
+        v = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            if (!skip(1)) return false;
+            const auto b = static_cast<unsigned char>(bytes_[at_ - 1]);
+            v |= uint64_t(b & 0x7f) << shift;
+            if (!(b & 0x80)) return true;
+        }
+        bad();
+    }
+    bool skip(uint64_t n) {
+        if (n > most_ - size()) bad();
+        if (n > bytes_.size() - at_) return false;
+        at_ += static_cast<size_t>(n);
+        return true;
+    }
+    bool text() {
+        uint64_t n;
+        return varint(n) && skip(n);
+    }
+    bool texts() {
+        uint64_t n;
+        if (!varint(n)) return false;
+        if (n > most_ - size()) bad();  // each takes a byte at least
+        for (uint64_t i = 0; i < n; ++i)
+            if (!text()) return false;
+        return true;
+    }
+    // A list of values: their count, then their packed bytes.
+    bool values() {
+        uint64_t n;
+        return varint(n) && text();
+    }
+    bool change() { return skip(1) && texts() && values() && values(); }
+    size_t size() const { return at_ - start_; }
+
+private:
+    std::string_view bytes_;
+    size_t start_, at_;
+    uint64_t most_;
+};
+
+// Checks a change's values as a table would take them (each value's form, a
+// date's years) without making them; the rest of its form was measured whole.
+void checkChange(std::string_view change) {
+    wire::Reader rd(change);
+    const uint8_t kind = rd.byte();
+    if (kind < 1 || kind > 3) bad();
+    for (size_t n = rd.count(); n > 0; --n) rd.pos += rd.count();  // the fields' names
+    for (int list = 0; list < 2; ++list) {
+        const uint64_t count = rd.varint();
+        const size_t length = rd.count();
+        const char* packed = change.data() + rd.pos;
+        rd.pos += length;
+        row_bytes::Reader<true> values{packed, packed + length};
+        for (uint64_t i = 0; i < count; ++i) values.skip();
+        if (values.p != values.end) bad();
+    }
+    if (rd.pos != change.size()) bad();
+}
+
+}  // namespace
+
+PostIntake::PostIntake(uint64_t length, std::shared_ptr<PostSpool> spool, PayloadRoom room)
+    : length_(length), spool_(std::move(spool)), room_(std::move(room)) {}
+
+void PostIntake::take(std::string_view bytes) {
+    if (bytes.empty()) return;
+    // Decoded straight from the piece while nothing waits; only a change not
+    // yet whole is kept.
+    compact();
+    const size_t room = buffer_.capacity();
+    buffer_.append(bytes);
+    if (buffer_.capacity() != room && room_ && !room_(buffer_.capacity()))
+        throw IntakeNoRoom("no room for a change of the post");
+    while (step()) {
+    }
+}
+
+void PostIntake::compact() {
+    if (at_ == buffer_.size()) {
+        buffer_.clear();
+        at_ = 0;
+    } else if (at_ >= 65536 && at_ >= buffer_.size() - at_) {
+        buffer_.erase(0, at_);
+        at_ = 0;
+    }
+}
+
+bool PostIntake::step() {
+    const std::string_view bytes(buffer_);
+    const uint64_t most = length_ - consumed_;
+    Extent e(bytes, at_, most);
+    const auto item = [&] { return bytes.substr(at_, e.size()); };
+    const auto done = [&] {
+        consumed_ += e.size();
+        at_ += e.size();
+        return true;
+    };
+    switch (stage_) {
+        case Stage::Head: {
+            if (!(e.skip(2) && e.text() && e.text() && e.text() && e.text() && e.skip(1) && e.text())) return false;
+            wire::Reader rd(item());
+            rd.header(wire::kRequestMark);
+            request_.service = rd.text();
+            request_.version = rd.text();
+            request_.database = rd.text();
+            request_.secret = rd.text();
+            request_.kind = static_cast<QueryRequest::Kind>(rd.byte());
+            if (request_.kind != QueryRequest::Kind::Post) bad();
+            stage_ = Stage::Table;
+            return done();
+        }
+        case Stage::Table: {
+            uint64_t count;
+            if (!(e.text() && e.texts() && e.varint(count))) return false;
+            wire::Reader rd(item());
+            std::string name = rd.text();
+            std::vector<std::string> keyFields = rd.texts();
+            spool_->beginTable(std::move(name), std::move(keyFields));
+            changesLeft_ = count;
+            stage_ = Stage::Changes;
+            return done();
+        }
+        case Stage::Changes: {
+            if (changesLeft_ > 0) {
+                if (!e.change()) return false;
+                checkChange(item());
+                spool_->addEncoded(item());
+                --changesLeft_;
+                return done();
+            }
+            if (consumed_ == length_) {
+                stage_ = Stage::Done;
+                return false;
+            }
+            if (tablesLeft_ > 0) {
+                --tablesLeft_;
+                stage_ = Stage::Table;
+                return true;
+            }
+            // Several tables' posts follow the single table's form, which then holds no changes.
+            if (!firstTable_ || !spool_->empty()) bad();
+            firstTable_ = false;
+            spool_->dropTable();
+            stage_ = Stage::Posts;
+            return true;
+        }
+        case Stage::Posts: {
+            uint64_t tables;
+            if (!e.varint(tables)) return false;
+            if (tables > most) bad();  // each takes a byte at least
+            tablesLeft_ = tables;
+            changesLeft_ = 0;
+            stage_ = Stage::Changes;
+            return done();
+        }
+        case Stage::Done: return false;
+    }
+    return false;
+}
+
+QueryRequest PostIntake::finish() {
+    while (step()) {
+    }
+    if (stage_ != Stage::Done || at_ != buffer_.size() || tablesLeft_ > 0) bad();
+    QueryRequest r = std::move(request_);
+    r.spool = std::move(spool_);
+    r.insertedKeysOfSpool = true;
+    return r;
+}
+
+}  // namespace sql

@@ -1,0 +1,615 @@
+// The query server's side of a post: every post is answered in words (a
+// damaged frame and the honest one behind it, one past the size limit on a
+// connection already used, a slow sender and one that stopped, one that finds
+// no scratch room, one that waits longer than its client's time-out), only
+// inserts' keys come back, and a post of any size costs the server and its
+// client a small, flat amount of memory.
+
+#include <sys/socket.h>
+#include <zlib.h>
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/testing/child_process.h"
+#include "platform/sql/client_query.h"
+#include "platform/sql/database.h"
+#include "platform/sql/errors.h"
+#include "platform/sql/net.h"
+#include "platform/sql/post_intake.h"
+#include "platform/sql/post_spool.h"
+#include "platform/sql/tcp_transport.h"
+#include "platform/sql/tests/file_size_limit.h"
+#include "platform/sql/tests/service_fixture.h"
+#include "platform/sql/tests/temp_folder.h"
+#include "platform/sql/wire.h"
+
+namespace sql {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+Deadline soon() { return Clock::now() + 30s; }
+
+constexpr const char* kDatabase = "POSTS";
+
+// Each row's value as a post of `tag` sets it: about 80 bytes a change.
+std::string valueOf(int64_t id, const std::string& tag) {
+    std::string v = tag + " " + std::to_string(id) + " ";
+    v.resize(60, '.');
+    return v;
+}
+
+Change updateOf(int64_t id, const std::string& tag) {
+    return {Change::Kind::Update, {"V"}, {Value(valueOf(id, tag))}, {Value(id)}};
+}
+
+// The request of a post setting rows 1..rows of BIG to `tag`'s values.
+QueryRequest postOf(int64_t rows, const std::string& tag) {
+    QueryRequest r;
+    r.kind = QueryRequest::Kind::Post;
+    r.database = kDatabase;
+    r.table = "BIG";
+    r.keyFields = {"ID"};
+    for (int64_t id = 1; id <= rows; ++id) r.changes.push_back(updateOf(id, tag));
+    return r;
+}
+
+// The same as a tool keeps it.
+void fill(PostSpool& spool, int64_t rows, const std::string& tag) {
+    spool.beginTable("BIG", {"ID"});
+    for (int64_t id = 1; id <= rows; ++id) spool.add(updateOf(id, tag));
+}
+
+void put(std::string& out, uint64_t v, int bytes) {
+    for (int b = 0; b < bytes; ++b) out.push_back(static_cast<char>((v >> (8 * b)) & 0xff));
+}
+
+uint32_t crcOf(std::string_view bytes) {
+    return static_cast<uint32_t>(
+        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
+
+// A STANDARD frame with a checksum (`crc`, else the payload's own) declaring `length` bytes (else the payload's).
+std::string frameOf(std::string_view payload, std::optional<uint32_t> crc = {}, std::optional<uint64_t> length = {}) {
+    std::string f("KMQ1");
+    put(f, 1, 4);
+    put(f, length.value_or(payload.size()), 8);
+    put(f, crc.value_or(crcOf(payload)), 4);
+    return f + std::string(payload);
+}
+
+std::string httpOf(std::string_view payload, std::optional<uint64_t> length = {}) {
+    return "POST / HTTP/1.1\r\nContent-Length: " + std::to_string(length.value_or(payload.size())) + "\r\n\r\n" +
+           std::string(payload);
+}
+
+TcpSettings clientOf(uint16_t port, const std::string& format, int requestTimeout = 20) {
+    TcpSettings t;
+    t.port = port;
+    t.streamFormat = format;
+    t.connectTimeout = 5;
+    t.requestTimeout = requestTimeout;
+    t.maxRetries = 1;
+    return t;
+}
+
+// What a tool posting the spool through `pool` is told: its failure, or that it was saved.
+std::string posting(ClientConnectionPool& pool, const PostSpool& spool) {
+    try {
+        postTables(&pool, kDatabase, spool);
+        return "saved";
+    } catch (const SqlError& e) {
+        return e.what();
+    }
+}
+
+QueryResponse answerOn(BufferedReader& in, StreamFormat format) {
+    RowStore earlier;
+    auto onPiece = [&](std::string payload) { addRowPiece(earlier, std::move(payload)); };
+    return decodeResponse(receiveResponseMessage(in, format, true, soon(), onPiece), std::move(earlier));
+}
+
+class ServerPosts : public ::testing::Test {
+protected:
+    void SetUp() override { makeTable(20000); }
+    void makeTable(int64_t rows) {
+        const auto folder = root / kDatabase;
+        std::filesystem::create_directories(folder);
+        Database db(folder);
+        if (db.tableExists("BIG")) db.dropTable("BIG");
+        db.createTable("BIG", {{"ID", ds::FieldType::Integer}, {"V", ds::FieldType::String, 80}});
+        db.createIndex("BIG", "BYID", {"ID"}, true);
+        auto ins = db.inserter("BIG");
+        for (int64_t id = 1; id <= rows; ++id) ins.add({Value(id), Value(valueOf(id, "first"))});
+        ins.commit();
+    }
+    void start(QueryServerOptions o) {
+        o.root = root.path();
+        o.port = 0;
+        o.log = [this](const std::string& line) {
+            std::lock_guard lock(logMutex);
+            log += line + "\n";
+        };
+        server = std::make_unique<QueryServer>(o);
+        server->start();
+    }
+    TcpSettings settings(const std::string& format) const { return clientOf(server->port(), format); }
+    Socket connect() { return Socket::connectTo("127.0.0.1", server->port(), soon()); }
+    std::string valueAt(int64_t id) {
+        return Database(root / kDatabase)
+            .query("select V from BIG where ID = " + std::to_string(id))
+            .rows.value(0, 0)
+            .toString();
+    }
+    int64_t rowsOf(ClientConnectionPool& pool) {
+        ClientQuery q(&pool);
+        q.setRequestDatabase(kDatabase);
+        q.setQuery("select count(*) as N from BIG");
+        q.open();
+        return q.fieldByName("N").asInteger();
+    }
+    std::string logged() {
+        std::lock_guard lock(logMutex);
+        return log;
+    }
+
+    testing::TempFolder root;
+    std::unique_ptr<QueryServer> server;
+    std::mutex logMutex;
+    std::string log;
+};
+
+TEST_F(ServerPosts, ADamagedRequestIsAnsweredAndTheHonestPostBehindItIsServed) {
+    start({});
+    const std::string damagedPost = encodeRequest(postOf(20000, "damaged"));
+    PostSpool changes;
+    fill(changes, 20000, "damaged");
+    const size_t firstChange = damagedPost.size() - changes.tables().front().bytes;  // its kind's byte
+    QueryRequest statement;
+    statement.database = kDatabase;
+    statement.statement = "select count(*) from BIG";
+    const std::string damagedStatement = encodeRequest(statement);
+    auto flipped = [](std::string bytes, size_t at, char to) {
+        bytes[at] = to;
+        return bytes;
+    };
+    const std::string noKind = flipped(damagedPost, firstChange, '\x09');
+    constexpr const char* kDamaged = "damaged on its way to the query server";
+    struct Case {
+        const char* what;
+        std::string frame;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a post whose checksum is wrong", frameOf(damagedPost, crcOf(damagedPost) ^ 1), kDamaged},
+        {"a post with a byte changed in its middle",
+         frameOf(flipped(damagedPost, damagedPost.size() / 2, 'X'), crcOf(damagedPost)), kDamaged},
+        {"a post whose first change lost its kind", frameOf(noKind, crcOf(damagedPost)), kDamaged},
+        {"a statement with a byte changed",
+         frameOf(flipped(damagedStatement, damagedStatement.size() - 3, 'X'), crcOf(damagedStatement)), kDamaged},
+        // Sent so, not damaged: malformed, and told so.
+        {"a post whose first change has no kind", frameOf(noKind), "Malformed request"},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string tag = "honest" + std::to_string(++round);
+        Socket s = connect();
+        // Both sent back to back, as a client pipelines them.
+        s.write(c.frame + frameOf(encodeRequest(postOf(100, tag))), soon());
+        BufferedReader in(s);
+        const QueryResponse damaged = answerOn(in, StreamFormat::Standard);
+        EXPECT_EQ(damaged.status, QueryResponse::Status::Failed);
+        EXPECT_NE(damaged.message.find(c.says), std::string::npos) << damaged.message;
+        const QueryResponse honest = answerOn(in, StreamFormat::Standard);
+        EXPECT_EQ(honest.status, QueryResponse::Status::Ok) << honest.message;
+        EXPECT_EQ(valueAt(100), valueOf(100, tag));
+        EXPECT_EQ(valueAt(19000), valueOf(19000, "first")) << "the damaged post was applied";
+    }
+}
+
+TEST_F(ServerPosts, APostPastTheSizeLimitOnAUsedConnectionIsRefusedInWords) {
+    QueryServerOptions o;
+    o.maxRequestBytes = 1 << 20;
+    start(o);
+    PostSpool spool;
+    fill(spool, 20000, "large");  // about 1.6 MB
+    for (const char* format : {"STANDARD", "HTTP"}) {
+        SCOPED_TRACE(format);
+        ClientConnectionPool pool(std::make_shared<TcpTransport>(settings(format)));
+        ASSERT_EQ(rowsOf(pool), 20000);  // the connection the post then takes, as a tool's is
+        const std::string said = posting(pool, spool);
+        EXPECT_NE(said.find("Request too large"), std::string::npos) << said;
+        EXPECT_EQ(valueAt(1), valueOf(1, "first"));
+        EXPECT_EQ(rowsOf(pool), 20000);  // and the pool serves on
+    }
+}
+
+// A server that refuses a request as soon as its head is in and then reads no
+// more of it, leaving the connection open.
+TEST(ServerPostsClient, AClientReadsARefusalThatComesWhileItStillSends) {
+    QueryResponse refused;
+    refused.status = QueryResponse::Status::Refused;
+    refused.message = "Request too large (40000000 bytes; at most 1048576)";
+    PostSpool spool;
+    fill(spool, 500000, "large");  // about 40 MB: far more than the sockets hold
+    for (const char* format : {"STANDARD", "HTTP"}) {
+        SCOPED_TRACE(format);
+        testing::FakeServer fake;
+        std::promise<void> clientDone;
+        auto serve = std::async(std::launch::async, [&, done = clientDone.get_future()] {
+            Socket socket(fake.acceptOne());
+            BufferedReader in(socket);
+            in.readExact(4096, soon());
+            if (std::string(format) == "HTTP")
+                sendHttpError(socket, "413 Payload Too Large", refused.message, soon());
+            else
+                sendResponseMessage(socket, IncomingMessage{}, encodeWholeResponse(refused), {}, soon());
+            done.wait_for(60s);
+        });
+        ClientConnectionPool pool(std::make_shared<TcpTransport>(clientOf(fake.port(), format, 5)));
+        const std::string said = posting(pool, spool);
+        EXPECT_NE(said.find("Request too large (40000000 bytes; at most 1048576)"), std::string::npos) << said;
+        clientDone.set_value();
+        serve.get();
+    }
+}
+
+TEST_F(ServerPosts, ASlowSenderIsServedAndOneThatStopsIsToldSo) {
+    QueryServerOptions o;
+    o.ioTimeout = 2s;  // each stretch of the request must come within it
+    start(o);
+    const std::string post = encodeRequest(postOf(10000, "slow"));  // about 800 KB
+    // Sent over about 5 s, far longer than the time a stretch has, each stretch
+    // many times faster than it must be.
+    {
+        Socket s = connect();
+        const std::string frame = frameOf(post);
+        constexpr size_t kPiece = 32768;
+        for (size_t at = 0; at < frame.size(); at += kPiece) {
+            s.write(std::string_view(frame).substr(at, kPiece), soon());
+            std::this_thread::sleep_for(200ms);
+        }
+        BufferedReader in(s);
+        const QueryResponse r = answerOn(in, StreamFormat::Standard);
+        EXPECT_EQ(r.status, QueryResponse::Status::Ok) << r.message;
+        EXPECT_EQ(valueAt(10000), valueOf(10000, "slow"));
+    }
+    // Declared longer than it is sent, cut in the middle of a change or after
+    // its last one: told once its time is up.
+    const std::string stopping = encodeRequest(postOf(10000, "stopped"));
+    struct Stop {
+        StreamFormat format;
+        size_t sent;
+        uint64_t declared;
+    };
+    const Stop stops[] = {{StreamFormat::Standard, stopping.size() / 2 + 7, stopping.size()},
+                          {StreamFormat::Http, stopping.size(), stopping.size() + 100000}};
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(stop.sent);
+        const std::string_view sent = std::string_view(stopping).substr(0, stop.sent);
+        Socket s = connect();
+        s.write(stop.format == StreamFormat::Http ? httpOf(sent, stop.declared) : frameOf(sent, {}, stop.declared),
+                soon());
+        const auto began = Clock::now();
+        BufferedReader in(s);
+        const QueryResponse r = answerOn(in, stop.format);
+        EXPECT_LT(Clock::now() - began, 20s);
+        EXPECT_EQ(r.status, QueryResponse::Status::Refused);
+        EXPECT_NE(r.message.find("The request stopped coming: " + std::to_string(stop.sent) + " of its " +
+                                 std::to_string(stop.declared) + " bytes came"),
+                  std::string::npos)
+            << r.message;
+        EXPECT_EQ(valueAt(1), valueOf(1, "slow"));
+    }
+}
+
+using testing::FileSizeLimit;
+
+TEST_F(ServerPosts, APostThatCannotKeepItsScratchFileIsToldToTryLater) {
+    testing::TempFolder scratch;
+    QueryServerOptions o;
+    o.scratchFolder = scratch.path();
+    start(o);
+    PostSpool spool;
+    fill(spool, 20000, "full");  // past what a post keeps in memory
+    struct Case {
+        const char* format;
+        bool folderGone;  // else a full disk: no file may grow
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"STANDARD", false, "a post found no room: its scratch file cannot grow (File too large)"},
+        {"HTTP", false, "a post found no room: its scratch file cannot grow (File too large)"},
+        {"STANDARD", true, "a post found no room: no scratch file can be made (No such file or directory)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + (c.folderGone ? ", folder gone" : ", disk full"));
+        ClientConnectionPool pool(std::make_shared<TcpTransport>(settings(c.format)));
+        std::string said;
+        if (c.folderGone) {
+            std::filesystem::remove_all(scratch.path());
+            said = posting(pool, spool);
+            std::filesystem::create_directories(scratch.path());
+        } else {
+            const FileSizeLimit full(0);
+            said = posting(pool, spool);
+        }
+        EXPECT_NE(said.find("The query server has no room to keep this change aside now; nothing was changed. "
+                            "Try again later"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(said.find(scratch.path().string()), std::string::npos) << "the server's folder was named: " << said;
+        EXPECT_EQ(said.find("Malformed"), std::string::npos) << said;
+        EXPECT_EQ(valueAt(1), valueOf(1, "first"));
+        EXPECT_NE(logged().find(std::string(c.logged) + " (scratch folder " +
+                                server->options().scratchFolder.string() + ")"),
+                  std::string::npos)
+            << logged();
+    }
+    // With room again, the same post is saved.
+    ClientConnectionPool pool(std::make_shared<TcpTransport>(settings("STANDARD")));
+    postTables(&pool, kDatabase, spool);
+    EXPECT_EQ(valueAt(20000), valueOf(20000, "full"));
+}
+
+TEST_F(ServerPosts, PostsScratchFilesCountWithinTheScratchBound) {
+    QueryServerOptions o;
+    o.maxScratchBytes = 2 << 20;
+    o.waitTimeout = 1s;  // how long a post waits for scratch room
+    start(o);
+    PostSpool first, second;
+    fill(first, 17500, "first post");  // about 1.4 MB each, in a scratch file
+    fill(second, 17500, "second post");
+    // The first post waits for BIG, which another writer holds, its changes in its scratch file.
+    std::optional<Database::Inserter> blocker;
+    Database other(root / kDatabase);
+    blocker.emplace(other.inserter("BIG"));
+    ClientConnectionPool pool(std::make_shared<TcpTransport>(settings("STANDARD")));
+    auto waiting = std::async(std::launch::async, [&] { postTables(&pool, kDatabase, first); });
+    ASSERT_TRUE(testing::eventually([&] { return server->stats().scratchBytesHeld >= (1u << 20); }));
+    // The second finds no room beside it within its wait: refused as busy, in words.
+    ClientConnectionPool secondPool(std::make_shared<TcpTransport>(settings("HTTP")));
+    const std::string said = posting(secondPool, second);
+    EXPECT_NE(said.find("The query server is busy: the answers and posts it keeps aside hold all the scratch space "
+                        "it may use (2 MB); try again shortly"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(logged().find("a post was refused as busy"), std::string::npos) << logged();
+    blocker.reset();
+    waiting.get();
+    EXPECT_EQ(valueAt(17500), valueOf(17500, "first post"));
+    EXPECT_TRUE(testing::eventually([&] { return server->stats().scratchBytesHeld == 0; }));
+    postTables(&secondPool, kDatabase, second);
+    EXPECT_EQ(valueAt(17500), valueOf(17500, "second post"));
+}
+
+TEST_F(ServerPosts, APostThatWaitsLongerThanItsClientsTimeOutIsStillAnswered) {
+    start({});
+    for (const char* format : {"STANDARD", "HTTP"}) {
+        SCOPED_TRACE(format);
+        ClientConnectionPool pool(std::make_shared<TcpTransport>(clientOf(server->port(), format, 1)));
+        // Another writer holds the table for several times the client's time-out.
+        auto blocked = std::async(std::launch::async, [&] {
+            Database other(root / kDatabase);
+            auto hold = other.inserter("BIG");
+            std::this_thread::sleep_for(3s);
+        });
+        std::this_thread::sleep_for(200ms);
+        const std::string tag = std::string("waited ") + format;
+        postTables(&pool, kDatabase, {{"BIG", {"ID"}, {updateOf(1, tag)}}});
+        EXPECT_EQ(valueAt(1), valueOf(1, tag));
+        blocked.get();
+    }
+}
+
+TEST(ServerPostsClient, AClientWhoseServerWentMidPostIsToldWhetherItMayHaveBeenSaved) {
+    struct Case {
+        const char* what;
+        bool readAll;       // the server took the whole request before it went
+        const char* says;
+    };
+    const Case cases[] = {
+        {"gone after the whole post came", true,
+         "after the change was sent: it may have been saved or not. Open the table again (or look at its rows) to "
+         "see whether it was before sending it again"},
+        {"gone while it came", false, "the change was not saved"},
+    };
+    PostSpool spool;
+    fill(spool, 100000, "gone");  // about 8 MB, more than the sockets hold
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::FakeServer fake;
+        auto serve = std::async(std::launch::async, [&] {
+            Socket socket(fake.acceptOne());
+            BufferedReader in(socket);
+            char head[20];
+            in.readExact(head, sizeof head, soon());
+            uint64_t length = 0;
+            for (int b = 7; b >= 0; --b) length = (length << 8) | static_cast<unsigned char>(head[8 + b]);
+            in.readExact(static_cast<size_t>(c.readAll ? length : 65536), soon());
+            ::shutdown(socket.fd(), SHUT_RDWR);
+        });
+        ClientConnectionPool pool(std::make_shared<TcpTransport>(clientOf(fake.port(), "STANDARD")));
+        const std::string said = posting(pool, spool);
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        EXPECT_NE(said.find("table BIG"), std::string::npos) << said;
+        serve.get();
+    }
+}
+
+TEST_F(ServerPosts, AnAnswerCarriesTheKeysOfInsertsAlone) {
+    start({});
+    {
+        Database db(root / kDatabase);
+        db.createTable("NUMBERED", {{"ID", ds::FieldType::AutoInc}, {"V", ds::FieldType::String, 80}});
+    }
+    // Many updates and a few inserts behind them, in one post: the answer does
+    // not grow with the updates, and each insert's key comes back in its place.
+    QueryRequest r = postOf(20000, "keyed");
+    r.table.clear();
+    r.keyFields.clear();
+    std::vector<Change> inserts(3, Change{Change::Kind::Insert, {"V"}, {Value("new")}, {}});
+    r.posts = {{"BIG", {"ID"}, std::move(r.changes)}, {"NUMBERED", {"ID"}, inserts}};
+    r.changes.clear();
+    Socket s = connect();
+    s.write(frameOf(encodeRequest(r)), soon());
+    BufferedReader in(s);
+    // Signs of the post at work may come ahead of it.
+    const std::string answer = receiveResponseMessage(in, StreamFormat::Standard, true, soon(), [](std::string) {});
+    EXPECT_LT(answer.size(), 200u);
+    const QueryResponse decoded = decodeResponse(answer);
+    ASSERT_EQ(decoded.status, QueryResponse::Status::Ok) << decoded.message;
+    const std::vector<InsertedKey> keys = {{20000, {Value(int64_t{1})}}, {20001, {Value(int64_t{2})}},
+                                           {20002, {Value(int64_t{3})}}};
+    EXPECT_EQ(decoded.insertedKeys, keys);
+    // A caller of a few posts gets them per post and change, as before.
+    ClientConnectionPool pool(std::make_shared<TcpTransport>(settings("HTTP")));
+    const auto perPost =
+        postTables(&pool, kDatabase, {{"BIG", {"ID"}, {updateOf(1, "again")}}, {"NUMBERED", {"ID"}, inserts}});
+    ASSERT_EQ(perPost.size(), 2u);
+    EXPECT_EQ(perPost[0], std::vector<std::vector<Value>>(1));
+    const std::vector<std::vector<Value>> numbered = {{Value(int64_t{4})}, {Value(int64_t{5})}, {Value(int64_t{6})}};
+    EXPECT_EQ(perPost[1], numbered);
+}
+
+// The answer's keys read back as they were sent, in either form.
+TEST(InsertedKeysOnTheWire, ReadBackInEitherForm) {
+    const std::vector<std::vector<InsertedKey>> cases = {
+        {},
+        {{0, {Value(int64_t{7})}}},
+        {{3, {Value("a"), Value(int64_t{1})}}, {1023, {Value(int64_t{9})}}},
+        {{2, {Value(int64_t{1})}}, {1024, {Value(int64_t{2})}}, {5'000'000, {Value(int64_t{3})}}},
+    };
+    for (const auto& keys : cases) {
+        SCOPED_TRACE(keys.size());
+        QueryResponse r;
+        r.insertedKeys = keys;
+        EXPECT_EQ(decodeResponse(encodeWholeResponse(r)).insertedKeys, keys);
+    }
+}
+
+// A post fed to the intake in pieces of any size keeps every change as it was
+// sent; bytes that are no post are refused as soon as they show it, never
+// waited for.
+TEST(PostIntakeTest, DecodesAPostInPiecesOfAnySize) {
+    QueryRequest several;
+    several.kind = QueryRequest::Kind::Post;
+    several.database = kDatabase;
+    several.posts = {{"BIG", {"ID"}, postOf(300, "a").changes},
+                     {"OTHER",
+                      {"K1", "K2"},
+                      {{Change::Kind::Insert, {"D"}, {Value(core::Date::fromYmd(2024, 2, 29))}, {}},
+                       {Change::Kind::Delete, {}, {}, {Value("x"), Value(int64_t{2})}}}}};
+    const std::string bytes = encodeRequest(several);
+    const QueryRequest expected = decodeRequest(bytes);
+    for (const size_t piece : {size_t{1}, size_t{7}, size_t{4096}, bytes.size()}) {
+        SCOPED_TRACE(piece);
+        auto spool = std::make_shared<PostSpool>(512);  // into its scratch file soon
+        PostIntake intake(bytes.size(), spool);
+        for (size_t at = 0; at < bytes.size(); at += piece) intake.take(std::string_view(bytes).substr(at, piece));
+        const QueryRequest got = intake.finish();
+        EXPECT_EQ(got.database, kDatabase);
+        ASSERT_EQ(spool->tables().size(), expected.posts.size());
+        for (size_t t = 0; t < expected.posts.size(); ++t) {
+            EXPECT_EQ(spool->tables()[t].name, expected.posts[t].table);
+            EXPECT_EQ(spool->tables()[t].keyFields, expected.posts[t].keyFields);
+            size_t i = 0;
+            spool->forEachChange(t, [&](const Change& c) {
+                ASSERT_LT(i, expected.posts[t].changes.size());
+                const Change& e = expected.posts[t].changes[i++];
+                EXPECT_EQ(c.kind, e.kind);
+                EXPECT_EQ(c.fields, e.fields);
+                EXPECT_EQ(c.values, e.values);
+                EXPECT_EQ(c.key, e.key);
+            });
+            EXPECT_EQ(i, expected.posts[t].changes.size());
+        }
+    }
+    // Cut short, a value no table could hold, a length past the request's end.
+    QueryRequest farDate = postOf(1, "d");
+    farDate.changes[0].values = {Value(core::Date::fromDays(3'000'000))};
+    const std::string farDateBytes = encodeRequest(farDate);
+    // The table's name said to be 16,383 bytes long, in a request of a hundred.
+    const std::string tiny = encodeRequest(postOf(1, "t"));
+    QueryRequest noTable = postOf(0, "t");
+    noTable.table.clear();
+    noTable.keyFields.clear();
+    const size_t nameAt = encodeRequest(noTable).size() - 3;  // its name's length, its key fields, its changes
+    const std::string pastEnd = tiny.substr(0, nameAt) + "\xff\x7f" + tiny.substr(nameAt + 1);
+    struct Bad {
+        const char* what;
+        std::string bytes;
+        uint64_t length;
+        bool atOnce;  // refused as the bytes come, not only at the end
+        const char* says;
+    };
+    const Bad bad[] = {
+        {"cut short", bytes.substr(0, bytes.size() - 1), bytes.size() - 1, false, "Malformed"},
+        {"a date past the year 9999", farDateBytes, farDateBytes.size(), true, "outside the years 1 to 9999"},
+        {"a length past the end", pastEnd, pastEnd.size(), true, "Malformed"},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.what);
+        PostIntake intake(b.length, std::make_shared<PostSpool>());
+        try {
+            intake.take(b.bytes);
+            EXPECT_FALSE(b.atOnce) << "taken";
+            intake.finish();
+            ADD_FAILURE() << "finished";
+        } catch (const ds::DatasetError& e) {
+            EXPECT_NE(std::string(e.what()).find(b.says), std::string::npos) << e.what();
+        }
+    }
+}
+
+// A post of many megabytes through the project's client costs the server and
+// the client (here one process) a few megabytes, the same whatever its size:
+// the request is never held beside its spool, nor an entry kept per change.
+TEST(ServerPostsMemory, APostOfAnySizeCostsLittleAndTheSameMemory) {
+    std::vector<uint64_t> grown;
+    for (const int64_t rows : {int64_t{100'000}, int64_t{400'000}}) {  // about 8 and 32 MB
+        const auto growth = core::testing::peakResidentGrowth([rows] {
+            testing::TempFolder root;
+            const auto folder = root / kDatabase;
+            std::filesystem::create_directories(folder);
+            {
+                Database db(folder);
+                db.createTable("BIG", {{"ID", ds::FieldType::Integer}, {"V", ds::FieldType::String, 80}});
+                db.createIndex("BIG", "BYID", {"ID"}, true);
+                auto ins = db.inserter("BIG");
+                for (int64_t id = 1; id <= rows; ++id) ins.add({Value(id), Value(valueOf(id, "first"))});
+                ins.commit();
+            }
+            QueryServerOptions o;
+            o.root = root.path();
+            o.port = 0;
+            o.maxScratchBytes = 40 << 20;  // the post's scratch file within it
+            QueryServer server(o);
+            server.start();
+            PostSpool spool;
+            fill(spool, rows, "posted");
+            ClientConnectionPool pool(std::make_shared<TcpTransport>(clientOf(server.port(), "STANDARD")));
+            postTables(&pool, kDatabase, spool);
+            const RecordSet rs = Database(folder).query("select count(*) from BIG where V like 'posted%'");
+            if (rs.rows.value(0, 0).toInt() != rows) ::_exit(3);
+        });
+        if (!growth) GTEST_SKIP() << "this kernel cannot reset a process's peak resident size";
+        grown.push_back(*growth);
+    }
+    if (core::testing::kSanitizedBuild) return;
+    for (const uint64_t g : grown) EXPECT_LT(g, uint64_t{24} << 20) << "peak growth " << (g >> 20) << " MB";
+    EXPECT_LT(grown[1], grown[0] + (uint64_t{8} << 20))
+        << "8 MB: " << (grown[0] >> 20) << " MB, 32 MB: " << (grown[1] >> 20) << " MB";
+}
+
+}  // namespace
+}  // namespace sql
