@@ -350,10 +350,11 @@ bool leaveRoom(const fs::path& folder, off_t room) {
     return left;
 }
 
-// Every writer on a disk that fills at each point of its write: told what
+// Every writer on a disk that fills at each point of its write (a post's
+// record too), with less and less room short of what it needs: told what
 // happened in words that name the database and say what to do, never in the
 // engine's or the system's bare words; and the tables, once room is freed,
-// hold the change whole or not at all.
+// hold the change whole where it was saved and none of it where it was not.
 TEST(PostFiles, AFullDiskIsSaidNamingTheDatabaseAndWhatToDo) {
     testing::TempFolder disk;
     const fs::path folder = disk.path() / "hotel";
@@ -384,11 +385,15 @@ TEST(PostFiles, AFullDiskIsSaidNamingTheDatabaseAndWhatToDo) {
             std::string wrong;
             for (const auto& w : writers) {
                 int failed = 0;
-                for (off_t room = 0; room <= 160 * 1024; room += 4096) {
+                std::string said;
+                for (off_t room = 0; said != "done"; room += 4096) {
+                    if (room > 1024 * 1024) {
+                        wrong += std::string(w.name) + ": not saved with 1 MB free\n";
+                        break;
+                    }
                     fs::remove_all(folder);
                     fs::create_directory(folder);
                     makeTables(folder, w.tables);
-                    std::string said;
                     if (!leaveRoom(folder, room)) throw std::runtime_error("no room could be left");
                     {
                         Database db(folder);
@@ -397,13 +402,16 @@ TEST(PostFiles, AFullDiskIsSaidNamingTheDatabaseAndWhatToDo) {
                     fs::remove(disk.path() / "filler");
                     const std::string in = contents(folder, w.tables);
                     const std::string where = std::string(w.name) + ", " + std::to_string(room / 1024) + " KB free: ";
+                    // A post decided before the disk filled is saved, and finished once there is room.
+                    const bool saved = said == "done" || has(said, " is saved, ");
                     if (said != "done") ++failed;
-                    if (said != "done" && (!has(said, "'" + folder.string() + "'") || !has(said, "is full") ||
-                                           !has(said, "Free some space") || has(said, "database or disk is full") ||
-                                           has(said, "No space left")))
+                    if (said != "done" &&
+                        (!has(said, "'" + folder.string() + "'") || !has(said, "is full") ||
+                         !has(said, saved ? "Do not make the change again" : "Free some space") ||
+                         has(said, "database or disk is full") || has(said, "No space left")))
                         wrong += where + said + "\n";
-                    if (w.tables > 1 && in != expected(w.tables, false) && in != expected(w.tables, true))
-                        wrong += where + "read half saved: " + in + "\n";
+                    if (w.tables > 1 && in != expected(w.tables, saved))
+                        wrong += where + "the tables hold: " + in + "\n";
                 }
                 if (failed == 0) wrong += std::string(w.name) + ": never met a full disk\n";
             }
