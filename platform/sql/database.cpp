@@ -23,6 +23,7 @@
 #include "platform/sql/posts_folder.h"
 #include "platform/sql/statement_text.h"
 #include "platform/sql/table_changer.h"
+#include "platform/sql/table_gates.h"
 
 namespace sql {
 namespace fs = std::filesystem;
@@ -237,6 +238,15 @@ int Database::busy(void* self, int count) {
         d->givingWayAsked_ = now;
         d->gaveWay_ = d->givingWay();
         if (d->gaveWay_) return 0;
+    }
+    // A writer waiting for its tables keeps those who come later behind it.
+    if (d->takingTables_ && waited >= milliseconds(10)) {
+        if (!d->gates_) {
+            std::vector<std::string> tables;
+            for (const auto& attached : d->attached_) tables.push_back(attached.first);
+            d->gates_ = std::make_unique<TableGates>(d->folder_, std::move(tables));
+        }
+        d->gates_->close();
     }
     core::heartbeatNow();
     const auto pause = std::min<steady_clock::duration>(milliseconds(count < 4 ? 1 << count : 20), d->busyWait_ - waited);
@@ -885,7 +895,15 @@ void Database::finishCutPostsFirst() {
 void Database::beginWriting() {
     const auto until = lockDeadline();
     for (bool first = true;; first = false) {
-        execSimple(db_, "BEGIN IMMEDIATE");
+        {
+            std::vector<std::string> tables;
+            for (const auto& attached : attached_) tables.push_back(attached.first);
+            const int posts = openPostsFolder(folder_);
+            const auto closed = passTableGates(posts, tables, until);
+            if (posts >= 0) ::close(posts);
+            if (closed) throw TableBusy(tableInUse(*closed) + ". Try again shortly.");
+        }
+        beginImmediate();
         if (!post::cutSeen(cutMark_)) return;
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         // Found again once its time is up: another cut post came meanwhile.
@@ -946,18 +964,33 @@ void Database::beginPost(const std::vector<std::string>& tables) {
             execSimple(db_, ("PRAGMA " + schema + ".cache_size = -" + std::to_string(kPostCacheKb)).c_str());
     }
     try {
-        execSimple(db_, "BEGIN IMMEDIATE");
+        beginImmediate();
     } catch (const SqlError&) {
         if ((sqlite3_errcode(db_) & 0xff) != SQLITE_BUSY) throw;
         for (const auto& table : tables)
-            if (beingWritten(table))
-                throw SqlError("table " + table + " of database " + shownFolder(folder_, options_) +
-                               " is being changed by another user, whose change was not done in time. Nothing was "
-                               "changed; try again shortly.");
+            if (beingWritten(table)) throw SqlError(writerHolds(table));
         throw SqlError("database " + shownFolder(folder_, options_) +
                        " is being changed by another user, whose change was not done in time. Nothing was changed; "
                        "try again shortly.");
     }
+}
+
+std::string Database::writerHolds(std::string_view table) const {
+    return "table " + std::string(table) + " of database " + shownFolder(folder_, options_) +
+           " is being changed by another user, whose change was not done in time. Nothing was changed; try again "
+           "shortly.";
+}
+
+void Database::beginImmediate() {
+    struct Taking {
+        Database& db;
+        ~Taking() {
+            db.takingTables_ = false;
+            db.gates_.reset();  // opened again: this writer holds its tables, or gave up
+        }
+    } taking{*this};
+    takingTables_ = true;
+    execSimple(db_, "BEGIN IMMEDIATE");
 }
 
 // Whether another connection holds the table's write lock now; `readersToo`:

@@ -24,6 +24,7 @@ namespace sql {
 
 class SqlError;
 class DatabaseLock;
+class TableGates;
 class PostSpool;
 
 struct IndexDef {
@@ -231,8 +232,15 @@ private:
     // which takes no table's write lock, would leave its replay nothing.
     void finishCutPostsFirst();
     // Begins a post's transaction over these tables (attached), holding their
-    // write locks; a table another writer holds is named in the failure.
+    // write locks; a table another writer holds is named in the failure. The
+    // post passed their gates before (table_gates.h).
     void beginPost(const std::vector<std::string>& tables);
+    // BEGIN IMMEDIATE, closing the attached tables' gates while it waits for
+    // their write locks past a moment (busy()).
+    void beginImmediate();
+    // "table T of database X is being changed by another user, whose change
+    // was not done in time. Nothing was changed; try again shortly."
+    std::string writerHolds(std::string_view table) const;
     bool beingWritten(std::string_view table, bool readersToo = false) const;
     // Applies one table's changes inside the open transaction, one at a time.
     class TableChanger;
@@ -276,6 +284,8 @@ private:
     std::chrono::milliseconds busyWait_{0};  // how long a wait for another connection's lock may last
     std::chrono::steady_clock::time_point busySince_;
     bool waitedOut_ = false;  // a wait of the write transaction under way timed out (busy())
+    bool takingTables_ = false;  // in beginImmediate()
+    std::unique_ptr<TableGates> gates_;  // closed by busy() while beginImmediate() waits
     bool holdingText_ = false;  // a statement text holds the database's lock
     std::optional<GivingWay> gaveWay_;  // why the text stopped waiting for a table
     std::vector<std::string> reads_;   // the tables of the text's running statement

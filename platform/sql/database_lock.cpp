@@ -16,24 +16,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Tries the lock until `until`: 0 when taken, EWOULDBLOCK when another still
-// holds it, otherwise why the file system refused it. The pause grows from
-// 1 ms, so a short post costs a reader little more than its own length.
-int lockWithin(int fd, int how, Clock::time_point until) {
-    auto pause = std::chrono::microseconds(1000);
-    for (;;) {
-        if (::flock(fd, how | LOCK_NB) == 0) return 0;
-        const int err = errno;
-        if (err == EINTR) continue;
-        if (err != EWOULDBLOCK) return err;
-        const auto now = Clock::now();
-        if (now >= until) return EWOULDBLOCK;
-        core::heartbeatNow();
-        std::this_thread::sleep_for(std::min<Clock::duration>(pause, until - now));
-        pause = std::min(pause * 2, std::chrono::microseconds(20'000));
-    }
-}
-
 // Whether no one holds the lock file exclusively now (tried shared for a moment).
 bool lockFileFree(const fs::path& lockFile) {
     const int fd = ::open(lockFile.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -56,6 +38,23 @@ int openFolder(const fs::path& folder) {
 }
 
 }  // namespace
+
+// The pause grows from 1 ms, so a short post costs a reader little more than
+// its own length.
+int lockWithin(int fd, int how, Clock::time_point until) {
+    auto pause = std::chrono::microseconds(1000);
+    for (;;) {
+        if (::flock(fd, how | LOCK_NB) == 0) return 0;
+        const int err = errno;
+        if (err == EINTR) continue;
+        if (err != EWOULDBLOCK) return err;
+        const auto now = Clock::now();
+        if (now >= until) return EWOULDBLOCK;
+        core::heartbeatNow();
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, until - now));
+        pause = std::min(pause * 2, std::chrono::microseconds(20'000));
+    }
+}
 
 fs::path DatabaseLock::file(const fs::path& folder) { return folder / kPostsFolder / kLockFile; }
 

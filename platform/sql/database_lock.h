@@ -26,6 +26,11 @@
 
 namespace sql {
 
+// Tries the flock `how` (LOCK_SH, LOCK_EX) on `fd` until `until`: 0 when
+// taken, EWOULDBLOCK when another still holds it, otherwise why the file
+// system refused it.
+int lockWithin(int fd, int how, std::chrono::steady_clock::time_point until);
+
 class DatabaseLock {
 public:
     enum class Mode { Shared, Exclusive };

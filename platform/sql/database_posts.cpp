@@ -36,6 +36,7 @@
 #include "platform/sql/post_spool.h"
 #include "platform/sql/posts_folder.h"
 #include "platform/sql/table_changer.h"
+#include "platform/sql/table_gates.h"
 
 namespace sql {
 namespace fs = std::filesystem;
@@ -622,6 +623,8 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
         // writers and, once its changes spill, from readers too: a text that
         // waits for one of them gives way to it (post_protocol.h).
         if (severalTables) lock->note(post::posterNote(names));
+        // Behind those who waited for these tables before it, holding none of them.
+        if (const auto closed = passTableGates(files.fd, names, lockDeadline())) throw SqlError(writerHolds(*closed));
         for (size_t g = 0; g < grouping.groups.size(); ++g) {
             if (const int err = makeSharedFile(files.fd, files.mainName(g), modes)) throw cannotCreate(err);
             if (marked)

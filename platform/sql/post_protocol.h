@@ -12,6 +12,10 @@
 //      Its holder's note in the file (posterNote()) names the tables it holds;
 //      a text waiting for a table tries P shared for a moment to learn whether
 //      that note's writer is still at work (posterHolding()).
+//   G  each table's gate (table_gates.h): passed (shared, let go at once) by a
+//      poster for all its tables and by a writer of one table, holding no T;
+//      held exclusively by a writer that has waited a moment for T, until it
+//      has them, so that writers coming later queue behind it.
 //   T  each table's write lock (the engine's, BEGIN IMMEDIATE), taken group by
 //      group in one order for everyone: by lower-case table name.
 //   D  the database's lock (database_lock.h): shared by a statement text,
@@ -31,11 +35,11 @@
 // readers too. It notes its tables in P's file as soon as it holds P, before
 // it takes them.
 //
-//   start -P, note-> locked -T (in order)-> changed -D excl.-> holds D
+//   start -P, note, G-> locked -T (in order)-> changed -D excl.-> holds D
 //                                        |                 | C there?
 //      gives up "table X ... is being    |                 +--yes--> rolls back, lets go of
 //      changed by another user"          |                 |         D, T, P; finishes the cut
-//      (T not had within busyTimeout)    |                 |         post(s), starts again
+//      (G or T not had in busyTimeout)   |                 |         post(s), starts again
 //                                        |                 no
 //      gives up "... is being read or changed by other     |
 //      users" (D not had within busyTimeout)               v
@@ -62,7 +66,7 @@
 // A writer of one table (applyChanges, a spool over one table, an Inserter,
 // sql::Table's edits: Database::writeTable):
 //
-//   T of its table -> C there? yes: lets go of T, finishes the cut post(s)
+//   G of its table -> T of its table -> C there? yes: lets go of T, finishes the cut post(s)
 //   (the mark may be a live poster's over other tables, seen without D: the
 //   finisher then only waits for its commits), tries again -> writes,
 //   commits. So a writer that waited for its table behind a poster killed

@@ -139,12 +139,13 @@ TEST(PostProtocol, EveryActorAtEveryStageOfAPosterReadsWholeAndNeverTimesOut) {
 }
 
 // Posters over the same tables listed in opposite orders, and a third over
-// two of them, wait only for each other's commits.
+// two of them, wait only for each other's commits. They wait the usual 10 s: a
+// deadlock still shows as failures, and a fair wait on a loaded machine (a few
+// of the others' posts, about a second each there) stays far within it.
 TEST(PostProtocol, PostersListingTheTablesInOppositeOrdersNeverFail) {
     testing::TempFolder dir;
     makeTables(dir.path(), 12);
-    DatabaseOptions options;
-    options.busyTimeout = std::chrono::milliseconds(2000);
+    const DatabaseOptions options;
     std::vector<TablePost> forwards = changeEveryTable(12);
     for (auto& p : forwards) p.changes.pop_back();  // row 1 only, so the tables stay small
     const std::vector<TablePost> backwards = setEveryTableBackwards(12, "back");
@@ -173,6 +174,86 @@ TEST(PostProtocol, PostersListingTheTablesInOppositeOrdersNeverFail) {
         EXPECT_GT(done, 0);
         EXPECT_TRUE(failures.empty()) << failures.size() << " posts failed, the first: " << failures.front();
     }
+}
+
+// Waits until a writer waiting for its tables holds one of the folder's gates
+// (table_gates.h), 10 s at most: on a loaded machine a post may take that
+// long to make its files before it asks for its tables.
+void waitForAClosedGate(const fs::path& folder) {
+    for (const auto until = Clock::now() + std::chrono::seconds(10); Clock::now() < until;
+         std::this_thread::sleep_for(std::chrono::milliseconds(2))) {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(folder / ".posts", ec)) {
+            if (e.path().filename().string().rfind("gate-", 0) != 0) continue;
+            const int fd = ::open(e.path().c_str(), O_RDONLY | O_CLOEXEC);
+            const bool closed = fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+            if (fd >= 0) ::close(fd);
+            if (closed) return;
+        }
+    }
+}
+
+// A writer that waits for T5, which another program holds, and writers that
+// come for T5 later and change it one after another, each taking it again as
+// soon as it has let it go: once the other program lets go, the writer that
+// waited first has T5 first, not after them, however its asking falls between
+// theirs. Every kind of writer, on each side: a post over twelve tables, a
+// post over two, a single-table change. Each adds a row to T5 (and to its
+// other tables), so T5's row numbers tell the order.
+TEST(PostProtocol, AWriterWaitingForATableGoesBeforeThoseThatCameLater) {
+    const auto adding = [](int tables, const char* value) {
+        std::vector<TablePost> posts;
+        for (int t = 5; t < 5 + tables; ++t)
+            posts.push_back({tableName(t > 12 ? t - 12 : t), {"ID"}, {{Change::Kind::Insert, {"V"}, {Value(value)}, {}}}});
+        return [posts](Database& db) {
+            if (posts.size() > 1) db.applyPosts(posts);
+            else db.applyChanges("T5", {"ID"}, posts.front().changes);
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Database&)> first, later;
+    };
+    const Case cases[] = {
+        {"a post over twelve tables, then single-table changes", adding(12, "first"), adding(1, "later")},
+        {"a post over twelve tables, then posts over two", adding(12, "first"), adding(2, "later")},
+        {"a single-table change, then posts over two tables", adding(1, "first"), adding(2, "later")},
+        {"a post over two tables, then single-table changes", adding(2, "first"), adding(1, "later")},
+    };
+    // The later writers come 2 or 12 ms before the other program lets go, so
+    // that one of the two falls between two askings of the first (every 20 ms).
+    for (const auto& c : cases)
+        for (const int lead : {2, 12}) {
+        SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(lead) + " ms");
+        testing::TempFolder dir;
+        makeTables(dir.path(), 12);
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open((dir.path() / "T5.va1").c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        std::atomic<bool> firstDone{false};
+        auto first = std::async(std::launch::async, [&] {
+            const std::string said = tried([&] { Database db(dir.path()); c.first(db); });
+            firstDone = true;
+            return said;
+        });
+        waitForAClosedGate(dir.path());
+        auto later = std::async(std::launch::async, [&] {
+            std::vector<std::string> failures;
+            Database db(dir.path());
+            for (const auto until = Clock::now() + std::chrono::seconds(20); !firstDone && Clock::now() < until;)
+                if (const std::string said = tried([&] { c.later(db); }); said != "done") failures.push_back(said);
+            return failures;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(lead));  // while they ask often, as writers that just came do
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        EXPECT_EQ(first.get(), "done");
+        const auto failures = later.get();
+        EXPECT_TRUE(failures.empty()) << failures.size() << " later changes failed, the first: " << failures.front();
+        const RecordSet rs = Database(dir.path()).query(
+            "select count(*) from T5 where V = 'later' and ID < (select ID from T5 where V = 'first')");
+        EXPECT_EQ(rs.rows.value(0, 0).toInt(), 0) << "changes that came later went first";
+        }
 }
 
 // A post cut after its first group, and a live poster over the same tables
