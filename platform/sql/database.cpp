@@ -917,13 +917,20 @@ void Database::beginWriting() {
 
 void Database::writeTable(std::string_view table, const std::function<void()>& write) {
     attachOnly({std::string(table)});
-    beginWriting();
     try {
-        write();
-        execSimple(db_, "COMMIT");
-    } catch (...) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
+        beginWriting();
+        try {
+            write();
+            execSimple(db_, "COMMIT");
+        } catch (...) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    } catch (const DiskFull&) {
+        // In words, for callers that show the message as it is (sql::Table's edits).
+        throw DiskFull(fullDisk(folder_, options_) + ". " + kFreeSpace);
+    } catch (const TableBusy&) {
+        throw TableBusy(tableInUse(table) + ". Try again shortly.");
     }
 }
 

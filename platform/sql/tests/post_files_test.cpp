@@ -27,6 +27,7 @@
 #include "platform/sql/database.h"
 #include "platform/sql/mount_table.h"
 #include "platform/sql/posts_folder.h"
+#include "platform/sql/table.h"
 #include "platform/sql/tests/commit_interrupter.h"
 #include "platform/sql/tests/post_fixture.h"
 #include "platform/sql/tests/temp_folder.h"
@@ -374,6 +375,14 @@ TEST(PostFiles, AFullDiskIsSaidNamingTheDatabaseAndWhatToDo) {
              auto ins = db.inserter("T1", {"V"});
              ins.add({"new"});
              ins.commit();
+         }},
+        {"a table's edit", 1,
+         [](Database& db) {
+             Table table(db.folder(), "T1");
+             table.open();
+             table.append();
+             table.fieldByName("V").setValue("new");
+             table.post();
          }},
     };
     const std::string outcome = testing::triedInChild(
