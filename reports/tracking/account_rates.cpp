@@ -1,7 +1,5 @@
 #include "reports/tracking/account_rates.h"
 
-#include <unordered_map>
-
 #include "platform/core/text.h"
 #include "reports/frame/excel/excel_output.h"
 #include "reports/tracking/statements.h"
@@ -50,7 +48,7 @@ std::vector<TrackingRow> gatherAccountRates(UnitState& unit, const TrackingOptio
         const size_t hotelStart = rows.size();
         appendAccountRows(h, o.firstRateColumn, rows);
         // This hotel's production by account number (SALES rows of its own code).
-        std::unordered_map<std::string, Production> production;
+        core::TextMap<Production> production;
         // No account row yet at all: the first record's account shows, with rates 0.
         auto fallbackRow = [&](const SalesRecord& r) {
             AccountLookup names(h.accounts, h.accountKeyField());
@@ -67,7 +65,8 @@ std::vector<TrackingRow> gatherAccountRates(UnitState& unit, const TrackingOptio
             if (first && rows.empty()) fallbackRow(r);
             first = false;
             if (r.locCode != h.step.code || r.corpNo.empty()) return;
-            Production& p = production[r.corpNo];
+            auto known = production.find(r.corpNo);
+            Production& p = known != production.end() ? known->second : production[std::string(r.corpNo)];
             p.rooms += r.rooms;
             p.revenue += r.revenue;
         });

@@ -10,7 +10,7 @@ std::vector<TrackingRow> gatherBySalesPerson(UnitState& unit, const TrackingOpti
     reads.people = true;
     return gatherKeyedRows(unit, "TrackingRep2", salesSqlCondition(o), reads, nullptr, [](SqlHotel& h) {
         const KeyedTexts& people = h.people;
-        return RowRule{&SalesRecord::salesId, [](const SalesRecord& r) { return r.salesId; },
+        return RowRule{&SalesRecord::salesId, [](const SalesRecord& r) { return std::string(r.salesId); },
                        [&people](const SalesRecord& r, const std::string&) {
                            TrackingRow row;
                            row.salesId = r.salesId;

@@ -12,7 +12,7 @@ void KeyedTexts::add(const std::string& key, std::string text) {
     if (!key.empty()) texts_.try_emplace(key, std::move(text));
 }
 
-const std::string* KeyedTexts::find(const std::string& key) const {
+const std::string* KeyedTexts::find(std::string_view key) const {
     auto it = texts_.find(key);
     return it == texts_.end() ? nullptr : &it->second;
 }
@@ -27,7 +27,7 @@ KeyedTexts salesPersonNames(ds::Dataset& mastPer) {
     return names;
 }
 
-std::string salesPersonOf(const KeyedTexts& people, const std::string& salesId) {
+std::string salesPersonOf(const KeyedTexts& people, std::string_view salesId) {
     const std::string* name = people.find(salesId);
     return name ? *name : std::string("Unknown Sales Person");
 }
@@ -45,15 +45,15 @@ AccountLookup::AccountLookup(ds::Dataset& accounts, const char* keyField) {
     }
 }
 
-const AccountFacts* AccountLookup::find(const std::string& corpNo) const {
+const AccountFacts* AccountLookup::find(std::string_view corpNo) const {
     if (corpNo.empty()) return nullptr;
     auto it = byNumber_.find(corpNo);
     return it == byNumber_.end() ? nullptr : &it->second;
 }
 
-std::string AccountLookup::nameOf(const std::string& corpNo) const {
+std::string AccountLookup::nameOf(std::string_view corpNo) const {
     const AccountFacts* f = find(corpNo);
-    return f ? f->name : corpNo + "-Unknown Account";
+    return f ? f->name : std::string(corpNo) + "-Unknown Account";
 }
 
 const char* SqlHotel::accountKeyField() const {
@@ -122,17 +122,20 @@ void readSales(sql::ClientQuery& q, const std::string& statement, bool withLocCo
     const int sid = q.fieldByName("SALES_ID").index(), corp = q.fieldByName("CORP_NO").index(),
               rooms = q.fieldByName("ROOMS").index(), rev = q.fieldByName("RMREV").index();
     const int loc = withLocCode ? q.fieldByName("LOCCODE").index() : -1;
-    // Fields read in place into the same record: no value copied, no text made anew.
-    const auto text = [&q](int field, std::string& into) {
+    // Texts are viewed where the row holds them; a field of another type is
+    // written out once into its own scratch text.
+    std::string scratch[3];
+    const auto text = [&q](int field, std::string& spare) -> std::string_view {
         const core::ValueView v = q.view(field);
-        if (v.isString()) into.assign(v.text());
-        else into = v.toString();
+        if (v.isString()) return v.text();
+        spare = v.toString();
+        return spare;
     };
     SalesRecord r;
     for (q.first(); !q.eof(); q.next()) {
-        if (loc >= 0) text(loc, r.locCode);
-        text(sid, r.salesId);
-        text(corp, r.corpNo);
+        if (loc >= 0) r.locCode = text(loc, scratch[0]);
+        r.salesId = text(sid, scratch[1]);
+        r.corpNo = text(corp, scratch[2]);
         r.rooms = q.view(rooms).toInt();
         r.revenue = q.view(rev).toInt();
         each(r);

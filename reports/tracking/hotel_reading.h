@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+
+#include "platform/core/text_map.h"
 
 #include "platform/sql/client_query.h"
 #include "reports/frame/connect/hotel_connection.h"
@@ -19,11 +21,12 @@ namespace reports::tracking {
 // Receives each hotel code as its hotel is processed (the form's Label74).
 using HotelProgress = std::function<void(const std::string& code)>;
 
-// One SALES record as the reports use it.
+// One SALES record as the reports use it. Its texts are views of the record
+// being handed over, valid until the next one.
 struct SalesRecord {
-    std::string locCode;
-    std::string salesId;
-    std::string corpNo;
+    std::string_view locCode;
+    std::string_view salesId;
+    std::string_view corpNo;
     int64_t rooms = 0;    // whole numbers: a fractional value rounds half to even
     int64_t revenue = 0;
 };
@@ -32,16 +35,16 @@ struct SalesRecord {
 class KeyedTexts {
 public:
     void add(const std::string& key, std::string text);
-    const std::string* find(const std::string& key) const;
+    const std::string* find(std::string_view key) const;
 
 private:
-    std::unordered_map<std::string, std::string> texts_;
+    core::TextMap<std::string> texts_;
 };
 
 // SALES_ID -> Trim(sfirst) + " " + Trim(slast).
 KeyedTexts salesPersonNames(ds::Dataset& mastPer);
 // The name, or "Unknown Sales Person".
-std::string salesPersonOf(const KeyedTexts& people, const std::string& salesId);
+std::string salesPersonOf(const KeyedTexts& people, std::string_view salesId);
 
 // What the account reports take from ACCOUNT.
 struct AccountFacts {
@@ -53,12 +56,12 @@ struct AccountFacts {
 class AccountLookup {
 public:
     AccountLookup(ds::Dataset& accounts, const char* keyField);
-    const AccountFacts* find(const std::string& corpNo) const;
+    const AccountFacts* find(std::string_view corpNo) const;
     // The account's name, or the number followed by "-Unknown Account".
-    std::string nameOf(const std::string& corpNo) const;
+    std::string nameOf(std::string_view corpNo) const;
 
 private:
-    std::unordered_map<std::string, AccountFacts> byNumber_;
+    core::TextMap<AccountFacts> byNumber_;
 };
 
 // The database's location type and its first two hotels (account reports).

@@ -1,7 +1,6 @@
 #include "reports/tracking/keyed_gathering.h"
 
 #include <memory>
-#include <unordered_map>
 
 #include "reports/tracking/statements.h"
 
@@ -34,10 +33,10 @@ std::vector<TrackingRow> gatherKeyedRows(UnitState& unit, const std::string& rou
             book.append(key, std::move(row));
             return book.rows().size() - 1;
         };
-        std::unordered_map<std::string, size_t> rowOfField;  // this hotel's key field -> row
+        core::TextMap<size_t> rowOfField;  // this hotel's key field -> row
         bool first = true;
         readSales(h.sales, keyedSalesStatement(unit.SqlPrefix, h.salesWhere), false, [&](const SalesRecord& r) {
-            const std::string& field = r.*rule.keyField;
+            const std::string_view field = r.*rule.keyField;
             auto known = rowOfField.find(field);
             size_t at;
             if (known != rowOfField.end()) {

@@ -18,7 +18,7 @@ namespace reports::tracking {
 // Within a hotel the key depends on one field of the record only (`keyField`),
 // so the row each value of it leads to is looked up once.
 struct RowRule {
-    std::string SalesRecord::*keyField;
+    std::string_view SalesRecord::*keyField;
     std::function<std::string(const SalesRecord&)> keyOf;
     std::function<TrackingRow(const SalesRecord&, const std::string& key)> rowOf;
 };
