@@ -2,8 +2,10 @@
 // apart from every statement: a statement reads it wholly or not at all, in
 // process and through the query server, and waits a bounded time.
 
+#include <fcntl.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -182,7 +184,16 @@ TEST(PostReading, AStatementBehindAPostWaitingForReadersIsToldThePostWaits) {
     auto posting = std::async(std::launch::async, [&] {
         return testing::tried([&] { Database(dir.path()).applyPosts(changeEveryTable(12)); });
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The poster holds the gate (the database folder's flock) once it waits
+    // for the reader; on a loaded machine it may take a while to get there.
+    const int gate = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(gate, 0);
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         ::flock(gate, LOCK_SH | LOCK_NB) == 0 && std::chrono::steady_clock::now() < until;) {
+        ::flock(gate, LOCK_UN);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ::close(gate);
     DatabaseOptions shortWait;
     shortWait.busyTimeout = std::chrono::milliseconds(300);
     const std::string said = readDirectly(dir.path(), kBothGroups, shortWait);
