@@ -44,6 +44,7 @@
 #include "platform/sql/tcp_transport.h"
 #include "platform/sql/wire.h"
 #include "tools/bench-support/arguments.h"
+#include "tools/bench-support/resident.h"
 #include "tools/bench-support/timing.h"
 
 namespace {
@@ -94,18 +95,7 @@ std::string stalled(int bytes, const std::string& secret) {
 }
 
 // The server's resident memory, now or at its peak (VmRSS, VmHWM), in MB.
-int64_t residentMb(pid_t server, const char* key) {
-    const std::string path = server > 0 ? "/proc/" + std::to_string(server) + "/status" : "/proc/self/status";
-    std::FILE* status = std::fopen(path.c_str(), "r");
-    if (!status) return 0;
-    const std::string format = std::string(key) + ": %lld";
-    char line[256];
-    long long kb = 0;
-    while (std::fgets(line, sizeof line, status))
-        if (std::sscanf(line, format.c_str(), &kb) == 1) break;
-    std::fclose(status);
-    return kb / 1024;
-}
+int64_t residentMb(pid_t server, const char* key) { return bench::residentBytes(key, server) / (1024 * 1024); }
 
 // Sockets opened again one after another, each about once a second.
 void flood(uint16_t port, int sockets, const std::string& start, const std::atomic<bool>& stop,

@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -34,6 +33,7 @@
 #include "reports/tools/guid_fill.h"
 #include "session/my_globals.h"
 #include "tools/bench-support/arguments.h"
+#include "tools/bench-support/resident.h"
 #include "tools/bench-support/bench_data.h"
 #include "tools/bench-support/timing.h"
 #include "tools/sample-data/sample_set.h"
@@ -58,17 +58,7 @@ struct Run {
     double growthMb = 0;
 };
 
-double statusMb(const char* name) {
-    std::FILE* f = std::fopen("/proc/self/status", "re");
-    if (!f) return 0;
-    char line[256];
-    double kb = 0;
-    const size_t n = std::strlen(name);
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, name, n) == 0 && line[n] == ':') kb = std::atof(line + n + 1);
-    std::fclose(f);
-    return kb / 1024;
-}
+double statusMb(const char* name) { return static_cast<double>(bench::residentBytes(name)) / (1024 * 1024); }
 
 // Runs `way` in a child process; its figures come back through a pipe.
 Run inChild(const std::function<void()>& way) {
@@ -80,10 +70,7 @@ Run inChild(const std::function<void()>& way) {
     if (pid < 0) fail("no child process");
     if (pid == 0) {
         ::close(ends[0]);
-        if (std::FILE* f = std::fopen("/proc/self/clear_refs", "we")) {
-            std::fputs("5", f);  // the peak starts at the size now
-            std::fclose(f);
-        }
+        bench::resetPeak();  // the peak starts at the size now
         const double start = statusMb("VmRSS");
         const auto t = bench::Clock::now();
         try {
