@@ -241,11 +241,7 @@ int Database::busy(void* self, int count) {
     }
     // A writer waiting for its tables keeps those who come later behind it.
     if (d->takingTables_ && waited >= milliseconds(10)) {
-        if (!d->gates_) {
-            std::vector<std::string> tables;
-            for (const auto& attached : d->attached_) tables.push_back(attached.first);
-            d->gates_ = std::make_unique<TableGates>(d->folder_, std::move(tables));
-        }
+        if (!d->gates_) d->gates_ = std::make_unique<TableGates>(d->folder_, d->attachedTables());
         d->gates_->close();
     }
     core::heartbeatNow();
@@ -795,6 +791,12 @@ std::string Database::damagedFiles() {
     return names.empty() ? std::string() : " (damaged table file " + names + ")";
 }
 
+std::vector<std::string> Database::attachedTables() const {
+    std::vector<std::string> tables;
+    for (const auto& attached : attached_) tables.push_back(attached.first);
+    return tables;
+}
+
 std::vector<fs::path> Database::attachedFiles() const {
     std::vector<fs::path> files;
     for (const auto& attached : attached_)
@@ -896,10 +898,8 @@ void Database::beginWriting() {
     const auto until = lockDeadline();
     for (bool first = true;; first = false) {
         {
-            std::vector<std::string> tables;
-            for (const auto& attached : attached_) tables.push_back(attached.first);
             const int posts = openPostsFolder(folder_);
-            const auto closed = passTableGates(posts, tables, until);
+            const auto closed = passTableGates(posts, attachedTables(), until);
             if (posts >= 0) ::close(posts);
             if (closed) throw TableBusy(tableInUse(*closed) + ". Try again shortly.");
         }

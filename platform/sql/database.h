@@ -203,6 +203,7 @@ private:
     // when not empty, is the one being changed.
     [[noreturn]] void notSaved(const SqlError& e, std::string_view table) const;
     std::string notWritable(const std::vector<std::filesystem::path>& files) const;
+    std::vector<std::string> attachedTables() const;  // lower-case names, oldest first
     std::vector<std::filesystem::path> attachedFiles() const;
     // Whether the post's record was read and the post applied: its groups'
     // tables taken, then the database's lock (left in `writing`). `note`

@@ -60,10 +60,6 @@ bool heldByItsPoster(int fd) {
     return errno == EWOULDBLOCK;
 }
 
-}  // namespace
-
-namespace {
-
 // A note's process, user and tables; nullopt when the file holds none.
 struct Note {
     long pid = 0;
