@@ -3,6 +3,8 @@
 #include "app/error_box.h"
 #include "platform/ui/prompts.h"
 
+#include <algorithm>
+
 namespace app {
 namespace {
 
@@ -13,7 +15,8 @@ QString quoted(const ds::Value& v) { return "\"" + QString::fromStdString(v.toSt
 }  // namespace
 
 void tellGone(QWidget* parent, const QString& what, const ds::Dataset& set, const QString& record) {
-    const std::string table = set.displayName();
+    // A record the window names needs no file name beside it.
+    const std::string table = record.isEmpty() ? set.displayName() : std::string();
     ui::showError(parent, what + ":\nAnother user deleted " + (record.isEmpty() ? QString("this record") : record) +
                               " since it was read" +
                               (table.empty() ? QString() : " (" + QString::fromStdString(table) + ")") + ".");
@@ -34,8 +37,10 @@ QString describeChange(const ds::RecordChanged& changed, const FieldLabel& label
     return lines;
 }
 
-ChangeAnswer askAboutChange(QWidget* parent, const ds::RecordChanged& changed, const FieldLabel& label) {
-    const QString text = "Another user changed this record since you began editing it:" +
+ChangeAnswer askAboutChange(QWidget* parent, const ds::RecordChanged& changed, const FieldLabel& label,
+                            const QString& record) {
+    const QString text = "Another user changed " + (record.isEmpty() ? QString("this record") : record) +
+                         " since you began editing it:" +
                          describeChange(changed, label) +
                          "\n\nKeep Theirs stores your other changes and keeps their values in these fields; "
                          "Overwrite stores yours over them; Cancel goes back to editing.";
@@ -46,26 +51,33 @@ ChangeAnswer askAboutChange(QWidget* parent, const ds::RecordChanged& changed, c
     }
 }
 
+bool shownRecordGone(const ds::RecordChanged& changed, const std::vector<int>& identity) {
+    if (changed.deleted()) return true;
+    for (const auto& d : changed.differences())
+        if (std::find(identity.begin(), identity.end(), d.field) != identity.end()) return true;
+    return false;
+}
+
 bool askOverwrite(QWidget* parent, const ds::RecordChanged& changed, const FieldLabel& label) {
     return ui::askYesNo(parent, kCaption,
                         "Another user changed this record since it was shown:" + describeChange(changed, label) +
                             "\n\nStore yours over theirs?");
 }
 
-bool postEdit(QWidget* parent, ds::Dataset& set, const FieldLabel& label, const std::function<void()>& store,
-              const std::function<void()>& show, const QString& record) {
+PostOutcome postEdit(QWidget* parent, ds::Dataset& set, const FieldLabel& label, const std::function<void()>& store,
+                     const std::function<void()>& show, const QString& record, const std::vector<int>& identity) {
     for (;;) {
         try {
             store();
             set.post();
-            return true;
+            return PostOutcome::Stored;
         } catch (const ds::RecordChanged& changed) {
-            if (changed.deleted()) {
+            if (shownRecordGone(changed, identity)) {
                 tellGone(parent, "The record was not stored", set, record);
-                return false;
+                return PostOutcome::Gone;
             }
-            const ChangeAnswer answer = askAboutChange(parent, changed, label);
-            if (answer == ChangeAnswer::Cancel) return false;
+            const ChangeAnswer answer = askAboutChange(parent, changed, label, record);
+            if (answer == ChangeAnswer::Cancel) return PostOutcome::NotStored;
             set.rebase(changed, answer == ChangeAnswer::KeepMine);
             if (answer == ChangeAnswer::KeepTheirs) show();
         }
@@ -73,7 +85,8 @@ bool postEdit(QWidget* parent, ds::Dataset& set, const FieldLabel& label, const 
 }
 
 bool removeShown(QWidget* parent, ds::Dataset& set, std::vector<ds::Value> shown, const FieldLabel& label,
-                 const std::function<std::vector<ds::Value>()>& reread, const QString& record) {
+                 const std::function<std::vector<ds::Value>()>& reread, const QString& record,
+                 const std::vector<int>& identity) {
     for (;;) {
         try {
             if (reread) {
@@ -84,11 +97,12 @@ bool removeShown(QWidget* parent, ds::Dataset& set, std::vector<ds::Value> shown
             set.remove(shown);
             return true;
         } catch (const ds::RecordChanged& changed) {
-            if (changed.deleted()) {
+            if (shownRecordGone(changed, identity)) {
                 tellGone(parent, "The record was not deleted", set, record);
                 return false;
             }
-            const QString text = "Another user changed this record since it was shown:" +
+            const QString text = "Another user changed " + (record.isEmpty() ? QString("this record") : record) +
+                                 " since it was shown:" +
                                  describeChange(changed, label) + "\n\nDelete it anyway?";
             if (!ui::askYesNo(parent, kCaption, text)) return false;
             for (const auto& d : changed.differences()) shown[size_t(d.field)] = d.stored;

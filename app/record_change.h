@@ -20,7 +20,7 @@ using FieldLabel = std::function<QString(int field)>;
 
 // Says that another user deleted the record a window showed, so `what` (e.g.
 // "The record was not stored") failed: naming it as the window does (`record`,
-// e.g. "the user Ann Lee"; empty: "this record") and its table.
+// e.g. "the user Ann Lee"), or else "this record" and its table.
 void tellGone(QWidget* parent, const QString& what, const ds::Dataset& set, const QString& record = {});
 
 // Makes current the record a window shows, by its identity (Dataset::recordId);
@@ -31,25 +31,34 @@ bool goToShown(QWidget* parent, ds::Dataset& set, int64_t id, const QString& wha
 QString describeChange(const ds::RecordChanged& changed, const FieldLabel& label);
 
 enum class ChangeAnswer { KeepTheirs, KeepMine, Cancel };
-ChangeAnswer askAboutChange(QWidget* parent, const ds::RecordChanged& changed, const FieldLabel& label);
+ChangeAnswer askAboutChange(QWidget* parent, const ds::RecordChanged& changed, const FieldLabel& label,
+                            const QString& record = {});
+
+// Whether a refusal means the record shown is gone: deleted, or one of the
+// fields that tell it apart (`identity`) holds another value, so its identity
+// now belongs to another record.
+bool shownRecordGone(const ds::RecordChanged& changed, const std::vector<int>& identity);
 
 // After a refused change of one grid cell: whether to store it over theirs.
 bool askOverwrite(QWidget* parent, const ds::RecordChanged& changed, const FieldLabel& label);
 
 // Posts the edit of `set`: `store` puts the window's values into the edit
 // buffer before each try, `show` shows the buffer after the user took the other
-// user's values. False when nothing was stored because the user chose Cancel or
-// the record was deleted meanwhile (said so, naming it as `record`); other
-// refusals are thrown.
-bool postEdit(QWidget* parent, ds::Dataset& set, const FieldLabel& label, const std::function<void()>& store,
-              const std::function<void()>& show, const QString& record = {});
+// user's values. NotStored when the user chose Cancel (back to editing), Gone
+// when the record was gone meanwhile (shownRecordGone; said so, naming it as
+// `record`); other refusals are thrown.
+enum class PostOutcome { Stored, NotStored, Gone };
+PostOutcome postEdit(QWidget* parent, ds::Dataset& set, const FieldLabel& label, const std::function<void()>& store,
+                     const std::function<void()>& show, const QString& record = {},
+                     const std::vector<int>& identity = {});
 
 // Deletes the current record of `set`, shown with the values `shown`; false
-// when it was deleted meanwhile (said so) or the user kept the other user's
+// when it was gone meanwhile (shownRecordGone; said so) or the user kept the other user's
 // change. Other refusals are thrown. `reread`, for a store that does not check
 // as it deletes: the record as stored now (empty when it is gone). `record`
 // names it as tellGone() does.
 bool removeShown(QWidget* parent, ds::Dataset& set, std::vector<ds::Value> shown, const FieldLabel& label,
-                 const std::function<std::vector<ds::Value>()>& reread = {}, const QString& record = {});
+                 const std::function<std::vector<ds::Value>()>& reread = {}, const QString& record = {},
+                 const std::vector<int>& identity = {});
 
 }  // namespace app

@@ -246,9 +246,9 @@ bool RecordForm::ok() {
     if (!editing_) return true;
     try {
         if (set_->state() == ds::Dataset::State::Edit) {
-            if (!postEdit(
+            if (postEdit(
                     this, *set_, [this](int field) { return fieldLabel(field); }, [this] { storeDetails(); },
-                    [this] { loadDetails(); }))
+                    [this] { loadDetails(); }) != PostOutcome::Stored)
                 return false;
         } else {
             storeDetails();

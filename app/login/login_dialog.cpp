@@ -1,7 +1,5 @@
 #include "app/login/login_dialog.h"
 
-#include "app/login/connection_catalogue.h"
-
 #include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
@@ -15,6 +13,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "app/record_change.h"
 #include "app/login/catalogue_grid.h"
 #include "app/login/connection_catalogue.h"
 #include "app/login/grid_columns_model.h"
@@ -34,6 +33,16 @@ std::vector<GridColumn> catalogueColumns() {
     return {{"Code", "DATABASE"},    {"Application Name", "ALIASNAME"}, {"Connection", "CONNECTIONTYPE"},
             {"IP Address", "IP"},    {"Port", "PORT"},                  {"Comment", "COMMENT"},
             {"ALIASPATH", "ALIASPATH"}};
+}
+
+// The fields as the entry editor labels them (the grid's headers otherwise).
+QString entryLabel(const std::string& field) {
+    static const std::pair<const char*, const char*> labels[] = {
+        {"DATABASE", "Code"}, {"ALIASNAME", "Application Name"}, {"CONNECTIONTYPE", "Connection Type"},
+        {"TRANSPORT", "Transport Type"}, {"IP", "IP Address"}, {"PORT", "Port"}, {"COMMENT", "Comment"}};
+    for (const auto& [name, label] : labels)
+        if (core::equalsNoCase(field, name)) return label;
+    return QString::fromStdString(field);
 }
 
 QPushButton* button(const QString& text, const char* name, QWidget* parent) {
@@ -218,6 +227,32 @@ void LoginDialog::prepareCatalogue() {
     userEdit_->setFocus();
 }
 
+void LoginDialog::showStored() {
+    if (catalogue_ && catalogue_->active() && catalogue_->state() == ds::Dataset::State::Browse) {
+        // The catalogue holds its rows as read at open: another copy's changes show once it is read again.
+        const int64_t here = catalogue_->recordId();
+        try {
+            catalogue_->close();
+            catalogue_->open();
+            if (!catalogue_->gotoRecordId(here)) catalogue_->first();
+        } catch (const std::exception& e) {
+            ui::showMessage(this, "The connection catalogue cannot be read again:\n" + QString::fromUtf8(e.what()));
+        }
+    }
+    reloadGrid();
+}
+
+QString LoginDialog::connectionName() {
+    const std::string name = core::trimmed(catalogue_->fieldByName("ALIASNAME").asString());
+    if (!name.empty()) return "the connection \"" + qs(name) + "\"";
+    const std::string code = core::trimmed(catalogue_->fieldByName("DATABASE").asString());
+    return code.empty() ? QString("this connection") : "the connection with the code " + qs(code);
+}
+
+std::vector<int> LoginDialog::identityFields() const {
+    return {catalogue_->fieldIndex("DATABASE"), catalogue_->fieldIndex("ALIASNAME")};
+}
+
 void LoginDialog::reloadGrid() {
     gridModel_->reset(catalogue_.get());
     grid_->resizeColumnsToContents();
@@ -311,7 +346,13 @@ void LoginDialog::addEntry() {
 }
 
 void LoginDialog::editEntry() {
-    beginEntryEdit([](ds::Dataset& c) { c.edit(); });
+    if (catalogue_ && catalogue_->active() && !catalogue_->isEmpty()) editedName_ = connectionName();
+    // Checked whole at OK: a row id another copy's insert took again is told apart by what the row showed.
+    beginEntryEdit([](ds::Dataset& c) {
+        std::vector<core::Value> shown;
+        for (int i = 0; i < c.fieldCount(); ++i) shown.push_back(c.value(i));
+        c.edit(std::move(shown), ds::Dataset::EditCheck::EveryField);
+    });
 }
 
 void LoginDialog::copyEntry() {
@@ -333,29 +374,43 @@ void LoginDialog::deleteEntry() {
         // Not when another user changed the row since it was shown, or gave its row id to another.
         std::vector<core::Value> shown;
         for (int i = 0; i < catalogue_->fieldCount(); ++i) shown.push_back(catalogue_->value(i));
-        catalogue_->remove(std::move(shown));
+        app::removeShown(
+            this, *catalogue_, std::move(shown),
+            [this](int field) { return entryLabel(catalogue_->fieldDefs().at(size_t(field)).name); }, {},
+            connectionName(), identityFields());
     } catch (const std::exception& e) {
         ui::showMessage(this, QString::fromUtf8(e.what()));
     }
-    reloadGrid();
+    showStored();
 }
 
 void LoginDialog::postEntry() {
+    if (!catalogue_) return;
     try {
-        writeEntryEditor();
-        catalogue_->post();
+        if (catalogue_->state() == ds::Dataset::State::Edit) {
+            const app::PostOutcome outcome = app::postEdit(
+                this, *catalogue_,
+                [this](int field) { return entryLabel(catalogue_->fieldDefs().at(size_t(field)).name); },
+                [this] { writeEntryEditor(); }, [this] { fillEntryEditor(); }, editedName_, identityFields());
+            // Gone: no OK can store it; the list shows what is stored instead.
+            if (outcome == app::PostOutcome::Gone) catalogue_->cancel();
+            if (outcome == app::PostOutcome::NotStored) return;  // back to editing with what was typed
+        } else {
+            writeEntryEditor();
+            catalogue_->post();
+        }
     } catch (const std::exception& e) {
         ui::showMessage(this, QString::fromUtf8(e.what()));
         return;  // stays in editing with what was typed
     }
     showEntryEditor(false);
-    reloadGrid();
+    showStored();
 }
 
 void LoginDialog::cancelEntry() {
     if (catalogue_) catalogue_->cancel();
     showEntryEditor(false);
-    reloadGrid();
+    showStored();
 }
 
 void LoginDialog::showEntryEditor(bool editing) {

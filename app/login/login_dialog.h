@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/login/login_controller.h"
 #include "app/login/users_source.h"
@@ -57,6 +58,12 @@ private:
     void buildUi();
     void prepareCatalogue();
     void reloadGrid();
+    // Reads the catalogue again (another copy may have changed it), then the grid.
+    void showStored();
+    // The current row as the user knows it: its application name (else its code).
+    QString connectionName();
+    // What tells a row apart beside its row id: its code and application name.
+    std::vector<int> identityFields() const;
     void followGrid();
     bool beginEntryEdit(const std::function<void(ds::Dataset&)>& start);
     void showEntryEditor(bool editing);
@@ -67,6 +74,7 @@ private:
     LoginController controller_;
     std::unique_ptr<ds::Dataset> catalogue_;
     bool prepared_ = false;
+    QString editedName_;  // the row being edited, named as shown
 
     QLineEdit* userEdit_ = nullptr;
     QLineEdit* passwordEdit_ = nullptr;

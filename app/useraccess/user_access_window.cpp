@@ -15,6 +15,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -120,10 +121,10 @@ void UserAccessWindow::buildUi() {
     browseLayout->addLayout(resetRow);
     pages_->addTab(browse, "Browse Users");
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(buildDetailsPage());
-    pages_->addTab(scroll, "User Details");
+    detailsScroll_ = new QScrollArea;
+    detailsScroll_->setWidgetResizable(true);
+    detailsScroll_->setWidget(buildDetailsPage());
+    pages_->addTab(detailsScroll_, "User Details");
     top->addWidget(pages_);
     resize(900, 640);
 }
@@ -209,6 +210,15 @@ void UserAccessWindow::openUsers() {
     reloadGrid();
 }
 
+void UserAccessWindow::rereadUsers() {
+    // The query holds its rows as read: open it again, staying on the same user where it is still there.
+    const std::string key = users_ && users_->active() && !users_->isEmpty()
+                                ? users_->fieldByName(kKeyColumn).asString()
+                                : std::string();
+    openUsers();
+    if (users_ && !key.empty() && users_->locate(kKeyColumn, core::Value(key))) reloadGrid();
+}
+
 void UserAccessWindow::enableControls(bool on) {
     for (const Binding& b : bindings_) b.control->setEnabled(on && b.field >= 0);
 }
@@ -288,6 +298,8 @@ void UserAccessWindow::switchBack() {
     okBar_->hide();
     pages_->setTabEnabled(0, true);
     mode_ = EditMode::None;
+    // The next user's details begin at the top, not where this edit scrolled to.
+    detailsScroll_->verticalScrollBar()->setValue(0);
 }
 
 void UserAccessWindow::beginEditing(EditMode mode, const std::function<void(ds::Dataset&)>& start) {
@@ -367,7 +379,7 @@ QString UserAccessWindow::columnLabel(int field) const {
 void UserAccessWindow::okEdit() {
     if (mode_ == EditMode::None || !users_) return;
     bool unfilled = false;
-    bool stored = true;
+    app::PostOutcome outcome = app::PostOutcome::Stored;
     std::optional<app::Failure> failure;
     try {
         {
@@ -378,7 +390,7 @@ void UserAccessWindow::okEdit() {
         }
         // An edit goes over the row as stored now, asking where another user changed what this one did.
         if (!unfilled && mode_ == EditMode::Editing)
-            stored = app::postEdit(
+            outcome = app::postEdit(
                 this, *users_, [this](int field) { return columnLabel(field); },
                 [this] {
                     writeControls();
@@ -388,7 +400,14 @@ void UserAccessWindow::okEdit() {
     } catch (const std::exception& e) {
         failure = app::describeFailure("The user could not be saved", e);
     }
-    if (unfilled || failure || !stored) {
+    if (outcome == app::PostOutcome::Gone) {
+        // No Ok can store it: the grid shows who is stored now.
+        users_->cancel();
+        switchBack();
+        rereadUsers();
+        return;
+    }
+    if (unfilled || failure || outcome != app::PostOutcome::Stored) {
         showCurrent();
         if (failure) app::showFailure(this, *failure);
         else if (unfilled) ui::showMessage(this, "Please Fill In Fields!");
@@ -408,16 +427,21 @@ void UserAccessWindow::cancelEdit() {
 void UserAccessWindow::deleteUser() {
     if (!haveCurrentUser()) return;
     if (!ui::askYesNo(this, "Delete User", "Delete This User?")) return;
+    bool deleted = false;
     try {
         std::vector<core::Value> shown;
         for (int i = 0; i < users_->fieldCount(); ++i) shown.push_back(users_->value(i));
-        app::removeShown(
+        deleted = app::removeShown(
             this, *users_, shown, [this](int field) { return columnLabel(field); },
             [this, &shown] { return storedUser().value_or(shown); }, currentUserName());
     } catch (const std::exception& e) {
         app::showFailure(this, "The user could not be deleted", e);
     }
-    reloadGrid();
+    // After a refusal the grid shows the users as stored now.
+    if (deleted)
+        reloadGrid();
+    else
+        rereadUsers();
 }
 
 void UserAccessWindow::resetPassword() {
@@ -426,6 +450,12 @@ void UserAccessWindow::resetPassword() {
     if (!ui::askYesNo(this, "Reset Password", "Reset Password For " + who)) return;
     std::string password;
     try {
+        // Said as Edit and Delete say it when another user deleted the row meanwhile.
+        if (auto now = storedUser(); now && now->empty()) {
+            app::tellGone(this, "The password was not reset", *users_, currentUserName());
+            rereadUsers();
+            return;
+        }
         password = useraccess::resetPassword(*users_);
     } catch (const std::exception& e) {
         app::showFailure(this, "The password could not be reset", e);

@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QMdiArea;
 class QPushButton;
+class QScrollArea;
 class QTabWidget;
 class QTableView;
 class QToolBar;
@@ -64,6 +65,8 @@ private:
     void buildUi();
     QWidget* buildDetailsPage();
     void openUsers();
+    // Reads the users again, after another user's change refused one of ours.
+    void rereadUsers();
     // Add, Edit, Copy: start the row, then switch to editing; a refused start says why and stays browsing.
     void beginEditing(EditMode mode, const std::function<void(ds::Dataset&)>& start);
     void switchToEditing(EditMode mode);
@@ -94,6 +97,7 @@ private:
     QToolBar* mainBar_ = nullptr;
     QToolBar* okBar_ = nullptr;
     QWidget* detailsPage_ = nullptr;
+    QScrollArea* detailsScroll_ = nullptr;
     QLineEdit* idEdit_ = nullptr;
     QLineEdit* passwordEdit_ = nullptr;
     QLabel* passwordLabel_ = nullptr;

@@ -185,13 +185,14 @@ void Dataset::edit() {
     state_ = State::Edit;
 }
 
-void Dataset::edit(std::vector<Value> asRead) {
+void Dataset::edit(std::vector<Value> asRead, EditCheck check) {
     requireActive("edit");
     if (state_ != State::Browse) return;
     if (asRead.size() != fieldDefs().size()) fail("Cannot edit: the values read do not match the fields");
     edit();
     buffer_ = asRead;
     asRead_ = std::move(asRead);
+    checkingEveryField_ = check == EditCheck::EveryField;
 }
 
 void Dataset::rebase(const RecordChanged& changed, bool keepMine) {
@@ -210,12 +211,12 @@ bool Dataset::editChanged(int index, const std::vector<Value>& record) const {
 }
 
 void checkAgainstStored(const Dataset& set, const std::vector<Value>& asRead, const std::vector<Value>* mine,
-                        const std::function<Value(int)>& stored) {
+                        const std::function<Value(int)>& stored, bool everyField) {
     std::vector<RecordChanged::Difference> differences;
     std::string which;
     for (int i = 0; i < set.fieldCount() && static_cast<size_t>(i) < asRead.size(); ++i) {
         const Value& read = asRead[size_t(i)];
-        if (mine && (size_t(i) >= mine->size() || sameValue((*mine)[size_t(i)], read))) continue;
+        if (mine && (size_t(i) >= mine->size() || (!everyField && sameValue((*mine)[size_t(i)], read)))) continue;
         Value now = stored(i);
         if (sameValue(now, read)) continue;
         const Value& yours = mine ? (*mine)[size_t(i)] : read;
@@ -231,7 +232,8 @@ void checkAgainstStored(const Dataset& set, const std::vector<Value>& asRead, co
 }
 
 void Dataset::checkStored(const std::vector<Value>& record, const std::function<Value(int)>& stored) const {
-    checkAgainstStored(*this, asRead_, checkingDelete_ ? nullptr : &record, stored);
+    checkAgainstStored(*this, asRead_, checkingDelete_ ? nullptr : &record, stored,
+                       checkingEveryField_ && !checkingDelete_);
 }
 
 void Dataset::checkEdit(const std::vector<Value>& stored) const {
@@ -261,6 +263,7 @@ void Dataset::post() {
     doPost(inserting, buffer_);  // throws: stays in edit/insert with the buffer intact
     buffer_.clear();
     asRead_.clear();
+    checkingEveryField_ = false;
     state_ = State::Browse;
     bof_ = eof_ = false;
 }
@@ -269,6 +272,7 @@ void Dataset::cancel() {
     if (state_ != State::Edit && state_ != State::Insert) return;
     buffer_.clear();
     asRead_.clear();
+    checkingEveryField_ = false;
     state_ = State::Browse;
 }
 

@@ -75,9 +75,9 @@ class Dataset;
 
 // Throws RecordChanged where the record as stored now differs from the values
 // read: in the fields an edit changed (`mine`: its values) and holds otherwise,
-// or in any field (`mine` null: a delete).
+// or in any field (`mine` null: a delete; `everyField`: an edit checked whole).
 void checkAgainstStored(const Dataset& set, const std::vector<Value>& asRead, const std::vector<Value>* mine,
-                        const std::function<Value(int)>& stored);
+                        const std::function<Value(int)>& stored, bool everyField = false);
 
 struct LocateOptions {
     bool caseInsensitive = false;
@@ -173,8 +173,11 @@ public:
     void insert() { append(); }
     void edit();
     // Edits from the values the caller showed (one per field): a post then
-    // tells another user's change since then from this edit's own.
-    void edit(std::vector<Value> asRead);
+    // tells another user's change since then from this edit's own. With
+    // EveryField the post is refused where another user changed any field,
+    // not only one this edit changed: for a record told apart by all it shows.
+    enum class EditCheck { ChangedFields, EveryField };
+    void edit(std::vector<Value> asRead, EditCheck check = EditCheck::ChangedFields);
     // An edit stores only the fields it changed; where another user changed one
     // of them too since it was read, post() throws RecordChanged (nothing stored).
     void post();
@@ -261,6 +264,7 @@ private:
     std::vector<Value> buffer_;
     std::vector<Value> asRead_;  // the record as an edit or checked delete read it
     bool checkingDelete_ = false;
+    bool checkingEveryField_ = false;
     mutable std::vector<Value> viewed_;
 };
 

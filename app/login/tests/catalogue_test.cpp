@@ -71,6 +71,12 @@ protected:
     bool answer = false;
 };
 
+// Another copy of the program, changing the catalogue through its own connection.
+struct OtherCopy {
+    const logintest::Folder& dir;
+    void run(const std::string& statement) const { sql::Database(dir.path()).execute(statement); }
+};
+
 const std::vector<CatalogueRow> kThree = {{"ZZ", "Zulu", "Remote", "10.0.0.1", 81},
                                           {"AA", "Alpha", "Local", "", 0},
                                           {"MM", "Mike", "Remote", "10.0.0.3", 83, "HTTP"}};
@@ -173,7 +179,9 @@ TEST_F(Catalogue, DeleteAsksAndOnlyYesDeletes) {
 }
 
 // Another copy of the program deleted the row shown and added one, which took
-// its row id: neither an edit nor a delete of the row shown reaches that one.
+// its row id: neither an edit nor a delete of the row shown reaches that one,
+// whichever field the edit changes. The user is told the connection shown is
+// gone, the list shows what is stored, and the next edit is stored.
 TEST_F(Catalogue, AnEditOrDeleteOfARowAnotherCopyReplacedChangesNothingAndSaysWhy) {
     for (bool deleting : {false, true}) {
         SCOPED_TRACE(deleting ? "delete" : "edit");
@@ -181,24 +189,106 @@ TEST_F(Catalogue, AnEditOrDeleteOfARowAnotherCopyReplacedChangesNothingAndSaysWh
         sql::Database(dir.path()).execute("DROP TABLE IF EXISTS LOGPATHCR");
         open(kThree);
         dialog->grid()->selectRow(1);  // Mike, the last row stored
-        sql::Database(dir.path()).execute("DELETE FROM LOGPATHCR WHERE DATABASE = 'MM'");
-        sql::Database(dir.path()).execute(
-            "INSERT INTO LOGPATHCR (DATABASE, ALIASNAME, CONNECTIONTYPE) VALUES ('NN', 'November', 'Local')");
+        OtherCopy{dir}.run("DELETE FROM LOGPATHCR WHERE DATABASE = 'MM'");
+        // The same port as the row shown: only the fields the edit leaves alone tell the rows apart.
+        OtherCopy{dir}.run(
+            "INSERT INTO LOGPATHCR (DATABASE, ALIASNAME, CONNECTIONTYPE, IP, PORT) "
+            "VALUES ('NN', 'November', 'Remote', '10.0.0.3', 83)");
+        ASSERT_EQ(sql::Database(dir.path()).query("SELECT rowid FROM LOGPATHCR WHERE DATABASE = 'NN'").rows.value(0, 0).toInt(),
+                  3) << "the fixture lost its point: the insert took a new row id";
         answer = true;
         if (deleting) {
             dialog->deleteEntry();
         } else {
             dialog->editEntry();
-            child<QLineEdit>("cxDBTextEdit2")->setText("Mikey");
-            dialog->postEntry();
+            child<QLineEdit>("cxDBTextEdit4")->setText("3001");
+            QTest::mouseClick(child<QPushButton>("cxButton3"), Qt::LeftButton);
         }
         EXPECT_EQ(column("DATABASE"), (std::vector<std::string>{"AA", "NN", "ZZ"}));
-        EXPECT_EQ(column("ALIASNAME"), (std::vector<std::string>{"Alpha", "November", "Zulu"}));
+        EXPECT_EQ(column("PORT"), (std::vector<std::string>{"0", "83", "81"}));
         ASSERT_FALSE(messages.empty());
-        EXPECT_TRUE(messages.back().contains("Another user changed this record") &&
-                    messages.back().contains("\"November\""))
-            << messages.back().toStdString();
-        if (!deleting) dialog->cancelEntry();
+        EXPECT_EQ(messages.back().toStdString(),
+                  std::string(deleting ? "The record was not deleted" : "The record was not stored") +
+                      ":\nAnother user deleted the connection \"Mike\" since it was read.");
+        // Back to the list, which shows what is stored; the next edit lands.
+        EXPECT_FALSE(shown("cxGroupBox2"));
+        EXPECT_EQ(gridText(1, 1), "November");
+        dialog->grid()->selectRow(1);
+        dialog->editEntry();
+        child<QLineEdit>("cxDBTextEdit4")->setText("3002");
+        dialog->postEntry();
+        EXPECT_FALSE(shown("cxGroupBox2"));
+        EXPECT_EQ(column("PORT"), (std::vector<std::string>{"0", "3002", "81"}));
+        EXPECT_EQ(gridText(1, 4), "3002");
+        dialog.reset();
+    }
+}
+
+// Another copy changed the row shown: the field this edit changes or another
+// one. OK asks as the other record windows do, naming the connection; Cancel
+// goes back to the editor, whose Cancel shows what is stored, and the next edit
+// is stored.
+TEST_F(Catalogue, AnEditOfARowAnotherCopyChangedAsksKeepTheirsOverwriteOrCancel) {
+    struct Case {
+        const char* name;
+        const char* other;  // the other copy's change of Mike (port 83, address 10.0.0.3)
+        int choice;         // 0 keep theirs, 1 overwrite, 2 cancel
+        const char* asked;  // the lines of the question naming the fields
+        const char *port, *ip;  // stored afterwards
+    };
+    const Case cases[] = {
+        {"same field, keep theirs", "PORT = 3001", 0, "Port: \"3001\" (was \"83\"), yours \"3002\"", "3001", "10.0.0.3"},
+        {"same field, overwrite", "PORT = 3001", 1, "Port: \"3001\" (was \"83\"), yours \"3002\"", "3002", "10.0.0.3"},
+        {"same field, cancel", "PORT = 3001", 2, "Port: \"3001\" (was \"83\"), yours \"3002\"", "3001", "10.0.0.3"},
+        {"other field, keep theirs", "IP = '10.9.9.9'", 0, "IP Address: \"10.9.9.9\" (was \"10.0.0.3\")", "3002",
+         "10.9.9.9"},
+        {"other field, overwrite", "IP = '10.9.9.9'", 1, "IP Address: \"10.9.9.9\" (was \"10.0.0.3\")", "3002",
+         "10.0.0.3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        sql::Database(dir.path()).execute("DROP TABLE IF EXISTS LOGPATHCR");
+        std::vector<std::string> asked;
+        ui::PromptOverride choices({nullptr, [&](const QString&, const QString& t) { messages.push_back(t); }, nullptr,
+                                    [&](const QString& caption, const QString& t, const QStringList&) {
+                                        asked.push_back((caption + "|" + t).toStdString());
+                                        return c.choice;
+                                    }});
+        open(kThree);
+        dialog->grid()->selectRow(1);  // Mike
+        OtherCopy{dir}.run(std::string("UPDATE LOGPATHCR SET ") + c.other + " WHERE DATABASE = 'MM'");
+        dialog->editEntry();
+        child<QLineEdit>("cxDBTextEdit4")->setText("3002");
+        QTest::mouseClick(child<QPushButton>("cxButton3"), Qt::LeftButton);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].rfind("Record Changed|Another user changed the connection \"Mike\" since you began editing it:\n    " +
+                                     std::string(c.asked) + "\n\n",
+                                 0),
+                  0u)
+            << asked[0];
+        EXPECT_TRUE(messages.empty());
+        if (c.choice == 2) {
+            // Back to editing with what was typed; the editor's Cancel shows what is stored.
+            EXPECT_TRUE(shown("cxGroupBox2"));
+            EXPECT_EQ(child<QLineEdit>("cxDBTextEdit4")->text(), "3002");
+            QTest::mouseClick(child<QPushButton>("cxButton4"), Qt::LeftButton);
+            EXPECT_EQ(gridText(1, 4), "3001");
+            dialog->grid()->selectRow(1);
+            dialog->editEntry();
+            EXPECT_EQ(child<QLineEdit>("cxDBTextEdit4")->text(), "3001");
+            child<QLineEdit>("cxDBTextEdit4")->setText("3003");
+            QTest::mouseClick(child<QPushButton>("cxButton3"), Qt::LeftButton);
+            EXPECT_EQ(asked.size(), 1u);
+            EXPECT_EQ(column("PORT")[1], "3003");
+            dialog.reset();
+            continue;
+        }
+        EXPECT_FALSE(shown("cxGroupBox2"));
+        EXPECT_EQ(column("PORT")[1], c.port);
+        EXPECT_EQ(column("IP")[1], c.ip);
+        EXPECT_EQ(gridText(1, 4), c.port);
+        EXPECT_EQ(gridText(1, 3), c.ip);
         dialog.reset();
     }
 }

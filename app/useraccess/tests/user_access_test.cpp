@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
@@ -271,14 +273,16 @@ TEST_F(UserAccess, AnEditKeepsAnotherUsersChangeAndAsksAboutTheSameField) {
         type("FIRSTNAME", "Jon");
         OtherUser{dir}.run(c.other);
         window->okEdit();
-        EXPECT_EQ(window->editMode(), c.saved ? Mode::None : Mode::Editing);
+        EXPECT_EQ(window->editMode(), c.saved || !c.first ? Mode::None : Mode::Editing);
         EXPECT_EQ(asked.size(), std::string(c.other).find("FIRSTNAME") != std::string::npos ? 1u : 0u);
         if (!c.first) {
             EXPECT_EQ(stored().count("jdoe"), 0u);
-            // The user and the table named, as shown before the edit; no statement.
+            // The user named as shown before the edit; no statement. No Ok could store it: the
+            // window browses again and the grid shows who is stored.
             ASSERT_EQ(messages.size(), 1u);
             EXPECT_EQ(messages[0].toStdString(),
-                      "The record was not stored:\nAnother user deleted the user John Doe since it was read (table USERS).");
+                      "The record was not stored:\nAnother user deleted the user John Doe since it was read.");
+            EXPECT_EQ(grid()->model()->rowCount(), 2);
             continue;
         }
         EXPECT_TRUE(messages.empty());
@@ -307,7 +311,9 @@ TEST_F(UserAccess, DeletingAUserAnotherChangedAsksAndOneAlreadyGoneIsSaidSo) {
     window->deleteUser();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].toStdString(),
-              "The record was not deleted:\nAnother user deleted the user Mary Smith since it was read (table USERS).");
+              "The record was not deleted:\nAnother user deleted the user Mary Smith since it was read.");
+    // The grid read again shows who is stored.
+    EXPECT_EQ(grid()->model()->rowCount(), 2);
 }
 
 TEST_F(UserAccess, ResetPasswordAsksAndSetsTheFirstNameInUpperCase) {
@@ -323,6 +329,33 @@ TEST_F(UserAccess, ResetPasswordAsksAndSetsTheFirstNameInUpperCase) {
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[2], "Password Reset To JOHN");
     EXPECT_EQ(stored()["jdoe"]["PASSWORD"].toString(), "JOHN");
+}
+
+TEST_F(UserAccess, ResetPasswordOfAUserAnotherDeletedSaysSoAsEditAndDeleteDo) {
+    show();
+    selectLogon("msmith");
+    OtherUser{dir}.run("DELETE FROM USERS WHERE USERLOGON = 'msmith'");
+    answer = true;
+    window->resetPassword();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1].toStdString(),
+              "The password was not reset:\nAnother user deleted the user Mary Smith since it was read.");
+    EXPECT_EQ(grid()->model()->rowCount(), 2);
+}
+
+// After editing far down the details page, the next user's details begin at its top.
+TEST_F(UserAccess, TheDetailsPageScrollsBackToTheTopAfterCancel) {
+    show();
+    window->resize(600, 300);
+    selectLogon("jdoe");
+    window->editUser();
+    auto* scroll = window->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QApplication::processEvents();
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the fixture lost its point: nothing to scroll";
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    window->cancelEdit();
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
 }
 
 TEST_F(UserAccess, DeleteAsksAndOnlyYesDeletes) {
