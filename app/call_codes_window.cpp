@@ -10,6 +10,11 @@
 
 namespace app {
 
+QString CallCodesWindow::recordName(const std::vector<ds::Value>& shown) const {
+    const QString code = shownText(shown, "SALE_CODE");
+    return code.isEmpty() ? QString() : "the call code " + code;
+}
+
 CallCodesWindow::CallCodesWindow(QWidget* parent) : RecordForm(parent) {
     setObjectName("CallCodes");
     setWindowTitle("Sales Call Codes");

@@ -24,6 +24,7 @@ public:
 protected:
     QString deleteCaption() const override { return "Delete Call Code"; }
     QString deleteQuestion() const override { return "Delete This Call Code?"; }
+    QString recordName(const std::vector<ds::Value>& shown) const override;
 
 private:
     std::unique_ptr<ds::Dataset> saleCodes_;

@@ -23,6 +23,12 @@ const char* const kGridColumns[] = {"LOCCODE", "REGION", "ORDER", "LOCNAME", "CO
 
 }  // namespace
 
+QString HotelsWindow::recordName(const std::vector<ds::Value>& shown) const {
+    const QString code = shownText(shown, "LOCCODE"), name = shownText(shown, "LOCNAME");
+    if (code.isEmpty() && name.isEmpty()) return {};
+    return "the hotel " + code + (name.isEmpty() ? QString() : (code.isEmpty() ? "\"" : " \"") + name + "\"");
+}
+
 HotelsWindow::HotelsWindow(QWidget* parent) : RecordForm(parent) {
     setObjectName("Hotels");
     setWindowTitle("Hotels");

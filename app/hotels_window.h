@@ -24,6 +24,7 @@ protected:
     void fillNewRecord(ds::Dataset& set) override;
     QString deleteCaption() const override { return "Delete Hotel"; }
     QString deleteQuestion() const override { return "Delete This Hotel?"; }
+    QString recordName(const std::vector<ds::Value>& shown) const override;
     QString tooLongAdvice(const std::string& field) const override;
 
 private:

@@ -85,6 +85,7 @@ RecordForm::~RecordForm() {
 void RecordForm::setRecordSet(std::unique_ptr<ds::Dataset> set, bool editableInPlace) {
     set_ = std::move(set);
     model_ = new RecordGridModel(set_.get(), this);
+    model_->setRecordName([this](const std::vector<ds::Value>& shown) { return recordName(shown); });
     grid_ = makeRecordGrid(this, model_, editableInPlace);
     grid_->setObjectName("DBGrid1");
     grid_->setItemDelegate(new RecordGridDelegate(set_.get(), grid_));
@@ -172,7 +173,8 @@ void RecordForm::followGrid() {
 bool RecordForm::goToShownRow(const QString& what) {
     const QModelIndex current = grid_ ? grid_->currentIndex() : QModelIndex();
     if (!current.isValid()) return true;
-    if (goToShown(this, *set_, model_->recordIdOfRow(current.row()), what)) return true;
+    if (goToShown(this, *set_, model_->recordIdOfRow(current.row()), what, model_->recordName(current.row())))
+        return true;
     // Another user deleted it: the grid reads the table again, once the view is done with its rows.
     QMetaObject::invokeMethod(this, [this] { reloadGrid(); }, Qt::QueuedConnection);
     return false;
@@ -213,6 +215,12 @@ void RecordForm::add() {
     if (!edits_.empty()) edits_.front().widget->setFocus();
 }
 
+QString RecordForm::shownText(const std::vector<ds::Value>& shown, std::string_view field) const {
+    const int i = set_ ? set_->fieldIndex(field) : -1;
+    return i >= 0 && size_t(i) < shown.size() ? QString::fromStdString(core::trimmed(shown[size_t(i)].toString()))
+                                              : QString();
+}
+
 QString RecordForm::fieldLabel(int field) const {
     const std::string& name = set_->fieldDefs().at(size_t(field)).name;
     for (const auto& e : edits_)
@@ -227,6 +235,7 @@ const std::vector<ds::Value>& RecordForm::shownRecord() const {
 void RecordForm::edit() {
     if (!set_ || editing_ || set_->isEmpty()) return;
     if (!goToShownRow("The record cannot be edited")) return;
+    editedName_ = model_->recordName(model_->rowOfRecordId(set_->recordId()));
     try {
         // From the values the window shows, so a save can tell another user's change.
         if (shownRecord().empty())
@@ -248,7 +257,7 @@ bool RecordForm::ok() {
         if (set_->state() == ds::Dataset::State::Edit) {
             if (postEdit(
                     this, *set_, [this](int field) { return fieldLabel(field); }, [this] { storeDetails(); },
-                    [this] { loadDetails(); }) != PostOutcome::Stored)
+                    [this] { loadDetails(); }, editedName_) != PostOutcome::Stored)
                 return false;
         } else {
             storeDetails();
@@ -278,7 +287,9 @@ void RecordForm::remove() {
         if (shownRecord().empty())
             set_->remove();
         else
-            removeShown(this, *set_, shownRecord(), [this](int field) { return fieldLabel(field); });
+            removeShown(
+                this, *set_, shownRecord(), [this](int field) { return fieldLabel(field); }, {},
+                model_->recordName(model_->rowOfRecordId(set_->recordId())));
     } catch (const std::exception& e) {
         showFailure(this, "The record was not deleted", e);
     }

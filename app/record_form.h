@@ -58,6 +58,11 @@ protected:
     virtual void fillNewRecord(ds::Dataset&) {}
     virtual QString deleteCaption() const = 0;
     virtual QString deleteQuestion() const = 0;
+    // How messages name a record, from the values the grid shows of it
+    // ("the hotel NYC01 "New York""); empty: the grid's default.
+    virtual QString recordName(const std::vector<ds::Value>& /*shown*/) const { return {}; }
+    // A field's text among those values, trimmed.
+    QString shownText(const std::vector<ds::Value>& shown, std::string_view field) const;
     // What to do about a text too long for its column (added to the message that says so).
     virtual QString tooLongAdvice(const std::string& /*field*/) const { return {}; }
     // The grid reads the table again (after an order change or a post).
@@ -99,6 +104,7 @@ private:
     QPushButton* cancelButton_ = nullptr;
     bool editing_ = false;
     bool loading_ = false;
+    QString editedName_;  // the record being edited, as named when the edit began
 };
 
 // Makes an edit force upper case as the user types.

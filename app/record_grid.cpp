@@ -8,6 +8,7 @@
 #include "app/record_change.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/date_format.h"
+#include "platform/core/text.h"
 
 namespace app {
 
@@ -17,7 +18,7 @@ bool RecordGridModel::setData(const QModelIndex& index, const QVariant& value, i
             return ds::DatasetModel::setData(index, value, role);
         } catch (const ds::RecordChanged& changed) {
             if (changed.deleted()) {
-                tellGone(nullptr, "The change was not stored", *dataset());
+                tellGone(nullptr, "The change was not stored", *dataset(), recordName(index.row()));
                 // Read again once the cell's editor is done with the model.
                 QMetaObject::invokeMethod(this, [this] { reset(); }, Qt::QueuedConnection);
                 return false;
@@ -33,6 +34,17 @@ bool RecordGridModel::setData(const QModelIndex& index, const QVariant& value, i
             return false;
         }
     }
+}
+
+QString RecordGridModel::recordName(int row) const {
+    const std::vector<ds::Value>& shown = rowValues(row);
+    if (shown.empty() || !dataset() || dataset()->fieldCount() == 0) return {};
+    if (recordName_)
+        if (QString name = recordName_(shown); !name.isEmpty()) return name;
+    QString name = "the record " + QString::fromStdString(dataset()->fieldDefs()[0].name) + " \"" +
+                   QString::fromStdString(core::trimmed(shown[0].toString())) + "\"";
+    const std::string table = dataset()->displayName();
+    return table.empty() ? name : name + " in " + QString::fromStdString(table);
 }
 
 RecordGridDelegate::RecordGridDelegate(ds::Dataset* set, QObject* parent) : QStyledItemDelegate(parent), set_(set) {}

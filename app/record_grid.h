@@ -7,6 +7,9 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+#include <functional>
+#include <vector>
+
 #include "platform/dataset/dataset_model.h"
 
 namespace app {
@@ -15,6 +18,16 @@ class RecordGridModel : public ds::DatasetModel {
 public:
     using ds::DatasetModel::DatasetModel;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+    // How messages name the record a row shows, from the values it shows
+    // (empty: the default). By default its first column and its table:
+    // the record FILE_NAME "b.doc" in FILES.DBF.
+    using RecordName = std::function<QString(const std::vector<ds::Value>& shown)>;
+    void setRecordName(RecordName name) { recordName_ = std::move(name); }
+    QString recordName(int row) const;
+
+private:
+    RecordName recordName_;
 };
 
 class RecordGridDelegate : public QStyledItemDelegate {

@@ -182,14 +182,16 @@ bool TableBrowser::deleteRecord() {
     const QModelIndex current = grid_->currentIndex();
     if (!table_ || !current.isValid()) return false;
     try {
-        if (!goToShown(this, *table_, model_->recordIdOfRow(current.row()), "The record was not deleted")) {
+        const QString record = model_->recordName(current.row());
+        if (!goToShown(this, *table_, model_->recordIdOfRow(current.row()), "The record was not deleted", record)) {
             model_->reset();
             return false;
         }
         // Unless another user changed or deleted it since the grid read it.
-        if (!removeShown(this, *table_, model_->rowValues(current.row()), [this](int field) {
-                return model_->headerData(field, Qt::Horizontal, Qt::DisplayRole).toString();
-            })) {
+        if (!removeShown(
+                this, *table_, model_->rowValues(current.row()),
+                [this](int field) { return model_->headerData(field, Qt::Horizontal, Qt::DisplayRole).toString(); },
+                {}, record)) {
             model_->reset();
             return false;
         }

@@ -103,6 +103,7 @@ struct FormKind {
     int64_t firstRowRecno;                   // the record the grid's first row shows
     const char *sortingField, *sortingFirst;  // a new record with this value comes first in the grid's order
     bool editableInPlace;
+    const char* shownAs;  // how messages name the record of the grid's second row
 };
 
 std::unique_ptr<app::RecordForm> openHotels(const TempFolder& folder) {
@@ -135,9 +136,10 @@ std::unique_ptr<app::RecordForm> openCallCodes(const TempFolder& folder) {
 }
 
 const FormKind kForms[] = {
-    {"hotels", "HOTELS.DBF", openHotels, "ORDER", "09", "05", "MISC2", "Bea", 2, "LOCNAME", "Aaa Hotel", true},
+    {"hotels", "HOTELS.DBF", openHotels, "ORDER", "09", "05", "MISC2", "Bea", 2, "LOCNAME", "Aaa Hotel", true,
+     "the hotel NYC01 \"New York\""},
     {"call codes", "CALLCODE.DBF", openCallCodes, "SALE_DESC", "Phone", "Call", "SALE_CODE", "TLF", 1, "SALE_CODE", "AAA",
-     false},
+     false, "the call code APT"},
 };
 
 // A form on the second row of its table, the other user and the answers.
@@ -193,8 +195,8 @@ TEST(RecordChange, AFormStoresOnlyWhatItsUserChangedAndAsksAboutTheSameField) {
             EXPECT_EQ(run.answers.changeQuestions(), c.other == Other::ChangesTheSameField ? 1u : 0u);
             if (c.other == Other::Deletes) {
                 EXPECT_EQ(run.stored(kind.mine), "(deleted)");
-                ASSERT_EQ(run.answers.told.size(), 1u);
-                EXPECT_NE(run.answers.told[0].find("deleted this record"), std::string::npos) << run.answers.told[0];
+                EXPECT_EQ(run.answers.told, std::vector<std::string>{"The record was not stored:\nAnother user deleted " +
+                                                                     std::string(kind.shownAs) + " since it was read."});
                 continue;
             }
             EXPECT_EQ(run.answers.told, std::vector<std::string>{});
@@ -227,6 +229,9 @@ TEST(RecordChange, AFormDeletesAChangedRecordOnlyWhenToldToAndSaysWhenItIsGone) 
             run.w->remove();
             EXPECT_EQ(run.answers.changeQuestions(), c.deleted ? 0u : 1u);
             EXPECT_EQ(run.answers.told.size(), c.deleted ? 1u : 0u);
+            if (c.deleted)
+                EXPECT_EQ(run.answers.told.at(0), "The record was not deleted:\nAnother user deleted " +
+                                                      std::string(kind.shownAs) + " since it was read.");
             EXPECT_EQ(run.stored(kind.theirs), c.deleted || c.anyway ? "(deleted)" : kind.theirValue);
         }
     }
@@ -338,6 +343,9 @@ TEST(RecordChange, BrowseFilesCellEditsKeepAnotherUsersChangeOrAsk) {
         EXPECT_EQ(run.editCell(1, "Mine"), c.other == Other::ChangesAnotherField || c.overwrite);
         EXPECT_EQ(run.answers.changeQuestions(), c.other == Other::ChangesTheSameField ? 1u : 0u);
         EXPECT_EQ(run.answers.told.size(), c.other == Other::Deletes ? 1u : 0u);
+        if (c.other == Other::Deletes)
+            EXPECT_EQ(run.answers.told.at(0), "The change was not stored:\nAnother user deleted the record FILE_NAME "
+                                              "\"b.doc\" in FILES.DBF since it was read.");
         EXPECT_EQ(run.stored("FILE_NAME"), c.name0);
         EXPECT_EQ(run.stored("FILE_DESC"), c.desc);
         if (c.other == Other::ChangesTheSameField && !c.overwrite) {
@@ -358,8 +366,8 @@ TEST(RecordChange, BrowseFilesDeletesAChangedRecordOnlyWhenToldTo) {
     BrowserRun run;
     run.other(nullptr, nullptr);
     EXPECT_FALSE(run.w->deleteRecord());
-    ASSERT_EQ(run.answers.told.size(), 1u);
-    EXPECT_NE(run.answers.told[0].find("deleted this record"), std::string::npos) << run.answers.told[0];
+    EXPECT_EQ(run.answers.told, std::vector<std::string>{"The record was not deleted:\nAnother user deleted the record "
+                                                         "FILE_NAME \"b.doc\" in FILES.DBF since it was read."});
 }
 
 TEST(RecordChange, BrowseFilesChangesTheRowItShowsAfterAnotherCopyAddedOrDeletedOthers) {
