@@ -195,8 +195,24 @@ TEST(HotelsIndex, TableOpenElsewhereKeepsTheOldIndex) {
     Prompts prompts;
     app::IndexWindow w(folder.text());
     EXPECT_FALSE(w.rebuild());
-    EXPECT_EQ(prompts.messages.size(), 1u);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_NE(prompts.messages[0].find("another copy of this program (its Hotels or Browse Files window) or another "
+                                       "program has it open. Close it there and press OK again."),
+              std::string::npos)
+        << prompts.messages[0];
     EXPECT_TRUE(w.findChild<QPushButton*>("BitBtn1")->isEnabled());
+    EXPECT_EQ(core::readFile(cdx), before);
+
+    // Held by this program's own window: that window is named.
+    elsewhere.close();
+    app::HotelsWindow hotels;
+    ASSERT_TRUE(hotels.openTable(folder.text()));
+    EXPECT_FALSE(w.rebuild());
+    ASSERT_EQ(prompts.messages.size(), 2u);
+    EXPECT_NE(prompts.messages[1].find("this program's window \"Hotels\" has it open. Close that window and press OK "
+                                       "again."),
+              std::string::npos)
+        << prompts.messages[1];
     EXPECT_EQ(core::readFile(cdx), before);
 }
 
