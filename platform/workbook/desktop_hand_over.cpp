@@ -145,9 +145,12 @@ bool DesktopHandOver::openAndWait(const std::filesystem::path& file) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     // Still running: some programs stay with the document they started, others
-    // give up later. Watch it to the end and report a failure then.
+    // give up later. Watch it to the end and report a failure it reports then.
+    // One ended by a signal was ended from outside (the user, the session
+    // ending) while it showed the book: that says nothing of the hand-over.
     std::thread([pid, file, late = lateFailure()] {
-        if (!exitedWell(waitFor(pid)) && late && *late) (*late)(file);
+        const int status = waitFor(pid);
+        if (!exitedWell(status) && !WIFSIGNALED(status) && late && *late) (*late)(file);
     }).detach();
     return true;
 }

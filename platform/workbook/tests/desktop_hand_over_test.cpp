@@ -94,6 +94,14 @@ TEST_F(HandOverTest, AnOpenerThatFailsLateIsReported) {
         std::unique_lock lock(m);
         EXPECT_FALSE(cv.wait_for(lock, 2s, [&] { return !failed.empty(); }));
     }
+    // Nor one that showed the book and was ended by a signal later (the user, the session ending).
+    DesktopHandOver killedLater(script(dir, "killed.sh", "sleep 0.3; kill -TERM $$; sleep 5").string(), 50ms, "");
+    watch(killedLater);
+    EXPECT_TRUE(killedLater.openAndWait(book));
+    {
+        std::unique_lock lock(m);
+        EXPECT_FALSE(cv.wait_for(lock, 2s, [&] { return !failed.empty(); }));
+    }
     // open() waits for nothing, not even the look-up: what fails comes late.
     const auto start = std::chrono::steady_clock::now();
     DesktopHandOver slowQuery("true", 5s, script(dir, "slow-none.sh", "sleep 2; exit 0").string());
