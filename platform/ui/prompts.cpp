@@ -33,7 +33,17 @@ void showSelectableMessage(QWidget* parent, const QString& text) {
 void showMessageWithoutWaiting(QWidget* parent, const QString& text) {
     const QString caption = QApplication::applicationName();
     if (handlers().message) return handlers().message(caption, text);
+    // Repeated clicks (a close box pressed again and again) stack no boxes: the one still open comes forward.
+    static const char* const kName = "MessageWithoutWaiting";
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* open = qobject_cast<QMessageBox*>(w);
+            open && open->objectName() == kName && open->isVisible() && open->text() == text) {
+            open->raise();
+            open->activateWindow();
+            return;
+        }
     auto* box = new QMessageBox(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
+    box->setObjectName(kName);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     box->show();

@@ -16,7 +16,8 @@ void showMessage(QWidget* parent, const QString& text);
 // A message whose text the user can select and copy (a file's path).
 void showSelectableMessage(QWidget* parent, const QString& text);
 // A message that leaves the program going (a run the window serves meanwhile):
-// the box shows without waiting for its OK.
+// the box shows without waiting for its OK. While one with the same text is
+// still open, that one comes to the front instead of a second.
 void showMessageWithoutWaiting(QWidget* parent, const QString& text);
 // A warning with OK.
 void showWarning(QWidget* parent, const QString& caption, const QString& text);

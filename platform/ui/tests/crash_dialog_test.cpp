@@ -23,8 +23,8 @@ ui::Application& app() {
     static int argc = 1;
     static char name[] = "ui_tests";
     static char* argv[] = {name, nullptr};
-    // Never destroyed: at exit Qt's own statics may already be gone.
-    static auto* a = new ui::Application(argc, argv);
+    // Never destroyed: at exit Qt's own statics may already be gone. Other tests of this program may have made it.
+    static auto* a = qApp ? static_cast<ui::Application*>(qApp) : new ui::Application(argc, argv);
     return *a;
 }
 
