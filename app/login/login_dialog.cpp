@@ -414,10 +414,13 @@ void LoginDialog::cancelEntry() {
 }
 
 void LoginDialog::showEntryEditor(bool editing) {
-    loginGroup_->setVisible(!editing);
+    // The part going away hides first: shown together for a moment, both would
+    // grow the dialog to hold them, and it would stay that size.
+    QWidget* going = editing ? static_cast<QWidget*>(loginGroup_) : entryGroup_;
+    going->hide();
     logInButton_->setVisible(!editing);
     cancelButton_->setVisible(!editing);
-    entryGroup_->setVisible(editing);
+    (editing ? static_cast<QWidget*>(entryGroup_) : loginGroup_)->show();
 }
 
 void LoginDialog::fillEntryEditor() {

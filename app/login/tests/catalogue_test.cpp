@@ -293,6 +293,26 @@ TEST_F(Catalogue, AnEditOfARowAnotherCopyChangedAsksKeepTheirsOverwriteOrCancel)
     }
 }
 
+// Switching between the list and the entry editor leaves the dialog as it was:
+// its Edit button stays where the user found it.
+TEST_F(Catalogue, AnEntryEditLeavesTheDialogItsSizeAndTheEditButtonInPlace) {
+    open(kThree);
+    auto* edit = child<QPushButton>("cxButton7");
+    QTest::mouseClick(child<QPushButton>("cxButton9"), Qt::LeftButton);
+    QApplication::processEvents();
+    const QSize size = dialog->size();
+    const QPoint at = edit->mapTo(dialog.get(), QPoint());
+    for (const char* close : {"cxButton4", "cxButton3"}) {  // Cancel, OK
+        SCOPED_TRACE(close);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QApplication::processEvents();
+        QTest::mouseClick(child<QPushButton>(close), Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(dialog->size(), size);
+        EXPECT_EQ(edit->mapTo(dialog.get(), QPoint()), at);
+    }
+}
+
 TEST_F(Catalogue, TypingSearchesApplicationNameOrTheCodeAfterItsHeaderClick) {
     open({{"B2", "Alpha", "", "", 0}, {"A9", "Mike", "", "", 0}, {"C1", "Zulu", "", "", 0}});
     dialog->grid()->setFocus();
