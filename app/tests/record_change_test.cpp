@@ -229,9 +229,10 @@ TEST(RecordChange, AFormDeletesAChangedRecordOnlyWhenToldToAndSaysWhenItIsGone) 
             run.w->remove();
             EXPECT_EQ(run.answers.changeQuestions(), c.deleted ? 0u : 1u);
             EXPECT_EQ(run.answers.told.size(), c.deleted ? 1u : 0u);
-            if (c.deleted)
+            if (c.deleted) {
                 EXPECT_EQ(run.answers.told.at(0), "The record was not deleted:\nAnother user deleted " +
                                                       std::string(kind.shownAs) + " since it was read.");
+            }
             EXPECT_EQ(run.stored(kind.theirs), c.deleted || c.anyway ? "(deleted)" : kind.theirValue);
         }
     }
@@ -343,9 +344,10 @@ TEST(RecordChange, BrowseFilesCellEditsKeepAnotherUsersChangeOrAsk) {
         EXPECT_EQ(run.editCell(1, "Mine"), c.other == Other::ChangesAnotherField || c.overwrite);
         EXPECT_EQ(run.answers.changeQuestions(), c.other == Other::ChangesTheSameField ? 1u : 0u);
         EXPECT_EQ(run.answers.told.size(), c.other == Other::Deletes ? 1u : 0u);
-        if (c.other == Other::Deletes)
+        if (c.other == Other::Deletes) {
             EXPECT_EQ(run.answers.told.at(0), "The change was not stored:\nAnother user deleted the record FILE_NAME "
                                               "\"b.doc\" in FILES.DBF since it was read.");
+        }
         EXPECT_EQ(run.stored("FILE_NAME"), c.name0);
         EXPECT_EQ(run.stored("FILE_DESC"), c.desc);
         if (c.other == Other::ChangesTheSameField && !c.overwrite) {
