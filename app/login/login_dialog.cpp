@@ -227,10 +227,10 @@ void LoginDialog::prepareCatalogue() {
     userEdit_->setFocus();
 }
 
-void LoginDialog::showStored() {
+void LoginDialog::showStored(bool stayOnRow) {
     if (catalogue_ && catalogue_->active() && catalogue_->state() == ds::Dataset::State::Browse) {
         // The catalogue holds its rows as read at open: another copy's changes show once it is read again.
-        const int64_t here = catalogue_->recordId();
+        const int64_t here = stayOnRow ? catalogue_->recordId() : 0;
         try {
             catalogue_->close();
             catalogue_->open();
@@ -392,9 +392,15 @@ void LoginDialog::postEntry() {
                 this, *catalogue_,
                 [this](int field) { return entryLabel(catalogue_->fieldDefs().at(size_t(field)).name); },
                 [this] { writeEntryEditor(); }, [this] { fillEntryEditor(); }, editedName_, identityFields());
-            // Gone: no OK can store it; the list shows what is stored instead.
-            if (outcome == app::PostOutcome::Gone) catalogue_->cancel();
             if (outcome == app::PostOutcome::NotStored) return;  // back to editing with what was typed
+            if (outcome == app::PostOutcome::Gone) {
+                // No OK can store it: the list shows what is stored, from its first row, not
+                // on the connection that took the row id.
+                catalogue_->cancel();
+                showEntryEditor(false);
+                showStored(false);
+                return;
+            }
         } else {
             writeEntryEditor();
             catalogue_->post();

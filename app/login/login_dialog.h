@@ -58,8 +58,9 @@ private:
     void buildUi();
     void prepareCatalogue();
     void reloadGrid();
-    // Reads the catalogue again (another copy may have changed it), then the grid.
-    void showStored();
+    // Reads the catalogue again (another copy may have changed it), then the
+    // grid, on the same row (by its row id) or else the first.
+    void showStored(bool stayOnRow = true);
     // The current row as the user knows it: its application name (else its code).
     QString connectionName();
     // What tells a row apart beside its row id: its code and application name.

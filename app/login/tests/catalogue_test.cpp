@@ -213,6 +213,10 @@ TEST_F(Catalogue, AnEditOrDeleteOfARowAnotherCopyReplacedChangesNothingAndSaysWh
         // Back to the list, which shows what is stored; the next edit lands.
         EXPECT_FALSE(shown("cxGroupBox2"));
         EXPECT_EQ(gridText(1, 1), "November");
+        if (!deleting) {
+            EXPECT_EQ(dialog->catalogue()->fieldByName("ALIASNAME").asString(), "Alpha")
+                << "not on the connection that took the row id";
+        }
         dialog->grid()->selectRow(1);
         dialog->editEntry();
         child<QLineEdit>("cxDBTextEdit4")->setText("3002");
