@@ -81,10 +81,12 @@ struct DesktopHandOver::Pending {
     }
 };
 
-DesktopHandOver::DesktopHandOver(std::string opener, std::chrono::milliseconds patience, std::string mimeQuery)
+DesktopHandOver::DesktopHandOver(std::string opener, std::chrono::milliseconds patience, std::string mimeQuery,
+                                 std::chrono::milliseconds showing)
     : opener_(std::move(opener)),
       patience_(patience),
       mimeQuery_(std::move(mimeQuery)),
+      showing_(showing),
       pending_(std::make_shared<Pending>()) {}
 
 std::optional<std::string> DesktopHandOver::registeredProgram() const {
@@ -136,7 +138,8 @@ bool DesktopHandOver::openAndWait(const std::filesystem::path& file) {
     if (!spawn(untitled ? *untitled : std::vector<std::string>{opener_, file.string()}, pid)) return false;
     if (const auto started = this->started(); started && *started) (*started)(file);
 
-    const auto deadline = std::chrono::steady_clock::now() + patience_;
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + patience_;
     while (std::chrono::steady_clock::now() < deadline) {
         int status = 0;
         const pid_t done = ::waitpid(pid, &status, WNOHANG);
@@ -145,12 +148,16 @@ bool DesktopHandOver::openAndWait(const std::filesystem::path& file) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     // Still running: some programs stay with the document they started, others
-    // give up later. Watch it to the end and report a failure it reports then.
-    // One ended by a signal was ended from outside (the user, the session
-    // ending) while it showed the book: that says nothing of the hand-over.
-    std::thread([pid, file, late = lateFailure()] {
+    // give up soon after. Watch it and report an error end that comes while it
+    // may still be giving up. One that ran longer showed the book, and one
+    // ended by a signal was ended from outside (the user, the session): how it
+    // ended then says nothing of the hand-over (a suite's starter ends in an
+    // error when its office program is killed).
+    std::thread([pid, file, late = lateFailure(), giveUpBy = start + showing_] {
         const int status = waitFor(pid);
-        if (!exitedWell(status) && !WIFSIGNALED(status) && late && *late) (*late)(file);
+        if (!exitedWell(status) && !WIFSIGNALED(status) && std::chrono::steady_clock::now() < giveUpBy && late &&
+            *late)
+            (*late)(file);
     }).detach();
     return true;
 }

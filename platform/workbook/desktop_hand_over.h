@@ -19,9 +19,13 @@ class DesktopHandOver : public HandOver {
 public:
     // `mimeQuery` names the program that tells which program is registered for
     // .xlsx files ("xdg-mime"); empty skips that question (and the untitled start).
+    // `showing`: how long after its start a program that was still running at
+    // the end of the patience may end in an error and count as not having
+    // opened the book; one that ran longer showed it, whatever its end.
     explicit DesktopHandOver(std::string opener = "xdg-open",
                              std::chrono::milliseconds patience = std::chrono::seconds(2),
-                             std::string mimeQuery = "xdg-mime");
+                             std::string mimeQuery = "xdg-mime",
+                             std::chrono::milliseconds showing = std::chrono::seconds(30));
     // Returns at once, taking the file: the look-up and the start run on
     // another thread (the look-up alone takes a second or more), and a failure
     // goes to the late-failure callback.
@@ -31,8 +35,9 @@ public:
     // The same, waiting: false when no program is registered for .xlsx files, or
     // when the program cannot start or fails within the patience. The started
     // callback hears of a program that started. One still running at the end
-    // of the patience is watched: a failure it reports later goes to the
-    // late-failure callback.
+    // of the patience is watched: an error end within `showing` of its start
+    // goes to the late-failure callback; an end by a signal (from outside: the
+    // user, the session ending) or a later end does not.
     bool openAndWait(const std::filesystem::path& file);
 
 private:
@@ -43,6 +48,7 @@ private:
     std::string opener_;
     std::chrono::milliseconds patience_;
     std::string mimeQuery_;
+    std::chrono::milliseconds showing_;
     // The threads of open() still without an answer; shared with them.
     struct Pending;
     std::shared_ptr<Pending> pending_;

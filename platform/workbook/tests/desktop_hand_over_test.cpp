@@ -94,13 +94,16 @@ TEST_F(HandOverTest, AnOpenerThatFailsLateIsReported) {
         std::unique_lock lock(m);
         EXPECT_FALSE(cv.wait_for(lock, 2s, [&] { return !failed.empty(); }));
     }
-    // Nor one that showed the book and was ended by a signal later (the user, the session ending).
-    DesktopHandOver killedLater(script(dir, "killed.sh", "sleep 0.3; kill -TERM $$; sleep 5").string(), 50ms, "");
-    watch(killedLater);
-    EXPECT_TRUE(killedLater.openAndWait(book));
-    {
+    // Nor one that showed the book and was ended by a signal later (the user, the session ending),
+    // nor one that ended in an error after it had shown the book a while (a suite's starter
+    // whose office program was killed).
+    for (const char* body : {"sleep 0.3; kill -TERM $$; sleep 5", "sleep 1.5; exit 255"}) {
+        SCOPED_TRACE(body);
+        DesktopHandOver endedLater(script(dir, "ended.sh", body).string(), 50ms, "", 1s);
+        watch(endedLater);
+        EXPECT_TRUE(endedLater.openAndWait(book));
         std::unique_lock lock(m);
-        EXPECT_FALSE(cv.wait_for(lock, 2s, [&] { return !failed.empty(); }));
+        EXPECT_FALSE(cv.wait_for(lock, 3s, [&] { return !failed.empty(); }));
     }
     // open() waits for nothing, not even the look-up: what fails comes late.
     const auto start = std::chrono::steady_clock::now();
