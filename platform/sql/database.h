@@ -229,9 +229,19 @@ private:
     // once the cut mark is not there: a cut post is finished first, so it
     // finds its tables as its poster left them (post_protocol.h).
     void beginWriting();
-    // Finishes a cut post first when the mark is there: a table dropped,
-    // which takes no table's write lock, would leave its replay nothing.
-    void finishCutPostsFirst();
+    // Runs `change` (a table dropped, an index dropped) holding the table's
+    // write lock, as a writer of it, in a text or not, and commits it.
+    void changeTableItself(std::string_view table, const std::function<void()>& change);
+    // The database's lock, shared, for a statement text, in `reading`, by
+    // `until`: false, having let go of it and called `letGo`, once it found a
+    // cut post in the way and finished it (`first`: not seen before). Refuses
+    // in words, having let go of both, when it cannot be had.
+    bool lockForText(std::optional<DatabaseLock>& reading, std::chrono::steady_clock::time_point until, bool first,
+                     const std::function<void()>& letGo);
+    // Begins a transaction over these tables of the running statement, which
+    // writes them, holding their write locks, the text then holding the
+    // database's lock again (post_protocol.h).
+    void takeTablesForText(const std::vector<std::string>& tables);
     // Begins a post's transaction over these tables (attached), holding their
     // write locks; a table another writer holds is named in the failure. The
     // post passed their gates before (table_gates.h).
@@ -262,7 +272,8 @@ private:
     std::string damagedFiles();
     std::string tableBusyText() const;
     void internal(bool on) { internal_ = on; }
-    static int authorize(void* self, int action, const char*, const char*, const char*, const char*);
+    static int authorize(void* self, int action, const char* table, const char* arg2, const char* schema,
+                         const char*);
     static int progress(void* self);
     static int busy(void* self, int count);
     // The table a text waits for and the poster holding it (post_protocol.h).
@@ -273,6 +284,11 @@ private:
     // The poster a text gives way to, or nullopt.
     std::optional<GivingWay> givingWay();
     std::string gaveWayMessage() const;
+    // Waits, holding nothing, until no one holds `table` from its readers, by
+    // `until` at most: false when it was still held then.
+    bool waitWhileHeld(const std::string& table, std::chrono::steady_clock::time_point until) const;
+    // "cannot be read now: its table T is held by another user's change ... not done in time".
+    std::string heldTooLong(const std::string& table) const;
 
     std::filesystem::path folder_;
     DatabaseOptions options_;
@@ -288,6 +304,7 @@ private:
     bool takingTables_ = false;  // in beginImmediate()
     std::unique_ptr<TableGates> gates_;  // closed by busy() while beginImmediate() waits
     bool holdingText_ = false;  // a statement text holds the database's lock
+    std::optional<DatabaseLock>* textLock_ = nullptr;  // that lock, while the text runs
     std::optional<GivingWay> gaveWay_;  // why the text stopped waiting for a table
     std::vector<std::string> reads_;   // the tables of the text's running statement
     std::vector<std::string> writes_;  // those of them it writes
