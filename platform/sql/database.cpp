@@ -96,6 +96,17 @@ void configureEngineOnce() {
     (void)done;
 }
 
+// Runs `work` in the transaction begun, then commits it; rolls it back when `work` throws.
+void commitOrRollBack(sqlite3* db, const std::function<void()>& work) {
+    try {
+        work();
+        execSimple(db, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
 }  // namespace
 
 Database::Database(fs::path folder, DatabaseOptions options)
@@ -479,21 +490,10 @@ void Database::changeTableItself(std::string_view table, const std::function<voi
     auto file = tableFile(table);
     if (!file) throw SqlError("Table '" + std::string(table) + "' not found");
     checkConfined(*file);
-    const std::string lower = core::toLower(table);
-    if (holdingText_) {
-        attach(table, false);
-        takeTablesForText({lower});
-    } else {
-        attachOnly({std::string(table)});
-        beginWriting();
-    }
-    try {
-        change();
-        execSimple(db_, "COMMIT");
-    } catch (...) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    if (!holdingText_) return writeTable(table, change);
+    attach(table, false);
+    takeTablesForText({core::toLower(table)});
+    commitOrRollBack(db_, change);
 }
 
 void Database::dropTable(std::string_view table) {
@@ -1068,13 +1068,7 @@ void Database::writeTable(std::string_view table, const std::function<void()>& w
     attachOnly({std::string(table)});
     try {
         beginWriting();
-        try {
-            write();
-            execSimple(db_, "COMMIT");
-        } catch (...) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
-        }
+        commitOrRollBack(db_, write);
     } catch (const DiskFull&) {
         // In words, for callers that show the message as it is (sql::Table's edits).
         throw DiskFull(fullDisk(folder_, options_) + ". " + kFreeSpace);
