@@ -304,11 +304,16 @@ TEST(Database, ADamagedTableFileIsNamed) {
 // its tables in its own order, outside the one every post takes them in: it is
 // refused whole, in words, before any of its statements runs, and leaves no
 // transaction open behind it.
+// Table T with the one row 'before'.
+void makeT(Database& db) {
+    db.execute("create table T (V varchar(10))");
+    db.execute("insert into T values ('before')");
+}
+
 TEST(Database, ATextWithItsOwnTransactionIsRefusedBeforeAnythingRuns) {
     TempFolder dir;
     Database db(dir.path());
-    db.execute("create table T (V varchar(10))");
-    db.execute("insert into T values ('before')");
+    makeT(db);
     const char* texts[] = {
         "begin; update T set V = 'after'; commit",
         "update T set V = 'after'; end transaction",
@@ -340,8 +345,7 @@ TEST(Database, ATextWithItsOwnTransactionIsRefusedBeforeAnythingRuns) {
 TEST(Database, EveryStatementOfATextWithQuotedNamesRuns) {
     TempFolder dir;
     Database db(dir.path());
-    db.execute("create table T (V varchar(10))");
-    db.execute("insert into T values ('before')");
+    makeT(db);
     const char* texts[] = {
         "select 1 as [a'b]; update T set V = 'x1'",
         "select 1 as `a'b`; update T set V = 'x2'",

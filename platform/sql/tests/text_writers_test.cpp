@@ -28,10 +28,8 @@ namespace sql {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::changeEveryTable;
 using testing::makeTables;
 using testing::tableName;
-using testing::tried;
 using Clock = std::chrono::steady_clock;
 
 // Every table's rows but T8's, as contents() gives them; what a post whole or
@@ -87,10 +85,10 @@ TEST(TextWriters, ADropWaitsForAPosterOfItsTableAndNeverCutsItsPost) {
                 if (stage == "tables") ::raise(SIGSTOP);
                 if (stage == "committed 1") ::_exit(9);
             });
-            Database(dir.path()).applyPosts(changeEveryTable(12));
+            Database(dir.path()).applyPosts(testing::changeEveryTable(12));
         });
         ASSERT_TRUE(poster.stopped());
-        auto dropping = std::async(std::launch::async, [&] { return tried([&] { kind.drop(dir.path()); }); });
+        auto dropping = std::async(std::launch::async, [&] { return testing::tried([&] { kind.drop(dir.path()); }); });
         EXPECT_EQ(dropping.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
             << "T8 was dropped while the poster held it";
         EXPECT_FALSE(poster.letGo());  // died at "committed 1"
@@ -114,10 +112,10 @@ TEST(TextWriters, APosterWaitingForATableBeingDroppedIsWholeOrRefusedInWords) {
         ASSERT_EQ(sqlite3_open((dir.path() / "T8.va1").c_str(), &other), SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
         auto posting = std::async(std::launch::async, [&] {
-            return tried([&] { Database(dir.path()).applyPosts(changeEveryTable(12)); });
+            return testing::tried([&] { Database(dir.path()).applyPosts(testing::changeEveryTable(12)); });
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the poster waits for T8 by then, as a rule
-        auto dropping = std::async(std::launch::async, [&] { return tried([&] { kind.drop(dir.path()); }); });
+        auto dropping = std::async(std::launch::async, [&] { return testing::tried([&] { kind.drop(dir.path()); }); });
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(other);
@@ -156,7 +154,7 @@ TEST(TextWriters, ATextChangingATableBesideAPosterWaitsOnlyForIt) {
         Database(dir.path()).execute("CREATE INDEX Old ON T5 (V)");
         testing::StoppedPoster poster(dir.path(), 12, "tables");
         ASSERT_TRUE(poster.stopped());
-        auto changing = std::async(std::launch::async, [&] { return tried([&] { Database(dir.path(), options).execute(text); }); });
+        auto changing = std::async(std::launch::async, [&] { return testing::tried([&] { Database(dir.path(), options).execute(text); }); });
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const auto start = Clock::now();
         EXPECT_TRUE(poster.letGo());
@@ -187,7 +185,7 @@ TEST(TextWriters, ATextWaitingForABusyTableHoldsNoOneElseUp) {
     ASSERT_EQ(sqlite3_open((dir.path() / "T7.va1").c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     auto changing = std::async(std::launch::async, [&] {
-        return tried([&] { Database(dir.path(), options).execute("#T 8000 update T7 set V = 'text' where ID = 1"); });
+        return testing::tried([&] { Database(dir.path(), options).execute("#T 8000 update T7 set V = 'text' where ID = 1"); });
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const struct {
@@ -199,7 +197,7 @@ TEST(TextWriters, ATextWaitingForABusyTableHoldsNoOneElseUp) {
     };
     for (const auto& o : others) {
         const auto start = Clock::now();
-        EXPECT_EQ(tried([&] {
+        EXPECT_EQ(testing::tried([&] {
                       Database db(dir.path(), options);
                       o.act(db);
                   }),
@@ -231,7 +229,7 @@ TEST(TextWriters, ATextBesideAWriterTakingItsTableBackToBackHoldsNoOneUp) {
             Database db(dir.path());
             while (!end) {
                 const auto start = Clock::now();
-                const std::string said = tried([&] { act(db); });
+                const std::string said = testing::tried([&] { act(db); });
                 out.worst = std::max(out.worst, Clock::now() - start);
                 if (said == "done") ++out.done; else out.failures.push_back(said);
             }
