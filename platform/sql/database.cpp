@@ -236,10 +236,10 @@ int Database::progress(void* self) {
 }
 
 // Waits for another connection's lock on a table as the engine's own time-out
-// does, with two exceptions. A text holding the database's lock that waits for
-// a table a poster holds would wait until one of them timed out, as the poster
-// needs that lock before it lets go of the table (post_protocol.h): the text
-// gives way. And a write whose changed pages pass its cache asks for the
+// does, with two exceptions. A text holding the database's lock that waits to
+// read a table another holds from its readers would keep every poster, which
+// needs that lock (and may hold the table until it has it), and the readers
+// queued behind a poster, waiting: the text gives way (post_protocol.h). And a write whose changed pages pass its cache asks for the
 // table's exclusive lock at every page it adds, to spill them; where readers
 // keep it longer than a wait, the engine keeps the pages in memory instead,
 // and this waits once per transaction, not at every page.
@@ -254,7 +254,7 @@ int Database::busy(void* self, int count) {
         d->waitedOut_ = sqlite3_txn_state(d->db_, nullptr) == SQLITE_TXN_WRITE;
         return 0;
     }
-    // Asked now and then: it lists the posts under way.
+    // Asked now and then: it opens the tables it reads.
     if (d->holdingText_ && !d->reads_.empty() && now - d->givingWayAsked_ >= milliseconds(20)) {
         d->givingWayAsked_ = now;
         d->gaveWay_ = d->givingWay();
@@ -285,20 +285,18 @@ void Database::setDeadline(std::optional<std::chrono::steady_clock::time_point> 
 // A poster's write lock holds a table the statement writes; a table it only
 // reads is held only by the poster's pages spilled to it.
 std::optional<Database::GivingWay> Database::givingWay() {
-    for (const auto& table : reads_) {
-        const bool writes = std::any_of(writes_.begin(), writes_.end(),
-                                        [&](const std::string& w) { return core::equalsNoCase(w, table); });
-        auto poster = post::posterHolding(folder_, table);
-        if (poster && beingWritten(table, !writes)) return GivingWay{table, std::move(*poster)};
-    }
+    for (const auto& table : reads_)
+        if (beingWritten(table, true))
+            return GivingWay{table, post::posterHolding(folder_, table).value_or("")};
     return std::nullopt;
 }
 
 std::string Database::gaveWayMessage() const {
     return "Database " + shownFolder(folder_, options_) + ": this statement waited for table " + gaveWay_->table +
-           ", which another user's change to several tables (" + gaveWay_->poster +
-           ") holds until it is saved, and which cannot be saved while this statement runs; the statement changed "
-           "nothing and gave way to it. Try again shortly.";
+           ", which " +
+           (gaveWay_->poster.empty() ? std::string("another user is changing")
+                                     : "another user's change to several tables (" + gaveWay_->poster + ") holds") +
+           "; the statement changed nothing and gave way to it. Try again shortly.";
 }
 
 std::chrono::steady_clock::time_point Database::lockDeadline() const {
@@ -983,6 +981,10 @@ bool Database::waitWhileHeld(const std::string& table, std::chrono::steady_clock
 }
 
 std::string Database::heldTooLong(const std::string& table) const {
+    if (!post::posterHolding(folder_, table))
+        return "Database " + shownFolder(folder_, options_) + ": its table " + table +
+               " is being changed by another user for longer than this statement may wait; the statement changed "
+               "nothing. Try again shortly.";
     return "Database " + shownFolder(folder_, options_) + " cannot be read now: its table " + table +
            " is held by another user's change to several of its tables until it is saved, which was not done in "
            "time. Try again shortly.";

@@ -279,15 +279,15 @@ private:
     // The table a text waits for and the poster holding it (post_protocol.h).
     struct GivingWay {
         std::string table;
-        std::string poster;  // "process N of the user "name""
+        std::string poster;  // "process N of the user "name"", or empty: another writer
     };
-    // The poster a text gives way to, or nullopt.
+    // The table, held from its readers, that a text gives way to, or nullopt.
     std::optional<GivingWay> givingWay();
     std::string gaveWayMessage() const;
     // Waits, holding nothing, until no one holds `table` from its readers, by
     // `until` at most: false when it was still held then.
     bool waitWhileHeld(const std::string& table, std::chrono::steady_clock::time_point until) const;
-    // "cannot be read now: its table T is held by another user's change ... not done in time".
+    // What a text is told that waited for `table` as long as it may, naming the poster's change that holds it.
     std::string heldTooLong(const std::string& table) const;
 
     std::filesystem::path folder_;
