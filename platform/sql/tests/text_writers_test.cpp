@@ -173,42 +173,52 @@ std::vector<TablePost> postT5AndT6(const std::string& value) {
     return posts;
 }
 
-// A text that changes T7, which another program holds: while it waits, posts
-// over T5 and T6 and reads of T1 are done at once; the text is done once T7
-// is let go.
+// A text that changes T7, which another program holds, or reads it while
+// that program holds it from its readers: while it waits, posts over T5 and
+// T6 and reads of T1 are done at once; the text is done once T7 is let go.
 TEST(TextWriters, ATextWaitingForABusyTableHoldsNoOneElseUp) {
-    testing::TempFolder dir;
-    makeTables(dir.path(), 8);
+    const struct {
+        const char* text;
+        const char* held;  // how the other program holds T7
+        const char* t7;    // row 1 of T7 afterwards
+    } cases[] = {
+        {"#T 8000 update T7 set V = 'text' where ID = 1", "BEGIN IMMEDIATE", "text"},
+        {"#T 8000 select V from T7", "BEGIN EXCLUSIVE; UPDATE T7 SET V = 'other'", "other"},
+    };
     DatabaseOptions options;
     options.busyTimeout = std::chrono::milliseconds(4000);
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open((dir.path() / "T7.va1").c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    auto changing = std::async(std::launch::async, [&] {
-        return testing::tried([&] { Database(dir.path(), options).execute("#T 8000 update T7 set V = 'text' where ID = 1"); });
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const struct {
-        const char* name;
-        std::function<void(Database&)> act;
-    } others[] = {
-        {"a post over T5 and T6", [](Database& db) { db.applyPosts(postT5AndT6("post")); }},
-        {"a read of T1", [](Database& db) { db.query("select V from T1 where ID = 1"); }},
-    };
-    for (const auto& o : others) {
-        const auto start = Clock::now();
-        EXPECT_EQ(testing::tried([&] {
-                      Database db(dir.path(), options);
-                      o.act(db);
-                  }),
-                  "done")
-            << o.name;
-        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500)) << o.name << " waited for the text";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        testing::TempFolder dir;
+        makeTables(dir.path(), 8);
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open((dir.path() / "T7.va1").c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, c.held, nullptr, nullptr, nullptr), SQLITE_OK);
+        auto waiting = std::async(std::launch::async,
+                                  [&] { return testing::tried([&] { Database(dir.path(), options).execute(c.text); }); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const struct {
+            const char* name;
+            std::function<void(Database&)> act;
+        } others[] = {
+            {"a post over T5 and T6", [](Database& db) { db.applyPosts(postT5AndT6("post")); }},
+            {"a read of T1", [](Database& db) { db.query("select V from T1 where ID = 1"); }},
+        };
+        for (const auto& o : others) {
+            const auto start = Clock::now();
+            EXPECT_EQ(testing::tried([&] {
+                          Database db(dir.path(), options);
+                          o.act(db);
+                      }),
+                      "done")
+                << o.name;
+            EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500)) << o.name << " waited for the text";
+        }
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        EXPECT_EQ(waiting.get(), "done");
+        EXPECT_EQ(Database(dir.path()).query("select V from T7 where ID = 1").rows.value(0, 0).toString(), c.t7);
     }
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
-    EXPECT_EQ(changing.get(), "done");
-    EXPECT_EQ(Database(dir.path()).query("select V from T7 where ID = 1").rows.value(0, 0).toString(), "text");
 }
 
 // Every kind of actor at once for two seconds: a writer taking T7 back to
