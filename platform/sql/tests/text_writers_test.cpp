@@ -59,6 +59,27 @@ bool setAsideAny(const fs::path& folder) {
     return false;
 }
 
+// Another program holding a table of the folder as `how` begins, until let go.
+class OtherProgram {
+public:
+    OtherProgram(const fs::path& folder, const std::string& table, const char* how) {
+        if (sqlite3_open((folder / (table + ".va1")).c_str(), &db_) == SQLITE_OK)
+            holds_ = sqlite3_exec(db_, how, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~OtherProgram() { letGo(); }
+    bool holds() const { return holds_; }
+    // Commits what it changed.
+    void letGo() {
+        if (db_) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    bool holds_ = false;
+};
+
 // Drops T8 of the folder, by a statement text or by the call.
 using Drop = std::function<void(const fs::path&)>;
 struct DropKind {
@@ -108,17 +129,15 @@ TEST(TextWriters, APosterWaitingForATableBeingDroppedIsWholeOrRefusedInWords) {
         SCOPED_TRACE(kind.name);
         testing::TempFolder dir;
         makeTables(dir.path(), 12);
-        sqlite3* other = nullptr;
-        ASSERT_EQ(sqlite3_open((dir.path() / "T8.va1").c_str(), &other), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        OtherProgram other(dir.path(), "T8", "BEGIN IMMEDIATE");
+        ASSERT_TRUE(other.holds());
         auto posting = std::async(std::launch::async, [&] {
             return testing::tried([&] { Database(dir.path()).applyPosts(testing::changeEveryTable(12)); });
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the poster waits for T8 by then, as a rule
         auto dropping = std::async(std::launch::async, [&] { return testing::tried([&] { kind.drop(dir.path()); }); });
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(other);
+        other.letGo();
         const std::string posted = posting.get();
         EXPECT_EQ(dropping.get(), "done");
         EXPECT_FALSE(Database(dir.path()).tableExists("T8"));
@@ -191,9 +210,8 @@ TEST(TextWriters, ATextWaitingForABusyTableHoldsNoOneElseUp) {
         SCOPED_TRACE(c.text);
         testing::TempFolder dir;
         makeTables(dir.path(), 8);
-        sqlite3* other = nullptr;
-        ASSERT_EQ(sqlite3_open((dir.path() / "T7.va1").c_str(), &other), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(other, c.held, nullptr, nullptr, nullptr), SQLITE_OK);
+        OtherProgram other(dir.path(), "T7", c.held);
+        ASSERT_TRUE(other.holds());
         auto waiting = std::async(std::launch::async,
                                   [&] { return testing::tried([&] { Database(dir.path(), options).execute(c.text); }); });
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -214,8 +232,7 @@ TEST(TextWriters, ATextWaitingForABusyTableHoldsNoOneElseUp) {
                 << o.name;
             EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500)) << o.name << " waited for the text";
         }
-        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(other);
+        other.letGo();
         EXPECT_EQ(waiting.get(), "done");
         EXPECT_EQ(Database(dir.path()).query("select V from T7 where ID = 1").rows.value(0, 0).toString(), c.t7);
     }
