@@ -81,7 +81,8 @@ public:
     void createTable(std::string_view table, const std::vector<ds::FieldDef>& fields);
     void createIndex(std::string_view table, std::string_view index, const std::vector<std::string>& fields,
                      bool unique = false);
-    void dropTable(std::string_view table);  // removes the file
+    // Removes the file holding the table's write lock, once its writers are done.
+    void dropTable(std::string_view table);
     void dropIndex(std::string_view table, std::string_view index);
 
     // Runs `write` (statements over the table through handle()) in one
