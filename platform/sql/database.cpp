@@ -514,6 +514,7 @@ void Database::fillFieldCatalogue() {
     execSimple(db_, "DELETE FROM temp.\"#fields\"");
     Stmt ins(db_, "INSERT INTO temp.\"#fields\" VALUES (?1, ?2, ?3, ?4, ?5)");
     for (const auto& table : tableNames()) {
+        reads_ = {table};  // a table held from its readers is given way to (busy())
         std::string lower = core::toLower(table);
         bool was = std::any_of(attached_.begin(), attached_.end(), [&](const auto& a) { return a.first == lower; });
         std::string schema = attach(table, false);
@@ -591,6 +592,7 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
             std::string table = st.target;
             if (table.empty()) {
                 for (const auto& t : tableNames()) {
+                    reads_ = {t};  // a table held from its readers is given way to (busy())
                     for (const auto& idx : indexDefs(t))
                         if (core::equalsNoCase(idx.name, st.indexName)) table = t;
                     if (!table.empty()) break;
@@ -621,7 +623,10 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
         default: break;
     }
     for (const auto& t : st.tables) attach(t, false, st.tables);
-    if (st.usesFieldCatalogue) fillFieldCatalogue();
+    if (st.usesFieldCatalogue) {
+        fillFieldCatalogue();
+        reads_ = st.tables;
+    }
     Stmt stmt(db_, st.sql);
     if (stmt.empty()) return;
     // The tables it writes (its rows or its shape) are held before it runs.

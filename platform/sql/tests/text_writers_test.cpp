@@ -192,8 +192,8 @@ std::vector<TablePost> postT5AndT6(const std::string& value) {
     return posts;
 }
 
-// A text that changes T7, which another program holds, or reads it while
-// that program holds it from its readers: while it waits, posts over T5 and
+// A text that changes T7, which another program holds, or reads it (its rows,
+// or its fields in the catalogue) while that program holds it from its readers: while it waits, posts over T5 and
 // T6 and reads of T1 are done at once; the text is done once T7 is let go.
 TEST(TextWriters, ATextWaitingForABusyTableHoldsNoOneElseUp) {
     const struct {
@@ -203,6 +203,7 @@ TEST(TextWriters, ATextWaitingForABusyTableHoldsNoOneElseUp) {
     } cases[] = {
         {"#T 8000 update T7 set V = 'text' where ID = 1", "BEGIN IMMEDIATE", "text"},
         {"#T 8000 select V from T7", "BEGIN EXCLUSIVE; UPDATE T7 SET V = 'other'", "other"},
+        {"#T 8000 select count(*) from #fields", "BEGIN EXCLUSIVE; UPDATE T7 SET V = 'other'", "other"},
     };
     DatabaseOptions options;
     options.busyTimeout = std::chrono::milliseconds(4000);
