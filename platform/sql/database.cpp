@@ -346,6 +346,12 @@ std::string Database::attach(std::string_view table, bool create, const std::vec
     std::string lower = core::toLower(table);
     for (auto it = attached_.begin(); it != attached_.end(); ++it) {
         if (it->first != lower) continue;
+        // A table dropped (and maybe made again) since it was attached is
+        // found afresh, between transactions (one stat).
+        if (sqlite3_get_autocommit(db_) && fileMoved(lower)) {
+            detach(lower);
+            break;
+        }
         auto entry = *it;  // most recently used goes last
         attached_.erase(it);
         attached_.push_back(entry);
@@ -380,6 +386,12 @@ std::string Database::attach(std::string_view table, bool create, const std::vec
     }
     attached_.emplace_back(lower, schema);
     return schema;
+}
+
+bool Database::fileMoved(const std::string& lowerName) const {
+    int moved = 0;
+    return sqlite3_file_control(db_, schemaName(lowerName).c_str(), SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK &&
+           moved != 0;
 }
 
 void Database::detach(const std::string& lowerName) {
@@ -1151,9 +1163,7 @@ void Database::beginImmediate() {
     // A table dropped while this waited for it (dropTable() holds it while
     // its file goes): writing it now would write a removed file.
     for (const auto& [lower, schema] : attached_) {
-        int moved = 0;
-        if (sqlite3_file_control(db_, schemaName(lower).c_str(), SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || !moved)
-            continue;
+        if (!fileMoved(lower)) continue;
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         const std::string gone = lower;
         detach(gone);

@@ -225,6 +225,8 @@ private:
     std::optional<std::filesystem::path> tableFile(std::string_view table) const;
     std::string attach(std::string_view table, bool create, const std::vector<std::string>& keep = {});
     void detach(const std::string& lowerName);
+    // Whether the attached table's file was removed or replaced since it was attached.
+    bool fileMoved(const std::string& lowerName) const;
     void attachOnly(const std::vector<std::string>& tables);
     // Begins a transaction holding the write locks of the tables attached,
     // once the cut mark is not there: a cut post is finished first, so it

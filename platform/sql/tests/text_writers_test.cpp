@@ -152,6 +152,26 @@ TEST(TextWriters, APosterWaitingForATableBeingDroppedIsWholeOrRefusedInWords) {
     }
 }
 
+// A database kept open reads and writes T8; another drops it, then makes it
+// again: the one kept open finds it gone, then reads and writes the new file,
+// never the removed one.
+TEST(TextWriters, ADatabaseKeptOpenFindsATableDroppedAndMadeAgain) {
+    testing::TempFolder dir;
+    makeTables(dir.path(), 8);
+    Database kept(dir.path());
+    const auto rowOne = [&] { return kept.query("select V from T8 where ID = 1").rows.value(0, 0).toString(); };
+    ASSERT_EQ(rowOne(), "before");
+    for (const auto& kind : kDrops) {
+        SCOPED_TRACE(kind.name);
+        kind.drop(dir.path());
+        EXPECT_NE(testing::tried(rowOne), "done");
+        Database(dir.path()).execute("create table T8 (ID integer, V varchar(20)); insert into T8 values (1, 'again')");
+        EXPECT_EQ(rowOne(), "again");
+        kept.execute("update T8 set V = 'kept' where ID = 1");
+        EXPECT_EQ(Database(dir.path()).query("select V from T8").rows.value(0, 0).toString(), "kept");
+    }
+}
+
 // A text that changes T5's rows or its shape, beside a poster over twelve
 // tables that holds T5 and is about to take the database's lock: the text
 // waits for T5 holding nothing, the post is saved, then the text runs; neither
