@@ -96,6 +96,17 @@ void configureEngineOnce() {
     (void)done;
 }
 
+// Runs `work` in the transaction begun, then commits it; rolls it back when `work` throws.
+void commitOrRollBack(sqlite3* db, const std::function<void()>& work) {
+    try {
+        work();
+        execSimple(db, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
 }  // namespace
 
 Database::Database(fs::path folder, DatabaseOptions options)
@@ -178,25 +189,35 @@ void Database::setMarker() { execSimple(db_, "INSERT INTO post_marker.done VALUE
 
 Database::~Database() { sqlite3_close_v2(db_); }
 
-int Database::authorize(void* self, int action, const char* table, const char*, const char* schema, const char*) {
+int Database::authorize(void* self, int action, const char* table, const char* arg2, const char* schema,
+                        const char*) {
     auto* d = static_cast<Database*>(self);
     // The text's end drops what it made there (runText); only then.
     if (action == SQLITE_CREATE_TEMP_TABLE || action == SQLITE_CREATE_TEMP_INDEX ||
         action == SQLITE_CREATE_TEMP_TRIGGER || action == SQLITE_CREATE_TEMP_VIEW)
         d->madeTemporary_ = true;
     if (d->internal_) return SQLITE_OK;
+    // A table file the statement writes (temporary tables are no one else's):
+    // its rows, or its shape, which the engine keeps in the file's schema table.
+    const auto writes = [&](const char* inSchema, const char* name) {
+        if (!inSchema || std::string_view(inSchema).substr(0, 2) != "t_") return;
+        std::string written = name && !core::equalsNoCase(std::string_view(name).substr(0, 7), "sqlite_")
+                                  ? std::string(name)
+                                  : std::string(inSchema + 2);
+        if (std::none_of(d->writes_.begin(), d->writes_.end(),
+                         [&](const std::string& w) { return core::equalsNoCase(w, written); }))
+            d->writes_.push_back(std::move(written));
+    };
     switch (action) {
         case SQLITE_ATTACH:
         case SQLITE_DETACH:
         case SQLITE_PRAGMA: return SQLITE_DENY;
         case SQLITE_INSERT:
         case SQLITE_UPDATE:
-        case SQLITE_DELETE:
-            // A table file the statement writes (temporary tables are no one else's).
-            if (table && schema && std::string_view(schema).substr(0, 2) == "t_" &&
-                std::find(d->writes_.begin(), d->writes_.end(), table) == d->writes_.end())
-                d->writes_.emplace_back(table);
-            return SQLITE_OK;
+        case SQLITE_DELETE: writes(schema, table); return SQLITE_OK;
+        case SQLITE_CREATE_INDEX:
+        case SQLITE_DROP_INDEX: writes(schema, arg2); return SQLITE_OK;
+        case SQLITE_ALTER_TABLE: writes(table, arg2); return SQLITE_OK;  // its schema, then its table
         default: return SQLITE_OK;
     }
 }
@@ -215,10 +236,10 @@ int Database::progress(void* self) {
 }
 
 // Waits for another connection's lock on a table as the engine's own time-out
-// does, with two exceptions. A text holding the database's lock that waits for
-// a table a poster holds would wait until one of them timed out, as the poster
-// needs that lock before it lets go of the table (post_protocol.h): the text
-// gives way. And a write whose changed pages pass its cache asks for the
+// does, with two exceptions. A text holding the database's lock that waits to
+// read a table another holds from its readers would keep every poster, which
+// needs that lock (and may hold the table until it has it), and the readers
+// queued behind a poster, waiting: the text gives way (post_protocol.h). And a write whose changed pages pass its cache asks for the
 // table's exclusive lock at every page it adds, to spill them; where readers
 // keep it longer than a wait, the engine keeps the pages in memory instead,
 // and this waits once per transaction, not at every page.
@@ -233,7 +254,7 @@ int Database::busy(void* self, int count) {
         d->waitedOut_ = sqlite3_txn_state(d->db_, nullptr) == SQLITE_TXN_WRITE;
         return 0;
     }
-    // Asked now and then: it lists the posts under way.
+    // Asked now and then: it opens the tables it reads.
     if (d->holdingText_ && !d->reads_.empty() && now - d->givingWayAsked_ >= milliseconds(20)) {
         d->givingWayAsked_ = now;
         d->gaveWay_ = d->givingWay();
@@ -264,20 +285,18 @@ void Database::setDeadline(std::optional<std::chrono::steady_clock::time_point> 
 // A poster's write lock holds a table the statement writes; a table it only
 // reads is held only by the poster's pages spilled to it.
 std::optional<Database::GivingWay> Database::givingWay() {
-    for (const auto& table : reads_) {
-        const bool writes = std::any_of(writes_.begin(), writes_.end(),
-                                        [&](const std::string& w) { return core::equalsNoCase(w, table); });
-        auto poster = post::posterHolding(folder_, table);
-        if (poster && beingWritten(table, !writes)) return GivingWay{table, std::move(*poster)};
-    }
+    for (const auto& table : reads_)
+        if (beingWritten(table, true))
+            return GivingWay{table, post::posterHolding(folder_, table).value_or("")};
     return std::nullopt;
 }
 
 std::string Database::gaveWayMessage() const {
     return "Database " + shownFolder(folder_, options_) + ": this statement waited for table " + gaveWay_->table +
-           ", which another user's change to several tables (" + gaveWay_->poster +
-           ") holds until it is saved, and which cannot be saved while this statement runs; the statement changed "
-           "nothing and gave way to it. Try again shortly.";
+           ", which " +
+           (gaveWay_->poster.empty() ? std::string("another user is changing")
+                                     : "another user's change to several tables (" + gaveWay_->poster + ") holds") +
+           "; the statement changed nothing and gave way to it. Try again shortly.";
 }
 
 std::chrono::steady_clock::time_point Database::lockDeadline() const {
@@ -327,6 +346,12 @@ std::string Database::attach(std::string_view table, bool create, const std::vec
     std::string lower = core::toLower(table);
     for (auto it = attached_.begin(); it != attached_.end(); ++it) {
         if (it->first != lower) continue;
+        // A table dropped (and maybe made again) since it was attached is
+        // found afresh, between transactions (one stat).
+        if (sqlite3_get_autocommit(db_) && fileMoved(lower)) {
+            detach(lower);
+            break;
+        }
         auto entry = *it;  // most recently used goes last
         attached_.erase(it);
         attached_.push_back(entry);
@@ -361,6 +386,12 @@ std::string Database::attach(std::string_view table, bool create, const std::vec
     }
     attached_.emplace_back(lower, schema);
     return schema;
+}
+
+bool Database::fileMoved(const std::string& lowerName) const {
+    int moved = 0;
+    return sqlite3_file_control(db_, schemaName(lowerName).c_str(), SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK &&
+           moved != 0;
 }
 
 void Database::detach(const std::string& lowerName) {
@@ -461,19 +492,31 @@ void Database::createIndex(std::string_view table, std::string_view index, const
     runText(text + ")", nullptr);
 }
 
-void Database::dropTable(std::string_view table) {
+// A table's file goes, or its shape changes, as any writer of it writes:
+// behind its writers (a poster's too), never from under one. Its file goes
+// while this holds the table's write lock, so a writer waiting for the table
+// meanwhile finds it gone once it has the lock (beginImmediate()).
+void Database::changeTableItself(std::string_view table, const std::function<void()>& change) {
     auto file = tableFile(table);
     if (!file) throw SqlError("Table '" + std::string(table) + "' not found");
     checkConfined(*file);
-    finishCutPostsFirst();
+    if (!holdingText_) return writeTable(table, change);
+    attach(table, false);
+    takeTablesForText({core::toLower(table)});
+    commitOrRollBack(db_, change);
+}
+
+void Database::dropTable(std::string_view table) {
+    changeTableItself(table, [&] {
+        if (const auto file = tableFile(table)) removeTableFiles(*file);
+    });
     detach(core::toLower(table));
-    removeTableFiles(*file);
 }
 
 void Database::dropIndex(std::string_view table, std::string_view index) {
-    std::string schema = attach(table, false);
-    if (schema.empty()) throw SqlError("Table '" + std::string(table) + "' not found");
-    execSimple(db_, ("DROP INDEX " + schema + "." + quoteIdentifier(index)).c_str());
+    changeTableItself(table, [&] {
+        execSimple(db_, ("DROP INDEX " + schemaFor(table) + "." + quoteIdentifier(index)).c_str());
+    });
 }
 
 void Database::fillFieldCatalogue() {
@@ -483,6 +526,7 @@ void Database::fillFieldCatalogue() {
     execSimple(db_, "DELETE FROM temp.\"#fields\"");
     Stmt ins(db_, "INSERT INTO temp.\"#fields\" VALUES (?1, ?2, ?3, ?4, ?5)");
     for (const auto& table : tableNames()) {
+        reads_ = {table};  // a table held from its readers is given way to (busy())
         std::string lower = core::toLower(table);
         bool was = std::any_of(attached_.begin(), attached_.end(), [&](const auto& a) { return a.first == lower; });
         std::string schema = attach(table, false);
@@ -560,6 +604,7 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
             std::string table = st.target;
             if (table.empty()) {
                 for (const auto& t : tableNames()) {
+                    reads_ = {t};  // a table held from its readers is given way to (busy())
                     for (const auto& idx : indexDefs(t))
                         if (core::equalsNoCase(idx.name, st.indexName)) table = t;
                     if (!table.empty()) break;
@@ -590,13 +635,32 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
         default: break;
     }
     for (const auto& t : st.tables) attach(t, false, st.tables);
-    if (st.usesFieldCatalogue) fillFieldCatalogue();
+    if (st.usesFieldCatalogue) {
+        fillFieldCatalogue();
+        reads_ = st.tables;
+    }
     Stmt stmt(db_, st.sql);
     if (stmt.empty()) return;
+    // The tables it writes (its rows or its shape) are held before it runs.
+    struct Writing {
+        sqlite3* db = nullptr;
+        ~Writing() {
+            if (db && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        void commit() {
+            if (db) execSimple(db, "COMMIT");
+            db = nullptr;
+        }
+    } writing;
+    if (!writes_.empty()) {
+        takeTablesForText(st.tables);
+        writing.db = db_;
+    }
     if (sqlite3_column_count(stmt.get()) == 0) {
         while (stmt.step()) {
         }
         changes += sqlite3_changes64(db_);
+        writing.commit();
         return;
     }
     ResultColumns cols(db_, stmt.get());
@@ -633,6 +697,7 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
         else if (s == (1 << SQLITE_BLOB)) cols.defs[c].type = ds::FieldType::Blob;
         else cols.defs[c].type = ds::FieldType::String;
     }
+    writing.commit();
     rs.fields = std::move(cols.defs);
     result = std::move(rs);
     haveResult = true;
@@ -671,64 +736,59 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
     // A post over several tables is read before or after its commits, never
     // between; one that was cut is finished first (post_protocol.h).
     std::optional<DatabaseLock> reading;
-    const auto until = lockDeadline();
-    for (bool first = true;; first = false) {
-        reading.emplace(folder_, DatabaseLock::Mode::Shared, until);
-        if (reading->failure() == DatabaseLock::Failure::Busy)
-            throw SqlError("Database " + shownFolder(folder_, options_) + " cannot be read now: " +
-                               (reading->waitedBehindAWaiter()
-                                    ? "another user's change to several of its tables is waiting for statements "
-                                      "that were reading the database before it, and this statement waited behind "
-                                      "it for as long as it may."
-                                    : "another user's change to several of its tables is being saved and was not "
-                                      "done in time.") +
-                               " Try again shortly.",
-                           std::string(text));
-        // Read without the lock, it could be read half saved.
-        if (reading->failure() == DatabaseLock::Failure::NoDescriptors)
-            throw SqlError("Database " + shownFolder(folder_, options_) + " cannot be read now: " +
-                               core::systemReason(reading->error()) +
-                               " (this program has as many files open as its open-file limit allows). Close other "
-                               "work, or raise the limit (ulimit -n), and try again.",
-                           std::string(text));
-        if (!post::cutSeen(cutMark_)) break;
-        reading.reset();
-        // Found again once its time is up: another cut post came meanwhile.
-        if (!first && std::chrono::steady_clock::now() >= until)
-            throw SqlError("Database " + shownFolder(folder_, options_) +
-                               " cannot be read now: another user's change to several of its tables was cut short "
-                               "and is being finished. Try again shortly.",
-                           std::string(text));
-        try {
-            finishCutPosts(folder_, options_, until);
-        } catch (const SqlError& e) {
-            throw SqlError(e.what(), std::string(text));
+    try {
+        const auto until = lockDeadline();
+        for (bool first = true; !lockForText(reading, until, first, [] {}); first = false) {
         }
+    } catch (const SqlError& e) {
+        throw SqlError(e.what(), std::string(text));
     }
     RecordSet rs;
     bool have = false;
     int64_t changes = 0;
     holdingText_ = true;
+    textLock_ = &reading;
     gaveWay_.reset();
     struct Holding {
-        bool& flag;
-        ~Holding() { flag = false; }
-    } holding{holdingText_};
-    for (const auto& st : req.statements) {
+        Database& db;
+        ~Holding() {
+            db.holdingText_ = false;
+            db.textLock_ = nullptr;
+        }
+    } holding{*this};
+    for (size_t i = 0; i < req.statements.size();) {
+        const StatementText& st = req.statements[i];
         try {
-            runStatement(st, rs, have, changes, &st == &req.statements.back());
+            runStatement(st, rs, have, changes, i + 1 == req.statements.size());
+            ++i;
         } catch (const SqlError& e) {
             // The statement goes with the error, apart from its message.
             const std::string statement(text);
             if (gaveWay_) {
                 // Before its first row (the engine locks a statement's tables as
                 // it starts): a text that has only read so far runs again.
-                const auto upTo = req.statements.cbegin() + (&st - req.statements.data()) + 1;
+                const auto upTo = req.statements.cbegin() + static_cast<std::ptrdiff_t>(i) + 1;
                 if (std::all_of(req.statements.cbegin(), upTo, [](const StatementText& s) {
                         return s.givesRows || s.sql.starts_with("CREATE TEMP TABLE ");  // SELECT ... INTO ##temp
                     }))
                     throw GaveWay(gaveWayMessage(), statement, gaveWay_->table, deadline_);
-                throw SqlError(gaveWayMessage(), statement);
+                // One that has changed tables keeps its changes: this statement,
+                // which read nothing yet, runs again once the table is let go,
+                // the text holding nothing meanwhile.
+                const std::string table = gaveWay_->table;
+                gaveWay_.reset();
+                reading.reset();
+                holdingText_ = false;
+                const auto until = lockDeadline();
+                if (!waitWhileHeld(table, until)) throw SqlError(heldTooLong(table), statement);
+                try {
+                    for (bool first = true; !lockForText(reading, until, first, [] {}); first = false) {
+                    }
+                } catch (const SqlError& again) {
+                    throw SqlError(again.what(), statement);
+                }
+                holdingText_ = true;
+                continue;
             }
             if (timedOut_)
                 throw TimeoutError("Statement time-out after " + std::to_string(req.timeoutMs) + " ms", statement);
@@ -747,6 +807,107 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
     }
     if (result) *result = have ? std::move(rs) : RecordSet{};
     return changes;
+}
+
+bool Database::lockForText(std::optional<DatabaseLock>& reading, std::chrono::steady_clock::time_point until,
+                           bool first, const std::function<void()>& letGo) {
+    {
+        reading.emplace(folder_, DatabaseLock::Mode::Shared, until);
+        if (reading->failure() == DatabaseLock::Failure::Busy) {
+            const bool behind = reading->waitedBehindAWaiter();
+            reading.reset();
+            letGo();
+            throw SqlError("Database " + shownFolder(folder_, options_) + " cannot be read now: " +
+                           (behind ? "another user's change to several of its tables is waiting for statements "
+                                     "that were reading the database before it, and this statement waited behind "
+                                     "it for as long as it may."
+                                   : "another user's change to several of its tables is being saved and was not "
+                                     "done in time.") +
+                           " Try again shortly.");
+        }
+        // Read without the lock, it could be read half saved.
+        if (reading->failure() == DatabaseLock::Failure::NoDescriptors) {
+            const int error = reading->error();
+            reading.reset();
+            letGo();
+            throw SqlError("Database " + shownFolder(folder_, options_) + " cannot be read now: " +
+                           core::systemReason(error) +
+                           " (this program has as many files open as its open-file limit allows). Close other "
+                           "work, or raise the limit (ulimit -n), and try again.");
+        }
+        if (!post::cutSeen(cutMark_)) return true;
+        // The cut post's finisher takes its tables: this lets go of them first.
+        reading.reset();
+        letGo();
+        // Found again once its time is up: another cut post came meanwhile.
+        if (!first && std::chrono::steady_clock::now() >= until)
+            throw SqlError("Database " + shownFolder(folder_, options_) +
+                           " cannot be read now: another user's change to several of its tables was cut short "
+                           "and is being finished. Try again shortly.");
+        finishCutPosts(folder_, options_, until);
+        return false;
+    }
+}
+
+// A statement that writes table files holds their write locks before it runs,
+// as every writer does; the text holds the database's lock, which a poster
+// holding one of them needs before it lets go. So they are taken at once,
+// where none waits at their gates; otherwise the text lets go of the
+// database's lock, waits for them as any writer does (passing their gates,
+// closing them once it has waited a moment), holding nothing else, and takes
+// the database's lock again once it has them (post_protocol.h). Its
+// statements after that read the database as it is then.
+void Database::takeTablesForText(const std::vector<std::string>& tables) {
+    // Only these attached, in the one order every writer takes tables in.
+    std::vector<std::string> wanted;
+    for (const auto& t : tables) {
+        std::string lower = core::toLower(t);
+        if (std::any_of(attached_.begin(), attached_.end(), [&](const auto& a) { return a.first == lower; }) &&
+            std::find(wanted.begin(), wanted.end(), lower) == wanted.end())
+            wanted.push_back(std::move(lower));
+    }
+    std::sort(wanted.begin(), wanted.end());
+    for (size_t i = attached_.size(); i-- > 0;)
+        if (std::find(wanted.begin(), wanted.end(), attached_[i].first) == wanted.end()) detach(attached_[i].first);
+    if (attachedTables() != wanted) {
+        for (const auto& t : wanted) detach(t);
+        for (const auto& t : wanted) attach(t, false);
+    }
+    const int posts = openPostsFolder(folder_);
+    struct Closing {
+        int fd;
+        ~Closing() {
+            if (fd >= 0) ::close(fd);
+        }
+    } closing{posts};
+    if (!passTableGates(posts, wanted, std::chrono::steady_clock::now())) {
+        const auto wait = busyWait_;
+        busyWait_ = std::chrono::milliseconds(0);
+        try {
+            beginImmediate();
+            busyWait_ = wait;
+            reads_.clear();  // it holds them all: nothing to give way for (busy())
+            return;
+        } catch (const TableBusy&) {
+            busyWait_ = wait;
+            waitedOut_ = false;  // that was no wait
+        } catch (...) {
+            busyWait_ = wait;
+            throw;
+        }
+    }
+    auto& reading = *textLock_;
+    reading.reset();
+    holdingText_ = false;
+    const auto until = lockDeadline();
+    for (bool first = true;; first = false) {
+        if (const auto closed = passTableGates(posts, wanted, until)) throw TableBusy(tableInUse(*closed));
+        beginImmediate();
+        if (lockForText(reading, until, first, [&] { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }))
+            break;
+    }
+    holdingText_ = true;
+    reads_.clear();
 }
 
 // Why the running statement waited for a table until it gave up: the table
@@ -817,22 +978,33 @@ int64_t Database::runTextWaiting(std::string_view text, RecordSet* result) {
         try {
             return runText(text, result, started);
         } catch (const GaveWay& e) {
-            const auto waitUntil = e.until ? std::min(until, *e.until) : until;
-            auto pause = std::chrono::microseconds(1000);
-            bool held = true;
-            while ((held = beingWritten(e.table, true)) && Clock::now() < waitUntil) {
-                core::heartbeatNow();
-                std::this_thread::sleep_for(std::min<Clock::duration>(pause, waitUntil - Clock::now()));
-                pause = std::min(pause * 2, std::chrono::microseconds(20'000));
-            }
             // Past the text's own time-out, its next run says so.
-            if (held && Clock::now() >= until)
-                throw SqlError("Database " + shownFolder(folder_, options_) + " cannot be read now: its table " +
-                                   e.table + " is held by another user's change to several of its tables until "
-                                   "it is saved, which was not done in time. Try again shortly.",
-                               e.statement());
+            if (!waitWhileHeld(e.table, e.until ? std::min(until, *e.until) : until) && Clock::now() >= until)
+                throw SqlError(heldTooLong(e.table), e.statement());
         }
     }
+}
+
+bool Database::waitWhileHeld(const std::string& table, std::chrono::steady_clock::time_point until) const {
+    using Clock = std::chrono::steady_clock;
+    auto pause = std::chrono::microseconds(1000);
+    for (;;) {
+        if (!beingWritten(table, true)) return true;
+        if (Clock::now() >= until) return false;
+        core::heartbeatNow();
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, until - Clock::now()));
+        pause = std::min(pause * 2, std::chrono::microseconds(20'000));
+    }
+}
+
+std::string Database::heldTooLong(const std::string& table) const {
+    if (!post::posterHolding(folder_, table))
+        return "Database " + shownFolder(folder_, options_) + ": its table " + table +
+               " is being changed by another user for longer than this statement may wait; the statement changed "
+               "nothing. Try again shortly.";
+    return "Database " + shownFolder(folder_, options_) + " cannot be read now: its table " + table +
+           " is held by another user's change to several of its tables until it is saved, which was not done in "
+           "time. Try again shortly.";
 }
 
 RecordSet Database::query(std::string_view text) {
@@ -886,10 +1058,6 @@ std::string Database::notWritable(const std::vector<fs::path>& files) const {
     return said;
 }
 
-void Database::finishCutPostsFirst() {
-    if (post::cutSeen(cutMark_)) finishCutPosts(folder_, options_, lockDeadline());
-}
-
 // The check comes once the table's write lock is held: a writer that waited
 // for the table behind a poster killed meanwhile finds the mark that poster
 // left. A mark seen without the database's lock may be a live poster's over
@@ -919,13 +1087,7 @@ void Database::writeTable(std::string_view table, const std::function<void()>& w
     attachOnly({std::string(table)});
     try {
         beginWriting();
-        try {
-            write();
-            execSimple(db_, "COMMIT");
-        } catch (...) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
-        }
+        commitOrRollBack(db_, write);
     } catch (const DiskFull&) {
         // In words, for callers that show the message as it is (sql::Table's edits).
         throw DiskFull(fullDisk(folder_, options_) + ". " + kFreeSpace);
@@ -998,6 +1160,16 @@ void Database::beginImmediate() {
     } taking{*this};
     takingTables_ = true;
     execSimple(db_, "BEGIN IMMEDIATE");
+    // A table dropped while this waited for it (dropTable() holds it while
+    // its file goes): writing it now would write a removed file.
+    for (const auto& [lower, schema] : attached_) {
+        if (!fileMoved(lower)) continue;
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        const std::string gone = lower;
+        detach(gone);
+        throw SqlError("table " + gone + " of database " + shownFolder(folder_, options_) +
+                       " was removed by another user while this change waited for it. Nothing was changed.");
+    }
 }
 
 // Whether another connection holds the table's write lock now; `readersToo`:

@@ -81,7 +81,8 @@ public:
     void createTable(std::string_view table, const std::vector<ds::FieldDef>& fields);
     void createIndex(std::string_view table, std::string_view index, const std::vector<std::string>& fields,
                      bool unique = false);
-    void dropTable(std::string_view table);  // removes the file
+    // Removes the file holding the table's write lock, once its writers are done.
+    void dropTable(std::string_view table);
     void dropIndex(std::string_view table, std::string_view index);
 
     // Runs `write` (statements over the table through handle()) in one
@@ -224,14 +225,26 @@ private:
     std::optional<std::filesystem::path> tableFile(std::string_view table) const;
     std::string attach(std::string_view table, bool create, const std::vector<std::string>& keep = {});
     void detach(const std::string& lowerName);
+    // Whether the attached table's file was removed or replaced since it was attached.
+    bool fileMoved(const std::string& lowerName) const;
     void attachOnly(const std::vector<std::string>& tables);
     // Begins a transaction holding the write locks of the tables attached,
     // once the cut mark is not there: a cut post is finished first, so it
     // finds its tables as its poster left them (post_protocol.h).
     void beginWriting();
-    // Finishes a cut post first when the mark is there: a table dropped,
-    // which takes no table's write lock, would leave its replay nothing.
-    void finishCutPostsFirst();
+    // Runs `change` (a table dropped, an index dropped) holding the table's
+    // write lock, as a writer of it, in a text or not, and commits it.
+    void changeTableItself(std::string_view table, const std::function<void()>& change);
+    // The database's lock, shared, for a statement text, in `reading`, by
+    // `until`: false, having let go of it and called `letGo`, once it found a
+    // cut post in the way and finished it (`first`: not seen before). Refuses
+    // in words, having let go of both, when it cannot be had.
+    bool lockForText(std::optional<DatabaseLock>& reading, std::chrono::steady_clock::time_point until, bool first,
+                     const std::function<void()>& letGo);
+    // Begins a transaction over these tables of the running statement, which
+    // writes them, holding their write locks, the text then holding the
+    // database's lock again (post_protocol.h).
+    void takeTablesForText(const std::vector<std::string>& tables);
     // Begins a post's transaction over these tables (attached), holding their
     // write locks; a table another writer holds is named in the failure. The
     // post passed their gates before (table_gates.h).
@@ -262,17 +275,23 @@ private:
     std::string damagedFiles();
     std::string tableBusyText() const;
     void internal(bool on) { internal_ = on; }
-    static int authorize(void* self, int action, const char*, const char*, const char*, const char*);
+    static int authorize(void* self, int action, const char* table, const char* arg2, const char* schema,
+                         const char*);
     static int progress(void* self);
     static int busy(void* self, int count);
     // The table a text waits for and the poster holding it (post_protocol.h).
     struct GivingWay {
         std::string table;
-        std::string poster;  // "process N of the user "name""
+        std::string poster;  // "process N of the user "name"", or empty: another writer
     };
-    // The poster a text gives way to, or nullopt.
+    // The table, held from its readers, that a text gives way to, or nullopt.
     std::optional<GivingWay> givingWay();
     std::string gaveWayMessage() const;
+    // Waits, holding nothing, until no one holds `table` from its readers, by
+    // `until` at most: false when it was still held then.
+    bool waitWhileHeld(const std::string& table, std::chrono::steady_clock::time_point until) const;
+    // What a text is told that waited for `table` as long as it may, naming the poster's change that holds it.
+    std::string heldTooLong(const std::string& table) const;
 
     std::filesystem::path folder_;
     DatabaseOptions options_;
@@ -288,6 +307,7 @@ private:
     bool takingTables_ = false;  // in beginImmediate()
     std::unique_ptr<TableGates> gates_;  // closed by busy() while beginImmediate() waits
     bool holdingText_ = false;  // a statement text holds the database's lock
+    std::optional<DatabaseLock>* textLock_ = nullptr;  // that lock, while the text runs
     std::optional<GivingWay> gaveWay_;  // why the text stopped waiting for a table
     std::vector<std::string> reads_;   // the tables of the text's running statement
     std::vector<std::string> writes_;  // those of them it writes

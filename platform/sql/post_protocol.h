@@ -15,7 +15,8 @@
 //   G  each table's gate (table_gates.h): passed (shared, let go at once) by a
 //      poster for all its tables and by a writer of one table, holding no T;
 //      held exclusively by a writer that has waited a moment for T, until it
-//      has them, so that writers coming later queue behind it.
+//      has them, so that writers coming later queue behind it. A text's
+//      writing statement passes it too, holding no D.
 //   T  each table's write lock (the engine's, BEGIN IMMEDIATE), taken group by
 //      group in one order for everyone: by lower-case table name.
 //   D  the database's lock (database_lock.h): shared by a statement text,
@@ -71,7 +72,7 @@
 //   finisher then only waits for its commits), tries again -> writes,
 //   commits. So a writer that waited for its table behind a poster killed
 //   meanwhile never changes a table before the cut post is replayed there.
-//   A table dropped (dropTable) finishes a cut post first the same way.
+//   A table dropped (dropTable) or an index dropped is such a writer.
 //
 // A statement text (Database::runText):
 //
@@ -82,24 +83,30 @@
 //   (a text with its own BEGIN, COMMIT, END, ROLLBACK, SAVEPOINT or RELEASE
 //   is refused before it runs: it would take its tables in its own order)
 //     -> C there? yes: lets go of D, finishes the cut post(s), tries again
-//     -> runs. Waiting for a table, a statement waits as any reader or
-//        writer does, up to its time-out, unless a poster (or finisher) at
-//        work whose note names that table holds it (its write lock, for a
-//        table the statement writes; its spilled pages, for one it only
-//        reads). That poster needs D, which this text holds, before it lets
-//        go of the table, and may need a table this text holds (a statement
-//        holds its tables in its own order, a poster spills into them in
-//        its). Then the text gives way: one that has only read so far lets go
-//        of D and of its tables, waits holding nothing until that table is
-//        let go, and runs again from its start, so it reads the post wholly
-//        or not at all and never fails for it (only once it has waited as
-//        long as a statement waits for a post: "its table X is held by
-//        another user's change ... which was not done in time"); one that
-//        has changed something fails, the failing statement having changed
-//        nothing, with a message naming the table and the poster. Behind a
-//        writer that is no poster at work (a dead poster's note counts for
-//        nothing), a statement only waits.
-//
+//     -> runs its statements. It never waits for a table holding D: a poster
+//        holding that table needs D before it lets go, and one waiting for D
+//        keeps every reader behind it at D's gate.
+//        A statement that writes tables (rows or shape; a DROP TABLE too):
+//          G and T of its tables (those it reads too, in the one order) at
+//          once, holding D -> runs, commits.
+//          Not at once: lets go of D -> G -> T (waiting as a writer does,
+//          closing G after a moment) -> D shared again -> C there? yes: lets
+//          go of T and D, finishes the cut post(s), tries again -> runs,
+//          commits. Its later statements read the database as it is then.
+//        A statement that reads a table another holds from its readers (a
+//        commit, pages spilled by a post or a large change) gives way after
+//        a moment: a text that has only read so far lets go of D and of its
+//        tables, waits holding nothing until the table is let go, and runs
+//        again from its start, so it reads a post wholly or not at all and
+//        never fails for it (only once it has waited as long as a statement
+//        waits: "its table X is being changed by another user ...", or "...
+//        held by another user's change ..." where a poster's note names it);
+//        one that has changed tables keeps its changes and runs that
+//        statement again once the table is let go, holding nothing meanwhile.
+//   A dropTable outside a text is a writer of one table: G -> T -> C there?
+//   -> removes the file holding T. A writer that waited for T meanwhile
+//   finds the file gone once it has T, and changes nothing.
+
 // The finisher of a cut post (a statement or poster that saw C, an opener
 // that saw a decided record under D), per decided post, in the poster's order:
 //   P (waits: another finisher is at it) -> record still there? -> its note

@@ -45,7 +45,24 @@ std::vector<Token> tokenize(std::string_view s) {
             if (end == std::string_view::npos) refuse("Unterminated comment", s);
             i = end + 2;
             push(Token::Space, from);
-        } else if (c == '\'' || c == '"') {
+        } else if (c == '[') {
+            // The engine's other quoting of names: [name] (nothing escaped) and `name`.
+            const size_t end = s.find(']', i + 1);
+            if (end == std::string_view::npos) refuse("Unterminated quoted name", s);
+            i = end + 1;
+            push(Token::QuotedId, from);
+        } else if ((c == '$' || c == '@' || c == ':') && i + 1 < s.size() && wordChar(s[i + 1])) {
+            // A parameter, which the engine reads on through "(...)" whatever it holds.
+            ++i;
+            while (i < s.size() && (wordChar(s[i]) || (s[i] == ':' && i + 1 < s.size() && s[i + 1] == ':')))
+                i += s[i] == ':' ? 2 : 1;
+            if (i < s.size() && s[i] == '(') {
+                while (i < s.size() && s[i] != ')' && !std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+                if (i >= s.size() || s[i] != ')') refuse("Malformed parameter", s);
+                ++i;
+            }
+            push(Token::Number, from);
+        } else if (c == '\'' || c == '"' || c == '`') {
             ++i;
             for (;;) {
                 if (i >= s.size())
@@ -88,10 +105,12 @@ bool isName(const Token& t) { return t.kind == Token::Word || t.kind == Token::Q
 
 std::string nameOf(const Token& t) {
     if (t.kind != Token::QuotedId) return std::string(t.text);
+    const char quote = t.text.front();
+    if (quote == '[') return std::string(t.text.substr(1, t.text.size() - 2));
     std::string out;
     for (size_t i = 1; i + 1 < t.text.size(); ++i) {
         out.push_back(t.text[i]);
-        if (t.text[i] == '"') ++i;
+        if (t.text[i] == quote) ++i;
     }
     return out;
 }
@@ -129,6 +148,14 @@ public:
                            "statements without BEGIN, COMMIT, END, ROLLBACK, SAVEPOINT or RELEASE; changes to "
                            "several tables that belong together go as one post.",
                        whole_);
+        // A trigger's body holds statements of its own, which the text would
+        // run where no one waits for the tables they write.
+        size_t made = 1;
+        if (has(made) && (isWord(tok(made), "TEMP") || isWord(tok(made), "TEMPORARY"))) ++made;
+        if (isWord(first, "CREATE") && has(made) && isWord(tok(made), "TRIGGER"))
+            refuse("Triggers cannot be made here: a statement text may not create a trigger (CREATE TRIGGER), in a "
+                   "table or a temporary one. Send the text without it.",
+                   whole_);
         dateLiterals();
         tempNames(st);
         top();

@@ -14,9 +14,10 @@
 // flock, let go at once) before it asks for any of them: those who come while
 // a writer waits queue behind it. A writer waits at a gate holding no table,
 // so a gate closes no circle: its holder waits only for writers that passed it
-// before, and those never wait at a gate again. Statement texts and finishers
-// of cut posts pass no gate (a text holds the database's lock, which a poster
-// needs); where the file system keeps no locks, the gates stay open.
+// before, and those never wait at a gate again. A statement text's writing
+// statement passes them too, having let go of the database's lock; finishers
+// of cut posts pass no gate; where the file system keeps no locks, the gates
+// stay open.
 
 #include <chrono>
 #include <optional>

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 
 #include "platform/sql/errors.h"
@@ -303,11 +304,16 @@ TEST(Database, ADamagedTableFileIsNamed) {
 // its tables in its own order, outside the one every post takes them in: it is
 // refused whole, in words, before any of its statements runs, and leaves no
 // transaction open behind it.
+// Table T with the one row 'before'.
+void makeT(Database& db) {
+    db.execute("create table T (V varchar(10))");
+    db.execute("insert into T values ('before')");
+}
+
 TEST(Database, ATextWithItsOwnTransactionIsRefusedBeforeAnythingRuns) {
     TempFolder dir;
     Database db(dir.path());
-    db.execute("create table T (V varchar(10))");
-    db.execute("insert into T values ('before')");
+    makeT(db);
     const char* texts[] = {
         "begin; update T set V = 'after'; commit",
         "update T set V = 'after'; end transaction",
@@ -332,6 +338,27 @@ TEST(Database, ATextWithItsOwnTransactionIsRefusedBeforeAnythingRuns) {
     }
     db.execute("update T set V = 'after'");
     EXPECT_EQ(Database(dir.path()).query("select V from T").rows.value(0, 0).toString(), "after");
+}
+
+// A name quoted as the engine quotes it may hold an apostrophe or a ';':
+// every statement of the text runs. A trigger is refused before any runs.
+TEST(Database, EveryStatementOfATextWithQuotedNamesRuns) {
+    TempFolder dir;
+    Database db(dir.path());
+    makeT(db);
+    const char* texts[] = {
+        "select 1 as [a'b]; update T set V = 'x1'",
+        "select 1 as `a'b`; update T set V = 'x2'",
+        "select [V;'] from (select V as [V;'] from [T]); update T set V = 'x3'",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(db.execute(text), 1);
+        EXPECT_EQ(db.query("select V from T").rows.value(0, 0).toString(), std::string("x") + text[std::strlen(text) - 2]);
+    }
+    EXPECT_THROW(db.execute("update T set V = 'trigger'; create trigger g after update on T begin select 1; end"),
+                 SqlError);
+    EXPECT_EQ(db.query("select V from T").rows.value(0, 0).toString(), "x3");
 }
 
 TEST(Database, RequestsCannotReachOutsideTheFolder) {

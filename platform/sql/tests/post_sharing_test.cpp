@@ -189,9 +189,10 @@ TEST(PostSharing, APostWaitingForAnotherWriterHoldsNoReaderOut) {
 }
 
 // A text that changes T5 after a slow statement, and a post over twelve tables
-// that takes T5's write lock meanwhile and then waits for the text: the text
-// gives way at once, saying so, instead of both waiting until one times out.
-TEST(PostSharing, ATextThatChangesATableAWaitingPosterHoldsGivesWay) {
+// that takes T5's write lock meanwhile and then waits for the database's lock:
+// the text waits for T5 holding nothing, instead of both waiting until one
+// times out. The post is saved, then the text's change.
+TEST(PostSharing, ATextThatChangesATableAWaitingPosterHoldsWaitsForItHoldingNothing) {
     testing::TempFolder dir;
     makeTables(dir.path(), 12);
     const std::string text =
@@ -201,12 +202,10 @@ TEST(PostSharing, ATextThatChangesATableAWaitingPosterHoldsGivesWay) {
     const auto start = Clock::now();
     EXPECT_EQ(tried([&] { Database(dir.path()).applyPosts(changeEveryTable(12)); }), "done");
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
-    const std::string said = changing.get();
-    EXPECT_NE(said.find("gave way to it. Try again shortly."), std::string::npos) << said;
-    EXPECT_NE(said.find("waited for table T5, which another user's change to several tables (process "),
-              std::string::npos)
-        << said;
-    EXPECT_EQ(contents(dir.path(), 12), expected(12, true));
+    EXPECT_EQ(changing.get(), "done");
+    std::string changed = expected(12, true);
+    changed.replace(changed.find("after", 4 * std::string("after,new,;").size()), 5, "text");
+    EXPECT_EQ(contents(dir.path(), 12), changed);
 }
 
 // A text of several statements reads T1 first and T2 last, with a slow one

@@ -75,6 +75,40 @@ TEST(StatementText, DdlKindsAndTargets) {
     EXPECT_EQ(one("create unique index if not exists I on T (a)").target, "T");
 }
 
+// Every way the engine quotes a name, and a parameter it reads on through
+// "(...)", hides a ';' and an apostrophe from the splitter as from the engine.
+TEST(StatementText, SplitsWhereTheEngineEndsAStatement) {
+    const char* texts[] = {
+        "SELECT 1 AS [a'b]; UPDATE T1 SET V = 'x'",
+        "SELECT 1 AS `a'b`; UPDATE T1 SET V = 'x'",
+        "SELECT [x;y] FROM [T'1]; UPDATE T1 SET V = 'x'",
+        "SELECT 1 AS `a``;'b`; UPDATE T1 SET V = 'x'",
+        "SELECT $a(b';c); UPDATE T1 SET V = 'x'",
+        "SELECT 1 /* it's; */; UPDATE T1 SET V = 'x' -- it's",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const RequestText r = parseRequestText(text);
+        ASSERT_EQ(r.statements.size(), 2u);
+        EXPECT_EQ(core::trimmed(r.statements.back().sql).substr(0, 21), "UPDATE T1 SET V = 'x'");
+        EXPECT_EQ(joined(r.statements.back().tables), "T1");
+    }
+    EXPECT_EQ(joined(parseRequestText("select * from [T'1] join `U``2` on 1").statements.at(0).tables), "T'1,U`2");
+}
+
+TEST(StatementText, RefusesATriggerInWords) {
+    for (const char* text : {"CREATE TRIGGER t AFTER INSERT ON T1 BEGIN UPDATE T2 SET V = 1; END",
+                             "create temp trigger t after insert on ##x begin select 1; end"}) {
+        SCOPED_TRACE(text);
+        try {
+            parseRequestText(text);
+            ADD_FAILURE() << "not refused";
+        } catch (const SqlError& e) {
+            EXPECT_NE(std::string(e.what()).find("Triggers cannot be made here"), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(StatementText, RefusesBadInput) {
     const char* bad[] = {
         "select * from T where a = 'open",             // unterminated literal
@@ -86,6 +120,9 @@ TEST(StatementText, RefusesBadInput) {
         "vacuum into '/tmp/copy'",
         "#T abc select 1",
         "create table \"../escape\" (a int)",
+        "select [a from T",  // unterminated bracketed name
+        "select `a from T",
+        "select $a(b from T",
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text);

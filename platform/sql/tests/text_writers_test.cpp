@@ -1,0 +1,311 @@
+// Statement texts and table drops that write tables, beside posts over
+// several tables and other writers: a drop waits for a poster of its table
+// and never takes the table from its post; a change of a table's shape waits
+// for a poster as any writer does; a text waiting for a table holds no one
+// else up.
+
+#include <sqlite3.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/sql/database.h"
+#include "platform/sql/tests/post_fixture.h"
+#include "platform/sql/tests/temp_folder.h"
+
+namespace sql {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::makeTables;
+using testing::tableName;
+using Clock = std::chrono::steady_clock;
+
+// Every table's rows but T8's, as contents() gives them; what a post whole or
+// not at all leaves there.
+std::string contentsButT8(const fs::path& folder, int count) {
+    Database db(folder);
+    std::string out;
+    for (int i = 1; i <= count; ++i) {
+        if (i == 8) continue;
+        const RecordSet rs = db.query("select V from " + tableName(i) + " order by ID");
+        for (size_t r = 0; r < rs.rows.size(); ++r) out += rs.rows.value(r, 0).toString() + ",";
+        out += ";";
+    }
+    return out;
+}
+
+std::string everyTableButT8(int count, bool after) {
+    std::string out;
+    for (int i = 1; i < count; ++i) out += after ? "after,new,;" : "before,;";
+    return out;
+}
+
+bool setAsideAny(const fs::path& folder) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder / ".posts", ec))
+        if (e.path().filename().string().find("-unfinished") != std::string::npos) return true;
+    return false;
+}
+
+// Another program holding a table of the folder as `how` begins, until let go.
+class OtherProgram {
+public:
+    OtherProgram(const fs::path& folder, const std::string& table, const char* how) {
+        if (sqlite3_open((folder / (table + ".va1")).c_str(), &db_) == SQLITE_OK)
+            holds_ = sqlite3_exec(db_, how, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~OtherProgram() { letGo(); }
+    bool holds() const { return holds_; }
+    // Commits what it changed.
+    void letGo() {
+        if (db_) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    bool holds_ = false;
+};
+
+// Drops T8 of the folder, by a statement text or by the call.
+using Drop = std::function<void(const fs::path&)>;
+struct DropKind {
+    const char* name;
+    Drop drop;
+};
+const DropKind kDrops[] = {
+    {"a statement text", [](const fs::path& f) { Database(f).execute("#T 20000 select count(*) from T1; DROP TABLE T8"); }},
+    {"dropTable", [](const fs::path& f) { Database(f).dropTable("T8"); }},
+};
+
+// A poster over twelve tables (T8 in its second group) holds them all and is
+// about to take the database's lock; a drop of T8 comes; the poster goes on
+// and dies once its first group has committed. The drop waits for T8 until
+// the poster is gone, finishes its cut post and then drops T8: the post reads
+// whole, nothing is set aside.
+TEST(TextWriters, ADropWaitsForAPosterOfItsTableAndNeverCutsItsPost) {
+    for (const auto& kind : kDrops) {
+        SCOPED_TRACE(kind.name);
+        testing::TempFolder dir;
+        makeTables(dir.path(), 12);
+        testing::StoppedChild poster("tables", [&] {
+            Database::setCommitStageHook([](const std::string& stage) {
+                if (stage == "tables") ::raise(SIGSTOP);
+                if (stage == "committed 1") ::_exit(9);
+            });
+            Database(dir.path()).applyPosts(testing::changeEveryTable(12));
+        });
+        ASSERT_TRUE(poster.stopped());
+        auto dropping = std::async(std::launch::async, [&] { return testing::tried([&] { kind.drop(dir.path()); }); });
+        EXPECT_EQ(dropping.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+            << "T8 was dropped while the poster held it";
+        EXPECT_FALSE(poster.letGo());  // died at "committed 1"
+        EXPECT_EQ(dropping.get(), "done");
+        EXPECT_FALSE(Database(dir.path()).tableExists("T8"));
+        EXPECT_EQ(contentsButT8(dir.path(), 12), everyTableButT8(12, true));
+        EXPECT_FALSE(setAsideAny(dir.path()));
+    }
+}
+
+// A poster waits for T8, which another program holds, and a drop of T8 comes
+// meanwhile: once that program lets go, the post is saved whole before the
+// drop, or refused in words with nothing saved; never saved into the removed
+// file nor told the engine's "readonly database".
+TEST(TextWriters, APosterWaitingForATableBeingDroppedIsWholeOrRefusedInWords) {
+    for (const auto& kind : kDrops) {
+        SCOPED_TRACE(kind.name);
+        testing::TempFolder dir;
+        makeTables(dir.path(), 12);
+        OtherProgram other(dir.path(), "T8", "BEGIN IMMEDIATE");
+        ASSERT_TRUE(other.holds());
+        auto posting = std::async(std::launch::async, [&] {
+            return testing::tried([&] { Database(dir.path()).applyPosts(testing::changeEveryTable(12)); });
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the poster waits for T8 by then, as a rule
+        auto dropping = std::async(std::launch::async, [&] { return testing::tried([&] { kind.drop(dir.path()); }); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        other.letGo();
+        const std::string posted = posting.get();
+        EXPECT_EQ(dropping.get(), "done");
+        EXPECT_FALSE(Database(dir.path()).tableExists("T8"));
+        if (posted == "done") {
+            EXPECT_EQ(contentsButT8(dir.path(), 12), everyTableButT8(12, true));
+        } else {
+            EXPECT_NE(posted.find("Changes not saved"), std::string::npos) << posted;
+            EXPECT_EQ(posted.find("readonly"), std::string::npos) << posted;
+            EXPECT_EQ(contentsButT8(dir.path(), 12), everyTableButT8(12, false));
+        }
+        EXPECT_FALSE(setAsideAny(dir.path()));
+    }
+}
+
+// A database kept open reads and writes T8; another drops it, then makes it
+// again: the one kept open finds it gone, then reads and writes the new file,
+// never the removed one.
+TEST(TextWriters, ADatabaseKeptOpenFindsATableDroppedAndMadeAgain) {
+    testing::TempFolder dir;
+    makeTables(dir.path(), 8);
+    Database kept(dir.path());
+    const auto rowOne = [&] { return kept.query("select V from T8 where ID = 1").rows.value(0, 0).toString(); };
+    ASSERT_EQ(rowOne(), "before");
+    for (const auto& kind : kDrops) {
+        SCOPED_TRACE(kind.name);
+        kind.drop(dir.path());
+        EXPECT_NE(testing::tried(rowOne), "done");
+        Database(dir.path()).execute("create table T8 (ID integer, V varchar(20)); insert into T8 values (1, 'again')");
+        EXPECT_EQ(rowOne(), "again");
+        kept.execute("update T8 set V = 'kept' where ID = 1");
+        EXPECT_EQ(Database(dir.path()).query("select V from T8").rows.value(0, 0).toString(), "kept");
+    }
+}
+
+// A text that changes T5's rows or its shape, beside a poster over twelve
+// tables that holds T5 and is about to take the database's lock: the text
+// waits for T5 holding nothing, the post is saved, then the text runs; neither
+// waits for a time-out.
+TEST(TextWriters, ATextChangingATableBesideAPosterWaitsOnlyForIt) {
+    const char* texts[] = {
+        "CREATE INDEX ByV ON T5 (V)",
+        "ALTER TABLE T5 ADD COLUMN W INTEGER",
+        "DROP INDEX T5.Old",
+        "DROP INDEX Old",
+        "UPDATE T5 SET V = V || '!' WHERE ID = 1",
+    };
+    DatabaseOptions options;
+    options.busyTimeout = std::chrono::milliseconds(4000);
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        testing::TempFolder dir;
+        makeTables(dir.path(), 12);
+        Database(dir.path()).execute("CREATE INDEX Old ON T5 (V)");
+        testing::StoppedPoster poster(dir.path(), 12, "tables");
+        ASSERT_TRUE(poster.stopped());
+        auto changing = std::async(std::launch::async, [&] { return testing::tried([&] { Database(dir.path(), options).execute(text); }); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const auto start = Clock::now();
+        EXPECT_TRUE(poster.letGo());
+        EXPECT_EQ(changing.get(), "done");
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(3000)) << "one of them waited for a time-out";
+        const RecordSet rs = Database(dir.path()).query("select V from T5 where ID = 1");
+        EXPECT_EQ(rs.rows.value(0, 0).toString().substr(0, 5), "after");
+    }
+}
+
+// T5 and T6 changed together, row 1 set to `value`.
+std::vector<TablePost> postT5AndT6(const std::string& value) {
+    std::vector<TablePost> posts;
+    for (const char* t : {"T5", "T6"})
+        posts.push_back({t, {"ID"}, {{Change::Kind::Update, {"V"}, {Value(value)}, {Value(int64_t{1})}}}});
+    return posts;
+}
+
+// A text that changes T7, which another program holds, or reads it (its rows,
+// or its fields in the catalogue) while that program holds it from its readers: while it waits, posts over T5 and
+// T6 and reads of T1 are done at once; the text is done once T7 is let go.
+TEST(TextWriters, ATextWaitingForABusyTableHoldsNoOneElseUp) {
+    const struct {
+        const char* text;
+        const char* held;  // how the other program holds T7
+        const char* t7;    // row 1 of T7 afterwards
+    } cases[] = {
+        {"#T 8000 update T7 set V = 'text' where ID = 1", "BEGIN IMMEDIATE", "text"},
+        {"#T 8000 select V from T7", "BEGIN EXCLUSIVE; UPDATE T7 SET V = 'other'", "other"},
+        {"#T 8000 select count(*) from #fields", "BEGIN EXCLUSIVE; UPDATE T7 SET V = 'other'", "other"},
+    };
+    DatabaseOptions options;
+    options.busyTimeout = std::chrono::milliseconds(4000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        testing::TempFolder dir;
+        makeTables(dir.path(), 8);
+        OtherProgram other(dir.path(), "T7", c.held);
+        ASSERT_TRUE(other.holds());
+        auto waiting = std::async(std::launch::async,
+                                  [&] { return testing::tried([&] { Database(dir.path(), options).execute(c.text); }); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const struct {
+            const char* name;
+            std::function<void(Database&)> act;
+        } others[] = {
+            {"a post over T5 and T6", [](Database& db) { db.applyPosts(postT5AndT6("post")); }},
+            {"a read of T1", [](Database& db) { db.query("select V from T1 where ID = 1"); }},
+        };
+        for (const auto& o : others) {
+            const auto start = Clock::now();
+            EXPECT_EQ(testing::tried([&] {
+                          Database db(dir.path(), options);
+                          o.act(db);
+                      }),
+                      "done")
+                << o.name;
+            EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500)) << o.name << " waited for the text";
+        }
+        other.letGo();
+        EXPECT_EQ(waiting.get(), "done");
+        EXPECT_EQ(Database(dir.path()).query("select V from T7 where ID = 1").rows.value(0, 0).toString(), c.t7);
+    }
+}
+
+// Every kind of actor at once for two seconds: a writer taking T7 back to
+// back, a text changing T7, posts over T5 and T6, reads of T1. None fails and
+// none waits past a moment: the text passes T7's gate as a writer does.
+TEST(TextWriters, ATextBesideAWriterTakingItsTableBackToBackHoldsNoOneUp) {
+    testing::TempFolder dir;
+    makeTables(dir.path(), 8);
+    std::atomic<bool> end{false};
+    struct Outcome {
+        int done = 0;
+        std::vector<std::string> failures;
+        Clock::duration worst{};
+    };
+    const auto acting = [&](std::function<void(Database&)> act) {
+        return std::async(std::launch::async, [&end, &dir, act] {
+            Outcome out;
+            Database db(dir.path());
+            while (!end) {
+                const auto start = Clock::now();
+                const std::string said = testing::tried([&] { act(db); });
+                out.worst = std::max(out.worst, Clock::now() - start);
+                if (said == "done") ++out.done; else out.failures.push_back(said);
+            }
+            return out;
+        });
+    };
+    const Change setRowOne{Change::Kind::Update, {"V"}, {Value("writer")}, {Value(int64_t{1})}};
+    const struct {
+        const char* name;
+        std::function<void(Database&)> act;
+    } actors[] = {
+        {"the writer of T7", [&](Database& db) { db.applyChanges("T7", {"ID"}, {setRowOne}); }},
+        {"the text", [](Database& db) { db.execute("update T7 set V = 'text' where ID = 1"); }},
+        {"the poster", [](Database& db) { db.applyPosts(postT5AndT6("post")); }},
+        {"the reader", [](Database& db) { db.query("select V from T1 where ID = 1"); }},
+    };
+    std::vector<std::future<Outcome>> running;
+    for (const auto& a : actors) running.push_back(acting(a.act));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    end = true;
+    for (size_t i = 0; i < running.size(); ++i) {
+        const Outcome out = running[i].get();
+        SCOPED_TRACE(actors[i].name);
+        EXPECT_GT(out.done, 0);
+        EXPECT_TRUE(out.failures.empty()) << out.failures.size() << " failed, the first: " << out.failures.front();
+        EXPECT_LT(out.worst, std::chrono::seconds(3));
+    }
+}
+
+}  // namespace
+}  // namespace sql
