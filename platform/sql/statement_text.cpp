@@ -156,6 +156,12 @@ public:
             refuse("Triggers cannot be made here: a statement text may not create a trigger (CREATE TRIGGER), in a "
                    "table or a temporary one. Send the text without it.",
                    whole_);
+        // A table is the file of its name: renamed inside it, it would be found no more.
+        if (isWord(first, "ALTER") && has(4) && isWord(tok(1), "TABLE") && isWord(tok(3), "RENAME") &&
+            isWord(tok(4), "TO"))
+            refuse("A table cannot be renamed here (ALTER TABLE ... RENAME TO): each table is kept under its own "
+                   "name. Make the new table, copy its rows, then drop the old one.",
+                   whole_);
         dateLiterals();
         tempNames(st);
         top();

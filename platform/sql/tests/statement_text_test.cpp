@@ -1,6 +1,7 @@
 #include "platform/sql/statement_text.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 #include "platform/core/text.h"
 #include "platform/sql/errors.h"
@@ -96,17 +97,25 @@ TEST(StatementText, SplitsWhereTheEngineEndsAStatement) {
     EXPECT_EQ(joined(parseRequestText("select * from [T'1] join `U``2` on 1").statements.at(0).tables), "T'1,U`2");
 }
 
-TEST(StatementText, RefusesATriggerInWords) {
-    for (const char* text : {"CREATE TRIGGER t AFTER INSERT ON T1 BEGIN UPDATE T2 SET V = 1; END",
-                             "create temp trigger t after insert on ##x begin select 1; end"}) {
+TEST(StatementText, RefusesATriggerAndATableRenameInWords) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"CREATE TRIGGER t AFTER INSERT ON T1 BEGIN UPDATE T2 SET V = 1; END", "Triggers cannot be made here"},
+        {"create temp trigger t after insert on ##x begin select 1; end", "Triggers cannot be made here"},
+        {"ALTER TABLE T1 RENAME TO T2", "A table cannot be renamed here"},
+        {"alter table [T1] rename to `T2`", "A table cannot be renamed here"},
+    };
+    for (const auto& [text, said] : cases) {
         SCOPED_TRACE(text);
         try {
             parseRequestText(text);
             ADD_FAILURE() << "not refused";
         } catch (const SqlError& e) {
-            EXPECT_NE(std::string(e.what()).find("Triggers cannot be made here"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(said), std::string::npos) << e.what();
         }
     }
+    // A column's new name leaves the table where it is.
+    EXPECT_NO_THROW(parseRequestText("ALTER TABLE T1 RENAME COLUMN A TO B"));
+    EXPECT_NO_THROW(parseRequestText("ALTER TABLE T1 RENAME A TO B"));
 }
 
 TEST(StatementText, RefusesBadInput) {
