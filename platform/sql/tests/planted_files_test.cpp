@@ -31,13 +31,7 @@ namespace sql {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::changeEveryTable;
-using testing::contents;
-using testing::expected;
-using testing::makeTables;
-using testing::tried;
-
-bool has(const std::string& said, const std::string& part) { return said.find(part) != std::string::npos; }
+using namespace sql::testing;
 
 // A private table of this user's in a folder of its own (0700), outside the
 // database: what a planted link or moved file would lead the program to.
@@ -125,9 +119,9 @@ TEST(PlantedFiles, AMarkerReplacedAsTheFinisherOpensItChangesNothingOutside) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        testing::TempFolder dir;
+        TempFolder dir;
         makeTables(dir.path(), 12);
-        ASSERT_EQ(testing::cutPostAt(dir.path(), 12, "committed 1"), 9);
+        ASSERT_EQ(cutPostAt(dir.path(), 12, "committed 1"), 9);
         const std::string id = cutPostId(dir.path());
         const Private mine(dir.path(), dir / "T1.va1");
         if (c.unfinishable) fs::remove(dir / "T9.va1");
@@ -216,7 +210,7 @@ TEST(PlantedFiles, APipeShapedAsAnEnginesFileStopsNoOpenReadOrPost) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        testing::TempFolder dir, outside;
+        TempFolder dir, outside;
         makeTables(dir.path(), 12);
         Database(dir.path()).applyPosts(changeEveryTable(2));  // makes .posts
         c.plant(dir.path(), outside.path());
@@ -269,9 +263,9 @@ TEST(PlantedFiles, APrivateFileMovedIntoThePostsFolderIsNotOpenedToTheGroup) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        testing::TempFolder dir, mine;
+        TempFolder dir, mine;
         makeTables(dir.path(), 12);
-        if (!testing::shareWithNobodysGroup(dir.path())) GTEST_SKIP() << "files cannot be given to another group here";
+        if (!shareWithNobodysGroup(dir.path())) GTEST_SKIP() << "files cannot be given to another group here";
         Database(dir.path()).applyPosts(changeEveryTable(12));  // makes .posts, its lock file and the gates
         const std::vector<fs::path> planted = c.plant(dir.path() / kPostsFolder, mine.path());
         ASSERT_FALSE(planted.empty());
@@ -295,9 +289,9 @@ TEST(PlantedFiles, APrivateFileMovedIntoThePostsFolderIsNotOpenedToTheGroup) {
 TEST(PlantedFiles, AFinisherWritesItsNoteIntoNoFileItDidNotFind) {
     for (const bool hardLink : {true, false}) {
         SCOPED_TRACE(hardLink ? "a hard link" : "a file moved there");
-        testing::TempFolder dir;
+        TempFolder dir;
         makeTables(dir.path(), 12);
-        ASSERT_EQ(testing::cutPostAt(dir.path(), 12, "committed 1"), 9);
+        ASSERT_EQ(cutPostAt(dir.path(), 12, "committed 1"), 9);
         const fs::path lock = dir.path() / kPostsFolder / (cutPostId(dir.path()) + ".lock");
         const Private mine(dir.path(), dir / "T1.va1");
         const int held = ::open(mine.file.c_str(), O_RDONLY | O_CLOEXEC);  // what it holds, wherever it goes
@@ -319,9 +313,9 @@ TEST(PlantedFiles, AFinisherWritesItsNoteIntoNoFileItDidNotFind) {
 // record ("ID-unfinished"): the record is kept under another name of its own,
 // said in the message, and the database opens as usual afterwards.
 TEST(PlantedFiles, AFolderAtTheNameARecordIsKeptAsideUnderStopsNoOpen) {
-    testing::TempFolder dir;
+    TempFolder dir;
     makeTables(dir.path(), 12);
-    ASSERT_EQ(testing::cutPostAt(dir.path(), 12, "committed 1"), 9);
+    ASSERT_EQ(cutPostAt(dir.path(), 12, "committed 1"), 9);
     const std::string id = cutPostId(dir.path());
     fs::remove(dir / "T9.va1");
     const fs::path planted = dir.path() / kPostsFolder / (id + "-unfinished");
@@ -357,7 +351,7 @@ TEST(PlantedFiles, WhatStopsAReadOrWriteOfATableIsSaidInWords) {
     const Change change{Change::Kind::Update, {"V"}, {Value("x")}, {Value(int64_t{1})}};
     {
         SCOPED_TRACE("a journal left behind, met by a reader who may not write the table");
-        testing::TempFolder dir;
+        TempFolder dir;
         makeTables(dir.path(), 2);
         leaveAHotJournal(dir / "T1.va1");
         ::chmod(dir.path().c_str(), 0755);
@@ -372,7 +366,7 @@ TEST(PlantedFiles, WhatStopsAReadOrWriteOfATableIsSaidInWords) {
     }
     {
         SCOPED_TRACE("a database on a drive mounted read-only");
-        testing::TempFolder dir;
+        TempFolder dir;
         makeTables(dir.path(), 2);
         const auto readOnly = [&] {
             return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
@@ -380,10 +374,10 @@ TEST(PlantedFiles, WhatStopsAReadOrWriteOfATableIsSaidInWords) {
                    ::mount(nullptr, dir.path().c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
         };
         const std::string changed =
-            testing::triedInChild(readOnly, [&] { Database(dir.path()).applyChanges("T1", {"ID"}, {change}); });
+            triedInChild(readOnly, [&] { Database(dir.path()).applyChanges("T1", {"ID"}, {change}); });
         if (changed == "not set up") GTEST_SKIP() << "no read-only mount here";
         const std::string statement =
-            testing::triedInChild(readOnly, [&] { Database(dir.path()).execute("update T1 set V = 'x'"); });
+            triedInChild(readOnly, [&] { Database(dir.path()).execute("update T1 set V = 'x'"); });
         for (const auto& said : {changed, statement})
             for (const char* part : {"is mounted read-only, so its table T1 cannot be changed", "Nothing was changed"})
                 EXPECT_TRUE(has(said, part)) << part << "\n" << said;
@@ -391,7 +385,7 @@ TEST(PlantedFiles, WhatStopsAReadOrWriteOfATableIsSaidInWords) {
     }
     {
         SCOPED_TRACE("a link named as a table's journal");
-        testing::TempFolder dir;
+        TempFolder dir;
         makeTables(dir.path(), 2);
         const Private mine(dir.path(), dir / "T1.va1");
         fs::create_symlink(mine.file, dir / "T1.va1-journal");
