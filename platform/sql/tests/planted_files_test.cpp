@@ -24,6 +24,8 @@
 #include "platform/core/testing/child_process.h"
 #include "platform/sql/database.h"
 #include "platform/sql/posts_folder.h"
+#include "platform/sql/query_server.h"
+#include "platform/sql/tcp_transport.h"
 #include "platform/sql/tests/post_fixture.h"
 #include "platform/sql/tests/temp_folder.h"
 
@@ -224,6 +226,38 @@ TEST(PlantedFiles, APipeShapedAsAnEnginesFileStopsNoOpenReadOrPost) {
         EXPECT_TRUE(has(said, "done\n" + read)) << said;
         if (*c.readSays) EXPECT_TRUE(has(said, "Remove it")) << said;
     }
+}
+
+// The same through the query server: a statement on the database is answered,
+// and the server then stops.
+TEST(PlantedFiles, APipeShapedAsASuperJournalStopsNoRequestNorTheServer) {
+    TempFolder root;
+    const fs::path folder = root / "H1";
+    fs::create_directory(folder);
+    makeTables(folder, 2);
+    Database(folder).applyPosts(changeEveryTable(2));  // makes .posts
+    ASSERT_EQ(::mkfifo((folder / kPostsFolder / "77-1.m0-mj0123456789ABCDEF").c_str(), 0666), 0);
+    const std::string said = endsInTime([&] {
+        QueryServerOptions options;
+        options.root = root.path();
+        options.port = 0;
+        QueryServer server(options);
+        server.start();
+        TcpSettings settings;
+        settings.host = "127.0.0.1";
+        settings.port = server.port();
+        settings.requestTimeout = 20;
+        QueryRequest request;
+        request.database = "H1";
+        request.statement = "select V from T1";
+        const std::string answered = tried([&] {
+            const QueryResponse response = TcpTransport(settings).connect()->exchange(request);
+            if (response.status != QueryResponse::Status::Ok) throw std::runtime_error(response.message);
+        });
+        server.stop();
+        return answered + ", stopped";
+    });
+    EXPECT_EQ(said, "done, stopped");
 }
 
 // A private file of this user's (0600) in `folder`, holding `text`.
