@@ -304,18 +304,18 @@ struct PostFiles {
     // journal names any more (the engine removes the others as it rolls back
     // the files they name).
     void remove(bool applied = false) const {
-        std::error_code ec;
-        const bool recordGone = fs::remove(decided(), ec);
-        std::vector<fs::path> mine, supers;
+        const bool recordGone = drop(decidedName());
+        std::vector<std::string> mine, supers;
         bool markers = false;
+        std::error_code ec;
         for (const auto& e : fs::directory_iterator(dir, ec)) {
             std::string name = e.path().filename().string();
-            if (e.path() == lock()) continue;
+            if (name == lockName()) continue;
             if (postOfSuperJournal(name) == id) {
-                supers.push_back(e.path());
+                supers.push_back(name);
             } else if (name.rfind(id + ".", 0) == 0 && name.find("-mj") == std::string::npos) {
-                mine.push_back(e.path());
                 markers = markers || isMarker(name);
+                mine.push_back(std::move(name));
             }
         }
         // A replay reads a missing marker as a group not yet committed: the
@@ -323,10 +323,15 @@ struct PostFiles {
         // that kept only the markers' removal would apply the post again.
         // Not flushed, the rest stays for the next opener, who tries again.
         if ((recordGone || markers) && flushNames() != 0) return;
-        for (const auto& p : mine) fs::remove(p, ec);
-        for (const auto& p : supers)
-            if (applied || !superJournalNeeded(fd, dir, p.filename().string())) fs::remove(p, ec);
-        fs::remove(lock(), ec);
+        for (const auto& name : mine) drop(name);
+        for (const auto& name : supers)
+            if (applied || !superJournalNeeded(fd, dir, name)) drop(name);
+        drop(lockName());
+    }
+    // Removes the name from the folder itself, whatever ".posts" leads to now.
+    bool drop(const std::string& name) const {
+        std::error_code ec;
+        return fd >= 0 ? ::unlinkat(fd, name.c_str(), 0) == 0 : fs::remove(dir / name, ec);
     }
     // A marker file of one of the post's groups ("ID.gN").
     bool isMarker(const std::string& name) const {
