@@ -224,7 +224,9 @@ TEST(PlantedFiles, APipeShapedAsAnEnginesFileStopsNoOpenReadOrPost) {
         });
         const std::string read = *c.readSays ? std::string(c.readSays) : "done";
         EXPECT_TRUE(has(said, "done\n" + read)) << said;
-        if (*c.readSays) EXPECT_TRUE(has(said, "Remove it")) << said;
+        if (*c.readSays) {
+            EXPECT_TRUE(has(said, "Remove it")) << said;
+        }
     }
 }
 
@@ -312,7 +314,9 @@ TEST(PlantedFiles, APrivateFileMovedIntoThePostsFolderIsNotOpenedToTheGroup) {
             ASSERT_EQ(::stat(planted[i].c_str(), &now), 0);
             EXPECT_EQ(now.st_mode & 07777, before[i].st_mode & 07777) << planted[i] << ": its modes were widened";
             EXPECT_EQ(now.st_gid, before[i].st_gid) << planted[i] << ": it was given the database's group";
-            if (S_ISREG(now.st_mode)) EXPECT_EQ(core::readFile(planted[i]), "this user's own") << planted[i];
+            if (S_ISREG(now.st_mode)) {
+                EXPECT_EQ(core::readFile(planted[i]), "this user's own") << planted[i];
+            }
         }
     }
 }
