@@ -135,6 +135,7 @@ int openShared(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flag
         fd = makePlainFile(AT_FDCWD, path.string(), O_RDWR, sharedModes(path.parent_path()));
         made = fd >= 0;
     }
+    if (posts) (void)fileSystemSeam("engine opens " + path.filename().string());
     // Made here where nothing had its name, as the engine's exclusive open would.
     const int rc = below->xOpen(below, name, file, made ? flags & ~SQLITE_OPEN_EXCLUSIVE : flags, outFlags);
     if (rc != SQLITE_OK) {

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/files.h"
@@ -105,7 +106,9 @@ TEST(PlantedFiles, AMarkerReplacedAsTheFinisherOpensItChangesNothingOutside) {
         const char* what;
         std::function<void(const fs::path& at, const Private& mine)> plant;
         bool unfinishable;  // a table of the post removed: the finisher sets it aside
+        const char* when = "attach ";  // or "engine opens ": once the layer under the engine found the marker
     };
+    int moved = -1;  // a copy of the private table moved over the marker, wherever it goes
     const auto link = [](const fs::path& to) { return [to](const fs::path& at) { fs::create_symlink(to, at); }; };
     const std::vector<Case> cases = {
         {"a link to a private table", [&](const fs::path& at, const Private& p) { renameOver(at, link(p.file)); }, false},
@@ -118,6 +121,14 @@ TEST(PlantedFiles, AMarkerReplacedAsTheFinisherOpensItChangesNothingOutside) {
          false},
         {"a link to a private table, as a post is set aside",
          [&](const fs::path& at, const Private& p) { renameOver(at, link(p.file)); }, true},
+        {"a copy of a private table moved there as the engine opens it",
+         [&](const fs::path& at, const Private& p) {
+             renameOver(at, [&](const fs::path& to) {
+                 fs::copy_file(p.file, to);
+                 moved = ::open(to.c_str(), O_RDONLY | O_CLOEXEC);
+             });
+         },
+         false, "engine opens "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -131,10 +142,16 @@ TEST(PlantedFiles, AMarkerReplacedAsTheFinisherOpensItChangesNothingOutside) {
         std::string opened;
         {
             // The finisher attaches it once; setting the post aside, again.
-            const PlantAt planting("attach " + id + ".g1", c.unfinishable ? 2 : 1, [&] { c.plant(marker, mine); });
+            const PlantAt planting(c.when + id + ".g1", c.unfinishable ? 2 : 1, [&] { c.plant(marker, mine); });
             opened = tried([&] { Database(dir.path()).query("select V from T1"); });
         }
         mine.expectUntouched();
+        if (moved >= 0) {
+            std::string bytes;
+            EXPECT_EQ(core::readAll(moved, bytes), 0);
+            EXPECT_TRUE(bytes == mine.bytes) << "the file moved there was written";
+            ::close(std::exchange(moved, -1));
+        }
         if (c.unfinishable) {
             EXPECT_TRUE(has(opened, "cannot be completed: table T9 is gone")) << opened;
             continue;
