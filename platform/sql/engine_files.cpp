@@ -62,9 +62,9 @@ std::optional<bool> sameByLocks(sqlite3_file* file, int fd) {
     return true;
 }
 
-// Whether the engine's open file is the one this layer made (`fd`, empty): a
-// random mark written through `fd` is read back through the engine's. Nullopt
-// where no mark can be written (a full disk).
+// Whether the engine's open file is the journal this layer made (`fd`, empty):
+// a random mark written through `fd` is read back through the engine's.
+// Nullopt where no mark can be written (a full disk).
 std::optional<bool> sameByMark(sqlite3_file* file, int fd) {
     const std::string mark = randomTail();
     if (::pwrite(fd, mark.data(), mark.size(), 0) != static_cast<ssize_t>(mark.size())) {
@@ -145,8 +145,10 @@ int openShared(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flag
     }
     bool same = true;
     if (made || (fd >= 0 && posts)) {
-        const auto told = made ? sameByMark(file, fd)
-                               : (flags & SQLITE_OPEN_MAIN_DB) ? sameByLocks(file, fd) : std::nullopt;
+        // A table made here is never marked: another may read it as soon as it is there.
+        const auto told = (flags & SQLITE_OPEN_MAIN_DB) ? sameByLocks(file, fd)
+                          : made                        ? sameByMark(file, fd)
+                                                        : std::nullopt;
         same = told ? *told : sameByName(file, fd, name);
     }
     if (fd >= 0) ::close(fd);
