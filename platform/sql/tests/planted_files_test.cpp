@@ -288,7 +288,8 @@ fs::path privateFile(const fs::path& folder, const std::string& name, const std:
 }
 
 // A private file or folder of this user's that another member moved under a
-// name of ".posts" (the database's lock file, ".posts" itself) keeps its modes and group through this user's opens, reads and
+// name of ".posts" (the database's lock file, the tables' gates, ".posts"
+// itself) keeps its modes and group through this user's opens, reads and
 // posts in a folder shared with a group: only what this program made there
 // is opened to the group.
 TEST(PlantedFiles, APrivateFileMovedIntoThePostsFolderIsNotOpenedToTheGroup) {
@@ -302,6 +303,24 @@ TEST(PlantedFiles, APrivateFileMovedIntoThePostsFolderIsNotOpenedToTheGroup) {
          [](const fs::path& posts, const fs::path& mine) {
              fs::rename(privateFile(mine, "own", "this user's own"), posts / kLockFile);
              return std::vector<fs::path>{posts / kLockFile};
+         }},
+        {"the tables' gates",
+         [](const fs::path& posts, const fs::path& mine) {
+             {
+                 // A writer of T1 that waits for a poster holding it makes the tables' gates.
+                 const StoppedPoster poster(posts.parent_path(), 12, "tables");
+                 DatabaseOptions briefly;
+                 briefly.busyTimeout = std::chrono::milliseconds(200);
+                 tried([&] {
+                     Database(posts.parent_path(), briefly)
+                         .applyChanges("T1", {"ID"}, {{Change::Kind::Update, {"V"}, {Value("x")}, {Value(int64_t{1})}}});
+                 });
+             }
+             std::vector<fs::path> gates;
+             for (const auto& e : fs::directory_iterator(posts))
+                 if (e.path().filename().string().starts_with("gate-")) gates.push_back(e.path());
+             for (const auto& gate : gates) fs::rename(privateFile(mine, "own", "this user's own"), gate);
+             return gates;
          }},
         {"the folder .posts",
          [](const fs::path& posts, const fs::path& mine) {
