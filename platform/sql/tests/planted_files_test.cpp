@@ -287,6 +287,18 @@ fs::path privateFile(const fs::path& folder, const std::string& name, const std:
     return file;
 }
 
+// A writer of T1 that waits a moment for a poster holding it, closing the
+// tables' gates behind it.
+void waitBehindAPoster(const fs::path& folder) {
+    const StoppedPoster poster(folder, 12, "tables");
+    DatabaseOptions briefly;
+    briefly.busyTimeout = std::chrono::milliseconds(200);
+    tried([&] {
+        Database(folder, briefly)
+            .applyChanges("T1", {"ID"}, {{Change::Kind::Update, {"V"}, {Value("x")}, {Value(int64_t{1})}}});
+    });
+}
+
 // A private file or folder of this user's that another member moved under a
 // name of ".posts" (the database's lock file, the tables' gates, ".posts"
 // itself) keeps its modes and group through this user's opens, reads and
@@ -306,16 +318,7 @@ TEST(PlantedFiles, APrivateFileMovedIntoThePostsFolderIsNotOpenedToTheGroup) {
          }},
         {"the tables' gates",
          [](const fs::path& posts, const fs::path& mine) {
-             {
-                 // A writer of T1 that waits for a poster holding it makes the tables' gates.
-                 const StoppedPoster poster(posts.parent_path(), 12, "tables");
-                 DatabaseOptions briefly;
-                 briefly.busyTimeout = std::chrono::milliseconds(200);
-                 tried([&] {
-                     Database(posts.parent_path(), briefly)
-                         .applyChanges("T1", {"ID"}, {{Change::Kind::Update, {"V"}, {Value("x")}, {Value(int64_t{1})}}});
-                 });
-             }
+             waitBehindAPoster(posts.parent_path());  // makes the gates
              std::vector<fs::path> gates;
              for (const auto& e : fs::directory_iterator(posts))
                  if (e.path().filename().string().starts_with("gate-")) gates.push_back(e.path());
@@ -345,6 +348,7 @@ TEST(PlantedFiles, APrivateFileMovedIntoThePostsFolderIsNotOpenedToTheGroup) {
         for (size_t i = 0; i < planted.size(); ++i) ASSERT_EQ(::stat(planted[i].c_str(), &before[i]), 0);
         EXPECT_EQ(tried([&] { Database(dir.path()).query("select V from T1"); }), "done");
         EXPECT_EQ(tried([&] { Database(dir.path()).applyPosts(changeEveryTable(12)); }), "done");
+        waitBehindAPoster(dir.path());
         for (size_t i = 0; i < planted.size(); ++i) {
             struct stat now {};
             ASSERT_EQ(::stat(planted[i].c_str(), &now), 0);
