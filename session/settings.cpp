@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -141,9 +142,17 @@ std::string secretOrigin(const Settings& s) {
 
 // The file's first line (its start up to the first line break, or all of it);
 // answers the system's error number, 0 once read.
+// The first line of a plain file: 0, why it could not be read, or
+// kNotPlainFile (a pipe, which is never waited on, a socket or a device).
+constexpr int kNotPlainFile = -1;
 int readFirstLine(const std::string& path, std::string& line) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return kNotPlainFile;
+    }
     int err = 0;
     char buffer[4096];
     while (line.find('\n') == std::string::npos) {
@@ -169,7 +178,8 @@ std::string remoteSecret(const Settings& s) {
     if (s.remoteSecretFile.empty()) return {};
     std::string content;
     if (const int err = readFirstLine(s.remoteSecretFile, content)) {
-        const std::string reason = core::systemReason(err);
+        const std::string reason =
+            err == kNotPlainFile ? "it is no plain file (a pipe, socket or device)" : core::systemReason(err);
         const std::string elsewhere = std::string("set [Remote] SecretFile in ") + kSettingsFileName;
         const std::string advice =
             err == EACCES || err == EPERM

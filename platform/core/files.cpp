@@ -149,14 +149,34 @@ void writeFileAtomically(const fs::path& target, std::string_view bytes, std::st
     if (const int err = replacement.flushName()) throw cannotSave(what, target, err);
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) throw std::runtime_error("Cannot open " + path.string());
-    std::string data(static_cast<size_t>(in.tellg()), '\0');
-    in.seekg(0);
-    in.read(data.data(), static_cast<std::streamsize>(data.size()));
-    if (!in) throw std::runtime_error("Cannot read " + path.string());
+std::string readFile(const fs::path& path, struct stat* seen) {
+    // Never waiting on a pipe, nor taking a folder's size for a file's.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("Cannot open " + path.string() + ": " + systemReason(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool folder = S_ISDIR(st.st_mode);
+        ::close(fd);
+        throw std::runtime_error("Cannot read " + path.string() + ": it is " +
+                                 (folder ? "a folder" : "no plain file (a pipe, socket or device)"));
+    }
+    if (seen) *seen = st;
+    std::string data;
+    const int err = readAll(fd, data);
+    ::close(fd);
+    if (err != 0) throw std::runtime_error("Cannot read " + path.string() + ": " + systemReason(err));
     return data;
+}
+
+int readAll(int fd, std::string& into) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        into.append(buffer, static_cast<size_t>(n));
+    }
 }
 
 namespace {

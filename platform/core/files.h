@@ -2,6 +2,8 @@
 // File-name helpers: the stored data spells one file in several letter cases
 // ("SALECALL.DBF", "salecall.dbf"), so lookups ignore case.
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -80,7 +82,12 @@ private:
     bool committed_ = false;
 };
 
-std::string readFile(const std::filesystem::path& path);  // throws std::runtime_error
+// The whole of a plain file; throws std::runtime_error naming it (a folder, a
+// pipe or a device is refused, never waited on). `seen`: the file as read.
+std::string readFile(const std::filesystem::path& path, struct stat* seen = nullptr);
+// Appends what is left to read of the open file `fd` to `into`: 0, or the
+// system's error number where a read failed.
+int readAll(int fd, std::string& into);
 // Flushes a file's contents, or a folder's entries (files made, renamed or
 // removed in it), to disk, so they survive a power cut. A folder the user may
 // write but not list (0333, a drop box at 1733) cannot be opened for that: the

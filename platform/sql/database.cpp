@@ -172,6 +172,7 @@ void Database::openEngine(const std::string& main) {
 
 void Database::attachMarker(const fs::path& file) {
     Internal in(internal_);
+    (void)fileSystemSeam("attach " + file.filename().string());
     Stmt st(db_, "ATTACH ?1 AS post_marker");
     std::string uri = fileUri(file, true);
     sqlite3_bind_text(st.get(), 1, uri.c_str(), -1, SQLITE_TRANSIENT);
@@ -381,6 +382,9 @@ std::string Database::attach(std::string_view table, bool create, const std::vec
         st.step();
     } catch (const SqlError& e) {
         const int code = sqlite3_errcode(db_) & 0xff;
+        // A journal left behind that this user may not roll back.
+        if (code == SQLITE_READONLY)
+            if (const std::string why = notWritable({*file}); !why.empty()) throw SqlError(why);
         if (code != SQLITE_CORRUPT && code != SQLITE_NOTADB) throw;
         throw SqlError(std::string(e.what()) + " (damaged table file " + file->filename().string() + ")");
     }
@@ -1046,10 +1050,26 @@ std::string Database::notWritable(const std::vector<fs::path>& files) const {
     std::string said;
     for (const auto& file : files) {
         struct stat st {};
-        if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0 || errno != EACCES ||
-            ::stat(file.c_str(), &st) != 0)
-            continue;
+        if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0) continue;
+        const std::string table = file.stem().string();
+        if (errno == EROFS)
+            return "the drive that holds database " + shownFolder(folder_, options_) +
+                   " is mounted read-only, so its table " + table +
+                   " cannot be changed there. Nothing was changed. Make the change where the drive is mounted for "
+                   "writing.";
+        if (errno != EACCES || ::stat(file.c_str(), &st) != 0) continue;
         const std::string owner = userName(st.st_uid);
+        // A change cut short left the table's journal: reading it undoes that change first, which needs a writer.
+        struct stat journal {};
+        const std::string journalName = file.filename().string() + "-journal";
+        if (::lstat((file.string() + "-journal").c_str(), &journal) == 0 && S_ISREG(journal.st_mode) &&
+            journal.st_size > 0)
+            return "Table " + table + " of database " + shownFolder(folder_, options_) +
+                   " holds a change that was cut short (its journal " + journalName +
+                   " is still there), which must be undone before the table is read, and this user may not write " +
+                   file.filename().string() + " to undo it. It is undone by the next read or change of the table by " +
+                   owner + ", who owns the table's file, or by another user who may write it: ask one of them to "
+                   "open the database. Nothing was read or changed.";
         said += (said.empty() ? "" : " ") + std::string("The table file ") + file.filename().string() +
                 " of database " + shownFolder(folder_, options_) + " belongs to " + owner +
                 ", and this user may not write it. Ask " + owner +

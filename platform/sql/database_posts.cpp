@@ -43,6 +43,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kFilesPerConnection = 10;
+// A super-journal lists a group's files, at most ten and its main file, by
+// their full paths: far less than these.
+constexpr off_t kMaxSuperJournal = 1 << 20;
+constexpr uint32_t kMaxJournalName = 1 << 16;
 
 std::function<void(const std::string&)>& stageHook() {
     static std::function<void(const std::string&)> hook;
@@ -165,9 +169,11 @@ public:
         ::close(fd);
         return held;
     }
-    // Writes `text` as the file's content (the poster's note).
+    // Writes `text` as the file's content (the poster's note): only where it
+    // holds nothing but a note, and has no other name. Another member may have
+    // linked or moved a file of this user's under a cut post's lock's name.
     void note(const std::string& text) const {
-        if (::ftruncate(fd_, 0) == 0) (void)!::pwrite(fd_, text.data(), text.size(), 0);
+        if (post::holdsANoteAtMost(fd_) && ::ftruncate(fd_, 0) == 0) (void)!::pwrite(fd_, text.data(), text.size(), 0);
     }
     FileLock(FileLock&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
     FileLock& operator=(FileLock&&) = delete;
@@ -199,47 +205,60 @@ std::string postOfSuperJournal(const std::string& name) {
     return name.substr(0, dot);
 }
 
-// Whether the rollback journal still points at the super-journal named
-// `superName`: the engine's file format ends such a journal with the
+// Whether the rollback journal open as `fd` still points at the super-journal
+// named `superName`: the engine's file format ends such a journal with the
 // super-journal's path, its length (4 bytes, big-endian), a checksum (4) and
 // an 8-byte magic. A journal that cannot be read counts as pointing at it.
-bool journalPointsAt(const fs::path& journal, const std::string& superName) {
+bool journalPointsAt(int fd, const std::string& superName) {
     static const unsigned char kMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
-    std::error_code ec;
-    if (!fs::exists(journal, ec)) return static_cast<bool>(ec);
-    const uintmax_t size = fs::file_size(journal, ec);
-    std::ifstream in(journal, std::ios::binary);
-    if (ec || !in) return true;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return true;
+    const auto size = static_cast<uintmax_t>(st.st_size);
     if (size <= 16) return false;
     unsigned char tail[16];
-    in.seekg(static_cast<std::streamoff>(size - 16));
-    if (!in.read(reinterpret_cast<char*>(tail), sizeof tail)) return true;
+    if (::pread(fd, tail, sizeof tail, static_cast<off_t>(size - 16)) != static_cast<ssize_t>(sizeof tail)) return true;
     if (!std::equal(std::begin(kMagic), std::end(kMagic), tail + 8)) return false;
     const uint32_t length = uint32_t(tail[0]) << 24 | uint32_t(tail[1]) << 16 | uint32_t(tail[2]) << 8 | tail[3];
-    if (length == 0 || length > size - 16) return false;
+    if (length == 0 || length > size - 16 || length > kMaxJournalName) return false;
     // The checksum is not checked: a damaged pointer only keeps the file longer.
     std::string pointer(length, '\0');
-    in.seekg(static_cast<std::streamoff>(size - 16 - length));
-    if (!in.read(pointer.data(), length)) return true;
+    if (::pread(fd, pointer.data(), length, static_cast<off_t>(size - 16 - length)) != static_cast<ssize_t>(length))
+        return true;
     return fs::path(pointer).filename() == superName;
 }
 
-// Whether a journal listed in the super-journal (full paths, each ended by a
-// zero byte) still points at it: the engine needs it to roll that file back,
-// and a journal whose super-journal is gone is dropped as committed.
-bool superJournalNeeded(const fs::path& super) {
-    std::string list;
-    try {
-        list = core::readFile(super);
-    } catch (const std::exception&) {
-        return true;
-    }
-    const std::string name = super.filename().string();
+// Whether a journal listed in the super-journal `name` in ".posts" (`posts`:
+// that folder's descriptor; full paths, each ended by a zero byte) still
+// points at it: the engine needs it to roll that file back, and a journal
+// whose super-journal is gone is dropped as committed. Another member may
+// have put anything under that name, or named anything in it: the list and
+// its journals are read only as plain files beside the database's tables or
+// in ".posts", never through a link nor waiting on a pipe. A list that cannot
+// be read so, or names a journal elsewhere, keeps the super-journal (the
+// engine removes it as it rolls back the files it names).
+bool superJournalNeeded(int posts, const fs::path& postsFolder, const std::string& name) {
+    const OwnedFd super{openPlainFile(posts, name, O_RDONLY)};
+    struct stat st {};
+    if (super.fd < 0 || ::fstat(super.fd, &st) != 0 || st.st_size > kMaxSuperJournal) return true;
+    std::string list(static_cast<size_t>(st.st_size), '\0');
+    if (::pread(super.fd, list.data(), list.size(), 0) != static_cast<ssize_t>(list.size())) return true;
+    std::error_code ec;
+    const fs::path database = fs::canonical(postsFolder.parent_path(), ec);
+    const fs::path postsReal = fs::canonical(postsFolder, ec);
+    if (ec) return true;
+    const OwnedFd databaseFd{::open(database.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     for (size_t at = 0; at < list.size();) {
         size_t end = list.find('\0', at);
         if (end == std::string::npos) end = list.size();
-        if (end > at && journalPointsAt(list.substr(at, end - at), name)) return true;
+        const fs::path journal(list.substr(at, end - at));
         at = end + 1;
+        if (journal.empty()) continue;
+        const int dir = journal.parent_path() == database ? databaseFd.fd
+                        : journal.parent_path() == postsReal ? posts
+                                                             : -1;
+        if (dir < 0) return true;
+        const OwnedFd file{openPlainFile(dir, journal.filename().string(), O_RDONLY)};
+        if (file.fd < 0 ? errno != ENOENT : journalPointsAt(file.fd, name)) return true;
     }
     return false;
 }
@@ -285,18 +304,18 @@ struct PostFiles {
     // journal names any more (the engine removes the others as it rolls back
     // the files they name).
     void remove(bool applied = false) const {
-        std::error_code ec;
-        const bool recordGone = fs::remove(decided(), ec);
-        std::vector<fs::path> mine, supers;
+        const bool recordGone = drop(decidedName());
+        std::vector<std::string> mine, supers;
         bool markers = false;
+        std::error_code ec;
         for (const auto& e : fs::directory_iterator(dir, ec)) {
             std::string name = e.path().filename().string();
-            if (e.path() == lock()) continue;
+            if (name == lockName()) continue;
             if (postOfSuperJournal(name) == id) {
-                supers.push_back(e.path());
+                supers.push_back(name);
             } else if (name.rfind(id + ".", 0) == 0 && name.find("-mj") == std::string::npos) {
-                mine.push_back(e.path());
                 markers = markers || isMarker(name);
+                mine.push_back(std::move(name));
             }
         }
         // A replay reads a missing marker as a group not yet committed: the
@@ -304,10 +323,15 @@ struct PostFiles {
         // that kept only the markers' removal would apply the post again.
         // Not flushed, the rest stays for the next opener, who tries again.
         if ((recordGone || markers) && flushNames() != 0) return;
-        for (const auto& p : mine) fs::remove(p, ec);
-        for (const auto& p : supers)
-            if (applied || !superJournalNeeded(p)) fs::remove(p, ec);
-        fs::remove(lock(), ec);
+        for (const auto& name : mine) drop(name);
+        for (const auto& name : supers)
+            if (applied || !superJournalNeeded(fd, dir, name)) drop(name);
+        drop(lockName());
+    }
+    // Removes the name from the folder itself, whatever ".posts" leads to now.
+    bool drop(const std::string& name) const {
+        std::error_code ec;
+        return fd >= 0 ? ::unlinkat(fd, name.c_str(), 0) == 0 : fs::remove(dir / name, ec);
     }
     // A marker file of one of the post's groups ("ID.gN").
     bool isMarker(const std::string& name) const {
@@ -938,13 +962,29 @@ std::string Database::setAside(const fs::path& folder, const DatabaseOptions& op
         }
         (set ? written : waiting).insert((set ? written : waiting).end(), groups[g].begin(), groups[g].end());
     }
-    const std::string kept = id + "-unfinished";
+    std::string kept = id + "-unfinished";
     const std::string shown = shownFolder(folder, options);
     const std::string cannot = "Database " + shown + " holds a change to several tables that was cut short (" +
                                files.shown(id) + ") and cannot be completed: " + why;
-    if (::renameat(files.fd, files.decidedName().c_str(), files.fd, kept.c_str()) != 0)
-        throw SqlError(cannot + ". Its record cannot be kept aside (" + postsFileReason(errno) +
-                       "), so the database is not opened or read until that is put right.");
+    if (::renameat(files.fd, files.decidedName().c_str(), files.fd, kept.c_str()) != 0) {
+        // A folder (or the like) another put under that name: a name of its
+        // own keeps the record as well, and no one has to remove anything.
+        int err = errno;
+        const std::string planted = files.kind(kept) == PostFiles::Kind::Other ? whatStandsAt(files.fd, kept) : "";
+        if (!planted.empty()) {
+            const std::string other = kept + "-" + randomTail();
+            err = placeFile(files.fd, files.decidedName(), other);
+            if (err == 0) kept = other;
+        }
+        if (err != 0)
+            throw SqlError(cannot + ". Its record " + files.shown(files.decidedName()) + " cannot be kept aside as " +
+                           (files.dir / kept).string() + " (" +
+                           (planted.empty() ? postsFileReason(err) : "which is " + planted + " put there by another "
+                                                                     "user or program: " + postsFileReason(err)) +
+                           "), so the database is not opened or read until that is put right" +
+                           (planted.empty() ? "." : ": remove " + (files.dir / (id + "-unfinished")).string() +
+                                                        " (any user who may write the folder " + kPostsFolder + " can)."));
+    }
     files.remove();
     return cannot + ". It is saved to " + (written.empty() ? std::string("none of its tables") : listed(written)) +
            " and not to " + listed(waiting) + "; they stay as they are, and its record is kept as " +

@@ -1,10 +1,15 @@
 #include "platform/sql/engine.h"
 
+#include "platform/sql/engine_files.h"
+
 namespace sql {
 
 namespace {
 
 [[noreturn]] void throwFailure(int rc, const std::string& message) {
+    // The engine says only that it could not open a file: the layer under it says which, and why.
+    if ((rc & 0xff) == SQLITE_CANTOPEN || ((rc & 0xff) == SQLITE_ERROR && message.starts_with("unable to open")))
+        if (auto refused = takeEngineFileRefusal()) throw SqlError(*refused);
     if ((rc & 0xff) == SQLITE_FULL) throw DiskFull(message);
     if ((rc & 0xff) == SQLITE_BUSY) throw TableBusy(message);
     throw SqlError(message);

@@ -6,11 +6,24 @@
 // left. A layer over the engine's file system makes each of these files
 // itself, with the group and modes of the folder it is made in (as
 // posts_folder.h gives them), before the engine opens it.
+//
+// Any member may also put a link, a pipe, a folder or another file under a
+// name the engine opens in the folder or in ".posts": the layer lets the
+// engine open only the plain file it finds (or makes) there itself.
+
+#include <optional>
+#include <string>
 
 namespace sql {
 
 // Puts the layer over the engine's default file system; once per process,
 // before the first connection.
 void shareEngineFiles();
+
+// Where the layer refused the engine a file (a link, a pipe, a folder, a file
+// with other names, or another file than it found there), the words saying
+// which file and what to do, once, on the thread the engine ran on; nullopt
+// where the last open of this thread was not refused.
+std::optional<std::string> takeEngineFileRefusal();
 
 }  // namespace sql

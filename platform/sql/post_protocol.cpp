@@ -68,12 +68,15 @@ struct Note {
     std::string writer() const { return "process " + std::to_string(pid) + " of " + userName(uid); }
 };
 
+// A note names a post's tables: far less than this.
+constexpr size_t kMaxNote = 1 << 20;
+
 std::optional<Note> readNote(int fd) {
     std::string bytes;
     char buffer[4096];
     for (ssize_t n; (n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(bytes.size()))) != 0;) {
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
+        if (n < 0 || bytes.size() > kMaxNote) return std::nullopt;
         bytes.append(buffer, static_cast<size_t>(n));
     }
     std::istringstream lines(bytes);
@@ -85,6 +88,12 @@ std::optional<Note> readNote(int fd) {
 }
 
 }  // namespace
+
+bool holdsANoteAtMost(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
+    return st.st_size == 0 || (static_cast<size_t>(st.st_size) <= kMaxNote && readNote(fd).has_value());
+}
 
 std::optional<std::string> posterHolding(const fs::path& folder, const std::string& table) {
     const int dir = openPostsFolder(folder);

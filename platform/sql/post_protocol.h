@@ -174,5 +174,8 @@ std::optional<std::string> posterHolding(const std::filesystem::path& folder, co
 // Who wrote the note in the lock file `lockName` of ".posts", opened as `dir`
 // ("process N of the user "name""), or nullopt when it holds none.
 std::optional<std::string> noteWriter(int dir, const std::string& lockName);
+// Whether the open lock file `fd` holds nothing but a note (or nothing), and
+// has no other name: only then may a note replace what it holds.
+bool holdsANoteAtMost(int fd);
 
 }  // namespace sql::post

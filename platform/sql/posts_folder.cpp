@@ -1,5 +1,6 @@
 #include "platform/sql/posts_folder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/random.h>
@@ -7,11 +8,14 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "platform/core/files.h"
 #include "platform/core/text.h"
 #include "platform/sql/mount_table.h"
 
@@ -71,12 +75,49 @@ int makePostsFolder(const fs::path& databaseFolder, const SharedModes& modes) {
     if (!made && errno != EEXIST) return errno;
     const int fd = openPostsFolder(databaseFolder);
     if (fd < 0) return errno;
-    if (made) {
+    // Another member may have put a folder of this user's there meanwhile.
+    struct stat st {};
+    if (made && ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && holdsOnlyPostFiles(fd)) {
         if (modes.group != static_cast<gid_t>(-1)) (void)::fchown(fd, static_cast<uid_t>(-1), modes.group);
         ::fchmod(fd, modes.folder);  // after the group: a change of group may drop set-group-id
     }
     ::close(fd);
     return 0;
+}
+
+bool isPostsFileName(const std::string& name) {
+    if (name == "." || name == ".." || name.rfind("commit.", 0) == 0 || name.rfind("gate-", 0) == 0) return true;
+    // A post's files begin with its id, "PID-N-RANDOM".
+    const size_t dash = name.find('-');
+    const auto digits = [&](size_t from, size_t to) {
+        return to > from && to != std::string::npos &&
+               std::all_of(name.begin() + static_cast<std::ptrdiff_t>(from), name.begin() + static_cast<std::ptrdiff_t>(to),
+                           [](unsigned char c) { return std::isdigit(c); });
+    };
+    if (!digits(0, dash)) return false;
+    size_t end = dash + 1;
+    while (end < name.size() && std::isdigit(static_cast<unsigned char>(name[end]))) ++end;
+    return end > dash + 1 && (end == name.size() || name[end] == '-' || name[end] == '.');
+}
+
+bool holdsOnlyPostFiles(int dir) {
+    const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    DIR* list = ::fdopendir(fd);
+    if (list == nullptr) {
+        ::close(fd);
+        return false;
+    }
+    bool only = true;
+    errno = 0;
+    while (const dirent* entry = ::readdir(list))
+        if (!isPostsFileName(entry->d_name)) {
+            only = false;
+            break;
+        }
+    if (errno != 0) only = false;
+    ::closedir(list);
+    return only;
 }
 
 int openPlainFile(int dir, const std::string& name, int flags) {
@@ -116,26 +157,23 @@ std::string readPlainFile(int dir, const std::string& name) {
     const int fd = openPlainFile(dir, name, O_RDONLY);
     if (fd < 0) return {};
     std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int err = n < 0 ? errno : 0;
-            ::close(fd);
-            if (err != 0) bytes.clear();
-            errno = err;
-            return bytes;
-        }
-        bytes.append(buffer, static_cast<size_t>(n));
-    }
+    const int err = core::readAll(fd, bytes);
+    ::close(fd);
+    if (err != 0) bytes.clear();
+    errno = err;
+    return bytes;
 }
 
 void shareOwnFile(int fd, mode_t mode, gid_t group) {
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) return;
-    // A file with another name could be one of this user's own, linked here.
-    if (!(S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && st.st_nlink == 1))) return;
+    if ((group == static_cast<gid_t>(-1) || st.st_gid == group) && (mode & ~st.st_mode & 07777) == 0) return;
+    // Another member may have moved or linked a file or folder of this user's
+    // here: only what holds nothing but what this program keeps there is
+    // opened up (a file with another name could be one of this user's own).
+    const bool keptHere = S_ISDIR(st.st_mode) ? holdsOnlyPostFiles(fd)
+                                              : S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_size == 0;
+    if (!keptHere) return;
     if (group != static_cast<gid_t>(-1) && st.st_gid != group && ::fchown(fd, static_cast<uid_t>(-1), group) == 0)
         ::fstat(fd, &st);
     if ((mode & ~st.st_mode & 07777) != 0) ::fchmod(fd, (st.st_mode | mode) & 07777);

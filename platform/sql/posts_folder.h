@@ -63,11 +63,19 @@ int openOrMakePlainFile(int dir, const std::string& name, const SharedModes& mod
 // cannot be read (ELOOP where it is not a plain file).
 std::string readPlainFile(int dir, const std::string& name);
 
-// Gives a file or folder this user owns (and, for a file, that has no other
-// name) the folder's group, where this user may, and the bits of `mode` it
-// lacks: an older build made them under its maker's primary group and umask.
-// Other users' files are left alone.
+// Gives a file or folder this user owns the folder's group, where this user
+// may, and the bits of `mode` it lacks: an older build made them under its
+// maker's primary group and umask. Only an empty file of no other name (a lock
+// file, a gate) or a folder holding nothing but what this program keeps in
+// ".posts": another member may have moved a private file or folder of this
+// user's under the name. Other users' files are left alone.
 void shareOwnFile(int fd, mode_t mode, gid_t group);
+
+// Whether `name` is one this program gives files in ".posts".
+bool isPostsFileName(const std::string& name);
+// Whether the folder `dir` holds nothing but such files (false where it
+// cannot be listed).
+bool holdsOnlyPostFiles(int dir);
 
 // Makes `name` in `dir` as makePlainFile() does, then closes it: 0 or why not.
 int makeSharedFile(int dir, const std::string& name, const SharedModes& modes);
@@ -100,7 +108,10 @@ bool outOfDescriptors(int err);
 // Tests only: asked before the file system calls that make a post's lock file
 // ("place": its rename into place; "lock again": a second lock on the placed
 // name, which must be refused), and before ".posts" is flushed to disk
-// ("flush .posts": a power cut keeps what was flushed). An answer stands for
+// ("flush .posts": a power cut keeps what was flushed). Also told, without
+// standing for any result, as a cut post's marker is attached ("attach
+// NAME") and as the engine opens a file of ".posts" ("engine opens NAME"),
+// once it was found there. An answer stands for
 // the call's result: 0 for success, else the error it failed with; nullopt
 // lets the call run.
 using FileSystemSeam = std::function<std::optional<int>(std::string_view call)>;

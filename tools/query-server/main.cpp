@@ -12,8 +12,10 @@
 #include <netdb.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -99,10 +101,19 @@ void logLine(const std::string& line) {
 
 std::string readSecretFile(const std::string& path) {
     std::string text;
+    struct stat st {};
     try {
-        text = core::readFile(path);
+        text = core::readFile(path, &st);
     } catch (const std::exception& e) {
         die(std::string("cannot read the secret file: ") + e.what());
+    }
+    // As a private key: whoever may read it may change every database served.
+    if (st.st_mode & S_IROTH) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        die("the secret file " + path + " can be read by every user of this machine (its mode is " + mode +
+            "), so the secret is no secret: make it readable by its owner alone (chmod 600 " + path +
+            "), choose a new secret, and start again");
     }
     std::string first = text.substr(0, text.find('\n'));
     return core::trimmed(first);

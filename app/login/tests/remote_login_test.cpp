@@ -2,6 +2,8 @@
 // port, the shared secret (read for a "Remote" row only), and the rule that
 // the dialog stays on TCP once a "Remote" row was used.
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -183,6 +185,21 @@ TEST_F(RemoteLogin, ALocalRowLogsInWhereTheSecretCannotBeRead) {
     for (const std::string& part : {std::string("Problem Connecting..."), "'" + secretFile.string() + "'",
                                     std::string(": is a directory. Check the file, or set [Remote] SecretFile")})
         EXPECT_NE(refused.find(part), std::string::npos) << part << " in " << refused;
+    EXPECT_FALSE(MyGlobals::LoggedIn);
+}
+
+// A pipe in place of the secret file is never waited on: the "Remote" row
+// says what stands there.
+TEST_F(RemoteLogin, APipeAsTheSecretFileIsSaidNotWaitedOn) {
+    const fs::path secretFile = dir.path() / "query-secret";
+    ASSERT_EQ(::mkfifo(secretFile.c_str(), 0600), 0);
+    const SettingsInForce settings(secretFile);
+    show();
+    press(0, "REMOTE1", "PW1");
+    ASSERT_EQ(messages.size(), 1u);
+    const std::string refused = messages[0].toStdString();
+    EXPECT_NE(refused.find(": it is no plain file (a pipe, socket or device). Check the file"), std::string::npos)
+        << refused;
     EXPECT_FALSE(MyGlobals::LoggedIn);
 }
 

@@ -29,6 +29,8 @@ void makeWideTables(const std::filesystem::path& folder, int count, int rows, in
 std::vector<TablePost> rewriteEveryRow(int count, int rows, char fill, int width = 300);
 // Every file of the folder (not its subfolders) with its bytes.
 std::map<std::string, std::string> tableBytes(const std::filesystem::path& folder);
+// Whether `said` holds `part`.
+inline bool has(const std::string& said, const std::string& part) { return said.find(part) != std::string::npos; }
 // "done", or what `work` threw.
 std::string tried(const std::function<void()>& work);
 // In a child process: runs `work` and ends the child, with 0 when it ended
