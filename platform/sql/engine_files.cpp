@@ -46,7 +46,7 @@ bool lockReservedByte(int fd, short type) {
 // Whether the engine's open file is the file `fd` holds: the engine sees a
 // lock on it exactly when `fd` holds one, at turns chosen at random, so no one
 // toggling a lock of their own on another file can answer for it. Nullopt
-// where the file system keeps no such locks.
+// where the file system keeps no such locks, or a writer holds it meanwhile.
 std::optional<bool> sameByLocks(sqlite3_file* file, int fd) {
     uint32_t turns = 0;
     if (::getrandom(&turns, sizeof turns, 0) != static_cast<ssize_t>(sizeof turns)) turns = 0xa5c3965a;
@@ -57,7 +57,10 @@ std::optional<bool> sameByLocks(sqlite3_file* file, int fd) {
         const int rc = file->pMethods->xCheckReservedLock(file, &seen);
         if (on) lockReservedByte(fd, F_UNLCK);
         if (rc != SQLITE_OK) return std::nullopt;
-        if ((seen != 0) != on) return false;
+        // Seen while not held here: another connection writes the file now,
+        // which tells nothing either way.
+        if (seen != 0 && !on) return std::nullopt;
+        if (seen == 0 && on) return false;
     }
     return true;
 }

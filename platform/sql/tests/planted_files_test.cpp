@@ -24,6 +24,7 @@
 #include "platform/core/files.h"
 #include "platform/core/testing/child_process.h"
 #include "platform/sql/database.h"
+#include "platform/sql/engine_files.h"
 #include "platform/sql/posts_folder.h"
 #include "platform/sql/query_server.h"
 #include "platform/sql/tcp_transport.h"
@@ -474,6 +475,34 @@ TEST(PlantedFiles, WhatStopsAReadOrWriteOfATableIsSaidInWords) {
                 EXPECT_TRUE(has(said, part)) << part << "\n" << said;
         mine.expectUntouched();
     }
+}
+
+// The layer proves a file in ".posts" is the one it found by a lock the
+// engine must see; a lock another connection holds there for its write is
+// no sign of another file.
+TEST(PlantedFiles, AFileInThePostsFolderAnotherConnectionWritesOpensAsItself) {
+    TempFolder tmp;
+    const fs::path posts = tmp.path() / kPostsFolder;
+    fs::create_directory(posts);
+    const std::string file = (posts / "held.g1").string();
+    shareEngineFiles();
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "CREATE TABLE done (x); BEGIN IMMEDIATE; INSERT INTO done VALUES (1)", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    for (int i = 0; i < 16; ++i) {
+        sqlite3* reader = nullptr;
+        const int rc = sqlite3_open_v2(file.c_str(), &reader, SQLITE_OPEN_READWRITE, nullptr);
+        EXPECT_EQ(rc, SQLITE_OK) << (reader ? sqlite3_errmsg(reader) : "") << " "
+                                 << takeEngineFileRefusal().value_or("");
+        if (rc == SQLITE_OK)
+            EXPECT_EQ(sqlite3_exec(reader, "SELECT count(*) FROM done", nullptr, nullptr, nullptr), SQLITE_OK)
+                << sqlite3_errmsg(reader) << " " << takeEngineFileRefusal().value_or("");
+        sqlite3_close(reader);
+    }
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
 }
 
 }  // namespace
