@@ -749,7 +749,7 @@ QueryServer::Taken QueryServer::takeRequest(BufferedReader& in, IncomingMessage&
 // while it holds nothing else but its start: posts that arrive together never
 // each hold a part of the bound and wait for the rest, so one that fits the
 // bound alone is saved in its turn. Its memory counts what it truly holds:
-// its start, its spool's memory and the change not yet whole.
+// its start, its spool's memory and the change not yet whole (or its apply's).
 QueryRequest QueryServer::takePost(RequestBody& body, const IncomingMessage& msg, const PayloadRoom& room,
                                    ByteLease& postScratch) const {
     constexpr size_t kPiece = size_t{1} << 20;
@@ -759,7 +759,15 @@ QueryRequest QueryServer::takePost(RequestBody& body, const IncomingMessage& msg
     // What is in the file is the request's changes, within the room taken.
     auto spool = std::make_shared<PostSpool>(PostSpool::kMemoryBytes, PostSpool::Scratch{options_.scratchFolder, {}});
     const uint64_t start = msg.payload.capacity();
-    const auto held = [&, room](uint64_t buffer) { return !room || room(start + spool->memoryHeld() + buffer); };
+    // Applied, each change is read back and its values made: about twice its
+    // size, so that much of the largest is counted from the moment its room is
+    // asked, in the same step, until the request is done.
+    constexpr uint64_t kApplyCopies = 2;
+    uint64_t largest = 0;
+    const auto held = [&, room](uint64_t buffer) {
+        largest = std::max<uint64_t>(largest, buffer);
+        return !room || room(start + spool->memoryHeld() + std::max(buffer, kApplyCopies * largest));
+    };
     if (!held(0)) throw IntakeNoRoom("no room for the post");
     PostIntake intake(msg.length, spool, held);
     intake.take(msg.payload);
@@ -772,7 +780,9 @@ QueryRequest QueryServer::takePost(RequestBody& body, const IncomingMessage& msg
             if (!held(intake.heldBytes())) throw IntakeNoRoom("no room for the post");
         }
     }
-    return intake.finish();
+    QueryRequest request = intake.finish();
+    held(0);  // less than before: its buffer is gone
+    return request;
 }
 
 // What a post whose scratch file found no room is told; the server's log gets why, with the folder.

@@ -5,6 +5,7 @@
 // inserts' keys come back, and a post of any size costs the server and its
 // client a small, flat amount of memory.
 
+#include <malloc.h>
 #include <sys/socket.h>
 #include <zlib.h>
 
@@ -700,6 +701,45 @@ TEST(ServerPostsMemory, APostOfAnySizeCostsLittleAndTheSameMemory) {
     for (const uint64_t g : grown) EXPECT_LT(g, uint64_t{24} << 20) << "peak growth " << (g >> 20) << " MB";
     EXPECT_LT(grown[1], grown[0] + (uint64_t{8} << 20))
         << "8 MB: " << (grown[0] >> 20) << " MB, 32 MB: " << (grown[1] >> 20) << " MB";
+}
+
+// A post of one 20 MB value costs the server about what applying it in
+// process costs: the value is held once as it comes (not in a buffer grown
+// by doubling beside the spool's copy), then read back as the apply reads it.
+TEST(ServerPostsMemory, APostOfOneLargeValueCostsTheServerWhatItsApplyCosts) {
+    constexpr size_t kValue = size_t{20} << 20;
+    PostSpool spool;  // made here, so that what each way adds is the post's alone
+    spool.beginTable("LARGE", {"ID"});
+    spool.add({Change::Kind::Insert, {"ID", "V"}, {Value(int64_t{1}), Value(std::string(kValue, 'v'))}, {}});
+    const auto growthOf = [&](bool overTcp) {
+        // What the tests before left free is given back, so each way's blocks count as they are touched.
+        ::malloc_trim(0);
+        return core::testing::peakResidentGrowth([&spool, overTcp] {
+            ::mallopt(M_MMAP_THRESHOLD, 1 << 20);  // every large block mapped afresh
+            testing::TempFolder root;
+            const auto folder = root / kDatabase;
+            std::filesystem::create_directories(folder);
+            Database(folder).createTable("LARGE", {{"ID", ds::FieldType::Integer}, {"V", ds::FieldType::Memo}});
+            QueryServerOptions o;
+            o.root = root.path();
+            o.port = 0;
+            QueryServer server(o);
+            server.start();
+            auto service = std::make_shared<QueryService>(folderUnderRoot(root.path()));
+            ClientConnectionPool pool(overTcp ? std::shared_ptr<ClientTransport>(std::make_shared<TcpTransport>(
+                                                    clientOf(server.port(), "STANDARD")))
+                                              : std::make_shared<LocalTransport>(service));
+            postTables(&pool, kDatabase, spool);
+            const RecordSet rs = Database(folder).query("select length(V) from LARGE");
+            if (rs.rows.value(0, 0).toInt() != static_cast<int64_t>(kValue)) ::_exit(3);
+        });
+    };
+    const auto inProcess = growthOf(false);
+    const auto overTcp = growthOf(true);
+    if (!inProcess || !overTcp) GTEST_SKIP() << "this kernel cannot reset a process's peak resident size";
+    if (core::testing::kSanitizedBuild) return;
+    EXPECT_LT(*overTcp, *inProcess + kValue / 2)
+        << "over TCP " << (*overTcp >> 20) << " MB, in process " << (*inProcess >> 20) << " MB";
 }
 
 }  // namespace
