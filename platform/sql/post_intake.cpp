@@ -11,6 +11,8 @@ namespace {
 
 [[noreturn]] void bad() { wire::Reader::bad(); }
 
+constexpr uint64_t kTail = 65536;
+
 // How far an item reaches in `bytes` from `at`, once all of it is there: each
 // step is false while the bytes it needs are still to come. `most` is what
 // the request holds from `at` to its end: a length past it is no request's
@@ -100,7 +102,9 @@ void PostIntake::take(std::string_view bytes) {
     compact();
     const size_t need = buffer_.size() + bytes.size();
     if (need > buffer_.capacity()) {
-        const size_t wanted = at_ + static_cast<size_t>(std::min<uint64_t>(wanted_, length_ - consumed_));
+        // With room for the change's key and the piece that brings its end, mostly short.
+        const size_t wanted =
+            at_ + static_cast<size_t>(std::min<uint64_t>(wanted_ + kTail, length_ - consumed_));
         const size_t room = wanted >= need ? wanted : std::max(need, 2 * buffer_.capacity());
         if (room_ && !room_(room)) throw IntakeNoRoom("no room for a change of the post");
         buffer_.reserve(room);

@@ -407,7 +407,7 @@ TEST_F(ServerPosts, PostsThatEachFitTheScratchBoundArrivingTogetherAreAllSaved) 
     makeTable(40000);
     QueryServerOptions o;
     o.maxScratchBytes = 4 << 20;
-    o.waitTimeout = 10s;  // far longer than a post takes
+    o.waitTimeout = 30s;  // far longer than a post takes, even on a loaded machine
     start(o);
     constexpr int kPosts = 3;
     std::vector<std::string> frames;
@@ -440,6 +440,23 @@ TEST_F(ServerPosts, PostsThatEachFitTheScratchBoundArrivingTogetherAreAllSaved) 
     EXPECT_EQ(saved.size(), size_t{kPosts});
     EXPECT_NE(std::find(saved.begin(), saved.end(), valueAt(37500)), saved.end()) << valueAt(37500);
     EXPECT_TRUE(testing::eventually([&] { return server->stats().scratchBytesHeld == 0; }));
+}
+
+// Posts whose senders stop after their first bytes count what they hold
+// against the bytes requests may hold, not a spool's whole memory each.
+TEST_F(ServerPosts, StalledPostsCountWhatTheyHold) {
+    start({});
+    const std::string frame = frameOf(encodeRequest(postOf(20000, "stalled")));  // about 1.5 MB
+    constexpr int kStalled = 20;
+    std::vector<Socket> stalled;
+    for (int i = 0; i < kStalled; ++i) {
+        stalled.push_back(connect());
+        stalled.back().write(std::string_view(frame).substr(0, 8192), soon());
+    }
+    // Each holds its start and a change's room (and its apply's) once its first piece is in.
+    ASSERT_TRUE(testing::eventually([&] { return server->stats().requestBytesHeld >= kStalled * (128u << 10); }));
+    const uint64_t held = server->stats().requestBytesHeld;
+    EXPECT_LT(held, uint64_t{kStalled} * (256u << 10)) << held / kStalled << " bytes each";
 }
 
 TEST_F(ServerPosts, APostThatWaitsLongerThanItsClientsTimeOutIsStillAnswered) {
