@@ -120,9 +120,6 @@ public:
         for (auto& c : list) c = change();
         return list;
     }
-    void header(char mark) {
-        if (byte() != static_cast<uint8_t>(mark) || byte() != kProtocol) bad();
-    }
     // A request's mark and protocol; its flags.
     uint8_t requestHeader() {
         if (byte() != static_cast<uint8_t>(kRequestMark)) bad();
