@@ -899,11 +899,16 @@ RequestBody::RequestBody(BufferedReader& in, IncomingMessage& msg, std::chrono::
 std::string_view RequestBody::next(size_t n) {
     if (left() == 0 || n == 0) return {};
     std::string_view some;
+    const auto cameOf = [&] { return std::to_string(read_) + " of its " + std::to_string(msg_.length) + " bytes came"; };
     try {
+        // A client that shut its sending side before the end waits for its answer: told as one that stalls.
+        if (!in_.waitForData(stretchSince_ + progress_))
+            throw RequestStalled("The request stopped coming: " + cameOf() + ", then its client ended its sending");
         some = in_.takeSome(static_cast<size_t>(std::min<uint64_t>(n, left())), stretchSince_ + progress_);
+    } catch (const RequestStalled&) {
+        throw;
     } catch (const TimeoutError&) {
-        throw RequestStalled("The request stopped coming: " + std::to_string(read_) + " of its " +
-                             std::to_string(msg_.length) + " bytes came, and fewer than " +
+        throw RequestStalled("The request stopped coming: " + cameOf() + ", and fewer than " +
                              std::to_string(kProgressBytes >> 10) + " KB more in " +
                              core::formatNumber(static_cast<double>(progress_.count()) / 1000.0) + " s");
     }

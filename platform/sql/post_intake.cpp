@@ -11,6 +11,8 @@ namespace {
 
 [[noreturn]] void bad() { wire::Reader::bad(); }
 
+constexpr uint64_t kTail = 65536;
+
 // How far an item reaches in `bytes` from `at`, once all of it is there: each
 // step is false while the bytes it needs are still to come. `most` is what
 // the request holds from `at` to its end: a length past it is no request's
@@ -31,7 +33,10 @@ public:
     }
     bool skip(uint64_t n) {
         if (n > most_ - size()) bad();
-        if (n > bytes_.size() - at_) return false;
+        if (n > bytes_.size() - at_) {
+            wanted_ = size() + n;
+            return false;
+        }
         at_ += static_cast<size_t>(n);
         return true;
     }
@@ -54,11 +59,14 @@ public:
     }
     bool change() { return skip(1) && texts() && values() && values(); }
     size_t size() const { return at_ - start_; }
+    // How long the item is at least, as far as its bytes so far tell.
+    uint64_t wanted() const { return wanted_; }
 
 private:
     std::string_view bytes_;
     size_t start_, at_;
     uint64_t most_;
+    uint64_t wanted_ = 0;
 };
 
 // Checks a change's values as a table would take them (each value's form, a
@@ -88,18 +96,28 @@ PostIntake::PostIntake(uint64_t length, std::shared_ptr<PostSpool> spool, Payloa
 void PostIntake::take(std::string_view bytes) {
     if (bytes.empty()) return;
     // Decoded straight from the piece while nothing waits; only a change not
-    // yet whole is kept.
+    // yet whole is kept, its room (as long as its bytes so far say it is)
+    // allowed before it is taken, so a large value is held once and grows in
+    // no steps.
     compact();
-    const size_t room = buffer_.capacity();
+    const size_t need = buffer_.size() + bytes.size();
+    if (need > buffer_.capacity()) {
+        // With room for the change's key and the piece that brings its end, mostly short.
+        const size_t wanted =
+            at_ + static_cast<size_t>(std::min<uint64_t>(wanted_ + kTail, length_ - consumed_));
+        const size_t room = wanted >= need ? wanted : std::max(need, 2 * buffer_.capacity());
+        if (room_ && !room_(room)) throw IntakeNoRoom("no room for a change of the post");
+        buffer_.reserve(room);
+    }
     buffer_.append(bytes);
-    if (buffer_.capacity() != room && room_ && !room_(buffer_.capacity()))
-        throw IntakeNoRoom("no room for a change of the post");
     while (step()) {
     }
 }
 
 void PostIntake::compact() {
     if (at_ == buffer_.size()) {
+        // The room a large change took is given back once it is in the spool.
+        if (buffer_.capacity() > kKeptRoom) buffer_ = std::string();
         buffer_.clear();
         at_ = 0;
     } else if (at_ >= 65536 && at_ >= buffer_.size() - at_) {
@@ -116,13 +134,21 @@ bool PostIntake::step() {
     const auto done = [&] {
         consumed_ += e.size();
         at_ += e.size();
+        wanted_ = 0;
         return true;
+    };
+    // While the item is not whole: how long it is at least.
+    const auto more = [&] {
+        wanted_ = e.wanted();
+        return false;
     };
     switch (stage_) {
         case Stage::Head: {
-            if (!(e.skip(2) && e.text() && e.text() && e.text() && e.text() && e.skip(1) && e.text())) return false;
+            if (!e.skip(2)) return more();
+            if (bytes[at_ + 1] == wire::kProtocolWithFlags && !e.skip(1)) return more();
+            if (!(e.text() && e.text() && e.text() && e.text() && e.skip(1) && e.text())) return more();
             wire::Reader rd(item());
-            rd.header(wire::kRequestMark);
+            flags_ = rd.requestHeader();
             request_.service = rd.text();
             request_.version = rd.text();
             request_.database = rd.text();
@@ -134,7 +160,7 @@ bool PostIntake::step() {
         }
         case Stage::Table: {
             uint64_t count;
-            if (!(e.text() && e.texts() && e.varint(count))) return false;
+            if (!(e.text() && e.texts() && e.varint(count))) return more();
             wire::Reader rd(item());
             std::string name = rd.text();
             std::vector<std::string> keyFields = rd.texts();
@@ -145,7 +171,7 @@ bool PostIntake::step() {
         }
         case Stage::Changes: {
             if (changesLeft_ > 0) {
-                if (!e.change()) return false;
+                if (!e.change()) return more();
                 checkChange(item());
                 spool_->addEncoded(item());
                 --changesLeft_;
@@ -169,7 +195,7 @@ bool PostIntake::step() {
         }
         case Stage::Posts: {
             uint64_t tables;
-            if (!e.varint(tables)) return false;
+            if (!e.varint(tables)) return more();
             if (tables > most) bad();  // each takes a byte at least
             tablesLeft_ = tables;
             changesLeft_ = 0;
@@ -187,7 +213,7 @@ QueryRequest PostIntake::finish() {
     if (stage_ != Stage::Done || at_ != buffer_.size() || tablesLeft_ > 0) bad();
     QueryRequest r = std::move(request_);
     r.spool = std::move(spool_);
-    r.insertedKeysOfSpool = true;
+    r.insertedKeysOfSpool = (flags_ & wire::kAsksInsertedKeys) != 0;
     return r;
 }
 

@@ -41,14 +41,19 @@ public:
     // are no well-formed post, ds::DatasetError on a value no table could
     // hold, IntakeNoRoom, or what the spool throws (SpoolFull).
     void take(std::string_view bytes);
-    // Once all of its bytes were taken: the request, its posts in the spool.
+    // Once all of its bytes were taken: the request, its posts in the spool
+    // (their inserted keys asked for when the request's flags ask).
     QueryRequest finish();
+    // The room its buffer holds now.
+    size_t heldBytes() const { return buffer_.capacity(); }
 
 private:
     enum class Stage { Head, Table, Changes, Posts, Done };
     bool step();  // decodes the next item once all of it is in; false while more must come
     void decodeTable(std::string_view bytes, size_t& at);
     void compact();
+    // A buffer larger than this is given back once it holds nothing.
+    static constexpr size_t kKeptRoom = size_t{1} << 20;
 
     uint64_t length_;
     uint64_t consumed_ = 0;  // bytes of the request decoded (before buffer_'s start + at_)
@@ -56,6 +61,8 @@ private:
     PayloadRoom room_;
     std::string buffer_;
     size_t at_ = 0;  // where the next item begins in buffer_
+    uint64_t wanted_ = 0;  // how long the item at at_ is at least
+    uint8_t flags_ = 0;
     QueryRequest request_;
     Stage stage_ = Stage::Head;
     bool firstTable_ = true;

@@ -45,9 +45,18 @@ public:
     uint64_t size() const { return flushed_ + pending_.size(); }
 
     void append(std::string_view bytes) {
+        // A change of a block or more goes to the file as it is, not gathered beside its copy first.
+        if (bytes.size() >= kWriteBlock && (fd_ >= 0 || pending_.size() + bytes.size() > memoryBytes_)) {
+            flush();
+            write(bytes);
+            return;
+        }
         pending_.append(bytes);
         if (fd_ < 0 ? pending_.size() > memoryBytes_ : pending_.size() >= kWriteBlock) flush();
     }
+
+    // The memory its bytes take.
+    size_t memoryHeld() const { return pending_.capacity(); }
 
     void truncate(uint64_t to) {
         if (to >= flushed_) {
@@ -96,6 +105,21 @@ private:
     }
 
     void flush() {
+        try {
+            write(pending_);
+        } catch (const SpoolFull&) {
+            pending_.erase(0, static_cast<size_t>(written_));
+            throw;
+        }
+        pending_.clear();
+        // Past memory, what gathers between writes is a block; the room the bytes in memory took goes.
+        if (pending_.capacity() > 2 * kWriteBlock) pending_ = std::string();
+    }
+
+    // Writes `bytes` after the file's end, making the file first; written_
+    // tells how many went when it throws.
+    void write(std::string_view bytes) {
+        written_ = 0;
         if (fd_ < 0) {
             if (scratch_.folder.empty()) {
                 folder_ = core::temporaryFolder().path;
@@ -110,24 +134,17 @@ private:
                                 folder_, e.what(), false);
             }
         }
-        if (scratch_.room && !scratch_.room(flushed_ + pending_.size()))
+        if (scratch_.room && !scratch_.room(flushed_ + bytes.size()))
             throw SpoolFull("The changes cannot be kept aside until they are saved: their scratch files may hold no more",
                             folder_, "its scratch file would pass the scratch bound", true);
-        size_t done = 0;
-        while (done < pending_.size()) {
-            const ssize_t n = ::pwrite(fd_, pending_.data() + done, pending_.size() - done,
-                                       static_cast<off_t>(flushed_ + done));
+        while (written_ < bytes.size()) {
+            const ssize_t n = ::pwrite(fd_, bytes.data() + written_, bytes.size() - written_,
+                                       static_cast<off_t>(flushed_));
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                const int err = n < 0 ? errno : ENOSPC;
-                pending_.erase(0, done);
-                flushed_ += done;
-                cannotKeep(err);
-            }
-            done += static_cast<size_t>(n);
+            if (n <= 0) cannotKeep(n < 0 ? errno : ENOSPC);
+            written_ += static_cast<uint64_t>(n);
+            flushed_ += static_cast<uint64_t>(n);
         }
-        flushed_ += done;
-        pending_.clear();
     }
 
     size_t memoryBytes_;
@@ -135,6 +152,7 @@ private:
     int fd_ = -1;
     uint64_t flushed_ = 0;  // bytes in the file
     std::string pending_;   // the bytes after them
+    uint64_t written_ = 0;  // of the bytes write() was given
     std::filesystem::path folder_;
 };
 
@@ -220,8 +238,7 @@ PostSpool PostSpool::readRequest(int fd) {
         spool.tables_.push_back(std::move(t));
     };
     c.next([](wire::Reader& r) {
-        r.header(wire::kRequestMark);
-        return 0;
+        return r.requestHeader();
     });
     for (int i = 0; i < 4; ++i) readText(c);  // service, version, database, secret
     if (c.next([](wire::Reader& r) { return r.byte(); }) != static_cast<uint8_t>(QueryRequest::Kind::Post))
@@ -281,6 +298,8 @@ void PostSpool::dropTable() {
     bytes_->truncate(tables_.back().offset);
     tables_.pop_back();
 }
+
+size_t PostSpool::memoryHeld() const { return bytes_->memoryHeld(); }
 
 uint64_t PostSpool::changes() const {
     uint64_t n = 0;

@@ -81,6 +81,7 @@ public:
     // Begins the changes of a table; add() puts changes to the table begun last.
     void beginTable(std::string table, std::vector<std::string> keyFields);
     // Throws SpoolFull when the scratch file cannot take the change (a full disk).
+    // A change of a block or more, past memory, is written as it is, never copied.
     void add(const Change& change);
     // The same for a change already in its bytes (as Writer::change writes it),
     // checked by the caller.
@@ -93,6 +94,8 @@ public:
     // Where table `index`'s changes begin among all of the spool's, counted in turn from 0.
     uint64_t firstChange(size_t index) const;
     bool empty() const { return changes() == 0; }
+    // The memory its changes' bytes take (past it they are in the scratch file).
+    size_t memoryHeld() const;
 
     // Hands every change of table `index` to `each`, one at a time.
     void forEachChange(size_t index, const std::function<void(const Change&)>& each) const;

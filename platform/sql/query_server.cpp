@@ -744,22 +744,45 @@ QueryServer::Taken QueryServer::takeRequest(BufferedReader& in, IncomingMessage&
 }
 
 // A post's changes go into a spool as they arrive, past its memory into a
-// scratch file counted with the answers' under the scratch bound (waiting a
-// while for room there).
+// scratch file counted with the answers' under the scratch bound. The room
+// its declared length may need there is taken whole before its body is read,
+// while it holds nothing else but its start: posts that arrive together never
+// each hold a part of the bound and wait for the rest, so one that fits the
+// bound alone is saved in its turn. Its memory counts what it truly holds:
+// its start, its spool's memory and the change not yet whole (or its apply's).
 QueryRequest QueryServer::takePost(RequestBody& body, const IncomingMessage& msg, const PayloadRoom& room,
                                    ByteLease& postScratch) const {
     constexpr size_t kPiece = size_t{1} << 20;
-    const uint64_t spoolMemory = postMemory(msg.length);
+    if (msg.length > PostSpool::kMemoryBytes && !postScratch.hold(msg.length, Clock::now() + options_.waitTimeout))
+        throw SpoolFull("The changes cannot be kept aside until they are saved: their scratch files may hold no more",
+                        options_.scratchFolder, "its scratch file would pass the scratch bound", true);
+    // What is in the file is the request's changes, within the room taken.
+    auto spool = std::make_shared<PostSpool>(PostSpool::kMemoryBytes, PostSpool::Scratch{options_.scratchFolder, {}});
     const uint64_t start = msg.payload.capacity();
-    const auto held = [&, room](uint64_t bytes) { return !room || room(start + spoolMemory + bytes); };
+    // Applied, each change is read back and its values made: about twice its
+    // size, so that much of the largest is counted from the moment its room is
+    // asked, in the same step, until the request is done.
+    constexpr uint64_t kApplyCopies = 2;
+    uint64_t largest = 0;
+    const auto held = [&, room](uint64_t buffer) {
+        largest = std::max<uint64_t>(largest, buffer);
+        return !room || room(start + spool->memoryHeld() + std::max(buffer, kApplyCopies * largest));
+    };
     if (!held(0)) throw IntakeNoRoom("no room for the post");
-    PostSpool::Scratch scratch{options_.scratchFolder, [&postScratch, this](uint64_t bytes) {
-                                   return postScratch.hold(bytes, Clock::now() + options_.waitTimeout);
-                               }};
-    PostIntake intake(msg.length, std::make_shared<PostSpool>(PostSpool::kMemoryBytes, std::move(scratch)), held);
+    PostIntake intake(msg.length, spool, held);
     intake.take(msg.payload);
-    while (body.left() > 0) intake.take(body.next(kPiece));
-    return intake.finish();
+    size_t spoolMemory = spool->memoryHeld();
+    while (body.left() > 0) {
+        intake.take(body.next(kPiece));
+        // The spool's memory grows as it gathers changes, and goes once they are in its file.
+        if (spool->memoryHeld() != spoolMemory) {
+            spoolMemory = spool->memoryHeld();
+            if (!held(intake.heldBytes())) throw IntakeNoRoom("no room for the post");
+        }
+    }
+    QueryRequest request = intake.finish();
+    held(0);  // less than before: its buffer is gone
+    return request;
 }
 
 // What a post whose scratch file found no room is told; the server's log gets why, with the folder.

@@ -53,7 +53,8 @@ struct QueryRequest {
     // are unused); a message carries them as `posts` (or the single table's form).
     std::shared_ptr<const PostSpool> spool;
     // Whether the answer lists the spool's inserted keys, as for `posts` (a
-    // peer's post); a caller in this program that spools asks for none.
+    // peer's post); a caller in this program that spools asks for none. A
+    // message carries it in its flags (wire_codec.h).
     bool insertedKeysOfSpool = false;
 };
 

@@ -38,7 +38,7 @@ std::string encodeRequest(const QueryRequest& r) {
 namespace {
 
 void readHead(Reader& rd, RequestHead& h) {
-    rd.header(kRequestMark);
+    rd.requestHeader();  // a post's flags are the intake's
     h.service = rd.text();
     h.version = rd.text();
     h.database = rd.text();

@@ -17,6 +17,11 @@ namespace sql::wire {
 inline constexpr char kRequestMark = 'Q';
 inline constexpr char kResponseMark = 'R';
 inline constexpr char kProtocol = 1;
+// A request in this form has a byte of flags behind its protocol. Only a post
+// that asks for no inserted keys (a tool's spool, whose keys nobody reads)
+// goes in it; one in the first form asks for them, as every earlier client did.
+inline constexpr char kProtocolWithFlags = 2;
+inline constexpr uint8_t kAsksInsertedKeys = 1;
 
 class Writer {
 public:
@@ -115,8 +120,13 @@ public:
         for (auto& c : list) c = change();
         return list;
     }
-    void header(char mark) {
-        if (byte() != static_cast<uint8_t>(mark) || byte() != kProtocol) bad();
+    // A request's mark and protocol; its flags.
+    uint8_t requestHeader() {
+        if (byte() != static_cast<uint8_t>(kRequestMark)) bad();
+        const uint8_t protocol = byte();
+        if (protocol == kProtocol) return kAsksInsertedKeys;
+        if (protocol != kProtocolWithFlags) bad();
+        return byte();
     }
     std::string_view bytes;
     size_t pos = 0;
@@ -126,7 +136,12 @@ public:
 // is written in place of the request's own.
 inline void requestStart(Writer& w, const QueryRequest& r, QueryRequest::Kind kind) {
     w.byte(kRequestMark);
-    w.byte(kProtocol);
+    if (kind == QueryRequest::Kind::Post && r.spool && !r.insertedKeysOfSpool) {
+        w.byte(kProtocolWithFlags);
+        w.byte(0);
+    } else {
+        w.byte(kProtocol);
+    }
     w.text(r.service);
     w.text(r.version);
     w.text(r.database);

@@ -5,11 +5,13 @@
 // inserts' keys come back, and a post of any size costs the server and its
 // client a small, flat amount of memory.
 
+#include <malloc.h>
 #include <sys/socket.h>
 #include <zlib.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -284,28 +286,34 @@ TEST_F(ServerPosts, ASlowSenderIsServedAndOneThatStopsIsToldSo) {
         EXPECT_EQ(valueAt(10000), valueOf(10000, "slow"));
     }
     // Declared longer than it is sent, cut in the middle of a change or after
-    // its last one: told once its time is up.
+    // its last one: told once its time is up; one whose client ends its sending
+    // there and waits for its answer is told at once.
     const std::string stopping = encodeRequest(postOf(10000, "stopped"));
     struct Stop {
         StreamFormat format;
         size_t sent;
         uint64_t declared;
+        bool shut;  // the client shuts its sending side
     };
-    const Stop stops[] = {{StreamFormat::Standard, stopping.size() / 2 + 7, stopping.size()},
-                          {StreamFormat::Http, stopping.size(), stopping.size() + 100000}};
+    const Stop stops[] = {{StreamFormat::Standard, stopping.size() / 2 + 7, stopping.size(), false},
+                          {StreamFormat::Http, stopping.size(), stopping.size() + 100000, false},
+                          {StreamFormat::Standard, stopping.size() / 2 + 7, stopping.size(), true},
+                          {StreamFormat::Http, stopping.size(), stopping.size() + 100000, true}};
     for (const Stop& stop : stops) {
-        SCOPED_TRACE(stop.sent);
+        SCOPED_TRACE(std::to_string(stop.sent) + (stop.shut ? ", shut" : ""));
         const std::string_view sent = std::string_view(stopping).substr(0, stop.sent);
         Socket s = connect();
         s.write(stop.format == StreamFormat::Http ? httpOf(sent, stop.declared) : frameOf(sent, {}, stop.declared),
                 soon());
+        if (stop.shut) ::shutdown(s.fd(), SHUT_WR);
         const auto began = Clock::now();
         BufferedReader in(s);
         const QueryResponse r = answerOn(in, stop.format);
         EXPECT_LT(Clock::now() - began, 20s);
         EXPECT_EQ(r.status, QueryResponse::Status::Refused);
         EXPECT_NE(r.message.find("The request stopped coming: " + std::to_string(stop.sent) + " of its " +
-                                 std::to_string(stop.declared) + " bytes came"),
+                                 std::to_string(stop.declared) + " bytes came" +
+                                 (stop.shut ? ", then its client ended its sending; nothing was done" : ", and fewer")),
                   std::string::npos)
             << r.message;
         EXPECT_EQ(valueAt(1), valueOf(1, "slow"));
@@ -390,6 +398,65 @@ TEST_F(ServerPosts, PostsScratchFilesCountWithinTheScratchBound) {
     EXPECT_TRUE(testing::eventually([&] { return server->stats().scratchBytesHeld == 0; }));
     postTables(&secondPool, kDatabase, second);
     EXPECT_EQ(valueAt(17500), valueOf(17500, "second post"));
+}
+
+// Posts that each fit the scratch bound alone, but not together, arriving at
+// once: none holds a part of the bound while it waits for the rest, so each
+// is saved in its turn.
+TEST_F(ServerPosts, PostsThatEachFitTheScratchBoundArrivingTogetherAreAllSaved) {
+    makeTable(40000);
+    QueryServerOptions o;
+    o.maxScratchBytes = 4 << 20;
+    o.waitTimeout = 30s;  // far longer than a post takes, even on a loaded machine
+    start(o);
+    constexpr int kPosts = 3;
+    std::vector<std::string> frames;
+    for (int p = 0; p < kPosts; ++p)
+        frames.push_back(frameOf(encodeRequest(postOf(37500, "together " + std::to_string(p)))));  // about 2.8 MB
+    // Each sends its first half; the rest once the server holds as much scratch
+    // as one post is long: taken whole by one, or else (a megabyte or more
+    // each) every post has begun before any ends.
+    std::promise<void> go;
+    std::shared_future<void> rest = go.get_future().share();
+    std::vector<std::future<QueryResponse>> answers;
+    for (const std::string& frame : frames)
+        answers.push_back(std::async(std::launch::async, [&, rest] {
+            Socket s = connect();
+            s.write(std::string_view(frame).substr(0, frame.size() / 2), soon());
+            rest.wait();
+            s.write(std::string_view(frame).substr(frame.size() / 2), soon());
+            BufferedReader in(s);
+            return answerOn(in, StreamFormat::Standard);
+        }));
+    const uint64_t length = frames.front().size() - 20;
+    EXPECT_TRUE(testing::eventually([&] { return server->stats().scratchBytesHeld >= length; }));
+    go.set_value();
+    std::vector<std::string> saved;
+    for (int p = 0; p < kPosts; ++p) {
+        const QueryResponse r = answers[static_cast<size_t>(p)].get();
+        EXPECT_EQ(r.status, QueryResponse::Status::Ok) << r.message;
+        if (r.status == QueryResponse::Status::Ok) saved.push_back(valueOf(37500, "together " + std::to_string(p)));
+    }
+    EXPECT_EQ(saved.size(), size_t{kPosts});
+    EXPECT_NE(std::find(saved.begin(), saved.end(), valueAt(37500)), saved.end()) << valueAt(37500);
+    EXPECT_TRUE(testing::eventually([&] { return server->stats().scratchBytesHeld == 0; }));
+}
+
+// Posts whose senders stop after their first bytes count what they hold
+// against the bytes requests may hold, not a spool's whole memory each.
+TEST_F(ServerPosts, StalledPostsCountWhatTheyHold) {
+    start({});
+    const std::string frame = frameOf(encodeRequest(postOf(20000, "stalled")));  // about 1.5 MB
+    constexpr int kStalled = 20;
+    std::vector<Socket> stalled;
+    for (int i = 0; i < kStalled; ++i) {
+        stalled.push_back(connect());
+        stalled.back().write(std::string_view(frame).substr(0, 8192), soon());
+    }
+    // Each holds its start and a change's room (and its apply's) once its first piece is in.
+    ASSERT_TRUE(testing::eventually([&] { return server->stats().requestBytesHeld >= kStalled * (128u << 10); }));
+    const uint64_t held = server->stats().requestBytesHeld;
+    EXPECT_LT(held, uint64_t{kStalled} * (256u << 10)) << held / kStalled << " bytes each";
 }
 
 TEST_F(ServerPosts, APostThatWaitsLongerThanItsClientsTimeOutIsStillAnswered) {
@@ -479,6 +546,48 @@ TEST_F(ServerPosts, AnAnswerCarriesTheKeysOfInsertsAlone) {
     EXPECT_EQ(perPost[0], std::vector<std::vector<Value>>(1));
     const std::vector<std::vector<Value>> numbered = {{Value(int64_t{4})}, {Value(int64_t{5})}, {Value(int64_t{6})}};
     EXPECT_EQ(perPost[1], numbered);
+}
+
+// A post of inserts into a table with a key field: a tool's spool asks for
+// no keys, and none is kept or sent; a request in the first form (every
+// earlier client's) still gets them all.
+TEST_F(ServerPosts, InsertedKeysComeOnlyToACallerThatAsks) {
+    start({});
+    {
+        Database db(root / kDatabase);
+        db.createTable("NUMBERED", {{"ID", ds::FieldType::AutoInc}, {"V", ds::FieldType::String, 80}});
+    }
+    constexpr int64_t kInserts = 25000;  // about 2 MB
+    PostSpool spool;
+    spool.beginTable("NUMBERED", {"ID"});
+    for (int64_t i = 0; i < kInserts; ++i)
+        spool.add({Change::Kind::Insert, {"V"}, {Value(valueOf(i, "inserted"))}, {}});
+    for (const bool asks : {false, true}) {
+        SCOPED_TRACE(asks ? "asks" : "asks for none");
+        QueryRequest r;
+        r.kind = QueryRequest::Kind::Post;
+        r.database = kDatabase;
+        r.spool = std::shared_ptr<const PostSpool>(&spool, [](const PostSpool*) {});
+        r.insertedKeysOfSpool = asks;
+        Socket s = connect();
+        s.write(frameOf(encodeRequest(r)), soon());
+        BufferedReader in(s);
+        const std::string answer = receiveResponseMessage(in, StreamFormat::Standard, true, soon(), [](std::string) {});
+        const QueryResponse decoded = decodeResponse(answer);
+        ASSERT_EQ(decoded.status, QueryResponse::Status::Ok) << decoded.message;
+        if (asks) {
+            ASSERT_EQ(decoded.insertedKeys.size(), size_t{kInserts});
+            EXPECT_EQ(decoded.insertedKeys.back().change, uint64_t{kInserts - 1});
+            EXPECT_EQ(decoded.insertedKeys.back().key, std::vector<Value>{Value(2 * kInserts)});
+        } else {
+            EXPECT_LT(answer.size(), 200u);
+            EXPECT_TRUE(decoded.insertedKeys.empty());
+        }
+    }
+    // Through the project's client, the spool's form.
+    ClientConnectionPool pool(std::make_shared<TcpTransport>(settings("HTTP")));
+    postTables(&pool, kDatabase, spool);
+    EXPECT_EQ(Database(root / kDatabase).query("select count(*) from NUMBERED").rows.value(0, 0).toInt(), 3 * kInserts);
 }
 
 // The answer's keys read back as they were sent, in either form.
@@ -609,6 +718,45 @@ TEST(ServerPostsMemory, APostOfAnySizeCostsLittleAndTheSameMemory) {
     for (const uint64_t g : grown) EXPECT_LT(g, uint64_t{24} << 20) << "peak growth " << (g >> 20) << " MB";
     EXPECT_LT(grown[1], grown[0] + (uint64_t{8} << 20))
         << "8 MB: " << (grown[0] >> 20) << " MB, 32 MB: " << (grown[1] >> 20) << " MB";
+}
+
+// A post of one 20 MB value costs the server about what applying it in
+// process costs: the value is held once as it comes (not in a buffer grown
+// by doubling beside the spool's copy), then read back as the apply reads it.
+TEST(ServerPostsMemory, APostOfOneLargeValueCostsTheServerWhatItsApplyCosts) {
+    constexpr size_t kValue = size_t{20} << 20;
+    PostSpool spool;  // made here, so that what each way adds is the post's alone
+    spool.beginTable("LARGE", {"ID"});
+    spool.add({Change::Kind::Insert, {"ID", "V"}, {Value(int64_t{1}), Value(std::string(kValue, 'v'))}, {}});
+    const auto growthOf = [&](bool overTcp) {
+        // What the tests before left free is given back, so each way's blocks count as they are touched.
+        ::malloc_trim(0);
+        return core::testing::peakResidentGrowth([&spool, overTcp] {
+            ::mallopt(M_MMAP_THRESHOLD, 1 << 20);  // every large block mapped afresh
+            testing::TempFolder root;
+            const auto folder = root / kDatabase;
+            std::filesystem::create_directories(folder);
+            Database(folder).createTable("LARGE", {{"ID", ds::FieldType::Integer}, {"V", ds::FieldType::Memo}});
+            QueryServerOptions o;
+            o.root = root.path();
+            o.port = 0;
+            QueryServer server(o);
+            server.start();
+            auto service = std::make_shared<QueryService>(folderUnderRoot(root.path()));
+            ClientConnectionPool pool(overTcp ? std::shared_ptr<ClientTransport>(std::make_shared<TcpTransport>(
+                                                    clientOf(server.port(), "STANDARD")))
+                                              : std::make_shared<LocalTransport>(service));
+            postTables(&pool, kDatabase, spool);
+            const RecordSet rs = Database(folder).query("select length(V) from LARGE");
+            if (rs.rows.value(0, 0).toInt() != static_cast<int64_t>(kValue)) ::_exit(3);
+        });
+    };
+    const auto inProcess = growthOf(false);
+    const auto overTcp = growthOf(true);
+    if (!inProcess || !overTcp) GTEST_SKIP() << "this kernel cannot reset a process's peak resident size";
+    if (core::testing::kSanitizedBuild) return;
+    EXPECT_LT(*overTcp, *inProcess + kValue / 2)
+        << "over TCP " << (*overTcp >> 20) << " MB, in process " << (*inProcess >> 20) << " MB";
 }
 
 }  // namespace
