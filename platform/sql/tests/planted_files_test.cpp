@@ -496,9 +496,10 @@ TEST(PlantedFiles, AFileInThePostsFolderAnotherConnectionWritesOpensAsItself) {
         const int rc = sqlite3_open_v2(file.c_str(), &reader, SQLITE_OPEN_READWRITE, nullptr);
         EXPECT_EQ(rc, SQLITE_OK) << (reader ? sqlite3_errmsg(reader) : "") << " "
                                  << takeEngineFileRefusal().value_or("");
-        if (rc == SQLITE_OK)
+        if (rc == SQLITE_OK) {
             EXPECT_EQ(sqlite3_exec(reader, "SELECT count(*) FROM done", nullptr, nullptr, nullptr), SQLITE_OK)
                 << sqlite3_errmsg(reader) << " " << takeEngineFileRefusal().value_or("");
+        }
         sqlite3_close(reader);
     }
     sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
