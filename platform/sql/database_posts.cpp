@@ -638,6 +638,13 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
             ++begun;
         }
         stage("tables");
+        // Holding its table as a writer of one table does, a post of one table
+        // finishes a cut post first as that writer does (whatever it calls the
+        // table, or however often its spool names it).
+        if (!severalTables && post::cutSeen(cutMark_)) {
+            rollBack();
+            return false;
+        }
         for (current = 0; current < names.size(); ++current) {
             const size_t i = order[current];
             TableChanger changer(*connections[grouping.groupOf[current]], names[current], spool.tables()[i].keyFields);
