@@ -332,21 +332,21 @@ public:
     using SqlError::SqlError;
 };
 
-// Whether the failure of a post's change on `db` lasts: the table's rows or
-// shape refused it (the engine's constraint or schema errors, or a key no row
-// or several rows have), not what passes (another holder, a full disk, a
-// time-out, a damaged file).
-bool refusedByTheTable(sqlite3* db) {
-    switch (sqlite3_errcode(db) & 0xff) {
-        case SQLITE_OK:
-        case SQLITE_ERROR:
-        case SQLITE_CONSTRAINT:
-        case SQLITE_MISMATCH:
-        case SQLITE_RANGE:
-        case SQLITE_ROW:
-        case SQLITE_DONE: return true;
-        default: return false;
+// Whether a table another connection keeps a lock on: "changed" where it holds
+// the table's write lock, "read" where it only reads it, empty where none does.
+std::string heldHow(const fs::path& file) {
+    sqlite3* probe = nullptr;
+    std::string how;
+    if (sqlite3_open_v2(file.c_str(), &probe, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        const auto busy = [&](const char* begin) {
+            const int rc = sqlite3_exec(probe, begin, nullptr, nullptr, nullptr) & 0xff;
+            sqlite3_exec(probe, "ROLLBACK", nullptr, nullptr, nullptr);
+            return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+        };
+        how = busy("BEGIN IMMEDIATE") ? "changed" : busy("BEGIN EXCLUSIVE") ? "read" : "";
     }
+    sqlite3_close_v2(probe);
+    return how;
 }
 
 // "T1, T2 and T3".
@@ -914,12 +914,16 @@ void Database::finishCutPost(const fs::path& folder, const DatabaseOptions& opti
     }
     std::optional<DatabaseLock> writing;
     bool applied = false;
-    try {
+    for (int tries = 1;; ++tries) try {
         applied =
             redoPost(folder, options, id, change, until, writing, [&](const std::string& note) { lock->note(note); });
+        break;
     } catch (const Unfinishable& refused) {
+        // A refusal that lasts is met again from the start before the post is given up.
+        writing.reset();
+        if (tries < 2) continue;
         // Said once: its record is kept aside, and the database is read again.
-        if (!writing) lockToFinish(folder, options, change, until, writing);
+        lockToFinish(folder, options, change, until, writing);
         const std::string said = setAside(folder, options, files.id, refused.groups, refused.why);
         clearCutMark(folder, options, files.dir);
         throw PostSetAside(said);
@@ -985,9 +989,17 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
     if (recordFile.fd < 0)
         throw SqlError("An interrupted post in database " + shownFolder(folder, options) + " cannot be read: " +
                        postsFileReason(errno));
+    const std::string tryAgain = " The next open of the database, or statement on it, completes the post once ";
+    const auto unreadableNow = [&](const SqlError& e) {
+        return cannotComplete + "its record " + shownRecord + " cannot be read now (" + e.what() + ")." + tryAgain +
+               "it can be read.";
+    };
     std::optional<PostSpool> spool;
     try {
         spool.emplace(PostSpool::readRequest(recordFile.fd));
+    } catch (const SpoolUnreadable& e) {
+        // A read that failed tells nothing of the record: it is kept as it is.
+        throw SqlError(unreadableNow(e));
     } catch (const std::exception&) {
         // A record that is not whole was cut while an older build wrote it in
         // place, before any group committed: the post was not decided, and the
@@ -1016,14 +1028,39 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
         plainOrMissing(files.markerName(g));
     }
     std::vector<std::unique_ptr<Database>> groups;
-    const auto notCompleted = [&](const SqlError& e) {
+    const auto stopping = [&] { return options.cancel && options.cancel->load(); };
+    // What stopped the finisher, said as it is: it passes, and the post waits
+    // for the next finisher. `tables`: those it was taking or writing.
+    const auto notCompleted = [&](const SqlError& e, const std::vector<std::string>& tables) {
         for (auto& c : groups) sqlite3_exec(c->db_, "ROLLBACK", nullptr, nullptr, nullptr);
         groups.clear();
         writing.reset();
+        if (stopping())
+            return SqlError(cannotComplete + "the program finishing it was stopped (it is shutting down)." + tryAgain +
+                            "it runs.");
         if (dynamic_cast<const DiskFull*>(&e))
             return SqlError(cannotComplete + "the disk that holds it is full. Free some space on it: the next open "
                                              "of the database, or statement on it, then completes the post.");
-        return SqlError(cannotComplete + e.what());
+        if (dynamic_cast<const TableBusy*>(&e)) {
+            // Named, with whoever keeps it where the system says: never the engine's bare "database is locked".
+            const Database probe(folder, options, fs::path());
+            for (const auto& table : tables) {
+                const auto file = probe.tableFile(table);
+                const std::string how = file ? heldHow(*file) : std::string();
+                if (how.empty()) continue;
+                const auto who = post::otherHolder(*file);
+                return SqlError(cannotComplete + "its table " + table + " is being " + how + " by another program" +
+                                (who ? " (" + *who + ")" : std::string()) +
+                                " for longer than this waits for it." + tryAgain +
+                                "that program lets go of the table: end what it does there (or close it) and open "
+                                "the database again.");
+            }
+            return SqlError(cannotComplete + "one of its tables " + listed(tables) +
+                            " was being read or changed by another program for longer than this waits for it." +
+                            tryAgain + "that program lets go of it: try again shortly.");
+        }
+        if (dynamic_cast<const SpoolUnreadable*>(&e)) return SqlError(unreadableNow(e));
+        return SqlError(cannotComplete + e.what() + "." + tryAgain + "that is put right.");
     };
     // The finisher works for the database, not for whoever came upon the
     // post: neither a time-out nor a client that has gone stops it, only a
@@ -1032,8 +1069,10 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
     working.confineTo = options.confineTo;
     working.busyTimeout = options.busyTimeout;
     working.cancel = options.cancel;
+    std::vector<std::string> taking;  // the tables being taken or written when it stopped
     try {
         for (size_t g = 0; g < grouping.groups.size(); ++g) {
+            taking = grouping.groups[g];
             groups.push_back(std::unique_ptr<Database>(new Database(folder, working, files.main(g))));
             Database& c = *groups.back();
             c.setDeadline(until);
@@ -1052,10 +1091,12 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
             if (c.markerSet()) continue;
             for (size_t i = 0; i < names.size(); ++i) {
                 if (grouping.groupOf[i] != g) continue;
+                taking = {names[i]};
+                if (stopping()) throw SqlError("stopped");
                 try {
                     TableChanger(c, names[i], spool->tables()[i].keyFields).applyAll(*spool, i, nullptr);
-                } catch (const SqlError& e) {
-                    if (!refusedByTheTable(c.db_)) throw;
+                } catch (const TableRefusal& e) {
+                    // Judged by the call that failed, never by what the engine last said.
                     for (auto& each : groups) sqlite3_exec(each->db_, "ROLLBACK", nullptr, nullptr, nullptr);
                     groups.clear();
                     throw Unfinishable{grouping.groups,
@@ -1066,11 +1107,12 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
             c.setMarker();
         }
     } catch (const SqlError& e) {
-        const SqlError said = notCompleted(e);
-        // A table gone comes back no more; anything else may pass.
+        const SqlError said = notCompleted(e, taking);
+        // A table gone comes back no more; anything else may pass, a folder
+        // that cannot be listed too.
         const Database probe(folder, options, fs::path());
         for (const auto& table : names) {
-            if (probe.tableExists(table)) continue;
+            if (probe.tableExists(table) || !core::folderReadError(folder).empty()) continue;
             throw Unfinishable{grouping.groups,
                                "table " + table + " is gone: a program outside this one removed it since"};
         }
@@ -1087,7 +1129,7 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
             execSimple(groups[g]->db_, "COMMIT");
         } catch (const SqlError& e) {
             groups.erase(groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(g));
-            throw notCompleted(e);
+            throw notCompleted(e, grouping.groups[g]);
         }
         stage("completed " + std::to_string(g + 1));
     }
