@@ -899,7 +899,8 @@ void Database::beginWriting() {
     for (bool first = true;; first = false) {
         {
             const int posts = openPostsFolder(folder_);
-            const auto closed = passTableGates(posts, attachedTables(), until);
+            const auto closed = passTableGates(posts, attachedTables(), until,
+                                               [&](const std::string& table) { return beingWritten(table); });
             if (posts >= 0) ::close(posts);
             if (closed) throw TableBusy(tableInUse(*closed) + ". Try again shortly.");
         }

@@ -624,7 +624,9 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
         // waits for one of them gives way to it (post_protocol.h).
         if (severalTables) lock->note(post::posterNote(names));
         // Behind those who waited for these tables before it, holding none of them.
-        if (const auto closed = passTableGates(files.fd, names, lockDeadline())) throw SqlError(writerHolds(*closed));
+        if (const auto closed = passTableGates(files.fd, names, lockDeadline(),
+                                               [&](const std::string& table) { return beingWritten(table); }))
+            throw SqlError(writerHolds(*closed));
         for (size_t g = 0; g < grouping.groups.size(); ++g) {
             if (const int err = makeSharedFile(files.fd, files.mainName(g), modes)) throw cannotCreate(err);
             if (marked)
@@ -755,11 +757,12 @@ void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& optio
         }
     }
     // Posts with a lock file, and super-journals whose post's files are gone.
-    std::vector<std::string> ids;
+    std::vector<std::string> ids, gates;
     bool decided = false;
     fs::directory_iterator it(dir, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const fs::path& p = it->path();
+        if (isGateFile(p.filename().string())) gates.push_back(p.filename().string());
         if (p.extension() == ".decided") decided = true;
         const std::string id =
             p.extension() == ".lock" ? p.stem().string() : postOfSuperJournal(p.filename().string());
@@ -773,6 +776,8 @@ void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& optio
                        "), so whether it holds a change saved to some of its tables and not yet to the others cannot "
                        "be told. Opening the database once " + whoCanOpen(dir, postsFolder) +
                        " opens that folder to the database's other users and finishes any such change.");
+    // A gate goes with its wait; one a killed waiter left goes here.
+    for (const auto& gate : gates) removeIdleGate(posts.fd, gate);
     const auto until = std::chrono::steady_clock::now() + options.busyTimeout;
     for (const auto& id : ids) {
         PostFiles files{dir, id, posts.fd};

@@ -1,0 +1,145 @@
+// The gates of a database's tables at their edges: a writer stopped while it
+// waits holds no one up longer than the table would, and gate files go with
+// their wait, however many tables come and go.
+
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/testing/child_process.h"
+#include "platform/sql/database.h"
+#include "platform/sql/tests/post_fixture.h"
+#include "platform/sql/tests/temp_folder.h"
+
+namespace sql {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::makeTables;
+using testing::tried;
+using Clock = std::chrono::steady_clock;
+
+// The gate files in the folder's ".posts", and whether one is closed (held).
+struct Gates {
+    int files = 0;
+    bool closed = false;
+};
+Gates gatesOf(const fs::path& folder) {
+    Gates gates;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder / ".posts", ec)) {
+        if (e.path().filename().string().rfind("gate-", 0) != 0) continue;
+        ++gates.files;
+        const int fd = ::open(e.path().c_str(), O_RDONLY | O_CLOEXEC);
+        gates.closed = gates.closed || (fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) != 0);
+        if (fd >= 0) ::close(fd);
+    }
+    return gates;
+}
+
+bool waitForAClosedGate(const fs::path& folder) {
+    for (const auto until = Clock::now() + std::chrono::seconds(10); Clock::now() < until;
+         std::this_thread::sleep_for(std::chrono::milliseconds(2)))
+        if (gatesOf(folder).closed) return true;
+    return false;
+}
+
+// Another program's write lock on a table.
+struct HeldTable : testing::OtherProgram {
+    HeldTable(const fs::path& folder, const std::string& table) : OtherProgram(folder, table, "BEGIN IMMEDIATE") {}
+    bool held() const { return holds(); }
+};
+
+const Change kAdd{Change::Kind::Insert, {"V"}, {Value("later")}, {}};
+
+// A writer of T5 (a one-table change, or a post over twelve tables) that waits
+// for T5 behind another program is stopped (SIGSTOP, as a debugger or a
+// suspended terminal does) while it waits, and the other program lets go: the
+// writers that come for T5 afterwards, one-table changes and posts over T5 and
+// T6, are done, none waiting out its time at the stopped writer's gate.
+TEST(PostGates, AWriterStoppedWhileItWaitsHoldsNoOneUp) {
+    struct Case {
+        const char* name;
+        std::function<void(Database&)> write;
+    };
+    const Case stopped[] = {
+        {"a one-table change", [](Database& db) { db.applyChanges("T5", {"ID"}, {kAdd}); }},
+        {"a post over twelve tables", [](Database& db) { db.applyPosts(testing::changeEveryTable(12)); }},
+    };
+    for (const auto& c : stopped) {
+        SCOPED_TRACE(c.name);
+        testing::TempFolder dir;
+        makeTables(dir.path(), 12);
+        HeldTable other(dir.path(), "T5");
+        ASSERT_TRUE(other.held());
+        core::testing::ChildProcess waiter([&] { testing::runAndExit([&] {
+            Database db(dir.path());
+            c.write(db);
+        }); });
+        ASSERT_TRUE(waitForAClosedGate(dir.path()));
+        ASSERT_EQ(::kill(waiter.pid(), SIGSTOP), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(waiter.pid(), &status, WUNTRACED), waiter.pid());
+        other.letGo();
+        DatabaseOptions options;
+        options.busyTimeout = std::chrono::milliseconds(3000);
+        Database db(dir.path(), options);
+        for (int i = 0; i < 3; ++i) {
+            const auto start = Clock::now();
+            EXPECT_EQ(tried([&] { db.applyChanges("T5", {"ID"}, {kAdd}); }), "done");
+            EXPECT_EQ(tried([&] { db.applyPosts({{"T5", {"ID"}, {kAdd}}, {"T6", {"ID"}, {kAdd}}}); }), "done");
+            EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
+        }
+        EXPECT_EQ(db.query("select count(*) from T5 where V = 'later'").rows.value(0, 0).toInt(), 6);
+        waiter.end();
+    }
+}
+
+// Tables made, waited for once and dropped leave no gate file behind, and a
+// gate file a killed waiter left goes at the next open: their cost stays flat.
+TEST(PostGates, GateFilesGoWithTheirWait) {
+    testing::TempFolder dir;
+    makeTables(dir.path(), 1);
+    Database db(dir.path());
+    for (int i = 0; i < 5; ++i) {
+        const std::string table = "N" + std::to_string(i);
+        db.createTable(table, {{"ID", ds::FieldType::AutoInc}, {"V", ds::FieldType::String, 10}});
+        HeldTable other(dir.path(), table);
+        ASSERT_TRUE(other.held());
+        auto writing = std::async(std::launch::async, [&] {
+            return tried([&] { Database(dir.path()).applyChanges(table, {"ID"}, {kAdd}); });
+        });
+        ASSERT_TRUE(waitForAClosedGate(dir.path()));
+        other.letGo();
+        EXPECT_EQ(writing.get(), "done");
+        db.dropTable(table);
+        EXPECT_EQ(gatesOf(dir.path()).files, 0) << table;
+    }
+    // Left by a waiter killed while it waited: nobody holds it.
+    {
+        HeldTable other(dir.path(), "T1");
+        core::testing::ChildProcess waiter([&] { testing::runAndExit([&] {
+            Database(dir.path()).applyChanges("T1", {"ID"}, {kAdd});
+        }); });
+        ASSERT_TRUE(waitForAClosedGate(dir.path()));
+        waiter.end();
+    }
+    EXPECT_EQ(gatesOf(dir.path()).files, 1);
+    Database opened(dir.path());
+    EXPECT_EQ(gatesOf(dir.path()).files, 0);
+}
+
+}  // namespace
+}  // namespace sql
