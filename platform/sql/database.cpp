@@ -973,8 +973,7 @@ void Database::beginPost(const std::vector<std::string>& tables) {
     }
     try {
         beginImmediate();
-    } catch (const SqlError&) {
-        if ((sqlite3_errcode(db_) & 0xff) != SQLITE_BUSY) throw;
+    } catch (const TableBusy&) {
         for (const auto& table : tables)
             if (beingWritten(table)) throw SqlError(writerHolds(table));
         throw SqlError("database " + shownFolder(folder_, options_) +

@@ -472,11 +472,11 @@ std::vector<std::string> namesOf(const PostSpool& spool, const std::vector<size_
 
 // What a poster is told when its post is decided and written to some of its
 // tables, and the rest (`waiting`) cannot be written now: its commit there
-// failed with the engine's `code`, said as `e`.
-std::string savedNotWritten(const std::string& database, int code, const SqlError& e, size_t tables,
+// failed with `e`, judged by the call that failed.
+std::string savedNotWritten(const std::string& database, const SqlError& e, size_t tables,
                             const std::vector<std::string>& waiting) {
-    const bool busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
-    const bool full = code == SQLITE_FULL;
+    const bool busy = dynamic_cast<const TableBusy*>(&e) != nullptr;
+    const bool full = dynamic_cast<const DiskFull*>(&e) != nullptr;
     const std::string why = busy   ? "another program keeps one of them busy for longer than a change waits"
                             : full ? "the drive that holds the database is full"
                                    : std::string("they cannot be written now (") + e.what() + ")";
@@ -708,7 +708,6 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
             if (g == 0) failed(e);
             // Decided and partly committed: saved. The rest is applied from the
             // record, as a finisher applies any cut post's, now or by the next one.
-            const int code = sqlite3_errcode(connections[g]->db_) & 0xff;
             for (size_t r = g; r < connections.size(); ++r)
                 sqlite3_exec(connections[r]->db_, "ROLLBACK", nullptr, nullptr, nullptr);
             connections.clear();
@@ -725,7 +724,7 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
                     tables += grouping.groups[r].size();
                     if (r >= g) waiting.insert(waiting.end(), grouping.groups[r].begin(), grouping.groups[r].end());
                 }
-                throw CompletionPending(savedNotWritten(shown, code, e, tables, waiting));
+                throw CompletionPending(savedNotWritten(shown, e, tables, waiting));
             }
             return true;
         }
