@@ -349,6 +349,19 @@ std::string heldHow(const fs::path& file) {
     return how;
 }
 
+// "table T7 is being read by another program (process N ("name") of the user
+// "u")" for the first of `tables` (name and file) that another connection
+// keeps now; empty when none does.
+std::string keptTable(const std::vector<std::pair<std::string, fs::path>>& tables) {
+    for (const auto& [table, file] : tables) {
+        const std::string how = heldHow(file);
+        if (how.empty()) continue;
+        const auto who = post::otherHolder(file);
+        return "table " + table + " is being " + how + " by another program" + (who ? " (" + *who + ")" : std::string());
+    }
+    return {};
+}
+
 // "T1, T2 and T3".
 std::string listed(const std::vector<std::string>& names) {
     std::string out;
@@ -472,12 +485,13 @@ std::vector<std::string> namesOf(const PostSpool& spool, const std::vector<size_
 
 // What a poster is told when its post is decided and written to some of its
 // tables, and the rest (`waiting`) cannot be written now: its commit there
-// failed with `e`, judged by the call that failed.
+// failed with `e`, judged by the call that failed; `kept`: keptTable() of them.
 std::string savedNotWritten(const std::string& database, const SqlError& e, size_t tables,
-                            const std::vector<std::string>& waiting) {
+                            const std::vector<std::string>& waiting, const std::string& kept) {
     const bool busy = dynamic_cast<const TableBusy*>(&e) != nullptr;
     const bool full = dynamic_cast<const DiskFull*>(&e) != nullptr;
-    const std::string why = busy   ? "another program keeps one of them busy for longer than a change waits"
+    const std::string why = busy && !kept.empty() ? "its " + kept + " for longer than a change waits"
+                            : busy ? "another program keeps one of them busy for longer than a change waits"
                             : full ? "the drive that holds the database is full"
                                    : std::string("they cannot be written now (") + e.what() + ")";
     const std::string once = busy   ? "once that program lets go of it"
@@ -724,7 +738,11 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
                     tables += grouping.groups[r].size();
                     if (r >= g) waiting.insert(waiting.end(), grouping.groups[r].begin(), grouping.groups[r].end());
                 }
-                throw CompletionPending(savedNotWritten(shown, e, tables, waiting));
+                std::vector<std::pair<std::string, fs::path>> waitingFiles;
+                for (const auto& t : waiting)
+                    if (const auto file = tableFile(t)) waitingFiles.emplace_back(t, *file);
+                const std::string kept = dynamic_cast<const TableBusy*>(&e) ? keptTable(waitingFiles) : std::string();
+                throw CompletionPending(savedNotWritten(shown, e, tables, waiting, kept));
             }
             return true;
         }
@@ -1048,17 +1066,13 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
         if (dynamic_cast<const TableBusy*>(&e)) {
             // Named, with whoever keeps it where the system says: never the engine's bare "database is locked".
             const Database probe(folder, options, fs::path());
-            for (const auto& table : tables) {
-                const auto file = probe.tableFile(table);
-                const std::string how = file ? heldHow(*file) : std::string();
-                if (how.empty()) continue;
-                const auto who = post::otherHolder(*file);
-                return SqlError(cannotComplete + "its table " + table + " is being " + how + " by another program" +
-                                (who ? " (" + *who + ")" : std::string()) +
-                                " for longer than this waits for it." + tryAgain +
+            std::vector<std::pair<std::string, fs::path>> tableFiles;
+            for (const auto& table : tables)
+                if (const auto file = probe.tableFile(table)) tableFiles.emplace_back(table, *file);
+            if (const std::string kept = keptTable(tableFiles); !kept.empty())
+                return SqlError(cannotComplete + "its " + kept + " for longer than this waits for it." + tryAgain +
                                 "that program lets go of the table: end what it does there (or close it) and open "
                                 "the database again.");
-            }
             return SqlError(cannotComplete + "one of its tables " + listed(tables) +
                             " was being read or changed by another program for longer than this waits for it." +
                             tryAgain + "that program lets go of it: try again shortly.");
