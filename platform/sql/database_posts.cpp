@@ -350,14 +350,15 @@ std::string heldHow(const fs::path& file) {
 }
 
 // "table T7 is being read by another program (process N ("name") of the user
-// "u")" for the first of `tables` (name and file) that another connection
-// keeps now; empty when none does.
+// "u")" ("by another user" where the system does not say who) for the first
+// of `tables` (name and file) that another connection keeps now; empty when
+// none does.
 std::string keptTable(const std::vector<std::pair<std::string, fs::path>>& tables) {
     for (const auto& [table, file] : tables) {
         const std::string how = heldHow(file);
         if (how.empty()) continue;
         const auto who = post::otherHolder(file);
-        return "table " + table + " is being " + how + " by another program" + (who ? " (" + *who + ")" : std::string());
+        return "table " + table + " is being " + how + (who ? " by another program (" + *who + ")" : " by another user");
     }
     return {};
 }

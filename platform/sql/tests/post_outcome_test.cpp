@@ -82,7 +82,7 @@ TEST(PostOutcome, ACommitFailingAfterTheDecisionLeavesThePostSavedAndMadeOnce) {
     const Case cases[] = {
         {"another program reads T9 past every wait", "", false,
          {"saved: The change to database '", "' is saved, but written to 9 of its 12 tables so far",
-          "the other 3 (T7, T8 and T9) wait for it", "its table T9 is being read by another program",
+          "the other 3 (T7, T8 and T9) wait for it", "its table T9 is being read by another user",
           "Do not make the change again"}},
         {"another program reads T9 until the poster finishes the post", "finishing", false, {"done"}},
         {"the drive is full for the second group's commits", "", true,
