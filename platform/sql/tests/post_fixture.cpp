@@ -2,13 +2,16 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 #include "platform/core/files.h"
 #include "platform/core/testing/child_process.h"
@@ -102,6 +105,26 @@ void OtherProgram::letGo() {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(db_);
     db_ = nullptr;
+}
+
+Gates gatesOf(const std::filesystem::path& folder) {
+    Gates gates;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder / ".posts", ec)) {
+        if (e.path().filename().string().rfind("gate-", 0) != 0) continue;
+        ++gates.files;
+        const int fd = ::open(e.path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) != 0) ++gates.closed;
+        if (fd >= 0) ::close(fd);
+    }
+    return gates;
+}
+
+bool waitForClosedGates(const std::filesystem::path& folder, int count) {
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(std::chrono::milliseconds(2)))
+        if (gatesOf(folder).closed >= count) return true;
+    return false;
 }
 
 bool leaveRoom(const std::filesystem::path& folder, off_t room) {

@@ -31,6 +31,18 @@ void makeWideTables(const std::filesystem::path& folder, int count, int rows, in
 std::vector<TablePost> rewriteEveryRow(int count, int rows, char fill, int width = 300);
 // Every file of the folder (not its subfolders) with its bytes.
 std::map<std::string, std::string> tableBytes(const std::filesystem::path& folder);
+// The gate files in the folder's ".posts" (table_gates.h), and how many of
+// them a waiting writer holds closed.
+struct Gates {
+    int files = 0;
+    int closed = 0;
+};
+Gates gatesOf(const std::filesystem::path& folder);
+// Waits until writers waiting for their tables hold `count` of the folder's
+// gates, 10 s at most (on a loaded machine a post may take that long to make
+// its files before it asks for its tables); false when they never did.
+bool waitForClosedGates(const std::filesystem::path& folder, int count = 1);
+
 // Leaves `room` bytes free on the file system that holds `folder`: a filler
 // file "filler" beside it takes the rest. False when it cannot.
 bool leaveRoom(const std::filesystem::path& folder, off_t room);

@@ -31,31 +31,6 @@ using testing::makeTables;
 using testing::tried;
 using Clock = std::chrono::steady_clock;
 
-// The gate files in the folder's ".posts", and whether one is closed (held).
-struct Gates {
-    int files = 0;
-    bool closed = false;
-};
-Gates gatesOf(const fs::path& folder) {
-    Gates gates;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(folder / ".posts", ec)) {
-        if (e.path().filename().string().rfind("gate-", 0) != 0) continue;
-        ++gates.files;
-        const int fd = ::open(e.path().c_str(), O_RDONLY | O_CLOEXEC);
-        gates.closed = gates.closed || (fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) != 0);
-        if (fd >= 0) ::close(fd);
-    }
-    return gates;
-}
-
-bool waitForAClosedGate(const fs::path& folder) {
-    for (const auto until = Clock::now() + std::chrono::seconds(10); Clock::now() < until;
-         std::this_thread::sleep_for(std::chrono::milliseconds(2)))
-        if (gatesOf(folder).closed) return true;
-    return false;
-}
-
 // Another program's write lock on a table.
 struct HeldTable : testing::OtherProgram {
     HeldTable(const fs::path& folder, const std::string& table) : OtherProgram(folder, table, "BEGIN IMMEDIATE") {}
@@ -88,7 +63,7 @@ TEST(PostGates, AWriterStoppedWhileItWaitsHoldsNoOneUp) {
             Database db(dir.path());
             c.write(db);
         }); });
-        ASSERT_TRUE(waitForAClosedGate(dir.path()));
+        ASSERT_TRUE(testing::waitForClosedGates(dir.path()));
         ASSERT_EQ(::kill(waiter.pid(), SIGSTOP), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(waiter.pid(), &status, WUNTRACED), waiter.pid());
@@ -121,11 +96,11 @@ TEST(PostGates, GateFilesGoWithTheirWait) {
         auto writing = std::async(std::launch::async, [&] {
             return tried([&] { Database(dir.path()).applyChanges(table, {"ID"}, {kAdd}); });
         });
-        ASSERT_TRUE(waitForAClosedGate(dir.path()));
+        ASSERT_TRUE(testing::waitForClosedGates(dir.path()));
         other.letGo();
         EXPECT_EQ(writing.get(), "done");
         db.dropTable(table);
-        EXPECT_EQ(gatesOf(dir.path()).files, 0) << table;
+        EXPECT_EQ(testing::gatesOf(dir.path()).files, 0) << table;
     }
     // Left by a waiter killed while it waited: nobody holds it.
     {
@@ -133,12 +108,12 @@ TEST(PostGates, GateFilesGoWithTheirWait) {
         core::testing::ChildProcess waiter([&] { testing::runAndExit([&] {
             Database(dir.path()).applyChanges("T1", {"ID"}, {kAdd});
         }); });
-        ASSERT_TRUE(waitForAClosedGate(dir.path()));
+        ASSERT_TRUE(testing::waitForClosedGates(dir.path()));
         waiter.end();
     }
-    EXPECT_EQ(gatesOf(dir.path()).files, 1);
+    EXPECT_EQ(testing::gatesOf(dir.path()).files, 1);
     Database opened(dir.path());
-    EXPECT_EQ(gatesOf(dir.path()).files, 0);
+    EXPECT_EQ(testing::gatesOf(dir.path()).files, 0);
 }
 
 }  // namespace
