@@ -101,31 +101,39 @@ TEST(PostFinisher, ACancelOrAFailedReadLeavesACutPostForTheNextFinisher) {
 }
 
 // The same finisher on a disk that fills as it works, at several levels of
-// room short of what it needs, the post deleting rows too: told the disk is
-// full, nothing set aside, and once there is room the next open completes the
-// post whole.
+// room short of what it needs, the post deleting 2,000 rows of 1,000 bytes
+// from T7 (more than a post's page cache, so it writes the table while it
+// works): told the disk is full, nothing set aside, and once there is room the
+// next open completes the post whole.
 TEST(PostFinisher, AFullDiskLeavesACutPostForTheNextFinisher) {
     TempFolder disk;
     const fs::path folder = disk.path() / "hotel";
     const std::string outcome = triedInChild(
         [&] {
             return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                   ::mount("tmpfs", disk.path().c_str(), "tmpfs", 0, "size=2m") == 0;
+                   ::mount("tmpfs", disk.path().c_str(), "tmpfs", 0, "size=12m") == 0;
         },
         [&] {
-            std::vector<TablePost> replaceEveryRow = changeEveryTable(12);
-            std::string replaced;
-            for (auto& p : replaceEveryRow) {
-                p.changes.front() = {Change::Kind::Delete, {}, {}, {Value(int64_t{1})}};
-                replaced += "new,;";
-            }
+            constexpr int kRows = 2000;
+            std::vector<TablePost> posts = changeEveryTable(12);
+            for (int id = 1; id <= kRows + 1; ++id)
+                posts[6].changes.push_back({Change::Kind::Delete, {}, {}, {Value(int64_t{id})}});
+            posts[6].changes.erase(posts[6].changes.begin());  // row 1 deleted, not changed
+            std::string whole;
+            for (int t = 1; t <= 12; ++t) whole += t == 7 ? "new,;" : "after,new,;";
             std::string wrong;
             int full = 0;
-            for (off_t room = 0; room <= 40000; room += 512) {
+            for (off_t room = 0; room <= (off_t{3} << 20); room += off_t{192} << 10) {
                 fs::remove_all(folder);
                 fs::create_directory(folder);
                 makeTables(folder, 12);
-                if (cutPostAt(folder, replaceEveryRow, "committed 1") != 9) throw std::runtime_error("not cut");
+                {
+                    Database db(folder);
+                    auto rows = db.inserter("T7", {"ID", "V"});
+                    for (int id = 2; id <= kRows + 1; ++id) rows.add({Value(int64_t{id}), Value(std::string(1000, 'w'))});
+                    rows.commit();
+                }
+                if (cutPostAt(folder, posts, "committed 1") != 9) throw std::runtime_error("not cut");
                 // The cut poster's journals rolled back (as any reader of those tables does), so their
                 // room is not the finisher's.
                 for (int t = 7; t <= 9; ++t) {
@@ -137,12 +145,12 @@ TEST(PostFinisher, AFullDiskLeavesACutPostForTheNextFinisher) {
                 if (!leaveRoom(folder, room)) throw std::runtime_error("no room could be left");
                 const std::string said = tried([&] { Database opened(folder); });
                 fs::remove(disk.path() / "filler");
-                const std::string where = std::to_string(room) + " bytes free: ";
+                const std::string where = std::to_string(room >> 10) + " KB free: ";
                 if (said != "done") {
                     ++full;
                     if (!has(said, "is full")) wrong += where + said + "\n";
                 }
-                if (const std::string left = leftWhole(folder, said, replaced); !left.empty()) wrong += where + left;
+                if (const std::string left = leftWhole(folder, said, whole); !left.empty()) wrong += where + left;
             }
             if (full == 0) wrong += "never met a full disk\n";
             if (!wrong.empty()) throw std::runtime_error(wrong);
