@@ -1087,7 +1087,8 @@ void Database::beginWriting() {
     for (bool first = true;; first = false) {
         {
             const int posts = openPostsFolder(folder_);
-            const auto closed = passTableGates(posts, attachedTables(), until);
+            const auto closed = passTableGates(posts, attachedTables(), until,
+                                               [&](const std::string& table) { return beingWritten(table); });
             if (posts >= 0) ::close(posts);
             if (closed) throw TableBusy(tableInUse(*closed) + ". Try again shortly.");
         }
@@ -1154,8 +1155,7 @@ void Database::beginPost(const std::vector<std::string>& tables) {
     }
     try {
         beginImmediate();
-    } catch (const SqlError&) {
-        if ((sqlite3_errcode(db_) & 0xff) != SQLITE_BUSY) throw;
+    } catch (const TableBusy&) {
         for (const auto& table : tables)
             if (beingWritten(table)) throw SqlError(writerHolds(table));
         throw SqlError("database " + shownFolder(folder_, options_) +

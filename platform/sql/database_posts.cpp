@@ -356,21 +356,35 @@ public:
     using SqlError::SqlError;
 };
 
-// Whether the failure of a post's change on `db` lasts: the table's rows or
-// shape refused it (the engine's constraint or schema errors, or a key no row
-// or several rows have), not what passes (another holder, a full disk, a
-// time-out, a damaged file).
-bool refusedByTheTable(sqlite3* db) {
-    switch (sqlite3_errcode(db) & 0xff) {
-        case SQLITE_OK:
-        case SQLITE_ERROR:
-        case SQLITE_CONSTRAINT:
-        case SQLITE_MISMATCH:
-        case SQLITE_RANGE:
-        case SQLITE_ROW:
-        case SQLITE_DONE: return true;
-        default: return false;
+// Whether a table another connection keeps a lock on: "changed" where it holds
+// the table's write lock, "read" where it only reads it, empty where none does.
+std::string heldHow(const fs::path& file) {
+    sqlite3* probe = nullptr;
+    std::string how;
+    if (sqlite3_open_v2(file.c_str(), &probe, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        const auto busy = [&](const char* begin) {
+            const int rc = sqlite3_exec(probe, begin, nullptr, nullptr, nullptr) & 0xff;
+            sqlite3_exec(probe, "ROLLBACK", nullptr, nullptr, nullptr);
+            return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+        };
+        how = busy("BEGIN IMMEDIATE") ? "changed" : busy("BEGIN EXCLUSIVE") ? "read" : "";
     }
+    sqlite3_close_v2(probe);
+    return how;
+}
+
+// "table T7 is being read by another program (process N ("name") of the user
+// "u")" ("by another user" where the system does not say who) for the first
+// of `tables` (name and file) that another connection keeps now; empty when
+// none does.
+std::string keptTable(const std::vector<std::pair<std::string, fs::path>>& tables) {
+    for (const auto& [table, file] : tables) {
+        const std::string how = heldHow(file);
+        if (how.empty()) continue;
+        const auto who = post::otherHolder(file);
+        return "table " + table + " is being " + how + (who ? " by another program (" + *who + ")" : " by another user");
+    }
+    return {};
 }
 
 // "T1, T2 and T3".
@@ -496,12 +510,13 @@ std::vector<std::string> namesOf(const PostSpool& spool, const std::vector<size_
 
 // What a poster is told when its post is decided and written to some of its
 // tables, and the rest (`waiting`) cannot be written now: its commit there
-// failed with the engine's `code`, said as `e`.
-std::string savedNotWritten(const std::string& database, int code, const SqlError& e, size_t tables,
-                            const std::vector<std::string>& waiting) {
-    const bool busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
-    const bool full = code == SQLITE_FULL;
-    const std::string why = busy   ? "another program keeps one of them busy for longer than a change waits"
+// failed with `e`, judged by the call that failed; `kept`: keptTable() of them.
+std::string savedNotWritten(const std::string& database, const SqlError& e, size_t tables,
+                            const std::vector<std::string>& waiting, const std::string& kept) {
+    const bool busy = dynamic_cast<const TableBusy*>(&e) != nullptr;
+    const bool full = dynamic_cast<const DiskFull*>(&e) != nullptr;
+    const std::string why = busy && !kept.empty() ? "its " + kept + " for longer than a change waits"
+                            : busy ? "another program keeps one of them busy for longer than a change waits"
                             : full ? "the drive that holds the database is full"
                                    : std::string("they cannot be written now (") + e.what() + ")";
     const std::string once = busy   ? "once that program lets go of it"
@@ -648,7 +663,9 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
         // waits for one of them gives way to it (post_protocol.h).
         if (severalTables) lock->note(post::posterNote(names));
         // Behind those who waited for these tables before it, holding none of them.
-        if (const auto closed = passTableGates(files.fd, names, lockDeadline())) throw SqlError(writerHolds(*closed));
+        if (const auto closed = passTableGates(files.fd, names, lockDeadline(),
+                                               [&](const std::string& table) { return beingWritten(table); }))
+            throw SqlError(writerHolds(*closed));
         for (size_t g = 0; g < grouping.groups.size(); ++g) {
             if (const int err = makeSharedFile(files.fd, files.mainName(g), modes)) throw cannotCreate(err);
             if (marked)
@@ -662,6 +679,13 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
             ++begun;
         }
         stage("tables");
+        // Holding its table as a writer of one table does, a post of one table
+        // finishes a cut post first as that writer does (whatever it calls the
+        // table, or however often its spool names it).
+        if (!severalTables && post::cutSeen(cutMark_)) {
+            rollBack();
+            return false;
+        }
         for (current = 0; current < names.size(); ++current) {
             const size_t i = order[current];
             TableChanger changer(*connections[grouping.groupOf[current]], names[current], spool.tables()[i].keyFields);
@@ -723,7 +747,6 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
             if (g == 0) failed(e);
             // Decided and partly committed: saved. The rest is applied from the
             // record, as a finisher applies any cut post's, now or by the next one.
-            const int code = sqlite3_errcode(connections[g]->db_) & 0xff;
             for (size_t r = g; r < connections.size(); ++r)
                 sqlite3_exec(connections[r]->db_, "ROLLBACK", nullptr, nullptr, nullptr);
             connections.clear();
@@ -740,7 +763,11 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
                     tables += grouping.groups[r].size();
                     if (r >= g) waiting.insert(waiting.end(), grouping.groups[r].begin(), grouping.groups[r].end());
                 }
-                throw CompletionPending(savedNotWritten(shown, code, e, tables, waiting));
+                std::vector<std::pair<std::string, fs::path>> waitingFiles;
+                for (const auto& t : waiting)
+                    if (const auto file = tableFile(t)) waitingFiles.emplace_back(t, *file);
+                const std::string kept = dynamic_cast<const TableBusy*>(&e) ? keptTable(waitingFiles) : std::string();
+                throw CompletionPending(savedNotWritten(shown, e, tables, waiting, kept));
             }
             return true;
         }
@@ -772,11 +799,12 @@ void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& optio
         }
     }
     // Posts with a lock file, and super-journals whose post's files are gone.
-    std::vector<std::string> ids;
+    std::vector<std::string> ids, gates;
     bool decided = false;
     fs::directory_iterator it(dir, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const fs::path& p = it->path();
+        if (isGateFile(p.filename().string())) gates.push_back(p.filename().string());
         if (p.extension() == ".decided") decided = true;
         const std::string id =
             p.extension() == ".lock" ? p.stem().string() : postOfSuperJournal(p.filename().string());
@@ -790,6 +818,8 @@ void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& optio
                        "), so whether it holds a change saved to some of its tables and not yet to the others cannot "
                        "be told. Opening the database once " + whoCanOpen(dir, postsFolder) +
                        " opens that folder to the database's other users and finishes any such change.");
+    // A gate goes with its wait; one a killed waiter left goes here.
+    for (const auto& gate : gates) removeIdleGate(posts.fd, gate);
     const auto until = std::chrono::steady_clock::now() + options.busyTimeout;
     for (const auto& id : ids) {
         PostFiles files{dir, id, posts.fd};
@@ -931,12 +961,16 @@ void Database::finishCutPost(const fs::path& folder, const DatabaseOptions& opti
     }
     std::optional<DatabaseLock> writing;
     bool applied = false;
-    try {
+    for (int tries = 1;; ++tries) try {
         applied =
             redoPost(folder, options, id, change, until, writing, [&](const std::string& note) { lock->note(note); });
+        break;
     } catch (const Unfinishable& refused) {
+        // A refusal that lasts is met again from the start before the post is given up.
+        writing.reset();
+        if (tries < 2) continue;
         // Said once: its record is kept aside, and the database is read again.
-        if (!writing) lockToFinish(folder, options, change, until, writing);
+        lockToFinish(folder, options, change, until, writing);
         const std::string said = setAside(folder, options, files.id, refused.groups, refused.why);
         clearCutMark(folder, options, files.dir);
         throw PostSetAside(said);
@@ -1018,9 +1052,17 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
     if (recordFile.fd < 0)
         throw SqlError("An interrupted post in database " + shownFolder(folder, options) + " cannot be read: " +
                        postsFileReason(errno));
+    const std::string tryAgain = " The next open of the database, or statement on it, completes the post once ";
+    const auto unreadableNow = [&](const SqlError& e) {
+        return cannotComplete + "its record " + shownRecord + " cannot be read now (" + e.what() + ")." + tryAgain +
+               "it can be read.";
+    };
     std::optional<PostSpool> spool;
     try {
         spool.emplace(PostSpool::readRequest(recordFile.fd));
+    } catch (const SpoolUnreadable& e) {
+        // A read that failed tells nothing of the record: it is kept as it is.
+        throw SqlError(unreadableNow(e));
     } catch (const std::exception&) {
         // A record that is not whole was cut while an older build wrote it in
         // place, before any group committed: the post was not decided, and the
@@ -1049,14 +1091,35 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
         plainOrMissing(files.markerName(g));
     }
     std::vector<std::unique_ptr<Database>> groups;
-    const auto notCompleted = [&](const SqlError& e) {
+    const auto stopping = [&] { return options.cancel && options.cancel->load(); };
+    // What stopped the finisher, said as it is: it passes, and the post waits
+    // for the next finisher. `tables`: those it was taking or writing.
+    const auto notCompleted = [&](const SqlError& e, const std::vector<std::string>& tables) {
         for (auto& c : groups) sqlite3_exec(c->db_, "ROLLBACK", nullptr, nullptr, nullptr);
         groups.clear();
         writing.reset();
+        if (stopping())
+            return SqlError(cannotComplete + "the program finishing it was stopped (it is shutting down)." + tryAgain +
+                            "it runs.");
         if (dynamic_cast<const DiskFull*>(&e))
             return SqlError(cannotComplete + "the disk that holds it is full. Free some space on it: the next open "
                                              "of the database, or statement on it, then completes the post.");
-        return SqlError(cannotComplete + e.what());
+        if (dynamic_cast<const TableBusy*>(&e)) {
+            // Named, with whoever keeps it where the system says: never the engine's bare "database is locked".
+            const Database probe(folder, options, fs::path());
+            std::vector<std::pair<std::string, fs::path>> tableFiles;
+            for (const auto& table : tables)
+                if (const auto file = probe.tableFile(table)) tableFiles.emplace_back(table, *file);
+            if (const std::string kept = keptTable(tableFiles); !kept.empty())
+                return SqlError(cannotComplete + "its " + kept + " for longer than this waits for it." + tryAgain +
+                                "that program lets go of the table: end what it does there (or close it) and open "
+                                "the database again.");
+            return SqlError(cannotComplete + "one of its tables " + listed(tables) +
+                            " was being read or changed by another program for longer than this waits for it." +
+                            tryAgain + "that program lets go of it: try again shortly.");
+        }
+        if (dynamic_cast<const SpoolUnreadable*>(&e)) return SqlError(unreadableNow(e));
+        return SqlError(cannotComplete + e.what() + "." + tryAgain + "that is put right.");
     };
     // The finisher works for the database, not for whoever came upon the
     // post: neither a time-out nor a client that has gone stops it, only a
@@ -1065,8 +1128,10 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
     working.confineTo = options.confineTo;
     working.busyTimeout = options.busyTimeout;
     working.cancel = options.cancel;
+    std::vector<std::string> taking;  // the tables being taken or written when it stopped
     try {
         for (size_t g = 0; g < grouping.groups.size(); ++g) {
+            taking = grouping.groups[g];
             groups.push_back(std::unique_ptr<Database>(new Database(folder, working, files.main(g))));
             Database& c = *groups.back();
             c.setDeadline(until);
@@ -1085,10 +1150,12 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
             if (c.markerSet()) continue;
             for (size_t i = 0; i < names.size(); ++i) {
                 if (grouping.groupOf[i] != g) continue;
+                taking = {names[i]};
+                if (stopping()) throw SqlError("stopped");
                 try {
                     TableChanger(c, names[i], spool->tables()[i].keyFields).applyAll(*spool, i, nullptr);
-                } catch (const SqlError& e) {
-                    if (!refusedByTheTable(c.db_)) throw;
+                } catch (const TableRefusal& e) {
+                    // Judged by the call that failed, never by what the engine last said.
                     for (auto& each : groups) sqlite3_exec(each->db_, "ROLLBACK", nullptr, nullptr, nullptr);
                     groups.clear();
                     throw Unfinishable{grouping.groups,
@@ -1099,11 +1166,12 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
             c.setMarker();
         }
     } catch (const SqlError& e) {
-        const SqlError said = notCompleted(e);
-        // A table gone comes back no more; anything else may pass.
+        const SqlError said = notCompleted(e, taking);
+        // A table gone comes back no more; anything else may pass, a folder
+        // that cannot be listed too.
         const Database probe(folder, options, fs::path());
         for (const auto& table : names) {
-            if (probe.tableExists(table)) continue;
+            if (probe.tableExists(table) || !core::folderReadError(folder).empty()) continue;
             throw Unfinishable{grouping.groups,
                                "table " + table + " is gone: a program outside this one removed it since"};
         }
@@ -1120,7 +1188,7 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
             execSimple(groups[g]->db_, "COMMIT");
         } catch (const SqlError& e) {
             groups.erase(groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(g));
-            throw notCompleted(e);
+            throw notCompleted(e, grouping.groups[g]);
         }
         stage("completed " + std::to_string(g + 1));
     }

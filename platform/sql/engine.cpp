@@ -12,6 +12,10 @@ namespace {
         if (auto refused = takeEngineFileRefusal()) throw SqlError(*refused);
     if ((rc & 0xff) == SQLITE_FULL) throw DiskFull(message);
     if ((rc & 0xff) == SQLITE_BUSY) throw TableBusy(message);
+    // Judged by the failing call's own code: the connection's last one may be
+    // another statement's by the time anyone asks.
+    if ((rc & 0xff) == SQLITE_CONSTRAINT || (rc & 0xff) == SQLITE_MISMATCH || (rc & 0xff) == SQLITE_ERROR)
+        throw TableRefusal(message);
     throw SqlError(message);
 }
 

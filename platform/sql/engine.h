@@ -25,6 +25,15 @@ public:
     using SqlError::SqlError;
 };
 
+// A change the table's rows or shape refuse, and go on refusing until someone
+// changes the table: the engine's constraint, type or schema failure, read from
+// the call that failed, or a key that names no row or several. Never what
+// passes (another holder, a full disk, a cancel, a time-out, an I/O error).
+class TableRefusal : public SqlError {
+public:
+    using SqlError::SqlError;
+};
+
 class Stmt {
 public:
     Stmt(sqlite3* db, std::string_view text);
@@ -43,7 +52,8 @@ private:
     sqlite3_stmt* st_ = nullptr;
 };
 
-// Throws the engine's failure `rc` as an SqlError (DiskFull, TableBusy).
+// Throws the engine's failure `rc`, the result of the call that failed, as an
+// SqlError (DiskFull, TableBusy, TableRefusal).
 [[noreturn]] void throwEngineError(sqlite3* db, int rc);
 void execSimple(sqlite3* db, const char* text);
 

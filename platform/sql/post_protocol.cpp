@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <numeric>
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 
 #include "platform/core/text.h"
@@ -123,6 +126,33 @@ std::optional<std::string> noteWriter(int dir, const std::string& lockName) {
     ::close(fd);
     if (!note) return std::nullopt;
     return note->writer();
+}
+
+std::optional<std::string> otherHolder(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+    // "1: POSIX  ADVISORY  READ 4242 08:01:1234 1073741826 1073742335"; a
+    // blocked request ("1: -> POSIX ...") holds nothing, and OFD locks name no process.
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        std::string number, kind, advisory, access, device;
+        long pid = 0;
+        if (!(fields >> number >> kind) || kind == "->") continue;
+        if (!(fields >> advisory >> access >> pid >> device) || pid <= 0 || pid == ::getpid()) continue;
+        unsigned major = 0, minor = 0;
+        unsigned long long inode = 0;
+        if (std::sscanf(device.c_str(), "%x:%x:%llu", &major, &minor, &inode) != 3) continue;
+        if (inode != st.st_ino || major != ::major(st.st_dev) || minor != ::minor(st.st_dev)) continue;
+        const std::string proc = "/proc/" + std::to_string(pid);
+        std::string program;
+        std::getline(std::ifstream(proc + "/comm"), program);
+        struct stat owner {};
+        const bool known = ::stat(proc.c_str(), &owner) == 0;
+        return "process " + std::to_string(pid) + (program.empty() ? "" : " (\"" + program + "\")") +
+               (known ? " of " + userName(owner.st_uid) : "");
+    }
+    return std::nullopt;
 }
 
 }  // namespace sql::post

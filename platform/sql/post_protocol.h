@@ -15,8 +15,9 @@
 //   G  each table's gate (table_gates.h): passed (shared, let go at once) by a
 //      poster for all its tables and by a writer of one table, holding no T;
 //      held exclusively by a writer that has waited a moment for T, until it
-//      has them, so that writers coming later queue behind it. A text's
-//      writing statement passes it too, holding no D.
+//      has them (then removed), so that writers coming later queue behind it;
+//      passed all the same once its table has stayed free a while (its holder
+//      is stopped). A text's writing statement passes it too, holding no D.
 //   T  each table's write lock (the engine's, BEGIN IMMEDIATE), taken group by
 //      group in one order for everyone: by lower-case table name.
 //   D  the database's lock (database_lock.h): shared by a statement text,
@@ -65,7 +66,8 @@
 //   committed) and the rest; a flush that fails leaves them to the next opener.
 //
 // A writer of one table (applyChanges, a spool over one table, an Inserter,
-// sql::Table's edits: Database::writeTable):
+// sql::Table's edits: Database::writeTable; a post of one table, however it
+// names it, the same way in Database::postOnce):
 //
 //   G of its table -> T of its table -> C there? yes: lets go of T, finishes the cut post(s)
 //   (the mark may be a live poster's over other tables, seen without D: the
@@ -128,8 +130,13 @@
 //   ".posts/ID-unfinished", removes its other files and C (when no decided
 //   record is left) and says once what was saved where and what to do; its
 //   caller's own work stops there, and everything after reads and writes
-//   the database as usual. What passes (another holder, a full disk, a
-//   time-out) leaves the post for the next finisher.
+//   the database as usual. Only a refusal that lasts sets a post aside: read
+//   from the call that failed (the engine's code, or the layer's own
+//   TableRefusal), and met again, the post made again from its start. What
+//   passes (another holder, a full disk, a cancel, a time-out, an I/O error,
+//   a failed read of the record) leaves the post for the next finisher, said
+//   as it is; a table another program keeps is named, with that program
+//   where the system tells.
 //
 // The opener (Database's constructor): a post without a decided record whose
 // P it can take has lost its poster, and none of it was saved: its files go.
@@ -177,5 +184,10 @@ std::optional<std::string> noteWriter(int dir, const std::string& lockName);
 // Whether the open lock file `fd` holds nothing but a note (or nothing), and
 // has no other name: only then may a note replace what it holds.
 bool holdsANoteAtMost(int fd);
+
+// Another process holding a lock on `file` (the engine's, on a table file):
+// "process N ("program") of the user "name"", or nullopt where the system does
+// not say (no /proc/locks) or only this process holds one.
+std::optional<std::string> otherHolder(const std::filesystem::path& file);
 
 }  // namespace sql::post

@@ -11,6 +11,7 @@
 
 #include "platform/core/temporary_folder.h"
 #include "platform/sql/answer_spool.h"
+#include "platform/sql/posts_folder.h"
 #include "platform/sql/errors.h"
 #include "platform/sql/wire_codec.h"
 
@@ -29,10 +30,10 @@ public:
     explicit Bytes(size_t memoryBytes, Scratch scratch = {}) : memoryBytes_(memoryBytes), scratch_(std::move(scratch)) {}
     static std::unique_ptr<Bytes> overFile(int fd) {
         struct stat st {};
-        if (::fstat(fd, &st) != 0) throw SqlError(std::string("The post cannot be read: ") + std::strerror(errno));
+        if (::fstat(fd, &st) != 0) throw SpoolUnreadable(std::string("The post cannot be read: ") + std::strerror(errno));
         auto b = std::make_unique<Bytes>(0);
         b->fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        if (b->fd_ < 0) throw SqlError(std::string("The post cannot be read: ") + std::strerror(errno));
+        if (b->fd_ < 0) throw SpoolUnreadable(std::string("The post cannot be read: ") + std::strerror(errno));
         b->flushed_ = static_cast<uint64_t>(st.st_size);
         return b;
     }
@@ -74,14 +75,16 @@ public:
             const size_t part = static_cast<size_t>(std::min<uint64_t>(n, flushed_ - at));
             const size_t had = out.size();
             out.resize(had + part);
-            const ssize_t got = ::pread(fd_, out.data() + had, part, static_cast<off_t>(at));
+            const auto simulated = fileSystemSeam("read post");
+            if (simulated) errno = *simulated;
+            const ssize_t got = simulated ? -1 : ::pread(fd_, out.data() + had, part, static_cast<off_t>(at));
             if (got < 0 && errno == EINTR) {
                 out.resize(had);
                 continue;
             }
             if (got <= 0) {
                 out.resize(had);
-                throw SqlError(std::string("The post's changes cannot be read back from their scratch file: ") +
+                throw SpoolUnreadable(std::string("The post's changes cannot be read back from their file: ") +
                                (got < 0 ? std::strerror(errno) : "it is shorter than written"));
             }
             out.resize(had + static_cast<size_t>(got));

@@ -28,6 +28,13 @@ namespace sql {
 // (PostSpool::Scratch::room) refused them, else the file could not be made or
 // grow (a full disk, its folder gone). The message is for a caller in this
 // program; a server says it in its own words and logs the rest.
+// The spool's bytes could not be read back (an I/O error): it passes, unlike
+// bytes that do not read as a post.
+class SpoolUnreadable : public SqlError {
+public:
+    using SqlError::SqlError;
+};
+
 class SpoolFull : public SqlError {
 public:
     SpoolFull(const std::string& message, std::filesystem::path folder, std::string reason, bool busy)

@@ -108,10 +108,11 @@ bool outOfDescriptors(int err);
 // Tests only: asked before the file system calls that make a post's lock file
 // ("place": its rename into place; "lock again": a second lock on the placed
 // name, which must be refused), and before ".posts" is flushed to disk
-// ("flush .posts": a power cut keeps what was flushed). Also told, without
-// standing for any result, as a cut post's marker is attached ("attach
-// NAME") and as the engine opens a file of ".posts" ("engine opens NAME"),
-// once it was found there. An answer stands for
+// ("flush .posts": a power cut keeps what was flushed), and before a spool's
+// bytes are read back from its file ("read post": a post's record too). Also
+// told, without standing for any result, as a cut post's marker is attached
+// ("attach NAME") and as the engine opens a file of ".posts" ("engine opens
+// NAME"), once it was found there. An answer stands for
 // the call's result: 0 for success, else the error it failed with; nullopt
 // lets the call run.
 using FileSystemSeam = std::function<std::optional<int>(std::string_view call)>;

@@ -66,7 +66,7 @@ void Database::TableChanger::applyAll(const PostSpool& spool, size_t index, std:
 const ds::FieldDef& Database::TableChanger::fieldOf(const std::string& name) const {
     for (const auto& d : defs_)
         if (core::equalsNoCase(d.name, name)) return d;
-    throw SqlError("Field '" + name + "' not found (table " + table_ + ")");
+    throw TableRefusal("Field '" + name + "' not found (table " + table_ + ")");
 }
 
 Stmt& Database::TableChanger::prepared(std::unique_ptr<Stmt>& st, const std::string& text) {
@@ -147,7 +147,7 @@ int64_t Database::TableChanger::rowOf(const std::vector<Value>& key) {
     if (found == 1) return rowid;
     std::string keyText;
     for (size_t i = 0; i < keys_.size(); ++i) keyText += (i ? ", " : "") + key[i].toString();
-    throw SqlError(found == 0 ? "No row has the key '" + keyText + "'"
+    throw TableRefusal(found == 0 ? "No row has the key '" + keyText + "'"
                               : "More than one row has the key '" + keyText + "'");
 }
 

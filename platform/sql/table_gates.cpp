@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,12 @@
 namespace sql {
 namespace {
 
+constexpr const char* kGatePrefix = "gate-";
+
+// How long a gate may stay closed while its table stays free: its holder asks
+// for the table every 20 ms at most while it waits.
+constexpr std::chrono::milliseconds kIdleGate{250};
+
 // The gate's file name: a hash (64-bit FNV-1a, the same in every build) of
 // the lower-case name keeps any table name to a plain name no other file of
 // ".posts" has.
@@ -21,51 +28,101 @@ std::string gateName(const std::string& table) {
     uint64_t hash = 14695981039346656037ull;
     for (const unsigned char c : core::toLower(table)) hash = (hash ^ c) * 1099511628211ull;
     char name[32];
-    std::snprintf(name, sizeof name, "gate-%016llx", static_cast<unsigned long long>(hash));
+    std::snprintf(name, sizeof name, "%s%016llx", kGatePrefix, static_cast<unsigned long long>(hash));
     return name;
+}
+
+// Whether the open file `fd` is still the one named `name` in `dir`. A gate
+// is removed only by whoever holds it exclusively, so a lock taken on a file
+// that is still named holds the gate.
+bool stillNamed(int dir, const std::string& name, int fd) {
+    struct stat mine {}, named {};
+    return ::fstat(fd, &mine) == 0 && ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
 }
 
 }  // namespace
 
 std::optional<std::string> passTableGates(int postsFolder, const std::vector<std::string>& tables,
-                                          std::chrono::steady_clock::time_point until) {
+                                          std::chrono::steady_clock::time_point until,
+                                          const std::function<bool(const std::string&)>& tableHeld) {
+    using Clock = std::chrono::steady_clock;
     if (postsFolder < 0) return std::nullopt;
     for (const auto& table : tables) {
-        // Most tables never had a writer wait for them: no file, no gate.
+        // No writer waits for the table: no file, no gate.
         const int fd = openPlainFile(postsFolder, gateName(table), O_RDONLY);
         if (fd < 0) continue;
-        const int err = lockWithin(fd, LOCK_SH, until);
+        std::optional<Clock::time_point> freeSince;
+        for (;;) {
+            const int err = lockWithin(fd, LOCK_SH, std::min(until, Clock::now() + std::chrono::milliseconds(50)));
+            if (err != EWOULDBLOCK) break;  // passed, or no locks kept here: open
+            const auto now = Clock::now();
+            if (now >= until) {
+                ::close(fd);
+                return table;
+            }
+            if (tableHeld && tableHeld(table))
+                freeSince.reset();
+            else if (!freeSince)
+                freeSince = now;
+            else if (now - *freeSince >= kIdleGate)
+                break;  // its holder does not take the table
+        }
         ::close(fd);
-        if (err == EWOULDBLOCK) return table;
     }
     return std::nullopt;
+}
+
+bool isGateFile(const std::string& name) { return name.rfind(kGatePrefix, 0) == 0; }
+
+void removeIdleGate(int postsFolder, const std::string& name) {
+    const int fd = openPlainFile(postsFolder, name, O_RDONLY);
+    if (fd < 0) return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(postsFolder, name, fd)) ::unlinkat(postsFolder, name.c_str(), 0);
+    ::close(fd);
 }
 
 TableGates::TableGates(std::filesystem::path databaseFolder, std::vector<std::string> tables)
     : folder_(std::move(databaseFolder)), tables_(std::move(tables)) {}
 
 TableGates::~TableGates() {
-    for (const int fd : fds_)
-        if (fd >= 0) ::close(fd);
+    for (size_t i = 0; i < fds_.size(); ++i) {
+        if (fds_[i] < 0) continue;
+        // Removed under its lock: whoever locks it next finds it gone and makes it anew.
+        if (held_[i] && stillNamed(posts_, gateName(tables_[i]), fds_[i]))
+            ::unlinkat(posts_, gateName(tables_[i]).c_str(), 0);
+        ::close(fds_[i]);
+    }
+    if (posts_ >= 0) ::close(posts_);
 }
 
 void TableGates::close() {
-    if (fds_.empty()) {
+    if (!opened_) {
+        opened_ = true;
         fds_.assign(tables_.size(), -1);
         held_.assign(tables_.size(), false);
-        const SharedModes modes = sharedModes(folder_);
-        const int posts = makePostsFolder(folder_, modes) == 0 ? openPostsFolder(folder_) : -1;
-        if (posts < 0) return;
-        for (size_t i = 0; i < tables_.size(); ++i) {
-            int& fd = fds_[i];
-            fd = openOrMakePlainFile(posts, gateName(tables_[i]), modes);
-            if (fd >= 0) shareOwnFile(fd, modes.file, modes.group);
-            else if (errno != ELOOP) fd = openPlainFile(posts, gateName(tables_[i]), O_RDONLY);  // another user's
-        }
-        ::close(posts);
+        modes_ = sharedModes(folder_);
+        posts_ = makePostsFolder(folder_, modes_) == 0 ? openPostsFolder(folder_) : -1;
     }
-    for (size_t i = 0; i < fds_.size(); ++i)
-        if (fds_[i] >= 0 && !held_[i]) held_[i] = ::flock(fds_[i], LOCK_EX | LOCK_NB) == 0;
+    if (posts_ < 0) return;
+    for (size_t i = 0; i < tables_.size(); ++i) {
+        const std::string name = gateName(tables_[i]);
+        // Twice at most: a gate removed by the waiter that held it is made anew.
+        for (int tries = 0; tries < 2 && !held_[i]; ++tries) {
+            int& fd = fds_[i];
+            if (fd < 0) {
+                fd = openOrMakePlainFile(posts_, name, modes_);
+                if (fd >= 0) shareOwnFile(fd, modes_.file, modes_.group);
+                else if (errno != ELOOP) fd = openPlainFile(posts_, name, O_RDONLY);  // another user's
+                if (fd < 0) break;
+            }
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) break;  // another waiter holds it
+            held_[i] = stillNamed(posts_, name, fd);
+            if (held_[i]) break;
+            ::close(fd);
+            fd = -1;
+        }
+    }
 }
 
 }  // namespace sql

@@ -7,19 +7,24 @@
 // short each of the other's changes is.
 //
 // So each table has a gate, the file ".posts/gate-HASH" (HASH: of its
-// lower-case name), made by the first writer that waits for the table and
-// never removed. A writer that has waited a moment for its tables' write locks
-// holds their gates (an exclusive flock) until it has the locks, and every
-// post and single-table write passes the gates of all its tables (a shared
-// flock, let go at once) before it asks for any of them: those who come while
-// a writer waits queue behind it. A writer waits at a gate holding no table,
-// so a gate closes no circle: its holder waits only for writers that passed it
-// before, and those never wait at a gate again. A statement text's writing
-// statement passes them too, having let go of the database's lock; finishers
-// of cut posts pass no gate; where the file system keeps no locks, the gates
-// stay open.
+// lower-case name), there only while a writer waits for the table. A writer
+// that has waited a moment for its tables' write locks makes their gates and
+// holds them (an exclusive flock) until it has the locks, then removes them;
+// every post and single-table write passes the gates of all its tables (a
+// shared flock, let go at once) before it asks for any of them: those who come
+// while a writer waits queue behind it. A writer waits at a gate holding no
+// table, so a gate closes no circle: its holder waits only for writers that
+// passed it before, and those never wait at a gate again. A gate holds no one
+// longer than its table would: one that stays closed while its table stays
+// free has a holder that is not taking the table (a stopped process), and is
+// passed. Gate files go with their wait, so they cost nothing however many
+// tables come and go (those a killed waiter left go at the next open).
+// A statement text's writing statement passes them too, having let go of the
+// database's lock; finishers of cut posts pass no gate; where the file system
+// keeps no locks, the gates stay open.
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,12 +35,21 @@ namespace sql {
 
 // Waits until the gates of `tables` in ".posts", opened as
 // `postsFolder` (-1: the database has none), are open, until `until` at most:
-// nullopt when passed, else the table whose gate stayed closed.
+// nullopt when passed, else the table whose gate stayed closed. `tableHeld`
+// tells whether another writer holds a table now: a gate closed while its
+// table stays free is passed.
 std::optional<std::string> passTableGates(int postsFolder, const std::vector<std::string>& tables,
-                                          std::chrono::steady_clock::time_point until);
+                                          std::chrono::steady_clock::time_point until,
+                                          const std::function<bool(const std::string& table)>& tableHeld);
+
+// Whether `name` in ".posts" is a gate's file.
+bool isGateFile(const std::string& name);
+// Removes the gate file `name` from ".posts", opened as `postsFolder`, where
+// no writer holds it (a killed waiter left it).
+void removeIdleGate(int postsFolder, const std::string& name);
 
 // The gates of one writer's tables, closed while it waits for their write
-// locks and opened again as it is destroyed.
+// locks, and opened again and removed as it is destroyed.
 class TableGates {
 public:
     TableGates(std::filesystem::path databaseFolder, std::vector<std::string> tables);
@@ -51,7 +65,10 @@ public:
 private:
     std::filesystem::path folder_;
     std::vector<std::string> tables_;
-    std::vector<int> fds_;    // per table: its gate's file, opened at the first close(); -1 where it cannot be
+    int posts_ = -1;          // ".posts", opened at the first close()
+    bool opened_ = false;     // close() was called
+    SharedModes modes_{};
+    std::vector<int> fds_;    // per table: its gate's file; -1 where it is not open
     std::vector<bool> held_;  // per table: closed by this writer
 };
 

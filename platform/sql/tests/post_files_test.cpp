@@ -40,6 +40,7 @@ using testing::changeEveryTable;
 using testing::contents;
 using testing::expected;
 using testing::kNobodysGroup;
+using testing::leaveRoom;
 using testing::makeTables;
 using testing::tried;
 
@@ -329,26 +330,6 @@ TEST(PostFiles, LocksHeldOnThisComputerOnlyAreToldFromTheMountTable) {
         EXPECT_EQ(mount->type, c.type);
         EXPECT_EQ(locksHeldOnThisComputerOnly(*mount), c.said);
     }
-}
-
-// Leaves `room` bytes free on the file system that holds `folder`: a filler
-// file there takes the rest. False when it cannot.
-bool leaveRoom(const fs::path& folder, off_t room) {
-    const fs::path filler = folder.parent_path() / "filler";
-    fs::remove(filler);
-    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    static const std::string block(65536, 'f');
-    off_t size = 0;
-    for (size_t piece = block.size(); piece > 0;) {
-        const ssize_t n = ::write(fd, block.data(), piece);
-        if (n > 0) size += n;
-        else if (errno == ENOSPC) piece /= 2;
-        else break;
-    }
-    const bool left = ::ftruncate(fd, std::max<off_t>(0, size - room)) == 0;
-    ::close(fd);
-    return left;
 }
 
 // Every writer on a disk that fills at each point of its write (a post's

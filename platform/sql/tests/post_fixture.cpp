@@ -1,10 +1,17 @@
 #include "platform/sql/tests/post_fixture.h"
 
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 #include "platform/core/files.h"
 #include "platform/core/testing/child_process.h"
@@ -88,6 +95,56 @@ std::string tried(const std::function<void()>& work) {
     }
 }
 
+OtherProgram::OtherProgram(const std::filesystem::path& folder, const std::string& table, const std::string& begin) {
+    holds_ = sqlite3_open((folder / (table + ".va1")).c_str(), &db_) == SQLITE_OK &&
+             sqlite3_exec(db_, begin.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void OtherProgram::letGo() {
+    if (!db_) return;
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+    db_ = nullptr;
+}
+
+Gates gatesOf(const std::filesystem::path& folder) {
+    Gates gates;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder / ".posts", ec)) {
+        if (e.path().filename().string().rfind("gate-", 0) != 0) continue;
+        ++gates.files;
+        const int fd = ::open(e.path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) != 0) ++gates.closed;
+        if (fd >= 0) ::close(fd);
+    }
+    return gates;
+}
+
+bool waitForClosedGates(const std::filesystem::path& folder, int count) {
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(std::chrono::milliseconds(2)))
+        if (gatesOf(folder).closed >= count) return true;
+    return false;
+}
+
+bool leaveRoom(const std::filesystem::path& folder, off_t room) {
+    const std::filesystem::path filler = folder.parent_path() / "filler";
+    std::filesystem::remove(filler);
+    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    static const std::string block(65536, 'f');
+    off_t size = 0;
+    for (size_t piece = block.size(); piece > 0;) {
+        const ssize_t n = ::write(fd, block.data(), piece);
+        if (n > 0) size += n;
+        else if (errno == ENOSPC) piece /= 2;
+        else break;
+    }
+    const bool left = ::ftruncate(fd, std::max<off_t>(0, size - room)) == 0;
+    ::close(fd);
+    return left;
+}
+
 void runAndExit(const std::function<void()>& work) {
     try {
         work();
@@ -98,13 +155,17 @@ void runAndExit(const std::function<void()>& work) {
 }
 
 int cutPostAt(const std::filesystem::path& folder, int count, const std::string& stage) {
+    return cutPostAt(folder, changeEveryTable(count), stage);
+}
+
+int cutPostAt(const std::filesystem::path& folder, const std::vector<TablePost>& posts, const std::string& stage) {
     const pid_t pid = ::fork();
     if (pid < 0) return -1;
     if (pid == 0) {
         Database::setCommitStageHook([stage](const std::string& s) {
             if (s == stage) ::_exit(9);
         });
-        runAndExit([&] { Database(folder).applyPosts(changeEveryTable(count)); });
+        runAndExit([&] { Database(folder).applyPosts(posts); });
     }
     int status = 0;
     ::waitpid(pid, &status, 0);

@@ -13,6 +13,8 @@
 
 #include "platform/sql/database.h"
 
+struct sqlite3;
+
 namespace sql::testing {
 
 std::string tableName(int i);
@@ -31,6 +33,21 @@ std::vector<TablePost> rewriteEveryRow(int count, int rows, char fill, int width
 std::map<std::string, std::string> tableBytes(const std::filesystem::path& folder);
 // Whether `said` holds `part`.
 inline bool has(const std::string& said, const std::string& part) { return said.find(part) != std::string::npos; }
+// The gate files in the folder's ".posts" (table_gates.h), and how many of
+// them a waiting writer holds closed.
+struct Gates {
+    int files = 0;
+    int closed = 0;
+};
+Gates gatesOf(const std::filesystem::path& folder);
+// Waits until writers waiting for their tables hold `count` of the folder's
+// gates, 10 s at most (on a loaded machine a post may take that long to make
+// its files before it asks for its tables); false when they never did.
+bool waitForClosedGates(const std::filesystem::path& folder, int count = 1);
+
+// Leaves `room` bytes free on the file system that holds `folder`: a filler
+// file "filler" beside it takes the rest. False when it cannot.
+bool leaveRoom(const std::filesystem::path& folder, off_t room);
 // "done", or what `work` threw.
 std::string tried(const std::function<void()>& work);
 // In a child process: runs `work` and ends the child, with 0 when it ended
@@ -47,9 +64,29 @@ inline constexpr gid_t kNobodysGroup = 65534;
 // False where this user cannot give files away.
 bool shareWithNobodysGroup(const std::filesystem::path& folder, bool setGroupId = true);
 
+// Another program holding the table file of `table` with a connection of its
+// own, in the transaction `begin` starts ("BEGIN IMMEDIATE": the table's write
+// lock; "BEGIN; SELECT count(*) FROM T": a reader's lock, which keeps every
+// commit to the table out), until it lets go.
+class OtherProgram {
+public:
+    OtherProgram(const std::filesystem::path& folder, const std::string& table, const std::string& begin);
+    ~OtherProgram() { letGo(); }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+    bool holds() const { return holds_; }
+    void letGo();
+
+private:
+    sqlite3* db_ = nullptr;
+    bool holds_ = false;
+};
+
 // Runs the post over `count` tables in a child process that dies at `stage`
 // of its commit; the child's exit code (9 when it died there).
 int cutPostAt(const std::filesystem::path& folder, int count, const std::string& stage);
+// The same for the posts `posts`.
+int cutPostAt(const std::filesystem::path& folder, const std::vector<TablePost>& posts, const std::string& stage);
 
 // A child process that runs `work` and stops itself (SIGSTOP) at `stage` of
 // a commit over several tables, holding what it holds there. Ended by

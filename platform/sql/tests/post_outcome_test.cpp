@@ -35,24 +35,11 @@ bool has(const std::string& said, const std::string& part) { return said.find(pa
 
 // Another program reading a table: its transaction holds the table's shared
 // lock, which keeps every commit to that table out, until it lets go.
-class OtherReader {
-public:
-    OtherReader(const fs::path& folder, int table) {
-        const std::string read = "BEGIN; SELECT count(*) FROM " + tableName(table);
-        if (sqlite3_open((folder / (tableName(table) + ".va1")).c_str(), &db_) != SQLITE_OK ||
-            sqlite3_exec(db_, read.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            ADD_FAILURE() << "the other program cannot read " << tableName(table);
+struct OtherReader : testing::OtherProgram {
+    OtherReader(const fs::path& folder, int table)
+        : OtherProgram(folder, tableName(table), "BEGIN; SELECT count(*) FROM " + tableName(table)) {
+        if (!holds()) ADD_FAILURE() << "the other program cannot read " << tableName(table);
     }
-    ~OtherReader() { letGo(); }
-    void letGo() {
-        if (!db_) return;
-        sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(db_);
-        db_ = nullptr;
-    }
-
-private:
-    sqlite3* db_ = nullptr;
 };
 
 // "done", "saved: " with a CompletionPending's message, or "failed: " with any other's.
@@ -95,7 +82,7 @@ TEST(PostOutcome, ACommitFailingAfterTheDecisionLeavesThePostSavedAndMadeOnce) {
     const Case cases[] = {
         {"another program reads T9 past every wait", "", false,
          {"saved: The change to database '", "' is saved, but written to 9 of its 12 tables so far",
-          "the other 3 (T7, T8 and T9) wait for it", "another program keeps one of them busy",
+          "the other 3 (T7, T8 and T9) wait for it", "its table T9 is being read by another user",
           "Do not make the change again"}},
         {"another program reads T9 until the poster finishes the post", "finishing", false, {"done"}},
         {"the drive is full for the second group's commits", "", true,

@@ -176,23 +176,6 @@ TEST(PostProtocol, PostersListingTheTablesInOppositeOrdersNeverFail) {
     }
 }
 
-// Waits until a writer waiting for its tables holds one of the folder's gates
-// (table_gates.h), 10 s at most: on a loaded machine a post may take that
-// long to make its files before it asks for its tables.
-void waitForAClosedGate(const fs::path& folder) {
-    for (const auto until = Clock::now() + std::chrono::seconds(10); Clock::now() < until;
-         std::this_thread::sleep_for(std::chrono::milliseconds(2))) {
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(folder / ".posts", ec)) {
-            if (e.path().filename().string().rfind("gate-", 0) != 0) continue;
-            const int fd = ::open(e.path().c_str(), O_RDONLY | O_CLOEXEC);
-            const bool closed = fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) != 0;
-            if (fd >= 0) ::close(fd);
-            if (closed) return;
-        }
-    }
-}
-
 // A writer that waits for T5, which another program holds, and writers that
 // come for T5 later and change it one after another, each taking it again as
 // soon as it has let it go: once the other program lets go, the writer that
@@ -213,12 +196,13 @@ TEST(PostProtocol, AWriterWaitingForATableGoesBeforeThoseThatCameLater) {
     struct Case {
         const char* name;
         std::function<void(Database&)> first, later;
+        int gates;  // the first writer closes those of its tables' group
     };
     const Case cases[] = {
-        {"a post over twelve tables, then single-table changes", adding(12, "first"), adding(1, "later")},
-        {"a post over twelve tables, then posts over two", adding(12, "first"), adding(2, "later")},
-        {"a single-table change, then posts over two tables", adding(1, "first"), adding(2, "later")},
-        {"a post over two tables, then single-table changes", adding(2, "first"), adding(1, "later")},
+        {"a post over twelve tables, then single-table changes", adding(12, "first"), adding(1, "later"), 9},
+        {"a post over twelve tables, then posts over two", adding(12, "first"), adding(2, "later"), 9},
+        {"a single-table change, then posts over two tables", adding(1, "first"), adding(2, "later"), 1},
+        {"a post over two tables, then single-table changes", adding(2, "first"), adding(1, "later"), 2},
     };
     // The later writers come 2 or 12 ms before the other program lets go, so
     // that one of the two falls between two askings of the first (every 20 ms).
@@ -236,7 +220,8 @@ TEST(PostProtocol, AWriterWaitingForATableGoesBeforeThoseThatCameLater) {
             firstDone = true;
             return said;
         });
-        waitForAClosedGate(dir.path());
+        // All of them: a later writer that passed T5's gate before it closed would go first.
+        ASSERT_TRUE(testing::waitForClosedGates(dir.path(), c.gates));
         auto later = std::async(std::launch::async, [&] {
             std::vector<std::string> failures;
             Database db(dir.path());
