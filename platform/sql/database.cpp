@@ -884,7 +884,8 @@ void Database::takeTablesForText(const std::vector<std::string>& tables) {
             if (fd >= 0) ::close(fd);
         }
     } closing{posts};
-    if (!passTableGates(posts, wanted, std::chrono::steady_clock::now())) {
+    const auto held = [&](const std::string& table) { return beingWritten(table); };
+    if (!passTableGates(posts, wanted, std::chrono::steady_clock::now(), held)) {
         const auto wait = busyWait_;
         busyWait_ = std::chrono::milliseconds(0);
         try {
@@ -905,7 +906,7 @@ void Database::takeTablesForText(const std::vector<std::string>& tables) {
     holdingText_ = false;
     const auto until = lockDeadline();
     for (bool first = true;; first = false) {
-        if (const auto closed = passTableGates(posts, wanted, until)) throw TableBusy(tableInUse(*closed));
+        if (const auto closed = passTableGates(posts, wanted, until, held)) throw TableBusy(tableInUse(*closed));
         beginImmediate();
         if (lockForText(reading, until, first, [&] { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }))
             break;
