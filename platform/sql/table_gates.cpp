@@ -21,9 +21,10 @@ constexpr const char* kGatePrefix = "gate-";
 // for the table every 20 ms at most while it waits.
 constexpr std::chrono::milliseconds kIdleGate{250};
 
-// The gate's file name: a hash (64-bit FNV-1a, the same in every build) of
-// the lower-case name keeps any table name to a plain name no other file of
-// ".posts" has.
+}  // namespace
+
+// A hash (64-bit FNV-1a, the same in every build) of the lower-case name keeps
+// any table name to a plain name no other file of ".posts" has.
 std::string gateName(const std::string& table) {
     uint64_t hash = 14695981039346656037ull;
     for (const unsigned char c : core::toLower(table)) hash = (hash ^ c) * 1099511628211ull;
@@ -32,6 +33,8 @@ std::string gateName(const std::string& table) {
     return name;
 }
 
+namespace {
+
 // Whether the open file `fd` is still the one named `name` in `dir`. A gate
 // is removed only by whoever holds it exclusively, so a lock taken on a file
 // that is still named holds the gate.
@@ -39,6 +42,15 @@ bool stillNamed(int dir, const std::string& name, int fd) {
     struct stat mine {}, named {};
     return ::fstat(fd, &mine) == 0 && ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
            mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+}
+
+// Removes the gate `fd` holds exclusively, where it is still named so and is
+// what gates are, an empty file of one name: a file another member moved
+// under a gate's name is someone's, and stays.
+void removeHeldGate(int dir, const std::string& name, int fd) {
+    struct stat st {};
+    if (stillNamed(dir, name, fd) && ::fstat(fd, &st) == 0 && st.st_size == 0 && st.st_nlink == 1)
+        ::unlinkat(dir, name.c_str(), 0);
 }
 
 }  // namespace
@@ -78,7 +90,7 @@ bool isGateFile(const std::string& name) { return name.rfind(kGatePrefix, 0) == 
 void removeIdleGate(int postsFolder, const std::string& name) {
     const int fd = openPlainFile(postsFolder, name, O_RDONLY);
     if (fd < 0) return;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(postsFolder, name, fd)) ::unlinkat(postsFolder, name.c_str(), 0);
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) removeHeldGate(postsFolder, name, fd);
     ::close(fd);
 }
 
@@ -89,8 +101,7 @@ TableGates::~TableGates() {
     for (size_t i = 0; i < fds_.size(); ++i) {
         if (fds_[i] < 0) continue;
         // Removed under its lock: whoever locks it next finds it gone and makes it anew.
-        if (held_[i] && stillNamed(posts_, gateName(tables_[i]), fds_[i]))
-            ::unlinkat(posts_, gateName(tables_[i]).c_str(), 0);
+        if (held_[i]) removeHeldGate(posts_, gateName(tables_[i]), fds_[i]);
         ::close(fds_[i]);
     }
     if (posts_ >= 0) ::close(posts_);

@@ -42,6 +42,8 @@ std::optional<std::string> passTableGates(int postsFolder, const std::vector<std
                                           std::chrono::steady_clock::time_point until,
                                           const std::function<bool(const std::string& table)>& tableHeld);
 
+// The name in ".posts" of the gate of `table`, in any case.
+std::string gateName(const std::string& table);
 // Whether `name` in ".posts" is a gate's file.
 bool isGateFile(const std::string& name);
 // Removes the gate file `name` from ".posts", opened as `postsFolder`, where

@@ -27,6 +27,7 @@
 #include "platform/sql/engine_files.h"
 #include "platform/sql/posts_folder.h"
 #include "platform/sql/query_server.h"
+#include "platform/sql/table_gates.h"
 #include "platform/sql/tcp_transport.h"
 #include "platform/sql/tests/post_fixture.h"
 #include "platform/sql/tests/temp_folder.h"
@@ -319,11 +320,11 @@ TEST(PlantedFiles, APrivateFileMovedIntoThePostsFolderIsNotOpenedToTheGroup) {
          }},
         {"the tables' gates",
          [](const fs::path& posts, const fs::path& mine) {
-             waitBehindAPoster(posts.parent_path());  // makes the gates
              std::vector<fs::path> gates;
-             for (const auto& e : fs::directory_iterator(posts))
-                 if (e.path().filename().string().starts_with("gate-")) gates.push_back(e.path());
-             for (const auto& gate : gates) fs::rename(privateFile(mine, "own", "this user's own"), gate);
+             for (int t = 1; t <= 12; ++t) {
+                 gates.push_back(posts / gateName("T" + std::to_string(t)));
+                 fs::rename(privateFile(mine, "own", "this user's own"), gates.back());
+             }
              return gates;
          }},
         {"the folder .posts",
