@@ -448,17 +448,26 @@ void UserAccessWindow::resetPassword() {
     if (!haveCurrentUser()) return;
     QString who = qs(users_->fieldByName("FIRSTNAME").asString() + " " + users_->fieldByName("LASTNAME").asString());
     if (!ui::askYesNo(this, "Reset Password", "Reset Password For " + who)) return;
+    // Said as Edit and Delete say it when another user deleted the row meanwhile,
+    // also where that came between this look and the reset.
+    const auto gone = [this] {
+        const auto now = storedUser();
+        if (!now || !now->empty()) return false;
+        app::tellGone(this, "The password was not reset", *users_, currentUserName());
+        rereadUsers();
+        return true;
+    };
     std::string password;
     try {
-        // Said as Edit and Delete say it when another user deleted the row meanwhile.
-        if (auto now = storedUser(); now && now->empty()) {
-            app::tellGone(this, "The password was not reset", *users_, currentUserName());
-            rereadUsers();
-            return;
-        }
+        if (gone()) return;
         password = useraccess::resetPassword(*users_);
     } catch (const std::exception& e) {
-        app::showFailure(this, "The password could not be reset", e);
+        bool told = false;
+        try {
+            told = gone();
+        } catch (const std::exception&) {
+        }
+        if (!told) app::showFailure(this, "The password could not be reset", e);
         return;
     }
     reloadGrid();
