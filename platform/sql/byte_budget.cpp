@@ -56,4 +56,10 @@ bool ByteLease::tryHold(uint64_t bytes, uint64_t ceiling) {
     return change(bytes, [&](uint64_t more) { return budget_.tryTake(more, ceiling); });
 }
 
+bool ByteLease::holdWhole(uint64_t bytes, std::chrono::steady_clock::time_point until, uint64_t kept) {
+    if (tryHold(bytes, budget_.limit())) return true;
+    hold(std::min(kept, taken_), {});
+    return hold(bytes, until);
+}
+
 }  // namespace sql

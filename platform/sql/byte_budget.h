@@ -48,6 +48,10 @@ public:
     // The same without waiting, what is more taken only while the budget then
     // holds at most `ceiling`.
     bool tryHold(uint64_t bytes, uint64_t ceiling);
+    // Holds `bytes`; when they are not free at once, first gives back all it
+    // holds past `kept` (what its holder truly holds and cannot give back), so
+    // it waits holding no room that another could finish with.
+    bool holdWhole(uint64_t bytes, std::chrono::steady_clock::time_point until, uint64_t kept);
     void release() { hold(0, {}); }
 
 private:

@@ -688,7 +688,8 @@ uint64_t QueryServer::largestRequest() const { return std::max(postLimit(), opti
 // its end, so the requests behind it are served; one that cannot be kept is
 // answered before its end.
 QueryServer::Taken QueryServer::takeRequest(BufferedReader& in, IncomingMessage& msg, const RequestLimits& limits,
-                                            const std::optional<QueryResponse>& noRoom, ByteLease& postScratch) const {
+                                            const std::optional<QueryResponse>& noRoom, ByteLease& held,
+                                            ByteLease& postScratch) const {
     Taken taken;
     const auto early = [&](QueryResponse answer, uint64_t left) {
         taken.early = std::move(answer);
@@ -714,7 +715,7 @@ QueryServer::Taken QueryServer::takeRequest(BufferedReader& in, IncomingMessage&
     std::string malformed;
     try {
         if (decodeRequestHead(msg.payload).kind == QueryRequest::Kind::Post) {
-            taken.request = takePost(body, msg, limits.room, postScratch);
+            taken.request = takePost(body, msg, held, postScratch);
         } else {
             if (!body.readAll(limits.room)) return early(noRoom.value_or(tooManyBytesHeld()), body.left());
             if (body.intact()) taken.request = decodeRequest(msg.payload);
@@ -750,7 +751,10 @@ QueryServer::Taken QueryServer::takeRequest(BufferedReader& in, IncomingMessage&
 // each hold a part of the bound and wait for the rest, so one that fits the
 // bound alone is saved in its turn. Its memory counts what it truly holds:
 // its start, its spool's memory and the change not yet whole (or its apply's).
-QueryRequest QueryServer::takePost(RequestBody& body, const IncomingMessage& msg, const PayloadRoom& room,
+// A larger change than any before asks its room whole, and one that must wait
+// for it first gives back the room of the earlier one: posts of several large
+// changes arriving together never each hold a part and wait for the rest.
+QueryRequest QueryServer::takePost(RequestBody& body, const IncomingMessage& msg, ByteLease& held,
                                    ByteLease& postScratch) const {
     constexpr size_t kPiece = size_t{1} << 20;
     if (msg.length > PostSpool::kMemoryBytes && !postScratch.hold(msg.length, Clock::now() + options_.waitTimeout))
@@ -764,24 +768,30 @@ QueryRequest QueryServer::takePost(RequestBody& body, const IncomingMessage& msg
     // asked, in the same step, until the request is done.
     constexpr uint64_t kApplyCopies = 2;
     uint64_t largest = 0;
-    const auto held = [&, room](uint64_t buffer) {
+    const PostIntake* intake = nullptr;
+    const auto room = [&](uint64_t buffer) {
         largest = std::max<uint64_t>(largest, buffer);
-        return !room || room(start + spool->memoryHeld() + std::max(buffer, kApplyCopies * largest));
+        // What it holds in truth while it waits: its start, its spool's memory, its buffer as it is.
+        const uint64_t kept = start + spool->memoryHeld() + (intake ? intake->heldBytes() : 0);
+        return held.holdWhole(start + spool->memoryHeld() + std::max(buffer, kApplyCopies * largest),
+                              Clock::now() + options_.waitTimeout, kept);
     };
-    if (!held(0)) throw IntakeNoRoom("no room for the post");
-    PostIntake intake(msg.length, spool, held);
-    intake.take(msg.payload);
+    if (!room(0)) throw IntakeNoRoom("no room for the post");
+    PostIntake taking(msg.length, spool, room);
+    intake = &taking;
+    taking.take(msg.payload);
     size_t spoolMemory = spool->memoryHeld();
     while (body.left() > 0) {
-        intake.take(body.next(kPiece));
+        taking.take(body.next(kPiece));
         // The spool's memory grows as it gathers changes, and goes once they are in its file.
         if (spool->memoryHeld() != spoolMemory) {
             spoolMemory = spool->memoryHeld();
-            if (!held(intake.heldBytes())) throw IntakeNoRoom("no room for the post");
+            if (!room(taking.heldBytes())) throw IntakeNoRoom("no room for the post");
         }
     }
-    QueryRequest request = intake.finish();
-    held(0);  // less than before: its buffer is gone
+    QueryRequest request = taking.finish();
+    intake = nullptr;
+    room(0);  // less than before: its buffer is gone
     return request;
 }
 
@@ -821,7 +831,7 @@ void QueryServer::serve(Client* client) {
             };
             auto msg = receiveRequestStart(socket, in, limits);
             if (!msg) break;
-            Taken taken = takeRequest(in, *msg, limits, refused, postScratch);
+            Taken taken = takeRequest(in, *msg, limits, refused, held, postScratch);
             if (taken.early) {
                 // Refused before all of it was read: answered, and what the client still
                 // sends of it is dropped while it sends, so it reads the answer, not a reset.

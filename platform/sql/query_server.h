@@ -191,8 +191,8 @@ private:
     void answerAndClose(const Waiting& connection, QueryResponse answer);
 
     Taken takeRequest(BufferedReader& in, IncomingMessage& msg, const RequestLimits& limits,
-                      const std::optional<QueryResponse>& noRoom, ByteLease& postScratch) const;
-    QueryRequest takePost(RequestBody& body, const IncomingMessage& msg, const PayloadRoom& room,
+                      const std::optional<QueryResponse>& noRoom, ByteLease& held, ByteLease& postScratch) const;
+    QueryRequest takePost(RequestBody& body, const IncomingMessage& msg, ByteLease& held,
                           ByteLease& postScratch) const;
     QueryResponse postFoundNoRoom(const SpoolFull& e) const;
     uint64_t postLimit() const;

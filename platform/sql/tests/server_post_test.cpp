@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -161,6 +162,28 @@ protected:
     std::string logged() {
         std::lock_guard lock(logMutex);
         return log;
+    }
+    // Each frame on its own connection: its first `split` bytes, then the rest
+    // once `ready` holds (or its wait ran out); their answers, in order.
+    std::vector<QueryResponse> sentTogether(const std::vector<std::string>& frames, size_t split,
+                                            const std::function<bool()>& ready) {
+        std::promise<void> go;
+        std::shared_future<void> rest = go.get_future().share();
+        std::vector<std::future<QueryResponse>> answers;
+        for (const std::string& frame : frames)
+            answers.push_back(std::async(std::launch::async, [&, rest] {
+                Socket s = connect();
+                s.write(std::string_view(frame).substr(0, split), soon());
+                rest.wait();
+                s.write(std::string_view(frame).substr(split), soon());
+                BufferedReader in(s);
+                return answerOn(in, StreamFormat::Standard);
+            }));
+        EXPECT_TRUE(testing::eventually(ready));
+        go.set_value();
+        std::vector<QueryResponse> answered;
+        for (auto& a : answers) answered.push_back(a.get());
+        return answered;
     }
 
     testing::TempFolder root;
@@ -416,30 +439,71 @@ TEST_F(ServerPosts, PostsThatEachFitTheScratchBoundArrivingTogetherAreAllSaved) 
     // Each sends its first half; the rest once the server holds as much scratch
     // as one post is long: taken whole by one, or else (a megabyte or more
     // each) every post has begun before any ends.
-    std::promise<void> go;
-    std::shared_future<void> rest = go.get_future().share();
-    std::vector<std::future<QueryResponse>> answers;
-    for (const std::string& frame : frames)
-        answers.push_back(std::async(std::launch::async, [&, rest] {
-            Socket s = connect();
-            s.write(std::string_view(frame).substr(0, frame.size() / 2), soon());
-            rest.wait();
-            s.write(std::string_view(frame).substr(frame.size() / 2), soon());
-            BufferedReader in(s);
-            return answerOn(in, StreamFormat::Standard);
-        }));
     const uint64_t length = frames.front().size() - 20;
-    EXPECT_TRUE(testing::eventually([&] { return server->stats().scratchBytesHeld >= length; }));
-    go.set_value();
+    const std::vector<QueryResponse> answers = sentTogether(frames, frames.front().size() / 2, [&] {
+        return server->stats().scratchBytesHeld >= length;
+    });
     std::vector<std::string> saved;
     for (int p = 0; p < kPosts; ++p) {
-        const QueryResponse r = answers[static_cast<size_t>(p)].get();
+        const QueryResponse& r = answers[static_cast<size_t>(p)];
         EXPECT_EQ(r.status, QueryResponse::Status::Ok) << r.message;
         if (r.status == QueryResponse::Status::Ok) saved.push_back(valueOf(37500, "together " + std::to_string(p)));
     }
     EXPECT_EQ(saved.size(), size_t{kPosts});
     EXPECT_NE(std::find(saved.begin(), saved.end(), valueAt(37500)), saved.end()) << valueAt(37500);
     EXPECT_TRUE(testing::eventually([&] { return server->stats().scratchBytesHeld == 0; }));
+}
+
+// Posts of a few large values, each fitting the bound on requests' memory
+// alone but not together, arriving at once: one that must wait for a larger
+// value's room holds only what it truly holds meanwhile, not the room of the
+// value before, so each is saved in its turn.
+TEST_F(ServerPosts, PostsOfSeveralLargeValuesArrivingTogetherAreAllSaved) {
+    {
+        Database db(root / kDatabase);
+        db.createTable("LARGE", {{"ID", ds::FieldType::Integer}, {"V", ds::FieldType::Memo}});
+    }
+    constexpr size_t kFirst = size_t{2} << 20, kSecond = size_t{5} << 20;
+    QueryServerOptions o;
+    o.maxStatementBytes = 1 << 20;
+    // Each post alone needs about 11 MB for its second value (and its apply); all three hold 13 MB
+    // once their first values are in, so none could take the second's room beside the others'.
+    o.maxHeldRequestBytes = 16 << 20;
+    o.maxScratchBytes = 64 << 20;  // every post's scratch file at once
+    o.waitTimeout = 30s;           // far longer than a post takes, even on a loaded machine
+    start(o);
+    constexpr int kPosts = 3;
+    const auto valueOfPost = [](int p, size_t size) { return std::string(size, static_cast<char>('a' + p)); };
+    std::vector<std::string> frames;
+    size_t firstPart = 0;  // the frame up to its second value
+    for (int p = 0; p < kPosts; ++p) {
+        QueryRequest r;
+        r.kind = QueryRequest::Kind::Post;
+        r.database = kDatabase;
+        r.table = "LARGE";
+        r.keyFields = {"ID"};
+        r.changes.push_back(
+            {Change::Kind::Insert, {"ID", "V"}, {Value(int64_t{2 * p}), Value(valueOfPost(p, kFirst))}, {}});
+        firstPart = 20 + encodeRequest(r).size();
+        r.changes.push_back(
+            {Change::Kind::Insert, {"ID", "V"}, {Value(int64_t{2 * p + 1}), Value(valueOfPost(p, kSecond))}, {}});
+        frames.push_back(frameOf(encodeRequest(r)));
+    }
+    // Each sends its first value; the rest once all hold its room (and its apply's).
+    for (const QueryResponse& r : sentTogether(frames, firstPart, [&] {
+             return server->stats().requestBytesHeld >= kPosts * 2 * kFirst;
+         }))
+        EXPECT_EQ(r.status, QueryResponse::Status::Ok) << r.message;
+    const RecordSet rs =
+        Database(root / kDatabase).query("select ID, length(V) as N, substr(V, 1, 1) as C from LARGE order by ID");
+    ASSERT_EQ(rs.rows.size(), size_t{2 * kPosts});
+    for (int p = 0; p < kPosts; ++p)
+        for (int v = 0; v < 2; ++v) {
+            const size_t row = static_cast<size_t>(2 * p + v);
+            EXPECT_EQ(rs.rows.value(row, 1).toInt(), static_cast<int64_t>(v == 0 ? kFirst : kSecond));
+            EXPECT_EQ(rs.rows.value(row, 2).toString(), std::string(1, static_cast<char>('a' + p)));
+        }
+    EXPECT_TRUE(testing::eventually([&] { return server->stats().requestBytesHeld == 0; }));
 }
 
 // Posts whose senders stop after their first bytes count what they hold
