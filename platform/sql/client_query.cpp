@@ -1,8 +1,10 @@
 #include "platform/sql/client_query.h"
+
 #include "platform/sql/post_spool.h"
 
 #include "platform/core/text.h"
 #include "platform/sql/errors.h"
+#include "platform/sql/key_file.h"
 #include "platform/sql/statement_text.h"
 
 #include <algorithm>
@@ -228,15 +230,24 @@ std::vector<std::vector<std::vector<Value>>> postTables(ClientConnectionPool* po
 }
 
 void postTables(ClientConnectionPool* pool, const std::string& database, const PostSpool& spool) {
+    postTables(pool, database, spool, {});
+}
+
+void postTables(ClientConnectionPool* pool, const std::string& database, const PostSpool& spool,
+                const std::function<void(InsertedKey)>& onKey) {
     const auto& tables = spool.tables();
     if (tables.empty()) return;
     QueryRequest r;
     r.kind = QueryRequest::Kind::Post;
     r.database = database;
     r.spool = std::shared_ptr<const PostSpool>(&spool, [](const PostSpool*) {});  // the caller's, for this call
+    r.insertedKeysOfSpool = static_cast<bool>(onKey);
     std::string what = "table";
     for (size_t i = 0; i < tables.size(); ++i) what += (i ? ", " : tables.size() > 1 ? "s " : " ") + tables[i].name;
-    sendRequest(pool, std::move(r), what);
+    QueryResponse response = sendRequest(pool, std::move(r), what);
+    if (!onKey) return;
+    if (response.insertedKeyFile) return response.insertedKeyFile->forEach(onKey);
+    for (auto& key : response.insertedKeys) onKey(std::move(key));
 }
 
 std::vector<ServiceEntry> listServices(ClientConnectionPool* pool) {

@@ -78,6 +78,11 @@ std::vector<std::vector<std::vector<Value>>> postTables(ClientConnectionPool* po
 // The same for posts kept in a spool (post_spool.h), of any size; no
 // inserted keys come back.
 void postTables(ClientConnectionPool* pool, const std::string& database, const PostSpool& spool);
+// The same, asking for the inserted keys: each goes to `onKey` in the order of
+// its change, once the whole answer came and was checked. They are read from
+// a file as they came, never all held at once on either side.
+void postTables(ClientConnectionPool* pool, const std::string& database, const PostSpool& spool,
+                const std::function<void(InsertedKey)>& onKey);
 
 // The services of the server behind the pool, from its inventory service.
 std::vector<ServiceEntry> listServices(ClientConnectionPool* pool);

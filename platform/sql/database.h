@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sql/key_file.h"
 #include "platform/sql/record_set.h"
 
 struct sqlite3;
@@ -110,9 +111,9 @@ public:
     // The same for posts kept in a spool, of any size: their changes are read
     // one at a time and the post's record for a crash is written from the
     // spool, so memory does not grow with them. The inserted keys only when
-    // asked for (`insertedKeys`), else none; only inserts have one, by their
-    // change's place in the spool, so the keys cost nothing per change.
-    std::vector<InsertedKey> applyPosts(const PostSpool& spool, bool insertedKeys = false);
+    // asked for (`insertedKeys`, as the apply makes them), else none; only inserts
+    // have one, by their change's place in the spool, so the keys cost nothing per change.
+    void applyPosts(const PostSpool& spool, InsertedKeySink* insertedKeys = nullptr);
     // Tests only: called at each stage of a multi-table commit ("tables",
     // "prepared", "recording", "decided", "committed N"), and of a finisher's
     // completion of a cut one ("finishing" once it holds the post's tables,
@@ -163,11 +164,11 @@ private:
     void setMarker();
     // Applies the spool's posts, retrying past cut posts in the way; `keys`,
     // when given, gets the inserted keys of each post.
-    void post(const PostSpool& spool, std::vector<InsertedKey>* keys);
+    void post(const PostSpool& spool, InsertedKeySink* keys);
     // One try of it, the tables taken in `order`: false, nothing changed,
     // when a cut post lay in the way.
     bool postOnce(const PostSpool& spool, const std::vector<size_t>& order,
-                  std::vector<InsertedKey>* keys);
+                  InsertedKeySink* keys);
     // Completes or discards the posts that a crashed process left in the
     // folder, as an opener does (post_protocol.h).
     static void recoverPosts(const std::filesystem::path& folder, const DatabaseOptions& options);

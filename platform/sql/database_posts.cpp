@@ -536,27 +536,24 @@ std::string savedNotWritten(const std::string& database, const SqlError& e, size
 void Database::setCommitStageHook(std::function<void(const std::string&)> hook) { stageHook() = std::move(hook); }
 
 std::vector<std::vector<std::vector<Value>>> Database::applyPosts(const std::vector<TablePost>& posts) {
-    std::vector<InsertedKey> keys;
+    InsertedKeyList keys;
     post(PostSpool::over(posts), &keys);
     std::vector<size_t> changes;
     for (const auto& p : posts) changes.push_back(p.changes.size());
-    return keysPerPost(std::move(keys), changes);
+    return keysPerPost(std::move(keys).sorted(), changes);
 }
 
-std::vector<InsertedKey> Database::applyPosts(const PostSpool& spool, bool insertedKeys) {
-    std::vector<InsertedKey> keys;
-    auto* kept = insertedKeys ? &keys : nullptr;
-    if (spool.tables().size() != 1) {
-        post(spool, kept);
-        return keys;
-    }
+void Database::applyPosts(const PostSpool& spool, InsertedKeySink* insertedKeys) {
+    if (spool.tables().size() != 1) return post(spool, insertedKeys);
     // One table commits alone, as a message's single table does.
     const auto& only = spool.tables().front();
-    changeOneTable(only.name, only.keyFields, [&](TableChanger& changer) { changer.applyAll(spool, 0, kept, 0); });
-    return keys;
+    changeOneTable(only.name, only.keyFields, [&](TableChanger& changer) {
+        if (insertedKeys) insertedKeys->clear();  // tried again
+        changer.applyAll(spool, 0, insertedKeys, 0);
+    });
 }
 
-void Database::post(const PostSpool& spool, std::vector<InsertedKey>* keys) {
+void Database::post(const PostSpool& spool, InsertedKeySink* keys) {
     if (spool.tables().empty()) return;
     // Every poster takes its tables' write locks in one order (post_protocol.h).
     const std::vector<size_t> order = post::lockOrder(namesOf(spool));
@@ -578,7 +575,7 @@ void Database::post(const PostSpool& spool, std::vector<InsertedKey>* keys) {
 }
 
 bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order,
-                        std::vector<InsertedKey>* keys) {
+                        InsertedKeySink* keys) {
     static std::atomic<uint64_t> counter{0};
     // Named so that no one can tell the names beforehand and put links there.
     PostFiles files{folder_ / kPostsFolder,
@@ -691,10 +688,6 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
             TableChanger changer(*connections[grouping.groupOf[current]], names[current], spool.tables()[i].keyFields);
             changer.applyAll(spool, i, keys, spool.firstChange(i));
         }
-        // Applied in the tables' lock order: the keys go back in the changes' order.
-        if (keys)
-            std::sort(keys->begin(), keys->end(),
-                      [](const InsertedKey& a, const InsertedKey& b) { return a.change < b.change; });
         current = names.size();
         if (marked)
             for (auto& c : connections) c->setMarker();

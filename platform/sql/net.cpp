@@ -603,11 +603,32 @@ std::string readAnswer(Source& in, uint64_t n, Deadline deadline, uint32_t* crc 
     return out;
 }
 
+[[noreturn]] void answerNotKept() {
+    throw ConnectionError(std::string("The answer could not be kept in a scratch file: ") + std::strerror(errno));
+}
+
+// The same written to `into`, a piece at a time.
+template <class Source>
+void readAnswerInto(std::FILE* into, Source& in, uint64_t n, Deadline deadline, uint32_t* crc) {
+    constexpr size_t kPiece = size_t{64} << 10;
+    std::string piece(kPiece, '\0');
+    uLong sum = crc32(0L, Z_NULL, 0);
+    for (uint64_t done = 0; done < n;) {
+        const auto take = static_cast<size_t>(std::min<uint64_t>(n - done, kPiece));
+        in.readExact(piece.data(), take, deadline);
+        if (crc) sum = crc32(sum, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(take));
+        if (std::fwrite(piece.data(), 1, take, into) != take) answerNotKept();
+        done += take;
+    }
+    if (std::fflush(into) != 0) answerNotKept();
+    if (crc) *crc = static_cast<uint32_t>(sum);
+}
+
 // Frames up to the answer's own: pieces of rows go to the handler. The first
 // frame's magic may have been read already (to tell frames from a bare answer).
 template <class Source>
 std::string readFrames(Source& in, bool verify, Deadline& deadline, const PieceHandler& onPiece, bool magicRead,
-                       std::chrono::milliseconds progress) {
+                       std::chrono::milliseconds progress, std::FILE* into) {
     uint64_t total = 0;
     for (;;) {
         char h[kFrameHeader];
@@ -626,6 +647,12 @@ std::string readFrames(Source& in, bool verify, Deadline& deadline, const PieceH
         if (length > kMaxAnswer || total > kMaxAnswer) throw ConnectionError("Answer too large");
         const bool checked = verify && (flags & kChecksumFlag);
         uint32_t received = 0;
+        if (into && !(flags & kPieceFlag)) {
+            readAnswerInto(into, in, length, deadline, checked ? &received : nullptr);
+            if (checked && received != crc)
+                throw ConnectionError("The answer was corrupted in transfer (checksum mismatch)");
+            return {};
+        }
         std::string payload = readAnswer(in, length, deadline, checked ? &received : nullptr);
         if (checked && received != crc)
             throw ConnectionError("The answer was corrupted in transfer (checksum mismatch)");
@@ -650,8 +677,8 @@ std::string errorText(BufferedReader& in, const HttpHead& head, Deadline deadlin
 }  // namespace
 
 std::string receiveResponseMessage(BufferedReader& in, StreamFormat format, bool verify, Deadline deadline,
-                                   const PieceHandler& onPiece, std::chrono::milliseconds progress) {
-    if (format == StreamFormat::Standard) return readFrames(in, verify, deadline, onPiece, false, progress);
+                                   const PieceHandler& onPiece, std::chrono::milliseconds progress, std::FILE* into) {
+    if (format == StreamFormat::Standard) return readFrames(in, verify, deadline, onPiece, false, progress, into);
     HttpHead head = readHttpHead(in, deadline, kAnswerHead);
     if (head.firstLine.rfind("HTTP/1.", 0) != 0) throw ConnectionError("Malformed HTTP answer");
     std::string status = head.firstLine.substr(std::min<size_t>(9, head.firstLine.size()));
@@ -663,14 +690,22 @@ std::string receiveResponseMessage(BufferedReader& in, StreamFormat format, bool
     if (!head.chunked) {
         if (!head.contentLength) throw ConnectionError("HTTP answer without Content-Length");
         if (*head.contentLength > kMaxAnswer) throw ConnectionError("HTTP answer too large");
-        return readAnswer(in, *head.contentLength, deadline);
+        if (!into) return readAnswer(in, *head.contentLength, deadline);
+        readAnswerInto(into, in, *head.contentLength, deadline, nullptr);
+        return {};
     }
     // A chunked body holds the frames of an answer sent as its rows came, or a bare answer.
     ChunkedBody body(in, kMaxAnswer);
     char start[4];
     body.readExact(start, sizeof start, deadline);
-    if (std::memcmp(start, kMagic, 4) != 0) return std::string(start, sizeof start) + body.rest(deadline);
-    std::string answer = readFrames(body, verify, deadline, onPiece, true, progress);
+    if (std::memcmp(start, kMagic, 4) != 0) {
+        std::string answer = std::string(start, sizeof start) + body.rest(deadline);
+        if (!into) return answer;
+        if (std::fwrite(answer.data(), 1, answer.size(), into) != answer.size() || std::fflush(into) != 0)
+            answerNotKept();
+        return {};
+    }
+    std::string answer = readFrames(body, verify, deadline, onPiece, true, progress, into);
     body.finish(deadline);
     return answer;
 }
@@ -1006,6 +1041,44 @@ void AnswerStream::sendPiece(const std::vector<std::string_view>& payload) {
     sendFrame(kPieceFlag, payload, deadline, std::move(before));
     // Only once it is on its way: a piece that could not be kept leaves the answer unbegun.
     started_ = true;
+}
+
+void AnswerStream::finish(const PayloadWriter& payload) {
+    const auto deadline = [this] { return std::chrono::steady_clock::now() + ioTimeout_; };
+    uint64_t length = 0;
+    uLong sum = crc32(0L, Z_NULL, 0);
+    payload([&](std::string_view piece) {
+        length += piece.size();
+        if (request_.checksum)
+            sum = crc32(sum, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(piece.size()));
+    });
+    const bool http = request_.format == StreamFormat::Http;
+    std::string head;
+    if (!started_ && http) {
+        head = httpAnswerHead(request_, length);
+    } else {
+        head = frameHeader(length, request_.checksum, static_cast<uint32_t>(sum));
+        if (started_ && http) {
+            char size[32];
+            std::snprintf(size, sizeof size, "%llx\r\n", static_cast<unsigned long long>(length + head.size()));
+            head.insert(0, size);
+        }
+    }
+    // Sent in pieces of some size, not a write per key.
+    constexpr size_t kRun = size_t{64} << 10;
+    std::string run = std::move(head);
+    uint64_t sent = 0;
+    payload([&](std::string_view piece) {
+        sent += piece.size();
+        run.append(piece);
+        if (run.size() >= kRun) {
+            write({run}, deadline());
+            run.clear();
+        }
+    });
+    if (sent != length) throw SqlError("The answer changed while it was sent");
+    if (started_ && http) run += "\r\n0\r\n\r\n";
+    write({run}, deadline());
 }
 
 void AnswerStream::finish(std::string_view head, const std::vector<std::string_view>& rows) {

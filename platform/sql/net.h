@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -108,9 +109,12 @@ using PieceHandler = std::function<void(std::string payload)>;
 // The answer; throws ConnectionError on a malformed or corrupted one, and on
 // an HTTP error status, saying the server's reason. With `progress`, each
 // piece that comes gives the rest that long at least (a server at work).
+// With `into`, the answer is written there a piece at a time, checked whole
+// before this returns (nothing is returned).
 std::string receiveResponseMessage(BufferedReader& in, StreamFormat format, bool verify, Deadline deadline,
                                    const PieceHandler& onPiece = {},
-                                   std::chrono::milliseconds progress = std::chrono::milliseconds(0));
+                                   std::chrono::milliseconds progress = std::chrono::milliseconds(0),
+                                   std::FILE* into = nullptr);
 
 // --- server side
 struct IncomingMessage {
@@ -262,6 +266,9 @@ public:
     // One piece; its payload is the bytes given, back to back.
     void sendPiece(const std::vector<std::string_view>& payload);
     void finish(std::string_view head, const std::vector<std::string_view>& rows);
+    // An answer too large to hold (a spooled post's inserted keys): `payload`
+    // is written twice, once to measure it, once to send it.
+    void finish(const PayloadWriter& payload);
     bool started() const { return started_; }
 
 private:

@@ -948,7 +948,10 @@ void QueryServer::serve(Client* client) {
                 for (auto part : out.rows) socket.write(part, Clock::now() + options_.ioTimeout);
             } else {
                 spool.flush(options_.ioTimeout);
-                answer.finish(out.head, out.rows);
+                if (out.keys)
+                    answer.finish([&](const auto& sink) { writeResponse(out, sink); });
+                else
+                    answer.finish(out.head, out.rows);
             }
             if (!msg->keepAlive) break;
         }

@@ -140,7 +140,8 @@ QueryResponse QueryService::handle(const QueryRequest& request, const std::funct
             case QueryRequest::Kind::Execute: r.rowsAffected = db.execute(request.statement); break;
             case QueryRequest::Kind::Post: {
                 if (request.spool) {
-                    r.insertedKeys = db.applyPosts(*request.spool, request.insertedKeysOfSpool);
+                    if (request.insertedKeysOfSpool) r.insertedKeyFile = std::make_shared<InsertedKeyFile>();
+                    db.applyPosts(*request.spool, r.insertedKeyFile.get());
                     break;
                 }
                 std::vector<std::vector<std::vector<Value>>> perPost;

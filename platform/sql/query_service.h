@@ -19,6 +19,7 @@
 namespace sql {
 
 class PostSpool;
+class InsertedKeyFile;
 
 inline constexpr const char* kServiceName = "KBMMW_QUERY";
 inline constexpr const char* kServiceVersion = "kbmMW_1.0";
@@ -70,6 +71,8 @@ struct QueryResponse {
     // Post: the key values of inserted rows, in the order of their changes
     // (those of inserts into tables without key fields, and of other changes, are not there)
     std::vector<InsertedKey> insertedKeys;
+    // Or, for a spooled post that asks, kept in a file as they come (key_file.h).
+    std::shared_ptr<InsertedKeyFile> insertedKeyFile;
 };
 
 // Finds the folder of a database name; throws AccessError when it may not be served.

@@ -51,13 +51,13 @@ void Database::TableChanger::apply(const Change& ch, std::vector<Value>* inserte
     s.statement->step();
 }
 
-void Database::TableChanger::applyAll(const PostSpool& spool, size_t index, std::vector<InsertedKey>* inserted,
+void Database::TableChanger::applyAll(const PostSpool& spool, size_t index, InsertedKeySink* inserted,
                                       uint64_t firstChange) {
     uint64_t change = firstChange;
     std::vector<Value> key;
     spool.forEachChange(index, [&](const Change& ch) {
         apply(ch, inserted ? &key : nullptr);
-        if (!key.empty()) inserted->push_back({change, std::move(key)});
+        if (!key.empty()) inserted->add(change, std::move(key));
         key.clear();
         ++change;
     });

@@ -23,7 +23,7 @@ public:
     // Applies every change of the spool's table `index` in turn; `inserted`,
     // when given, gets the key values of each inserted row, its change counted
     // from `firstChange`.
-    void applyAll(const PostSpool& spool, size_t index, std::vector<InsertedKey>* inserted = nullptr,
+    void applyAll(const PostSpool& spool, size_t index, InsertedKeySink* inserted = nullptr,
                   uint64_t firstChange = 0);
 
 private:

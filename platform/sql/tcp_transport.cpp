@@ -1,5 +1,7 @@
 #include "platform/sql/tcp_transport.h"
 
+#include <cstdio>
+#include <memory>
 #include <thread>
 
 #include "platform/core/text.h"
@@ -53,9 +55,19 @@ public:
             sentWhole = sendRequestMessage(socket_, format_, target_, payload, settings_.verifyTransfer, wait);
             RowStore earlier;  // rows the server sent while it read on
             auto onPiece = [&](std::string piece) { addRowPiece(earlier, std::move(piece)); };
-            std::string answer =
-                receiveResponseMessage(in_, format_, settings_.verifyTransfer, Clock::now() + wait, onPiece, wait);
-            QueryResponse response = decodeResponse(std::move(answer), std::move(earlier));
+            QueryResponse response;
+            if (post && r.spool && r.insertedKeysOfSpool) {
+                // Its keys may be millions: the answer is kept in a file, checked, then read in pieces.
+                const std::unique_ptr<std::FILE, int (*)(std::FILE*)> kept(std::tmpfile(), &std::fclose);
+                if (!kept) throw ConnectionError("The answer could not be kept: no scratch file could be made");
+                receiveResponseMessage(in_, format_, settings_.verifyTransfer, Clock::now() + wait, onPiece, wait,
+                                       kept.get());
+                response = decodeResponse(kept.get(), std::move(earlier));
+            } else {
+                std::string answer =
+                    receiveResponseMessage(in_, format_, settings_.verifyTransfer, Clock::now() + wait, onPiece, wait);
+                response = decodeResponse(std::move(answer), std::move(earlier));
+            }
             if (response.status == QueryResponse::Status::Unauthorized && !settings_.secretHint.empty())
                 response.message += ". " + settings_.secretHint;
             // The server hangs up after refusing a request by its head or before all of it came:

@@ -1,6 +1,9 @@
 #include "platform/sql/wire.h"
 
+#include <utility>
+
 #include "platform/sql/errors.h"
+#include "platform/sql/key_file.h"
 #include "platform/sql/post_spool.h"
 #include "platform/sql/wire_codec.h"
 
@@ -119,30 +122,120 @@ uint8_t formOf(const std::vector<InsertedKey>& keys) {
 }
 
 // The keys in either form; the first's empty entries make nothing.
-std::vector<InsertedKey> readKeys(Reader& rd, uint8_t form) {
-    std::vector<InsertedKey> keys;
+template <class R, class Keep>
+void readKeys(R& rd, uint8_t form, Keep&& keep) {
     const size_t n = rd.count();
     uint64_t next = 0;
     for (size_t i = 0; i < n; ++i) {
         const uint64_t change = form == kProtocol ? i : next + rd.varint();
         if (change < next) Reader::bad();  // past the last change a post may have
         std::vector<Value> key = rd.values();
-        if (!key.empty()) keys.push_back({change, std::move(key)});
+        if (!key.empty()) keep(change, std::move(key));
         next = change + 1;
     }
-    return keys;
 }
+
+// An answer up to its rows' bytes: its inserted keys to `keep`; the rows' count.
+template <class R, class Keep>
+uint64_t readAnswerHead(R& rd, QueryResponse& r, Keep&& keep) {
+    if (rd.byte() != kResponseMark) Reader::bad();
+    const uint8_t form = rd.byte();
+    if (form != kProtocol && form != kInsertsAlone) Reader::bad();
+    uint8_t status = rd.byte();
+    if (status > static_cast<uint8_t>(QueryResponse::Status::Unauthorized)) Reader::bad();
+    r.status = static_cast<QueryResponse::Status>(status);
+    r.message = rd.text();
+    r.rowsAffected = static_cast<int64_t>(rd.varint());
+    readKeys(rd, form, keep);
+    r.result.fields.resize(rd.count());
+    for (auto& f : r.result.fields) {
+        f.name = rd.text();
+        uint8_t type = rd.byte();
+        if (type > static_cast<uint8_t>(ds::FieldType::Guid)) Reader::bad();
+        f.type = static_cast<ds::FieldType>(type);
+        f.size = static_cast<int>(rd.varint());
+        f.decimals = static_cast<int>(rd.varint());
+        f.required = rd.byte() != 0;
+    }
+    return rd.varint();
+}
+
+// The rows after an answer's head, behind those that came ahead of it.
+void addRows(QueryResponse& r, uint64_t rows, std::string bytes, size_t start, RowStore earlier) {
+    // A failure after some rows went out: those rows are not the answer.
+    if (r.status != QueryResponse::Status::Ok) earlier = RowStore();
+    if (earlier.columns() != 0 && static_cast<size_t>(earlier.columns()) != r.result.fields.size()) Reader::bad();
+    if (earlier.columns() == 0) earlier = RowStore(static_cast<int>(r.result.fields.size()));
+    earlier.appendPacked(rows, std::move(bytes), start);
+    r.result.rows = std::move(earlier);
+}
+
+// An answer kept in a file, read as wire::Reader reads one in memory.
+class FileReader {
+public:
+    explicit FileReader(std::FILE* f) : f_(f) {
+        if (std::fseek(f_, 0, SEEK_END) != 0) Reader::bad();
+        size_ = static_cast<uint64_t>(std::ftell(f_));
+        std::rewind(f_);
+    }
+    uint64_t left() const { return size_ - static_cast<uint64_t>(std::ftell(f_)); }
+    uint8_t byte() {
+        const int c = std::getc(f_);
+        if (c == EOF) Reader::bad();
+        return static_cast<uint8_t>(c);
+    }
+    uint64_t varint() { return wire::readVarint([this] { return byte(); }, Reader::bad); }
+    size_t count() {
+        uint64_t n = varint();
+        if (n > left()) Reader::bad();
+        return static_cast<size_t>(n);
+    }
+    std::string bytes(uint64_t n) {
+        std::string s(static_cast<size_t>(n), '\0');
+        if (!s.empty() && std::fread(s.data(), 1, s.size(), f_) != s.size()) Reader::bad();
+        return s;
+    }
+    std::string text() { return bytes(count()); }
+    std::vector<Value> values() {
+        Writer w;
+        w.varint(count());
+        w.text(text());
+        Reader rd(w.out);
+        return rd.values();
+    }
+
+private:
+    std::FILE* f_;
+    uint64_t size_ = 0;
+};
 
 }  // namespace
 
+void writeResponse(const EncodedResponse& response, const std::function<void(std::string_view)>& sink) {
+    sink(response.head);
+    if (response.keys) response.keys->writeInsertsAlone(sink);
+    sink(response.tail);
+    for (auto piece : response.rows) sink(piece);
+}
+
 EncodedResponse encodeResponse(QueryResponse& r, uint64_t rowsAhead, uint64_t bytesAhead) {
+    EncodedResponse e;
+    const auto& file = r.insertedKeyFile;
+    if (file && file->size() > 0 && file->lastChange() >= kListedChanges) {
+        e.keys = file;
+    } else if (file) {  // a few, among the first changes: the form every client reads
+        file->forEach([&](InsertedKey k) { r.insertedKeys.push_back(std::move(k)); });
+    }
     Writer w;
     w.byte(kResponseMark);
-    w.byte(formOf(r.insertedKeys));
+    w.byte(e.keys ? kInsertsAlone : formOf(r.insertedKeys));
     w.byte(static_cast<uint8_t>(r.status));
     w.text(r.message);
     w.varint(static_cast<uint64_t>(r.rowsAffected));
-    writeKeys(w, r.insertedKeys);
+    if (e.keys)
+        e.head = std::exchange(w.out, {});
+    else
+        writeKeys(w, r.insertedKeys);
     w.varint(r.result.fields.size());
     for (const auto& f : r.result.fields) {
         w.text(f.name);
@@ -154,7 +247,9 @@ EncodedResponse encodeResponse(QueryResponse& r, uint64_t rowsAhead, uint64_t by
     std::vector<std::string_view> rows = r.result.rows.pieces();
     w.varint(rowsAhead + r.result.rows.size());
     w.varint(bytesAhead + r.result.rows.byteSize());
-    return {std::move(w.out), std::move(rows)};
+    (e.keys ? e.tail : e.head) = std::move(w.out);
+    e.rows = std::move(rows);
+    return e;
 }
 
 std::string encodeWholeResponse(QueryResponse response) {
@@ -185,36 +280,26 @@ void addRowPiece(RowStore& collected, std::string payload) {
 
 QueryResponse decodeResponse(std::string bytes, RowStore earlier) {
     Reader rd(bytes);
-    if (rd.byte() != kResponseMark) Reader::bad();
-    const uint8_t form = rd.byte();
-    if (form != kProtocol && form != kInsertsAlone) Reader::bad();
     QueryResponse r;
-    uint8_t status = rd.byte();
-    if (status > static_cast<uint8_t>(QueryResponse::Status::Unauthorized)) Reader::bad();
-    r.status = static_cast<QueryResponse::Status>(status);
-    r.message = rd.text();
-    r.rowsAffected = static_cast<int64_t>(rd.varint());
-    r.insertedKeys = readKeys(rd, form);
-    r.result.fields.resize(rd.count());
-    for (auto& f : r.result.fields) {
-        f.name = rd.text();
-        uint8_t type = rd.byte();
-        if (type > static_cast<uint8_t>(ds::FieldType::Guid)) Reader::bad();
-        f.type = static_cast<ds::FieldType>(type);
-        f.size = static_cast<int>(rd.varint());
-        f.decimals = static_cast<int>(rd.varint());
-        f.required = rd.byte() != 0;
-    }
-    uint64_t rows = rd.varint();
+    const uint64_t rows = readAnswerHead(rd, r, [&](uint64_t change, std::vector<Value> key) {
+        r.insertedKeys.push_back({change, std::move(key)});
+    });
     uint64_t length = rd.varint();
     if (length != bytes.size() - rd.pos) Reader::bad();
     const size_t start = rd.pos;
-    // A failure after some rows went out: those rows are not the answer.
-    if (r.status != QueryResponse::Status::Ok) earlier = RowStore();
-    if (earlier.columns() != 0 && static_cast<size_t>(earlier.columns()) != r.result.fields.size()) Reader::bad();
-    if (earlier.columns() == 0) earlier = RowStore(static_cast<int>(r.result.fields.size()));
-    earlier.appendPacked(rows, std::move(bytes), start);
-    r.result.rows = std::move(earlier);
+    addRows(r, rows, std::move(bytes), start, std::move(earlier));
+    return r;
+}
+
+QueryResponse decodeResponse(std::FILE* answer, RowStore earlier) {
+    FileReader rd(answer);
+    QueryResponse r;
+    auto keys = std::make_shared<InsertedKeyFile>();
+    const uint64_t rows =
+        readAnswerHead(rd, r, [&](uint64_t change, std::vector<Value> key) { keys->add(change, std::move(key)); });
+    if (rd.varint() != rd.left()) Reader::bad();
+    addRows(r, rows, rd.bytes(rd.left()), 0, std::move(earlier));
+    r.insertedKeyFile = std::move(keys);
     return r;
 }
 

@@ -3,6 +3,9 @@
 // transport. The row bytes of a response go last and unchanged, so an answer
 // is sent and received without re-encoding its rows.
 
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,12 +32,21 @@ RequestHead decodeRequestHead(std::string_view start);
 struct EncodedResponse {
     std::string head;
     std::vector<std::string_view> rows;  // point into the response's row store
+    // A spooled post's keys past the first form's reach go between the head
+    // and `tail` (the rest of the head), read from their file as they are sent.
+    std::shared_ptr<const InsertedKeyFile> keys;
+    std::string tail;
 };
+// The encoded response's bytes in order, in pieces.
+void writeResponse(const EncodedResponse& response, const std::function<void(std::string_view)>& sink);
 // `rowsAhead` rows of `bytesAhead` bytes go between the head and the
 // response's own rows (sent from elsewhere); the head counts them.
 EncodedResponse encodeResponse(QueryResponse& response, uint64_t rowsAhead = 0, uint64_t bytesAhead = 0);
 // `earlier`: the rows that came in pieces ahead of the answer (addRowPiece).
 QueryResponse decodeResponse(std::string bytes, RowStore earlier = {});
+// The same from an answer kept in a file (read from its start), whose
+// inserted keys go to the response's insertedKeyFile, read a piece at a time.
+QueryResponse decodeResponse(std::FILE* answer, RowStore earlier = {});
 
 // A piece of a result's rows sent ahead of the answer: its head, then the
 // store's pieces(). The receiver adds each piece to the rows it collects;

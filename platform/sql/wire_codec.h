@@ -62,6 +62,19 @@ public:
     std::string out;
 };
 
+// A varint from bytes `next` gives one at a time; `bad` on one past 64 bits.
+template <class Next, class Bad>
+uint64_t readVarint(Next&& next, Bad&& bad) {
+    uint64_t v = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+        const uint8_t b = next();
+        v |= uint64_t(b & 0x7f) << shift;
+        if (!(b & 0x80)) return v;
+    }
+    bad();
+    return 0;
+}
+
 class Reader {
 public:
     explicit Reader(std::string_view b) : bytes(b) {}
@@ -70,15 +83,7 @@ public:
         if (pos >= bytes.size()) bad();
         return static_cast<uint8_t>(bytes[pos++]);
     }
-    uint64_t varint() {
-        uint64_t v = 0;
-        for (int shift = 0; shift < 64; shift += 7) {
-            uint8_t b = byte();
-            v |= uint64_t(b & 0x7f) << shift;
-            if (!(b & 0x80)) return v;
-        }
-        bad();
-    }
+    uint64_t varint() { return readVarint([this] { return byte(); }, bad); }
     // A count of items that take at least one byte each.
     size_t count() {
         uint64_t n = varint();

@@ -24,6 +24,7 @@
 #include "platform/sql/client_query.h"
 #include "platform/sql/database.h"
 #include "platform/sql/errors.h"
+#include "platform/sql/key_file.h"
 #include "platform/sql/net.h"
 #include "platform/sql/post_intake.h"
 #include "platform/sql/post_spool.h"
@@ -648,13 +649,20 @@ TEST_F(ServerPosts, InsertedKeysComeOnlyToACallerThatAsks) {
             EXPECT_TRUE(decoded.insertedKeys.empty());
         }
     }
-    // Through the project's client, the spool's form.
+    // Through the project's client, the spool's form, asking for none and then for them.
     ClientConnectionPool pool(std::make_shared<TcpTransport>(settings("HTTP")));
     postTables(&pool, kDatabase, spool);
-    EXPECT_EQ(Database(root / kDatabase).query("select count(*) from NUMBERED").rows.value(0, 0).toInt(), 3 * kInserts);
+    int64_t next = 0;
+    postTables(&pool, kDatabase, spool, [&](const InsertedKey& k) {
+        EXPECT_EQ(k.change, uint64_t(next));
+        EXPECT_EQ(k.key, std::vector<Value>{Value(3 * kInserts + 1 + next)});
+        ++next;
+    });
+    EXPECT_EQ(next, kInserts);
+    EXPECT_EQ(Database(root / kDatabase).query("select count(*) from NUMBERED").rows.value(0, 0).toInt(), 4 * kInserts);
 }
 
-// The answer's keys read back as they were sent, in either form.
+// The answer's keys read back as they were sent, in either form, also from files.
 TEST(InsertedKeysOnTheWire, ReadBackInEitherForm) {
     const std::vector<std::vector<InsertedKey>> cases = {
         {},
@@ -667,6 +675,24 @@ TEST(InsertedKeysOnTheWire, ReadBackInEitherForm) {
         QueryResponse r;
         r.insertedKeys = keys;
         EXPECT_EQ(decodeResponse(encodeWholeResponse(r)).insertedKeys, keys);
+        // Kept in a file as a post of two tables makes them (the later table's
+        // first, locked first; a try cleared), sent from there, read back through a file.
+        QueryResponse kept;
+        kept.insertedKeyFile = std::make_shared<InsertedKeyFile>();
+        kept.insertedKeyFile->add(9, {Value("tried")});
+        kept.insertedKeyFile->clear();
+        const size_t half = keys.size() / 2;
+        for (size_t i = half; i < keys.size(); ++i) kept.insertedKeyFile->add(keys[i].change, keys[i].key);
+        for (size_t i = 0; i < half; ++i) kept.insertedKeyFile->add(keys[i].change, keys[i].key);
+        std::string bytes;
+        writeResponse(encodeResponse(kept), [&](std::string_view piece) { bytes.append(piece); });
+        EXPECT_EQ(decodeResponse(bytes).insertedKeys, keys);
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::tmpfile(), &std::fclose);
+        ASSERT_TRUE(file);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file.get()), bytes.size());
+        std::vector<InsertedKey> back;
+        decodeResponse(file.get()).insertedKeyFile->forEach([&](InsertedKey k) { back.push_back(std::move(k)); });
+        EXPECT_EQ(back, keys);
     }
 }
 
@@ -782,6 +808,43 @@ TEST(ServerPostsMemory, APostOfAnySizeCostsLittleAndTheSameMemory) {
     for (const uint64_t g : grown) EXPECT_LT(g, uint64_t{24} << 20) << "peak growth " << (g >> 20) << " MB";
     EXPECT_LT(grown[1], grown[0] + (uint64_t{8} << 20))
         << "8 MB: " << (grown[0] >> 20) << " MB, 32 MB: " << (grown[1] >> 20) << " MB";
+}
+
+// A spooled post of inserts whose caller asks for their keys: every key comes
+// back, and asking costs the server and the client (here one process) no more
+// for 200,000 keys than for none: the server keeps them in a file as the apply
+// makes them, the client the answer, read from there a piece at a time.
+TEST(ServerPostsMemory, InsertedKeysAskedForCostNoMemoryHoweverMany) {
+    for (const int64_t inserts : {int64_t{20'000}, int64_t{200'000}}) {
+        SCOPED_TRACE(inserts);
+        std::vector<uint64_t> grown;
+        for (const bool asks : {false, true}) {
+            const auto growth = core::testing::peakResidentGrowth([inserts, asks] {
+                testing::TempFolder root;
+                std::filesystem::create_directories(root / kDatabase);
+                Database(root / kDatabase)
+                    .createTable("NUMBERED", {{"ID", ds::FieldType::AutoInc}, {"V", ds::FieldType::String, 20}});
+                QueryServer server(QueryServerOptions{.root = root.path(), .port = 0});
+                server.start();
+                PostSpool spool;
+                spool.beginTable("NUMBERED", {"ID"});
+                for (int64_t i = 0; i < inserts; ++i) spool.add({Change::Kind::Insert, {"V"}, {Value("v")}, {}});
+                ClientConnectionPool pool(std::make_shared<TcpTransport>(clientOf(server.port(), "STANDARD", 60)));
+                if (!asks) return postTables(&pool, kDatabase, spool);
+                int64_t next = 0;
+                postTables(&pool, kDatabase, spool, [&](const InsertedKey& k) {
+                    if (k.change != uint64_t(next) || k.key != std::vector<Value>{Value(next + 1)}) ::_exit(3);
+                    ++next;
+                });
+                if (next != inserts) ::_exit(4);
+            });
+            if (!growth) GTEST_SKIP() << "this kernel cannot reset a process's peak resident size";
+            grown.push_back(*growth);
+        }
+        if (core::testing::kSanitizedBuild) continue;
+        EXPECT_LT(grown[1], grown[0] + (uint64_t{2} << 20))
+            << "asking for the keys: " << (grown[1] >> 10) << " KB, for none: " << (grown[0] >> 10) << " KB";
+    }
 }
 
 // A post of one 20 MB value costs the server about what applying it in
