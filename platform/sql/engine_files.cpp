@@ -100,15 +100,15 @@ int refuse(const std::filesystem::path& path, const std::string& what) {
     return SQLITE_CANTOPEN;
 }
 
-// What stands at `name` instead of a plain file of its own.
+// What stands at `name` instead of a plain file of its own: besides what
+// whatStandsAt tells, a pipe, or a plain file with other names.
 std::string whatIsAt(const char* name) {
     struct stat st {};
-    if (::lstat(name, &st) != 0) return "not a plain file";
-    if (S_ISLNK(st.st_mode)) return "a symbolic link";
-    if (S_ISDIR(st.st_mode)) return "a folder";
-    if (S_ISFIFO(st.st_mode)) return "a pipe";
-    if (!S_ISREG(st.st_mode)) return "not a plain file";
-    return "a file with another name as well (a hard link)";
+    if (::lstat(name, &st) == 0) {
+        if (S_ISFIFO(st.st_mode)) return "a pipe";
+        if (S_ISREG(st.st_mode)) return "a file with another name as well (a hard link)";
+    }
+    return whatStandsAt(AT_FDCWD, name);
 }
 
 // In a folder a group shares, any name may be a link, a pipe, a folder or a
