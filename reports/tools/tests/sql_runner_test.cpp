@@ -66,6 +66,50 @@ TEST_F(SqlRunner, EmptyTextRunsNothingAndARefusedStatementStopsAtItsHotel) {
     }
 }
 
+// Each statement is saved as it ends: a text that fails part-way says which
+// statement failed, what was saved before it and what every ticked hotel took,
+// so that no saved change is run twice.
+TEST_F(SqlRunner, AFailedTextTellsWhatEachHotelTook) {
+    const auto sql = codes(schema::Dialect::Sql);
+    const auto ads = codes(schema::Dialect::Xbase);
+    select({sql[0]});
+    RunSqlText(run(), {"create table ONLYHERE (A integer)", false, {}});
+    const auto failure = [&](const std::string& text) {
+        try {
+            RunSqlText(run(), {text, false, {}});
+        } catch (const std::exception& e) {
+            return errorText(e).text;
+        }
+        return std::string("ran");
+    };
+    const std::string text = "update HOTELS2 set MISC = MISC || 'x';\n\n  update ONLYHERE\n set A = 1";
+    select({sql[0], sql[1], ads[0]});
+    const std::string told = failure(text);
+    for (const std::string& part :
+         {"Cannot run statement 2 of 2 (\"update ONLYHERE set A = 1\") at hotel " + sql[1] + " (",
+          std::string("no such table"),
+          std::string("Statement 1 before it ran there and was saved: do not run it there again."),
+          "Hotel " + sql[0] + " took the whole text: do not run it there again.", "Hotel " + ads[0] + " took none of it.",
+          std::string("Correct statement 2 and run it again there without the statements before it.")})
+        EXPECT_NE(told.find(part), std::string::npos) << part << "\n" << told;
+    // The database in this program is named as such, not as a server.
+    EXPECT_EQ(told.find("server"), std::string::npos) << told;
+    EXPECT_EQ(told.find("in-process"), std::string::npos) << told;
+    EXPECT_EQ(loccodes(sql[0]), "x;");
+    EXPECT_EQ(loccodes(sql[1]), "x;");
+    EXPECT_EQ(loccodes(ads[0]), ";");
+
+    // Failing at its first statement, the text changed nothing there.
+    select({sql[1]});
+    const std::string first = failure("update ONLYHERE set A = 1; update HOTELS2 set MISC = 'never'");
+    EXPECT_EQ(first.rfind("Cannot run statement 1 of 2 (\"update ONLYHERE set A = 1\") at hotel " + sql[1], 0), 0u)
+        << first;
+    EXPECT_NE(first.find("Nothing of the text was changed there. Correct the statement and run it again."),
+              std::string::npos)
+        << first;
+    EXPECT_EQ(loccodes(sql[1]), "x;");
+}
+
 TEST_F(SqlRunner, MemoTextKeepsEveryLine) {
     EXPECT_EQ(memoText(""), "");
     EXPECT_EQ(memoText("select *\nfrom X"), "select *\r\nfrom X\r\n");
