@@ -710,6 +710,8 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
 int64_t Database::runText(std::string_view text, RecordSet* result,
                           std::optional<std::chrono::steady_clock::time_point> started) {
     RequestText req = parseRequestText(text);
+    // A text of several that fails before its first statement failed at that one: nothing of it was saved.
+    const int beforeFirst = req.statements.size() > 1 ? 1 : 0;
     auto previous = deadline_;
     // The database's own limit caps the statement's "#T" and stands in for a missing one.
     int64_t limitMs = options_.statementTimeout.count();
@@ -719,7 +721,8 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
         const auto now = std::chrono::steady_clock::now();
         const auto until = started.value_or(now) + std::chrono::milliseconds(req.timeoutMs);
         if (until <= now)
-            throw TimeoutError("Statement time-out after " + std::to_string(req.timeoutMs) + " ms", std::string(text));
+            throw TimeoutError("Statement time-out after " + std::to_string(req.timeoutMs) + " ms", std::string(text),
+                               beforeFirst);
         setDeadline(until);
     }
     struct Restore {
@@ -745,7 +748,7 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
         for (bool first = true; !lockForText(reading, until, first, [] {}); first = false) {
         }
     } catch (const SqlError& e) {
-        throw SqlError(e.what(), std::string(text));
+        throw SqlError(e.what(), std::string(text), beforeFirst);
     }
     RecordSet rs;
     bool have = false;

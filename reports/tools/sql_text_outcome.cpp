@@ -30,9 +30,9 @@ TextFailure textFailure(const std::string& text, const std::exception& cause) {
     const auto* refused = dynamic_cast<const sql::SqlError*>(&cause);
     failure.failed = refused ? refused->failedStatement() : 0;
     if (failure.failed > 1) failure.took = Took::Part;
-    else if (failure.failed == 0 && failure.statements > 1 &&
-             (dynamic_cast<const sql::ConnectionError*>(&cause) || dynamic_cast<const sql::TimeoutError*>(&cause)))
-        // The answer was lost on its way: the server may have run some of it.
+    else if (failure.failed == 0 && failure.statements > 1 && !dynamic_cast<const sql::AccessError*>(&cause))
+        // Not told which statement failed (an answer lost on its way, a server
+        // of an older build): some of the text may have been saved.
         failure.took = Took::Unknown;
     return failure;
 }

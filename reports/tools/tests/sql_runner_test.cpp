@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QTableView>
 
 #include "session/my_globals.h"
+#include "platform/sql/errors.h"
 #include "reports/frame/error_text.h"
 #include "reports/frame/openers.h"
 #include "reports/frame/report_form.h"
 #include "reports/frame/hotel_grid.h"
 #include "reports/tools/data_tools.h"
 #include "reports/tools/sql_runner.h"
+#include "reports/tools/sql_text_outcome.h"
 #include "reports/tools/tests/tool_fixture.h"
 
 namespace reports::tools {
@@ -108,6 +112,36 @@ TEST_F(SqlRunner, AFailedTextTellsWhatEachHotelTook) {
               std::string::npos)
         << first;
     EXPECT_EQ(loccodes(sql[1]), "x;");
+}
+
+// What a failure tells of a text of several: a failure that names no
+// statement may have come after some were saved, unless the server refused
+// the request as a whole.
+TEST(SqlTextFailure, AFailureThatNamesNoStatementClaimsNothingWasSaved) {
+    const std::string text = "update A set X = 1; update B set X = 1; update C set X = 1";
+    struct Case {
+        std::string name;
+        std::function<void()> fail;
+        Took took;
+        int failed;
+    };
+    const Case cases[] = {
+        {"statement 3", [&] { throw sql::SqlError("no such table: C", text, 3); }, Took::Part, 3},
+        {"statement 1", [&] { throw sql::SqlError("no such table: A", text, 1); }, Took::None, 1},
+        {"lost answer", [&] { throw sql::ConnectionError("connection lost", text); }, Took::Unknown, 0},
+        {"older server", [&] { throw sql::SqlError("no such table: C", text); }, Took::Unknown, 0},
+        {"access refused", [&] { throw sql::AccessError("Access denied", text); }, Took::None, 0},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.fail();
+        } catch (const std::exception& e) {
+            const TextFailure failure = textFailure(text, e);
+            EXPECT_EQ(failure.took, c.took) << c.name;
+            EXPECT_EQ(failure.failed, c.failed) << c.name;
+            EXPECT_EQ(failure.statements, 3) << c.name;
+        }
+    }
 }
 
 TEST_F(SqlRunner, MemoTextKeepsEveryLine) {
