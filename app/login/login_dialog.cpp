@@ -345,7 +345,22 @@ void LoginDialog::addEntry() {
     });
 }
 
+bool LoginDialog::rowToActOn(const QString& action) {
+    if (!catalogue_ || !catalogue_->active() || !catalogue_->isEmpty()) return true;
+    // Another copy may have added rows since the list was read: it shows them
+    // now, and the user picks the one to act on.
+    showStored(false);
+    if (!catalogue_->isEmpty())
+        ui::showMessage(this, "Another user has added to the list of connections since it was shown; it shows them "
+                              "now. Select the connection to " +
+                                  action.toLower() + " and press " + action + " again.");
+    else
+        ui::showMessage(this, "There is no connection to " + action.toLower() + ": the list is empty.");
+    return false;
+}
+
 void LoginDialog::editEntry() {
+    if (!rowToActOn("Edit")) return;
     if (catalogue_ && catalogue_->active() && !catalogue_->isEmpty()) editedName_ = connectionName();
     // Checked whole at OK: a row id another copy's insert took again is told apart by what the row showed.
     beginEntryEdit([](ds::Dataset& c) {
@@ -368,7 +383,7 @@ void LoginDialog::copyEntry() {
 }
 
 void LoginDialog::deleteEntry() {
-    if (!catalogue_ || catalogue_->isEmpty()) return;
+    if (!catalogue_ || !rowToActOn("Delete") || catalogue_->isEmpty()) return;
     if (!ui::askYesNo(this, "Delete Code", "Delete This Code?")) return;
     try {
         // Not when another user changed the row since it was shown, or gave its row id to another.

@@ -61,6 +61,10 @@ private:
     // Reads the catalogue again (another copy may have changed it), then the
     // grid, on the same row (by its row id) or else the first.
     void showStored(bool stayOnRow = true);
+    // Whether a row is shown for Edit or Delete (`action`, the button's text)
+    // to act on; without one the list is read again and the user told why
+    // nothing happened.
+    bool rowToActOn(const QString& action);
     // The current row as the user knows it: its application name (else its code).
     QString connectionName();
     // What tells a row apart beside its row id: its code and application name.

@@ -22,7 +22,7 @@ public:
                 .connect();
         return sql::LocalTransport(LocalDataModule::instance().service()).connect();
     }
-    std::string serverName() const override { return "in-process"; }
+    std::string serverName() const override { return {}; }
 };
 
 std::shared_ptr<sql::ClientTransport> makeTcpTransport(const sql::TcpSettings& s) {

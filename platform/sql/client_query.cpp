@@ -21,7 +21,7 @@ QueryResponse sendRequest(ClientConnectionPool* pool, QueryRequest request, cons
     const std::string statement = request.statement;
     std::string server = pool ? pool->serverName() : std::string("no server");
     auto withContext = [&](const std::string& message) {
-        std::string context = " (server " + server + ", database '" + database + "'";
+        std::string context = (server.empty() ? " (" : " (server " + server + ", ") + "database '" + database + "'";
         // A refusal that names its table already ("... (table ACCOUNT)") is not told it again.
         if (!what.empty() && message.find("(" + what + ")") == std::string::npos) context += ", " + what;
         return message + context + ")";
@@ -39,17 +39,19 @@ QueryResponse sendRequest(ClientConnectionPool* pool, QueryRequest request, cons
     } catch (const ds::DatasetError& e) {
         throw SqlError(withContext(e.what()), statement);
     }
+    int failed = 0;  // of a text of several statements, the one that failed
     if (response.status != QueryResponse::Status::Ok)
-        response.message = withoutStatementQuote(std::move(response.message), statement);
+        response.message = withoutStatementQuote(std::move(response.message), statement, &failed);
     switch (response.status) {
         case QueryResponse::Status::Ok:
             if (request.kind == QueryRequest::Kind::Post && !response.message.empty())
                 throw CompletionPending(withContext(response.message), statement);
             return response;
-        case QueryResponse::Status::TimedOut: throw TimeoutError(withContext(response.message), statement);
+        case QueryResponse::Status::TimedOut: throw TimeoutError(withContext(response.message), statement, failed);
         case QueryResponse::Status::Refused:
-        case QueryResponse::Status::Unauthorized: throw AccessError(withContext(response.message), statement);
-        default: throw SqlError(withContext(response.message), statement);
+        case QueryResponse::Status::Unauthorized:
+            throw AccessError(withContext(response.message), statement, failed);
+        default: throw SqlError(withContext(response.message), statement, failed);
     }
 }
 
@@ -256,7 +258,8 @@ std::vector<ServiceEntry> listServices(ClientConnectionPool* pool) {
     QueryResponse response = sendRequest(pool, std::move(r), "service list");
     std::vector<ServiceEntry> list;
     const RowStore& rows = response.result.rows;
-    if (response.result.fields.size() < 2) throw SqlError("Malformed service list from " + pool->serverName());
+    if (response.result.fields.size() < 2) throw SqlError("Malformed service list from " +
+                       (pool->serverName().empty() ? std::string("the database") : pool->serverName()));
     for (size_t i = 0; i < rows.size(); ++i) list.push_back({rows.value(i, 0).toString(), rows.value(i, 1).toString()});
     return list;
 }

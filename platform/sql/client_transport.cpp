@@ -69,7 +69,8 @@ QueryResponse ClientConnectionPool::send(const QueryRequest& request) {
         std::unique_lock lock(mutex_);
         if (!transport_) throw ConnectionError("No transport set on the connection pool");
         if (!freed_.wait_for(lock, std::chrono::seconds(60), [&] { return !idle_.empty() || busy_ < maxConnections_; }))
-            throw ConnectionError("No free connection to " + transport_->serverName());
+            throw ConnectionError("No free connection to " + (transport_->serverName().empty() ? std::string("the database")
+                                                                                             : transport_->serverName()));
         transport = transport_;
         auto now = std::chrono::steady_clock::now();
         while (!idle_.empty()) {

@@ -29,7 +29,8 @@ class ClientTransport {
 public:
     virtual ~ClientTransport() = default;
     virtual std::unique_ptr<ClientConnection> connect() = 0;
-    // Names the server in messages ("in-process", "host:port").
+    // Names the server in messages ("host:port"); empty for a service of this
+    // program, which a message names by its database alone.
     virtual std::string serverName() const = 0;
 };
 
@@ -38,7 +39,7 @@ class LocalTransport : public ClientTransport {
 public:
     explicit LocalTransport(std::shared_ptr<const QueryService> service);
     std::unique_ptr<ClientConnection> connect() override;
-    std::string serverName() const override { return "in-process"; }
+    std::string serverName() const override { return {}; }
 
 private:
     std::shared_ptr<const QueryService> service_;

@@ -710,6 +710,8 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
 int64_t Database::runText(std::string_view text, RecordSet* result,
                           std::optional<std::chrono::steady_clock::time_point> started) {
     RequestText req = parseRequestText(text);
+    // A text of several that fails before its first statement failed at that one: nothing of it was saved.
+    const int beforeFirst = req.statements.size() > 1 ? 1 : 0;
     auto previous = deadline_;
     // The database's own limit caps the statement's "#T" and stands in for a missing one.
     int64_t limitMs = options_.statementTimeout.count();
@@ -719,7 +721,8 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
         const auto now = std::chrono::steady_clock::now();
         const auto until = started.value_or(now) + std::chrono::milliseconds(req.timeoutMs);
         if (until <= now)
-            throw TimeoutError("Statement time-out after " + std::to_string(req.timeoutMs) + " ms", std::string(text));
+            throw TimeoutError("Statement time-out after " + std::to_string(req.timeoutMs) + " ms", std::string(text),
+                               beforeFirst);
         setDeadline(until);
     }
     struct Restore {
@@ -745,7 +748,7 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
         for (bool first = true; !lockForText(reading, until, first, [] {}); first = false) {
         }
     } catch (const SqlError& e) {
-        throw SqlError(e.what(), std::string(text));
+        throw SqlError(e.what(), std::string(text), beforeFirst);
     }
     RecordSet rs;
     bool have = false;
@@ -768,6 +771,8 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
         } catch (const SqlError& e) {
             // The statement goes with the error, apart from its message.
             const std::string statement(text);
+            // Of several statements, which one failed: those before it are saved.
+            const int at = req.statements.size() > 1 ? static_cast<int>(i) + 1 : 0;
             if (gaveWay_) {
                 // Before its first row (the engine locks a statement's tables as
                 // it starts): a text that has only read so far runs again.
@@ -784,29 +789,29 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
                 reading.reset();
                 holdingText_ = false;
                 const auto until = lockDeadline();
-                if (!waitWhileHeld(table, until)) throw SqlError(heldTooLong(table), statement);
+                if (!waitWhileHeld(table, until)) throw SqlError(heldTooLong(table), statement, at);
                 try {
                     for (bool first = true; !lockForText(reading, until, first, [] {}); first = false) {
                     }
                 } catch (const SqlError& again) {
-                    throw SqlError(again.what(), statement);
+                    throw SqlError(again.what(), statement, at);
                 }
                 holdingText_ = true;
                 continue;
             }
             if (timedOut_)
-                throw TimeoutError("Statement time-out after " + std::to_string(req.timeoutMs) + " ms", statement);
-            if (dynamic_cast<const AccessError*>(&e)) throw AccessError(e.what(), statement);
+                throw TimeoutError("Statement time-out after " + std::to_string(req.timeoutMs) + " ms", statement, at);
+            if (dynamic_cast<const AccessError*>(&e)) throw AccessError(e.what(), statement, at);
             const int code = sqlite3_errcode(db_) & 0xff;
-            if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) throw SqlError(e.what() + damagedFiles(), statement);
+            if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) throw SqlError(e.what() + damagedFiles(), statement, at);
             if (dynamic_cast<const DiskFull*>(&e))
                 throw SqlError("Database " + shownFolder(folder_, options_) +
                                    ": the disk that holds it is full, so the statement changed nothing. " + kFreeSpace,
-                               statement);
-            if (dynamic_cast<const TableBusy*>(&e)) throw SqlError(tableBusyText(), statement);
+                               statement, at);
+            if (dynamic_cast<const TableBusy*>(&e)) throw SqlError(tableBusyText(), statement, at);
             if (code == SQLITE_READONLY)
-                if (const std::string why = notWritable(attachedFiles()); !why.empty()) throw SqlError(why, statement);
-            throw SqlError(e.what(), statement);
+                if (const std::string why = notWritable(attachedFiles()); !why.empty()) throw SqlError(why, statement, at);
+            throw SqlError(e.what(), statement, at);
         }
     }
     if (result) *result = have ? std::move(rs) : RecordSet{};

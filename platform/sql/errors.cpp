@@ -1,6 +1,7 @@
 #include "platform/sql/errors.h"
 
 #include "platform/core/text.h"
+#include "platform/sql/statement_text.h"
 
 namespace sql {
 
@@ -26,14 +27,34 @@ std::string statementOf(const std::exception& e) {
     return refused ? refused->statement() : std::string();
 }
 
-std::string statementQuote(std::string_view statement) {
-    return " in statement \"" + statementStart(statement) + "\"";
+std::string statementQuote(std::string_view statement, int failedStatement) {
+    if (failedStatement <= 0) return " in statement \"" + statementStart(statement) + "\"";
+    return " in statement " + std::to_string(failedStatement) + " \"" +
+           statementStart(writtenStatement(statement, failedStatement)) + "\"";
 }
 
-std::string withoutStatementQuote(std::string message, std::string_view statement) {
-    const std::string quote = statementQuote(statement);
-    if (message.size() >= quote.size() && message.compare(message.size() - quote.size(), quote.size(), quote) == 0)
-        message.resize(message.size() - quote.size());
+std::string withoutStatementQuote(std::string message, std::string_view statement, int* failedStatement) {
+    if (failedStatement) *failedStatement = 0;
+    const auto endsWith = [&](const std::string& quote) {
+        return message.size() >= quote.size() &&
+               message.compare(message.size() - quote.size(), quote.size(), quote) == 0;
+    };
+    std::string quote = statementQuote(statement);
+    if (!endsWith(quote)) {
+        // " in statement N \"...\"": N read, then the quote checked against the text's statement N.
+        const size_t at = message.rfind(" in statement ");
+        if (at == std::string::npos) return message;
+        const size_t digits = at + std::string_view(" in statement ").size();
+        int number = 0;
+        size_t end = digits;
+        while (end < message.size() && end - digits < 6 && message[end] >= '0' && message[end] <= '9')
+            number = number * 10 + (message[end++] - '0');
+        if (end == digits || number <= 0) return message;
+        quote = statementQuote(statement, number);
+        if (!endsWith(quote)) return message;
+        if (failedStatement) *failedStatement = number;
+    }
+    message.resize(message.size() - quote.size());
     return message;
 }
 

@@ -14,14 +14,20 @@ namespace sql {
 class SqlError : public ds::DatasetError {
 public:
     using ds::DatasetError::DatasetError;
-    SqlError(const std::string& message, std::string statement)
-        : ds::DatasetError(message), statement_(std::move(statement)) {}
+    SqlError(const std::string& message, std::string statement, int failedStatement = 0)
+        : ds::DatasetError(message), statement_(std::move(statement)), failedStatement_(failedStatement) {}
     // The statement a server's failure concerns, for a details part: the
     // message names the server, database and table, and leaves it out.
     const std::string& statement() const { return statement_; }
+    // Which statement of a text of several failed, 1 for the first: each one
+    // before it ran and was saved as it ended. 0 for a text of one statement,
+    // and for a failure outside the text's statements (a text refused as a
+    // whole, a lost connection).
+    int failedStatement() const { return failedStatement_; }
 
 private:
     std::string statement_;
+    int failedStatement_ = 0;
 };
 
 // The statement ran longer than its time-out, or the answer did not come in time.
@@ -60,10 +66,12 @@ std::string statementStart(std::string_view text, size_t max = 60);
 std::string statementOf(const std::exception& e);
 
 // A server's answer carries one text: a refusal names its statement there as
-// ` in statement "<start>"` for clients that show the text as it comes.
-std::string statementQuote(std::string_view statement);
-// `message` without a trailing statementQuote(statement): the client keeps the
-// statement apart, as an SqlError's statement().
-std::string withoutStatementQuote(std::string message, std::string_view statement);
+// ` in statement "<start>"` for clients that show the text as it comes; the
+// failed statement of a text of several as ` in statement 2 "<its start>"`.
+std::string statementQuote(std::string_view statement, int failedStatement = 0);
+// `message` without a trailing statementQuote(statement, n) of either form:
+// the client keeps the statement apart, as an SqlError's statement(), and
+// the failed statement's number in `failedStatement` (0 when none).
+std::string withoutStatementQuote(std::string message, std::string_view statement, int* failedStatement = nullptr);
 
 }  // namespace sql

@@ -38,7 +38,8 @@ QueryResponse failure(QueryResponse::Status status, std::string message) {
 
 // An error's text as the answer carries it: its statement named at the end.
 std::string quoted(const SqlError& e) {
-    return e.statement().empty() ? std::string(e.what()) : e.what() + statementQuote(e.statement());
+    return e.statement().empty() ? std::string(e.what())
+                                 : e.what() + statementQuote(e.statement(), e.failedStatement());
 }
 
 }  // namespace

@@ -421,15 +421,37 @@ bool isValidTableName(std::string_view name) {
     return true;
 }
 
+std::string writtenStatement(std::string_view text, int number) {
+    try {
+        const RequestText req = parseRequestText(text);
+        if (number <= 0 || static_cast<size_t>(number) > req.statements.size()) return {};
+        const StatementText& st = req.statements[static_cast<size_t>(number) - 1];
+        return std::string(text.substr(st.writtenFrom, st.writtenTo - st.writtenFrom));
+    } catch (const SqlError&) {
+        return {};
+    }
+}
+
 RequestText parseRequestText(std::string_view text) {
     RequestText req;
     std::string_view body = takeTimeout(text, req.timeoutMs);
     std::vector<Token> all = tokenize(body);
     std::vector<Token> current;
     auto flush = [&] {
-        bool any = false;
-        for (const auto& t : current) any = any || t.kind != Token::Space;
-        if (any) req.statements.push_back(Rewriter(body, std::move(current)).run());
+        const Token* first = nullptr;
+        const Token* last = nullptr;
+        for (const auto& t : current)
+            if (t.kind != Token::Space) {
+                if (!first) first = &t;
+                last = &t;
+            }
+        if (first) {
+            const size_t from = static_cast<size_t>(first->text.data() - text.data());
+            const size_t to = static_cast<size_t>(last->text.data() + last->text.size() - text.data());
+            req.statements.push_back(Rewriter(body, std::move(current)).run());
+            req.statements.back().writtenFrom = from;
+            req.statements.back().writtenTo = to;
+        }
         current.clear();
     };
     for (auto& t : all) {

@@ -22,6 +22,7 @@ struct StatementText {
     bool ifExists = false;            // DROP ... IF EXISTS
     bool usesFieldCatalogue = false;  // names "#fields"
     bool givesRows = false;           // not a change (INSERT, UPDATE, CREATE, SELECT INTO, ...)
+    size_t writtenFrom = 0, writtenTo = 0;  // where the statement stands in the parsed text, as written
 };
 
 struct RequestText {
@@ -36,6 +37,10 @@ int statementTimeoutMs(std::string_view text);
 // statement kind that requests may not run (ATTACH, DETACH, PRAGMA, VACUUM,
 // and transaction control: BEGIN, COMMIT, END, ROLLBACK, SAVEPOINT, RELEASE).
 RequestText parseRequestText(std::string_view text);
+
+// Statement `number` (1 for the first) of a text as written; empty when the
+// text has fewer or is refused.
+std::string writtenStatement(std::string_view text, int number);
 
 // The engine schema that holds table `name` ("t_" + lower-case name), quoted.
 std::string schemaFor(std::string_view table);

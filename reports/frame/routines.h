@@ -13,8 +13,8 @@
 // A code whose routine is not registered shows a notice that the report is not
 // available yet.
 //
-// Handlers a routine's Part attaches to form controls (a click handler, a browse
-// button) are added by a setup function run at every form creation.
+// Handlers a report family attaches to the form's controls (a click handler, a
+// browse button) are added by a setup function run at every form creation.
 
 #include <functional>
 #include <map>

@@ -3,17 +3,13 @@
 #include "session/my_globals.h"
 #include "platform/core/text.h"
 #include "reports/frame/connect/hotel_failure.h"
+#include "reports/frame/error_text.h"
 #include "reports/frame/reports_forms.h"
 #include "reports/frame/screen.h"
+#include "reports/tools/sql_text_outcome.h"
 #include "reports/tools/table_copy.h"
 
 namespace reports::tools {
-
-namespace {
-
-constexpr std::string_view kCorrectTheStatement = "Correct the statement and run it again.";
-
-}  // namespace
 
 std::string memoText(const std::string& plainText) {
     if (plainText.empty()) return {};
@@ -25,10 +21,28 @@ std::string memoText(const std::string& plainText) {
 void RunSqlText(const ToolRun& run, const SqlRun& request) {
     // Nothing to send: a memo of blanks alone is as empty as an empty one.
     if (!core::trimmed(request.text).empty()) {
-        for (const std::string& code : run.unit.SelectedLocCodes) {
-            HotelStep step = ConnectToHotel(run.unit, run.session, "RunSQL", code);
+        const std::vector<std::string>& codes = run.unit.SelectedLocCodes;
+        // Each statement is saved as it ends: a failure tells what each ticked hotel took.
+        OtherHotels others;
+        const auto notReached = [&](size_t next) {
+            others.none.insert(others.none.end(), codes.begin() + static_cast<std::ptrdiff_t>(next), codes.end());
+        };
+        for (size_t at = 0; at < codes.size(); ++at) {
+            const std::string& code = codes[at];
+            HotelStep step;
+            try {
+                step = ConnectToHotel(run.unit, run.session, "RunSQL", code);
+            } catch (const std::exception& e) {
+                if (others.whole.empty()) throw;
+                notReached(at + 1);
+                const ErrorText shown = errorText(e);
+                throwHotelFailure({shown.text + " " + savedText({}, others), shown.details});
+            }
             if (!step.code.empty()) run.show("Label68", "Processing " + step.code);
-            if (!step.process) continue;
+            if (!step.process) {
+                others.none.push_back(code);
+                continue;
+            }
             try {
                 auto q = run.hotelQuery(request.text);
                 if (request.selectDataset) {
@@ -37,11 +51,15 @@ void RunSqlText(const ToolRun& run, const SqlRun& request) {
                 } else {
                     q->execSql();
                 }
+                others.whole.push_back(code);
             } catch (const std::exception& e) {
+                notReached(at + 1);
+                const TextFailure failure = textFailure(request.text, e);
                 // A statement run without rows to show is one that changes the hotel's tables.
-                throwHotelFailure(describeHotelFailure("Cannot run the statement at " + hotelLabel(step.code, step.name),
-                                                       step.folder, e, kCorrectTheStatement, {},
-                                                       request.selectDataset ? HotelAccess::Read : HotelAccess::Write));
+                throwHotelFailure(describeHotelFailure(
+                    failedStatementText(request.text, failure, hotelLabel(step.code, step.name)), step.folder, e,
+                    correctionAdvice(failure), savedText(failure, others),
+                    request.selectDataset ? HotelAccess::Read : HotelAccess::Write));
             }
         }
     }

@@ -228,6 +228,49 @@ TEST_F(Catalogue, AnEditOrDeleteOfARowAnotherCopyReplacedChangesNothingAndSaysWh
     }
 }
 
+// The list was empty when the dialog opened, then another copy added a row:
+// Edit and Delete read the list again and show it, naming no file, and the
+// row the user then picks is edited or deleted.
+TEST_F(Catalogue, EditOrDeleteOnAnEmptyListShowsTheRowsAnotherCopyAdded) {
+    for (bool deleting : {false, true}) {
+        SCOPED_TRACE(deleting ? "delete" : "edit");
+        messages.clear();
+        sql::Database(dir.path()).execute("DROP TABLE IF EXISTS LOGPATHCR");
+        open({});
+        ASSERT_EQ(dialog->grid()->model()->rowCount(), 0);
+        OtherCopy{dir}.run(
+            "INSERT INTO LOGPATHCR (DATABASE, ALIASNAME, CONNECTIONTYPE, IP, PORT) "
+            "VALUES ('NN', 'November', 'Remote', '10.0.0.3', 83)");
+        answer = true;
+        deleting ? dialog->deleteEntry() : dialog->editEntry();
+        EXPECT_FALSE(shown("cxGroupBox2"));
+        EXPECT_EQ(dialog->grid()->model()->rowCount(), 1);
+        EXPECT_EQ(column("DATABASE"), std::vector<std::string>{"NN"});
+        ASSERT_EQ(messages.size(), 1u);
+        const QString press = deleting ? "press Delete again" : "press Edit again";
+        EXPECT_TRUE(messages[0].contains(press)) << messages[0].toStdString();
+        for (const char* file : {"LOGPATHCR", ".va1"}) EXPECT_FALSE(messages[0].contains(file)) << file;
+
+        dialog->grid()->selectRow(0);
+        if (deleting) {
+            dialog->deleteEntry();
+            EXPECT_TRUE(column("DATABASE").empty());
+            EXPECT_EQ(dialog->grid()->model()->rowCount(), 0);
+            // Nothing stored, nothing to act on: said so.
+            messages.clear();
+            dialog->deleteEntry();
+            EXPECT_EQ(messages, std::vector<QString>{"There is no connection to delete: the list is empty."});
+        } else {
+            dialog->editEntry();
+            ASSERT_TRUE(shown("cxGroupBox2"));
+            child<QLineEdit>("cxDBTextEdit4")->setText("3002");
+            dialog->postEntry();
+            EXPECT_EQ(column("PORT"), std::vector<std::string>{"3002"});
+        }
+        dialog.reset();
+    }
+}
+
 // Another copy changed the row shown: the field this edit changes or another
 // one. OK asks as the other record windows do, naming the connection; Cancel
 // goes back to the editor, whose Cancel shows what is stored, and the next edit

@@ -154,7 +154,9 @@ TEST_F(RemoteLogin, AServerWithASecretIsReachedOffTheFirstLoopbackAddress) {
     ASSERT_EQ(messages.size(), 1u);
     const std::string refused = messages[0].toStdString();
     EXPECT_EQ(refused.rfind("Problem Connecting...", 0), 0u) << refused;
-    for (const char* part : {"shared secret sent is not the server's", "[Remote] SecretFile", "127.0.0.2"})
+    // Every row goes to the server from now on: how to log in on this computer.
+    for (const char* part : {"shared secret sent is not the server's", "[Remote] SecretFile", "127.0.0.2",
+                             "close the program, start it again and pick its row first"})
         EXPECT_NE(refused.find(part), std::string::npos) << part << " in " << refused;
     EXPECT_EQ(dialog->attempts(), 1);
 

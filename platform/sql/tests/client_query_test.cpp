@@ -330,12 +330,45 @@ TEST_P(ClientQueryTest, FailuresNameServerAndDatabaseAndCarryTheStatement) {
         } catch (const SqlError& e) {
             std::string msg = e.what();
             EXPECT_EQ(dynamic_cast<const AccessError*>(&e) != nullptr, c.access) << msg;
-            EXPECT_NE(msg.find("server " + pool.serverName()), std::string::npos) << msg;
+            // A service of this program is named by its database alone.
+            if (pool.serverName().empty()) EXPECT_EQ(msg.find("server"), std::string::npos) << msg;
+            else EXPECT_NE(msg.find("(server " + pool.serverName() + ", "), std::string::npos) << msg;
             EXPECT_NE(msg.find(std::string("database '") + c.database + "'"), std::string::npos) << msg;
             EXPECT_EQ(e.statement(), c.statement);
             EXPECT_EQ(msg.find(c.statement), std::string::npos) << msg;
         }
         EXPECT_FALSE(q->active());
+    }
+}
+
+// Each statement of a text is saved as it ends: a failure says which one
+// failed, so the caller can tell the user what was saved before it.
+TEST_P(ClientQueryTest, AFailedTextSaysWhichOfItsStatementsFailed) {
+    struct Case {
+        const char* text;
+        int failed;
+        const char* saved;  // ACCT_NAME of AUTOID 1 afterwards
+    };
+    const Case cases[] = {
+        {"update ACCOUNT set ACCT_NAME = 'One' where AUTOID = 1; update NOSUCHTABLE set A = 1", 2, "One;"},
+        {"update ACCOUNT set ACCT_NAME = ACCT_NAME || 'x' where AUTOID = 1;\n -- next\n update NOSUCHTABLE set A = 1;"
+         " update ACCOUNT set ACCT_NAME = 'never' where AUTOID = 1",
+         2, "Onex;"},
+        {"update NOSUCHTABLE set A = 1; update ACCOUNT set ACCT_NAME = 'never' where AUTOID = 1", 1, "Onex;"},
+        {"update NOSUCHTABLE set A = 1", 0, "Onex;"},  // one statement: nothing before it
+        {"update ACCOUNT set ACCT_NAME = 'never'; select 'unterminated", 0, "Onex;"},  // refused as a whole
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            query(c.text)->execSql();
+            ADD_FAILURE() << "ran";
+        } catch (const SqlError& e) {
+            EXPECT_EQ(e.failedStatement(), c.failed) << e.what();
+            EXPECT_EQ(e.statement(), c.text);
+            EXPECT_EQ(std::string(e.what()).find(" in statement"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(column("select ACCT_NAME from ACCOUNT where AUTOID = 1", "ACCT_NAME"), c.saved);
     }
 }
 
@@ -356,6 +389,15 @@ TEST(QueryServiceAnswer, ARefusalStillNamesItsStatementForOlderClients) {
         EXPECT_EQ(answer.message.substr(answer.message.size() - quote.size()), quote);
         EXPECT_EQ(withoutStatementQuote(answer.message, statement) + quote, answer.message);
     }
+    // Of a text of several, the failed statement by its number and start.
+    r.statement = "delete from SaleCall where 1 = 0;\n  select nosuch\n from SaleCall";
+    const QueryResponse answer = service.handle(r);
+    const std::string quote = " in statement 2 \"select nosuch from SaleCall\"";
+    ASSERT_GE(answer.message.size(), quote.size()) << answer.message;
+    EXPECT_EQ(answer.message.substr(answer.message.size() - quote.size()), quote);
+    int failed = 0;
+    EXPECT_EQ(withoutStatementQuote(answer.message, r.statement, &failed) + quote, answer.message);
+    EXPECT_EQ(failed, 2);
 }
 
 // A served folder the server cannot list is no missing database: the client

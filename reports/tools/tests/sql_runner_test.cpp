@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QTableView>
 
 #include "session/my_globals.h"
+#include "platform/sql/errors.h"
 #include "reports/frame/error_text.h"
 #include "reports/frame/openers.h"
 #include "reports/frame/report_form.h"
 #include "reports/frame/hotel_grid.h"
 #include "reports/tools/data_tools.h"
 #include "reports/tools/sql_runner.h"
+#include "reports/tools/sql_text_outcome.h"
 #include "reports/tools/tests/tool_fixture.h"
 
 namespace reports::tools {
@@ -63,6 +67,80 @@ TEST_F(SqlRunner, EmptyTextRunsNothingAndARefusedStatementStopsAtItsHotel) {
         EXPECT_EQ(shown.text.find("NO_SUCH_TABLE set"), std::string::npos) << shown.text;
         EXPECT_NE(shown.text.find("Correct the statement and run it again."), std::string::npos) << shown.text;
         EXPECT_EQ(shown.details, refused);
+    }
+}
+
+// Each statement is saved as it ends: a text that fails part-way says which
+// statement failed, what was saved before it and what every ticked hotel took,
+// so that no saved change is run twice.
+TEST_F(SqlRunner, AFailedTextTellsWhatEachHotelTook) {
+    const auto sql = codes(schema::Dialect::Sql);
+    const auto ads = codes(schema::Dialect::Xbase);
+    select({sql[0]});
+    RunSqlText(run(), {"create table ONLYHERE (A integer)", false, {}});
+    const auto failure = [&](const std::string& text) {
+        try {
+            RunSqlText(run(), {text, false, {}});
+        } catch (const std::exception& e) {
+            return errorText(e).text;
+        }
+        return std::string("ran");
+    };
+    const std::string text = "update HOTELS2 set MISC = MISC || 'x';\n\n  update ONLYHERE\n set A = 1";
+    select({sql[0], sql[1], ads[0]});
+    const std::string told = failure(text);
+    for (const std::string& part :
+         {"Cannot run statement 2 of 2 (\"update ONLYHERE set A = 1\") at hotel " + sql[1] + " (",
+          std::string("no such table"),
+          std::string("Statement 1 before it ran there and was saved: do not run it there again."),
+          "Hotel " + sql[0] + " took the whole text: do not run it there again.", "Hotel " + ads[0] + " took none of it.",
+          std::string("Correct statement 2 and run it again there without the statements before it.")})
+        EXPECT_NE(told.find(part), std::string::npos) << part << "\n" << told;
+    // The database in this program is named as such, not as a server.
+    EXPECT_EQ(told.find("server"), std::string::npos) << told;
+    EXPECT_EQ(told.find("in-process"), std::string::npos) << told;
+    EXPECT_EQ(loccodes(sql[0]), "x;");
+    EXPECT_EQ(loccodes(sql[1]), "x;");
+    EXPECT_EQ(loccodes(ads[0]), ";");
+
+    // Failing at its first statement, the text changed nothing there.
+    select({sql[1]});
+    const std::string first = failure("update ONLYHERE set A = 1; update HOTELS2 set MISC = 'never'");
+    EXPECT_EQ(first.rfind("Cannot run statement 1 of 2 (\"update ONLYHERE set A = 1\") at hotel " + sql[1], 0), 0u)
+        << first;
+    EXPECT_NE(first.find("Nothing of the text was changed there. Correct the statement and run it again."),
+              std::string::npos)
+        << first;
+    EXPECT_EQ(loccodes(sql[1]), "x;");
+}
+
+// What a failure tells of a text of several: a failure that names no
+// statement may have come after some were saved, unless the server refused
+// the request as a whole.
+TEST(SqlTextFailure, AFailureThatNamesNoStatementClaimsNothingWasSaved) {
+    const std::string text = "update A set X = 1; update B set X = 1; update C set X = 1";
+    struct Case {
+        std::string name;
+        std::function<void()> fail;
+        Took took;
+        int failed;
+    };
+    const Case cases[] = {
+        {"statement 3", [&] { throw sql::SqlError("no such table: C", text, 3); }, Took::Part, 3},
+        {"statement 1", [&] { throw sql::SqlError("no such table: A", text, 1); }, Took::None, 1},
+        {"lost answer", [&] { throw sql::ConnectionError("connection lost", text); }, Took::Unknown, 0},
+        {"older server", [&] { throw sql::SqlError("no such table: C", text); }, Took::Unknown, 0},
+        {"access refused", [&] { throw sql::AccessError("Access denied", text); }, Took::None, 0},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.fail();
+        } catch (const std::exception& e) {
+            const TextFailure failure = textFailure(text, e);
+            EXPECT_EQ(failure.took, c.took) << c.name;
+            EXPECT_EQ(failure.failed, c.failed) << c.name;
+            EXPECT_EQ(failure.statements, 3) << c.name;
+        }
     }
 }
 
