@@ -383,6 +383,26 @@ TEST_F(TableFileCopiesTest, ACopyPutBackThatIsALinkIsRefused) {
     }
 }
 
+// Browse Files opens any table by name and puts back a cut-off run of any
+// tool: a copy there that is a link is refused the same way.
+TEST_F(TableFileCopiesTest, BrowseFilesRefusesACopyThatIsALink) {
+    const fs::path folder = dir / "e";
+    makeTable(folder);
+    rewriteKilledHalfway(folder);
+    const core::testing::PrivateFile own(fs::path(dir.string() + "-member"));
+    const fs::path copy = folder / ("CAL.DBF" + kSuffix);
+    fs::remove(copy);
+    fs::create_symlink(own.file, copy);
+    core::writeFileAtomically(folder / ("CAL.DBF" + kSuffix + ".list"), "copy CAL.DBF\n");
+    const std::string before = core::readFile(folder / "CAL.DBF");
+    xbase::Table t(folder.string(), "cal");
+    const std::string said = attempt([&] { TableFileCopies::openForEditing(t); });
+    EXPECT_NE(said.find("CAL.DBF" + kSuffix + ", which is a symbolic link"), std::string::npos) << said;
+    EXPECT_FALSE(t.active());
+    EXPECT_EQ(core::readFile(folder / "CAL.DBF"), before) << "nothing put back";
+    EXPECT_EQ(own.changed(), "");
+}
+
 fs::path gPlantAt, gPlantTo;
 
 // Puts a link at the planted name at the run's first beat: after its first
