@@ -1,10 +1,10 @@
 #include "app/local_files.h"
 
-#include <fstream>
 #include <stdexcept>
 
 #include "session/settings.h"
 #include "platform/core/files.h"
+#include "platform/core/shared_files.h"
 #include "platform/core/text.h"
 #include "platform/xbase/table.h"
 
@@ -67,11 +67,10 @@ std::string readDownloadLine(const std::string& hotelDataPath) {
     const fs::path named(session::mapStoredPath(hotelDataPath + kDownloadFile));
     auto found = core::findOptionalNoCase(named.parent_path(), named.filename().string());
     if (!found || !fs::is_regular_file(*found)) return {};
-    std::ifstream in(*found, std::ios::binary);
-    if (!in) throw std::runtime_error("Cannot read " + found->string());
-    std::string line;
-    std::getline(in, line);
-    if (in.bad()) throw std::runtime_error("Cannot read " + found->string());
+    // Read as the plain file it was seen as: another member may have put a
+    // pipe or a link in its place since.
+    const std::string bytes = core::readPlainFile(*found);
+    std::string line = bytes.substr(0, bytes.find('\n'));
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return core::cp1252ToUtf8(line);
 }

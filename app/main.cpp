@@ -2,7 +2,9 @@
 // window and its start-up; the message loop runs only after a login.
 
 #include <QApplication>
+#include <QMessageBox>
 #include <chrono>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -92,7 +94,11 @@ int main(int argc, char** argv) {
     app::setProgramFolder(std::filesystem::current_path().string());
     ui::setCrashHandling({std::string(app::kApplicationTitle) + " " + app::kProgramVersion,
                           app::programFolder()});
-    session::useSettings(session::loadSettings(std::filesystem::path(app::programFolder()) / session::kSettingsFileName));
+    try {
+        session::useSettings(session::loadSettings(std::filesystem::path(app::programFolder()) / session::kSettingsFileName));
+    } catch (const std::exception& e) {
+        QMessageBox::warning(nullptr, app::kApplicationTitle, QString::fromStdString(e.what()));
+    }
 
     wireReportForms();
     wireWorkbooks();

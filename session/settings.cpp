@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <stdexcept>
 
+#include "platform/core/shared_files.h"
 #include "platform/core/text.h"
 
 namespace session {
@@ -76,7 +78,26 @@ Settings& current() {
 
 Settings defaultSettings() { return settingsWithMappings({{kOrvrFolder, "~/ORVR/"}}); }
 
+namespace {
+
+// QSettings opens the file by its name and reads it: a pipe there would hold
+// the start for ever, a device read on without end.
+void requirePlainFileOrNone(const std::filesystem::path& iniFile) {
+    const int fd = ::open(iniFile.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;  // missing or unreadable: QSettings gives the defaults as before
+    struct stat st {};
+    const bool plain = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!plain)
+        throw std::runtime_error("The settings file " + iniFile.string() + " is " + core::whatStandsAt(iniFile) +
+                                 ", not a plain file, so it is not read and the defaults hold. Remove it, or put the "
+                                 "settings file itself there, and start the program again.");
+}
+
+}  // namespace
+
 Settings loadSettings(const std::filesystem::path& iniFile) {
+    requirePlainFileOrNone(iniFile);
     QSettings ini(QString::fromStdString(iniFile.string()), QSettings::IniFormat);
     std::vector<PathMapping> mappings = defaultSettings().pathMappings;
     if (ini.childGroups().contains("PathMap")) {

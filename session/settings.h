@@ -60,7 +60,9 @@ inline constexpr int kMaxPathMappings = 1000;
 
 // The defaults (home folder taken from $HOME).
 Settings defaultSettings();
-// Reads the file; keys it lacks keep their defaults. A missing file gives the defaults.
+// Reads the file; keys it lacks keep their defaults. A missing file gives the
+// defaults; anything but a plain file there (a pipe, a folder) throws
+// std::runtime_error naming it, never waited on.
 Settings loadSettings(const std::filesystem::path& iniFile);
 
 // The settings in force: defaults until useSettings() is called (start-up loads

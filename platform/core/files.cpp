@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/core/disk_room.h"
+#include "platform/core/shared_files.h"
 #include "platform/core/text.h"
 #include "platform/core/write_failure.h"
 
@@ -79,14 +80,16 @@ fs::path folderOf(const fs::path& file) { return file.parent_path().empty() ? fs
 
 }  // namespace
 
-FileReplacement::FileReplacement(const fs::path& target, std::string_view bytes, std::string_view what)
+FileReplacement::FileReplacement(const fs::path& target, std::string_view bytes, std::string_view what,
+                                 NewFileModes modes)
     : target_(target), what_(what) {
     std::random_device rd;
     passing_ = folderOf(target) / ("." + target.filename().string() + ".tmp" + std::to_string(rd()));
     // A replaced file keeps its mode and, where allowed, its group: a folder
     // shared by a group must stay writable by the others.
+    // Never the modes of what a link at the name leads to.
     struct stat old {};
-    const bool replacing = ::stat(target.c_str(), &old) == 0;
+    const bool replacing = ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     fd_ = ::open(passing_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd_ < 0) throw cannotSave(what_, target_, errno);
     if (replacing) {
@@ -96,6 +99,11 @@ FileReplacement::FileReplacement(const fs::path& target, std::string_view bytes,
         if (::fchmod(fd_, old.st_mode & 07777) != 0) {
             // Left as created; the write itself still goes ahead.
         }
+    } else if (modes == NewFileModes::Folder) {
+        const FolderFileModes shared = folderFileModes(folderOf(target));
+        if (shared.group != static_cast<gid_t>(-1) && shared.group != ::getegid())
+            (void)::fchown(fd_, static_cast<uid_t>(-1), shared.group);  // where this user may
+        (void)::fchmod(fd_, shared.file);
     }
     auto abandon = [&](int err) {
         ::close(fd_);
@@ -143,8 +151,8 @@ int FileReplacement::flushName() noexcept {
     return flushToDisk(folderOf(target_), fd_);
 }
 
-void writeFileAtomically(const fs::path& target, std::string_view bytes, std::string_view what) {
-    FileReplacement replacement(target, bytes, what);
+void writeFileAtomically(const fs::path& target, std::string_view bytes, std::string_view what, NewFileModes modes) {
+    FileReplacement replacement(target, bytes, what, modes);
     replacement.commit();
     if (const int err = replacement.flushName()) throw cannotSave(what, target, err);
 }
@@ -208,7 +216,7 @@ int flushFileSystemOf(const fs::path& path, int fd) noexcept {
 
 int flushToDisk(const fs::path& path, int onSameFileSystem) noexcept {
     const fs::path named = path.empty() ? fs::path(".") : path;
-    const int fd = ::open(named.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(named.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // never waiting on a pipe
     // A folder the user may write but not list (0333, a drop box at 1733)
     // cannot be opened to flush its entries: its whole file system is flushed.
     if (fd < 0) return errno == EACCES ? flushFileSystemOf(named, onSameFileSystem) : errno;

@@ -49,11 +49,17 @@ std::string joinPath(std::string_view folder, std::string_view name);
 // Adds a trailing "/" unless the text already ends with "/" or "\".
 std::string withTrailingSeparator(std::string_view folder);
 
+// The modes of a file written where none was: as the umask gives them, or
+// (for a folder a group may share) the folder's group and its read and write
+// bits, as folderFileModes() (shared_files.h) gives them. A replaced file
+// keeps its own either way.
+enum class NewFileModes { Umask, Folder };
+
 // Writes `bytes` to `target` through a temporary file in the same folder and a
 // rename, so a reader never sees a half-written file. Throws std::runtime_error
 // worded by cannotSaveMessage, `what` naming the file's kind ("the contact export").
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
-                         std::string_view what = "the file");
+                         std::string_view what = "the file", NewFileModes modes = NewFileModes::Umask);
 // The same in two steps, for a change that spans files: the new contents are
 // written whole and flushed under a passing name beside `target` first (the
 // room they need is then taken), and commit() renames them over it. Dropped,
@@ -61,7 +67,8 @@ void writeFileAtomically(const std::filesystem::path& target, std::string_view b
 class FileReplacement {
 public:
     // Throws std::runtime_error as writeFileAtomically does, leaving nothing behind.
-    FileReplacement(const std::filesystem::path& target, std::string_view bytes, std::string_view what = "the file");
+    FileReplacement(const std::filesystem::path& target, std::string_view bytes, std::string_view what = "the file",
+                    NewFileModes modes = NewFileModes::Umask);
     FileReplacement(FileReplacement&& other) noexcept;
     FileReplacement& operator=(FileReplacement&&) = delete;
     FileReplacement(const FileReplacement&) = delete;

@@ -557,11 +557,11 @@ auto savingIndex(Fn fn) {
 }  // namespace
 
 core::FileReplacement CompoundIndex::stage(const std::filesystem::path& path) const {
-    return savingIndex([&] { return core::FileReplacement(path, serialize(), kIndexKind); });
+    return savingIndex([&] { return core::FileReplacement(path, serialize(), kIndexKind, core::NewFileModes::Folder); });
 }
 
 void CompoundIndex::save(const std::filesystem::path& path) const {
-    savingIndex([&] { core::writeFileAtomically(path, serialize(), kIndexKind); });
+    savingIndex([&] { core::writeFileAtomically(path, serialize(), kIndexKind, core::NewFileModes::Folder); });
 }
 
 IndexTag* CompoundIndex::findTag(std::string_view name) {

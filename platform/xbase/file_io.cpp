@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/core/disk_room.h"
+#include "platform/core/shared_files.h"
 #include "platform/core/write_failure.h"
 #include "platform/xbase/dbf_format.h"
 
@@ -44,13 +45,10 @@ File& File::operator=(File&& o) noexcept {
 File File::open(const std::filesystem::path& path, bool writable) {
     File f;
     f.path_ = path;
-    f.fd_ = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    // In a folder others may write, never through a link or waiting on a pipe.
+    f.fd_ = core::openPlainFile(path, writable ? O_RDWR : O_RDONLY);
+    if (f.fd_ < 0 && errno == ELOOP) throw XbaseError(core::notPlainFileRefusal(path));
     if (f.fd_ < 0) ioFail(path, writable ? "cannot open the file for writing" : "cannot open the file");
-    struct stat st {};
-    if (::fstat(f.fd_, &st) == 0 && !S_ISREG(st.st_mode)) {
-        errno = EISDIR;
-        ioFail(path, "not a regular file");
-    }
     return f;
 }
 

@@ -1,11 +1,14 @@
 #include "platform/xbase/table_impl.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <string_view>
+
+#include "platform/core/shared_files.h"
 
 namespace xbase {
 
@@ -119,16 +122,28 @@ void Table::reindex() {
 
 namespace {
 
-// A file written in place of another takes the other's mode and, where allowed, its group.
+// A file written in place of another takes the other's mode and, where allowed,
+// its group: only a plain file of one name, through its own descriptor, so a
+// link put at either name never passes the change to another user's file.
 void takeModeOf(const std::filesystem::path& original, const std::filesystem::path& replacement) {
     struct stat st {};
-    if (::stat(original.c_str(), &st) != 0) return;
-    if (::chown(replacement.c_str(), static_cast<uid_t>(-1), st.st_gid) != 0) {
+    if (::lstat(original.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    const int fd = core::openPlainFile(replacement, O_RDONLY, core::OtherNames::Refused);
+    if (fd < 0) return;
+    if (::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
         // Not a member of the group: the file keeps ours.
     }
-    if (::chmod(replacement.c_str(), st.st_mode & 07777) != 0) {
+    if (::fchmod(fd, st.st_mode & 07777) != 0) {
         // Left as created; the pack still goes ahead.
     }
+    ::close(fd);
+}
+
+// Whether something else than a plain file of one name stands at `path`: a
+// link or another user's file put under a name only this program makes.
+bool plantedAt(const std::filesystem::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_nlink != 1);
 }
 
 void renameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -200,6 +215,10 @@ bool Table::Impl::finishInterruptedPack() {
     std::vector<std::filesystem::path> newMemos;
     for (const char* ext : {"fpt", "dbt"})
         if (auto found = seenSibling(ext); !found.empty()) newMemos.push_back(packedName(found));
+    for (const auto& made : {newDbf, passingName(newDbf)})
+        if (plantedAt(made)) fail(core::notPlainFileRefusal(made));
+    for (const auto& made : newMemos)
+        if (plantedAt(made)) fail(core::notPlainFileRefusal(made));
     if (!std::filesystem::exists(newDbf, ec)) {
         if (writable) {
             for (const auto& m : newMemos) std::filesystem::remove(m, ec);
@@ -369,9 +388,10 @@ void Table::create(const std::filesystem::path& folder, std::string_view tableNa
     try {
         if (h.memo != MemoKind::None) {
             std::string memoName = siblingName(file, h.memo == MemoKind::Fpt ? "fpt" : "dbt");
-            core::writeFileAtomically(folder / memoName, MemoFile::emptyImage(h.memo));
+            core::writeFileAtomically(folder / memoName, MemoFile::emptyImage(h.memo), "the file",
+                                      core::NewFileModes::Folder);
         }
-        core::writeFileAtomically(folder / file, bytes);
+        core::writeFileAtomically(folder / file, bytes, "the file", core::NewFileModes::Folder);
     } catch (const std::exception& e) {
         throw XbaseError(file + ": cannot create the table (" + e.what() + ")");
     }

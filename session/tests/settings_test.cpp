@@ -4,9 +4,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
+#include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/core/testing/child_process.h"
 #include "session/settings.h"
 
 namespace fs = std::filesystem;
@@ -112,5 +117,29 @@ TEST_F(SettingsTest, RemoteSecretComesFromTheNamedFile) {
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("[Remote] SecretFile"), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find("query-secret"), std::string::npos) << e.what();
+    }
+}
+
+// A pipe or a folder put at the settings file's name is refused in words at
+// once; QSettings would wait on a pipe for ever.
+TEST_F(SettingsTest, APipeOrFolderAtTheSettingsFileIsRefusedAtOnce) {
+    for (const bool pipe : {true, false}) {
+        SCOPED_TRACE(pipe ? "a pipe" : "a folder");
+        const fs::path ini = folder_ / session::kSettingsFileName;
+        fs::remove_all(ini);
+        if (pipe) ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0);
+        else fs::create_directory(ini);
+        const auto start = std::chrono::steady_clock::now();
+        // In a child: a start that waits fails the test instead of holding it.
+        const std::string said = core::testing::answerWithin(std::chrono::seconds(5), [&] {
+            try {
+                session::loadSettings(ini);
+                return std::string("read");
+            } catch (const std::runtime_error& e) {
+                return std::string(e.what());
+            }
+        });
+        EXPECT_NE(said.find(ini.string() + " is " + (pipe ? "a pipe" : "a folder")), std::string::npos) << said;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     }
 }

@@ -199,6 +199,10 @@ std::string fateOf(int status) {
     return "ended with exit status " + std::to_string(WEXITSTATUS(status));
 }
 
+std::string answerWithin(std::chrono::milliseconds deadline, const std::function<std::string()>& attempt) {
+    return *inChild([] { return true; }, attempt, deadline);
+}
+
 std::optional<std::string> whereModesHold(const std::function<std::string()>& attempt,
                                           std::chrono::milliseconds deadline) {
     if (::geteuid() != 0) return inChild([] { return true; }, attempt, deadline);

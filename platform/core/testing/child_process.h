@@ -70,6 +70,11 @@ private:
 // (Killed)", "ended with exit status 2".
 std::string fateOf(int status);
 
+// Runs `attempt` in a child and gives what it returned. A child still at
+// work past `deadline` (waiting on a pipe, say) is killed and ChildFailed
+// fails the test instead of holding it.
+std::string answerWithin(std::chrono::milliseconds deadline, const std::function<std::string()>& attempt);
+
 // Runs `attempt` in a child process where folder modes hold: for the superuser
 // a child that has become the user "nobody", for anyone else a child as
 // themselves. Gives what it returned; nullopt when the superuser's child

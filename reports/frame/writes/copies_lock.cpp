@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/core/heartbeat.h"
+#include "platform/core/shared_files.h"
 
 namespace reports {
 
@@ -37,8 +38,8 @@ std::string cannotOpen(const std::filesystem::path& file, int err) {
 // no one holds is removed, as its holder would have done. False while held.
 // Throws, with `openErr`, where a file open read-only cannot be locked (NFS).
 bool removedAsLeftOver(const std::filesystem::path& file, int openErr) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error(cannotOpen(file, openErr));
+    const int fd = core::openPlainFile(file, O_RDONLY, core::OtherNames::Refused);
+    if (fd < 0) throw std::runtime_error(errno == ELOOP ? core::notPlainFileRefusal(file) : cannotOpen(file, openErr));
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         ::close(fd);
@@ -71,13 +72,18 @@ std::optional<CopiesLock> CopiesLock::take(const std::filesystem::path& file, st
     int replacedInARow = 0;  // tries that met the file removed or replaced
     for (;;) {
         bool replaced = false;  // the lock file went from under this attempt
-        // Open for writing: over NFS an exclusive flock needs it. Writable by
-        // whoever may write the folder, as the table's files are.
-        const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        // Open for writing: over NFS an exclusive flock needs it. Made where
+        // nothing has its name, writable by whoever may write the folder, as
+        // the table's files are; a link or another user's file put under the
+        // name is never opened.
+        int fd = core::openPlainFile(file, O_RDWR, core::OtherNames::Refused);
+        if (fd < 0 && errno == ENOENT) fd = core::makePlainFile(file, O_RDWR, core::folderFileModes(file.parent_path()));
         if (fd < 0) {
             const int err = errno;
-            if (err != EACCES || ::access(file.c_str(), F_OK) != 0) throw std::runtime_error(cannotOpen(file, err));
-            replaced = removedAsLeftOver(file, err);
+            if (err == ELOOP) throw std::runtime_error("Cannot lock the table's copies: " + core::notPlainFileRefusal(file));
+            if (err == EEXIST) replaced = true;  // made by another run meanwhile
+            else if (err != EACCES || ::access(file.c_str(), F_OK) != 0) throw std::runtime_error(cannotOpen(file, err));
+            else replaced = removedAsLeftOver(file, err);
         } else if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             if (lockWonCheck()) lockWonCheck()(file);
             if (stillNamed(fd, file)) return CopiesLock(file, fd);

@@ -1,7 +1,8 @@
 #include "reports/frame/writes/table_file_copies.h"
 
+#include <sys/stat.h>
+
 #include <exception>
-#include <fstream>
 #include <functional>
 #include <locale>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include "platform/core/files.h"
 #include "platform/core/heartbeat.h"
+#include "platform/core/shared_files.h"
 #include "platform/core/text.h"
 #include "platform/dataset/dataset.h"
 
@@ -70,7 +72,7 @@ std::optional<ListLine> parseListLine(const std::string& line) {
 bool listsCopiesOf(const fs::path& file, const fs::path& dbf) {
     std::string text;
     try {
-        text = core::readFile(file);
+        text = core::readPlainFile(file, core::OtherNames::Refused);
     } catch (const std::exception&) {
         return true;  // unreadable: the put-back then says why
     }
@@ -226,7 +228,21 @@ TableFileCopies::TableFileCopies(const fs::path& dbf, const std::string& suffix)
     }
 }
 
+namespace {
+
+// A name this program makes beside the table, made afresh where nothing has
+// it: a left-over of a cut-off run goes first, and anything put there
+// meanwhile (a link to another user's file among others) is refused.
+fs::path freshName(const fs::path& name) {
+    std::error_code ignored;
+    fs::remove(name, ignored);  // the name only, never what a link there leads to
+    return name;
+}
+
+}  // namespace
+
 void TableFileCopies::takeCopies(const std::string& suffix) {
+    const core::FolderFileModes modes = core::folderFileModes(folderOf(dbf_));
     std::ostringstream list;
     list.imbue(std::locale::classic());  // sizes without a locale's digit grouping
     for (const auto& file : tableFiles(dbf_)) {
@@ -239,10 +255,8 @@ void TableFileCopies::takeCopies(const std::string& suffix) {
         // and on disk.
         const fs::path copy = file.string() + suffix;
         const fs::path partial = copy.string() + ".part";
-        fs::copy_file(file, partial, fs::copy_options::overwrite_existing);
-        core::syncToDisk(partial);
+        const auto size = static_cast<long long>(core::copyIntoNewFile(file, freshName(partial), modes));
         fs::rename(partial, copy);
-        const auto size = static_cast<long long>(fs::file_size(copy));
         copies_.push_back({file, copy, size});
         list << "bytes " << size << ' ' << file.filename().string() << '\n';
         core::heartbeatNow();
@@ -255,13 +269,7 @@ void TableFileCopies::takeCopies(const std::string& suffix) {
 // found short.
 void TableFileCopies::writeList(const std::string& text) const {
     const fs::path partial = list_.string() + ".part";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) throw std::runtime_error("Cannot write " + partial.string());
-    }
-    core::syncToDisk(partial);
+    core::writeNewPlainFile(freshName(partial), text, core::folderFileModes(folderOf(list_)));
     fs::rename(partial, list_);
     core::syncToDisk(folderOf(list_));
 }
@@ -314,7 +322,7 @@ void TableFileCopies::failRun(const std::string& run, const std::exception& fail
 }
 
 void TableFileCopies::readList() {
-    std::istringstream in(core::readFile(list_));
+    std::istringstream in(core::readPlainFile(list_, core::OtherNames::Refused));
     std::vector<Copy> listed;
     for (std::string text; std::getline(in, text);) {
         const auto line = parseListLine(text);
@@ -330,12 +338,13 @@ void TableFileCopies::readList() {
 // Checked before anything is put back: a table put back in part would mix two states.
 void TableFileCopies::requireWholeCopies() const {
     for (const auto& c : copies_) {
-        std::error_code ec;
-        const auto size = fs::file_size(c.copy, ec);
+        struct stat st {};
         std::string fault;
-        if (ec) fault = "which is missing";
-        else if (c.size >= 0 && static_cast<long long>(size) != c.size)
-            fault = "which holds " + std::to_string(size) + " of its " + core::counted(c.size, "byte");
+        if (::lstat(c.copy.c_str(), &st) != 0) fault = "which is missing";
+        else if (!S_ISREG(st.st_mode) || st.st_nlink != 1)
+            fault = "which is " + core::whatStandsAt(c.copy) + ", not the copy this program made";
+        else if (c.size >= 0 && static_cast<long long>(st.st_size) != c.size)
+            fault = "which holds " + std::to_string(st.st_size) + " of its " + core::counted(c.size, "byte");
         if (!fault.empty())
             throw std::runtime_error(list_.string() + " names the copy " + c.copy.filename().string() + ", " + fault +
                                      ", so the table cannot be put back from it. Restore " + dbf_.stem().string() +
@@ -353,7 +362,7 @@ void TableFileCopies::putBack() const {
     for (const bool recordFile : {false, true})
         for (const auto& c : copies_)
             if (core::equalsNoCase(c.original.extension().string(), ".dbf") == recordFile)
-                core::writeFileAtomically(c.original, core::readFile(c.copy));
+                core::writeFileAtomically(c.original, core::readPlainFile(c.copy, core::OtherNames::Refused));
 }
 
 void TableFileCopies::removeAll() const {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <random>
 #include <set>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "platform/core/files.h"
 #include "platform/core/heartbeat.h"
 #include "platform/core/testing/child_process.h"
+#include "platform/core/testing/private_file.h"
 #include "platform/dataset/dataset.h"
 #include "platform/xbase/table.h"
 #include "reports/frame/writes/table_file_copies.h"
@@ -342,6 +344,124 @@ TEST_F(TableFileCopiesTest, OpenedForEditingAfterARunOfAnyToolWasCutOff) {
     EXPECT_FALSE(fs::exists(folder / ("CAL.DBF" + kSuffix + ".list")));
     EXPECT_EQ(core::readFile(folder / "CAL.DBF.notes.list"), "my notes\n");
     EXPECT_EQ(core::readFile(folder / "CAL.DBF.notes"), "kept");
+}
+
+// In a folder a group shares, another member may put a link or a second name
+// of another user's private file under any name a run or a put-back uses.
+// Nothing is written, read or re-moded through it; where it stops the work,
+// the refusal names it.
+std::string attempt(const std::function<void()>& work) {
+    try {
+        work();
+        return "done";
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
+TEST_F(TableFileCopiesTest, ACopyPutBackThatIsALinkIsRefused) {
+    for (const bool hard : {false, true}) {
+        SCOPED_TRACE(hard ? "a second name" : "a symbolic link");
+        ASSERT_TRUE(runCutOffWhileWriting());
+        const core::testing::PrivateFile own(fs::path(dir.string() + "-member"));
+        const fs::path copy = dir / ("APPT2.DBF" + kSuffix);
+        fs::remove(copy);
+        if (hard) fs::create_hard_link(own.file, copy);
+        else fs::create_symlink(own.file, copy);
+        core::writeFileAtomically(dir / ("APPT2.DBF" + kSuffix + ".list"), "copy APPT2.DBF\n");  // no sizes
+        const std::string said = attempt([&] { TableFileCopies::recoverBeforeReading(dir, "APPT2.DBF", kSuffix); });
+        EXPECT_NE(said.find("names the copy APPT2.DBF" + kSuffix + ", which is a"), std::string::npos) << said;
+        EXPECT_NE(said.find(hard ? "hard link" : "symbolic link"), std::string::npos) << said;
+        EXPECT_EQ(core::readFile(dir / "APPT2.DBF"), "half") << "nothing put back";
+        EXPECT_EQ(own.changed(), "");
+
+        fs::remove(dir / ("APPT2.DBF" + kSuffix + ".list"));  // as the message says, after a put-back by hand
+        core::writeFileAtomically(dir / "APPT2.DBF", "old records");
+        fs::remove(dir / "APPT2.CDX");
+        TableFileCopies::recover(dir, "APPT2.DBF", kSuffix);
+        expectAsBefore();
+    }
+}
+
+// Browse Files opens any table by name and puts back a cut-off run of any
+// tool: a copy there that is a link is refused the same way.
+TEST_F(TableFileCopiesTest, BrowseFilesRefusesACopyThatIsALink) {
+    const fs::path folder = dir / "e";
+    makeTable(folder);
+    rewriteKilledHalfway(folder);
+    const core::testing::PrivateFile own(fs::path(dir.string() + "-member"));
+    const fs::path copy = folder / ("CAL.DBF" + kSuffix);
+    fs::remove(copy);
+    fs::create_symlink(own.file, copy);
+    core::writeFileAtomically(folder / ("CAL.DBF" + kSuffix + ".list"), "copy CAL.DBF\n");
+    const std::string before = core::readFile(folder / "CAL.DBF");
+    xbase::Table t(folder.string(), "cal");
+    const std::string said = attempt([&] { TableFileCopies::openForEditing(t); });
+    EXPECT_NE(said.find("CAL.DBF" + kSuffix + ", which is a symbolic link"), std::string::npos) << said;
+    EXPECT_FALSE(t.active());
+    EXPECT_EQ(core::readFile(folder / "CAL.DBF"), before) << "nothing put back";
+    EXPECT_EQ(own.changed(), "");
+}
+
+fs::path gPlantAt, gPlantTo;
+
+// Puts a link at the planted name at the run's first beat: after its first
+// copy, before it copies the next file or writes its list.
+void plantOnce() {
+    if (gPlantAt.empty()) return;
+    fs::create_symlink(gPlantTo, gPlantAt);
+    gPlantAt.clear();
+}
+
+TEST_F(TableFileCopiesTest, ALinkPlantedAtARunsPassingNamesIsNeverWrittenThrough) {
+    for (const std::string& name : {"APPT2.FPT" + kSuffix + ".part", "APPT2.DBF" + kSuffix + ".list.part"}) {
+        SCOPED_TRACE(name);
+        const core::testing::PrivateFile own(fs::path(dir.string() + "-member"));
+        gPlantAt = dir / name;
+        gPlantTo = own.file;
+        {
+            core::HeartbeatScope beat(&plantOnce, std::chrono::milliseconds(0));
+            TableFileCopies run(dir / "APPT2.DBF", kSuffix);
+            EXPECT_TRUE(gPlantAt.empty()) << "planted during the run";
+            EXPECT_EQ(core::readFile(dir / ("APPT2.FPT" + kSuffix)), "old memos");
+            run.finish();
+        }
+        EXPECT_EQ(own.changed(), "");
+        expectAsBefore();
+    }
+}
+
+TEST_F(TableFileCopiesTest, ALockNameThatIsADanglingLinkIsRefused) {
+    const core::testing::PrivateFile own(fs::path(dir.string() + "-member"));
+    fs::create_symlink(own.folder / "made-here", dir / "APPT2.DBF.copies.lock");
+    const std::string said = attempt([&] { TableFileCopies run(dir / "APPT2.DBF", kSuffix); });
+    EXPECT_NE(said.find("'APPT2.DBF.copies.lock' in the folder '" + dir.string() + "' is a symbolic link"),
+              std::string::npos) << said;
+    EXPECT_EQ(own.changed(), "") << "nothing made where the link leads";
+}
+
+// A run under umask 077 killed after its list, in a folder its group shares:
+// another member puts the table back.
+TEST_F(TableFileCopiesTest, ARunKilledUnderATightUmaskIsPutBackByAnotherMember) {
+    if (::geteuid() != 0) GTEST_SKIP() << "playing a second member needs the superuser";
+    constexpr gid_t kMembers = 65534;  // the group the second member ("nobody") has
+    ASSERT_EQ(::chown(dir.c_str(), 0, kMembers), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 02770), 0);
+    for (const char* name : {"APPT2.DBF", "APPT2.FPT"}) {
+        ASSERT_EQ(::chown((dir / name).c_str(), 0, kMembers), 0);
+        ASSERT_EQ(::chmod((dir / name).c_str(), 0660), 0);
+    }
+    ChildProcess run([this] {
+        ::umask(077);
+        new TableFileCopies(dir / "APPT2.DBF", kSuffix);  // never destroyed: the run dies
+        core::writeFileAtomically(dir / "APPT2.DBF", "half");
+    });
+    ASSERT_EQ(run.wait(), 0);
+    const auto putBack = core::testing::whereModesHold(
+        [&] { return attempt([&] { TableFileCopies::recoverBeforeReading(dir, "APPT2.DBF", kSuffix); }); });
+    if (!putBack) GTEST_SKIP() << "no second member to play";
+    EXPECT_EQ(*putBack, "done");
+    expectAsBefore();
 }
 
 }  // namespace

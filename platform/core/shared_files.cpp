@@ -1,0 +1,167 @@
+#include "platform/core/shared_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+#include "platform/core/files.h"
+#include "platform/core/text.h"
+
+namespace fs = std::filesystem;
+
+namespace core {
+
+FolderFileModes folderFileModes(const fs::path& folder) {
+    FolderFileModes modes;
+    struct stat st {};
+    if (::stat((folder.empty() ? fs::path(".") : folder).c_str(), &st) != 0) return modes;
+    modes.file = (st.st_mode & 0666) | S_IRUSR | S_IWUSR;
+    // A sticky folder (/tmp) is a public drop place, not one a group shares.
+    if (st.st_mode & S_ISVTX) modes.file &= ~mode_t(S_IWGRP | S_IWOTH);
+    modes.group = st.st_gid;
+    return modes;
+}
+
+int openPlainFile(const fs::path& path, int flags, OtherNames names) {
+    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        // A folder opened for writing, a pipe without a reader or a socket.
+        if (errno == EISDIR || errno == ENXIO) errno = ELOOP;
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (names == OtherNames::Refused && st.st_nlink != 1)) {
+        ::close(fd);
+        errno = ELOOP;
+        return -1;
+    }
+    return fd;
+}
+
+int makePlainFile(const fs::path& path, int flags, const FolderFileModes& modes) {
+    // O_EXCL never follows a link: a name that is taken fails with EEXIST.
+    const int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    if (modes.group != static_cast<gid_t>(-1) && modes.group != ::getegid())
+        (void)::fchown(fd, static_cast<uid_t>(-1), modes.group);  // where this user may
+    (void)::fchmod(fd, modes.file);
+    return fd;
+}
+
+namespace {
+
+std::runtime_error cannotOpen(const fs::path& path, int err) {
+    if (err == ELOOP || err == EEXIST) return std::runtime_error(notPlainFileRefusal(path));
+    return std::runtime_error("Cannot open " + path.string() + ": " + systemReason(err));
+}
+
+}  // namespace
+
+void writeNewPlainFile(const fs::path& path, std::string_view bytes, const FolderFileModes& modes) {
+    const int fd = makePlainFile(path, O_WRONLY, modes);
+    if (fd < 0) throw cannotOpen(path, errno);
+    size_t done = 0;
+    int err = 0;
+    while (done < bytes.size() && err == 0) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) err = errno;
+        else done += static_cast<size_t>(n);
+    }
+    if (err == 0 && ::fsync(fd) != 0) err = errno;
+    ::close(fd);
+    if (err != 0) {
+        ::unlink(path.c_str());
+        throw std::runtime_error("Cannot write " + path.string() + ": " + systemReason(err));
+    }
+}
+
+std::uint64_t copyIntoNewFile(const fs::path& from, const fs::path& to, const FolderFileModes& modes,
+                              OtherNames fromNames) {
+    const int in = openPlainFile(from, O_RDONLY, fromNames);
+    if (in < 0) throw cannotOpen(from, errno);
+    const int out = makePlainFile(to, O_WRONLY, modes);
+    if (out < 0) {
+        const int err = errno;
+        ::close(in);
+        throw cannotOpen(to, err);
+    }
+    std::uint64_t copied = 0;
+    int err = 0;
+    const fs::path* failed = &to;
+    // In the kernel where it can; a file system that cannot falls back to reads and writes.
+    bool inKernel = true;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = 0;
+        if (inKernel) {
+            n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+            if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) && copied == 0) {
+                inKernel = false;
+                continue;
+            }
+        } else {
+            n = ::read(in, buffer, sizeof buffer);
+            if (n < 0 && errno != EINTR) failed = &from;
+            for (ssize_t done = 0; n > 0 && done < n;) {
+                const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
+                if (w < 0 && errno == EINTR) continue;
+                if (w < 0) {
+                    n = -1;
+                    break;
+                }
+                done += w;
+            }
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            err = errno;
+            break;
+        }
+        if (n == 0) break;
+        copied += static_cast<std::uint64_t>(n);
+    }
+    if (err == 0 && ::fsync(out) != 0) err = errno;
+    ::close(in);
+    ::close(out);
+    if (err != 0) {
+        ::unlink(to.c_str());
+        throw std::runtime_error("Cannot copy " + from.string() + " to " + to.string() + " (" + failed->string() +
+                                 "): " + systemReason(err));
+    }
+    return copied;
+}
+
+std::string readPlainFile(const fs::path& path, OtherNames names) {
+    const int fd = openPlainFile(path, O_RDONLY, names);
+    if (fd < 0) throw cannotOpen(path, errno);
+    std::string data;
+    const int err = readAll(fd, data);
+    ::close(fd);
+    if (err != 0) throw std::runtime_error("Cannot read " + path.string() + ": " + systemReason(err));
+    return data;
+}
+
+std::string whatStandsAt(const fs::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return "not a plain file";
+    if (S_ISLNK(st.st_mode)) return "a symbolic link";
+    if (S_ISDIR(st.st_mode)) return "a folder";
+    if (S_ISFIFO(st.st_mode)) return "a pipe";
+    if (S_ISREG(st.st_mode))
+        return st.st_nlink > 1 ? "a file with other names as well (a hard link)"
+                               : "a file another user or program put there meanwhile";
+    return "a socket or device";
+}
+
+std::string notPlainFileRefusal(const fs::path& path) {
+    const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    return "'" + path.filename().string() + "' in the folder '" + folder.string() + "' is " + whatStandsAt(path) +
+           ", not a plain file of its own, so this program does not use it. Remove it (any user who may write "
+           "the folder can) or put the file itself there, and try again.";
+}
+
+}  // namespace core

@@ -1,0 +1,66 @@
+#pragma once
+// Files in a folder others may write. Any name there may be a symbolic link,
+// a second name of another user's file, a pipe, a folder or a file someone
+// moved there. A file is therefore opened as what it is: never through a
+// link, never waiting on a pipe, and only when it is a plain file; a file this
+// program makes is made only where nothing has its name, with the folder's
+// group and read and write bits, so every member who may write the folder may
+// write it too.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace core {
+
+// The group and modes a file made in a folder takes: the folder's group and
+// its read and write bits (the owner's always). Outside a folder a group
+// shares, this is what the umask would give.
+struct FolderFileModes {
+    mode_t file = 0644;
+    gid_t group = static_cast<gid_t>(-1);  // -1: the maker's own
+};
+FolderFileModes folderFileModes(const std::filesystem::path& folder);
+
+// Whether a plain file may have other names besides the one opened. A file
+// this program keeps beside a table (a copy, a list, a lock) has one name:
+// a second one may be another user's private file linked there.
+enum class OtherNames { Allowed, Refused };
+
+// Opens the plain file `path` with `flags` (O_RDONLY, O_RDWR ...) without
+// following a link at its name or waiting on a pipe. -1 and errno when it
+// cannot: ELOOP where something else than such a plain file stands there.
+int openPlainFile(const std::filesystem::path& path, int flags, OtherNames names = OtherNames::Allowed);
+
+// Makes the plain file `path` where nothing has that name, with `modes`,
+// opened with `flags` (O_RDWR or O_WRONLY). -1 and errno when it cannot
+// (EEXIST where the name is taken, by a link among others).
+int makePlainFile(const std::filesystem::path& path, int flags, const FolderFileModes& modes);
+
+// Writes `bytes` into a new file `path` made as makePlainFile() does, and
+// flushes it to disk; throws std::runtime_error naming the file.
+void writeNewPlainFile(const std::filesystem::path& path, std::string_view bytes, const FolderFileModes& modes);
+
+// Copies the plain file `from` (opened as openPlainFile() does) into a new
+// file `to` made as makePlainFile() does, flushed to disk; the bytes copied.
+// Throws std::runtime_error naming the file that failed; `to` is then removed.
+std::uint64_t copyIntoNewFile(const std::filesystem::path& from, const std::filesystem::path& to,
+                              const FolderFileModes& modes, OtherNames fromNames = OtherNames::Allowed);
+
+// The whole of the plain file `path`, opened as openPlainFile() does; throws
+// std::runtime_error worded by notPlainFileRefusal() for anything else.
+std::string readPlainFile(const std::filesystem::path& path, OtherNames names = OtherNames::Allowed);
+
+// What stands at `path` in place of a plain file: "a symbolic link", "a
+// folder", "a pipe", "a socket or device", or "a file with other names as
+// well (a hard link)".
+std::string whatStandsAt(const std::filesystem::path& path);
+
+// "'NAME' in the folder 'F' is WHAT, not a plain file, so it is not opened.
+// Remove it (...) and try again." What stands there is looked up.
+std::string notPlainFileRefusal(const std::filesystem::path& path);
+
+}  // namespace core

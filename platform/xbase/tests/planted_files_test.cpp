@@ -1,0 +1,124 @@
+// A table's names in a folder a group shares: another member may put a link,
+// a second name of another user's file or a pipe under any of them. None is
+// followed, waited on or re-moded; the open is refused in words naming the
+// file. Files the table layer makes there take the folder's group and modes.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "platform/core/testing/child_process.h"
+#include "platform/core/testing/private_file.h"
+#include "platform/xbase/tests/test_support.h"
+
+namespace xbase {
+namespace {
+
+namespace fs = std::filesystem;
+using core::Value;
+using core::testing::PrivateFile;
+using testing::makeTable;
+using testing::readBytes;
+using testing::ScratchDir;
+
+// What `attempt` gave, from a child that must answer within a few seconds,
+// and how long it took.
+std::string answerWithin(const std::function<std::string()>& attempt, std::chrono::milliseconds* took = nullptr) {
+    const auto start = std::chrono::steady_clock::now();
+    std::string text = core::testing::answerWithin(std::chrono::seconds(5), attempt);
+    if (took) *took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    return text;
+}
+
+// Opens HOTELS for writing and adds a hotel: "added", or why not.
+std::string addHotel(const fs::path& dir) {
+    try {
+        Table t(dir.string(), "HOTELS.DBF");
+        t.open();
+        t.append();
+        t.setValue(0, Value("H9"));
+        t.post();
+        return "added";
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
+void makeHotels(const fs::path& dir) { makeTable(dir, "HOTELS.DBF", {{"LOCCODE", 'C', 5}}, {{Value("H1")}}); }
+
+// The table name, its index name and a leftover pack's name, each a link or a
+// second name of another member's private file, or a pipe.
+TEST(PlantedFiles, ALinkOrPipeAtATableNameIsRefusedInWords) {
+    struct Case {
+        const char* name;
+        const char* kind;  // "link", "hard link", "pipe"
+        const char* said;
+    };
+    const Case cases[] = {
+        {"HOTELS.DBF", "link", "a symbolic link"},
+        {"HOTELS.DBF", "pipe", "a pipe"},
+        {"HOTELS.CDX", "link", "a symbolic link"},
+        {"HOTELS.CDX", "pipe", "a pipe"},
+        {".HOTELS.DBF.packed", "link", "a symbolic link"},
+        {".HOTELS.DBF.packed", "hard link", "a file with other names as well"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " as a " + c.kind);
+        ScratchDir dir;
+        makeHotels(dir.path());
+        // The other member's private copy of the table: what a write through the link would change.
+        PrivateFile own(dir.path(), readBytes(dir.path() / "HOTELS.DBF"));
+        const fs::path at = dir.path() / c.name;
+        fs::remove(at);
+        const std::string kind = c.kind;
+        if (kind == "link") fs::create_symlink(own.file, at);
+        else if (kind == "hard link") fs::create_hard_link(own.file, at);
+        else ASSERT_EQ(::mkfifo(at.c_str(), 0660), 0);
+        std::chrono::milliseconds took{};
+        const std::string said = answerWithin([&] { return addHotel(dir.path()); }, &took);
+        EXPECT_NE(said.find(std::string("'") + c.name + "' in the folder '" + dir.str() + "' is " + c.said),
+                  std::string::npos) << said;
+        EXPECT_NE(said.find("Remove it"), std::string::npos) << said;
+        EXPECT_LT(took.count(), 1000);
+        EXPECT_EQ(own.changed(), "");
+        struct stat st {};
+        if (at.filename() != "HOTELS.DBF") {
+            EXPECT_TRUE(::lstat((dir.path() / "HOTELS.DBF").c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1)
+                << "the table's name was replaced";
+        }
+    }
+}
+
+// Made under umask 077 in a folder the group may write, a new index and a new
+// table take the folder's group and its read and write bits, so the other
+// members may write them.
+TEST(PlantedFiles, NewIndexAndTableFilesTakeTheFoldersGroupAndModes) {
+    ScratchDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 02770), 0);
+    struct stat folder {};
+    ASSERT_EQ(::stat(dir.path().c_str(), &folder), 0);
+    const std::string made = answerWithin([&] {
+        ::umask(077);
+        makeHotels(dir.path());
+        Table t(dir.str(), "HOTELS.DBF");
+        t.open();
+        t.addIndex("LOCCODE", "LOCCODE");
+        return std::string("made");
+    });
+    ASSERT_EQ(made, "made");
+    for (const char* name : {"HOTELS.DBF", "HOTELS.CDX"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat((dir.path() / name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 0777, 0660u) << name;
+        EXPECT_EQ(st.st_gid, folder.st_gid) << name;
+    }
+}
+
+}  // namespace
+}  // namespace xbase
