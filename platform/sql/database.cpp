@@ -33,6 +33,9 @@ constexpr size_t kMaxAttached = 10;  // the engine's own limit
 constexpr const char* kExtension = ".va1";
 constexpr int kPostCacheKb = 2048;  // a post's page cache per table file before it spills
 
+// A text opened as a query whose last statement gives no rows (queryRows()).
+struct NoRows {};
+
 // A text that has only read gave way to a poster holding `table`: it may run
 // again once the table is let go, before `until` (its own time-out, if any).
 class GaveWay : public SqlError {
@@ -219,6 +222,8 @@ int Database::authorize(void* self, int action, const char* table, const char* a
         case SQLITE_CREATE_INDEX:
         case SQLITE_DROP_INDEX: writes(schema, arg2); return SQLITE_OK;
         case SQLITE_ALTER_TABLE: writes(table, arg2); return SQLITE_OK;  // its schema, then its table
+        case SQLITE_CREATE_VIEW:
+        case SQLITE_DROP_VIEW: writes(schema, nullptr); return SQLITE_OK;  // kept in the file's schema table
         default: return SQLITE_OK;
     }
 }
@@ -599,6 +604,8 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
     // Its tables are attached and read from here on (busy).
     reads_ = st.tables;
     writes_.clear();
+    statementWrote_ = st.kind != Kind::Other;  // a table or an index made or dropped
+    if (last && rowsWanted_ && st.kind != Kind::Other) throw NoRows{};
     switch (st.kind) {
         case Kind::DropTable:
             if (!tableExists(st.target) && st.ifExists) return;
@@ -644,6 +651,7 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
         reads_ = st.tables;
     }
     Stmt stmt(db_, st.sql);
+    if (last && rowsWanted_ && (stmt.empty() || sqlite3_column_count(stmt.get()) == 0)) throw NoRows{};
     if (stmt.empty()) return;
     // The tables it writes (its rows or its shape) are held before it runs.
     struct Writing {
@@ -657,6 +665,7 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
         }
     } writing;
     if (!writes_.empty()) {
+        statementWrote_ = true;
         takeTablesForText(st.tables);
         writing.db = db_;
     }
@@ -747,9 +756,14 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
     } catch (const SqlError& e) {
         throw SqlError(e.what(), std::string(text));
     }
+    // A change opened as a query is refused before any of the text runs.
+    if (rowsWanted_ && req.statements.size() > 1 && givesNoRows(req.statements.back())) throw NoRows{};
     RecordSet rs;
     bool have = false;
     int64_t changes = 0;
+    // Whether a statement so far wrote a table file, as the engine said while
+    // preparing it (authorize()), never judged by the statement's words.
+    bool changedTables = false;
     holdingText_ = true;
     textLock_ = &reading;
     gaveWay_.reset();
@@ -764,18 +778,16 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
         const StatementText& st = req.statements[i];
         try {
             runStatement(st, rs, have, changes, i + 1 == req.statements.size());
+            changedTables = changedTables || statementWrote_;
             ++i;
         } catch (const SqlError& e) {
             // The statement goes with the error, apart from its message.
             const std::string statement(text);
             if (gaveWay_) {
                 // Before its first row (the engine locks a statement's tables as
-                // it starts): a text that has only read so far runs again.
-                const auto upTo = req.statements.cbegin() + static_cast<std::ptrdiff_t>(i) + 1;
-                if (std::all_of(req.statements.cbegin(), upTo, [](const StatementText& s) {
-                        return s.givesRows || s.sql.starts_with("CREATE TEMP TABLE ");  // SELECT ... INTO ##temp
-                    }))
-                    throw GaveWay(gaveWayMessage(), statement, gaveWay_->table, deadline_);
+                // it starts): a text that has changed no table so far runs again
+                // (what it made in its temporary database goes with this run).
+                if (!changedTables) throw GaveWay(gaveWayMessage(), statement, gaveWay_->table, deadline_);
                 // One that has changed tables keeps its changes: this statement,
                 // which read nothing yet, runs again once the table is let go,
                 // the text holding nothing meanwhile.
@@ -1019,6 +1031,33 @@ RecordSet Database::query(std::string_view text) {
 }
 
 int64_t Database::execute(std::string_view text) { return runTextWaiting(text, nullptr); }
+
+std::optional<RecordSet> Database::queryRows(std::string_view text) {
+    struct Wanting {
+        bool& wanted;
+        ~Wanting() { wanted = false; }
+    } wanting{rowsWanted_};
+    rowsWanted_ = true;
+    try {
+        return query(text);
+    } catch (const NoRows&) {
+        return std::nullopt;
+    }
+}
+
+bool Database::givesNoRows(const StatementText& st) {
+    if (st.kind != StatementText::Kind::Other) return true;
+    if (st.usesFieldCatalogue) return false;  // filled as it runs
+    try {
+        for (const auto& t : st.tables) attach(t, false, st.tables);
+        Stmt stmt(db_, st.sql);
+        writes_.clear();
+        return stmt.empty() || sqlite3_column_count(stmt.get()) == 0;
+    } catch (const SqlError&) {
+        writes_.clear();
+        return false;
+    }
+}
 
 // --- posted changes
 

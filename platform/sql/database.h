@@ -70,6 +70,11 @@ public:
     // rows (columns and types even when there are none; no columns when no
     // statement gives rows). Temporary tables live for this call only.
     RecordSet query(std::string_view text);
+    // Same, for a text opened as a query, which must end in a statement that
+    // gives rows: nullopt, that statement not run, where the engine says it
+    // gives none (a change); where the engine can say so before the text
+    // runs, none of it runs.
+    std::optional<RecordSet> queryRows(std::string_view text);
     // Same, for statements without a result: the number of rows changed.
     int64_t execute(std::string_view text);
 
@@ -268,6 +273,9 @@ private:
     void runStatement(const struct StatementText& st, RecordSet& result, bool& haveResult, int64_t& changes,
                       bool last);
     void fillFieldCatalogue();
+    // Whether the engine says `st` gives no rows, asked before the text runs;
+    // false where it cannot say yet (its tables come from the text).
+    bool givesNoRows(const struct StatementText& st);
     void dropTempTables();
     // `started`: when the text first started, should it run again.
     int64_t runText(std::string_view text, RecordSet* result,
@@ -312,6 +320,8 @@ private:
     std::optional<GivingWay> gaveWay_;  // why the text stopped waiting for a table
     std::vector<std::string> reads_;   // the tables of the text's running statement
     std::vector<std::string> writes_;  // those of them it writes
+    bool statementWrote_ = false;      // the last statement run wrote table files
+    bool rowsWanted_ = false;          // queryRows(): a last statement that gives no rows is refused
     std::chrono::steady_clock::time_point givingWayAsked_;
     std::string cutMark_;       // post_protocol.h
     unsigned progressCalls_ = 0;

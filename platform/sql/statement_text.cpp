@@ -168,9 +168,6 @@ public:
         selectInto();
         ddl(st);
         tablePositions(st);
-        st.givesRows = prefix_.empty();
-        for (const char* w : {"INSERT", "UPDATE", "DELETE", "REPLACE", "CREATE", "DROP", "ALTER"})
-            if (isWord(first, w)) st.givesRows = false;
         st.sql = render();
         return st;
     }

@@ -259,6 +259,38 @@ TEST(TextWriters, ATextWaitingForABusyTableHoldsNoOneElseUp) {
     }
 }
 
+// A change written with WITH, then a read that gives way to another
+// program's commit of T8: the text goes on from the read once T8 is let go,
+// never making the change again; what a statement does is the engine's word.
+TEST(TextWriters, AChangeBeforeAReadThatGivesWayIsMadeOnce) {
+    const struct {
+        const char* text;
+        const char* t1;  // T1's values afterwards
+    } cases[] = {
+        {"WITH k AS (SELECT 1 AS id) UPDATE T1 SET V = V || '+' WHERE ID IN (SELECT id FROM k); "
+         "SELECT count(*) FROM T8",
+         "before+,"},
+        {"WITH k AS (SELECT 'with' AS v) INSERT INTO T1 (V) SELECT v FROM k; SELECT count(*) FROM #fields",
+         "before,with,"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        testing::TempFolder dir;
+        makeTables(dir.path(), 8);
+        OtherProgram other(dir.path(), "T8", "BEGIN EXCLUSIVE; UPDATE T8 SET V = 'other'");
+        ASSERT_TRUE(other.holds());
+        auto running = std::async(std::launch::async,
+                                  [&] { return testing::tried([&] { Database(dir.path()).execute(c.text); }); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.letGo();
+        EXPECT_EQ(running.get(), "done");
+        const RecordSet t1 = Database(dir.path()).query("select V from T1 order by ID");
+        std::string values;
+        for (size_t r = 0; r < t1.rows.size(); ++r) values += t1.rows.value(r, 0).toString() + ",";
+        EXPECT_EQ(values, c.t1);
+    }
+}
+
 // Every kind of actor at once for two seconds: a writer taking T7 back to
 // back, a text changing T7, posts over T5 and T6, reads of T1. None fails and
 // none waits past a moment: the text passes T7's gate as a writer does.
