@@ -632,7 +632,7 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
             bool existed = tableExists(st.target);
             attach(st.target, true);
             try {
-                execSimple(db_, st.sql.c_str());
+                wholeStatement(db_, st.sql).step();
             } catch (...) {
                 if (!existed) {
                     auto file = tableFile(st.target);
@@ -650,7 +650,7 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
         fillFieldCatalogue();
         reads_ = st.tables;
     }
-    Stmt stmt(db_, st.sql);
+    Stmt stmt = wholeStatement(db_, st.sql);
     if (last && rowsWanted_ && (stmt.empty() || sqlite3_column_count(stmt.get()) == 0)) throw NoRows{};
     if (stmt.empty()) return;
     // The tables it writes (its rows or its shape) are held before it runs.
