@@ -36,14 +36,16 @@ constexpr int kPostCacheKb = 2048;  // a post's page cache per table file before
 // A text opened as a query whose last statement gives no rows (queryRows()).
 struct NoRows {};
 
-// A text that has only read gave way to a poster holding `table`: it may run
-// again once the table is let go, before `until` (its own time-out, if any).
+// A text that has only read gave way to a poster holding `table`, one of the
+// `tables` of its statement: it may run again once the table is let go,
+// before `until` (its own time-out, if any).
 class GaveWay : public SqlError {
 public:
     GaveWay(const std::string& message, const std::string& statement, std::string table,
-            std::optional<std::chrono::steady_clock::time_point> until)
-        : SqlError(message, statement), table(std::move(table)), until(until) {}
+            std::vector<std::string> tables, std::optional<std::chrono::steady_clock::time_point> until)
+        : SqlError(message, statement), table(std::move(table)), tables(std::move(tables)), until(until) {}
     std::string table;
+    std::vector<std::string> tables;
     std::optional<std::chrono::steady_clock::time_point> until;
 };
 
@@ -293,7 +295,7 @@ void Database::setDeadline(std::optional<std::chrono::steady_clock::time_point> 
 std::optional<Database::GivingWay> Database::givingWay() {
     for (const auto& table : reads_)
         if (beingWritten(table, true))
-            return GivingWay{table, post::posterHolding(folder_, table).value_or("")};
+            return GivingWay{table, post::posterHolding(folder_, table).value_or(""), reads_};
     return std::nullopt;
 }
 
@@ -670,7 +672,7 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
         writing.db = db_;
     }
     if (sqlite3_column_count(stmt.get()) == 0) {
-        while (stmt.step()) {
+        for (bool more = firstStep(stmt); more; more = stmt.step()) {
         }
         changes += sqlite3_changes64(db_);
         writing.commit();
@@ -684,7 +686,7 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
     const uint64_t maxBytes = options_.maxResultBytes;
     const bool inPieces = last && options_.rowPieces;
     uint64_t handedOn = 0;  // bytes of the rows already handed on in pieces
-    while (stmt.step()) {
+    for (bool more = firstStep(stmt); more; more = stmt.step()) {
         if (inPieces || (maxBytes && (rs.rows.size() & 63) == 0)) {
             const uint64_t held = rs.rows.byteSize();
             if (maxBytes && handedOn + held > maxBytes)
@@ -758,6 +760,14 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
     }
     // A change opened as a query is refused before any of the text runs.
     if (rowsWanted_ && req.statements.size() > 1 && givesNoRows(req.statements.back())) throw NoRows{};
+    // Gates closed for a statement that gave way stay closed only for its next run.
+    struct KeepGates {
+        Database& db;
+        bool keep = false;
+        ~KeepGates() {
+            if (!keep) db.readerGates_.reset();
+        }
+    } keepGates{*this};
     RecordSet rs;
     bool have = false;
     int64_t changes = 0;
@@ -787,16 +797,19 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
                 // Before its first row (the engine locks a statement's tables as
                 // it starts): a text that has changed no table so far runs again
                 // (what it made in its temporary database goes with this run).
-                if (!changedTables) throw GaveWay(gaveWayMessage(), statement, gaveWay_->table, deadline_);
+                if (!changedTables) {
+                    keepGates.keep = true;
+                    throw GaveWay(gaveWayMessage(), statement, gaveWay_->table, gaveWay_->tables, deadline_);
+                }
                 // One that has changed tables keeps its changes: this statement,
                 // which read nothing yet, runs again once the table is let go,
                 // the text holding nothing meanwhile.
-                const std::string table = gaveWay_->table;
+                const GivingWay gaveWay = *gaveWay_;
                 gaveWay_.reset();
                 reading.reset();
                 holdingText_ = false;
                 const auto until = lockDeadline();
-                if (!waitWhileHeld(table, until)) throw SqlError(heldTooLong(table), statement);
+                if (const auto held = waitToReadAgain(gaveWay, until)) throw SqlError(heldTooLong(*held), statement);
                 try {
                     for (bool first = true; !lockForText(reading, until, first, [] {}); first = false) {
                     }
@@ -991,15 +1004,42 @@ int64_t Database::runTextWaiting(std::string_view text, RecordSet* result) {
     using Clock = std::chrono::steady_clock;
     const auto started = Clock::now();
     const auto until = lockDeadline();
+    struct OpenGates {
+        Database& db;
+        ~OpenGates() { db.readerGates_.reset(); }
+    } openGates{*this};
     for (;;) {
         try {
             return runText(text, result, started);
         } catch (const GaveWay& e) {
             // Past the text's own time-out, its next run says so.
-            if (!waitWhileHeld(e.table, e.until ? std::min(until, *e.until) : until) && Clock::now() >= until)
-                throw SqlError(heldTooLong(e.table), e.statement());
+            const auto held = waitToReadAgain({e.table, "", e.tables}, e.until ? std::min(until, *e.until) : until);
+            if (held && Clock::now() >= until) throw SqlError(heldTooLong(*held), e.statement());
         }
     }
+}
+
+std::optional<std::string> Database::waitToReadAgain(const GivingWay& gaveWay,
+                                                     std::chrono::steady_clock::time_point until) {
+    if (!readerGates_ || gatedReads_ != gaveWay.tables) {
+        readerGates_ = std::make_unique<TableGates>(folder_, gaveWay.tables);
+        gatedReads_ = gaveWay.tables;
+    }
+    for (;;) {
+        // Those another waiting writer holds are tried again each time round.
+        readerGates_->close();
+        if (!waitWhileHeld(gaveWay.table, until)) return gaveWay.table;
+        const auto other = std::find_if(gaveWay.tables.begin(), gaveWay.tables.end(),
+                                        [&](const std::string& t) { return beingWritten(t, true); });
+        if (other == gaveWay.tables.end()) return std::nullopt;
+        if (!waitWhileHeld(*other, until)) return *other;
+    }
+}
+
+bool Database::firstStep(Stmt& stmt) {
+    const bool row = stmt.step();
+    if (readerGates_ && reads_ == gatedReads_) readerGates_.reset();
+    return row;
 }
 
 bool Database::waitWhileHeld(const std::string& table, std::chrono::steady_clock::time_point until) const {

@@ -104,7 +104,11 @@
 //        a moment: a text that has written no table so far lets go of D and of its
 //        tables, waits holding nothing until the table is let go, and runs
 //        again from its start, so it reads a post wholly or not at all and
-//        never fails for it (only once it has waited as long as a statement
+//        never fails for it; while it waits and until its statement holds its
+//        tables again, it holds the gates G of all the statement's tables, so
+//        writers that come after it wait behind it (a read over many tables
+//        beside writers taking some of them back to back would otherwise keep
+//        meeting one of their commits) (only once it has waited as long as a statement
 //        waits: "its table X is being changed by another user ...", or "...
 //        held by another user's change ..." where a poster's note names it);
 //        one that has changed tables keeps its changes and runs that
