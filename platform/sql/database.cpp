@@ -33,14 +33,19 @@ constexpr size_t kMaxAttached = 10;  // the engine's own limit
 constexpr const char* kExtension = ".va1";
 constexpr int kPostCacheKb = 2048;  // a post's page cache per table file before it spills
 
-// A text that has only read gave way to a poster holding `table`: it may run
-// again once the table is let go, before `until` (its own time-out, if any).
+// A text opened as a query whose last statement gives no rows (queryRows()).
+struct NoRows {};
+
+// A text that has only read gave way to a poster holding `table`, one of the
+// `tables` of its statement: it may run again once the table is let go,
+// before `until` (its own time-out, if any).
 class GaveWay : public SqlError {
 public:
     GaveWay(const std::string& message, const std::string& statement, std::string table,
-            std::optional<std::chrono::steady_clock::time_point> until)
-        : SqlError(message, statement), table(std::move(table)), until(until) {}
+            std::vector<std::string> tables, std::optional<std::chrono::steady_clock::time_point> until)
+        : SqlError(message, statement), table(std::move(table)), tables(std::move(tables)), until(until) {}
     std::string table;
+    std::vector<std::string> tables;
     std::optional<std::chrono::steady_clock::time_point> until;
 };
 
@@ -219,6 +224,8 @@ int Database::authorize(void* self, int action, const char* table, const char* a
         case SQLITE_CREATE_INDEX:
         case SQLITE_DROP_INDEX: writes(schema, arg2); return SQLITE_OK;
         case SQLITE_ALTER_TABLE: writes(table, arg2); return SQLITE_OK;  // its schema, then its table
+        case SQLITE_CREATE_VIEW:
+        case SQLITE_DROP_VIEW: writes(schema, nullptr); return SQLITE_OK;  // kept in the file's schema table
         default: return SQLITE_OK;
     }
 }
@@ -288,7 +295,7 @@ void Database::setDeadline(std::optional<std::chrono::steady_clock::time_point> 
 std::optional<Database::GivingWay> Database::givingWay() {
     for (const auto& table : reads_)
         if (beingWritten(table, true))
-            return GivingWay{table, post::posterHolding(folder_, table).value_or("")};
+            return GivingWay{table, post::posterHolding(folder_, table).value_or(""), reads_};
     return std::nullopt;
 }
 
@@ -599,6 +606,8 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
     // Its tables are attached and read from here on (busy).
     reads_ = st.tables;
     writes_.clear();
+    statementWrote_ = st.kind != Kind::Other;  // a table or an index made or dropped
+    if (last && rowsWanted_ && st.kind != Kind::Other) throw NoRows{};
     switch (st.kind) {
         case Kind::DropTable:
             if (!tableExists(st.target) && st.ifExists) return;
@@ -625,7 +634,7 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
             bool existed = tableExists(st.target);
             attach(st.target, true);
             try {
-                execSimple(db_, st.sql.c_str());
+                wholeStatement(db_, st.sql).step();
             } catch (...) {
                 if (!existed) {
                     auto file = tableFile(st.target);
@@ -643,7 +652,8 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
         fillFieldCatalogue();
         reads_ = st.tables;
     }
-    Stmt stmt(db_, st.sql);
+    Stmt stmt = wholeStatement(db_, st.sql);
+    if (last && rowsWanted_ && (stmt.empty() || sqlite3_column_count(stmt.get()) == 0)) throw NoRows{};
     if (stmt.empty()) return;
     // The tables it writes (its rows or its shape) are held before it runs.
     struct Writing {
@@ -657,11 +667,12 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
         }
     } writing;
     if (!writes_.empty()) {
+        statementWrote_ = true;
         takeTablesForText(st.tables);
         writing.db = db_;
     }
     if (sqlite3_column_count(stmt.get()) == 0) {
-        while (stmt.step()) {
+        for (bool more = firstStep(stmt); more; more = stmt.step()) {
         }
         changes += sqlite3_changes64(db_);
         writing.commit();
@@ -675,7 +686,7 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
     const uint64_t maxBytes = options_.maxResultBytes;
     const bool inPieces = last && options_.rowPieces;
     uint64_t handedOn = 0;  // bytes of the rows already handed on in pieces
-    while (stmt.step()) {
+    for (bool more = firstStep(stmt); more; more = stmt.step()) {
         if (inPieces || (maxBytes && (rs.rows.size() & 63) == 0)) {
             const uint64_t held = rs.rows.byteSize();
             if (maxBytes && handedOn + held > maxBytes)
@@ -750,9 +761,22 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
     } catch (const SqlError& e) {
         throw SqlError(e.what(), std::string(text), beforeFirst);
     }
+    // A change opened as a query is refused before any of the text runs.
+    if (rowsWanted_ && req.statements.size() > 1 && givesNoRows(req.statements.back())) throw NoRows{};
+    // Gates closed for a statement that gave way stay closed only for its next run.
+    struct KeepGates {
+        Database& db;
+        bool keep = false;
+        ~KeepGates() {
+            if (!keep) db.readerGates_.reset();
+        }
+    } keepGates{*this};
     RecordSet rs;
     bool have = false;
     int64_t changes = 0;
+    // Whether a statement so far wrote a table file, as the engine said while
+    // preparing it (authorize()), never judged by the statement's words.
+    bool changedTables = false;
     holdingText_ = true;
     textLock_ = &reading;
     gaveWay_.reset();
@@ -767,6 +791,7 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
         const StatementText& st = req.statements[i];
         try {
             runStatement(st, rs, have, changes, i + 1 == req.statements.size());
+            changedTables = changedTables || statementWrote_;
             ++i;
         } catch (const SqlError& e) {
             // The statement goes with the error, apart from its message.
@@ -775,21 +800,21 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
             const int at = req.statements.size() > 1 ? static_cast<int>(i) + 1 : 0;
             if (gaveWay_) {
                 // Before its first row (the engine locks a statement's tables as
-                // it starts): a text that has only read so far runs again.
-                const auto upTo = req.statements.cbegin() + static_cast<std::ptrdiff_t>(i) + 1;
-                if (std::all_of(req.statements.cbegin(), upTo, [](const StatementText& s) {
-                        return s.givesRows || s.sql.starts_with("CREATE TEMP TABLE ");  // SELECT ... INTO ##temp
-                    }))
-                    throw GaveWay(gaveWayMessage(), statement, gaveWay_->table, deadline_);
+                // it starts): a text that has changed no table so far runs again
+                // (what it made in its temporary database goes with this run).
+                if (!changedTables) {
+                    keepGates.keep = true;
+                    throw GaveWay(gaveWayMessage(), statement, gaveWay_->table, gaveWay_->tables, deadline_);
+                }
                 // One that has changed tables keeps its changes: this statement,
                 // which read nothing yet, runs again once the table is let go,
                 // the text holding nothing meanwhile.
-                const std::string table = gaveWay_->table;
+                const GivingWay gaveWay = *gaveWay_;
                 gaveWay_.reset();
                 reading.reset();
                 holdingText_ = false;
                 const auto until = lockDeadline();
-                if (!waitWhileHeld(table, until)) throw SqlError(heldTooLong(table), statement, at);
+                if (const auto held = waitToReadAgain(gaveWay, until)) throw SqlError(heldTooLong(*held), statement, at);
                 try {
                     for (bool first = true; !lockForText(reading, until, first, [] {}); first = false) {
                     }
@@ -984,15 +1009,42 @@ int64_t Database::runTextWaiting(std::string_view text, RecordSet* result) {
     using Clock = std::chrono::steady_clock;
     const auto started = Clock::now();
     const auto until = lockDeadline();
+    struct OpenGates {
+        Database& db;
+        ~OpenGates() { db.readerGates_.reset(); }
+    } openGates{*this};
     for (;;) {
         try {
             return runText(text, result, started);
         } catch (const GaveWay& e) {
             // Past the text's own time-out, its next run says so.
-            if (!waitWhileHeld(e.table, e.until ? std::min(until, *e.until) : until) && Clock::now() >= until)
-                throw SqlError(heldTooLong(e.table), e.statement());
+            const auto held = waitToReadAgain({e.table, "", e.tables}, e.until ? std::min(until, *e.until) : until);
+            if (held && Clock::now() >= until) throw SqlError(heldTooLong(*held), e.statement());
         }
     }
+}
+
+std::optional<std::string> Database::waitToReadAgain(const GivingWay& gaveWay,
+                                                     std::chrono::steady_clock::time_point until) {
+    if (!readerGates_ || gatedReads_ != gaveWay.tables) {
+        readerGates_ = std::make_unique<TableGates>(folder_, gaveWay.tables);
+        gatedReads_ = gaveWay.tables;
+    }
+    for (;;) {
+        // Those another waiting writer holds are tried again each time round.
+        readerGates_->close();
+        if (!waitWhileHeld(gaveWay.table, until)) return gaveWay.table;
+        const auto other = std::find_if(gaveWay.tables.begin(), gaveWay.tables.end(),
+                                        [&](const std::string& t) { return beingWritten(t, true); });
+        if (other == gaveWay.tables.end()) return std::nullopt;
+        if (!waitWhileHeld(*other, until)) return *other;
+    }
+}
+
+bool Database::firstStep(Stmt& stmt) {
+    const bool row = stmt.step();
+    if (readerGates_ && reads_ == gatedReads_) readerGates_.reset();
+    return row;
 }
 
 bool Database::waitWhileHeld(const std::string& table, std::chrono::steady_clock::time_point until) const {
@@ -1024,6 +1076,33 @@ RecordSet Database::query(std::string_view text) {
 }
 
 int64_t Database::execute(std::string_view text) { return runTextWaiting(text, nullptr); }
+
+std::optional<RecordSet> Database::queryRows(std::string_view text) {
+    struct Wanting {
+        bool& wanted;
+        ~Wanting() { wanted = false; }
+    } wanting{rowsWanted_};
+    rowsWanted_ = true;
+    try {
+        return query(text);
+    } catch (const NoRows&) {
+        return std::nullopt;
+    }
+}
+
+bool Database::givesNoRows(const StatementText& st) {
+    if (st.kind != StatementText::Kind::Other) return true;
+    if (st.usesFieldCatalogue) return false;  // filled as it runs
+    try {
+        for (const auto& t : st.tables) attach(t, false, st.tables);
+        Stmt stmt(db_, st.sql);
+        writes_.clear();
+        return stmt.empty() || sqlite3_column_count(stmt.get()) == 0;
+    } catch (const SqlError&) {
+        writes_.clear();
+        return false;
+    }
+}
 
 // --- posted changes
 

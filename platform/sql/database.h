@@ -70,6 +70,11 @@ public:
     // rows (columns and types even when there are none; no columns when no
     // statement gives rows). Temporary tables live for this call only.
     RecordSet query(std::string_view text);
+    // Same, for a text opened as a query, which must end in a statement that
+    // gives rows: nullopt, that statement not run, where the engine says it
+    // gives none (a change); where the engine can say so before the text
+    // runs, none of it runs.
+    std::optional<RecordSet> queryRows(std::string_view text);
     // Same, for statements without a result: the number of rows changed.
     int64_t execute(std::string_view text);
 
@@ -268,6 +273,9 @@ private:
     void runStatement(const struct StatementText& st, RecordSet& result, bool& haveResult, int64_t& changes,
                       bool last);
     void fillFieldCatalogue();
+    // Whether the engine says `st` gives no rows, asked before the text runs;
+    // false where it cannot say yet (its tables come from the text).
+    bool givesNoRows(const struct StatementText& st);
     void dropTempTables();
     // `started`: when the text first started, should it run again.
     int64_t runText(std::string_view text, RecordSet* result,
@@ -284,6 +292,7 @@ private:
     struct GivingWay {
         std::string table;
         std::string poster;  // "process N of the user "name"", or empty: another writer
+        std::vector<std::string> tables;  // every table the statement reads
     };
     // The table, held from its readers, that a text gives way to, or nullopt.
     std::optional<GivingWay> givingWay();
@@ -291,6 +300,15 @@ private:
     // Waits, holding nothing, until no one holds `table` from its readers, by
     // `until` at most: false when it was still held then.
     bool waitWhileHeld(const std::string& table, std::chrono::steady_clock::time_point until) const;
+    // After the text gave way: closes the gates of the statement's tables, so
+    // writers that come later wait behind it, and waits, holding nothing else,
+    // until none of them is held from its readers, by `until` at most (the
+    // table still held then, else nullopt). The gates open again once the
+    // statement holds its tables (firstStep()) or the text ends.
+    std::optional<std::string> waitToReadAgain(const GivingWay& gaveWay, std::chrono::steady_clock::time_point until);
+    // The statement's first step, which takes its tables; its gates, closed
+    // while it waited for them, open once it has them.
+    bool firstStep(class Stmt& stmt);
     // What a text is told that waited for `table` as long as it may, naming the poster's change that holds it.
     std::string heldTooLong(const std::string& table) const;
 
@@ -310,8 +328,12 @@ private:
     bool holdingText_ = false;  // a statement text holds the database's lock
     std::optional<DatabaseLock>* textLock_ = nullptr;  // that lock, while the text runs
     std::optional<GivingWay> gaveWay_;  // why the text stopped waiting for a table
+    std::unique_ptr<TableGates> readerGates_;  // closed by waitToReadAgain()
+    std::vector<std::string> gatedReads_;      // the tables of the statement they are closed for
     std::vector<std::string> reads_;   // the tables of the text's running statement
     std::vector<std::string> writes_;  // those of them it writes
+    bool statementWrote_ = false;      // the last statement run wrote table files
+    bool rowsWanted_ = false;          // queryRows(): a last statement that gives no rows is refused
     std::chrono::steady_clock::time_point givingWayAsked_;
     std::string cutMark_;       // post_protocol.h
     unsigned progressCalls_ = 0;

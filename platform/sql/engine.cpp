@@ -26,9 +26,26 @@ void throwEngineError(sqlite3* db, int rc) {
     throwFailure(rc, msg ? msg : sqlite3_errstr(rc));
 }
 
-Stmt::Stmt(sqlite3* db, std::string_view text) : db_(db) {
-    int rc = sqlite3_prepare_v2(db, text.data(), static_cast<int>(text.size()), &st_, nullptr);
+Stmt::Stmt(sqlite3* db, std::string_view text, std::string_view* rest) : db_(db) {
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(db, text.data(), static_cast<int>(text.size()), &st_, &tail);
     if (rc != SQLITE_OK) throwEngineError(db, rc);
+    if (rest) *rest = tail ? text.substr(static_cast<size_t>(tail - text.data())) : std::string_view();
+}
+
+Stmt wholeStatement(sqlite3* db, std::string_view text) {
+    std::string_view rest;
+    Stmt stmt(db, text, &rest);
+    const size_t from = rest.find_first_not_of(" \t\n\r\f\v");
+    if (from == std::string_view::npos) return stmt;
+    // Comments alone prepare to no statement.
+    sqlite3_stmt* next = nullptr;
+    const int rc = sqlite3_prepare_v2(db, rest.data(), static_cast<int>(rest.size()), &next, nullptr);
+    sqlite3_finalize(next);
+    if (rc == SQLITE_OK && !next) return stmt;
+    throw SqlError("The statement text was not split where the engine ends its statements: it ends one before \"" +
+                   std::string(rest.substr(from, 40)) +
+                   "\", so this statement and those after it did not run. Send them one at a time.");
 }
 
 bool Stmt::step() {

@@ -36,7 +36,9 @@ public:
 
 class Stmt {
 public:
-    Stmt(sqlite3* db, std::string_view text);
+    // `rest`, when given, is set to the text past the statement the engine prepared.
+    Stmt(sqlite3* db, std::string_view text, std::string_view* rest = nullptr);
+    Stmt(Stmt&& o) noexcept : db_(o.db_), st_(o.st_) { o.st_ = nullptr; }
     ~Stmt() { sqlite3_finalize(st_); }
     Stmt(const Stmt&) = delete;
     Stmt& operator=(const Stmt&) = delete;
@@ -51,6 +53,11 @@ private:
     sqlite3* db_;
     sqlite3_stmt* st_ = nullptr;
 };
+
+// Prepares `text`, which must hold one statement: throws SqlError where the
+// engine ends its statement before more than blanks and comments (at a ';'
+// the text's splitter did not see), which would never run.
+Stmt wholeStatement(sqlite3* db, std::string_view text);
 
 // Throws the engine's failure `rc`, the result of the call that failed, as an
 // SqlError (DiskFull, TableBusy, TableRefusal).

@@ -88,6 +88,10 @@
 //     -> runs its statements. It never waits for a table holding D: a poster
 //        holding that table needs D before it lets go, and one waiting for D
 //        keeps every reader behind it at D's gate.
+//        Whether a statement writes tables is the engine's word, asked as it
+//        prepares the statement (the writes its authorizer is asked to allow:
+//        rows, indexes, shape, views), never the statement's first word: a
+//        WITH ... UPDATE writes, a SELECT INTO a temporary table does not.
 //        A statement that writes tables (rows or shape; a DROP TABLE too):
 //          G and T of its tables (those it reads too, in the one order) at
 //          once, holding D -> runs, commits.
@@ -97,10 +101,14 @@
 //          commits. Its later statements read the database as it is then.
 //        A statement that reads a table another holds from its readers (a
 //        commit, pages spilled by a post or a large change) gives way after
-//        a moment: a text that has only read so far lets go of D and of its
+//        a moment: a text that has written no table so far lets go of D and of its
 //        tables, waits holding nothing until the table is let go, and runs
 //        again from its start, so it reads a post wholly or not at all and
-//        never fails for it (only once it has waited as long as a statement
+//        never fails for it; while it waits and until its statement holds its
+//        tables again, it holds the gates G of all the statement's tables, so
+//        writers that come after it wait behind it (a read over many tables
+//        beside writers taking some of them back to back would otherwise keep
+//        meeting one of their commits) (only once it has waited as long as a statement
 //        waits: "its table X is being changed by another user ...", or "...
 //        held by another user's change ..." where a poster's note names it);
 //        one that has changed tables keeps its changes and runs that

@@ -7,7 +7,6 @@
 #include "platform/sql/database.h"
 #include "platform/sql/errors.h"
 #include "platform/sql/post_spool.h"
-#include "platform/sql/statement_text.h"
 #include "platform/sql/wire.h"
 
 namespace sql {
@@ -132,10 +131,9 @@ QueryResponse QueryService::handle(const QueryRequest& request, const std::funct
                     return failure(Status::Failed,
                                    "The statement returns no result set" + statementQuote(request.statement));
                 };
-                auto text = parseRequestText(request.statement);
-                if (text.statements.empty() || !text.statements.back().givesRows) return noResult();
-                r.result = db.query(request.statement);
-                if (r.result.fields.empty()) return noResult();
+                auto rows = db.queryRows(request.statement);
+                if (!rows || rows->fields.empty()) return noResult();
+                r.result = std::move(*rows);
                 break;
             }
             case QueryRequest::Kind::Execute: r.rowsAffected = db.execute(request.statement); break;

@@ -17,8 +17,12 @@ struct Token {
     int depth = 0;  // parenthesis depth the token stands at
 };
 
-bool wordStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+// The characters of a table name that can be a file.
 bool wordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
+// The engine's characters of names and parameter names: also every byte of a
+// character outside ASCII, so "$éa(x)" is one parameter to it, as here.
+bool idChar(char c) { return wordChar(c) || static_cast<unsigned char>(c) >= 0x80; }
+bool wordStart(char c) { return idChar(c) && c != '$' && !std::isdigit(static_cast<unsigned char>(c)); }
 
 [[noreturn]] void refuse(const std::string& why, std::string_view text) {
     throw SqlError(why, std::string(text));
@@ -34,7 +38,10 @@ std::vector<Token> tokenize(std::string_view s) {
     while (i < s.size()) {
         size_t from = i;
         char c = s[i];
-        if (std::isspace(static_cast<unsigned char>(c))) {
+        if (c == '\0') {
+            // The engine ends the text there: what follows would not run.
+            refuse("A statement text may not hold a NUL character", s);
+        } else if (std::isspace(static_cast<unsigned char>(c))) {
             while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
             push(Token::Space, from);
         } else if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
@@ -51,10 +58,10 @@ std::vector<Token> tokenize(std::string_view s) {
             if (end == std::string_view::npos) refuse("Unterminated quoted name", s);
             i = end + 1;
             push(Token::QuotedId, from);
-        } else if ((c == '$' || c == '@' || c == ':') && i + 1 < s.size() && wordChar(s[i + 1])) {
+        } else if ((c == '$' || c == '@' || c == ':') && i + 1 < s.size() && idChar(s[i + 1])) {
             // A parameter, which the engine reads on through "(...)" whatever it holds.
             ++i;
-            while (i < s.size() && (wordChar(s[i]) || (s[i] == ':' && i + 1 < s.size() && s[i + 1] == ':')))
+            while (i < s.size() && (idChar(s[i]) || (s[i] == ':' && i + 1 < s.size() && s[i + 1] == ':')))
                 i += s[i] == ':' ? 2 : 1;
             if (i < s.size() && s[i] == '(') {
                 while (i < s.size() && s[i] != ')' && !std::isspace(static_cast<unsigned char>(s[i]))) ++i;
@@ -83,7 +90,7 @@ std::vector<Token> tokenize(std::string_view s) {
             while (i < s.size() && wordChar(s[i])) ++i;
             push(Token::Temp, from);
         } else if (wordStart(c)) {
-            while (i < s.size() && wordChar(s[i])) ++i;
+            while (i < s.size() && idChar(s[i])) ++i;
             push(Token::Word, from);
         } else if (std::isdigit(static_cast<unsigned char>(c)) ||
                    (c == '.' && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
@@ -168,9 +175,6 @@ public:
         selectInto();
         ddl(st);
         tablePositions(st);
-        st.givesRows = prefix_.empty();
-        for (const char* w : {"INSERT", "UPDATE", "DELETE", "REPLACE", "CREATE", "DROP", "ALTER"})
-            if (isWord(first, w)) st.givesRows = false;
         st.sql = render();
         return st;
     }
@@ -454,8 +458,10 @@ RequestText parseRequestText(std::string_view text) {
         }
         current.clear();
     };
+    // The engine ends a statement at any ';' it reads (one inside parentheses
+    // fails there), so the text is split at each.
     for (auto& t : all) {
-        if (t.depth == 0 && isPunct(t, ';')) {
+        if (isPunct(t, ';')) {
             flush();
             continue;
         }

@@ -21,7 +21,6 @@ struct StatementText {
     std::string indexName;            // DROP INDEX without a table: the index to find
     bool ifExists = false;            // DROP ... IF EXISTS
     bool usesFieldCatalogue = false;  // names "#fields"
-    bool givesRows = false;           // not a change (INSERT, UPDATE, CREATE, SELECT INTO, ...)
     size_t writtenFrom = 0, writtenTo = 0;  // where the statement stands in the parsed text, as written
 };
 

@@ -447,10 +447,17 @@ TEST_P(ClientQueryTest, ExecSqlChangesRowsAndOpenNeedsAResult) {
     auto q = query("Update Account Set Last_Call = NULL, Last_Rms = 0");
     EXPECT_EQ(q->execSql(), 2);
     EXPECT_EQ(column("select * from account", "LAST_RMS"), "0;0;");
-    // Opened as a query, a change is refused before it runs.
-    auto change = query("Update Account Set Last_Rms = 5");
-    EXPECT_THROW(change->open(), SqlError);
-    EXPECT_EQ(column("select * from account", "LAST_RMS"), "0;0;");
+    // Opened as a query, a change is refused before it runs, however it is
+    // written: the engine says what a statement does, not its first word.
+    for (const char* text : {"Update Account Set Last_Rms = 5",
+                             "WITH k AS (SELECT 5 AS n) UPDATE Account SET Last_Rms = (SELECT n FROM k)",
+                             "select 1; Update Account Set Last_Rms = 5",
+                             "/* a note */ WITH k AS (SELECT 5 AS n) UPDATE Account SET Last_Rms = (SELECT n FROM k)"}) {
+        SCOPED_TRACE(text);
+        auto change = query(text);
+        EXPECT_THROW(change->open(), SqlError);
+        EXPECT_EQ(column("select * from account", "LAST_RMS"), "0;0;");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ClientQueryTest, ::testing::ValuesIn(testing::allWays()),

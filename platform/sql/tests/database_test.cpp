@@ -340,8 +340,9 @@ TEST(Database, ATextWithItsOwnTransactionIsRefusedBeforeAnythingRuns) {
     EXPECT_EQ(Database(dir.path()).query("select V from T").rows.value(0, 0).toString(), "after");
 }
 
-// A name quoted as the engine quotes it may hold an apostrophe or a ';':
-// every statement of the text runs. A trigger is refused before any runs.
+// A name quoted as the engine quotes it may hold an apostrophe or a ';', a
+// parameter's name what the engine reads on through: every statement of the
+// text runs. A trigger is refused before any runs.
 TEST(Database, EveryStatementOfATextWithQuotedNamesRuns) {
     TempFolder dir;
     Database db(dir.path());
@@ -350,6 +351,8 @@ TEST(Database, EveryStatementOfATextWithQuotedNamesRuns) {
         "select 1 as [a'b]; update T set V = 'x1'",
         "select 1 as `a'b`; update T set V = 'x2'",
         "select [V;'] from (select V as [V;'] from [T]); update T set V = 'x3'",
+        "select :aé(((x) ; update T set V = 'x4'",  // a parameter's name outside ASCII
+        "select $éa(((x) ; update T set V = 'x5'",
     };
     for (const char* text : texts) {
         SCOPED_TRACE(text);
@@ -358,7 +361,7 @@ TEST(Database, EveryStatementOfATextWithQuotedNamesRuns) {
     }
     EXPECT_THROW(db.execute("update T set V = 'trigger'; create trigger g after update on T begin select 1; end"),
                  SqlError);
-    EXPECT_EQ(db.query("select V from T").rows.value(0, 0).toString(), "x3");
+    EXPECT_EQ(db.query("select V from T").rows.value(0, 0).toString(), "x5");
 }
 
 TEST(Database, RequestsCannotReachOutsideTheFolder) {

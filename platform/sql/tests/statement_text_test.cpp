@@ -86,6 +86,11 @@ TEST(StatementText, SplitsWhereTheEngineEndsAStatement) {
         "SELECT 1 AS `a``;'b`; UPDATE T1 SET V = 'x'",
         "SELECT $a(b';c); UPDATE T1 SET V = 'x'",
         "SELECT 1 /* it's; */; UPDATE T1 SET V = 'x' -- it's",
+        // The engine reads a name's letters outside ASCII as letters: ":aé(((x)" is one parameter.
+        "SELECT :aé(((x) ; UPDATE T1 SET V = 'x'",
+        "SELECT $éa(((x) ; UPDATE T1 SET V = 'x'",
+        "SELECT @é; UPDATE T1 SET V = 'x'",
+        "SELECT (1; UPDATE T1 SET V = 'x'",  // the engine ends a statement at any ';'
     };
     for (const char* text : texts) {
         SCOPED_TRACE(text);
@@ -137,6 +142,8 @@ TEST(StatementText, RefusesBadInput) {
         SCOPED_TRACE(text);
         EXPECT_THROW(parseRequestText(text), SqlError);
     }
+    // The engine's prepare ends at a NUL: the statement after it would not run.
+    EXPECT_THROW(parseRequestText(std::string_view("select 1 \0 delete from T2", 25)), SqlError);
 }
 
 }  // namespace

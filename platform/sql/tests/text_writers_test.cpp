@@ -2,7 +2,8 @@
 // several tables and other writers: a drop waits for a poster of its table
 // and never takes the table from its post; a change of a table's shape waits
 // for a poster as any writer does; a text waiting for a table holds no one
-// else up.
+// else up; a change before a read that gives way is made once; a read that
+// gave way has its turn before writers that come after it.
 
 #include <sqlite3.h>
 #include <signal.h>
@@ -16,10 +17,12 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/core/testing/child_process.h"
 #include "platform/sql/database.h"
 #include "platform/sql/tests/post_fixture.h"
 #include "platform/sql/tests/temp_folder.h"
@@ -259,52 +262,180 @@ TEST(TextWriters, ATextWaitingForABusyTableHoldsNoOneElseUp) {
     }
 }
 
+// A change written with WITH, then a read that gives way to another
+// program's commit of T8: the text goes on from the read once T8 is let go,
+// never making the change again; what a statement does is the engine's word.
+TEST(TextWriters, AChangeBeforeAReadThatGivesWayIsMadeOnce) {
+    const struct {
+        const char* text;
+        const char* t1;  // T1's values afterwards
+    } cases[] = {
+        {"WITH k AS (SELECT 1 AS id) UPDATE T1 SET V = V || '+' WHERE ID IN (SELECT id FROM k); "
+         "SELECT count(*) FROM T8",
+         "before+,"},
+        {"WITH k AS (SELECT 'with' AS v) INSERT INTO T1 (V) SELECT v FROM k; SELECT count(*) FROM #fields",
+         "before,with,"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        testing::TempFolder dir;
+        makeTables(dir.path(), 8);
+        OtherProgram other(dir.path(), "T8", "BEGIN EXCLUSIVE; UPDATE T8 SET V = 'other'");
+        ASSERT_TRUE(other.holds());
+        auto running = std::async(std::launch::async,
+                                  [&] { return testing::tried([&] { Database(dir.path()).execute(c.text); }); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.letGo();
+        EXPECT_EQ(running.get(), "done");
+        const RecordSet t1 = Database(dir.path()).query("select V from T1 order by ID");
+        std::string values;
+        for (size_t r = 0; r < t1.rows.size(); ++r) values += t1.rows.value(r, 0).toString() + ",";
+        EXPECT_EQ(values, c.t1);
+    }
+}
+
+// What one actor of actTogether() met.
+struct Outcome {
+    int done = 0;
+    std::vector<std::string> failures;
+    Clock::duration worst{};
+};
+
+struct Actor {
+    const char* name;
+    std::function<void(Database&)> act;
+    DatabaseOptions options = {};
+    bool otherProgram = false;  // acts in a process of its own
+};
+
+// Runs `actor` over and over until `end`.
+Outcome actUntil(const fs::path& folder, const Actor& actor, Clock::time_point end) {
+    Outcome out;
+    Database db(folder, actor.options);
+    while (Clock::now() < end) {
+        const auto start = Clock::now();
+        const std::string said = testing::tried([&] { actor.act(db); });
+        out.worst = std::max(out.worst, Clock::now() - start);
+        if (said == "done") ++out.done; else out.failures.push_back(said);
+    }
+    return out;
+}
+
+// The same in a child process, which sends back what it met.
+class ActingChild {
+public:
+    ActingChild(const fs::path& folder, const Actor& actor, Clock::time_point end) {
+        if (::pipe(fds_) != 0) return;
+        child_ = std::make_unique<core::testing::ChildProcess>([&] {
+            ::close(fds_[0]);
+            const Outcome out = actUntil(folder, actor, end);
+            const std::string said = std::to_string(out.done) + "\n" + std::to_string(out.failures.size()) + "\n" +
+                                     std::to_string(out.worst.count()) + "\n" +
+                                     (out.failures.empty() ? std::string() : out.failures.front());
+            (void)!::write(fds_[1], said.data(), said.size());
+        });
+        ::close(fds_[1]);
+    }
+    ~ActingChild() {
+        if (child_) ::close(fds_[0]);
+    }
+    ActingChild(const ActingChild&) = delete;
+    ActingChild& operator=(const ActingChild&) = delete;
+
+    Outcome outcome() {
+        if (!child_) return {0, {"no pipe"}, {}};
+        std::istringstream in(child_->readToEnd(fds_[0]));
+        child_->wait();
+        Outcome out;
+        size_t failures = 0;
+        Clock::rep worst = 0;
+        in >> out.done >> failures >> worst;
+        out.worst = Clock::duration(worst);
+        std::string first;
+        std::getline(in >> std::ws, first, '\0');
+        if (failures > 0) out.failures.assign(failures, first);
+        return out;
+    }
+
+private:
+    int fds_[2] = {-1, -1};
+    std::unique_ptr<core::testing::ChildProcess> child_;
+};
+
+// Runs every actor over and over for `length`, each on a thread (or in a
+// process) and a Database of its own; what each met, in the actors' order.
+// The processes start first, while this one runs no other thread: none takes
+// a lock a thread held as it started.
+std::vector<Outcome> actTogether(const fs::path& folder, const std::vector<Actor>& actors, Clock::duration length) {
+    const auto end = Clock::now() + length;
+    std::vector<std::unique_ptr<ActingChild>> children;
+    for (const auto& actor : actors)
+        children.push_back(actor.otherProgram ? std::make_unique<ActingChild>(folder, actor, end) : nullptr);
+    std::vector<std::future<Outcome>> running;
+    for (const auto& actor : actors)
+        running.push_back(std::async(std::launch::async, [&folder, &actor, end] {
+            return actor.otherProgram ? Outcome{} : actUntil(folder, actor, end);
+        }));
+    std::vector<Outcome> outcomes;
+    for (size_t i = 0; i < actors.size(); ++i) {
+        Outcome own = running[i].get();
+        outcomes.push_back(children[i] ? children[i]->outcome() : std::move(own));
+    }
+    return outcomes;
+}
+
+// Each actor did its work at least once, never failed, and never waited `longest`.
+void expectEveryoneServed(const std::vector<Actor>& actors, const std::vector<Outcome>& outcomes,
+                          Clock::duration longest) {
+    for (size_t i = 0; i < actors.size(); ++i) {
+        const Outcome& out = outcomes[i];
+        SCOPED_TRACE(actors[i].name);
+        EXPECT_GT(out.done, 0);
+        EXPECT_TRUE(out.failures.empty()) << out.failures.size() << " failed, the first: " << out.failures.front();
+        EXPECT_LT(out.worst, longest);
+    }
+}
+
+const Change kSetRowOne{Change::Kind::Update, {"V"}, {Value("writer")}, {Value(int64_t{1})}};
+
 // Every kind of actor at once for two seconds: a writer taking T7 back to
 // back, a text changing T7, posts over T5 and T6, reads of T1. None fails and
 // none waits past a moment: the text passes T7's gate as a writer does.
 TEST(TextWriters, ATextBesideAWriterTakingItsTableBackToBackHoldsNoOneUp) {
     testing::TempFolder dir;
     makeTables(dir.path(), 8);
-    std::atomic<bool> end{false};
-    struct Outcome {
-        int done = 0;
-        std::vector<std::string> failures;
-        Clock::duration worst{};
-    };
-    const auto acting = [&](std::function<void(Database&)> act) {
-        return std::async(std::launch::async, [&end, &dir, act] {
-            Outcome out;
-            Database db(dir.path());
-            while (!end) {
-                const auto start = Clock::now();
-                const std::string said = testing::tried([&] { act(db); });
-                out.worst = std::max(out.worst, Clock::now() - start);
-                if (said == "done") ++out.done; else out.failures.push_back(said);
-            }
-            return out;
-        });
-    };
-    const Change setRowOne{Change::Kind::Update, {"V"}, {Value("writer")}, {Value(int64_t{1})}};
-    const struct {
-        const char* name;
-        std::function<void(Database&)> act;
-    } actors[] = {
-        {"the writer of T7", [&](Database& db) { db.applyChanges("T7", {"ID"}, {setRowOne}); }},
+    const std::vector<Actor> actors = {
+        {"the writer of T7", [](Database& db) { db.applyChanges("T7", {"ID"}, {kSetRowOne}); }},
         {"the text", [](Database& db) { db.execute("update T7 set V = 'text' where ID = 1"); }},
         {"the poster", [](Database& db) { db.applyPosts(postT5AndT6("post")); }},
         {"the reader", [](Database& db) { db.query("select V from T1 where ID = 1"); }},
     };
-    std::vector<std::future<Outcome>> running;
-    for (const auto& a : actors) running.push_back(acting(a.act));
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    end = true;
-    for (size_t i = 0; i < running.size(); ++i) {
-        const Outcome out = running[i].get();
-        SCOPED_TRACE(actors[i].name);
-        EXPECT_GT(out.done, 0);
-        EXPECT_TRUE(out.failures.empty()) << out.failures.size() << " failed, the first: " << out.failures.front();
-        EXPECT_LT(out.worst, std::chrono::seconds(3));
-    }
+    expectEveryoneServed(actors, actTogether(dir.path(), actors, std::chrono::seconds(2)), std::chrono::seconds(3));
+}
+
+// A read over ten tables beside other programs rewriting three of them back
+// to back: each commit of theirs holds a table from the read, which gives way
+// to it and reads again; having given way, it has its turn before writers
+// that come after it, so it is done within its wait, and the writers are too.
+TEST(TextWriters, AReadOverTenTablesBesideWritersOfSomeOfThemHasItsTurn) {
+    testing::TempFolder dir;
+    testing::makeWideTables(dir.path(), 10, 2000);
+    DatabaseOptions reader;
+    reader.busyTimeout = std::chrono::milliseconds(2000);
+    std::string read = "select count(*) from T1 where ID = 1";
+    for (int i = 2; i <= 10; ++i) read += " union all select count(*) from " + tableName(i) + " where ID = 1";
+    const auto rewriting = [](const char* table) {
+        return [text = "update " + std::string(table) + " set V = substr(V || 'x', 2)"](Database& db) {
+            db.execute(text);
+        };
+    };
+    const std::vector<Actor> actors = {
+        {"the writer of T1", rewriting("T1"), {}, true},
+        {"the writer of T3", rewriting("T3"), {}, true},
+        {"the writer of T7", rewriting("T7"), {}, true},
+        {"the read over T1 to T10", [&read](Database& db) { db.query(read); }, reader},
+    };
+    expectEveryoneServed(actors, actTogether(dir.path(), actors, std::chrono::seconds(5)), std::chrono::seconds(2));
 }
 
 }  // namespace
