@@ -482,7 +482,10 @@ std::vector<IndexDef> Database::indexDefs(std::string_view table) {
 
 void Database::createTable(std::string_view table, const std::vector<ds::FieldDef>& fields) {
     if (!isValidTableName(table)) throw SqlError("Invalid table name '" + std::string(table) + "'");
-    if (tableExists(table)) throw SqlError("Table '" + std::string(table) + "' already exists");
+    if (const auto file = tableFile(table)) {
+        if (auto refused = engineFileRefusalAt(*file)) throw SqlError(*refused);
+        throw SqlError("Table '" + std::string(table) + "' already exists");
+    }
     if (fields.empty()) throw SqlError("Table '" + std::string(table) + "' needs at least one field");
     std::string text = "CREATE TABLE " + quoteIdentifier(table) + " (";
     for (size_t i = 0; i < fields.size(); ++i) {

@@ -79,16 +79,10 @@ int lockNow(int fd) {
     return 0;
 }
 
-// Renames `from` to `to` in `dir` where nothing has that name yet: 0 or why not.
-int placeFile(int dir, const std::string& from, const std::string& to) {
+// A file of a post put in place, as placeFile() does (the tests' seam "place").
+int placePostFile(int dir, const std::string& from, const std::string& to) {
     if (const auto simulated = fileSystemSeam("place")) return *simulated;
-    if (::renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    // A file system that cannot refuse to replace a name: this one ends in a
-    // random part no one could take before the file under its passing name was seen.
-    struct stat st {};
-    if (::fstatat(dir, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-    return ::renameat(dir, from.c_str(), dir, to.c_str()) == 0 ? 0 : errno;
+    return placeFile(dir, from, to);
 }
 
 // An exclusive lock on a file, held while the object lives.
@@ -129,7 +123,7 @@ public:
             ::unlinkat(dir, passing.c_str(), 0);
             return std::nullopt;
         }
-        if (const int err = placeFile(dir, passing, name)) {
+        if (const int err = placePostFile(dir, passing, name)) {
             ::unlinkat(dir, passing.c_str(), 0);
             const bool refusedToUser = err == EACCES || err == EROFS || err == ENOENT || err == EEXIST ||
                                        err == ENOSPC || err == EDQUOT || err == EIO;
@@ -1000,7 +994,7 @@ std::string Database::setAside(const fs::path& folder, const DatabaseOptions& op
         const std::string planted = files.kind(kept) == PostFiles::Kind::Other ? whatStandsAt(files.fd, kept) : "";
         if (!planted.empty()) {
             const std::string other = kept + "-" + randomTail();
-            err = placeFile(files.fd, files.decidedName(), other);
+            err = placePostFile(files.fd, files.decidedName(), other);
             if (err == 0) kept = other;
         }
         if (err != 0)

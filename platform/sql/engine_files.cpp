@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,81 +21,82 @@ thread_local std::optional<std::string> refusal;
 
 // Files the engine makes and other members of the folder must write.
 constexpr int kShared = SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_SUPER_JOURNAL | SQLITE_OPEN_WAL;
-constexpr int kJournals = SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_SUPER_JOURNAL | SQLITE_OPEN_WAL;
-
-// The reserved lock's byte of the engine's file format (the lock-byte page at
-// 1 GB, its second byte): a lock there is what the engine asks about.
-constexpr off_t kReservedByte = 0x40000001;
 
 bool inPostsFolder(const std::filesystem::path& path) { return path.parent_path().filename() == kPostsFolder; }
 
-// A lock of `type` on the reserved byte through `fd`'s own open file, which a
-// lock the engine asks about on another descriptor of the same file meets.
-bool lockReservedByte(int fd, short type) {
-    struct flock lock {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = kReservedByte;
-    lock.l_len = 1;
-    while (::fcntl(fd, F_OFD_SETLK, &lock) != 0)
-        if (errno != EINTR) return false;
-    return true;
-}
+// A descriptor of the name itself (O_PATH), never of what a link there leads
+// to: it opens no pipe, and its close, unlike any other descriptor's, drops
+// none of the locks this process holds on the file. The engine's table locks
+// are such locks: another connection of this process may hold them on the
+// file this one opens.
+int openName(const char* name) { return ::open(name, O_PATH | O_NOFOLLOW | O_CLOEXEC); }
 
-// Whether the engine's open file is the file `fd` holds: the engine sees a
-// lock on it exactly when `fd` holds one, at turns chosen at random, so no one
-// toggling a lock of their own on another file can answer for it. Nullopt
-// where the file system keeps no such locks, or a writer holds it meanwhile.
-std::optional<bool> sameByLocks(sqlite3_file* file, int fd) {
-    uint32_t turns = 0;
-    if (::getrandom(&turns, sizeof turns, 0) != static_cast<ssize_t>(sizeof turns)) turns = 0xa5c3965a;
-    for (int i = 0; i < 32; ++i) {
-        const bool on = (turns >> i) & 1;
-        if (on && !lockReservedByte(fd, F_RDLCK)) return std::nullopt;
-        int seen = 0;
-        const int rc = file->pMethods->xCheckReservedLock(file, &seen);
-        if (on) lockReservedByte(fd, F_UNLCK);
-        if (rc != SQLITE_OK) return std::nullopt;
-        // Seen while not held here: another connection writes the file now,
-        // which tells nothing either way.
-        if (seen != 0 && !on) return std::nullopt;
-        if (seen == 0 && on) return false;
+bool sameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// A plain file of one name: what the engine may open in a folder others write.
+bool plainOfOneName(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 1; }
+
+// Whether the engine's open file is the one `found` holds: the name holds it
+// now and did a moment before, and the engine's file has not moved from the
+// name (told for a table, whose file the engine knows by its inode). Asked a
+// few times over, so no one swapping names to and fro can answer for it. A
+// journal made here must still be empty. Nothing here takes a lock, so no
+// other program's writer meets this check.
+bool sameFile(sqlite3_file* file, int found, const char* name, bool made) {
+    struct stat held {};
+    if (::fstat(found, &held) != 0 || !plainOfOneName(held)) return false;
+    for (int i = 0; i < 4; ++i) {
+        struct stat named {};
+        int moved = 0;
+        if (::lstat(name, &named) != 0 || !sameInode(held, named) ||
+            file->pMethods->xFileControl(file, SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved != 0)
+            return false;
     }
-    return true;
+    struct stat named {};
+    sqlite3_int64 size = 0;
+    return ::lstat(name, &named) == 0 && sameInode(held, named) &&
+           (!made || (file->pMethods->xFileSize(file, &size) == SQLITE_OK && size == 0));
 }
 
-// Whether the engine's open file is the journal this layer made (`fd`, empty):
-// a random mark written through `fd` is read back through the engine's.
-// Nullopt where no mark can be written (a full disk).
-std::optional<bool> sameByMark(sqlite3_file* file, int fd) {
-    const std::string mark = randomTail();
-    if (::pwrite(fd, mark.data(), mark.size(), 0) != static_cast<ssize_t>(mark.size())) {
-        (void)::ftruncate(fd, 0);
-        return std::nullopt;
+// Makes the file `path` where nothing has its name, with the folder's group
+// and modes: a descriptor of its name (openName), or -1 and errno. A table is
+// made under a passing name and put in place once its own descriptor is
+// closed: no other connection of this process can have locked it by then.
+int makeShared(const std::filesystem::path& path, bool table) {
+    const SharedModes modes = sharedModes(path.parent_path());
+    const std::string passing = table ? path.string() + ".new-" + randomTail() : path.string();
+    const int fd = makePlainFile(AT_FDCWD, passing, O_RDWR, modes);
+    if (fd < 0) return -1;
+    struct stat made {};
+    const bool stated = ::fstat(fd, &made) == 0;
+    ::close(fd);  // a journal is never locked; a table has no name yet
+    if (const int err = table ? placeFile(AT_FDCWD, passing, path.string()) : 0; err != 0) {
+        ::unlink(passing.c_str());
+        errno = err;
+        return -1;
     }
-    std::string read(mark.size(), '\0');
-    const bool same =
-        file->pMethods->xRead(file, read.data(), static_cast<int>(read.size()), 0) == SQLITE_OK && read == mark;
-    return ::ftruncate(fd, 0) == 0 && same;
+    const int found = openName(path.c_str());
+    struct stat st {};
+    if (found >= 0 && (!stated || ::fstat(found, &st) != 0 || !sameInode(made, st))) {
+        ::close(found);
+        errno = EEXIST;
+        return -1;
+    }
+    return found;
 }
 
-// Whether the name still holds the file `fd` holds, and the engine's file has
-// not moved from it: where neither way above can tell.
-bool sameByName(sqlite3_file* file, int fd, const char* name) {
-    struct stat held {}, named {};
-    int moved = 0;
-    return ::fstat(fd, &held) == 0 && ::lstat(name, &named) == 0 && held.st_dev == named.st_dev &&
-           held.st_ino == named.st_ino &&
-           file->pMethods->xFileControl(file, SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved == 0;
+// The words saying which file the engine is refused and what to do.
+std::string refusalWords(const std::filesystem::path& path, const std::string& what) {
+    const bool posts = inPostsFolder(path);
+    const std::string shown = posts ? std::string(kPostsFolder) + "/" + path.filename().string() : path.filename().string();
+    return "The file " + shown + " in the database's folder is " + what +
+           ", which this program never makes there, so it is not opened. Remove it (any user who may write the "
+           "folder " + (posts ? std::string(kPostsFolder) : std::string("of the database")) + " can) and try again.";
 }
 
 // Says which file the engine was refused and what to do; SQLITE_CANTOPEN.
 int refuse(const std::filesystem::path& path, const std::string& what) {
-    const bool posts = inPostsFolder(path);
-    const std::string shown = posts ? std::string(kPostsFolder) + "/" + path.filename().string() : path.filename().string();
-    refusal = "The file " + shown + " in the database's folder is " + what +
-              ", which this program never makes there, so it is not opened. Remove it (any user who may write the "
-              "folder " + (posts ? std::string(kPostsFolder) : std::string("of the database")) + " can) and try again.";
+    refusal = refusalWords(path, what);
     return SQLITE_CANTOPEN;
 }
 
@@ -113,65 +113,79 @@ std::string whatIsAt(const char* name) {
 
 // In a folder a group shares, any name may be a link, a pipe, a folder or a
 // file another member moved or linked there. The engine opens its files by
-// name; each is first opened here without following a link or waiting on a
-// pipe and must be a plain file (in ".posts", and any journal, one of no other
-// name), or is made here where nothing has its name; once the engine has
-// opened it, its file must be that same one. Anything else is refused.
+// name (without following a link at its last step); each must first be a
+// plain file of one name here, or is made here where nothing has its name,
+// and once the engine has opened it, its file must be that same one.
+// Anything else is refused. Only descriptors of names are kept meanwhile.
 int openShared(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
     refusal.reset();
     if (name == nullptr || (flags & SQLITE_OPEN_DELETEONCLOSE)) return below->xOpen(below, name, file, flags, outFlags);
     const std::filesystem::path path(name);
     const bool posts = inPostsFolder(path);
     bool made = false;
-    int fd = ::open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
+    int found = openName(name);
+    if (found >= 0) {
         struct stat st {};
-        const bool plain = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-        if (!plain || ((posts || (flags & kJournals)) && st.st_nlink != 1)) {
-            ::close(fd);
+        if (::fstat(found, &st) != 0 || !plainOfOneName(st)) {
+            ::close(found);
             return refuse(path, whatIsAt(name));
         }
-    } else if (errno == ELOOP) {
-        return refuse(path, "a symbolic link");
     } else if (errno == ENOENT && (flags & SQLITE_OPEN_CREATE) && (flags & kShared)) {
-        // The engine's name is its full path with every link resolved.
-        fd = makePlainFile(AT_FDCWD, path.string(), O_RDWR, sharedModes(path.parent_path()));
-        made = fd >= 0;
+        found = makeShared(path, (flags & SQLITE_OPEN_MAIN_DB) != 0);
+        made = found >= 0;
     }
     if (posts) (void)fileSystemSeam("engine opens " + path.filename().string());
     // Made here where nothing had its name, as the engine's exclusive open would.
     const int rc = below->xOpen(below, name, file, made ? flags & ~SQLITE_OPEN_EXCLUSIVE : flags, outFlags);
     if (rc != SQLITE_OK) {
-        if (made) ::unlink(name);
-        if (fd >= 0) ::close(fd);
+        struct stat st {}, named {};
+        if (made && ::fstat(found, &st) == 0 && ::lstat(name, &named) == 0 && sameInode(st, named)) ::unlink(name);
+        if (found >= 0) ::close(found);
+        // A link or pipe put there since it was looked at.
+        if (::lstat(name, &named) == 0 && !S_ISREG(named.st_mode)) return refuse(path, whatIsAt(name));
         return rc;
     }
-    bool same = true;
-    if (made || (fd >= 0 && posts)) {
-        // A table made here is never marked: another may read it as soon as it is there.
-        const auto told = (flags & SQLITE_OPEN_MAIN_DB) ? sameByLocks(file, fd)
-                          : made                        ? sameByMark(file, fd)
-                                                        : std::nullopt;
-        same = told ? *told : sameByName(file, fd, name);
-    }
-    if (fd >= 0) ::close(fd);
+    // Nothing had the name a moment before: the engine made it, or another did.
+    if (found < 0) found = openName(name);
+    const bool same = found >= 0 && sameFile(file, found, name, made && !(flags & SQLITE_OPEN_MAIN_DB));
+    if (found >= 0) ::close(found);
     if (same) return SQLITE_OK;
     file->pMethods->xClose(file);
     file->pMethods = nullptr;
+    struct stat named {};
+    if (::lstat(name, &named) == 0 && !plainOfOneName(named)) return refuse(path, whatIsAt(name));
     return refuse(path, "not the file found there a moment before (another user or program put another in its place)");
 }
 
-// A name in ".posts" is never resolved through a link: the engine would open
-// the file the link leads to.
+// The engine resolves every link of a name before it opens it: a table name
+// that is a link would have it open the file the link leads to, wherever
+// that lies. Only the folder is resolved here; a link at the name itself is
+// refused, and one put there later meets the engine's open, which follows
+// none at its last step.
 int fullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
-    struct stat st {};
     refusal.reset();
-    if (name != nullptr && inPostsFolder(name) && ::lstat(name, &st) == 0 && S_ISLNK(st.st_mode))
-        return refuse(name, "a symbolic link");
-    return below->xFullPathname(below, name, size, out);
+    if (name == nullptr) return below->xFullPathname(below, name, size, out);
+    struct stat st {};
+    if (::lstat(name, &st) == 0 && S_ISLNK(st.st_mode)) return refuse(name, "a symbolic link");
+    const std::filesystem::path path(name);
+    if (!path.has_parent_path() || !path.has_filename()) return below->xFullPathname(below, name, size, out);
+    const int rc = below->xFullPathname(below, path.parent_path().c_str(), size, out);
+    if ((rc & 0xff) != SQLITE_OK) return rc;
+    std::string full(out);
+    if (full.empty() || full.back() != '/') full += '/';
+    full += path.filename().string();
+    if (full.size() + 1 > static_cast<size_t>(size)) return SQLITE_CANTOPEN;
+    std::memcpy(out, full.c_str(), full.size() + 1);
+    return SQLITE_OK;
 }
 
 }  // namespace
+
+std::optional<std::string> engineFileRefusalAt(const std::filesystem::path& file) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0 || (S_ISREG(st.st_mode) && st.st_nlink == 1)) return std::nullopt;
+    return refusalWords(file, whatIsAt(file.c_str()));
+}
 
 std::optional<std::string> takeEngineFileRefusal() { return std::exchange(refusal, std::nullopt); }
 

@@ -11,6 +11,7 @@
 // name the engine opens in the folder or in ".posts": the layer lets the
 // engine open only the plain file it finds (or makes) there itself.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -25,5 +26,10 @@ void shareEngineFiles();
 // which file and what to do, once, on the thread the engine ran on; nullopt
 // where the last open of this thread was not refused.
 std::optional<std::string> takeEngineFileRefusal();
+
+// The words the layer would refuse `file` in, where something else than a
+// plain file of one name stands there (a link, even one leading nowhere, a
+// pipe, a folder, a file with other names); nullopt otherwise.
+std::optional<std::string> engineFileRefusalAt(const std::filesystem::path& file);
 
 }  // namespace sql

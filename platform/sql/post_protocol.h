@@ -146,6 +146,20 @@
 //   as it is; a table another program keeps is named, with that program
 //   where the system tells.
 //
+// Descriptors. The engine's table locks (T, and its readers' locks) are the
+// system's record locks, which belong to the process: closing any descriptor
+// of a table's file drops every one this process holds on it, whichever
+// connection took it. So nothing in this process ever closes a descriptor of
+// a file the engine may lock while a connection may hold one: the layer under
+// the engine (engine_files.h) looks at a name through a descriptor of the
+// name alone (O_PATH), whose close drops no lock, and keeps no other; a new
+// table is made under a passing name and its descriptor closed before it is
+// put in place, so no connection can have locked it meanwhile; the engine
+// itself keeps a closed connection's descriptor while another holds a lock.
+// Probes (beingWritten, heldHow) are connections of the engine, so they go
+// the same way. The locks of P, G and D are on files of their own, held
+// through descriptors kept as long as the lock is.
+
 // The opener (Database's constructor): a post without a decided record whose
 // P it can take has lost its poster, and none of it was saved: its files go.
 // A decided record is acted on only when D can be had at once (then it is

@@ -142,6 +142,16 @@ int makePlainFile(int dir, const std::string& name, int flags, const SharedModes
     return fd;
 }
 
+int placeFile(int dir, const std::string& from, const std::string& to) {
+    if (::renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system that cannot refuse to replace a name: the caller's names
+    // end in a random part no one could take before the passing name was seen.
+    struct stat st {};
+    if (::fstatat(dir, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    return ::renameat(dir, from.c_str(), dir, to.c_str()) == 0 ? 0 : errno;
+}
+
 int openOrMakePlainFile(int dir, const std::string& name, const SharedModes& modes) {
     for (int tries = 0; tries < 3; ++tries) {
         int fd = openPlainFile(dir, name, O_RDWR);

@@ -55,6 +55,10 @@ int openPlainFile(int dir, const std::string& name, int flags);
 // O_WRONLY). -1 and errno when it cannot (EEXIST where the name is taken).
 int makePlainFile(int dir, const std::string& name, int flags, const SharedModes& modes);
 
+// Renames `from` to `to` in `dir` where nothing has that name yet (a plain
+// rename where the file system cannot refuse to replace one): 0 or why not.
+int placeFile(int dir, const std::string& from, const std::string& to);
+
 // Opens the plain file `name` in `dir` for reading and writing, making it as
 // makePlainFile() does when it is missing; -1 and errno as openPlainFile().
 int openOrMakePlainFile(int dir, const std::string& name, const SharedModes& modes);

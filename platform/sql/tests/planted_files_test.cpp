@@ -14,10 +14,12 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -476,6 +478,81 @@ TEST(PlantedFiles, WhatStopsAReadOrWriteOfATableIsSaidInWords) {
                 EXPECT_TRUE(has(said, part)) << part << "\n" << said;
         mine.expectUntouched();
     }
+}
+
+// A table's name that is a link to a private table, or a second name of one:
+// never read or written through, every use refused in words naming the file
+// and what to do. A link where a new table is made is said as what it is.
+TEST(PlantedFiles, ATableNameThatIsALinkOrASecondNameIsNeitherReadNorWritten) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& at, const Private& mine)> plant;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"a link to a private table", [](const fs::path& at, const Private& p) { fs::create_symlink(p.file, at); },
+         "The file T1.va1 in the database's folder is a symbolic link"},
+        {"a second name of a private table", [](const fs::path& at, const Private& p) { fs::create_hard_link(p.file, at); },
+         "The file T1.va1 in the database's folder is a file with another name as well (a hard link)"},
+    };
+    const Change update{Change::Kind::Update, {"V"}, {Value("x")}, {Value(int64_t{1})}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        makeTables(dir.path(), 2);
+        const Private mine(dir.path(), dir / "T1.va1");
+        fs::remove(dir / "T1.va1");
+        c.plant(dir / "T1.va1", mine);
+        for (const std::string& said :
+             {tried([&] { Database(dir.path()).query("select V from T1"); }),
+              tried([&] { Database(dir.path()).execute("update T1 set V = 'x'"); }),
+              tried([&] { Database(dir.path()).applyChanges("T1", {"ID"}, {update}); }),
+              tried([&] { Database(dir.path()).applyPosts(changeEveryTable(2)); })}) {
+            EXPECT_TRUE(has(said, c.says)) << said;
+            EXPECT_TRUE(has(said, "Remove it")) << said;
+        }
+        mine.expectUntouched();
+    }
+    TempFolder dir;
+    makeTables(dir.path(), 1);
+    fs::create_symlink(dir / "nowhere", dir / "T3.va1");
+    for (const std::string& said :
+         {tried([&] { Database(dir.path()).createTable("T3", {{"ID", ds::FieldType::Integer}}); }),
+          tried([&] { Database(dir.path()).execute("create table T3 (ID integer)"); })})
+        EXPECT_TRUE(has(said, "The file T3.va1 in the database's folder is a symbolic link")) << said;
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));
+}
+
+// The query server's root: a member swaps a served table for a link to a
+// table outside the root, to and fro, while clients read and change it.
+// Nothing outside is read or changed (a request may be refused instead).
+TEST(PlantedFiles, ATableSwappedForALinkOutsideTheServersRootIsNeitherReadNorWritten) {
+    TempFolder root;
+    const fs::path folder = root / "H1";
+    fs::create_directory(folder);
+    makeTables(folder, 1);
+    const Private outside(root.path(), folder / "T1.va1");
+    Database(outside.folder).execute("update T1 set V = 'OUTSIDE'");
+    const std::string outsideBytes = core::readFile(outside.file);
+    fs::create_symlink(outside.file, folder / "T1.swap");
+    const ServedRoot server(root.path());
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop) ::renameat2(AT_FDCWD, (folder / "T1.va1").c_str(), AT_FDCWD, (folder / "T1.swap").c_str(),
+                                  RENAME_EXCHANGE);
+    });
+    int outsideRead = 0;
+    for (int i = 0; i < 300; ++i) {
+        const QueryResponse response =
+            server.ask("H1", i % 2 ? "select V from T1" : "update T1 set V = 'POSTED' where ID = 1");
+        if (response.status != QueryResponse::Status::Ok) continue;
+        for (size_t r = 0; r < response.result.rows.size(); ++r)
+            if (response.result.rows.value(r, 0).toString() == "OUTSIDE") ++outsideRead;
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(outsideRead, 0);
+    EXPECT_TRUE(core::readFile(outside.file) == outsideBytes) << "the table outside the root was written";
 }
 
 // The layer proves a file in ".posts" is the one it found by a lock the

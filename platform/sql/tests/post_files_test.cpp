@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -196,6 +197,32 @@ TEST(PostFiles, AFileSystemThatCannotHoldPostsIsNamedBeforeAnythingIsWritten) {
     }
     EXPECT_EQ(tried([&] { Database(dir.path()).applyPosts(changeEveryTable(12)); }), "done");
     EXPECT_EQ(contents(dir.path(), 12), expected(12, true));
+}
+
+// A FAT volume mounted through FUSE (fusefat): a handle opened on a file
+// there reads nothing written through another since, and no file there has
+// links or other names. Tables are made, posted to over several tables and
+// read as anywhere else.
+TEST(PostFiles, ADatabaseOnAFatVolumeThroughFuseIsMadeAndPostedTo) {
+    if (std::system("command -v fusefat >/dev/null && command -v mkfs.vfat >/dev/null && test -w /dev/fuse") != 0)
+        GTEST_SKIP() << "no fusefat, mkfs.vfat or FUSE here";
+    testing::TempFolder dir;
+    const fs::path image = dir / "fat.img", mounted = dir / "fat";
+    fs::create_directory(mounted);
+    const std::string made = "truncate -s 32M '" + image.string() + "' && mkfs.vfat '" + image.string() +
+                             "' >/dev/null && fusefat -o rw+ '" + image.string() + "' '" + mounted.string() +
+                             "' >/dev/null 2>&1";
+    if (std::system(made.c_str()) != 0) GTEST_SKIP() << "a FAT volume cannot be mounted through FUSE here";
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { (void)!std::system(("fusermount -u '" + at.string() + "' 2>/dev/null").c_str()); }
+    } unmount{mounted};
+    const fs::path folder = mounted / "H1";
+    fs::create_directory(folder);
+    EXPECT_EQ(tried([&] { makeTables(folder, 12); }), "done");
+    EXPECT_EQ(tried([&] { Database(folder).applyPosts(changeEveryTable(2)); }), "done");
+    EXPECT_EQ(tried([&] { Database(folder).applyPosts(changeEveryTable(12)); }), "done");
+    EXPECT_EQ(contents(folder, 2), "after,new,new,;after,new,new,;");
 }
 
 // A system without /proc (a container, a chroot) posts as any other.

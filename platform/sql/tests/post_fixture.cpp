@@ -31,6 +31,31 @@ void makeTables(const std::filesystem::path& folder, int count) {
     }
 }
 
+namespace {
+QueryServerOptions serving(const std::filesystem::path& root) {
+    QueryServerOptions options;
+    options.root = root;
+    options.port = 0;
+    return options;
+}
+}  // namespace
+
+ServedRoot::ServedRoot(const std::filesystem::path& root) : server_(serving(root)) { server_.start(); }
+
+TcpSettings ServedRoot::settings() const {
+    TcpSettings settings;
+    settings.host = "127.0.0.1";
+    settings.port = server_.port();
+    return settings;
+}
+
+QueryResponse ServedRoot::ask(const std::string& database, const std::string& statement) const {
+    QueryRequest request;
+    request.database = database;
+    request.statement = statement;
+    return TcpTransport(settings()).connect()->exchange(request);
+}
+
 std::string contents(const std::filesystem::path& folder, int count) {
     Database db(folder);
     std::string out;

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "platform/sql/database.h"
+#include "platform/sql/query_server.h"
+#include "platform/sql/tcp_transport.h"
 
 struct sqlite3;
 
@@ -31,6 +33,19 @@ void makeWideTables(const std::filesystem::path& folder, int count, int rows, in
 std::vector<TablePost> rewriteEveryRow(int count, int rows, char fill, int width = 300);
 // Every file of the folder (not its subfolders) with its bytes.
 std::map<std::string, std::string> tableBytes(const std::filesystem::path& folder);
+// A query server in this process serving `root` on a port of its own, until
+// the object goes; a statement's answer from it over TCP.
+class ServedRoot {
+public:
+    explicit ServedRoot(const std::filesystem::path& root);
+    ~ServedRoot() { server_.stop(); }
+    TcpSettings settings() const;
+    QueryResponse ask(const std::string& database, const std::string& statement) const;
+
+private:
+    QueryServer server_;
+};
+
 // Whether `said` holds `part`.
 inline bool has(const std::string& said, const std::string& part) { return said.find(part) != std::string::npos; }
 // The gate files in the folder's ".posts" (table_gates.h), and how many of
