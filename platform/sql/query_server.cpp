@@ -20,6 +20,7 @@
 #include "platform/core/temporary_folder.h"
 #include "platform/core/text.h"
 #include "platform/sql/errors.h"
+#include "platform/sql/key_file.h"
 #include "platform/sql/mount_table.h"
 #include "platform/sql/net.h"
 #include "platform/sql/post_intake.h"
@@ -211,6 +212,16 @@ QueryServer::QueryServer(QueryServerOptions options) : options_(std::move(option
     serviceOptions.maxResultBytes = options_.maxResultBytes;
     serviceOptions.rowPieceBytes = options_.rowPieceBytes;
     serviceOptions.inventory = true;
+    serviceOptions.keyFile = [this] {
+        // Beside the answers' and posts' scratch files, under their bound, until its answer went;
+        // never waited for, since the apply holds its tables meanwhile.
+        auto lease = std::make_shared<ByteLease>(*scratchBytes_, stopping_);
+        return std::make_shared<InsertedKeyFile>(options_.scratchFolder, [this, lease](uint64_t bytes) {
+            if (lease->tryHold(bytes, options_.maxScratchBytes)) return true;
+            throw SpoolFull(scratchBusy(options_.maxScratchBytes), options_.scratchFolder,
+                            "its key file would pass the scratch bound", true);
+        });
+    };
     service_ = std::make_shared<QueryService>(folderUnderRoot(root), serviceOptions);
     if (const auto mount = mountHolding(root))
         if (const std::string why = locksHeldOnThisComputerOnly(*mount); !why.empty())
@@ -939,7 +950,16 @@ void QueryServer::serve(Client* client) {
                 running_->release();
             }
             reading = false;
-            EncodedResponse out = encodeResponse(response, rowsKept, whole ? spool.waiting() : 0);
+            EncodedResponse out;
+            try {
+                out = encodeResponse(response, rowsKept, whole ? spool.waiting() : 0);
+            } catch (const KeysNotKept& e) {
+                // A saved post whose keys cannot be read back is told saved, and why they do not come.
+                response.insertedKeyFile.reset();
+                response.insertedKeys.clear();
+                response.message = savedWithoutKeys(e.reason() + ", in the query server");
+                out = encodeResponse(response, rowsKept, whole ? spool.waiting() : 0);
+            }
             if (whole && spool.waiting() > 0) {
                 uint64_t length = out.head.size() + spool.waiting();
                 for (auto part : out.rows) length += part.size();
