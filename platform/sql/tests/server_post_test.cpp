@@ -470,9 +470,9 @@ TEST_F(ServerPosts, PostsOfSeveralLargeValuesArrivingTogetherAreAllSaved) {
     constexpr size_t kFirst = size_t{2} << 20, kSecond = size_t{5} << 20;
     QueryServerOptions o;
     o.maxStatementBytes = 1 << 20;
-    // Each post alone needs about 11 MB for its second value (and its apply); all three hold 13 MB
-    // once their first values are in, so none could take the second's room beside the others'.
-    o.maxHeldRequestBytes = 16 << 20;
+    // Each post's apply needs 20 MB for its second value, so no two fit at once: a post waiting
+    // for that room holds none meanwhile, and they are saved in turn.
+    o.maxHeldRequestBytes = 32 << 20;
     o.maxScratchBytes = 64 << 20;  // every post's scratch file at once
     o.waitTimeout = 30s;           // far longer than a post takes, even on a loaded machine
     start(o);
@@ -493,9 +493,9 @@ TEST_F(ServerPosts, PostsOfSeveralLargeValuesArrivingTogetherAreAllSaved) {
             {Change::Kind::Insert, {"ID", "V"}, {Value(int64_t{2 * p + 1}), Value(valueOfPost(p, kSecond))}, {}});
         frames.push_back(frameOf(encodeRequest(r)));
     }
-    // Each sends its first value; the rest once all hold its room (and its apply's).
+    // Each sends its first value; the rest once all are being received.
     for (const QueryResponse& r : sentTogether(frames, firstPart, [&] {
-             return server->stats().requestBytesHeld >= kPosts * 2 * kFirst;
+             return server->stats().scratchBytesHeld >= kPosts * (kFirst + kSecond);
          }))
         EXPECT_EQ(r.status, QueryResponse::Status::Ok) << r.message;
     const RecordSet rs =
@@ -510,6 +510,54 @@ TEST_F(ServerPosts, PostsOfSeveralLargeValuesArrivingTogetherAreAllSaved) {
     EXPECT_TRUE(testing::eventually([&] { return server->stats().requestBytesHeld == 0; }));
 }
 
+// A client that sends the start of a post of one large value holds room for
+// what it sent, not for what it declared: three posts beside it are saved
+// within their wait. A value the server can never apply is refused at once,
+// saying so and what the server takes.
+TEST_F(ServerPosts, APostTricklingALargeValueHoldsNoOtherPostOut) {
+    {
+        Database db(root / kDatabase);
+        db.createTable("LARGE", {{"ID", ds::FieldType::Integer}, {"V", ds::FieldType::Memo}});
+    }
+    QueryServerOptions o;
+    o.maxHeldRequestBytes = 64 << 20;  // a change of about 15 MB at most
+    o.waitTimeout = 5s;
+    start(o);
+    const auto startOf = [&](size_t value) {
+        QueryRequest r;
+        r.kind = QueryRequest::Kind::Post;
+        r.database = kDatabase;
+        r.table = "LARGE";
+        r.keyFields = {"ID"};
+        r.changes.push_back({Change::Kind::Insert, {"ID", "V"}, {Value(int64_t{1}), Value(std::string(value, 'x'))}, {}});
+        return frameOf(encodeRequest(r)).substr(0, 64 << 10);
+    };
+    // Never applicable: told at once, while it would still send.
+    Socket tooLarge = connect();
+    tooLarge.write(startOf(20 << 20), soon());
+    BufferedReader tooLargeIn(tooLarge);
+    const QueryResponse refused = answerOn(tooLargeIn, StreamFormat::Standard);
+    EXPECT_EQ(refused.message,
+              "A change of this post is 20 MB: more than this query server can ever take in one change (15 MB at "
+              "most: applying a change takes about 4 times its size, within the 64 MB it holds for requests at "
+              "once); nothing was done");
+    // Applicable, but it sends no more.
+    Socket trickling = connect();
+    trickling.write(startOf(12 << 20), soon());
+    ASSERT_TRUE(testing::eventually([&] { return server->stats().requestBytesHeld > 0; }));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_LT(server->stats().requestBytesHeld, uint64_t{1} << 20);
+    std::vector<std::future<std::string>> others;
+    for (int i = 0; i < 3; ++i)
+        others.push_back(std::async(std::launch::async, [&, i] {
+            PostSpool spool;
+            fill(spool, 20000, "beside " + std::to_string(i));  // about 2 MB
+            ClientConnectionPool pool(std::make_shared<TcpTransport>(settings("STANDARD")));
+            return posting(pool, spool);
+        }));
+    for (auto& other : others) EXPECT_EQ(other.get(), "saved");
+}
+
 // Posts whose senders stop after their first bytes count what they hold
 // against the bytes requests may hold, not a spool's whole memory each.
 TEST_F(ServerPosts, StalledPostsCountWhatTheyHold) {
@@ -521,8 +569,8 @@ TEST_F(ServerPosts, StalledPostsCountWhatTheyHold) {
         stalled.push_back(connect());
         stalled.back().write(std::string_view(frame).substr(0, 8192), soon());
     }
-    // Each holds its start and a change's room (and its apply's) once its first piece is in.
-    ASSERT_TRUE(testing::eventually([&] { return server->stats().requestBytesHeld >= kStalled * (128u << 10); }));
+    // Each holds its start and a change's room once its first piece is in.
+    ASSERT_TRUE(testing::eventually([&] { return server->stats().requestBytesHeld >= kStalled * (8u << 10); }));
     const uint64_t held = server->stats().requestBytesHeld;
     EXPECT_LT(held, uint64_t{kStalled} * (256u << 10)) << held / kStalled << " bytes each";
 }
@@ -1004,8 +1052,8 @@ TEST(ServerPostsMemory, InsertedKeysAskedForCostNoMemoryHoweverMany) {
 }
 
 // A post of one 20 MB value costs the server about what applying it in
-// process costs: the value is held once as it comes (not in a buffer grown
-// by doubling beside the spool's copy), then read back as the apply reads it.
+// process costs: its buffer grows as the value comes and is gone before the
+// apply reads it back.
 TEST(ServerPostsMemory, APostOfOneLargeValueCostsTheServerWhatItsApplyCosts) {
     constexpr size_t kValue = size_t{20} << 20;
     PostSpool spool;  // made here, so that what each way adds is the post's alone
