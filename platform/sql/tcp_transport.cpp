@@ -101,6 +101,13 @@ public:
                     receiveResponseMessage(in_, format_, settings_.verifyTransfer, Clock::now() + wait, onPiece, wait);
                 response = decodeResponse(std::move(answer), std::move(earlier));
             }
+            // A server of a build before the second form of a post reads none of it.
+            if (post && r.spool && !r.insertedKeysOfSpool && response.status != QueryResponse::Status::Ok &&
+                response.message == "Malformed request: Malformed message")
+                response.message = "The query server at " + target_.host + ":" + std::to_string(target_.port) +
+                                   " is older than this program and does not know the form it sends a change in; "
+                                   "nothing was saved. Update the query server to this program's version, then "
+                                   "send the change again";
             if (response.status == QueryResponse::Status::Unauthorized && !settings_.secretHint.empty())
                 response.message += ". " + settings_.secretHint;
             // The server hangs up after refusing a request by its head or before all of it came:

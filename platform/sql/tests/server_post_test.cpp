@@ -510,6 +510,34 @@ TEST_F(ServerPosts, PostsOfSeveralLargeValuesArrivingTogetherAreAllSaved) {
     EXPECT_TRUE(testing::eventually([&] { return server->stats().requestBytesHeld == 0; }));
 }
 
+// A server of a build before the post's second form answers it "Malformed
+// message": the client says the server is older and what to do.
+TEST(ServerPostsClient, APostToAnOlderServerSaysSo) {
+    QueryResponse malformed;
+    malformed.status = QueryResponse::Status::Failed;
+    malformed.message = "Malformed request: Malformed message";
+    PostSpool spool;
+    fill(spool, 10, "older");
+    testing::FakeServer fake;
+    auto serve = std::async(std::launch::async, [&] {
+        Socket socket(fake.acceptOne());
+        BufferedReader in(socket);
+        const std::string header = in.readExact(20, soon());
+        uint64_t length = 0;
+        for (int b = 7; b >= 0; --b) length = (length << 8) | static_cast<uint8_t>(header[8 + b]);
+        in.readExact(static_cast<size_t>(length), soon());
+        sendResponseMessage(socket, IncomingMessage{}, encodeWholeResponse(malformed), {}, soon());
+    });
+    ClientConnectionPool pool(std::make_shared<TcpTransport>(clientOf(fake.port(), "STANDARD", 5)));
+    const std::string said = posting(pool, spool);
+    serve.get();
+    EXPECT_NE(said.find("The query server at 127.0.0.1:" + std::to_string(fake.port()) +
+                        " is older than this program and does not know the form it sends a change in; nothing was "
+                        "saved. Update the query server to this program's version"),
+              std::string::npos)
+        << said;
+}
+
 // A client that sends the start of a post of one large value holds room for
 // what it sent, not for what it declared: three posts beside it are saved
 // within their wait. A value the server can never apply is refused at once,
