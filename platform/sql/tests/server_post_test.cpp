@@ -127,6 +127,8 @@ QueryResponse answerOn(BufferedReader& in, StreamFormat format) {
 class ServerPosts : public ::testing::Test {
 protected:
     void SetUp() override { makeTable(20000); }
+    // The server stops before the log its threads write to goes.
+    void TearDown() override { server.reset(); }
     void makeTable(int64_t rows) {
         const auto folder = root / kDatabase;
         std::filesystem::create_directories(folder);
