@@ -1,10 +1,16 @@
 #include "platform/sql/key_file.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <queue>
 
+#include "platform/core/temporary_folder.h"
+#include "platform/sql/answer_spool.h"
 #include "platform/sql/errors.h"
+#include "platform/sql/post_spool.h"
 #include "platform/sql/wire_codec.h"
 
 namespace sql {
@@ -17,100 +23,153 @@ std::vector<InsertedKey> InsertedKeyList::sorted() && {
 
 namespace {
 
-[[noreturn]] void failed(const char* what) {
-    throw SqlError(std::string("The inserted keys could not be kept: ") + what + " (" + std::strerror(errno) + ")");
-}
+constexpr size_t kWriteBlock = size_t{64} << 10;
 
-// A file's bytes read back in order, a piece at a time (the stream's buffer).
-class FileBytes {
+[[noreturn]] void failed(const std::string& what) { throw KeysNotKept(what); }
+
+[[noreturn]] void unreadable(const char* what) { failed(std::string("their file ") + what); }
+
+// One run's entries read back in order through a buffer of its own, so that
+// the runs of several tables are read side by side.
+class RunReader {
 public:
-    FileBytes(std::FILE* f, long end) : f_(f), end_(end) {}
-    bool more() const { return std::ftell(f_) < end_; }
-    uint64_t varint() {
-        return wire::readVarint(
-            [this] {
-                const int c = std::getc(f_);
-                if (c == EOF) failed("its file was cut short");
-                return static_cast<uint8_t>(c);
-            },
-            [] { failed("its file is damaged"); });
-    }
-    void bytes(std::string& out, uint64_t n) {
-        out.resize(static_cast<size_t>(n));
-        if (n && std::fread(out.data(), 1, out.size(), f_) != out.size()) failed("its file was cut short");
+    RunReader(int fd, uint64_t begin, uint64_t end, size_t piece) : fd_(fd), at_(begin), end_(end), piece_(piece) {}
+    bool more() const { return at_ < end_ || pos_ < buffer_.size(); }
+    // The next entry: its change, and its values as Writer::values writes them.
+    uint64_t next(std::string& values) {
+        const uint64_t change = varint();
+        const uint64_t n = varint();
+        const uint64_t length = varint();
+        wire::Writer head;
+        head.varint(n);
+        head.varint(length);
+        values = std::move(head.out);
+        for (uint64_t left = length; left > 0;) {
+            if (pos_ == buffer_.size()) refill();
+            const size_t take = static_cast<size_t>(std::min<uint64_t>(left, buffer_.size() - pos_));
+            values.append(buffer_, pos_, take);
+            pos_ += take;
+            left -= take;
+        }
+        return change;
     }
 
 private:
-    std::FILE* f_;
-    long end_;
+    uint8_t byte() {
+        if (pos_ == buffer_.size()) refill();
+        return static_cast<uint8_t>(buffer_[pos_++]);
+    }
+    uint64_t varint() {
+        return wire::readVarint([this] { return byte(); }, [] { unreadable("is damaged"); });
+    }
+    void refill() {
+        if (at_ >= end_) unreadable("was cut short");
+        buffer_.resize(static_cast<size_t>(std::min<uint64_t>(piece_, end_ - at_)));
+        for (size_t got = 0; got < buffer_.size();) {
+            const ssize_t n = ::pread(fd_, buffer_.data() + got, buffer_.size() - got, static_cast<off_t>(at_ + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) unreadable(n < 0 ? "could not be read" : "was cut short");
+            got += static_cast<size_t>(n);
+        }
+        at_ += buffer_.size();
+        pos_ = 0;
+    }
+    int fd_;
+    uint64_t at_, end_;
+    size_t piece_;
+    std::string buffer_;
+    size_t pos_ = 0;
 };
 
 }  // namespace
 
-InsertedKeyFile::InsertedKeyFile() : file_(std::tmpfile()) {
-    if (!file_) failed("no scratch file could be made");
+InsertedKeyFile::InsertedKeyFile(std::filesystem::path folder, std::function<bool(uint64_t)> room)
+    : folder_(folder.empty() ? core::temporaryFolder().path : std::move(folder)), room_(std::move(room)) {
+    try {
+        fd_ = openScratchFile(folder_);
+    } catch (const SqlError& e) {
+        failed("in the folder " + folder_.string() + " " + e.what());
+    }
 }
 
-InsertedKeyFile::~InsertedKeyFile() { std::fclose(file_); }
+InsertedKeyFile::~InsertedKeyFile() { ::close(fd_); }
 
 void InsertedKeyFile::add(uint64_t change, std::vector<Value> key) {
-    if (runs_.empty() || change < previous_) {
-        if (std::fflush(file_) != 0) failed("its file could not be written");
-        runs_.push_back({change, std::ftell(file_), 0});
-    }
+    // A change below the one before begins another table's run.
+    if (runs_.empty() || change < previous_) runs_.push_back({change, written_ + pending_.size(), 0});
     wire::Writer w;
     w.varint(change);
     w.values(key);
-    if (std::fwrite(w.out.data(), 1, w.out.size(), file_) != w.out.size()) failed("its file could not be written");
+    pending_ += w.out;
+    if (pending_.size() >= kWriteBlock) flush();
     previous_ = change;
     last_ = count_ == 0 ? change : std::max(last_, change);
     ++count_;
 }
 
 void InsertedKeyFile::clear() {
-    std::rewind(file_);
+    pending_.clear();
+    written_ = 0;
+    if (::ftruncate(fd_, 0) != 0) failed("their file in " + folder_.string() + " could not be emptied (" +
+                                         std::strerror(errno) + ")");
     runs_.clear();
     count_ = last_ = previous_ = 0;
 }
 
-std::vector<InsertedKeyFile::Run> InsertedKeyFile::runs() const {
-    if (std::fflush(file_) != 0) failed("its file could not be written");
-    std::vector<Run> runs = runs_;
-    for (size_t i = 0; i < runs.size(); ++i) runs[i].end = i + 1 < runs.size() ? runs[i + 1].begin : std::ftell(file_);
-    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.firstChange < b.firstChange; });
-    return runs;
+void InsertedKeyFile::flush() {
+    if (pending_.empty()) return;
+    write(pending_);
+    pending_.clear();
 }
 
-void InsertedKeyFile::eachEntry(const std::function<void(uint64_t change, std::string_view values)>& take) const {
-    if (count_ == 0) return;
-    const long end = std::ftell(file_);  // written so far (cleared keys past it are not read)
-    std::string packed;
-    wire::Writer values;
-    for (const Run& run : runs()) {
-        if (std::fseek(file_, run.begin, SEEK_SET) != 0) failed("its file could not be read");
-        FileBytes in(file_, run.end);
-        while (in.more()) {
-            const uint64_t change = in.varint();
-            const uint64_t n = in.varint();
-            in.bytes(packed, in.varint());
-            values.out.clear();
-            values.varint(n);
-            values.text(packed);
-            take(change, values.out);
-        }
+void InsertedKeyFile::write(std::string_view bytes) {
+    if (room_ && !room_(written_ + bytes.size()))
+        throw SpoolFull("The inserted keys cannot be kept: the scratch files may hold no more", folder_,
+                        "its key file would pass the scratch bound", true);
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(written_));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            failed("their file in " + folder_.string() + " cannot grow (" + std::strerror(n < 0 ? errno : ENOSPC) +
+                   ")");
+        done += static_cast<size_t>(n);
+        written_ += static_cast<uint64_t>(n);
     }
-    if (std::fseek(file_, end, SEEK_SET) != 0) failed("its file could not be read");
 }
 
-void InsertedKeyFile::forEach(const std::function<void(InsertedKey)>& take) const {
+// The runs merged by change: each rises, and a change is in one run only.
+void InsertedKeyFile::eachEntry(const std::function<void(uint64_t change, std::string_view values)>& take) {
+    if (count_ == 0) return;
+    flush();
+    const size_t piece = std::max<size_t>(4096, (size_t{1} << 20) / runs_.size());
+    std::vector<RunReader> readers;
+    for (size_t i = 0; i < runs_.size(); ++i)
+        readers.emplace_back(fd_, runs_[i].begin, i + 1 < runs_.size() ? runs_[i + 1].begin : written_, piece);
+    struct Head {
+        uint64_t change;
+        size_t run;
+        bool operator>(const Head& o) const { return change > o.change; }
+    };
+    std::vector<std::string> values(readers.size());
+    std::priority_queue<Head, std::vector<Head>, std::greater<>> heads;
+    for (size_t i = 0; i < readers.size(); ++i)
+        if (readers[i].more()) heads.push({readers[i].next(values[i]), i});
+    while (!heads.empty()) {
+        const Head h = heads.top();
+        heads.pop();
+        take(h.change, values[h.run]);
+        if (readers[h.run].more()) heads.push({readers[h.run].next(values[h.run]), h.run});
+    }
+}
+
+void InsertedKeyFile::forEach(const std::function<void(InsertedKey)>& take) {
     eachEntry([&](uint64_t change, std::string_view values) {
         wire::Reader rd(values);
         take({change, rd.values()});
     });
 }
 
-void InsertedKeyFile::writeInsertsAlone(const std::function<void(std::string_view)>& sink) const {
-    constexpr size_t kPiece = 64 << 10;
+void InsertedKeyFile::writeInsertsAlone(const std::function<void(std::string_view)>& sink) {
     wire::Writer w;
     w.varint(count_);
     uint64_t next = 0;
@@ -118,7 +177,7 @@ void InsertedKeyFile::writeInsertsAlone(const std::function<void(std::string_vie
         w.varint(change - next);
         w.out.append(values);
         next = change + 1;
-        if (w.out.size() >= kPiece) {
+        if (w.out.size() >= kWriteBlock) {
             sink(w.out);
             w.out.clear();
         }

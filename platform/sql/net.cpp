@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "platform/core/heartbeat.h"
+#include "platform/core/temporary_folder.h"
 #include "platform/core/text.h"
 #include "platform/sql/errors.h"
 
@@ -603,25 +604,34 @@ std::string readAnswer(Source& in, uint64_t n, Deadline deadline, uint32_t* crc 
     return out;
 }
 
-[[noreturn]] void answerNotKept() {
-    throw ConnectionError(std::string("The answer could not be kept in a scratch file: ") + std::strerror(errno));
+std::string notKeptReason(int err) {
+    return "the temporary folder " + core::temporaryFolder().path.string() + " cannot take it (" +
+           std::strerror(err) + ")";
 }
 
-// The same written to `into`, a piece at a time.
+// The same written to `into`, a piece at a time. When `into` cannot take it,
+// the rest is still read (the connection stays in step) and AnswerNotKept
+// thrown with its first piece.
 template <class Source>
-void readAnswerInto(std::FILE* into, Source& in, uint64_t n, Deadline deadline, uint32_t* crc) {
+void readAnswerInto(std::FILE* into, Source& in, uint64_t n, Deadline deadline, uint32_t* crc, bool checked,
+                    uint32_t expected) {
     constexpr size_t kPiece = size_t{64} << 10;
     std::string piece(kPiece, '\0');
+    std::string start;
+    int failed = 0;
     uLong sum = crc32(0L, Z_NULL, 0);
     for (uint64_t done = 0; done < n;) {
         const auto take = static_cast<size_t>(std::min<uint64_t>(n - done, kPiece));
         in.readExact(piece.data(), take, deadline);
         if (crc) sum = crc32(sum, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(take));
-        if (std::fwrite(piece.data(), 1, take, into) != take) answerNotKept();
+        if (done == 0) start.assign(piece, 0, take);
+        if (!failed && std::fwrite(piece.data(), 1, take, into) != take) failed = errno ? errno : EIO;
         done += take;
     }
-    if (std::fflush(into) != 0) answerNotKept();
+    if (!failed && std::fflush(into) != 0) failed = errno ? errno : EIO;
     if (crc) *crc = static_cast<uint32_t>(sum);
+    if (checked && *crc != expected) throw ConnectionError("The answer was corrupted in transfer (checksum mismatch)");
+    if (failed) throw AnswerNotKept(notKeptReason(failed), std::move(start));
 }
 
 // Frames up to the answer's own: pieces of rows go to the handler. The first
@@ -648,9 +658,7 @@ std::string readFrames(Source& in, bool verify, Deadline& deadline, const PieceH
         const bool checked = verify && (flags & kChecksumFlag);
         uint32_t received = 0;
         if (into && !(flags & kPieceFlag)) {
-            readAnswerInto(into, in, length, deadline, checked ? &received : nullptr);
-            if (checked && received != crc)
-                throw ConnectionError("The answer was corrupted in transfer (checksum mismatch)");
+            readAnswerInto(into, in, length, deadline, checked ? &received : nullptr, checked, crc);
             return {};
         }
         std::string payload = readAnswer(in, length, deadline, checked ? &received : nullptr);
@@ -691,7 +699,7 @@ std::string receiveResponseMessage(BufferedReader& in, StreamFormat format, bool
         if (!head.contentLength) throw ConnectionError("HTTP answer without Content-Length");
         if (*head.contentLength > kMaxAnswer) throw ConnectionError("HTTP answer too large");
         if (!into) return readAnswer(in, *head.contentLength, deadline);
-        readAnswerInto(into, in, *head.contentLength, deadline, nullptr);
+        readAnswerInto(into, in, *head.contentLength, deadline, nullptr, false, 0);
         return {};
     }
     // A chunked body holds the frames of an answer sent as its rows came, or a bare answer.
@@ -701,8 +709,10 @@ std::string receiveResponseMessage(BufferedReader& in, StreamFormat format, bool
     if (std::memcmp(start, kMagic, 4) != 0) {
         std::string answer = std::string(start, sizeof start) + body.rest(deadline);
         if (!into) return answer;
-        if (std::fwrite(answer.data(), 1, answer.size(), into) != answer.size() || std::fflush(into) != 0)
-            answerNotKept();
+        if (std::fwrite(answer.data(), 1, answer.size(), into) != answer.size() || std::fflush(into) != 0) {
+            const int err = errno ? errno : EIO;
+            throw AnswerNotKept(notKeptReason(err), std::move(answer));
+        }
         return {};
     }
     std::string answer = readFrames(body, verify, deadline, onPiece, true, progress, into);

@@ -110,7 +110,21 @@ using PieceHandler = std::function<void(std::string payload)>;
 // an HTTP error status, saying the server's reason. With `progress`, each
 // piece that comes gives the rest that long at least (a server at work).
 // With `into`, the answer is written there a piece at a time, checked whole
-// before this returns (nothing is returned).
+// before this returns (nothing is returned); AnswerNotKept when `into` cannot
+// take it.
+// An answer read whole (the connection stays in step) that its file could not
+// take: its first bytes, which hold its status and message, and why.
+class AnswerNotKept : public ConnectionError {
+public:
+    AnswerNotKept(std::string reason, std::string start)
+        : ConnectionError("The answer could not be kept: " + reason), reason_(std::move(reason)),
+          start_(std::move(start)) {}
+    const std::string& reason() const { return reason_; }
+    const std::string& start() const { return start_; }
+
+private:
+    std::string reason_, start_;
+};
 std::string receiveResponseMessage(BufferedReader& in, StreamFormat format, bool verify, Deadline deadline,
                                    const PieceHandler& onPiece = {},
                                    std::chrono::milliseconds progress = std::chrono::milliseconds(0),

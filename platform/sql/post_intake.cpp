@@ -12,6 +12,8 @@ namespace {
 [[noreturn]] void bad() { wire::Reader::bad(); }
 
 constexpr uint64_t kTail = 65536;
+// The least a change's buffer grows by.
+constexpr size_t kGrowFrom = size_t{64} << 10;
 
 // How far an item reaches in `bytes` from `at`, once all of it is there: each
 // step is false while the bytes it needs are still to come. `most` is what
@@ -96,16 +98,16 @@ PostIntake::PostIntake(uint64_t length, std::shared_ptr<PostSpool> spool, Payloa
 void PostIntake::take(std::string_view bytes) {
     if (bytes.empty()) return;
     // Decoded straight from the piece while nothing waits; only a change not
-    // yet whole is kept, its room (as long as its bytes so far say it is)
-    // allowed before it is taken, so a large value is held once and grows in
-    // no steps.
+    // yet whole is kept. Its room grows with its bytes, doubling up to the
+    // length they say it has, so a client holds room for what it sent, never
+    // for what it only declared.
     compact();
     const size_t need = buffer_.size() + bytes.size();
     if (need > buffer_.capacity()) {
         // With room for the change's key and the piece that brings its end, mostly short.
         const size_t wanted =
             at_ + static_cast<size_t>(std::min<uint64_t>(wanted_ + kTail, length_ - consumed_));
-        const size_t room = wanted >= need ? wanted : std::max(need, 2 * buffer_.capacity());
+        const size_t room = std::max(need, std::min(wanted, std::max(kGrowFrom, 2 * buffer_.capacity())));
         if (room_ && !room_(room)) throw IntakeNoRoom("no room for a change of the post");
         buffer_.reserve(room);
     }
@@ -174,6 +176,7 @@ bool PostIntake::step() {
                 if (!e.change()) return more();
                 checkChange(item());
                 spool_->addEncoded(item());
+                largest_ = std::max<uint64_t>(largest_, e.size());
                 --changesLeft_;
                 return done();
             }

@@ -35,7 +35,8 @@ class PostIntake {
 public:
     // A post request of `length` bytes into `spool` (which takes its tables
     // and changes); `room` is asked before the buffer of a change not yet
-    // whole comes to hold `bytes` in all.
+    // whole comes to hold `bytes` in all: as its bytes arrive, never for
+    // more than came (its buffer grows by doubling up to the change's length).
     PostIntake(uint64_t length, std::shared_ptr<PostSpool> spool, PayloadRoom room = {});
     // The request's next bytes, from its first. Throws SqlError on bytes that
     // are no well-formed post, ds::DatasetError on a value no table could
@@ -46,6 +47,10 @@ public:
     QueryRequest finish();
     // The room its buffer holds now.
     size_t heldBytes() const { return buffer_.capacity(); }
+    // How long the change (or other item) now coming is, as far as its bytes so far tell.
+    uint64_t comingBytes() const { return wanted_; }
+    // The longest change taken whole.
+    uint64_t largestChange() const { return largest_; }
 
 private:
     enum class Stage { Head, Table, Changes, Posts, Done };
@@ -62,6 +67,7 @@ private:
     std::string buffer_;
     size_t at_ = 0;  // where the next item begins in buffer_
     uint64_t wanted_ = 0;  // how long the item at at_ is at least
+    uint64_t largest_ = 0;
     uint8_t flags_ = 0;
     QueryRequest request_;
     Stage stage_ = Stage::Head;

@@ -20,6 +20,7 @@
 #include "platform/core/temporary_folder.h"
 #include "platform/core/text.h"
 #include "platform/sql/errors.h"
+#include "platform/sql/key_file.h"
 #include "platform/sql/mount_table.h"
 #include "platform/sql/net.h"
 #include "platform/sql/post_intake.h"
@@ -30,6 +31,12 @@ namespace sql {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// A change longer than the server can ever apply: refused as soon as its length is in.
+class ChangeTooLarge : public SqlError {
+public:
+    using SqlError::SqlError;
+};
 
 QueryResponse answerOf(QueryResponse::Status status, std::string message) {
     QueryResponse r;
@@ -211,6 +218,16 @@ QueryServer::QueryServer(QueryServerOptions options) : options_(std::move(option
     serviceOptions.maxResultBytes = options_.maxResultBytes;
     serviceOptions.rowPieceBytes = options_.rowPieceBytes;
     serviceOptions.inventory = true;
+    serviceOptions.keyFile = [this] {
+        // Beside the answers' and posts' scratch files, under their bound, until its answer went;
+        // never waited for, since the apply holds its tables meanwhile.
+        auto lease = std::make_shared<ByteLease>(*scratchBytes_, stopping_);
+        return std::make_shared<InsertedKeyFile>(options_.scratchFolder, [this, lease](uint64_t bytes) {
+            if (lease->tryHold(bytes, options_.maxScratchBytes)) return true;
+            throw SpoolFull(scratchBusy(options_.maxScratchBytes), options_.scratchFolder,
+                            "its key file would pass the scratch bound", true);
+        });
+    };
     service_ = std::make_shared<QueryService>(folderUnderRoot(root), serviceOptions);
     if (const auto mount = mountHolding(root))
         if (const std::string why = locksHeldOnThisComputerOnly(*mount); !why.empty())
@@ -726,6 +743,8 @@ QueryServer::Taken QueryServer::takeRequest(BufferedReader& in, IncomingMessage&
         throw;  // the client is gone
     } catch (const IntakeNoRoom&) {
         return early(noRoom.value_or(tooManyBytesHeld()), body.left());
+    } catch (const ChangeTooLarge& e) {
+        return early(refusal(e.what()), body.left());
     } catch (const SpoolFull& e) {
         return early(postFoundNoRoom(e), body.left());
     } catch (const std::exception& e) {
@@ -749,11 +768,12 @@ QueryServer::Taken QueryServer::takeRequest(BufferedReader& in, IncomingMessage&
 // its declared length may need there is taken whole before its body is read,
 // while it holds nothing else but its start: posts that arrive together never
 // each hold a part of the bound and wait for the rest, so one that fits the
-// bound alone is saved in its turn. Its memory counts what it truly holds:
-// its start, its spool's memory and the change not yet whole (or its apply's).
-// A larger change than any before asks its room whole, and one that must wait
-// for it first gives back the room of the earlier one: posts of several large
-// changes arriving together never each hold a part and wait for the rest.
+// bound alone is saved in its turn. Its memory counts what it truly holds as
+// its bytes arrive: its start, its spool's memory and the change not yet
+// whole, never what a client only declared; once all of it came, the room its
+// apply takes for its largest change. A change that must wait for room first
+// gives back what it holds past that, so posts arriving together never each
+// hold a part and wait for the rest; one that can never fit is refused at once.
 QueryRequest QueryServer::takePost(RequestBody& body, const IncomingMessage& msg, ByteLease& held,
                                    ByteLease& postScratch) const {
     constexpr size_t kPiece = size_t{1} << 20;
@@ -763,36 +783,48 @@ QueryRequest QueryServer::takePost(RequestBody& body, const IncomingMessage& msg
     // What is in the file is the request's changes, within the room taken.
     auto spool = std::make_shared<PostSpool>(PostSpool::kMemoryBytes, PostSpool::Scratch{options_.scratchFolder, {}});
     const uint64_t start = msg.payload.capacity();
-    // Applied, each change is read back and its values made: about twice its
-    // size, so that much of the largest is counted from the moment its room is
-    // asked, in the same step, until the request is done.
-    constexpr uint64_t kApplyCopies = 2;
-    uint64_t largest = 0;
     const PostIntake* intake = nullptr;
-    const auto room = [&](uint64_t buffer) {
-        largest = std::max<uint64_t>(largest, buffer);
-        // What it holds in truth while it waits: its start, its spool's memory, its buffer as it is.
-        const uint64_t kept = start + spool->memoryHeld() + (intake ? intake->heldBytes() : 0);
-        return held.holdWhole(start + spool->memoryHeld() + std::max(buffer, kApplyCopies * largest),
-                              Clock::now() + options_.waitTimeout, kept);
+    // What it holds in truth: its start, its spool's memory, its buffer as it is.
+    const auto kept = [&] { return start + spool->memoryHeld() + (intake ? intake->heldBytes() : 0); };
+    // `more` beside that: a buffer's new room while the old one is still there.
+    const auto room = [&](uint64_t more) {
+        return held.holdWhole(kept() + more, Clock::now() + options_.waitTimeout, kept());
+    };
+    const uint64_t mostChange = largestPostChange();
+    const auto fits = [&](uint64_t change) {
+        if (change <= mostChange) return;
+        throw ChangeTooLarge("A change of this post is " + sizeText(change) +
+                             ": more than this query server can ever take in one change (" + sizeText(mostChange) +
+                             " at most: applying a change takes about " + std::to_string(kApplyCopies) +
+                             " times its size, within the " + sizeText(heldBytes_->limit()) +
+                             " it holds for requests at once); nothing was done");
     };
     if (!room(0)) throw IntakeNoRoom("no room for the post");
     PostIntake taking(msg.length, spool, room);
     intake = &taking;
     taking.take(msg.payload);
+    fits(taking.comingBytes());
     size_t spoolMemory = spool->memoryHeld();
     while (body.left() > 0) {
         taking.take(body.next(kPiece));
+        fits(taking.comingBytes());
         // The spool's memory grows as it gathers changes, and goes once they are in its file.
         if (spool->memoryHeld() != spoolMemory) {
             spoolMemory = spool->memoryHeld();
-            if (!room(taking.heldBytes())) throw IntakeNoRoom("no room for the post");
+            if (!room(0)) throw IntakeNoRoom("no room for the post");
         }
     }
     QueryRequest request = taking.finish();
     intake = nullptr;
-    room(0);  // less than before: its buffer is gone
+    // Its buffer is gone; its apply reads each change back and makes its values.
+    if (!room(kApplyCopies * taking.largestChange())) throw IntakeNoRoom("no room for the post's apply");
     return request;
+}
+
+uint64_t QueryServer::largestPostChange() const {
+    const uint64_t beside = kScreenedBytes + PostSpool::kMemoryBytes;
+    const uint64_t limit = heldBytes_->limit();
+    return limit > beside ? (limit - beside) / kApplyCopies : 0;
 }
 
 // What a post whose scratch file found no room is told; the server's log gets why, with the folder.
@@ -939,7 +971,16 @@ void QueryServer::serve(Client* client) {
                 running_->release();
             }
             reading = false;
-            EncodedResponse out = encodeResponse(response, rowsKept, whole ? spool.waiting() : 0);
+            EncodedResponse out;
+            try {
+                out = encodeResponse(response, rowsKept, whole ? spool.waiting() : 0);
+            } catch (const KeysNotKept& e) {
+                // A saved post whose keys cannot be read back is told saved, and why they do not come.
+                response.insertedKeyFile.reset();
+                response.insertedKeys.clear();
+                response.message = savedWithoutKeys(e.reason() + ", in the query server");
+                out = encodeResponse(response, rowsKept, whole ? spool.waiting() : 0);
+            }
             if (whole && spool.waiting() > 0) {
                 uint64_t length = out.head.size() + spool.waiting();
                 for (auto part : out.rows) length += part.size();

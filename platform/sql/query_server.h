@@ -110,6 +110,9 @@ struct QueryServerStats {
 
 class QueryServer {
 public:
+    // Applying a change reads it back, makes its values and binds them: about
+    // this many times its size at once.
+    static constexpr uint64_t kApplyCopies = 4;
     // Throws SqlError when the root is missing or a non-loopback address has no secret.
     // Raises the open-file limit as far as it may; below what the options need,
     // the connections, the queue and the requests run at once each get the
@@ -195,6 +198,8 @@ private:
     QueryRequest takePost(RequestBody& body, const IncomingMessage& msg, ByteLease& held,
                           ByteLease& postScratch) const;
     QueryResponse postFoundNoRoom(const SpoolFull& e) const;
+    // The longest change a post may hold: its apply fits the requests' bound.
+    uint64_t largestPostChange() const;
     uint64_t postLimit() const;
     uint64_t largestRequest() const;
     uint64_t allowedBytes(QueryRequest::Kind kind) const;

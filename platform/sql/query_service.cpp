@@ -139,7 +139,8 @@ QueryResponse QueryService::handle(const QueryRequest& request, const std::funct
             case QueryRequest::Kind::Execute: r.rowsAffected = db.execute(request.statement); break;
             case QueryRequest::Kind::Post: {
                 if (request.spool) {
-                    if (request.insertedKeysOfSpool) r.insertedKeyFile = std::make_shared<InsertedKeyFile>();
+                    if (request.insertedKeysOfSpool)
+                        r.insertedKeyFile = options_.keyFile ? options_.keyFile() : std::make_shared<InsertedKeyFile>();
                     db.applyPosts(*request.spool, r.insertedKeyFile.get());
                     break;
                 }

@@ -93,6 +93,8 @@ struct ServiceOptions {
     uint64_t maxResultBytes = 0;                    // a larger result fails; 0: no limit
     bool inventory = false;                         // also serve the inventory service
     uint64_t rowPieceBytes = uint64_t{1} << 20;     // rows handed on in pieces of about this size
+    // Makes the file a spooled post's inserted keys go to (unset: one in the temporary folder).
+    std::function<std::shared_ptr<InsertedKeyFile>()> keyFile;
 };
 
 // Takes the rows of a result as they are read, ahead of the response (a

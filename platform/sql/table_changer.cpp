@@ -61,6 +61,8 @@ void Database::TableChanger::applyAll(const PostSpool& spool, size_t index, Inse
         key.clear();
         ++change;
     });
+    // Keys that cannot be kept are found before the post commits: nothing changed.
+    if (inserted) inserted->flush();
 }
 
 const ds::FieldDef& Database::TableChanger::fieldOf(const std::string& name) const {

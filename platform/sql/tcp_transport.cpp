@@ -4,8 +4,14 @@
 #include <memory>
 #include <thread>
 
+#include <unistd.h>
+
+#include "platform/core/temporary_folder.h"
 #include "platform/core/text.h"
+#include "platform/sql/answer_spool.h"
 #include "platform/sql/errors.h"
+#include "platform/sql/key_file.h"
+#include "platform/sql/net.h"
 #include "platform/sql/post_spool.h"
 #include "platform/sql/statement_text.h"
 #include "platform/sql/wire.h"
@@ -16,6 +22,15 @@ namespace {
 constexpr const char* kPostUrlParam = "KBMMWHTTPPOSTURL";
 
 using Clock = std::chrono::steady_clock;
+
+// An unnamed file in the temporary folder (TMPDIR) for an answer.
+std::FILE* answerFile() {
+    const int fd = openScratchFile(core::temporaryFolder().path);
+    std::FILE* f = ::fdopen(fd, "w+");
+    if (f) return f;
+    ::close(fd);
+    throw SqlError("The answer could not be kept: no scratch file can be made");
+}
 
 // A request the server did not have whole was not carried out.
 std::string notDone(bool post) { return post ? "; the change was not saved" : ""; }
@@ -45,6 +60,18 @@ public:
         if (int ms = statementTimeoutMs(r.statement); ms > 0)
             wait = std::max(wait, std::chrono::milliseconds(ms) + std::chrono::seconds(5));
         const bool post = r.kind == QueryRequest::Kind::Post;
+        // A post asking for its inserted keys (they may be millions) keeps its answer in a
+        // file, checked, then its keys in another: both made before anything is sent.
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> kept(nullptr, &std::fclose);
+        std::shared_ptr<InsertedKeyFile> keys;
+        if (post && r.spool && r.insertedKeysOfSpool) {
+            try {
+                keys = std::make_shared<InsertedKeyFile>();
+                kept.reset(answerFile());
+            } catch (const SqlError& e) {
+                throw SqlError(e.what() + notDone(post));
+            }
+        }
         bool sentWhole = false;
         try {
             const PayloadWriter payload = [&](const std::function<void(std::string_view)>& sink) {
@@ -56,18 +83,31 @@ public:
             RowStore earlier;  // rows the server sent while it read on
             auto onPiece = [&](std::string piece) { addRowPiece(earlier, std::move(piece)); };
             QueryResponse response;
-            if (post && r.spool && r.insertedKeysOfSpool) {
-                // Its keys may be millions: the answer is kept in a file, checked, then read in pieces.
-                const std::unique_ptr<std::FILE, int (*)(std::FILE*)> kept(std::tmpfile(), &std::fclose);
-                if (!kept) throw ConnectionError("The answer could not be kept: no scratch file could be made");
-                receiveResponseMessage(in_, format_, settings_.verifyTransfer, Clock::now() + wait, onPiece, wait,
-                                       kept.get());
-                response = decodeResponse(kept.get(), std::move(earlier));
+            if (kept) {
+                try {
+                    receiveResponseMessage(in_, format_, settings_.verifyTransfer, Clock::now() + wait, onPiece, wait,
+                                           kept.get());
+                    response = decodeResponse(kept.get(), std::move(keys), std::move(earlier));
+                } catch (const AnswerNotKept& e) {
+                    // Read whole all the same: what the server said is known from its first bytes.
+                    auto said = decodeResponseStatus(e.start());
+                    if (!said) throw ConnectionError(mayBeDone(e.what(), post));
+                    response = std::move(*said);
+                    if (response.status == QueryResponse::Status::Ok)
+                        response.message = savedWithoutKeys("the answer that holds them cannot be kept: " + e.reason());
+                }
             } else {
                 std::string answer =
                     receiveResponseMessage(in_, format_, settings_.verifyTransfer, Clock::now() + wait, onPiece, wait);
                 response = decodeResponse(std::move(answer), std::move(earlier));
             }
+            // A server of a build before the second form of a post reads none of it.
+            if (post && r.spool && !r.insertedKeysOfSpool && response.status != QueryResponse::Status::Ok &&
+                response.message == "Malformed request: Malformed message")
+                response.message = "The query server at " + target_.host + ":" + std::to_string(target_.port) +
+                                   " is older than this program and does not know the form it sends a change in; "
+                                   "nothing was saved. Update the query server to this program's version, then "
+                                   "send the change again";
             if (response.status == QueryResponse::Status::Unauthorized && !settings_.secretHint.empty())
                 response.message += ". " + settings_.secretHint;
             // The server hangs up after refusing a request by its head or before all of it came:

@@ -291,16 +291,54 @@ QueryResponse decodeResponse(std::string bytes, RowStore earlier) {
     return r;
 }
 
-QueryResponse decodeResponse(std::FILE* answer, RowStore earlier) {
+QueryResponse decodeResponse(std::FILE* answer, std::shared_ptr<InsertedKeyFile> keys, RowStore earlier) {
     FileReader rd(answer);
     QueryResponse r;
-    auto keys = std::make_shared<InsertedKeyFile>();
-    const uint64_t rows =
-        readAnswerHead(rd, r, [&](uint64_t change, std::vector<Value> key) { keys->add(change, std::move(key)); });
+    std::string notKept;
+    const uint64_t rows = readAnswerHead(rd, r, [&](uint64_t change, std::vector<Value> key) {
+        if (!notKept.empty()) return;
+        try {
+            keys->add(change, std::move(key));
+        } catch (const KeysNotKept& e) {
+            notKept = e.reason();
+        }
+    });
     if (rd.varint() != rd.left()) Reader::bad();
     addRows(r, rows, rd.bytes(rd.left()), 0, std::move(earlier));
-    r.insertedKeyFile = std::move(keys);
+    if (notKept.empty()) {
+        try {
+            keys->flush();
+        } catch (const KeysNotKept& e) {
+            notKept = e.reason();
+        }
+    }
+    if (notKept.empty())
+        r.insertedKeyFile = std::move(keys);
+    else if (r.status == QueryResponse::Status::Ok)
+        r.message = savedWithoutKeys(notKept + ", on this computer");
     return r;
+}
+
+std::optional<QueryResponse> decodeResponseStatus(std::string_view start) {
+    try {
+        Reader rd(start);
+        QueryResponse r;
+        if (rd.byte() != kResponseMark) return std::nullopt;
+        const uint8_t form = rd.byte();
+        if (form != kProtocol && form != kInsertsAlone) return std::nullopt;
+        const uint8_t status = rd.byte();
+        if (status > static_cast<uint8_t>(QueryResponse::Status::Unauthorized)) return std::nullopt;
+        r.status = static_cast<QueryResponse::Status>(status);
+        r.message = rd.text();
+        return r;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::string savedWithoutKeys(const std::string& why) {
+    return "The change was saved, but the keys of its inserted rows cannot be handed back: " + why +
+           ". Do not make the change again: open the table again to see its rows";
 }
 
 }  // namespace sql

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +35,7 @@ struct EncodedResponse {
     std::vector<std::string_view> rows;  // point into the response's row store
     // A spooled post's keys past the first form's reach go between the head
     // and `tail` (the rest of the head), read from their file as they are sent.
-    std::shared_ptr<const InsertedKeyFile> keys;
+    std::shared_ptr<InsertedKeyFile> keys;
     std::string tail;
 };
 // The encoded response's bytes in order, in pieces.
@@ -45,8 +46,14 @@ EncodedResponse encodeResponse(QueryResponse& response, uint64_t rowsAhead = 0, 
 // `earlier`: the rows that came in pieces ahead of the answer (addRowPiece).
 QueryResponse decodeResponse(std::string bytes, RowStore earlier = {});
 // The same from an answer kept in a file (read from its start), whose
-// inserted keys go to the response's insertedKeyFile, read a piece at a time.
-QueryResponse decodeResponse(std::FILE* answer, RowStore earlier = {});
+// inserted keys go to `keys`, made before the request was sent, then the
+// response's insertedKeyFile. Keys `keys` cannot take leave a saved post
+// saved, told so in its message (savedWithoutKeys).
+QueryResponse decodeResponse(std::FILE* answer, std::shared_ptr<InsertedKeyFile> keys, RowStore earlier = {});
+// The status and message of an answer from its first bytes, when those hold them.
+std::optional<QueryResponse> decodeResponseStatus(std::string_view start);
+// A saved post's message when its inserted keys could not be handed back.
+std::string savedWithoutKeys(const std::string& why);
 
 // A piece of a result's rows sent ahead of the answer: its head, then the
 // store's pieces(). The receiver adds each piece to the rows it collects;

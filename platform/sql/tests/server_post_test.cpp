@@ -6,6 +6,8 @@
 // client a small, flat amount of memory.
 
 #include <malloc.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <zlib.h>
 
@@ -30,6 +32,7 @@
 #include "platform/sql/post_spool.h"
 #include "platform/sql/tcp_transport.h"
 #include "platform/sql/tests/file_size_limit.h"
+#include "platform/sql/tests/post_fixture.h"
 #include "platform/sql/tests/service_fixture.h"
 #include "platform/sql/tests/temp_folder.h"
 #include "platform/sql/wire.h"
@@ -124,6 +127,8 @@ QueryResponse answerOn(BufferedReader& in, StreamFormat format) {
 class ServerPosts : public ::testing::Test {
 protected:
     void SetUp() override { makeTable(20000); }
+    // The server stops before the log its threads write to goes.
+    void TearDown() override { server.reset(); }
     void makeTable(int64_t rows) {
         const auto folder = root / kDatabase;
         std::filesystem::create_directories(folder);
@@ -467,9 +472,9 @@ TEST_F(ServerPosts, PostsOfSeveralLargeValuesArrivingTogetherAreAllSaved) {
     constexpr size_t kFirst = size_t{2} << 20, kSecond = size_t{5} << 20;
     QueryServerOptions o;
     o.maxStatementBytes = 1 << 20;
-    // Each post alone needs about 11 MB for its second value (and its apply); all three hold 13 MB
-    // once their first values are in, so none could take the second's room beside the others'.
-    o.maxHeldRequestBytes = 16 << 20;
+    // Each post's apply needs 20 MB for its second value, so no two fit at once: a post waiting
+    // for that room holds none meanwhile, and they are saved in turn.
+    o.maxHeldRequestBytes = 32 << 20;
     o.maxScratchBytes = 64 << 20;  // every post's scratch file at once
     o.waitTimeout = 30s;           // far longer than a post takes, even on a loaded machine
     start(o);
@@ -490,9 +495,9 @@ TEST_F(ServerPosts, PostsOfSeveralLargeValuesArrivingTogetherAreAllSaved) {
             {Change::Kind::Insert, {"ID", "V"}, {Value(int64_t{2 * p + 1}), Value(valueOfPost(p, kSecond))}, {}});
         frames.push_back(frameOf(encodeRequest(r)));
     }
-    // Each sends its first value; the rest once all hold its room (and its apply's).
+    // Each sends its first value; the rest once all are being received.
     for (const QueryResponse& r : sentTogether(frames, firstPart, [&] {
-             return server->stats().requestBytesHeld >= kPosts * 2 * kFirst;
+             return server->stats().scratchBytesHeld >= kPosts * (kFirst + kSecond);
          }))
         EXPECT_EQ(r.status, QueryResponse::Status::Ok) << r.message;
     const RecordSet rs =
@@ -507,6 +512,82 @@ TEST_F(ServerPosts, PostsOfSeveralLargeValuesArrivingTogetherAreAllSaved) {
     EXPECT_TRUE(testing::eventually([&] { return server->stats().requestBytesHeld == 0; }));
 }
 
+// A server of a build before the post's second form answers it "Malformed
+// message": the client says the server is older and what to do.
+TEST(ServerPostsClient, APostToAnOlderServerSaysSo) {
+    QueryResponse malformed;
+    malformed.status = QueryResponse::Status::Failed;
+    malformed.message = "Malformed request: Malformed message";
+    PostSpool spool;
+    fill(spool, 10, "older");
+    testing::FakeServer fake;
+    auto serve = std::async(std::launch::async, [&] {
+        Socket socket(fake.acceptOne());
+        BufferedReader in(socket);
+        const std::string header = in.readExact(20, soon());
+        uint64_t length = 0;
+        for (int b = 7; b >= 0; --b) length = (length << 8) | static_cast<uint8_t>(header[8 + b]);
+        in.readExact(static_cast<size_t>(length), soon());
+        sendResponseMessage(socket, IncomingMessage{}, encodeWholeResponse(malformed), {}, soon());
+    });
+    ClientConnectionPool pool(std::make_shared<TcpTransport>(clientOf(fake.port(), "STANDARD", 5)));
+    const std::string said = posting(pool, spool);
+    serve.get();
+    EXPECT_NE(said.find("The query server at 127.0.0.1:" + std::to_string(fake.port()) +
+                        " is older than this program and does not know the form it sends a change in; nothing was "
+                        "saved. Update the query server to this program's version"),
+              std::string::npos)
+        << said;
+}
+
+// A client that sends the start of a post of one large value holds room for
+// what it sent, not for what it declared: three posts beside it are saved
+// within their wait. A value the server can never apply is refused at once,
+// saying so and what the server takes.
+TEST_F(ServerPosts, APostTricklingALargeValueHoldsNoOtherPostOut) {
+    {
+        Database db(root / kDatabase);
+        db.createTable("LARGE", {{"ID", ds::FieldType::Integer}, {"V", ds::FieldType::Memo}});
+    }
+    QueryServerOptions o;
+    o.maxHeldRequestBytes = 64 << 20;  // a change of about 15 MB at most
+    o.waitTimeout = 5s;
+    start(o);
+    const auto startOf = [&](size_t value) {
+        QueryRequest r;
+        r.kind = QueryRequest::Kind::Post;
+        r.database = kDatabase;
+        r.table = "LARGE";
+        r.keyFields = {"ID"};
+        r.changes.push_back({Change::Kind::Insert, {"ID", "V"}, {Value(int64_t{1}), Value(std::string(value, 'x'))}, {}});
+        return frameOf(encodeRequest(r)).substr(0, 64 << 10);
+    };
+    // Never applicable: told at once, while it would still send.
+    Socket tooLarge = connect();
+    tooLarge.write(startOf(20 << 20), soon());
+    BufferedReader tooLargeIn(tooLarge);
+    const QueryResponse refused = answerOn(tooLargeIn, StreamFormat::Standard);
+    EXPECT_EQ(refused.message,
+              "A change of this post is 20 MB: more than this query server can ever take in one change (15 MB at "
+              "most: applying a change takes about 4 times its size, within the 64 MB it holds for requests at "
+              "once); nothing was done");
+    // Applicable, but it sends no more.
+    Socket trickling = connect();
+    trickling.write(startOf(12 << 20), soon());
+    ASSERT_TRUE(testing::eventually([&] { return server->stats().requestBytesHeld > 0; }));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_LT(server->stats().requestBytesHeld, uint64_t{1} << 20);
+    std::vector<std::future<std::string>> others;
+    for (int i = 0; i < 3; ++i)
+        others.push_back(std::async(std::launch::async, [&, i] {
+            PostSpool spool;
+            fill(spool, 20000, "beside " + std::to_string(i));  // about 2 MB
+            ClientConnectionPool pool(std::make_shared<TcpTransport>(settings("STANDARD")));
+            return posting(pool, spool);
+        }));
+    for (auto& other : others) EXPECT_EQ(other.get(), "saved");
+}
+
 // Posts whose senders stop after their first bytes count what they hold
 // against the bytes requests may hold, not a spool's whole memory each.
 TEST_F(ServerPosts, StalledPostsCountWhatTheyHold) {
@@ -518,8 +599,8 @@ TEST_F(ServerPosts, StalledPostsCountWhatTheyHold) {
         stalled.push_back(connect());
         stalled.back().write(std::string_view(frame).substr(0, 8192), soon());
     }
-    // Each holds its start and a change's room (and its apply's) once its first piece is in.
-    ASSERT_TRUE(testing::eventually([&] { return server->stats().requestBytesHeld >= kStalled * (128u << 10); }));
+    // Each holds its start and a change's room once its first piece is in.
+    ASSERT_TRUE(testing::eventually([&] { return server->stats().requestBytesHeld >= kStalled * (8u << 10); }));
     const uint64_t held = server->stats().requestBytesHeld;
     EXPECT_LT(held, uint64_t{kStalled} * (256u << 10)) << held / kStalled << " bytes each";
 }
@@ -662,6 +743,159 @@ TEST_F(ServerPosts, InsertedKeysComeOnlyToACallerThatAsks) {
     EXPECT_EQ(Database(root / kDatabase).query("select count(*) from NUMBERED").rows.value(0, 0).toInt(), 4 * kInserts);
 }
 
+// Keyed inserts over tables whose post order is not their lock order ("ins10"
+// locks before "ins2"): every key is the row its change made, in change
+// order, however many changes (past 1,024 the answer lists inserts alone), in
+// process and over TCP, as a tool's spool and as a caller of a few posts.
+TEST_F(ServerPosts, InsertedKeysOverTablesAppliedInLockOrderComeInChangeOrder) {
+    start({});
+    auto service = std::make_shared<QueryService>(folderUnderRoot(root.path()));
+    const std::vector<std::shared_ptr<ClientTransport>> ways = {std::make_shared<LocalTransport>(service),
+                                                                std::make_shared<TcpTransport>(settings("STANDARD")),
+                                                                std::make_shared<TcpTransport>(settings("HTTP"))};
+    struct Layout {
+        std::vector<std::string> tables;
+        int64_t inserts;  // into each table
+    };
+    std::vector<std::string> twelve;
+    for (int i = 1; i <= 12; ++i) twelve.push_back("INS" + std::to_string(i));
+    const std::vector<Layout> layouts = {{{"INS2", "INS1", "INS3"}, 10},
+                                         {{"INS2", "INS1", "INS3"}, 400},
+                                         {twelve, 10},
+                                         {twelve, 150}};
+    for (const Layout& layout : layouts)
+        for (size_t way = 0; way < ways.size(); ++way)
+            for (const bool spooled : {true, false}) {
+                SCOPED_TRACE(std::to_string(layout.tables.size()) + " tables x " + std::to_string(layout.inserts) +
+                             ", way " + std::to_string(way) + (spooled ? ", spooled" : ", posts"));
+                Database db(root / kDatabase);
+                std::vector<TablePost> posts;
+                PostSpool spool;
+                for (const std::string& table : layout.tables) {
+                    if (db.tableExists(table)) db.dropTable(table);
+                    db.createTable(table, {{"ID", ds::FieldType::AutoInc}, {"V", ds::FieldType::String, 20}});
+                    posts.push_back({table, {"ID"}, {}});
+                    spool.beginTable(table, {"ID"});
+                    for (int64_t i = 0; i < layout.inserts; ++i) {
+                        const Change c{Change::Kind::Insert,
+                                       {"V"},
+                                       {Value(std::to_string(posts.size() - 1) + ":" + std::to_string(i))},
+                                       {}};
+                        posts.back().changes.push_back(c);
+                        spool.add(c);
+                    }
+                }
+                ClientConnectionPool pool(ways[way]);
+                std::vector<InsertedKey> keys;
+                if (spooled) {
+                    postTables(&pool, kDatabase, spool, [&](InsertedKey k) { keys.push_back(std::move(k)); });
+                } else {
+                    const auto perPost = postTables(&pool, kDatabase, posts);
+                    uint64_t change = 0;
+                    for (const auto& post : perPost)
+                        for (const auto& key : post) keys.push_back({change++, key});
+                }
+                const auto total = static_cast<uint64_t>(layout.tables.size() * layout.inserts);
+                ASSERT_EQ(keys.size(), total);
+                for (uint64_t change = 0; change < total; ++change) {
+                    const uint64_t table = change / layout.inserts;
+                    const int64_t i = static_cast<int64_t>(change % layout.inserts);
+                    // Each table is new: its rows are numbered from 1 in their changes' order.
+                    ASSERT_EQ(keys[change].change, change);
+                    ASSERT_EQ(keys[change].key, std::vector<Value>{Value(i + 1)}) << layout.tables[table];
+                }
+                const RecordSet made = db.query("select V from " + layout.tables.back() + " where ID = 1");
+                EXPECT_EQ(made.rows.value(0, 0).toString(), std::to_string(layout.tables.size() - 1) + ":0");
+            }
+}
+
+// A post of `inserts` keyed inserts into a new table KEYED of the database
+// under `root`; what its caller is told, keys and all.
+std::string postingKeyed(const std::filesystem::path& root, uint16_t port, int64_t inserts) {
+    Database db(root / kDatabase);
+    if (db.tableExists("KEYED")) db.dropTable("KEYED");
+    db.createTable("KEYED", {{"ID", ds::FieldType::AutoInc}, {"V", ds::FieldType::String, 20}});
+    PostSpool spool;
+    spool.beginTable("KEYED", {"ID"});
+    for (int64_t i = 0; i < inserts; ++i) spool.add({Change::Kind::Insert, {"V"}, {Value("v")}, {}});
+    ClientConnectionPool pool(std::make_shared<TcpTransport>(clientOf(port, "STANDARD")));
+    int64_t keys = 0;
+    std::string said;
+    try {
+        postTables(&pool, kDatabase, spool, [&](const InsertedKey&) { ++keys; });
+        said = "saved";
+    } catch (const SqlError& e) {
+        said = e.what();
+    }
+    const int64_t rows = db.query("select count(*) from KEYED").rows.value(0, 0).toInt();
+    return said + " [" + std::to_string(rows) + " rows, " + std::to_string(keys) + " keys]";
+}
+
+bool has(const std::string& said, const std::string& part) { return said.find(part) != std::string::npos; }
+
+// The server's key files lie in its scratch folder and count under its bound:
+// keys that find no room there refuse the post in words, nothing changed.
+TEST_F(ServerPosts, InsertedKeysAreKeptInTheScratchFolderWithinItsBound) {
+    testing::TempFolder scratch;
+    QueryServerOptions o;
+    o.scratchFolder = scratch.path();
+    o.maxScratchBytes = 64 << 10;
+    start(o);
+    EXPECT_EQ(postingKeyed(root.path(), server->port(), 1000), "saved [1000 rows, 1000 keys]");
+    // 40,000 keys take about 400 KB, past the bound; the post itself stays in memory.
+    std::string said = postingKeyed(root.path(), server->port(), 40000);
+    EXPECT_TRUE(has(said, "The query server is busy: the answers and posts it keeps aside hold all the scratch space"))
+        << said;
+    EXPECT_TRUE(has(said, "[0 rows, 0 keys]")) << said;
+    EXPECT_TRUE(testing::eventually([&] { return server->stats().scratchBytesHeld == 0; }));
+    std::filesystem::remove_all(scratch.path());
+    said = postingKeyed(root.path(), server->port(), 10);
+    EXPECT_TRUE(has(said, "The inserted keys cannot be kept")) << said;
+    EXPECT_TRUE(has(said, "[0 rows, 0 keys]")) << said;
+}
+
+// With the server's scratch folder full, a keyed post is refused in words,
+// nothing changed; with the client's temporary folder (TMPDIR) full, it is
+// told saved, and that its keys could not be kept. A small full memory file
+// system in a mount namespace of a child process.
+TEST(ServerPostsFullFolders, AKeyedPostIsToldTheTruthWhenAFolderIsFull) {
+    testing::TempFolder root, disk, roomy;
+    std::filesystem::create_directories(root / kDatabase);
+    const auto full = disk / "full";
+    const std::string said = testing::triedInChild(
+        [&] {
+            return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                   ::mount("tmpfs", disk.path().c_str(), "tmpfs", 0, "size=1m") == 0 &&
+                   std::filesystem::create_directory(full) && testing::leaveRoom(full, 0);
+        },
+        [&] {
+            std::string wrong;
+            for (const bool serverFull : {true, false}) {
+                QueryServerOptions o;
+                o.root = root.path();
+                o.port = 0;
+                o.scratchFolder = serverFull ? full : roomy.path();
+                QueryServer server(o);
+                server.start();
+                if (!serverFull) ::setenv("TMPDIR", full.c_str(), 1);
+                const std::string told = postingKeyed(root.path(), server.port(), 2000);
+                ::unsetenv("TMPDIR");
+                const bool right =
+                    serverFull ? has(told, "The inserted keys cannot be kept: their file in " + full.string() +
+                                               " cannot grow (No space left on device)") &&
+                                     has(told, "[0 rows, 0 keys]")
+                               : has(told, "The change was saved, but the keys of its inserted rows cannot be handed "
+                                           "back: the answer that holds them cannot be kept: the temporary folder " +
+                                               full.string() + " cannot take it (No space left on device)") &&
+                                     has(told, "[2000 rows, 0 keys]");
+                if (!right) wrong += told + "\n";
+            }
+            if (!wrong.empty()) throw std::runtime_error(wrong);
+        });
+    if (said == "not set up") GTEST_SKIP() << "no mount namespace or memory file system here";
+    EXPECT_EQ(said, "done");
+}
+
 // The answer's keys read back as they were sent, in either form, also from files.
 TEST(InsertedKeysOnTheWire, ReadBackInEitherForm) {
     const std::vector<std::vector<InsertedKey>> cases = {
@@ -691,7 +925,7 @@ TEST(InsertedKeysOnTheWire, ReadBackInEitherForm) {
         ASSERT_TRUE(file);
         ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file.get()), bytes.size());
         std::vector<InsertedKey> back;
-        decodeResponse(file.get()).insertedKeyFile->forEach([&](InsertedKey k) { back.push_back(std::move(k)); });
+        decodeResponse(file.get(), std::make_shared<InsertedKeyFile>()).insertedKeyFile->forEach([&](InsertedKey k) { back.push_back(std::move(k)); });
         EXPECT_EQ(back, keys);
     }
 }
@@ -848,8 +1082,8 @@ TEST(ServerPostsMemory, InsertedKeysAskedForCostNoMemoryHoweverMany) {
 }
 
 // A post of one 20 MB value costs the server about what applying it in
-// process costs: the value is held once as it comes (not in a buffer grown
-// by doubling beside the spool's copy), then read back as the apply reads it.
+// process costs: its buffer grows as the value comes and is gone before the
+// apply reads it back.
 TEST(ServerPostsMemory, APostOfOneLargeValueCostsTheServerWhatItsApplyCosts) {
     constexpr size_t kValue = size_t{20} << 20;
     PostSpool spool;  // made here, so that what each way adds is the post's alone
