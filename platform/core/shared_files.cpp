@@ -42,8 +42,12 @@ int openPlainFile(const fs::path& path, int flags, OtherNames names) {
 }
 
 int makePlainFile(const fs::path& path, int flags, const FolderFileModes& modes) {
+    return makePlainFile(AT_FDCWD, path, flags, modes);
+}
+
+int makePlainFile(int dir, const fs::path& name, int flags, const FolderFileModes& modes) {
     // O_EXCL never follows a link: a name that is taken fails with EEXIST.
-    const int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::openat(dir, name.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return -1;
     if (modes.group != static_cast<gid_t>(-1) && modes.group != ::getegid())
         (void)::fchown(fd, static_cast<uid_t>(-1), modes.group);  // where this user may

@@ -39,6 +39,9 @@ int openPlainFile(const std::filesystem::path& path, int flags, OtherNames names
 // opened with `flags` (O_RDWR or O_WRONLY). -1 and errno when it cannot
 // (EEXIST where the name is taken, by a link among others).
 int makePlainFile(const std::filesystem::path& path, int flags, const FolderFileModes& modes);
+// The same for `name` in the folder open as `dir` (its descriptor; a
+// relative name is looked up there, not where the process stands).
+int makePlainFile(int dir, const std::filesystem::path& name, int flags, const FolderFileModes& modes);
 
 // Writes `bytes` into a new file `path` made as makePlainFile() does, and
 // flushes it to disk; throws std::runtime_error naming the file.
