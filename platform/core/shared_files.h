@@ -7,6 +7,7 @@
 // group and read and write bits, so every member who may write the folder may
 // write it too.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -24,6 +25,14 @@ struct FolderFileModes {
     gid_t group = static_cast<gid_t>(-1);  // -1: the maker's own
 };
 FolderFileModes folderFileModes(const std::filesystem::path& folder);
+
+// Gives the file open as `fd` the folder's group, where this user may, and
+// the folder's file modes.
+void giveFolderModes(int fd, const FolderFileModes& modes);
+
+// Gives the file open as `fd`, written in place of `replaced`, that file's
+// modes and, where this user may, its group.
+void takeModesOf(int fd, const struct stat& replaced);
 
 // Whether a plain file may have other names besides the one opened. A file
 // this program keeps beside a table (a copy, a list, a lock) has one name:
