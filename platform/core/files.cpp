@@ -92,19 +92,8 @@ FileReplacement::FileReplacement(const fs::path& target, std::string_view bytes,
     const bool replacing = ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     fd_ = ::open(passing_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd_ < 0) throw cannotSave(what_, target_, errno);
-    if (replacing) {
-        if (::fchown(fd_, static_cast<uid_t>(-1), old.st_gid) != 0) {
-            // Not a member of the group: the file keeps ours.
-        }
-        if (::fchmod(fd_, old.st_mode & 07777) != 0) {
-            // Left as created; the write itself still goes ahead.
-        }
-    } else if (modes == NewFileModes::Folder) {
-        const FolderFileModes shared = folderFileModes(folderOf(target));
-        if (shared.group != static_cast<gid_t>(-1) && shared.group != ::getegid())
-            (void)::fchown(fd_, static_cast<uid_t>(-1), shared.group);  // where this user may
-        (void)::fchmod(fd_, shared.file);
-    }
+    if (replacing) takeModesOf(fd_, old);
+    else if (modes == NewFileModes::Folder) giveFolderModes(fd_, folderFileModes(folderOf(target)));
     auto abandon = [&](int err) {
         ::close(fd_);
         fd_ = -1;

@@ -25,6 +25,21 @@ FolderFileModes folderFileModes(const fs::path& folder) {
     return modes;
 }
 
+void giveFolderModes(int fd, const FolderFileModes& modes) {
+    if (modes.group != static_cast<gid_t>(-1) && modes.group != ::getegid())
+        (void)::fchown(fd, static_cast<uid_t>(-1), modes.group);  // where this user may
+    (void)::fchmod(fd, modes.file);
+}
+
+void takeModesOf(int fd, const struct stat& replaced) {
+    if (::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) != 0) {
+        // Not a member of the group: the file keeps ours.
+    }
+    if (::fchmod(fd, replaced.st_mode & 07777) != 0) {
+        // Left as created; the caller still goes ahead.
+    }
+}
+
 int openPlainFile(const fs::path& path, int flags, OtherNames names) {
     const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -42,12 +57,13 @@ int openPlainFile(const fs::path& path, int flags, OtherNames names) {
 }
 
 int makePlainFile(const fs::path& path, int flags, const FolderFileModes& modes) {
+    return makePlainFile(AT_FDCWD, path, flags, modes);
+}
+
+int makePlainFile(int dir, const fs::path& name, int flags, const FolderFileModes& modes) {
     // O_EXCL never follows a link: a name that is taken fails with EEXIST.
-    const int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return -1;
-    if (modes.group != static_cast<gid_t>(-1) && modes.group != ::getegid())
-        (void)::fchown(fd, static_cast<uid_t>(-1), modes.group);  // where this user may
-    (void)::fchmod(fd, modes.file);
+    const int fd = ::openat(dir, name.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) giveFolderModes(fd, modes);
     return fd;
 }
 

@@ -7,6 +7,7 @@
 // group and read and write bits, so every member who may write the folder may
 // write it too.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -25,6 +26,14 @@ struct FolderFileModes {
 };
 FolderFileModes folderFileModes(const std::filesystem::path& folder);
 
+// Gives the file open as `fd` the folder's group, where this user may, and
+// the folder's file modes.
+void giveFolderModes(int fd, const FolderFileModes& modes);
+
+// Gives the file open as `fd`, written in place of `replaced`, that file's
+// modes and, where this user may, its group.
+void takeModesOf(int fd, const struct stat& replaced);
+
 // Whether a plain file may have other names besides the one opened. A file
 // this program keeps beside a table (a copy, a list, a lock) has one name:
 // a second one may be another user's private file linked there.
@@ -39,6 +48,9 @@ int openPlainFile(const std::filesystem::path& path, int flags, OtherNames names
 // opened with `flags` (O_RDWR or O_WRONLY). -1 and errno when it cannot
 // (EEXIST where the name is taken, by a link among others).
 int makePlainFile(const std::filesystem::path& path, int flags, const FolderFileModes& modes);
+// The same for `name` in the folder open as `dir` (its descriptor; a
+// relative name is looked up there, not where the process stands).
+int makePlainFile(int dir, const std::filesystem::path& name, int flags, const FolderFileModes& modes);
 
 // Writes `bytes` into a new file `path` made as makePlainFile() does, and
 // flushes it to disk; throws std::runtime_error naming the file.

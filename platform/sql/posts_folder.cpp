@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/core/files.h"
+#include "platform/core/shared_files.h"
 #include "platform/core/text.h"
 #include "platform/sql/mount_table.h"
 
@@ -51,6 +52,7 @@ const char* fileSystemByMagic(long magic) {
 
 }  // namespace
 
+// Not core::folderFileModes(): a database folder keeps group write on its files even where it is sticky.
 SharedModes sharedModes(const fs::path& databaseFolder) {
     SharedModes modes;
     struct stat st {};
@@ -120,6 +122,7 @@ bool holdsOnlyPostFiles(int dir) {
     return only;
 }
 
+// Not core::openPlainFile(): a folder opened for writing or a socket fails here with the system's own reason.
 int openPlainFile(int dir, const std::string& name, int flags) {
     const int fd = ::openat(dir, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
@@ -133,13 +136,7 @@ int openPlainFile(int dir, const std::string& name, int flags) {
 }
 
 int makePlainFile(int dir, const std::string& name, int flags, const SharedModes& modes) {
-    // O_EXCL never follows a link: a name that is taken fails with EEXIST.
-    const int fd = ::openat(dir, name.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return -1;
-    if (modes.group != static_cast<gid_t>(-1) && modes.group != ::getegid())
-        (void)::fchown(fd, static_cast<uid_t>(-1), modes.group);  // where this user may
-    ::fchmod(fd, modes.file);
-    return fd;
+    return core::makePlainFile(dir, name, flags, core::FolderFileModes{modes.file, modes.group});
 }
 
 int placeFile(int dir, const std::string& from, const std::string& to) {
@@ -211,6 +208,7 @@ std::string randomTail() {
     return out;
 }
 
+// Fewer words than core::whatStandsAt(): the posts' and engine's refusals name pipes and second names their own way.
 std::string whatStandsAt(int dir, const std::string& name) {
     struct stat st {};
     if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {

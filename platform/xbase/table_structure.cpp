@@ -130,12 +130,7 @@ void takeModeOf(const std::filesystem::path& original, const std::filesystem::pa
     if (::lstat(original.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
     const int fd = core::openPlainFile(replacement, O_RDONLY, core::OtherNames::Refused);
     if (fd < 0) return;
-    if (::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
-        // Not a member of the group: the file keeps ours.
-    }
-    if (::fchmod(fd, st.st_mode & 07777) != 0) {
-        // Left as created; the pack still goes ahead.
-    }
+    core::takeModesOf(fd, st);
     ::close(fd);
 }
 
