@@ -385,6 +385,7 @@ std::string Database::attach(std::string_view table, bool create, const std::vec
     Stmt st(db_, "ATTACH ?1 AS " + schema);
     std::string uri = fileUri(*file, create);
     sqlite3_bind_text(st.get(), 1, uri.c_str(), -1, SQLITE_TRANSIENT);
+    forgetFailedEngineReads();
     try {
         st.step();
     } catch (const SqlError& e) {
@@ -392,7 +393,10 @@ std::string Database::attach(std::string_view table, bool create, const std::vec
         // A journal left behind that this user may not roll back.
         if (code == SQLITE_READONLY)
             if (const std::string why = notWritable({*file}); !why.empty()) throw SqlError(why);
-        if (code != SQLITE_CORRUPT && code != SQLITE_NOTADB) throw;
+        if (code != SQLITE_CORRUPT && code != SQLITE_NOTADB && code != SQLITE_IOERR) throw;
+        if (const std::string failed = failedEngineReads(); !failed.empty())
+            throw SqlError("The table file " + file->filename().string() + " cannot be opened: " + failed);
+        if (code == SQLITE_IOERR) throw;
         throw SqlError(std::string(e.what()) + " (damaged table file " + file->filename().string() + ")");
     }
     attached_.emplace_back(lower, schema);
@@ -793,6 +797,7 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
     for (size_t i = 0; i < req.statements.size();) {
         const StatementText& st = req.statements[i];
         try {
+            forgetFailedEngineReads();
             runStatement(st, rs, have, changes, i + 1 == req.statements.size());
             changedTables = changedTables || statementWrote_;
             ++i;
@@ -831,6 +836,12 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
                 throw TimeoutError("Statement time-out after " + std::to_string(req.timeoutMs) + " ms", statement, at);
             if (dynamic_cast<const AccessError*>(&e)) throw AccessError(e.what(), statement, at);
             const int code = sqlite3_errcode(db_) & 0xff;
+            if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB || code == SQLITE_IOERR)
+                if (const std::string failed = failedEngineReads(); !failed.empty()) {
+                    const std::string said = e.what();  // an attach says it already
+                    throw SqlError(said.find(failed) != std::string::npos ? said : said + " (" + failed + ")",
+                                   statement, at);
+                }
             if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) throw SqlError(e.what() + damagedFiles(), statement, at);
             if (dynamic_cast<const DiskFull*>(&e))
                 throw SqlError("Database " + shownFolder(folder_, options_) +

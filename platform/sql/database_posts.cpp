@@ -30,6 +30,7 @@
 #include "platform/core/text.h"
 #include "platform/sql/database.h"
 #include "platform/sql/database_lock.h"
+#include "platform/sql/engine_files.h"
 #include "platform/sql/engine.h"
 #include "platform/sql/errors.h"
 #include "platform/sql/post_protocol.h"
@@ -1026,6 +1027,7 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
                         std::optional<DatabaseLock>& writing, const std::function<void(const std::string&)>& note) {
     const OwnedFd postsFolder{openPostsFolder(folder)};
     PostFiles files{folder / kPostsFolder, id, postsFolder.fd};
+    forgetFailedEngineReads();
     const std::string shownRecord = files.shown(files.decidedName());
     const std::string cannotComplete = "An interrupted post in database " + shownFolder(folder, options) + " cannot be completed: ";
     // The engine opens the post's files by name: only where they are plain files.
@@ -1082,6 +1084,7 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
     // What stopped the finisher, said as it is: it passes, and the post waits
     // for the next finisher. `tables`: those it was taking or writing.
     const auto notCompleted = [&](const SqlError& e, const std::vector<std::string>& tables) {
+        const std::string failedRead = failedEngineReads();
         for (auto& c : groups) sqlite3_exec(c->db_, "ROLLBACK", nullptr, nullptr, nullptr);
         groups.clear();
         writing.reset();
@@ -1106,6 +1109,10 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
                             tryAgain + "that program lets go of it: try again shortly.");
         }
         if (dynamic_cast<const SpoolUnreadable*>(&e)) return SqlError(unreadableNow(e));
+        // Judged by the failed read, not by the engine's words for it ("malformed", "damaged").
+        if (!failedRead.empty())
+            return SqlError(cannotComplete + failedRead + "; nothing of the post is lost." + tryAgain +
+                            "the file can be read.");
         return SqlError(cannotComplete + e.what() + "." + tryAgain + "that is put right.");
     };
     // The finisher works for the database, not for whoever came upon the

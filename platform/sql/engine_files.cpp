@@ -5,11 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/sql/posts_folder.h"
 
@@ -18,6 +23,77 @@ namespace {
 
 sqlite3_vfs* below = nullptr;
 thread_local std::optional<std::string> refusal;
+thread_local std::vector<std::string> failedReads;
+
+std::atomic<bool> readSeamSet{false};
+std::mutex readSeamMutex;
+std::function<bool(const std::filesystem::path&)> readSeam;
+
+// The engine's file as this layer holds it: the layer below's file follows
+// it, and its name (the engine keeps it until the close) says which file a
+// failed read was of.
+struct HeldFile {
+    sqlite3_file base;
+    const char* name;
+    sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+};
+
+sqlite3_file* realOf(sqlite3_file* f) { return reinterpret_cast<HeldFile*>(f)->real(); }
+
+// A read that failed (EIO from the drive) is told apart from a damaged file
+// by whoever words the failure; noted only then, so reads cost a call more.
+int readHeld(sqlite3_file* f, void* out, int amount, sqlite3_int64 offset) {
+    auto* held = reinterpret_cast<HeldFile*>(f);
+    int rc = SQLITE_OK;
+    if (readSeamSet.load(std::memory_order_relaxed)) {
+        const std::lock_guard lock(readSeamMutex);
+        if (readSeam && readSeam(held->name)) rc = SQLITE_IOERR_READ;
+    }
+    if (rc == SQLITE_OK) rc = held->real()->pMethods->xRead(held->real(), out, amount, offset);
+    if (rc == SQLITE_IOERR_READ) {
+        std::string file = std::filesystem::path(held->name).filename().string();
+        if (std::find(failedReads.begin(), failedReads.end(), file) == failedReads.end())
+            failedReads.push_back(std::move(file));
+    }
+    return rc;
+}
+
+int closeHeld(sqlite3_file* f) {
+    sqlite3_file* real = realOf(f);
+    const int rc = real->pMethods ? real->pMethods->xClose(real) : SQLITE_OK;
+    real->pMethods = nullptr;
+    return rc;
+}
+
+const sqlite3_io_methods heldMethods = {
+    3,
+    &closeHeld,
+    &readHeld,
+    [](sqlite3_file* f, const void* in, int n, sqlite3_int64 at) {
+        return realOf(f)->pMethods->xWrite(realOf(f), in, n, at);
+    },
+    [](sqlite3_file* f, sqlite3_int64 size) { return realOf(f)->pMethods->xTruncate(realOf(f), size); },
+    [](sqlite3_file* f, int flags) { return realOf(f)->pMethods->xSync(realOf(f), flags); },
+    [](sqlite3_file* f, sqlite3_int64* size) { return realOf(f)->pMethods->xFileSize(realOf(f), size); },
+    [](sqlite3_file* f, int level) { return realOf(f)->pMethods->xLock(realOf(f), level); },
+    [](sqlite3_file* f, int level) { return realOf(f)->pMethods->xUnlock(realOf(f), level); },
+    [](sqlite3_file* f, int* out) { return realOf(f)->pMethods->xCheckReservedLock(realOf(f), out); },
+    [](sqlite3_file* f, int op, void* arg) { return realOf(f)->pMethods->xFileControl(realOf(f), op, arg); },
+    [](sqlite3_file* f) { return realOf(f)->pMethods->xSectorSize(realOf(f)); },
+    [](sqlite3_file* f) { return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f)); },
+    [](sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+        return realOf(f)->pMethods->xShmMap(realOf(f), page, size, extend, out);
+    },
+    [](sqlite3_file* f, int offset, int n, int flags) {
+        return realOf(f)->pMethods->xShmLock(realOf(f), offset, n, flags);
+    },
+    [](sqlite3_file* f) { realOf(f)->pMethods->xShmBarrier(realOf(f)); },
+    [](sqlite3_file* f, int remove) { return realOf(f)->pMethods->xShmUnmap(realOf(f), remove); },
+    [](sqlite3_file* f, sqlite3_int64 at, int n, void** out) {
+        return realOf(f)->pMethods->xFetch(realOf(f), at, n, out);
+    },
+    [](sqlite3_file* f, sqlite3_int64 at, void* p) { return realOf(f)->pMethods->xUnfetch(realOf(f), at, p); },
+};
 
 // Files the engine makes and other members of the folder must write.
 constexpr int kShared = SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_SUPER_JOURNAL | SQLITE_OPEN_WAL;
@@ -117,9 +193,7 @@ std::string whatIsAt(const char* name) {
 // plain file of one name here, or is made here where nothing has its name,
 // and once the engine has opened it, its file must be that same one.
 // Anything else is refused. Only descriptors of names are kept meanwhile.
-int openShared(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
-    refusal.reset();
-    if (name == nullptr || (flags & SQLITE_OPEN_DELETEONCLOSE)) return below->xOpen(below, name, file, flags, outFlags);
+int openReal(sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
     const std::filesystem::path path(name);
     const bool posts = inPostsFolder(path);
     bool made = false;
@@ -157,6 +231,17 @@ int openShared(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flag
     return refuse(path, "not the file found there a moment before (another user or program put another in its place)");
 }
 
+int openShared(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+    refusal.reset();
+    if (name == nullptr || (flags & SQLITE_OPEN_DELETEONCLOSE)) return below->xOpen(below, name, file, flags, outFlags);
+    auto* held = reinterpret_cast<HeldFile*>(file);
+    held->base.pMethods = nullptr;
+    held->name = name;
+    const int rc = openReal(name, held->real(), flags, outFlags);
+    if (rc == SQLITE_OK) held->base.pMethods = &heldMethods;
+    return rc;
+}
+
 // The engine resolves every link of a name before it opens it: a table name
 // that is a link would have it open the file the link leads to, wherever
 // that lies. Only the folder is resolved here; a link at the name itself is
@@ -189,11 +274,26 @@ std::optional<std::string> engineFileRefusalAt(const std::filesystem::path& file
 
 std::optional<std::string> takeEngineFileRefusal() { return std::exchange(refusal, std::nullopt); }
 
+std::string failedEngineReads() {
+    std::string names;
+    for (const auto& name : failedReads) names += (names.empty() ? "" : ", ") + name;
+    return names.empty() ? names : "a read of " + names + " failed (a read error of the disk or the drive)";
+}
+
+void forgetFailedEngineReads() { failedReads.clear(); }
+
+void setEngineReadSeam(std::function<bool(const std::filesystem::path& file)> seam) {
+    const std::lock_guard lock(readSeamMutex);
+    readSeam = std::move(seam);
+    readSeamSet = static_cast<bool>(readSeam);
+}
+
 void shareEngineFiles() {
     static sqlite3_vfs layer = [] {
         below = sqlite3_vfs_find(nullptr);
         sqlite3_vfs v = *below;  // every call but these goes to the layer below as it is
         v.zName = "shared-files";
+        v.szOsFile = static_cast<int>(sizeof(HeldFile)) + below->szOsFile;
         v.xOpen = &openShared;
         v.xFullPathname = &fullPathname;
         v.pNext = nullptr;

@@ -12,6 +12,7 @@
 // engine open only the plain file it finds (or makes) there itself.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -26,6 +27,16 @@ void shareEngineFiles();
 // which file and what to do, once, on the thread the engine ran on; nullopt
 // where the last open of this thread was not refused.
 std::optional<std::string> takeEngineFileRefusal();
+
+// The words naming the files whose reads failed on this thread (the drive
+// said EIO) since the last forgetFailedEngineReads, "" where none did: a
+// read error passes, and the file is not damaged for it.
+std::string failedEngineReads();
+void forgetFailedEngineReads();
+
+// Tests only: asked before each read of a file the layer opened; true fails
+// the read as the drive's EIO would. Reads ask nothing while none is set.
+void setEngineReadSeam(std::function<bool(const std::filesystem::path& file)> seam);
 
 // The words the layer would refuse `file` in, where something else than a
 // plain file of one name stands there (a link, even one leading nowhere, a

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/sql/engine_files.h"
 #include "platform/sql/errors.h"
 #include "platform/sql/tests/temp_folder.h"
 
@@ -263,13 +264,19 @@ TEST(Database, TimeOutPrefixStopsALongStatement) {
 }
 
 // An engine error from a damaged table file names that file, and where the
-// folder is served, nothing of the folder's path.
+// folder is served, nothing of the folder's path; one failed read of a whole
+// file (the drive's EIO) is told as that, never as a damaged file.
 TEST(Database, ADamagedTableFileIsNamed) {
     struct Case {
         const char* what;
-        std::streamoff at;  // where garbage overwrites the file
+        std::streamoff at;  // where garbage overwrites the file, or -1
+        int failedRead;     // which read of the file fails, or 0
+        const char* says;
     };
-    for (const Case& c : {Case{"header", 0}, Case{"a page of rows", 3 * 4096}}) {
+    for (const Case& c : {Case{"header", 0, 0, "damaged table file CALLS.va1"},
+                          Case{"a page of rows", 3 * 4096, 0, "damaged table file CALLS.va1"},
+                          Case{"its first read failed", -1, 1, "a read of CALLS.va1 failed (a read error"},
+                          Case{"a later read failed", -1, 4, "a read of CALLS.va1 failed (a read error"}}) {
         SCOPED_TRACE(c.what);
         TempFolder root;
         std::filesystem::create_directories(root / "HOTEL");
@@ -282,18 +289,25 @@ TEST(Database, ADamagedTableFileIsNamed) {
                 ins.commit();
             }
         }
-        {
+        if (c.at >= 0) {
             std::fstream f(root / "HOTEL" / "CALLS.va1", std::ios::in | std::ios::out | std::ios::binary);
             f.seekp(c.at);
             f << std::string(4096, '\xA5');
         }
+        int reads = 0;
+        setEngineReadSeam([&](const std::filesystem::path& file) {
+            return file.filename() == "CALLS.va1" && ++reads == c.failedRead;
+        });
         Database db(root / "HOTEL", DatabaseOptions{root.path()});
         try {
             db.query("select count(*), max(CALLS.NOTE) from CODES join CALLS on CALLS.ID = CODES.ID");
-            FAIL() << "the damage went unnoticed";
+            setEngineReadSeam(nullptr);
+            ADD_FAILURE() << "the damage went unnoticed";
         } catch (const SqlError& e) {
+            setEngineReadSeam(nullptr);
             const std::string m = e.what();
-            EXPECT_NE(m.find("damaged table file CALLS.va1"), std::string::npos) << m;
+            EXPECT_NE(m.find(c.says), std::string::npos) << m;
+            EXPECT_TRUE(c.failedRead == 0 || m.find("damaged") == std::string::npos) << m;
             EXPECT_EQ(m.find("CODES.va1"), std::string::npos) << m;
             EXPECT_EQ(m.find(root.path().string()), std::string::npos) << m;
         }

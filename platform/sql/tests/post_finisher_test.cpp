@@ -22,6 +22,7 @@
 
 #include "platform/core/testing/child_process.h"
 #include "platform/sql/database.h"
+#include "platform/sql/engine_files.h"
 #include "platform/sql/post_spool.h"
 #include "platform/sql/posts_folder.h"
 #include "platform/sql/tests/post_fixture.h"
@@ -98,6 +99,30 @@ TEST(PostFinisher, ACancelOrAFailedReadLeavesACutPostForTheNextFinisher) {
         EXPECT_TRUE(has(said, "completes the post")) << said;
         EXPECT_EQ(leftWhole(dir.path(), said), "");
     }
+}
+
+// The same finisher meeting one failed read (the drive's EIO) of T7's file,
+// at each read of it in turn: told it was a read error, never that the file
+// is damaged or malformed, and the next open completes the post whole.
+TEST(PostFinisher, AFailedReadOfATableFileIsToldAsOneAndPasses) {
+    int failed = 0;
+    for (int nth = 1; nth <= 50; ++nth) {
+        SCOPED_TRACE("read " + std::to_string(nth));
+        TempFolder dir;
+        makeTables(dir.path(), 12);
+        ASSERT_EQ(cutPostAt(dir.path(), 12, "committed 1"), 9);
+        int reads = 0;
+        setEngineReadSeam([&](const fs::path& file) { return file.filename() == "T7.va1" && ++reads == nth; });
+        const std::string said = tried([&] { Database opened(dir.path()); });
+        setEngineReadSeam(nullptr);
+        if (said == "done") break;  // past its last read
+        ++failed;
+        EXPECT_TRUE(has(said, "a read of T7.va1 failed (a read error")) << said;
+        EXPECT_TRUE(has(said, "completes the post")) << said;
+        EXPECT_FALSE(has(said, "damaged table file") || has(said, "malformed")) << said;
+        EXPECT_EQ(leftWhole(dir.path(), said), "");
+    }
+    EXPECT_GT(failed, 0);
 }
 
 // The same finisher on a disk that fills as it works, at several levels of
