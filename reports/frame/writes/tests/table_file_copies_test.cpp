@@ -55,6 +55,15 @@ protected:
         for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
         return names;
     }
+    // What a refusal's message asks for: the table put back by hand, the list
+    // deleted; the next recovery then finds nothing to do.
+    void putBackByHandThenRecover() {
+        fs::remove(dir / ("APPT2.DBF" + kSuffix + ".list"));
+        core::writeFileAtomically(dir / "APPT2.DBF", "old records");
+        fs::remove(dir / "APPT2.CDX");
+        TableFileCopies::recover(dir, "APPT2.DBF", kSuffix);
+        expectAsBefore();
+    }
     void expectAsBefore() const {
         EXPECT_EQ(core::readFile(dir / "APPT2.DBF"), "old records");
         EXPECT_EQ(core::readFile(dir / "APPT2.FPT"), "old memos");
@@ -203,11 +212,7 @@ TEST_F(TableFileCopiesTest, AListNamingAMissingOrShortCopySaysWhatToDo) {
         EXPECT_EQ(core::readFile(dir / "APPT2.DBF"), "half") << "nothing put back";
         EXPECT_THROW(TableFileCopies::recover(dir, "APPT2.DBF", kSuffix), std::runtime_error);
 
-        fs::remove(dir / ("APPT2.DBF" + kSuffix + ".list"));  // as the message says, after a put-back by hand
-        core::writeFileAtomically(dir / "APPT2.DBF", "old records");
-        fs::remove(dir / "APPT2.CDX");
-        TableFileCopies::recover(dir, "APPT2.DBF", kSuffix);
-        expectAsBefore();
+        putBackByHandThenRecover();
     }
 }
 
@@ -375,11 +380,7 @@ TEST_F(TableFileCopiesTest, ACopyPutBackThatIsALinkIsRefused) {
         EXPECT_EQ(core::readFile(dir / "APPT2.DBF"), "half") << "nothing put back";
         EXPECT_EQ(own.changed(), "");
 
-        fs::remove(dir / ("APPT2.DBF" + kSuffix + ".list"));  // as the message says, after a put-back by hand
-        core::writeFileAtomically(dir / "APPT2.DBF", "old records");
-        fs::remove(dir / "APPT2.CDX");
-        TableFileCopies::recover(dir, "APPT2.DBF", kSuffix);
-        expectAsBefore();
+        putBackByHandThenRecover();
     }
 }
 
