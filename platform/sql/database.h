@@ -154,6 +154,9 @@ public:
     // Attaches the table's file and returns its qualified engine name; throws
     // SqlError "Table 'X' not found" when there is no file.
     std::string qualifiedTable(std::string_view table);
+    // Where `e` is a failed read or a damaged file, what stopped a change or
+    // a read of `table` in words (file_trouble.h); "" otherwise.
+    std::string fileTrouble(const SqlError& e, std::string_view table) const;
     // Stops statements of this connection once `deadline` has passed.
     void setDeadline(std::optional<std::chrono::steady_clock::time_point> deadline);
 
@@ -281,6 +284,7 @@ private:
     int64_t runText(std::string_view text, RecordSet* result,
                     std::optional<std::chrono::steady_clock::time_point> started = std::nullopt);
     int64_t runTextWaiting(std::string_view text, RecordSet* result);
+    // The attached table files the engine's quick check finds damaged, "" where none.
     std::string damagedFiles();
     std::string tableBusyText() const;
     void internal(bool on) { internal_ = on; }
