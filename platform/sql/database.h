@@ -215,6 +215,10 @@ private:
     std::string notWritable(const std::vector<std::filesystem::path>& files) const;
     std::vector<std::string> attachedTables() const;  // lower-case names, oldest first
     std::vector<std::filesystem::path> attachedFiles() const;
+    // Which of `tables` (their files' names) the engine finds damaged; all of
+    // them where it finds none.
+    static std::string damagedAmong(const std::filesystem::path& folder, const DatabaseOptions& options,
+                                    const std::vector<std::string>& tables);
     // Whether the post's record was read and the post applied: its groups'
     // tables taken, then the database's lock (left in `writing`). `note`
     // writes the finisher's note into the post's lock file, which it holds.
