@@ -19,6 +19,7 @@
 #include "platform/sql/engine_values.h"
 #include "platform/sql/errors.h"
 #include "platform/sql/field_types.h"
+#include "platform/sql/file_trouble.h"
 #include "platform/sql/post_protocol.h"
 #include "platform/sql/posts_folder.h"
 #include "platform/sql/statement_text.h"
@@ -388,16 +389,19 @@ std::string Database::attach(std::string_view table, bool create, const std::vec
     forgetFailedEngineReads();
     try {
         st.step();
+    } catch (const ReadFailed&) {
+        throw;  // it names the file
     } catch (const SqlError& e) {
         const int code = sqlite3_errcode(db_) & 0xff;
         // A journal left behind that this user may not roll back.
         if (code == SQLITE_READONLY)
             if (const std::string why = notWritable({*file}); !why.empty()) throw SqlError(why);
-        if (code != SQLITE_CORRUPT && code != SQLITE_NOTADB && code != SQLITE_IOERR) throw;
-        if (const std::string failed = failedEngineReads(); !failed.empty())
-            throw SqlError("The table file " + file->filename().string() + " cannot be opened: " + failed);
-        if (code == SQLITE_IOERR) throw;
-        throw SqlError(std::string(e.what()) + " (damaged table file " + file->filename().string() + ")");
+        // The engine's words alone: its message for an attach holds the file's whole path.
+        if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB || dynamic_cast<const FileDamaged*>(&e))
+            throw FileDamaged(damagedFileWords(sqlite3_errstr(code == SQLITE_NOTADB ? code : SQLITE_CORRUPT),
+                                               file->filename().string()),
+                              file->filename().string());
+        throw;
     }
     attached_.emplace_back(lower, schema);
     return schema;
@@ -842,7 +846,10 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
                     throw SqlError(said.find(failed) != std::string::npos ? said : said + " (" + failed + ")",
                                    statement, at);
                 }
-            if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) throw SqlError(e.what() + damagedFiles(), statement, at);
+            if (const auto* damaged = dynamic_cast<const FileDamaged*>(&e);
+                damaged || code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
+                throw SqlError(damaged && !damaged->file().empty() ? e.what() : damagedFileWords(e.what(), damagedFiles()),
+                               statement, at);
             if (dynamic_cast<const DiskFull*>(&e))
                 throw SqlError("Database " + shownFolder(folder_, options_) +
                                    ": the disk that holds it is full, so the statement changed nothing. " + kFreeSpace,
@@ -998,7 +1005,7 @@ std::string Database::damagedFiles() {
         const auto file = tableFile(lower);
         names += (names.empty() ? "" : ", ") + (file ? file->filename().string() : lower);
     }
-    return names.empty() ? std::string() : " (damaged table file " + names + ")";
+    return names;
 }
 
 std::vector<std::string> Database::attachedTables() const {
@@ -1131,6 +1138,8 @@ void Database::attachOnly(const std::vector<std::string>& tables) {
 }
 
 void Database::notSaved(const SqlError& e, std::string_view table) const {
+    if (const std::string trouble = fileTrouble(e, table); !trouble.empty())
+        throw SqlError("Changes not saved: " + trouble);
     if (dynamic_cast<const DiskFull*>(&e))
         throw SqlError("Changes not saved: " + fullDisk(folder_, options_) + ". Nothing was changed. " + kFreeSpace);
     if (dynamic_cast<const TableBusy*>(&e))
@@ -1141,6 +1150,12 @@ void Database::notSaved(const SqlError& e, std::string_view table) const {
         if (!unwritable.empty()) throw SqlError("Changes not saved: " + unwritable);
     }
     throw SqlError(std::string("Changes not saved: ") + e.what() + " (table " + std::string(table) + ")");
+}
+
+std::string Database::fileTrouble(const SqlError& e, std::string_view table) const {
+    if (table.empty()) return tableFileTrouble(e, "");
+    const auto file = tableFile(table);
+    return tableFileTrouble(e, file ? file->filename().string() : std::string(table) + kExtension);
 }
 
 // Which of `files` this user may not write, with their owners and what to do;
@@ -1204,6 +1219,7 @@ void Database::beginWriting() {
 }
 
 void Database::writeTable(std::string_view table, const std::function<void()>& write) {
+    forgetFailedEngineReads();
     attachOnly({std::string(table)});
     try {
         beginWriting();
@@ -1317,6 +1333,7 @@ Database::Inserter Database::inserter(std::string_view table, std::vector<std::s
 
 Database::Inserter::Inserter(Database* db, std::string_view table, std::vector<std::string> fields)
     : db_(db), table_(table) {
+    forgetFailedEngineReads();
     std::string lower = core::toLower(table);
     while (!db->attached_.empty() && db->attached_.front().first != lower) db->detach(db->attached_.front().first);
     while (db->attached_.size() > 1) db->detach(db->attached_.back().first);
@@ -1338,6 +1355,10 @@ Database::Inserter::Inserter(Database* db, std::string_view table, std::vector<s
         db->beginWriting();
     } catch (const TableBusy&) {
         throw SqlError("Rows not inserted: " + db->tableInUse(table) + ". Try again shortly.");
+    } catch (const SqlError& e) {
+        if (const std::string trouble = db->fileTrouble(e, table); !trouble.empty())
+            throw SqlError("Rows not inserted: " + trouble);
+        throw;
     }
     open_ = true;
     std::string text = "INSERT INTO " + qualified + " (" + cols + ") VALUES (" + params + ")";
@@ -1375,8 +1396,20 @@ void Database::Inserter::add(const std::vector<Value>& row) {
         throw SqlError("Row not inserted: " + fullDisk(db_->folder_, db_->options_) + ". " + kFreeSpace);
     if ((rc & 0xff) == SQLITE_BUSY)
         throw SqlError("Row not inserted: " + db_->tableInUse(table_) + ". Try again shortly.");
-    if (rc != SQLITE_DONE) throw SqlError(std::string("Row not inserted: ") + sqlite3_errmsg(db_->db_));
-    ++count_;
+    if (rc == SQLITE_DONE) {
+        ++count_;
+        return;
+    }
+    try {
+        throwEngineError(db_->db_, rc);
+    } catch (const SqlError& e) {
+        const std::string trouble = db_->fileTrouble(e, table_);
+        if (trouble.empty()) throw SqlError(std::string("Row not inserted: ") + e.what());
+        // Ended whole, so what it says holds whoever goes on with it.
+        sqlite3_exec(db_->db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        open_ = false;
+        throw SqlError("Rows not inserted: " + trouble);
+    }
 }
 
 void Database::Inserter::commit() {
@@ -1389,6 +1422,12 @@ void Database::Inserter::commit() {
         throw SqlError("Rows not inserted: " + fullDisk(db_->folder_, db_->options_) + ". " + kFreeSpace);
     } catch (const TableBusy&) {
         throw SqlError("Rows not inserted: " + db_->tableInUse(table_) + ". Try again shortly.");
+    } catch (const SqlError& e) {
+        const std::string trouble = db_->fileTrouble(e, table_);
+        if (trouble.empty()) throw;
+        sqlite3_exec(db_->db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        open_ = false;
+        throw SqlError("Rows not inserted: " + trouble);
     }
     open_ = false;
 }

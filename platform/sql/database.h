@@ -154,6 +154,9 @@ public:
     // Attaches the table's file and returns its qualified engine name; throws
     // SqlError "Table 'X' not found" when there is no file.
     std::string qualifiedTable(std::string_view table);
+    // Where `e` is a failed read or a damaged file, what stopped a change or
+    // a read of `table` in words (file_trouble.h); "" otherwise.
+    std::string fileTrouble(const SqlError& e, std::string_view table) const;
     // Stops statements of this connection once `deadline` has passed.
     void setDeadline(std::optional<std::chrono::steady_clock::time_point> deadline);
 
@@ -212,6 +215,10 @@ private:
     std::string notWritable(const std::vector<std::filesystem::path>& files) const;
     std::vector<std::string> attachedTables() const;  // lower-case names, oldest first
     std::vector<std::filesystem::path> attachedFiles() const;
+    // Which of `tables` (their files' names) the engine finds damaged; all of
+    // them where it finds none.
+    static std::string damagedAmong(const std::filesystem::path& folder, const DatabaseOptions& options,
+                                    const std::vector<std::string>& tables);
     // Whether the post's record was read and the post applied: its groups'
     // tables taken, then the database's lock (left in `writing`). `note`
     // writes the finisher's note into the post's lock file, which it holds.
@@ -281,6 +288,7 @@ private:
     int64_t runText(std::string_view text, RecordSet* result,
                     std::optional<std::chrono::steady_clock::time_point> started = std::nullopt);
     int64_t runTextWaiting(std::string_view text, RecordSet* result);
+    // The attached table files the engine's quick check finds damaged, "" where none.
     std::string damagedFiles();
     std::string tableBusyText() const;
     void internal(bool on) { internal_ = on; }

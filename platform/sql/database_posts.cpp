@@ -33,6 +33,7 @@
 #include "platform/sql/engine_files.h"
 #include "platform/sql/engine.h"
 #include "platform/sql/errors.h"
+#include "platform/sql/file_trouble.h"
 #include "platform/sql/post_protocol.h"
 #include "platform/sql/post_spool.h"
 #include "platform/sql/posts_folder.h"
@@ -1022,6 +1023,31 @@ void Database::unfinishedPost(const fs::path& folder, const DatabaseOptions& opt
                    " Until then it is not opened or read, so that no one reads it half saved.");
 }
 
+// Which of `tables` the engine finds damaged, each on its own (a damaged one
+// may not attach); all of them where it finds none.
+std::string Database::damagedAmong(const fs::path& folder, const DatabaseOptions& options,
+                                   const std::vector<std::string>& tables) {
+    const Database probe(folder, options, fs::path());
+    std::string found, all;
+    for (const auto& table : tables) {
+        const auto file = probe.tableFile(table);
+        const std::string name = file ? file->filename().string() : table;
+        all += (all.empty() ? "" : ", ") + name;
+        if (tables.size() == 1) break;
+        std::string damaged;
+        try {
+            Database one(folder, options, fs::path());
+            one.attachOnly({table});
+            damaged = one.damagedFiles();
+        } catch (const FileDamaged&) {
+            damaged = name;
+        } catch (const SqlError&) {
+        }
+        if (!damaged.empty()) found += (found.empty() ? "" : ", ") + damaged;
+    }
+    return found.empty() ? all : found;
+}
+
 bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, const std::string& id,
                         const std::string& change, std::chrono::steady_clock::time_point until,
                         std::optional<DatabaseLock>& writing, const std::function<void(const std::string&)>& note) {
@@ -1042,6 +1068,7 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
         throw SqlError("An interrupted post in database " + shownFolder(folder, options) + " cannot be read: " +
                        postsFileReason(errno));
     const std::string tryAgain = " The next open of the database, or statement on it, completes the post once ";
+    constexpr const char* kNothingLost = "nothing of the post is lost";
     const auto unreadableNow = [&](const SqlError& e) {
         return cannotComplete + "its record " + shownRecord + " cannot be read now (" + e.what() + ")." + tryAgain +
                "it can be read.";
@@ -1111,8 +1138,11 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
         if (dynamic_cast<const SpoolUnreadable*>(&e)) return SqlError(unreadableNow(e));
         // Judged by the failed read, not by the engine's words for it ("malformed", "damaged").
         if (!failedRead.empty())
-            return SqlError(cannotComplete + failedRead + "; nothing of the post is lost." + tryAgain +
-                            "the file can be read.");
+            return SqlError(cannotComplete + tableFileTrouble(ReadFailed(failedRead), "", kNothingLost, tryAgain));
+        // Damage lasts, but its file may be repaired or put back: the post waits for that, named.
+        if (dynamic_cast<const FileDamaged*>(&e))
+            return SqlError(cannotComplete + tableFileTrouble(e, damagedAmong(folder, options, tables), kNothingLost,
+                                                              tryAgain));
         return SqlError(cannotComplete + e.what() + "." + tryAgain + "that is put right.");
     };
     // The finisher works for the database, not for whoever came upon the

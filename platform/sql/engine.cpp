@@ -11,6 +11,11 @@ namespace {
     if ((rc & 0xff) == SQLITE_CANTOPEN || ((rc & 0xff) == SQLITE_ERROR && message.starts_with("unable to open")))
         if (auto refused = takeEngineFileRefusal()) throw SqlError(*refused);
     if ((rc & 0xff) == SQLITE_FULL) throw DiskFull(message);
+    // A failed read comes back as an I/O error or as damage the engine read
+    // into what it did not get: which, the layer under it noted.
+    if ((rc & 0xff) == SQLITE_IOERR || (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB)
+        if (std::string failed = failedEngineReads(); !failed.empty()) throw ReadFailed(failed);
+    if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB) throw FileDamaged(message);
     if ((rc & 0xff) == SQLITE_BUSY) throw TableBusy(message);
     // Judged by the failing call's own code: the connection's last one may be
     // another statement's by the time anyone asks.

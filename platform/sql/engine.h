@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/sql/errors.h"
 
@@ -34,6 +35,28 @@ public:
     using SqlError::SqlError;
 };
 
+// A read of a table file failed (the drive's EIO, which the layer under the
+// engine notes, engine_files.h), whatever the engine then said of it ("disk
+// I/O error", "malformed"): it may pass, and the file is not damaged for it.
+// Its message names the file and what failed (file_trouble.h words it).
+class ReadFailed : public SqlError {
+public:
+    using SqlError::SqlError;
+};
+
+// A table file the engine finds damaged (its SQLITE_CORRUPT or SQLITE_NOTADB)
+// where no read of it failed: it lasts until the file is repaired or put back.
+// The message is the engine's words; where the thrower knows the damaged
+// file, they name it (file_trouble.h) and `file` is its name.
+class FileDamaged : public SqlError {
+public:
+    explicit FileDamaged(const std::string& message, std::string file = {}) : SqlError(message), file_(std::move(file)) {}
+    const std::string& file() const { return file_; }
+
+private:
+    std::string file_;
+};
+
 class Stmt {
 public:
     // `rest`, when given, is set to the text past the statement the engine prepared.
@@ -60,7 +83,7 @@ private:
 Stmt wholeStatement(sqlite3* db, std::string_view text);
 
 // Throws the engine's failure `rc`, the result of the call that failed, as an
-// SqlError (DiskFull, TableBusy, TableRefusal).
+// SqlError (DiskFull, TableBusy, TableRefusal, ReadFailed, FileDamaged).
 [[noreturn]] void throwEngineError(sqlite3* db, int rc);
 void execSimple(sqlite3* db, const char* text);
 

@@ -6,9 +6,11 @@
 
 #include "platform/core/text.h"
 #include "platform/sql/engine.h"
+#include "platform/sql/engine_files.h"
 #include "platform/sql/engine_values.h"
 #include "platform/sql/errors.h"
 #include "platform/sql/field_types.h"
+#include "platform/sql/file_trouble.h"
 
 namespace sql {
 
@@ -50,8 +52,17 @@ void Table::setIndexName(std::string name) {
     first();
 }
 
+// What stopped a read or a change of the table, in words: a failed read or a
+// damaged file said as that (file_trouble.h), anything else as it came.
+std::string Table::said(const ds::DatasetError& e) const {
+    const auto* sqlError = dynamic_cast<const SqlError*>(&e);
+    const std::string trouble = sqlError ? tableFileTrouble(*sqlError, displayName()) : std::string();
+    return trouble.empty() ? std::string(e.what()) : trouble;
+}
+
 void Table::doOpen() {
     if (name_.empty()) fail("No table name given");
+    forgetFailedEngineReads();
     try {
         db_ = std::make_unique<Database>(folder_);
         qualified_ = db_->qualifiedTable(name_);
@@ -59,7 +70,7 @@ void Table::doOpen() {
         load();
     } catch (const ds::DatasetError& e) {
         doClose();
-        fail(e.what());
+        fail(said(e));
     }
 }
 
@@ -88,13 +99,20 @@ void Table::load() {
     }
     std::string cols;
     for (const auto& d : defs_) cols += ", " + quoteIdentifier(d.name);
-    Stmt st(db_->handle(), "SELECT rowid" + cols + " FROM " + qualified_ + " ORDER BY " + order + "rowid");
     RowStore rows(static_cast<int>(defs_.size()));
     std::vector<int64_t> ids;
-    while (st.step()) {
-        ids.push_back(sqlite3_column_int64(st.get(), 0));
-        rows.beginRow();
-        for (size_t i = 0; i < defs_.size(); ++i) readColumn(st.get(), static_cast<int>(i + 1), defs_[i].type, rows);
+    forgetFailedEngineReads();
+    try {
+        Stmt st(db_->handle(), "SELECT rowid" + cols + " FROM " + qualified_ + " ORDER BY " + order + "rowid");
+        while (st.step()) {
+            ids.push_back(sqlite3_column_int64(st.get(), 0));
+            rows.beginRow();
+            for (size_t i = 0; i < defs_.size(); ++i) readColumn(st.get(), static_cast<int>(i + 1), defs_[i].type, rows);
+        }
+    } catch (const SqlError& e) {
+        const std::string trouble = tableFileTrouble(e, displayName());
+        if (trouble.empty()) throw;
+        throw SqlError(trouble);  // doOpen() adds the table's name
     }
     rows_ = std::move(rows);
     rowids_ = std::move(ids);
@@ -222,7 +240,7 @@ void Table::doPost(bool inserting, const std::vector<Value>& record) {
     } catch (const ds::RecordChanged&) {
         throw;
     } catch (const ds::DatasetError& e) {
-        fail(std::string("Record not saved: ") + e.what());
+        fail("Record not saved: " + said(e));
     }
 }
 
@@ -238,7 +256,7 @@ void Table::doDelete() {
     } catch (const ds::RecordChanged&) {
         throw;
     } catch (const ds::DatasetError& e) {
-        fail(std::string("Record not deleted: ") + e.what());
+        fail("Record not deleted: " + said(e));
     }
     rowids_.erase(rowids_.begin() + cur_);
     eraseCurrent();

@@ -55,6 +55,7 @@ protected:
 
 private:
     void load();
+    std::string said(const ds::DatasetError& e) const;
     std::vector<Value> readBack(int64_t rowid);
     // In the transaction of a change: refuses it unless the row as stored now
     // is the one read (ds::RecordChanged).

@@ -274,6 +274,7 @@ TEST(Database, ADamagedTableFileIsNamed) {
         const char* says;
     };
     for (const Case& c : {Case{"header", 0, 0, "damaged table file CALLS.va1"},
+                          Case{"its schema", 100, 0, "damaged table file CALLS.va1"},
                           Case{"a page of rows", 3 * 4096, 0, "damaged table file CALLS.va1"},
                           Case{"its first read failed", -1, 1, "a read of CALLS.va1 failed (a read error"},
                           Case{"a later read failed", -1, 4, "a read of CALLS.va1 failed (a read error"}}) {

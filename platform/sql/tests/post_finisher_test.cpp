@@ -14,12 +14,14 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/core/files.h"
 #include "platform/core/testing/child_process.h"
 #include "platform/sql/database.h"
 #include "platform/sql/engine_files.h"
@@ -123,6 +125,43 @@ TEST(PostFinisher, AFailedReadOfATableFileIsToldAsOneAndPasses) {
         EXPECT_EQ(leftWhole(dir.path(), said), "");
     }
     EXPECT_GT(failed, 0);
+}
+
+// The same finisher meeting T7's file damaged (bytes the engine finds are not
+// a table's, no read failing): where a table file starts, in its schema, in a
+// page of its rows. Told that file is damaged and that nothing of the post is
+// lost, every time it is opened; nothing set aside, since the file may be
+// repaired or put back; and once it is, the next open completes the post.
+TEST(PostFinisher, ADamagedTableFileIsNamedAndThePostWaitsForIt) {
+    struct Damage {
+        const char* what;
+        std::streamoff at;
+        size_t size;
+    };
+    for (const Damage d : {Damage{"its header", 0, 100}, Damage{"its schema", 100, 3996},
+                           Damage{"a page of its rows", 4096, 4096}}) {
+        SCOPED_TRACE(d.what);
+        TempFolder dir;
+        makeTables(dir.path(), 12);
+        ASSERT_EQ(cutPostAt(dir.path(), 12, "committed 1"), 9);
+        const fs::path t7 = dir.path() / "T7.va1";
+        const std::string good = core::readFile(t7);
+        {
+            std::fstream f(t7, std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(d.at);
+            f << std::string(d.size, '\xA5');
+        }
+        for (int open = 1; open <= 2; ++open) {
+            const std::string said = tried([&] { Database opened(dir.path()); });
+            EXPECT_TRUE(has(said, "cannot be completed: ")) << said;
+            EXPECT_TRUE(has(said, "(damaged table file T7.va1); nothing of the post is lost.")) << said;
+            EXPECT_TRUE(has(said, "completes the post once the file is repaired or put back from a copy.")) << said;
+            EXPECT_FALSE(has(said, "T8.va1") || has(said, "file:") || has(said, "a read of")) << said;
+            EXPECT_FALSE(setAside(dir.path()));
+        }
+        std::ofstream(t7, std::ios::binary | std::ios::trunc) << good;
+        EXPECT_EQ(leftWhole(dir.path(), "done"), "");
+    }
 }
 
 // The same finisher on a disk that fills as it works, at several levels of
