@@ -236,7 +236,7 @@ PostSpool PostSpool::readRequest(int fd) {
     Cursor c(spool.bytes_.get(), 0, size);
     const auto readTable = [&](std::string name, std::vector<std::string> keyFields) {
         Table t{std::move(name), std::move(keyFields), readCount(c), c.position(), 0};
-        for (uint64_t i = 0; i < t.changes; ++i) c.next([](wire::Reader& r) { return r.change().kind; });
+        for (uint64_t i = 0; i < t.changes; ++i) c.next([](wire::Reader& r) { return r.skipChange(); });
         t.bytes = c.position() - t.offset;
         spool.tables_.push_back(std::move(t));
     };

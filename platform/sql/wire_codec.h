@@ -120,6 +120,20 @@ public:
         c.key = values();
         return c;
     }
+    // Steps over a change as change() reads it, without making its values:
+    // a post's record is read once to find its tables, then a change at a time as it is applied.
+    Change::Kind skipChange() {
+        const uint8_t k = byte();
+        if (k < 1 || k > 3) bad();
+        for (size_t n = count(); n > 0; --n) pos += count();
+        for (int list = 0; list < 2; ++list) {  // its values, then its key
+            const size_t values = count();
+            const size_t packed = count();
+            if (values == 0 && packed != 0) bad();
+            pos += packed;
+        }
+        return static_cast<Change::Kind>(k);
+    }
     std::vector<Change> changes() {
         std::vector<Change> list(count());
         for (auto& c : list) c = change();

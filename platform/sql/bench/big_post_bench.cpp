@@ -31,6 +31,7 @@
 #include "platform/sql/post_spool.h"
 #include "platform/sql/tcp_transport.h"
 #include "tools/bench-support/resident.h"
+#include "tools/bench-support/round_value.h"
 #include "tools/bench-support/server_process.h"
 #include "tools/bench-support/timing.h"
 
@@ -43,16 +44,8 @@ using bench::secondsSince;
 constexpr const char* kDatabase = "BIGPOST";
 constexpr const char* kTable = "BIG";
 constexpr const char* kInserted = "ADDED";
-constexpr size_t kValueLength = 80;
 
-// One row's new value in a round: as long as every other, different in each round.
-std::string valueOf(int64_t id, int round) {
-    char head[48];
-    std::snprintf(head, sizeof head, "round %d row %lld ", round, static_cast<long long>(id));
-    std::string v(head);
-    v.resize(kValueLength, '.');
-    return v;
-}
+std::string valueOf(int64_t id, int round) { return bench::roundValue(id, round); }
 
 sql::Change updateOf(int64_t id, int round) {
     return {sql::Change::Kind::Update, {"V"}, {core::Value(valueOf(id, round))}, {core::Value(id)}};

@@ -3,17 +3,10 @@
 // two tables, each through a Database kept open.
 //
 //   sqldb_post_bench [posts] [folder]
-//   sqldb_post_bench --cut CHANGES [folder]
 //
 // Best and median of three rounds per way, wall-clock and processor time of
 // the process, as a busy machine disturbs single figures (the first far more).
-// With --cut: one post of CHANGES inserts over twelve tables, kept in a spool,
-// timed whole; then the same post on fresh tables killed once decided, before
-// any of its commits, and the time an ordinary open (a statement's wait of
-// 10 s) takes to finish it, every change made again.
-
-#include <sys/wait.h>
-#include <unistd.h>
+// A cut post's finishing beside the post's own time: sqldb_cut_post_bench.
 
 #include <algorithm>
 #include <cstdio>
@@ -24,7 +17,6 @@
 #include <vector>
 
 #include "platform/sql/database.h"
-#include "platform/sql/post_spool.h"
 #include "tools/bench-support/timing.h"
 
 namespace {
@@ -74,53 +66,9 @@ void makeTables(const fs::path& folder) {
     }
 }
 
-// `changes` inserts spread over the twelve tables, in a spool.
-void postSpooled(const fs::path& folder, long changes) {
-    sql::PostSpool spool;
-    for (int t = 1; t <= 12; ++t) {
-        spool.beginTable(tableName(t), {"ID"});
-        for (long i = changes * (t - 1) / 12; i < changes * t / 12; ++i)
-            spool.add({sql::Change::Kind::Insert, {"V"}, {sql::Value("new")}, {}});
-    }
-    sql::Database(folder).applyPosts(spool);
-}
-
-int cutPost(long changes, const fs::path& folder) {
-    makeTables(folder);
-    Clock::time_point start = Clock::now();
-    postSpooled(folder, changes);
-    const double whole = secondsSince(start);
-    makeTables(folder);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        sql::Database::setCommitStageHook([](const std::string& stage) {
-            if (stage == "decided") ::_exit(9);
-        });
-        postSpooled(folder, changes);
-        ::_exit(1);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 9) {
-        std::fprintf(stderr, "sqldb_post_bench: the post was not cut once decided\n");
-        return 1;
-    }
-    start = Clock::now();
-    const double cpuStart = processorSeconds();
-    sql::Database opened(folder);
-    std::printf("post of %ld changes over 12 tables: %.1f s whole; cut once decided, before any commit, finished by "
-                "an ordinary open in %.1f s (processor %.1f s)\n",
-                changes, whole, secondsSince(start), processorSeconds() - cpuStart);
-    fs::remove_all(folder);
-    return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 2 && std::string(argv[1]) == "--cut")
-        return cutPost(std::atol(argv[2]),
-                       argc > 3 ? fs::path(argv[3]) : fs::temp_directory_path() / "sqldb_post_bench");
     const int posts = argc > 1 ? std::atoi(argv[1]) : 200;
     const fs::path folder = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "sqldb_post_bench";
     makeTables(folder);
