@@ -207,9 +207,12 @@ bool AnswerSpool::pump() {
         }
     }
     if (fileEnd_ > 0) {
-        // All of it went out: the file starts again, its disk given back.
+        // All of it went out: its disk is given back, and what waits next goes to a
+        // new file. Cut to nothing and written again, this one sometimes sent the
+        // new bytes in place of those still in the kernel's send queue.
         fileSent_ = fileEnd_ = 0;
-        [[maybe_unused]] int rc = ::ftruncate(file_, 0);
+        ::close(file_);
+        file_ = -1;
         if (scratchRoom_) scratchRoom_->release();
         account();
     }

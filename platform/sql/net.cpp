@@ -584,21 +584,32 @@ bool sendRequestMessage(Socket& socket, StreamFormat format, const HttpTarget& t
 
 namespace {
 
-// An answer's n bytes, each piece read into place as it arrives: nothing is
-// cleared ahead of the bytes, and the checksum (when asked for) is taken while
-// a piece is still in the cache instead of in a second pass over the answer.
+constexpr uint64_t kStretch = uint64_t{1} << 20;
+
+// n bytes read into `out` a stretch at a time, the checksum `sum` (when
+// asked for) taken while a stretch is still in the cache instead of in a
+// second pass.
+template <class Source>
+void readChecked(Source& in, char* out, uint64_t n, Deadline deadline, uLong* sum) {
+    for (uint64_t done = 0; done < n;) {
+        const auto take = static_cast<size_t>(std::min<uint64_t>(n - done, kStretch));
+        in.readExact(out + done, take, deadline);
+        if (sum) *sum = crc32(*sum, reinterpret_cast<const Bytef*>(out + done), static_cast<uInt>(take));
+        done += take;
+    }
+}
+
+// An answer's n bytes, each stretch read into place as it arrives: nothing is
+// cleared ahead of the bytes.
 template <class Source>
 std::string readAnswer(Source& in, uint64_t n, Deadline deadline, uint32_t* crc = nullptr) {
-    constexpr uint64_t kPiece = uint64_t{1} << 20;
     std::string out;
     out.reserve(static_cast<size_t>(n));
     uLong sum = crc32(0L, Z_NULL, 0);
     while (out.size() < n) {
-        const auto take = static_cast<size_t>(std::min<uint64_t>(n - out.size(), kPiece));
         const size_t at = out.size();
-        out.resize(at + take);
-        in.readExact(out.data() + at, take, deadline);
-        if (crc) sum = crc32(sum, reinterpret_cast<const Bytef*>(out.data() + at), static_cast<uInt>(take));
+        out.resize(at + static_cast<size_t>(std::min<uint64_t>(n - at, kStretch)));
+        readChecked(in, out.data() + at, out.size() - at, deadline, crc ? &sum : nullptr);
     }
     if (crc) *crc = static_cast<uint32_t>(sum);
     return out;
@@ -634,10 +645,10 @@ void readAnswerInto(std::FILE* into, Source& in, uint64_t n, Deadline deadline, 
     if (failed) throw AnswerNotKept(notKeptReason(failed), std::move(start));
 }
 
-// Frames up to the answer's own: pieces of rows go to the handler. The first
+// Frames up to the answer's own: pieces of rows go to `pieces`. The first
 // frame's magic may have been read already (to tell frames from a bare answer).
 template <class Source>
-std::string readFrames(Source& in, bool verify, Deadline& deadline, const PieceHandler& onPiece, bool magicRead,
+std::string readFrames(Source& in, bool verify, Deadline& deadline, PieceReceiver* pieces, bool magicRead,
                        std::chrono::milliseconds progress, std::FILE* into) {
     uint64_t total = 0;
     for (;;) {
@@ -661,12 +672,18 @@ std::string readFrames(Source& in, bool verify, Deadline& deadline, const PieceH
             readAnswerInto(into, in, length, deadline, checked ? &received : nullptr, checked, crc);
             return {};
         }
-        std::string payload = readAnswer(in, length, deadline, checked ? &received : nullptr);
-        if (checked && received != crc)
-            throw ConnectionError("The answer was corrupted in transfer (checksum mismatch)");
-        if (!(flags & kPieceFlag)) return payload;
-        if (!onPiece) throw ConnectionError("Malformed answer (rows where none were expected)");
-        onPiece(std::move(payload));
+        const auto corrupted = [] { return ConnectionError("The answer was corrupted in transfer (checksum mismatch)"); };
+        if (!(flags & kPieceFlag)) {
+            std::string payload = readAnswer(in, length, deadline, checked ? &received : nullptr);
+            if (checked && received != crc) throw corrupted();
+            return payload;
+        }
+        if (!pieces) throw ConnectionError("Malformed answer (rows where none were expected)");
+        // Read where the rows are kept: no copy, and no fresh memory for every piece.
+        uLong sum = crc32(0L, Z_NULL, 0);
+        readChecked(in, pieces->room(length), length, deadline, checked ? &sum : nullptr);
+        if (checked && static_cast<uint32_t>(sum) != crc) throw corrupted();
+        pieces->take(length);
         deadline = std::max(deadline, std::chrono::steady_clock::now() + progress);
     }
 }
@@ -685,8 +702,8 @@ std::string errorText(BufferedReader& in, const HttpHead& head, Deadline deadlin
 }  // namespace
 
 std::string receiveResponseMessage(BufferedReader& in, StreamFormat format, bool verify, Deadline deadline,
-                                   const PieceHandler& onPiece, std::chrono::milliseconds progress, std::FILE* into) {
-    if (format == StreamFormat::Standard) return readFrames(in, verify, deadline, onPiece, false, progress, into);
+                                   PieceReceiver* pieces, std::chrono::milliseconds progress, std::FILE* into) {
+    if (format == StreamFormat::Standard) return readFrames(in, verify, deadline, pieces, false, progress, into);
     HttpHead head = readHttpHead(in, deadline, kAnswerHead);
     if (head.firstLine.rfind("HTTP/1.", 0) != 0) throw ConnectionError("Malformed HTTP answer");
     std::string status = head.firstLine.substr(std::min<size_t>(9, head.firstLine.size()));
@@ -715,7 +732,7 @@ std::string receiveResponseMessage(BufferedReader& in, StreamFormat format, bool
         }
         return {};
     }
-    std::string answer = readFrames(body, verify, deadline, onPiece, true, progress, into);
+    std::string answer = readFrames(body, verify, deadline, pieces, true, progress, into);
     body.finish(deadline);
     return answer;
 }

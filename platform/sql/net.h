@@ -103,9 +103,17 @@ void sendRequestMessage(Socket& socket, StreamFormat format, const HttpTarget& t
 // came, or hung up), its answer to be read.
 bool sendRequestMessage(Socket& socket, StreamFormat format, const HttpTarget& target, const PayloadWriter& write,
                         bool checksum, std::chrono::milliseconds progress);
-// Pieces of rows a server sends ahead of its answer, each given to the
-// handler as its payload came (without one, a piece is a malformed answer).
-using PieceHandler = std::function<void(std::string payload)>;
+// Takes the pieces of rows a server sends ahead of its answer (without one,
+// a piece is a malformed answer): each piece's payload is read into the room
+// it gives, then handed over once it came whole and checked.
+class PieceReceiver {
+public:
+    virtual ~PieceReceiver() = default;
+    // Where the next piece's n bytes go.
+    virtual char* room(uint64_t n) = 0;
+    // They are there; throws on a malformed piece.
+    virtual void take(uint64_t n) = 0;
+};
 // The answer; throws ConnectionError on a malformed or corrupted one, and on
 // an HTTP error status, saying the server's reason. With `progress`, each
 // piece that comes gives the rest that long at least (a server at work).
@@ -126,7 +134,7 @@ private:
     std::string reason_, start_;
 };
 std::string receiveResponseMessage(BufferedReader& in, StreamFormat format, bool verify, Deadline deadline,
-                                   const PieceHandler& onPiece = {},
+                                   PieceReceiver* pieces = nullptr,
                                    std::chrono::milliseconds progress = std::chrono::milliseconds(0),
                                    std::FILE* into = nullptr);
 

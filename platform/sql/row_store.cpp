@@ -121,12 +121,15 @@ void RowStore::clear() {
     compact_ = true;
 }
 
+size_t RowStore::nextBlockSize() const {
+    const size_t size =
+        tail_ ? std::clamp((tail_->capacity - std::min(tail_->capacity, kBlockSlack)) * 2, kFirstBlock, kMaxBlock)
+              : kFirstBlock;
+    return size + kBlockSlack;
+}
+
 uint64_t RowStore::startRow() {
-    if (!tail_ || tail_->capacity - tail_->used < kBlockSlack) {
-        size_t size = tail_ ? std::clamp((tail_->capacity - std::min(tail_->capacity, kBlockSlack)) * 2, kFirstBlock, kMaxBlock)
-                            : kFirstBlock;
-        tail_ = &blocks_.emplace_back(size + kBlockSlack);
-    }
+    if (!tail_ || tail_->capacity - tail_->used < kBlockSlack) tail_ = &blocks_.emplace_back(nextBlockSize());
     return (uint64_t{blocks_.size() - 1} << kBlockShift) | tail_->used;
 }
 
@@ -278,27 +281,63 @@ RowStore RowStore::fromPacked(int columns, uint64_t rows, std::string bytes, siz
 
 void RowStore::appendPacked(uint64_t rows, std::string bytes, size_t start) {
     if (start > bytes.size()) Reader<true>::bad();
-    const uint64_t length = bytes.size() - start;
+    if (bytes.size() > kPositionMask || blocks_.size() >= (uint64_t{1} << (64 - kBlockShift))) Reader<true>::bad();
+    Block& block = blocks_.emplace_back(std::move(bytes));
+    try {
+        indexRows(blocks_.size() - 1, start, rows, block.data + block.used);
+    } catch (...) {
+        blocks_.pop_back();
+        throw;
+    }
+    // The block's bytes stay where they are.
+    tail_ = &block;
+    if (start != 0) compact_ = false;  // the bytes before the rows are not sent on
+}
+
+char* RowStore::receiveRoom(size_t n) {
+    if (tail_ && tail_->own && tail_->capacity - tail_->used >= n) return tail_->data + tail_->used;
+    if (n > kPositionMask || blocks_.size() >= (uint64_t{1} << (64 - kBlockShift))) Reader<true>::bad();
+    // Sized as blocks of rows written here are, so big results take the big blocks kept.
+    const size_t size = nextBlockSize();
+    tail_ = &blocks_.emplace_back(n <= size ? size : n <= kBigBlock ? kBigBlock : n);
+    return tail_->data;
+}
+
+void RowStore::takeReceived(int columns, uint64_t rows, size_t start, size_t n) {
+    if (!tail_ || !tail_->own || tail_->capacity - tail_->used < n || start > n) Reader<true>::bad();
+    const int had = columns_;
+    if (columns_ == 0 && offsets_.empty()) columns_ = columns;
+    try {
+        if (columns != columns_) Reader<true>::bad();
+        indexRows(blocks_.size() - 1, tail_->used + start, rows, tail_->data + tail_->used + n);
+    } catch (...) {
+        columns_ = had;
+        throw;
+    }
+    tail_->used += n;
+    compact_ = false;  // the piece's first bytes are no rows
+}
+
+void RowStore::indexRows(size_t block, size_t start, uint64_t rows, const char* end) {
+    const char* data = blocks_[block].data;
     // Each row takes at least one byte per value, which bounds the count we reserve.
+    const auto length = static_cast<uint64_t>(end - (data + start));
     if (columns_ > 0 && rows > length / static_cast<uint64_t>(columns_)) Reader<true>::bad();
     if (columns_ == 0 && rows > 0) Reader<true>::bad();
-    if (bytes.size() > kPositionMask || blocks_.size() >= (uint64_t{1} << (64 - kBlockShift))) Reader<true>::bad();
-    Block block(std::move(bytes));
-    const char* data = block.data;
-    std::vector<uint64_t> offsets;
-    offsets.reserve(rows);
-    const uint64_t blockBits = uint64_t{blocks_.size()} << kBlockShift;
-    Reader<true> r{data + start, data + block.used};
-    for (uint64_t i = 0; i < rows; ++i) {
-        offsets.push_back(blockBits | static_cast<uint64_t>(r.p - data));
-        for (int c = 0; c < columns_; ++c) r.skip();
+    const size_t before = offsets_.size();
+    const uint64_t blockBits = uint64_t{block} << kBlockShift;
+    try {
+        if (before + rows > offsets_.capacity()) offsets_.reserve(std::max<size_t>(before + rows, 2 * before));
+        Reader<true> r{data + start, end};
+        for (uint64_t i = 0; i < rows; ++i) {
+            offsets_.push_back(blockBits | static_cast<uint64_t>(r.p - data));
+            for (int c = 0; c < columns_; ++c) r.skip();
+        }
+        if (r.p != r.end) Reader<true>::bad();
+    } catch (...) {
+        offsets_.resize(before);
+        throw;
     }
-    if (r.p != r.end) Reader<true>::bad();
-    // Checked whole before anything changes; the block's bytes stay where they are.
-    tail_ = &blocks_.emplace_back(std::move(block.received));
-    if (offsets_.empty()) offsets_ = std::move(offsets);
-    else offsets_.insert(offsets_.end(), offsets.begin(), offsets.end());
-    if (start != 0) compact_ = false;  // the bytes before the rows are not sent on
 }
 
 }  // namespace sql

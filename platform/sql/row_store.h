@@ -79,6 +79,16 @@ public:
     static RowStore fromPacked(int columns, uint64_t rows, std::string bytes, size_t start = 0);
     // The same for one more piece of rows, after those already held.
     void appendPacked(uint64_t rows, std::string bytes, size_t start = 0);
+    // Rows received from a peer read straight into the store's blocks (big
+    // ones kept from results before, none cleared first): room for the n
+    // bytes of a piece, which may begin with bytes that are no rows; the
+    // caller reads the piece there, then hands over its rows from byte
+    // `start` of it on, `columns` values each, checked whole before they
+    // count (ds::DatasetError as appendPacked; a store of no columns and no
+    // rows takes the piece's columns). Nothing else may change the store in
+    // between.
+    char* receiveRoom(size_t n);
+    void takeReceived(int columns, uint64_t rows, size_t start, size_t n);
 
 private:
     enum Tag : char { kNull, kFalse, kTrue, kInt, kDouble, kText, kDate, kDateTime };
@@ -122,8 +132,12 @@ private:
     char* grow(size_t n);
     void done(char* end) { tail_->used = static_cast<size_t>(end - tail_->data); }
     void putTag(Tag t) { done(&(*room(1) = t) + 1); }
+    size_t nextBlockSize() const;                       // a new block's, after the tail
     uint64_t startRow();                                // where the next row goes
     uint64_t encodeRow(const std::vector<Value>& row);  // appends, returns its offset
+    // Where each of `rows` rows of peer bytes from `start` to the block's end
+    // starts; nothing changes when they are not exactly that many rows.
+    void indexRows(size_t block, size_t start, uint64_t rows, const char* end);
     const char* rowStart(uint64_t offset, const char** end) const;
 
     int columns_ = 0;

@@ -80,14 +80,13 @@ public:
                 sink(encodeRequest(r));
             };
             sentWhole = sendRequestMessage(socket_, format_, target_, payload, settings_.verifyTransfer, wait);
-            RowStore earlier;  // rows the server sent while it read on
-            auto onPiece = [&](std::string piece) { addRowPiece(earlier, std::move(piece)); };
+            IncomingRows earlier;  // rows the server sent while it read on
             QueryResponse response;
             if (kept) {
                 try {
-                    receiveResponseMessage(in_, format_, settings_.verifyTransfer, Clock::now() + wait, onPiece, wait,
+                    receiveResponseMessage(in_, format_, settings_.verifyTransfer, Clock::now() + wait, &earlier, wait,
                                            kept.get());
-                    response = decodeResponse(kept.get(), std::move(keys), std::move(earlier));
+                    response = decodeResponse(kept.get(), std::move(keys), std::move(earlier.rows));
                 } catch (const AnswerNotKept& e) {
                     // Read whole all the same: what the server said is known from its first bytes.
                     auto said = decodeResponseStatus(e.start());
@@ -98,8 +97,8 @@ public:
                 }
             } else {
                 std::string answer =
-                    receiveResponseMessage(in_, format_, settings_.verifyTransfer, Clock::now() + wait, onPiece, wait);
-                response = decodeResponse(std::move(answer), std::move(earlier));
+                    receiveResponseMessage(in_, format_, settings_.verifyTransfer, Clock::now() + wait, &earlier, wait);
+                response = decodeResponse(std::move(answer), std::move(earlier.rows));
             }
             // A server of a build before the second form of a post reads none of it.
             if (post && r.spool && !r.insertedKeysOfSpool && response.status != QueryResponse::Status::Ok &&

@@ -265,17 +265,19 @@ std::string encodeRowPieceHead(const RowStore& rows) {
     return std::move(w.out);
 }
 
-void addRowPiece(RowStore& collected, std::string payload) {
-    Reader rd(payload);
+char* IncomingRows::room(uint64_t n) {
+    if (n > SIZE_MAX) Reader::bad();
+    char* at = rows.receiveRoom(static_cast<size_t>(n));
+    piece_ = at;
+    return at;
+}
+
+void IncomingRows::take(uint64_t n) {
+    Reader rd(std::string_view(piece_, static_cast<size_t>(n)));
     const uint64_t columns = rd.varint();
-    const uint64_t rows = rd.varint();
-    if (collected.empty() && collected.columns() == 0) {
-        if (columns > 65535) Reader::bad();
-        collected = RowStore(static_cast<int>(columns));
-    }
-    if (columns != static_cast<uint64_t>(collected.columns())) Reader::bad();
-    const size_t start = rd.pos;
-    collected.appendPacked(rows, std::move(payload), start);
+    const uint64_t count = rd.varint();
+    if (columns > 65535) Reader::bad();
+    rows.takeReceived(static_cast<int>(columns), count, rd.pos, static_cast<size_t>(n));
 }
 
 QueryResponse decodeResponse(std::string bytes, RowStore earlier) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sql/net.h"
 #include "platform/sql/query_service.h"
 
 namespace sql {
@@ -43,7 +44,7 @@ void writeResponse(const EncodedResponse& response, const std::function<void(std
 // `rowsAhead` rows of `bytesAhead` bytes go between the head and the
 // response's own rows (sent from elsewhere); the head counts them.
 EncodedResponse encodeResponse(QueryResponse& response, uint64_t rowsAhead = 0, uint64_t bytesAhead = 0);
-// `earlier`: the rows that came in pieces ahead of the answer (addRowPiece).
+// `earlier`: the rows that came in pieces ahead of the answer (IncomingRows).
 QueryResponse decodeResponse(std::string bytes, RowStore earlier = {});
 // The same from an answer kept in a file (read from its start), whose
 // inserted keys go to `keys`, made before the request was sent, then the
@@ -56,10 +57,19 @@ std::optional<QueryResponse> decodeResponseStatus(std::string_view start);
 std::string savedWithoutKeys(const std::string& why);
 
 // A piece of a result's rows sent ahead of the answer: its head, then the
-// store's pieces(). The receiver adds each piece to the rows it collects;
-// throws ds::DatasetError on a malformed piece.
+// store's pieces().
 std::string encodeRowPieceHead(const RowStore& rows);
-void addRowPiece(RowStore& collected, std::string payload);
+// Collects the pieces as they come, each read straight into the rows' store;
+// take() throws ds::DatasetError on a malformed piece.
+class IncomingRows : public PieceReceiver {
+public:
+    char* room(uint64_t n) override;
+    void take(uint64_t n) override;
+    RowStore rows;
+
+private:
+    const char* piece_ = nullptr;  // where the piece that comes goes
+};
 // A response as one message (for answers sent before a request was read whole).
 std::string encodeWholeResponse(QueryResponse response);
 

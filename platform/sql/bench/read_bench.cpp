@@ -126,10 +126,9 @@ bool readAfterStall(uint16_t port, int64_t expectedRows, std::chrono::millisecon
     sql::sendRequestMessage(socket, sql::StreamFormat::Standard, {}, sql::encodeRequest(request), true, deadline);
     std::this_thread::sleep_for(stall);
     sql::BufferedReader in(socket);
-    sql::RowStore earlier;
-    auto onPiece = [&](std::string payload) { sql::addRowPiece(earlier, std::move(payload)); };
-    std::string answer = sql::receiveResponseMessage(in, sql::StreamFormat::Standard, true, deadline, onPiece);
-    const sql::QueryResponse r = sql::decodeResponse(std::move(answer), std::move(earlier));
+    sql::IncomingRows earlier;
+    std::string answer = sql::receiveResponseMessage(in, sql::StreamFormat::Standard, true, deadline, &earlier);
+    const sql::QueryResponse r = sql::decodeResponse(std::move(answer), std::move(earlier.rows));
     return r.status == sql::QueryResponse::Status::Ok && static_cast<int64_t>(r.result.rows.size()) == expectedRows;
 }
 

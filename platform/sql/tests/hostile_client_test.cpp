@@ -49,10 +49,9 @@ Deadline soon() { return Clock::now() + 5s; }
 QueryResponse exchange(Socket& s, const QueryRequest& r, StreamFormat format = StreamFormat::Standard) {
     sendRequestMessage(s, format, {}, encodeRequest(r), true, soon());
     BufferedReader in(s);
-    RowStore earlier;
-    auto onPiece = [&](std::string payload) { addRowPiece(earlier, std::move(payload)); };
-    std::string answer = receiveResponseMessage(in, format, true, soon(), onPiece);
-    return decodeResponse(std::move(answer), std::move(earlier));
+    IncomingRows earlier;
+    std::string answer = receiveResponseMessage(in, format, true, soon(), &earlier);
+    return decodeResponse(std::move(answer), std::move(earlier.rows));
 }
 
 class HostileClients : public ::testing::Test {
@@ -915,10 +914,9 @@ public:
     void shutSending() { ::shutdown(socket_.fd(), SHUT_WR); }
     QueryResponse read() {
         BufferedReader in(socket_);
-        RowStore earlier;
-        auto onPiece = [&](std::string payload) { addRowPiece(earlier, std::move(payload)); };
-        std::string answer = receiveResponseMessage(in, format(), true, Clock::now() + 60s, onPiece);
-        return decodeResponse(std::move(answer), std::move(earlier));
+        IncomingRows earlier;
+        std::string answer = receiveResponseMessage(in, format(), true, Clock::now() + 60s, &earlier);
+        return decodeResponse(std::move(answer), std::move(earlier.rows));
     }
 
 private:

@@ -119,9 +119,8 @@ std::string posting(ClientConnectionPool& pool, const PostSpool& spool) {
 }
 
 QueryResponse answerOn(BufferedReader& in, StreamFormat format) {
-    RowStore earlier;
-    auto onPiece = [&](std::string payload) { addRowPiece(earlier, std::move(payload)); };
-    return decodeResponse(receiveResponseMessage(in, format, true, soon(), onPiece), std::move(earlier));
+    IncomingRows earlier;
+    return decodeResponse(receiveResponseMessage(in, format, true, soon(), &earlier), std::move(earlier.rows));
 }
 
 class ServerPosts : public ::testing::Test {
@@ -677,7 +676,8 @@ TEST_F(ServerPosts, AnAnswerCarriesTheKeysOfInsertsAlone) {
     s.write(frameOf(encodeRequest(r)), soon());
     BufferedReader in(s);
     // Signs of the post at work may come ahead of it.
-    const std::string answer = receiveResponseMessage(in, StreamFormat::Standard, true, soon(), [](std::string) {});
+    IncomingRows signs;
+    const std::string answer = receiveResponseMessage(in, StreamFormat::Standard, true, soon(), &signs);
     EXPECT_LT(answer.size(), 200u);
     const QueryResponse decoded = decodeResponse(answer);
     ASSERT_EQ(decoded.status, QueryResponse::Status::Ok) << decoded.message;
@@ -718,7 +718,8 @@ TEST_F(ServerPosts, InsertedKeysComeOnlyToACallerThatAsks) {
         Socket s = connect();
         s.write(frameOf(encodeRequest(r)), soon());
         BufferedReader in(s);
-        const std::string answer = receiveResponseMessage(in, StreamFormat::Standard, true, soon(), [](std::string) {});
+        IncomingRows signs;
+        const std::string answer = receiveResponseMessage(in, StreamFormat::Standard, true, soon(), &signs);
         const QueryResponse decoded = decodeResponse(answer);
         ASSERT_EQ(decoded.status, QueryResponse::Status::Ok) << decoded.message;
         if (asks) {

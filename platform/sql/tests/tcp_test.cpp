@@ -277,6 +277,62 @@ TEST(QueryServerTest, AnswersCorruptedInTransferAreRefused) {
     }
 }
 
+// Pieces of rows ahead of an answer are read straight into the client's
+// rows, several to a block and a piece past a block's size in one of its own;
+// a piece that lies about its rows is refused, and the rows taken before it
+// stay as they were.
+TEST(QueryServerTest, RowPiecesAreTakenWholeOrRefused) {
+    // A piece of `count` texts of `size` bytes from number `first` on, its head claiming `claimed` rows of `columns`.
+    auto piece = [](int first, int count, size_t size, int claimed, int columns = 1) {
+        RowStore rows(1), head(columns);
+        for (int i = first; i < first + count; ++i) rows.appendRow({Value(std::to_string(i) + std::string(size, '.'))});
+        for (int i = 0; i < claimed; ++i) head.appendRow(std::vector<Value>(static_cast<size_t>(columns)));
+        std::string payload = encodeRowPieceHead(head);
+        for (auto part : rows.pieces()) payload += part;
+        return payload;
+    };
+    auto feed = [](IncomingRows& in, const std::string& payload) {
+        std::memcpy(in.room(payload.size()), payload.data(), payload.size());
+        in.take(payload.size());
+    };
+    auto expectRows = [](const RowStore& rows, int count, size_t bigAt = SIZE_MAX) {
+        ASSERT_EQ(rows.size(), static_cast<size_t>(count));
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const std::string text = rows.value(i, 0).toString();
+            ASSERT_EQ(text.substr(0, text.find('.')), std::to_string(i)) << "row " << i;
+            ASSERT_EQ(text.size() > (8u << 20), i == bigAt) << "row " << i;
+        }
+    };
+    IncomingRows in;
+    int taken = 0;
+    for (int p = 0; p < 20; ++p, taken += 1000) feed(in, piece(taken, 1000, 500, 1000));  // 10 MB
+    feed(in, piece(taken++, 1, 9u << 20, 1));
+    for (int p = 0; p < 3; ++p, taken += 10) feed(in, piece(taken, 10, 10, 10));
+    expectRows(in.rows, taken, 20000);
+
+    struct Lie {
+        const char* what;
+        std::string payload;
+    };
+    const Lie lies[] = {
+        {"a row more than it holds", piece(taken, 10, 10, 11)},
+        {"a row fewer than it holds", piece(taken, 10, 10, 9)},
+        {"another number of columns", piece(taken, 10, 10, 10, 2)},
+        {"no head", std::string(1, '\x80')},
+    };
+    for (const Lie& lie : lies) {
+        SCOPED_TRACE(lie.what);
+        EXPECT_THROW(feed(in, lie.payload), std::exception);
+        expectRows(in.rows, taken, 20000);
+    }
+    feed(in, piece(taken, 10, 10, 10));
+    expectRows(in.rows, taken + 10, 20000);
+    IncomingRows first;  // the first piece gives the columns
+    EXPECT_THROW(feed(first, piece(0, 10, 10, 10, 2)), std::exception);
+    feed(first, piece(0, 10, 10, 10));
+    expectRows(first.rows, 10);
+}
+
 TEST(QueryServerTest, PooledConnectionsAreReusedAndReplacedWhenStale) {
     ServiceFixture f;
     uint16_t port = f.serverPort();
