@@ -26,6 +26,7 @@
 #include "platform/sql/database.h"
 #include "platform/sql/database_lock.h"
 #include "platform/sql/tests/post_fixture.h"
+#include "platform/sql/tests/service_fixture.h"
 #include "platform/sql/tests/temp_folder.h"
 
 namespace sql {
@@ -197,11 +198,19 @@ TEST(PostSharing, ATextThatChangesATableAWaitingPosterHoldsWaitsForItHoldingNoth
     makeTables(dir.path(), 12);
     const std::string text =
         "select " + slowCount(2000000) + " as C into ##slow; update T5 set V = 'text' where ID = 1";
-    auto changing = std::async(std::launch::async, [&] { return tried([&] { Database(dir.path()).execute(text); }); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Had they waited for each other, the post would wait this long for the database's lock.
+    DatabaseOptions options;
+    options.busyTimeout = std::chrono::seconds(30);
+    auto changing =
+        std::async(std::launch::async, [&] { return tried([&] { Database(dir.path(), options).execute(text); }); });
+    // The post comes once the text holds the database's lock for its slow statement.
+    ASSERT_TRUE(testing::eventually([&] {
+        return DatabaseLock(dir.path(), DatabaseLock::Mode::Exclusive, Clock::now()).failure() ==
+               DatabaseLock::Failure::Busy;
+    }));
     const auto start = Clock::now();
-    EXPECT_EQ(tried([&] { Database(dir.path()).applyPosts(changeEveryTable(12)); }), "done");
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
+    EXPECT_EQ(tried([&] { Database(dir.path(), options).applyPosts(changeEveryTable(12)); }), "done");
+    EXPECT_LT(Clock::now() - start, options.busyTimeout);
     EXPECT_EQ(changing.get(), "done");
     std::string changed = expected(12, true);
     changed.replace(changed.find("after", 4 * std::string("after,new,;").size()), 5, "text");
