@@ -52,6 +52,11 @@ std::string slowCount(int n) {
            std::to_string(n) + ") select i from n))";
 }
 
+// Whether a statement text holds the database's lock (shared, while it runs) now.
+bool aTextHolds(const fs::path& folder) {
+    return DatabaseLock(folder, DatabaseLock::Mode::Exclusive, Clock::now()).failure() == DatabaseLock::Failure::Busy;
+}
+
 // Runs `work` in a child under umask 077; "done" or why it failed.
 std::string underUmask077(const std::function<void()>& work) {
     return testing::triedInChild(
@@ -204,10 +209,7 @@ TEST(PostSharing, ATextThatChangesATableAWaitingPosterHoldsWaitsForItHoldingNoth
     auto changing =
         std::async(std::launch::async, [&] { return tried([&] { Database(dir.path(), options).execute(text); }); });
     // The post comes once the text holds the database's lock for its slow statement.
-    ASSERT_TRUE(testing::eventually([&] {
-        return DatabaseLock(dir.path(), DatabaseLock::Mode::Exclusive, Clock::now()).failure() ==
-               DatabaseLock::Failure::Busy;
-    }));
+    ASSERT_TRUE(testing::eventually([&] { return aTextHolds(dir.path()); }));
     const auto start = Clock::now();
     EXPECT_EQ(tried([&] { Database(dir.path(), options).applyPosts(changeEveryTable(12)); }), "done");
     EXPECT_LT(Clock::now() - start, options.busyTimeout);
@@ -231,7 +233,7 @@ TEST(PostSharing, ATextOfSeveralStatementsReadsAPostWhollyOrNotAtAll) {
         RecordSet rs = Database(dir.path()).query(text);
         return rs.rows.value(0, 0).toString() + "/" + rs.rows.value(0, 1).toString();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(testing::eventually([&] { return aTextHolds(dir.path()); }));
     ASSERT_EQ(reading.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout) << "the text was too quick";
     EXPECT_EQ(tried([&] { Database(dir.path()).applyPosts(changeEveryTable(2)); }), "done");
     EXPECT_EQ(reading.get(), "before/before");
