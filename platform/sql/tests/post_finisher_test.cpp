@@ -277,7 +277,7 @@ TEST(PostFinisher, TheProgramHoldingATableIsNamedWhileOthersLockAndLetGo) {
     makeTables(dir.path(), 1);
     const auto reader = readerOf(dir.path() / "T1.va1");
     std::vector<std::unique_ptr<core::testing::ChildProcess>> others;
-    for (int n = 0; n < 4; ++n)
+    for (int n = 0; n < 8; ++n)
         others.push_back(std::make_unique<core::testing::ChildProcess>([&, n] {
             const int fd = ::open((dir.path() / ("other" + std::to_string(n))).c_str(), O_RDWR | O_CREAT, 0600);
             const auto lock = [&](off_t at, short type) {
