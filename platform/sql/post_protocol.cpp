@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
+#include "platform/core/files.h"
 #include "platform/core/text.h"
 #include "platform/sql/posts_folder.h"
 
@@ -128,13 +130,15 @@ std::optional<std::string> noteWriter(int dir, const std::string& lockName) {
     return note->writer();
 }
 
-std::optional<std::string> otherHolder(const fs::path& file) {
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+namespace {
+
+// The first process other than this one that holds a lock on the file `st`
+// in `locks` (what /proc/locks held): its id, or 0.
+long lockHolderIn(const std::string& locks, const struct stat& st) {
     // "1: POSIX  ADVISORY  READ 4242 08:01:1234 1073741826 1073742335"; a
     // blocked request ("1: -> POSIX ...") holds nothing, and OFD locks name no process.
-    std::ifstream locks("/proc/locks");
-    for (std::string line; std::getline(locks, line);) {
+    std::istringstream lines(locks);
+    for (std::string line; std::getline(lines, line);) {
         std::istringstream fields(line);
         std::string number, kind, advisory, access, device;
         long pid = 0;
@@ -143,16 +147,37 @@ std::optional<std::string> otherHolder(const fs::path& file) {
         unsigned major = 0, minor = 0;
         unsigned long long inode = 0;
         if (std::sscanf(device.c_str(), "%x:%x:%llu", &major, &minor, &inode) != 3) continue;
-        if (inode != st.st_ino || major != ::major(st.st_dev) || minor != ::minor(st.st_dev)) continue;
-        const std::string proc = "/proc/" + std::to_string(pid);
-        std::string program;
-        std::getline(std::ifstream(proc + "/comm"), program);
-        struct stat owner {};
-        const bool known = ::stat(proc.c_str(), &owner) == 0;
-        return "process " + std::to_string(pid) + (program.empty() ? "" : " (\"" + program + "\")") +
-               (known ? " of " + userName(owner.st_uid) : "");
+        if (inode == st.st_ino && major == ::major(st.st_dev) && minor == ::minor(st.st_dev)) return pid;
     }
-    return std::nullopt;
+    return 0;
+}
+
+}  // namespace
+
+std::optional<std::string> otherHolder(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+    // The system gives /proc/locks a page per read, each page starting where
+    // the last ended by count of locks: a lock let go meanwhile ahead of one
+    // held all along moves that one into the page already read, and one read
+    // misses it. Every lock of every process is in that list, so under load
+    // that happens; a few reads over, a lock held all along shows.
+    long pid = 0;
+    for (int read = 0; read < 8 && pid == 0; ++read) {
+        try {
+            pid = lockHolderIn(core::readFile("/proc/locks"), st);
+        } catch (const std::runtime_error&) {
+            return std::nullopt;  // no /proc/locks here
+        }
+    }
+    if (pid == 0) return std::nullopt;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::string program;
+    std::getline(std::ifstream(proc + "/comm"), program);
+    struct stat owner {};
+    const bool known = ::stat(proc.c_str(), &owner) == 0;
+    return "process " + std::to_string(pid) + (program.empty() ? "" : " (\"" + program + "\")") +
+           (known ? " of " + userName(owner.st_uid) : "");
 }
 
 }  // namespace sql::post

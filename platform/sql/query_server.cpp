@@ -12,11 +12,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <utility>
 
-#include "platform/core/heartbeat.h"
 #include "platform/core/temporary_folder.h"
 #include "platform/core/text.h"
 #include "platform/sql/errors.h"
@@ -155,34 +158,45 @@ void keepLastRows(QueryResponse& response, AnswerSpool& spool, const std::functi
     }
 }
 
-// While a post is applied on this thread, `beat` runs now and then (at most
-// four times a second), from the engine's steps and its waits for locks
-// (core::heartbeat): a client that waits for signs of progress (a second at
-// the least) sees the post at work however long it takes.
+// While a post is applied, `beat` runs four times a second on a thread of
+// its own, holding `sending` (as every other sender of the answer's pieces
+// does): a client that waits for signs of progress (a second at the least)
+// sees the post at work however long it takes, also while the post's own
+// thread is held in the system (a flush to a busy disk takes seconds) or
+// waits for a processor on a loaded machine.
 class PostBeat {
 public:
-    explicit PostBeat(std::function<void()> beat)
-        : beat_(std::move(beat)), previous_(std::exchange(current(), this)), scope_(&beatNow, kInterval) {}
-    ~PostBeat() { current() = previous_; }
+    PostBeat(std::mutex& sending, std::function<void()> beat)
+        : thread_([this, &sending, beat = std::move(beat)] {
+              std::unique_lock lock(mutex_);
+              while (!stopped_.wait_for(lock, kInterval, [this] { return stopping_; })) {
+                  lock.unlock();
+                  try {
+                      const std::lock_guard send(sending);
+                      beat();
+                  } catch (const std::exception&) {
+                      // A client that is gone is found so by the post's own checks.
+                  }
+                  lock.lock();
+              }
+          }) {}
+    ~PostBeat() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        stopped_.notify_one();
+        thread_.join();
+    }
     PostBeat(const PostBeat&) = delete;
     PostBeat& operator=(const PostBeat&) = delete;
 
 private:
     static constexpr std::chrono::milliseconds kInterval{250};
-    static PostBeat*& current() {
-        thread_local PostBeat* beat = nullptr;
-        return beat;
-    }
-    static void beatNow() {
-        try {
-            if (PostBeat* b = current()) b->beat_();
-        } catch (const std::exception&) {
-            // A client that is gone is found so by the post's own checks.
-        }
-    }
-    std::function<void()> beat_;
-    PostBeat* previous_;
-    core::HeartbeatScope scope_;
+    std::mutex mutex_;
+    std::condition_variable stopped_;
+    bool stopping_ = false;
+    std::thread thread_;  // last: it starts once the rest is made
 };
 
 // What a post of `length` bytes keeps in memory at most as it arrives, apart
@@ -901,6 +915,8 @@ void QueryServer::serve(Client* client) {
             // An HTTP/1.0 client cannot take a chunked body: its rows wait, to go out
             // whole behind the answer's head.
             const bool whole = msg->format == StreamFormat::Http && msg->http10;
+            // Pieces of the answer go from the statement's thread and from a post's beat.
+            std::mutex sending;
             // Whether the client can no longer receive while its statement runs. One
             // that has sent its end may still read (it shut only its sending side):
             // it is sent a piece of no rows, which a client that closed answers with
@@ -913,6 +929,7 @@ void QueryServer::serve(Client* client) {
                 if (!(p.revents & POLLRDHUP) || probed || whole) return false;
                 probed = true;
                 try {
+                    const std::lock_guard send(sending);
                     answer.sendPiece({noRows()});
                 } catch (const ConnectionError&) {
                     return true;
@@ -931,6 +948,7 @@ void QueryServer::serve(Client* client) {
                 const std::string head = encodeRowPieceHead(rows);
                 std::vector<std::string_view> payload{head};
                 for (auto part : rows.pieces()) payload.push_back(part);
+                const std::lock_guard send(sending);
                 answer.sendPiece(payload);
             };
             if (!running_->try_acquire_for(options_.waitTimeout)) {
@@ -941,7 +959,7 @@ void QueryServer::serve(Client* client) {
                     // A long post shows its client it is at work: a piece of no rows now and
                     // then, so a client that waits for progress waits as long as it takes.
                     std::optional<PostBeat> beat;
-                    if (isPost && !whole) beat.emplace([&] { answer.sendPiece({noRows()}); });
+                    if (isPost && !whole) beat.emplace(sending, [&] { answer.sendPiece({noRows()}); });
                     response = service_->handle(*taken.request, abandoned, pieces);
                     // Failed with its descriptors given back and still too few free: it could not
                     // open its folder or tables for want of them.

@@ -3,6 +3,7 @@
 // leaves the post whole for the next finisher and is said as it is; and every
 // writer, a post of one table too, finishes it before it writes.
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sqlite3.h>
 #include <sys/mount.h>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -25,6 +27,7 @@
 #include "platform/core/testing/child_process.h"
 #include "platform/sql/database.h"
 #include "platform/sql/engine_files.h"
+#include "platform/sql/post_protocol.h"
 #include "platform/sql/post_spool.h"
 #include "platform/sql/posts_folder.h"
 #include "platform/sql/tests/post_fixture.h"
@@ -264,6 +267,27 @@ TEST(PostFinisher, AOneTablePostFinishesACutPostFirst) {
     }
 }
 
+// Another program holding a read of `file` (the engine's read lock) until it
+// ends; back once it holds it.
+std::unique_ptr<core::testing::ChildProcess> readerOf(const fs::path& file) {
+    int ready[2];
+    if (::pipe(ready) != 0) throw std::runtime_error("no pipe");
+    auto reader = std::make_unique<core::testing::ChildProcess>([&] {
+        sqlite3* db = nullptr;
+        if (sqlite3_open(file.c_str(), &db) != SQLITE_OK ||
+            sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_OK)
+            ::_exit(1);
+        (void)!::write(ready[1], "r", 1);
+        for (;;) ::pause();
+    });
+    ::close(ready[1]);
+    char byte = 0;
+    const bool reading = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    if (!reading) throw std::runtime_error("the reader did not start");
+    return reader;
+}
+
 // A finisher that cannot commit T7 because another program keeps reading it
 // past the finisher's wait is told which table, which program, and what to do;
 // never the engine's bare "database is locked". The post stays for the next
@@ -272,29 +296,49 @@ TEST(PostFinisher, AFinisherHeldUpByAReaderIsToldTheTableAndWho) {
     TempFolder dir;
     makeTables(dir.path(), 12);
     ASSERT_EQ(cutPostAt(dir.path(), 12, "committed 1"), 9);
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    core::testing::ChildProcess reader([&] {
-        sqlite3* db = nullptr;
-        if (sqlite3_open((dir.path() / "T7.va1").c_str(), &db) != SQLITE_OK ||
-            sqlite3_exec(db, "BEGIN; SELECT count(*) FROM T7", nullptr, nullptr, nullptr) != SQLITE_OK)
-            ::_exit(1);
-        (void)!::write(ready[1], "r", 1);
-        for (;;) ::pause();
-    });
-    ::close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    ::close(ready[0]);
+    const auto reader = readerOf(dir.path() / "T7.va1");
     DatabaseOptions options;
     options.busyTimeout = std::chrono::milliseconds(300);
     const std::string said = tried([&] { Database opened(dir.path(), options); });
     for (const std::string& part : std::vector<std::string>{"its table T7 is being read by another program",
-                                   "process " + std::to_string(reader.pid()), "lets go of the table"})
+                                   "process " + std::to_string(reader->pid()), "lets go of the table"})
         EXPECT_TRUE(has(said, part)) << part << "\n" << said;
     EXPECT_FALSE(has(said, "database is locked")) << said;
-    reader.end();
+    reader->end();
     EXPECT_EQ(leftWhole(dir.path(), said), "");
+}
+
+// Who holds a table is read from the system's list of every process's locks,
+// which other programs change while it is read: the reader holding T1 all
+// along is named every time it is asked, whoever locks and lets go beside.
+TEST(PostFinisher, TheProgramHoldingATableIsNamedWhileOthersLockAndLetGo) {
+    TempFolder dir;
+    makeTables(dir.path(), 1);
+    const auto reader = readerOf(dir.path() / "T1.va1");
+    std::vector<std::unique_ptr<core::testing::ChildProcess>> others;
+    for (int n = 0; n < 8; ++n)
+        others.push_back(std::make_unique<core::testing::ChildProcess>([&, n] {
+            const int fd = ::open((dir.path() / ("other" + std::to_string(n))).c_str(), O_RDWR | O_CREAT, 0600);
+            const auto lock = [&](off_t at, short type) {
+                struct flock range {};
+                range.l_type = type;
+                range.l_whence = SEEK_SET;
+                range.l_start = at;
+                range.l_len = 1;
+                (void)::fcntl(fd, F_SETLK, &range);
+            };
+            // Kept all along (a list of several pages), and taken and let go in turn.
+            for (off_t at = 0; at < 200; at += 2) lock(at, F_WRLCK);
+            for (;;)
+                for (const short type : {F_WRLCK, F_UNLCK})
+                    for (off_t at = 1000; at < 1200; at += 2) lock(at, type);
+        }));
+    const std::string named = "process " + std::to_string(reader->pid()) + " ";
+    int asked = 0, missed = 0;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+         std::chrono::steady_clock::now() < until; ++asked)
+        if (!has(post::otherHolder(dir.path() / "T1.va1").value_or("nobody"), named)) ++missed;
+    EXPECT_EQ(missed, 0) << "of " << asked;
 }
 
 }  // namespace

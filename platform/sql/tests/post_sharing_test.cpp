@@ -26,6 +26,7 @@
 #include "platform/sql/database.h"
 #include "platform/sql/database_lock.h"
 #include "platform/sql/tests/post_fixture.h"
+#include "platform/sql/tests/service_fixture.h"
 #include "platform/sql/tests/temp_folder.h"
 
 namespace sql {
@@ -49,6 +50,11 @@ constexpr const char* kBothGroups = "select a.V as A, b.V as B from T1 a, T12 b 
 std::string slowCount(int n) {
     return "(select count(*) from (with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
            std::to_string(n) + ") select i from n))";
+}
+
+// Whether a statement text holds the database's lock (shared, while it runs) now.
+bool aTextHolds(const fs::path& folder) {
+    return DatabaseLock(folder, DatabaseLock::Mode::Exclusive, Clock::now()).failure() == DatabaseLock::Failure::Busy;
 }
 
 // Runs `work` in a child under umask 077; "done" or why it failed.
@@ -197,11 +203,16 @@ TEST(PostSharing, ATextThatChangesATableAWaitingPosterHoldsWaitsForItHoldingNoth
     makeTables(dir.path(), 12);
     const std::string text =
         "select " + slowCount(2000000) + " as C into ##slow; update T5 set V = 'text' where ID = 1";
-    auto changing = std::async(std::launch::async, [&] { return tried([&] { Database(dir.path()).execute(text); }); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Had they waited for each other, the post would wait this long for the database's lock.
+    DatabaseOptions options;
+    options.busyTimeout = std::chrono::seconds(30);
+    auto changing =
+        std::async(std::launch::async, [&] { return tried([&] { Database(dir.path(), options).execute(text); }); });
+    // The post comes once the text holds the database's lock for its slow statement.
+    ASSERT_TRUE(testing::eventually([&] { return aTextHolds(dir.path()); }));
     const auto start = Clock::now();
-    EXPECT_EQ(tried([&] { Database(dir.path()).applyPosts(changeEveryTable(12)); }), "done");
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
+    EXPECT_EQ(tried([&] { Database(dir.path(), options).applyPosts(changeEveryTable(12)); }), "done");
+    EXPECT_LT(Clock::now() - start, options.busyTimeout);
     EXPECT_EQ(changing.get(), "done");
     std::string changed = expected(12, true);
     changed.replace(changed.find("after", 4 * std::string("after,new,;").size()), 5, "text");
@@ -222,7 +233,7 @@ TEST(PostSharing, ATextOfSeveralStatementsReadsAPostWhollyOrNotAtAll) {
         RecordSet rs = Database(dir.path()).query(text);
         return rs.rows.value(0, 0).toString() + "/" + rs.rows.value(0, 1).toString();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(testing::eventually([&] { return aTextHolds(dir.path()); }));
     ASSERT_EQ(reading.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout) << "the text was too quick";
     EXPECT_EQ(tried([&] { Database(dir.path()).applyPosts(changeEveryTable(2)); }), "done");
     EXPECT_EQ(reading.get(), "before/before");

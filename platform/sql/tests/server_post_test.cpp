@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -25,6 +27,7 @@
 #include "platform/core/testing/child_process.h"
 #include "platform/sql/client_query.h"
 #include "platform/sql/database.h"
+#include "platform/sql/engine_files.h"
 #include "platform/sql/errors.h"
 #include "platform/sql/key_file.h"
 #include "platform/sql/net.h"
@@ -604,22 +607,52 @@ TEST_F(ServerPosts, StalledPostsCountWhatTheyHold) {
     EXPECT_LT(held, uint64_t{kStalled} * (256u << 10)) << held / kStalled << " bytes each";
 }
 
+// A post held up for several times its client's time-out, by another writer
+// holding its table or by a read of the table that the drive keeps (the
+// post's thread held in the system, as a flush to a busy disk holds it), is
+// still answered: its client is shown it is at work meanwhile.
 TEST_F(ServerPosts, APostThatWaitsLongerThanItsClientsTimeOutIsStillAnswered) {
     start({});
+    struct Case {
+        const char* heldBy;
+        std::function<void(const std::function<void()>& post)> heldUp;
+    };
+    const Case cases[] = {
+        {"another writer",
+         [&](const std::function<void()>& post) {
+             std::promise<void> holding;
+             auto blocked = std::async(std::launch::async, [&] {
+                 Database other(root / kDatabase);
+                 auto hold = other.inserter("BIG");
+                 holding.set_value();
+                 std::this_thread::sleep_for(3s);
+             });
+             holding.get_future().wait();
+             post();
+             blocked.get();
+         }},
+        {"the drive",
+         [&](const std::function<void()>& post) {
+             std::atomic<bool> held{false};
+             setEngineReadSeam([&](const std::filesystem::path& file) {
+                 if (file.filename() == "BIG.va1" && !held.exchange(true)) std::this_thread::sleep_for(2s);
+                 return false;
+             });
+             struct Unset {
+                 ~Unset() { setEngineReadSeam(nullptr); }
+             } unset;
+             post();
+             EXPECT_TRUE(held);
+         }},
+    };
     for (const char* format : {"STANDARD", "HTTP"}) {
-        SCOPED_TRACE(format);
-        ClientConnectionPool pool(std::make_shared<TcpTransport>(clientOf(server->port(), format, 1)));
-        // Another writer holds the table for several times the client's time-out.
-        auto blocked = std::async(std::launch::async, [&] {
-            Database other(root / kDatabase);
-            auto hold = other.inserter("BIG");
-            std::this_thread::sleep_for(3s);
-        });
-        std::this_thread::sleep_for(200ms);
-        const std::string tag = std::string("waited ") + format;
-        postTables(&pool, kDatabase, {{"BIG", {"ID"}, {updateOf(1, tag)}}});
-        EXPECT_EQ(valueAt(1), valueOf(1, tag));
-        blocked.get();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(format) + ", held up by " + c.heldBy);
+            ClientConnectionPool pool(std::make_shared<TcpTransport>(clientOf(server->port(), format, 1)));
+            const std::string tag = std::string("waited ") + format + " " + c.heldBy;
+            c.heldUp([&] { postTables(&pool, kDatabase, {{"BIG", {"ID"}, {updateOf(1, tag)}}}); });
+            EXPECT_EQ(valueAt(1), valueOf(1, tag));
+        }
     }
 }
 
