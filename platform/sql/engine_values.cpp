@@ -160,7 +160,7 @@ sqlite3_destructor_type keptBy(Binding binding) {
 }
 
 [[noreturn]] void notStorable(const Value& v, const char* kind, const std::string& what) {
-    throw SqlError("'" + v.toString() + "' is not " + kind + " (field " + what + ")");
+    throw SqlError("'" + valueQuote(v) + "' is not " + kind + " (field " + what + ")");
 }
 
 // Whether a number rounds to a whole number the engine holds (64 bits).

@@ -151,7 +151,7 @@ int64_t Database::TableChanger::rowOf(const std::vector<Value>& key) {
     }
     if (found == 1) return rowid;
     std::string keyText;
-    for (size_t i = 0; i < keys_.size(); ++i) keyText += (i ? ", " : "") + key[i].toString();
+    for (size_t i = 0; i < keys_.size(); ++i) keyText += (i ? ", " : "") + valueQuote(key[i]);
     throw TableRefusal(found == 0 ? "No row has the key '" + keyText + "'"
                               : "More than one row has the key '" + keyText + "'");
 }
