@@ -150,12 +150,17 @@ struct ValueSink {
     void dateTime(const core::DateTime& x) { v = Value(x); }
 };
 
-void bindText(sqlite3_stmt* st, int index, const std::string& s) {
-    sqlite3_bind_text64(st, index, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+void bindText(sqlite3_stmt* st, int index, const std::string& s, sqlite3_destructor_type kept = SQLITE_TRANSIENT) {
+    sqlite3_bind_text64(st, index, s.data(), s.size(), kept, SQLITE_UTF8);
+}
+
+// The engine's copy of a bound text or blob, or none where the caller keeps the value.
+sqlite3_destructor_type keptBy(Binding binding) {
+    return binding == Binding::InPlace ? SQLITE_STATIC : SQLITE_TRANSIENT;
 }
 
 [[noreturn]] void notStorable(const Value& v, const char* kind, const std::string& what) {
-    throw SqlError("'" + v.toString() + "' is not " + kind + " (field " + what + ")");
+    throw SqlError("'" + valueQuote(v) + "' is not " + kind + " (field " + what + ")");
 }
 
 // Whether a number rounds to a whole number the engine holds (64 bits).
@@ -187,7 +192,8 @@ std::string storedDateTime(const core::DateTime& dt) {
     return core::isoDate(dt.date) + " " + storedTime(dt);
 }
 
-void bindValue(sqlite3_stmt* st, int index, const Value& v, FieldType type, const std::string& what) {
+void bindValue(sqlite3_stmt* st, int index, const Value& v, FieldType type, const std::string& what,
+               Binding binding) {
     if (v.isNull()) {
         sqlite3_bind_null(st, index);
         return;
@@ -238,7 +244,12 @@ void bindValue(sqlite3_stmt* st, int index, const Value& v, FieldType type, cons
             return;
         }
         case FieldType::Blob: {
-            std::string s = v.toString();
+            // A text's bytes are bound where they lie, never copied first.
+            if (const auto* bytes = std::get_if<std::string>(&v.variant())) {
+                sqlite3_bind_blob64(st, index, bytes->data(), bytes->size(), keptBy(binding));
+                return;
+            }
+            const std::string s = v.toString();
             sqlite3_bind_blob64(st, index, s.data(), s.size(), SQLITE_TRANSIENT);
             return;
         }
@@ -246,6 +257,8 @@ void bindValue(sqlite3_stmt* st, int index, const Value& v, FieldType type, cons
             // Texts keep dates in the stored form, so they compare with date columns.
             if (v.isDate()) return bindText(st, index, core::isoDate(v.toDate()));
             if (v.isDateTime()) return bindText(st, index, storedDateTime(v.toDateTime()));
+            if (const auto* text = std::get_if<std::string>(&v.variant()))
+                return bindText(st, index, *text, keptBy(binding));
             bindText(st, index, v.toString());
             return;
         }

@@ -11,9 +11,15 @@
 
 namespace sql {
 
+// How a text or blob value is bound: copied by the engine, or read where it
+// lies, for a caller that keeps the value until the statement has run and is
+// reset (a large value then costs no copy).
+enum class Binding { Copied, InPlace };
+
 // Binds `v` for a column of the given type; throws SqlError naming `what`
 // (the field) when the value cannot be stored as that type.
-void bindValue(sqlite3_stmt* st, int index, const Value& v, ds::FieldType type, const std::string& what);
+void bindValue(sqlite3_stmt* st, int index, const Value& v, ds::FieldType type, const std::string& what,
+               Binding binding = Binding::Copied);
 
 // Reads result column `col` as the field type and appends it to the row being encoded.
 void readColumn(sqlite3_stmt* st, int col, ds::FieldType type, RowStore& out);

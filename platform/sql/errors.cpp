@@ -22,6 +22,15 @@ std::string statementStart(std::string_view text, size_t max) {
     return out;
 }
 
+std::string valueQuote(const core::Value& v, size_t max) {
+    const auto* text = std::get_if<std::string>(&v.variant());
+    if (!text) return v.toString();
+    if (text->size() <= max) return *text;
+    size_t cut = max;
+    while (cut > 0 && (static_cast<unsigned char>((*text)[cut]) & 0xc0) == 0x80) --cut;  // not within a character
+    return text->substr(0, cut) + "...";
+}
+
 std::string statementOf(const std::exception& e) {
     const auto* refused = dynamic_cast<const SqlError*>(&e);
     return refused ? refused->statement() : std::string();

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/value.h"
 #include "platform/dataset/dataset.h"
 
 namespace sql {
@@ -61,6 +62,10 @@ public:
 
 // The first characters of a statement on one line, for messages.
 std::string statementStart(std::string_view text, size_t max = 60);
+
+// A value as a message quotes it: its text, or its first `max` bytes and
+// "..." (a value may be of any size, a message is read by a person).
+std::string valueQuote(const core::Value& v, size_t max = 60);
 
 // The statement an error concerns, for a details part: an SqlError's, else empty.
 std::string statementOf(const std::exception& e);

@@ -119,11 +119,13 @@ void PostIntake::take(std::string_view bytes) {
 void PostIntake::compact() {
     if (at_ == buffer_.size()) {
         // The room a large change took is given back once it is in the spool.
-        if (buffer_.capacity() > kKeptRoom) buffer_ = std::string();
+        if (buffer_.capacity() > kKeptRoom) std::string().swap(buffer_);
         buffer_.clear();
         at_ = 0;
     } else if (at_ >= 65536 && at_ >= buffer_.size() - at_) {
-        buffer_.erase(0, at_);
+        // What is left, in a buffer of its own size once a large change took more.
+        if (buffer_.capacity() > kKeptRoom) std::string(buffer_, at_).swap(buffer_);
+        else buffer_.erase(0, at_);
         at_ = 0;
     }
 }
@@ -214,6 +216,11 @@ QueryRequest PostIntake::finish() {
     while (step()) {
     }
     if (stage_ != Stage::Done || at_ != buffer_.size() || tablesLeft_ > 0) bad();
+    // Its last change is in the spool: the room that change took goes now, not
+    // with the intake, so what the server gives back while the post waits for
+    // its apply's room is free in truth.
+    std::string().swap(buffer_);
+    at_ = 0;
     QueryRequest r = std::move(request_);
     r.spool = std::move(spool_);
     r.insertedKeysOfSpool = (flags_ & wire::kAsksInsertedKeys) != 0;

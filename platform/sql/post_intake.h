@@ -43,7 +43,8 @@ public:
     // hold, IntakeNoRoom, or what the spool throws (SpoolFull).
     void take(std::string_view bytes);
     // Once all of its bytes were taken: the request, its posts in the spool
-    // (their inserted keys asked for when the request's flags ask).
+    // (their inserted keys asked for when the request's flags ask); its buffer
+    // is given back.
     QueryRequest finish();
     // The room its buffer holds now.
     size_t heldBytes() const { return buffer_.capacity(); }

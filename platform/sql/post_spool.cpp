@@ -116,7 +116,7 @@ private:
         }
         pending_.clear();
         // Past memory, what gathers between writes is a block; the room the bytes in memory took goes.
-        if (pending_.capacity() > 2 * kWriteBlock) pending_ = std::string();
+        if (pending_.capacity() > 2 * kWriteBlock) std::string().swap(pending_);
     }
 
     // Writes `bytes` after the file's end, making the file first; written_
@@ -173,6 +173,7 @@ public:
             try {
                 auto item = decode(rd);
                 at_ += rd.pos;
+                if (rd.pos > kReadBlock) dropRead();
                 return item;
             } catch (const SqlError&) {
                 if (!more()) throw;
@@ -183,6 +184,13 @@ public:
     uint64_t end() const { return end_; }
 
 private:
+    // A large item's room goes once it is decoded, before its caller works
+    // with it: only what was read past it stays.
+    void dropRead() {
+        std::string(buffer_, at_).swap(buffer_);
+        start_ += at_;
+        at_ = 0;
+    }
     bool more() {
         const uint64_t have = start_ + buffer_.size();
         if (have >= end_) return false;
@@ -190,6 +198,13 @@ private:
         start_ += at_;
         at_ = 0;
         const size_t n = static_cast<size_t>(std::min<uint64_t>(std::max(kReadBlock, buffer_.size()), end_ - have));
+        if (buffer_.size() + n > buffer_.capacity()) {
+            // Grown to what it will hold, not to twice its room: a large item's last read takes no more.
+            std::string grown;
+            grown.reserve(buffer_.size() + n);
+            grown.append(buffer_);
+            grown.swap(buffer_);
+        }
         bytes_->read(have, n, buffer_);
         return true;
     }

@@ -809,7 +809,7 @@ QueryRequest QueryServer::takePost(RequestBody& body, const IncomingMessage& msg
         if (change <= mostChange) return;
         throw ChangeTooLarge("A change of this post is " + sizeText(change) +
                              ": more than this query server can ever take in one change (" + sizeText(mostChange) +
-                             " at most: applying a change takes about " + std::to_string(kApplyCopies) +
+                             " at most: applying a change takes up to " + std::to_string(kApplyCopies) +
                              " times its size, within the " + sizeText(heldBytes_->limit()) +
                              " it holds for requests at once); nothing was done");
     };

@@ -110,9 +110,12 @@ struct QueryServerStats {
 
 class QueryServer {
 public:
-    // Applying a change reads it back, makes its values and binds them: about
-    // this many times its size at once.
-    static constexpr uint64_t kApplyCopies = 4;
+    // Applying a change holds two copies of it at a time (its bytes read back
+    // and its values, then its values and the engine's record of them; the
+    // values are bound where they lie), and the blocks its buffers grew
+    // through may stay with the allocator for a while, less than its size
+    // again: at most this many times its size at once.
+    static constexpr uint64_t kApplyCopies = 3;
     // Throws SqlError when the root is missing or a non-loopback address has no secret.
     // Raises the open-file limit as far as it may; below what the options need,
     // the connections, the queue and the requests run at once each get the

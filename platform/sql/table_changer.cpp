@@ -79,9 +79,12 @@ Stmt& Database::TableChanger::prepared(std::unique_ptr<Stmt>& st, const std::str
     return *st;
 }
 
+// The change's values are bound where they lie: it outlives the statement's
+// step, and the statement is reset before its next use.
 void Database::TableChanger::bind(Stmt& st, const Shape& s, const Change& ch, int first) {
     for (size_t i = 0; i < s.written.size(); ++i)
-        bindValue(st.get(), first + static_cast<int>(i), ch.values[i], s.written[i]->type, s.written[i]->name);
+        bindValue(st.get(), first + static_cast<int>(i), ch.values[i], s.written[i]->type, s.written[i]->name,
+                  Binding::InPlace);
 }
 
 Database::TableChanger::Shape& Database::TableChanger::shapeOf(const Change& ch) {
@@ -148,7 +151,7 @@ int64_t Database::TableChanger::rowOf(const std::vector<Value>& key) {
     }
     if (found == 1) return rowid;
     std::string keyText;
-    for (size_t i = 0; i < keys_.size(); ++i) keyText += (i ? ", " : "") + key[i].toString();
+    for (size_t i = 0; i < keys_.size(); ++i) keyText += (i ? ", " : "") + valueQuote(key[i]);
     throw TableRefusal(found == 0 ? "No row has the key '" + keyText + "'"
                               : "More than one row has the key '" + keyText + "'");
 }

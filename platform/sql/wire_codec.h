@@ -11,6 +11,7 @@
 #include "platform/sql/errors.h"
 #include "platform/sql/query_service.h"
 #include "platform/sql/record_set.h"
+#include "platform/sql/row_bytes.h"
 
 namespace sql::wire {
 
@@ -101,14 +102,22 @@ public:
         for (auto& s : v) s = text();
         return v;
     }
+    // Made straight from their packed bytes: a large value is copied once, into its Value.
     std::vector<Value> values() {
-        size_t n = count();
-        std::string packed = text();
+        const size_t n = count();
+        const size_t length = count();
         if (n == 0) {
-            if (!packed.empty()) bad();
+            if (length != 0) bad();
             return {};
         }
-        return RowStore::fromPacked(static_cast<int>(n), 1, std::move(packed)).row(0);
+        row_bytes::Reader<true> packed{bytes.data() + pos, bytes.data() + pos + length};
+        if (n > length) packed.bad();  // each takes a byte at least
+        pos += length;
+        std::vector<Value> out;
+        out.reserve(n);
+        for (size_t i = 0; i < n; ++i) out.push_back(packed.value());
+        if (packed.p != packed.end) packed.bad();
+        return out;
     }
     Change change() {
         Change c;

@@ -1093,7 +1093,9 @@ TEST_F(HostileClients, AStatementStopsWhenItsClientLeaves) {
 
 // Values a program could not hold, or only as something else: a date past the
 // year 9999 (its serial number past the whole numbers it is kept in), numbers
-// beyond a whole-number field, serial numbers beyond any date.
+// beyond a whole-number field, serial numbers beyond any date. A text of a
+// megabyte where a number or a date goes, or as a key no row has, is quoted
+// by its start: the message is for a person, whatever the value's size.
 TEST_F(HostileClients, AValueBeyondWhatTheProgramHoldsIsRefusedInWords) {
     start({});
     const std::filesystem::path folder = fixture.databaseFolder("VALUES");
@@ -1101,11 +1103,13 @@ TEST_F(HostileClients, AValueBeyondWhatTheProgramHoldsIsRefusedInWords) {
     Database(folder).createTable("KINDS", {{"ID", ds::FieldType::AutoInc},
                                            {"N", ds::FieldType::Integer},
                                            {"D", ds::FieldType::Date},
-                                           {"T", ds::FieldType::Time}});
+                                           {"T", ds::FieldType::Time},
+                                           {"S", ds::FieldType::String, 20}});
+    const std::string megabyte(1 << 20, '7');
     struct Case {
         const char* field;
         Value value;
-        const char* says;
+        std::string says;
     };
     const Case cases[] = {
         {"N", Value(core::Date::fromDays(INT32_MAX)), "outside the years 1 to 9999"},
@@ -1117,23 +1121,35 @@ TEST_F(HostileClients, AValueBeyondWhatTheProgramHoldsIsRefusedInWords) {
         {"D", Value(int64_t{1} << 40), "is not a date"},
         {"D", Value(int64_t{INT32_MIN} + 5), "is not a date"},
         {"D", Value(-1e300), "is not a date"},
+        {"N", Value(megabyte + "x"), "'" + megabyte.substr(0, 60) + "...' is not a whole number (field N)"},
+        {"D", Value(megabyte), "'" + megabyte.substr(0, 60) + "...' is not a date (field D)"},
     };
     TcpSettings t;
     t.port = server->port();
     ClientConnectionPool pool(std::make_shared<TcpTransport>(t));
+    const auto refusal = [&](bool remote, const std::string& table, const std::vector<std::string>& keys,
+                             const std::vector<Change>& changes) -> std::string {
+        try {
+            if (remote) postTables(&pool, "VALUES", {{table, keys, changes}});
+            else Database(folder).applyChanges(table, keys, changes);
+            return "stored";
+        } catch (const SqlError& e) {
+            EXPECT_LT(std::string(e.what()).size(), size_t{1} << 10);
+            return e.what();
+        }
+    };
     for (const bool remote : {true, false}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(remote ? "over TCP: " : "in process: ") + c.field + " " +
                          std::to_string(&c - cases));
-            const std::vector<Change> insert{{Change::Kind::Insert, {c.field}, {c.value}, {}}};
-            try {
-                if (remote) postTables(&pool, "VALUES", {{"KINDS", {"ID"}, insert}});
-                else Database(folder).applyChanges("KINDS", {"ID"}, insert);
-                ADD_FAILURE() << "stored";
-            } catch (const SqlError& e) {
-                EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
-            }
+            const std::string said =
+                refusal(remote, "KINDS", {"ID"}, {{Change::Kind::Insert, {c.field}, {c.value}, {}}});
+            EXPECT_NE(said.find(c.says), std::string::npos) << said.substr(0, 200);
         }
+        const std::string said =
+            refusal(remote, "KINDS", {"S"}, {{Change::Kind::Update, {"N"}, {Value(int64_t{1})}, {Value(megabyte)}}});
+        EXPECT_NE(said.find("No row has the key '" + megabyte.substr(0, 60) + "...'"), std::string::npos)
+            << said.substr(0, 200);
     }
     EXPECT_EQ(Database(folder).query("select count(*) as N from KINDS").rows.value(0, 0).toInt(), 0);
 }

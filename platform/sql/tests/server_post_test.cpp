@@ -552,7 +552,7 @@ TEST_F(ServerPosts, APostTricklingALargeValueHoldsNoOtherPostOut) {
         db.createTable("LARGE", {{"ID", ds::FieldType::Integer}, {"V", ds::FieldType::Memo}});
     }
     QueryServerOptions o;
-    o.maxHeldRequestBytes = 64 << 20;  // a change of about 15 MB at most
+    o.maxHeldRequestBytes = 64 << 20;  // a change of about 21 MB at most
     o.waitTimeout = 5s;
     start(o);
     const auto startOf = [&](size_t value) {
@@ -566,12 +566,12 @@ TEST_F(ServerPosts, APostTricklingALargeValueHoldsNoOtherPostOut) {
     };
     // Never applicable: told at once, while it would still send.
     Socket tooLarge = connect();
-    tooLarge.write(startOf(20 << 20), soon());
+    tooLarge.write(startOf(24 << 20), soon());
     BufferedReader tooLargeIn(tooLarge);
     const QueryResponse refused = answerOn(tooLargeIn, StreamFormat::Standard);
     EXPECT_EQ(refused.message,
-              "A change of this post is 20 MB: more than this query server can ever take in one change (15 MB at "
-              "most: applying a change takes about 4 times its size, within the 64 MB it holds for requests at "
+              "A change of this post is 24 MB: more than this query server can ever take in one change (20 MB at "
+              "most: applying a change takes up to 3 times its size, within the 64 MB it holds for requests at "
               "once); nothing was done");
     // Applicable, but it sends no more.
     Socket trickling = connect();
@@ -1038,6 +1038,30 @@ TEST(PostIntakeTest, DecodesAPostInPiecesOfAnySize) {
     }
 }
 
+// The room a large change's buffer grew to goes once the change is in the
+// spool, whatever follows it in the same piece, and all of it once the post is
+// whole: what the server gives back while a post waits for its apply's room is
+// free in truth, not kept by an intake that holds nothing.
+TEST(PostIntakeTest, GivesBackALargeChangesRoom) {
+    constexpr size_t kLarge = size_t{4} << 20;
+    QueryRequest r = postOf(3000, "after");  // about 240 KB behind the large change
+    r.changes.insert(r.changes.begin(), {Change::Kind::Update, {"V"}, {Value(std::string(kLarge, 'v'))}, {Value(0)}});
+    const std::string bytes = encodeRequest(r);
+    auto spool = std::make_shared<PostSpool>();
+    PostIntake intake(bytes.size(), spool);
+    constexpr size_t kPiece = 64 << 10;
+    size_t mostAfter = 0;  // the most its buffer held once the large change was in the spool
+    for (size_t at = 0; at < bytes.size(); at += kPiece) {
+        const bool largeIn = spool->changes() > 0;
+        intake.take(std::string_view(bytes).substr(at, kPiece));
+        if (largeIn) mostAfter = std::max(mostAfter, intake.heldBytes());
+    }
+    EXPECT_LT(mostAfter, size_t{1} << 20);
+    intake.finish();
+    EXPECT_LT(intake.heldBytes(), size_t{1} << 10);
+    EXPECT_EQ(spool->changes(), uint64_t{3001});
+}
+
 // A post of many megabytes through the project's client costs the server and
 // the client (here one process) a few megabytes, the same whatever its size:
 // the request is never held beside its spool, nor an entry kept per change.
@@ -1115,43 +1139,60 @@ TEST(ServerPostsMemory, InsertedKeysAskedForCostNoMemoryHoweverMany) {
     }
 }
 
-// A post of one 20 MB value costs the server about what applying it in
-// process costs: its buffer grows as the value comes and is gone before the
-// apply reads it back.
-TEST(ServerPostsMemory, APostOfOneLargeValueCostsTheServerWhatItsApplyCosts) {
-    constexpr size_t kValue = size_t{20} << 20;
-    PostSpool spool;  // made here, so that what each way adds is the post's alone
-    spool.beginTable("LARGE", {"ID"});
-    spool.add({Change::Kind::Insert, {"ID", "V"}, {Value(int64_t{1}), Value(std::string(kValue, 'v'))}, {}});
-    const auto growthOf = [&](bool overTcp) {
-        // What the tests before left free is given back, so each way's blocks count as they are touched.
-        ::malloc_trim(0);
-        return core::testing::peakResidentGrowth([&spool, overTcp] {
-            ::mallopt(M_MMAP_THRESHOLD, 1 << 20);  // every large block mapped afresh
-            testing::TempFolder root;
-            const auto folder = root / kDatabase;
-            std::filesystem::create_directories(folder);
-            Database(folder).createTable("LARGE", {{"ID", ds::FieldType::Integer}, {"V", ds::FieldType::Memo}});
-            QueryServerOptions o;
-            o.root = root.path();
-            o.port = 0;
-            QueryServer server(o);
-            server.start();
-            auto service = std::make_shared<QueryService>(folderUnderRoot(root.path()));
-            ClientConnectionPool pool(overTcp ? std::shared_ptr<ClientTransport>(std::make_shared<TcpTransport>(
-                                                    clientOf(server.port(), "STANDARD")))
-                                              : std::make_shared<LocalTransport>(service));
-            postTables(&pool, kDatabase, spool);
-            const RecordSet rs = Database(folder).query("select length(V) from LARGE");
-            if (rs.rows.value(0, 0).toInt() != static_cast<int64_t>(kValue)) ::_exit(3);
-        });
-    };
-    const auto inProcess = growthOf(false);
-    const auto overTcp = growthOf(true);
-    if (!inProcess || !overTcp) GTEST_SKIP() << "this kernel cannot reset a process's peak resident size";
-    if (core::testing::kSanitizedBuild) return;
-    EXPECT_LT(*overTcp, *inProcess + kValue / 2)
-        << "over TCP " << (*overTcp >> 20) << " MB, in process " << (*inProcess >> 20) << " MB";
+// A post of one large value, an insert or an update, costs the server about
+// twice the value whether it comes over TCP or in process: the value read
+// back and made, then the value and the engine's record of it, bound where it
+// lies; the intake's buffer and the bytes read back are gone by then.
+TEST(ServerPostsMemory, APostOfOneLargeValueCostsTheServerTwiceTheValue) {
+    constexpr size_t kValue = size_t{32} << 20;
+    for (const bool insert : {true, false}) {
+        SCOPED_TRACE(insert ? "insert" : "update");
+        PostSpool spool;  // made here, so that what each way adds is the post's alone
+        spool.beginTable("LARGE", {"ID"});
+        const Value value(std::string(kValue, 'v'));
+        spool.add(insert ? Change{Change::Kind::Insert, {"ID", "V"}, {Value(int64_t{2}), value}, {}}
+                         : Change{Change::Kind::Update, {"V"}, {value}, {Value(int64_t{1})}});
+        const auto growthOf = [&](bool overTcp) {
+            // What the tests before left free is given back, so each way's blocks count as they are touched.
+            ::malloc_trim(0);
+            return core::testing::peakResidentGrowth([&spool, overTcp, insert] {
+                ::mallopt(M_MMAP_THRESHOLD, 1 << 20);  // every large block mapped afresh
+                testing::TempFolder root;
+                const auto folder = root / kDatabase;
+                std::filesystem::create_directories(folder);
+                {
+                    Database db(folder);
+                    db.createTable("LARGE", {{"ID", ds::FieldType::Integer}, {"V", ds::FieldType::Memo}});
+                    db.createIndex("LARGE", "BYID", {"ID"}, true);
+                    auto ins = db.inserter("LARGE");
+                    ins.add({Value(int64_t{1}), Value("small")});
+                    ins.commit();
+                }
+                QueryServerOptions o;
+                o.root = root.path();
+                o.port = 0;
+                QueryServer server(o);
+                server.start();
+                auto service = std::make_shared<QueryService>(folderUnderRoot(root.path()));
+                ClientConnectionPool pool(overTcp ? std::shared_ptr<ClientTransport>(std::make_shared<TcpTransport>(
+                                                        clientOf(server.port(), "STANDARD")))
+                                                  : std::make_shared<LocalTransport>(service));
+                postTables(&pool, kDatabase, spool);
+                const RecordSet rs = Database(folder).query(std::string("select length(V) from LARGE where ID = ") +
+                                                            (insert ? "2" : "1"));
+                if (rs.rows.value(0, 0).toInt() != static_cast<int64_t>(kValue)) ::_exit(3);
+            });
+        };
+        const auto inProcess = growthOf(false);
+        const auto overTcp = growthOf(true);
+        if (!inProcess || !overTcp) GTEST_SKIP() << "this kernel cannot reset a process's peak resident size";
+        if (core::testing::kSanitizedBuild) continue;
+        for (const uint64_t growth : {*inProcess, *overTcp}) {
+            // Two copies and the server's own few megabytes; a third copy would pass it.
+            EXPECT_LT(growth, 8 * kValue / 3) << "in process " << (*inProcess >> 20) << " MB, over TCP "
+                                              << (*overTcp >> 20) << " MB";
+        }
+    }
 }
 
 }  // namespace
