@@ -20,7 +20,7 @@ constexpr size_t kFirstBlock = size_t{16} << 10;
 constexpr size_t kMaxBlock = size_t{8} << 20;
 constexpr size_t kBlockSlack = size_t{64} << 10;  // room for the row that crosses a block's size
 constexpr size_t kBigBlock = kMaxBlock + kBlockSlack;
-constexpr size_t kKeptFrom = size_t{1} << 20;  // a block size from which a kept big block serves instead
+constexpr size_t kKeptFrom = size_t{2} << 20;  // a block size from which a kept big block serves instead
 constexpr int kBlockShift = 40;
 constexpr uint64_t kPositionMask = (uint64_t{1} << kBlockShift) - 1;
 
@@ -179,7 +179,8 @@ size_t RowStore::nextBlockSize() const {
     const size_t size =
         tail_ ? std::clamp((tail_->capacity - std::min(tail_->capacity, kBlockSlack)) * 2, kFirstBlock, kMaxBlock)
               : kFirstBlock;
-    // A result past a megabyte is big: a kept big block costs no fresh pages.
+    // A result past two megabytes is big (a server's piece of rows is not): a kept
+    // big block costs no fresh pages.
     if (size >= kKeptFrom && bigBlocks().any()) return kBigBlock;
     return size + kBlockSlack;
 }
