@@ -20,6 +20,7 @@ constexpr size_t kFirstBlock = size_t{16} << 10;
 constexpr size_t kMaxBlock = size_t{8} << 20;
 constexpr size_t kBlockSlack = size_t{64} << 10;  // room for the row that crosses a block's size
 constexpr size_t kBigBlock = kMaxBlock + kBlockSlack;
+constexpr size_t kKeptFrom = size_t{2} << 20;  // a block size from which a kept big block serves instead
 constexpr int kBlockShift = 40;
 constexpr uint64_t kPositionMask = (uint64_t{1} << kBlockShift) - 1;
 
@@ -30,6 +31,10 @@ class BigBlockPool {
 public:
     static constexpr size_t kPoolLimit = size_t{256} << 20;
 
+    bool any() {
+        std::lock_guard lock(mutex_);
+        return !free_.empty();
+    }
     char* take() {
         std::lock_guard lock(mutex_);
         if (free_.empty()) return nullptr;
@@ -50,9 +55,54 @@ private:
     std::vector<char*> free_;
 };
 
+// Row indexes of big results, kept for the next as the big blocks are: a
+// fresh one takes its pages from the kernel as it doubles, 8 MB a million
+// rows. Holds at most kPoolLimit bytes.
+class RowIndexPool {
+public:
+    static constexpr size_t kSmallest = size_t{1} << 16;  // entries; a smaller index is cheap to grow
+    static constexpr size_t kPoolLimit = size_t{32} << 20;
+
+    // The roomiest index kept, when it has room for `rows`; else an empty one.
+    std::vector<uint64_t> take(size_t rows) {
+        std::lock_guard lock(mutex_);
+        auto best = std::max_element(free_.begin(), free_.end(),
+                                     [](const auto& a, const auto& b) { return a.capacity() < b.capacity(); });
+        if (best == free_.end() || best->capacity() < rows) return {};
+        std::vector<uint64_t> index = std::move(*best);
+        free_.erase(best);
+        bytes_ -= index.capacity() * sizeof(uint64_t);
+        return index;
+    }
+    // Takes the index's room when there is room for it here (a store's
+    // destructor calls this: it never throws).
+    void give(std::vector<uint64_t>& index) noexcept {
+        const size_t bytes = index.capacity() * sizeof(uint64_t);
+        if (index.capacity() < kSmallest) return;
+        index.clear();
+        try {
+            std::lock_guard lock(mutex_);
+            if (bytes_ + bytes > kPoolLimit) return;
+            free_.push_back(std::move(index));
+            bytes_ += bytes;
+        } catch (...) {
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::vector<uint64_t>> free_;
+    size_t bytes_ = 0;
+};
+
 // Never destroyed: a store may be freed while the program ends.
 BigBlockPool& bigBlocks() {
     static auto* pool = new BigBlockPool;
+    return *pool;
+}
+
+RowIndexPool& rowIndexes() {
+    static auto* pool = new RowIndexPool;
     return *pool;
 }
 
@@ -102,8 +152,11 @@ RowStore& RowStore::operator=(const RowStore& o) {
     return *this;
 }
 
+RowStore::~RowStore() { rowIndexes().give(offsets_); }
+
 RowStore& RowStore::operator=(RowStore&& o) noexcept {
     if (this != &o) {
+        rowIndexes().give(offsets_);
         columns_ = o.columns_;
         blocks_ = std::move(o.blocks_);
         tail_ = o.tail_;
@@ -117,6 +170,7 @@ RowStore& RowStore::operator=(RowStore&& o) noexcept {
 void RowStore::clear() {
     blocks_.clear();
     tail_ = nullptr;
+    rowIndexes().give(offsets_);
     offsets_.clear();
     compact_ = true;
 }
@@ -125,7 +179,25 @@ size_t RowStore::nextBlockSize() const {
     const size_t size =
         tail_ ? std::clamp((tail_->capacity - std::min(tail_->capacity, kBlockSlack)) * 2, kFirstBlock, kMaxBlock)
               : kFirstBlock;
+    // A result past two megabytes is big (a server's piece of rows is not): a kept
+    // big block costs no fresh pages.
+    if (size >= kKeptFrom && bigBlocks().any()) return kBigBlock;
     return size + kBlockSlack;
+}
+
+void RowStore::reserveIndex(size_t rows) {
+    if (rows <= offsets_.capacity()) return;
+    const size_t wanted = std::max(rows, 2 * offsets_.capacity());
+    if (wanted >= RowIndexPool::kSmallest) {
+        std::vector<uint64_t> kept = rowIndexes().take(wanted);
+        if (kept.capacity() >= wanted) {
+            kept.assign(offsets_.begin(), offsets_.end());
+            rowIndexes().give(offsets_);
+            offsets_ = std::move(kept);
+            return;
+        }
+    }
+    offsets_.reserve(wanted);
 }
 
 uint64_t RowStore::startRow() {
@@ -156,7 +228,10 @@ uint64_t RowStore::byteSize() const {
     return n;
 }
 
-void RowStore::beginRow() { offsets_.push_back(startRow()); }
+void RowStore::beginRow() {
+    if (offsets_.size() == offsets_.capacity()) reserveIndex(offsets_.size() + 1);
+    offsets_.push_back(startRow());
+}
 
 void RowStore::addText(std::string_view s) {
     char* p = room(kMaxFixed + s.size());
@@ -327,7 +402,7 @@ void RowStore::indexRows(size_t block, size_t start, uint64_t rows, const char* 
     const size_t before = offsets_.size();
     const uint64_t blockBits = uint64_t{block} << kBlockShift;
     try {
-        if (before + rows > offsets_.capacity()) offsets_.reserve(std::max<size_t>(before + rows, 2 * before));
+        reserveIndex(before + rows);
         Reader<true> r{data + start, end};
         for (uint64_t i = 0; i < rows; ++i) {
             offsets_.push_back(blockBits | static_cast<uint64_t>(r.p - data));

@@ -25,6 +25,7 @@ public:
     explicit RowStore(int columns) : columns_(columns) {}
     RowStore(const RowStore& other);
     RowStore(RowStore&& other) noexcept;
+    ~RowStore();
     RowStore& operator=(const RowStore& other);
     RowStore& operator=(RowStore&& other) noexcept;
 
@@ -134,6 +135,7 @@ private:
     void putTag(Tag t) { done(&(*room(1) = t) + 1); }
     size_t nextBlockSize() const;                       // a new block's, after the tail
     uint64_t startRow();                                // where the next row goes
+    void reserveIndex(size_t rows);                     // room for `rows` in the row index
     uint64_t encodeRow(const std::vector<Value>& row);  // appends, returns its offset
     // Where each of `rows` rows of peer bytes from `start` to the block's end
     // starts; nothing changes when they are not exactly that many rows.
