@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/core/file_size_signal.h"
+#include "platform/core/testing/own_process.h"
 
 namespace core::testing {
 
@@ -236,6 +237,9 @@ std::optional<std::string> underOpenFileLimit(std::uint64_t files, const std::fu
 
 std::optional<std::uint64_t> peakResidentGrowth(const std::function<void()>& attempt,
                                                 std::chrono::milliseconds deadline) {
+    if (!aloneInProcess())
+        throw ChildFailed("A peak resident size is measured only in a test alone in its process; begin the test with "
+                          "`if (!core::testing::inProcessOfItsOwn()) return;`");
     const auto grown = inChild(
         [] {
             std::FILE* f = std::fopen("/proc/self/clear_refs", "we");

@@ -103,7 +103,8 @@ inline constexpr bool kSanitizedBuild = false;
 // Runs `attempt` in a child and gives how far the child's resident size rose
 // above its size at the start, at its peak, in bytes: the kernel's own count
 // (VmHWM, its peak reset for the child through /proc/self/clear_refs), not
-// the allocator's. Nullopt where the kernel cannot reset the peak.
+// the allocator's. Nullopt where the kernel cannot reset the peak. Only in a
+// test alone in its process (see own_process.h); elsewhere throws ChildFailed.
 std::optional<std::uint64_t> peakResidentGrowth(const std::function<void()>& attempt,
                                                 std::chrono::milliseconds deadline = kChildDeadline);
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/core/testing/child_process.h"
+#include "platform/core/testing/own_process.h"
 #include "platform/sql/client_query.h"
 #include "platform/sql/database.h"
 #include "platform/sql/engine_files.h"
@@ -1066,6 +1067,7 @@ TEST(PostIntakeTest, GivesBackALargeChangesRoom) {
 // the client (here one process) a few megabytes, the same whatever its size:
 // the request is never held beside its spool, nor an entry kept per change.
 TEST(ServerPostsMemory, APostOfAnySizeCostsLittleAndTheSameMemory) {
+    if (!core::testing::inProcessOfItsOwn()) return;
     std::vector<uint64_t> grown;
     for (const int64_t rows : {int64_t{100'000}, int64_t{400'000}}) {  // about 8 and 32 MB
         const auto growth = core::testing::peakResidentGrowth([rows] {
@@ -1107,6 +1109,7 @@ TEST(ServerPostsMemory, APostOfAnySizeCostsLittleAndTheSameMemory) {
 // for 200,000 keys than for none: the server keeps them in a file as the apply
 // makes them, the client the answer, read from there a piece at a time.
 TEST(ServerPostsMemory, InsertedKeysAskedForCostNoMemoryHoweverMany) {
+    if (!core::testing::inProcessOfItsOwn()) return;
     for (const int64_t inserts : {int64_t{20'000}, int64_t{200'000}}) {
         SCOPED_TRACE(inserts);
         std::vector<uint64_t> grown;
@@ -1144,6 +1147,7 @@ TEST(ServerPostsMemory, InsertedKeysAskedForCostNoMemoryHoweverMany) {
 // back and made, then the value and the engine's record of it, bound where it
 // lies; the intake's buffer and the bytes read back are gone by then.
 TEST(ServerPostsMemory, APostOfOneLargeValueCostsTheServerTwiceTheValue) {
+    if (!core::testing::inProcessOfItsOwn()) return;
     constexpr size_t kValue = size_t{32} << 20;
     for (const bool insert : {true, false}) {
         SCOPED_TRACE(insert ? "insert" : "update");
@@ -1153,8 +1157,6 @@ TEST(ServerPostsMemory, APostOfOneLargeValueCostsTheServerTwiceTheValue) {
         spool.add(insert ? Change{Change::Kind::Insert, {"ID", "V"}, {Value(int64_t{2}), value}, {}}
                          : Change{Change::Kind::Update, {"V"}, {value}, {Value(int64_t{1})}});
         const auto growthOf = [&](bool overTcp) {
-            // What the tests before left free is given back, so each way's blocks count as they are touched.
-            ::malloc_trim(0);
             return core::testing::peakResidentGrowth([&spool, overTcp, insert] {
                 ::mallopt(M_MMAP_THRESHOLD, 1 << 20);  // every large block mapped afresh
                 testing::TempFolder root;

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/core/testing/child_process.h"
+#include "platform/core/testing/own_process.h"
 #include "platform/sql/tests/commit_interrupter.h"
 #include "platform/xbase/table.h"
 #include "reports/frame/error_text.h"
@@ -307,6 +308,7 @@ TEST_F(GuidFill, AStatementWhileTheFillCommitsReadsEveryTableFilledOrNone) {
 // 400,000 rows that have their GUIDs (only the rows without one are read,
 // and the shared keys come from the engine).
 TEST_F(GuidFill, AGrownHotelIsFilledWithinAFixedMemoryBound) {
+    if (!core::testing::inProcessOfItsOwn()) return;
     const struct {
         int rows;
         size_t noteBytes;

@@ -1,0 +1,21 @@
+#pragma once
+// A test that measures its process (its peak resident size) runs in a process
+// of its own: in a process that ran other tests first, the heap holds free
+// holes they left, and the work under test would fill them and keep them
+// resident after it frees them, counting what earlier tests freed as its own.
+
+namespace core::testing {
+
+// Whether the current test runs alone in its process: the test binary was
+// asked for this test only (as ctest asks), or this is the process
+// inProcessOfItsOwn started for it.
+bool aloneInProcess();
+
+// True where the current test runs alone in its process, and it goes on.
+// Elsewhere runs the test binary again for this test alone, waits for it,
+// fails the current test with its output when it failed, and gives false:
+// the calling test returns, its work done by the other process.
+//     if (!core::testing::inProcessOfItsOwn()) return;
+bool inProcessOfItsOwn();
+
+}  // namespace core::testing
