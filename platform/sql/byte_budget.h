@@ -53,6 +53,7 @@ public:
     // it waits holding no room that another could finish with.
     bool holdWhole(uint64_t bytes, std::chrono::steady_clock::time_point until, uint64_t kept);
     void release() { hold(0, {}); }
+    uint64_t held() const { return taken_; }
 
 private:
     template <class Take>

@@ -50,8 +50,6 @@ public:
     std::optional<std::chrono::steady_clock::time_point> until;
 };
 
-std::string schemaName(std::string_view table) { return "t_" + core::toLower(table); }
-
 // The file as a URI, so that attaching never creates a file by accident.
 std::string fileUri(const fs::path& file, bool create) {
     static const char* hex = "0123456789ABCDEF";
@@ -409,7 +407,7 @@ std::string Database::attach(std::string_view table, bool create, const std::vec
 
 bool Database::fileMoved(const std::string& lowerName) const {
     int moved = 0;
-    return sqlite3_file_control(db_, schemaName(lowerName).c_str(), SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK &&
+    return sqlite3_file_control(db_, schemaNameFor(lowerName).c_str(), SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK &&
            moved != 0;
 }
 
@@ -431,7 +429,7 @@ std::vector<ds::FieldDef> Database::readFields(const std::string& schema, std::s
     Internal in(internal_);
     Stmt st(db_, "PRAGMA " + schema + ".table_info(" + quoteIdentifier(table) + ")");
     std::vector<ds::FieldDef> defs;
-    std::string plainSchema = schemaName(table);
+    std::string plainSchema = schemaNameFor(table);
     while (st.step()) {
         auto text = [&](int c) {
             auto* p = sqlite3_column_text(st.get(), c);
@@ -1245,7 +1243,7 @@ void Database::changeOneTable(std::string_view table, const std::vector<std::str
                               const std::function<void(TableChanger&)>& apply) {
     try {
         writeTable(table, [&] {
-            TableChanger changer(*this, table, keyFields);
+            TableChanger changer(*this, table, keyFields, options_.rowRoom);
             apply(changer);
         });
     } catch (const AccessError&) {

@@ -53,6 +53,11 @@ struct DatabaseOptions {
     // after the last piece (the server sends the pieces while it reads on).
     std::function<void(RowStore& piece)> rowPieces;
     uint64_t rowPieceBytes = uint64_t{1} << 20;
+    // When set, a post's update of a row whose long values (memo and blob
+    // fields) hold `bytes` (1 MB or more) asks it first: the engine holds the
+    // stored row twice while it rewrites it, however small the change. It
+    // throws AccessError to refuse the post (nothing changed).
+    std::function<void(uint64_t bytes)> rowRoom;
 };
 
 class Database {

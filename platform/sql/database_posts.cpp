@@ -681,7 +681,8 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
         }
         for (current = 0; current < names.size(); ++current) {
             const size_t i = order[current];
-            TableChanger changer(*connections[grouping.groupOf[current]], names[current], spool.tables()[i].keyFields);
+            TableChanger changer(*connections[grouping.groupOf[current]], names[current], spool.tables()[i].keyFields,
+                                 options_.rowRoom);
             changer.applyAll(spool, i, keys, spool.firstChange(i));
         }
         current = names.size();

@@ -835,6 +835,28 @@ QueryRequest QueryServer::takePost(RequestBody& body, const IncomingMessage& msg
     return request;
 }
 
+// Counted beside the room the post holds for its apply, up to the largest such row so far.
+std::function<void(uint64_t)> QueryServer::rowRoom(ByteLease& held) const {
+    return [this, &held, applyRoom = held.held(), rows = uint64_t{0}](uint64_t rowBytes) mutable {
+        const uint64_t need = kRowCopies * rowBytes;
+        if (need <= rows) return;
+        const uint64_t limit = heldBytes_->limit();
+        if (applyRoom + need > limit)
+            throw AccessError("A row this post changes holds " + sizeText(rowBytes) +
+                              ": more than this query server can take beside the post (" +
+                              sizeText(limit > applyRoom ? (limit - applyRoom) / kRowCopies : 0) +
+                              " at most: rewriting a row takes up to " + std::to_string(kRowCopies) +
+                              " times its size, within the " + sizeText(limit) +
+                              " it holds for requests at once); nothing was done");
+        if (!held.hold(applyRoom + need, Clock::now() + options_.waitTimeout))
+            throw AccessError("The query server already holds as many bytes of requests as it may (" + sizeText(limit) +
+                              " at once), and the " + sizeText(need) + " that rewriting a row of this post takes " +
+                              "did not come free within " + std::to_string(options_.waitTimeout.count()) +
+                              " s; nothing was done; try again shortly");
+        rows = need;
+    };
+}
+
 uint64_t QueryServer::largestPostChange() const {
     const uint64_t beside = kScreenedBytes + PostSpool::kMemoryBytes;
     const uint64_t limit = heldBytes_->limit();
@@ -960,7 +982,7 @@ void QueryServer::serve(Client* client) {
                     // then, so a client that waits for progress waits as long as it takes.
                     std::optional<PostBeat> beat;
                     if (isPost && !whole) beat.emplace(sending, [&] { answer.sendPiece({noRows()}); });
-                    response = service_->handle(*taken.request, abandoned, pieces);
+                    response = service_->handle(*taken.request, abandoned, pieces, rowRoom(held));
                     // Failed with its descriptors given back and still too few free: it could not
                     // open its folder or tables for want of them.
                     if (response.status == QueryResponse::Status::Failed && !descriptorsAtHand(socket.fd()))

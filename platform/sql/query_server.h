@@ -116,6 +116,9 @@ public:
     // through may stay with the allocator for a while, less than its size
     // again: at most this many times its size at once.
     static constexpr uint64_t kApplyCopies = 3;
+    // An update of a row holds the stored row twice in the engine (read, then
+    // written anew), however small the change.
+    static constexpr uint64_t kRowCopies = 2;
     // Throws SqlError when the root is missing or a non-loopback address has no secret.
     // Raises the open-file limit as far as it may; below what the options need,
     // the connections, the queue and the requests run at once each get the
@@ -203,6 +206,9 @@ private:
     QueryResponse postFoundNoRoom(const SpoolFull& e) const;
     // The longest change a post may hold: its apply fits the requests' bound.
     uint64_t largestPostChange() const;
+    // What a post's apply asks before it rewrites a large row (DatabaseOptions::rowRoom):
+    // `held`, the post's room, grows by the row's copies, or the post is refused.
+    std::function<void(uint64_t)> rowRoom(ByteLease& held) const;
     uint64_t postLimit() const;
     uint64_t largestRequest() const;
     uint64_t allowedBytes(QueryRequest::Kind kind) const;

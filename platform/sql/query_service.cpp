@@ -106,7 +106,7 @@ std::optional<QueryResponse> QueryService::refusal(const RequestHead& head) cons
 }
 
 QueryResponse QueryService::handle(const QueryRequest& request, const std::function<bool()>& abandoned,
-                                   const RowPieces& pieces) const {
+                                   const RowPieces& pieces, const std::function<void(uint64_t)>& rowRoom) const {
     using Status = QueryResponse::Status;
     if (auto refused = refusal({request.service, request.version, request.database, request.secret, request.kind}))
         return *refused;
@@ -118,6 +118,7 @@ QueryResponse QueryService::handle(const QueryRequest& request, const std::funct
         dbOptions.confineTo = options_.confineTo;
         dbOptions.cancel = options_.cancel;
         dbOptions.abandoned = abandoned;
+        if (request.kind == QueryRequest::Kind::Post) dbOptions.rowRoom = rowRoom;
         dbOptions.statementTimeout = options_.statementTimeout;
         dbOptions.maxResultBytes = options_.maxResultBytes;
         if (request.kind == QueryRequest::Kind::Open) dbOptions.rowPieces = pieces;

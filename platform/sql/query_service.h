@@ -108,9 +108,9 @@ public:
     explicit QueryService(DatabaseResolver resolver, ServiceOptions options = {});
     // Never throws: failures come back as the response's status and message.
     // `abandoned`, asked now and then while a statement runs, stops it when true
-    // (its client has gone).
+    // (its client has gone). `rowRoom`, for a post: DatabaseOptions::rowRoom.
     QueryResponse handle(const QueryRequest& request, const std::function<bool()>& abandoned = {},
-                         const RowPieces& pieces = {}) const;
+                         const RowPieces& pieces = {}, const std::function<void(uint64_t)>& rowRoom = {}) const;
     // The refusal a request gets for its service, version or secret alone, if any.
     std::optional<QueryResponse> refusal(const RequestHead& head) const;
     // The services answered, in the order they were registered.

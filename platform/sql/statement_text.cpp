@@ -416,7 +416,9 @@ int statementTimeoutMs(std::string_view text) {
     return ms;
 }
 
-std::string schemaFor(std::string_view table) { return quoteIdentifier("t_" + core::toLower(table)); }
+std::string schemaNameFor(std::string_view table) { return "t_" + core::toLower(table); }
+
+std::string schemaFor(std::string_view table) { return quoteIdentifier(schemaNameFor(table)); }
 
 bool isValidTableName(std::string_view name) {
     if (name.empty() || name.size() > 128) return false;

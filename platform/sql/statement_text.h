@@ -41,7 +41,9 @@ RequestText parseRequestText(std::string_view text);
 // text has fewer or is refused.
 std::string writtenStatement(std::string_view text, int number);
 
-// The engine schema that holds table `name` ("t_" + lower-case name), quoted.
+// The engine schema that holds table `name` ("t_" + lower-case name), as
+// its name and quoted.
+std::string schemaNameFor(std::string_view table);
 std::string schemaFor(std::string_view table);
 
 // Table names that can be files: letters, digits, '_' and '$'.

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/core/text.h"
@@ -11,9 +12,14 @@
 #include "platform/sql/errors.h"
 #include "platform/sql/field_types.h"
 #include "platform/sql/post_spool.h"
+#include "platform/sql/statement_text.h"
 
 namespace sql {
 namespace {
+
+// Below this, a row's long values cost the engine no more than the slack the
+// query server's count leaves.
+constexpr uint64_t kLargeRow = uint64_t{1} << 20;
 
 bool isBlankKey(const Value& v) {
     return v.isNull() || (v.isString() && core::trimmed(std::get<std::string>(v.variant())).empty());
@@ -21,9 +27,20 @@ bool isBlankKey(const Value& v) {
 
 }  // namespace
 
-Database::TableChanger::TableChanger(Database& db, std::string_view table, const std::vector<std::string>& keyFields)
-    : db_(db), table_(table), qualified_(db.qualifiedTable(table)), defs_(db.fieldDefs(table)) {
+Database::TableChanger::TableChanger(Database& db, std::string_view table, const std::vector<std::string>& keyFields,
+                                     std::function<void(uint64_t)> rowRoom)
+    : db_(db), table_(table), qualified_(db.qualifiedTable(table)), defs_(db.fieldDefs(table)),
+      rowRoom_(std::move(rowRoom)) {
     for (const auto& k : keyFields) keys_.push_back(&fieldOf(k));
+    if (!rowRoom_) return;
+    for (const auto& d : defs_)
+        if (d.type == ds::FieldType::Memo || d.type == ds::FieldType::Blob) longFields_.push_back(d.name);
+    longHeld_.assign(longFields_.size(), false);
+    lengths_.assign(longFields_.size(), nullptr);
+}
+
+Database::TableChanger::~TableChanger() {
+    for (sqlite3_blob* b : lengths_) sqlite3_blob_close(b);
 }
 
 void Database::TableChanger::apply(const Change& ch, std::vector<Value>* inserted) {
@@ -44,6 +61,8 @@ void Database::TableChanger::apply(const Change& ch, std::vector<Value>* inserte
     }
     if (ch.fields.empty()) return;
     Shape& s = shapeOf(ch);
+    if (!longFields_.empty())
+        if (const uint64_t bytes = keptLongBytes(rowid, s); bytes >= kLargeRow) rowRoom_(bytes);
     const int n = static_cast<int>(s.written.size());
     s.statement->reset();
     bind(*s.statement, s, ch, 1);
@@ -137,7 +156,11 @@ int64_t Database::TableChanger::rowOf(const std::vector<Value>& key) {
         std::string where;
         for (size_t i = 0; i < keys_.size(); ++i)
             where += (i ? " AND " : "") + quoteIdentifier(keys_[i]->name) + " = ?" + std::to_string(i + 1);
-        find_ = std::make_unique<Stmt>(db_.db_, "SELECT rowid FROM " + qualified_ + " WHERE " + where + " LIMIT 2");
+        // Whether each long field holds text or bytes, read from the row's header alone.
+        std::string held;
+        for (const auto& f : longFields_) held += ", typeof(" + quoteIdentifier(f) + ") IN ('text', 'blob')";
+        find_ = std::make_unique<Stmt>(db_.db_,
+                                       "SELECT rowid" + held + " FROM " + qualified_ + " WHERE " + where + " LIMIT 2");
     } else {
         find_->reset();
     }
@@ -147,6 +170,8 @@ int64_t Database::TableChanger::rowOf(const std::vector<Value>& key) {
     int found = 0;
     while (find_->step()) {
         rowid = sqlite3_column_int64(find_->get(), 0);
+        for (size_t i = 0; i < longFields_.size(); ++i)
+            longHeld_[i] = sqlite3_column_int(find_->get(), static_cast<int>(i + 1)) != 0;
         ++found;
     }
     if (found == 1) return rowid;
@@ -154,6 +179,35 @@ int64_t Database::TableChanger::rowOf(const std::vector<Value>& key) {
     for (size_t i = 0; i < keys_.size(); ++i) keyText += (i ? ", " : "") + valueQuote(key[i]);
     throw TableRefusal(found == 0 ? "No row has the key '" + keyText + "'"
                               : "More than one row has the key '" + keyText + "'");
+}
+
+// The bytes the row's long values that the update keeps hold, from their
+// lengths in its header: the values themselves are not read. The engine
+// reads and writes anew only the values an update keeps; the ones it writes
+// are the change's own.
+uint64_t Database::TableChanger::keptLongBytes(int64_t rowid, const Shape& s) {
+    const std::string schema = schemaNameFor(table_);
+    uint64_t bytes = 0;
+    for (size_t i = 0; i < longFields_.size(); ++i) {
+        if (!longHeld_[i]) continue;
+        const auto written = [&](const ds::FieldDef* d) { return core::equalsNoCase(d->name, longFields_[i]); };
+        if (std::any_of(s.written.begin(), s.written.end(), written)) continue;
+        sqlite3_blob*& length = lengths_[i];
+        // A handle moves from row to row; one the engine let go is made afresh.
+        if (length && sqlite3_blob_reopen(length, rowid) != SQLITE_OK) {
+            sqlite3_blob_close(length);
+            length = nullptr;
+        }
+        if (!length &&
+            sqlite3_blob_open(db_.db_, schema.c_str(), table_.c_str(), longFields_[i].c_str(), rowid, 0, &length) !=
+                SQLITE_OK) {
+            sqlite3_blob_close(length);
+            length = nullptr;
+            throw SqlError(std::string("The size of a row to change cannot be read: ") + sqlite3_errmsg(db_.db_));
+        }
+        bytes += static_cast<uint64_t>(sqlite3_blob_bytes(length));
+    }
+    return bytes;
 }
 
 }  // namespace sql

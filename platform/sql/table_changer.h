@@ -4,6 +4,8 @@
 // (the same fields written), so each shape's statement is prepared once and
 // the last one used is tried first.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,7 +18,13 @@ namespace sql {
 
 class Database::TableChanger {
 public:
-    TableChanger(Database& db, std::string_view table, const std::vector<std::string>& keyFields);
+    // `rowRoom`, when set, is asked before an update rewrites a row whose long
+    // values hold a megabyte or more (DatabaseOptions::rowRoom).
+    TableChanger(Database& db, std::string_view table, const std::vector<std::string>& keyFields,
+                 std::function<void(uint64_t bytes)> rowRoom = {});
+    ~TableChanger();
+    TableChanger(const TableChanger&) = delete;
+    TableChanger& operator=(const TableChanger&) = delete;
     // Refuses a key that is empty or names no row or several. `inserted`,
     // when given, gets the stored key values of an inserted row.
     void apply(const Change& ch, std::vector<Value>* inserted);
@@ -39,6 +47,7 @@ private:
     Shape& shapeOf(const Change& ch);
     void insert(const Change& ch, std::vector<Value>* inserted);
     int64_t rowOf(const std::vector<Value>& key);
+    uint64_t keptLongBytes(int64_t rowid, const Shape& s);
 
     Database& db_;
     std::string table_;
@@ -48,6 +57,13 @@ private:
     std::vector<Shape> shapes_;
     size_t last_ = 0;
     std::unique_ptr<Stmt> find_, back_, delete_;
+    // For rowRoom: the memo and blob fields, whether the row found last holds
+    // text or bytes in each, and a handle on each that reads a value's length
+    // from the row's header, not its bytes.
+    std::function<void(uint64_t)> rowRoom_;
+    std::vector<std::string> longFields_;
+    std::vector<bool> longHeld_;
+    std::vector<sqlite3_blob*> lengths_;
 };
 
 }  // namespace sql

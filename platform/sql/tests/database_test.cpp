@@ -241,6 +241,65 @@ TEST_F(PostedChanges, PostsOfSeveralTablesApplyAllOrNothing) {
     EXPECT_EQ(keys.back(), std::vector<std::vector<Value>>{{Value(int64_t{2})}});
 }
 
+// An update of a row whose memo and blob values that it keeps hold a megabyte
+// or more asks room for them before the engine rewrites the row, with their
+// lengths as the row holds them then (in a post of one table or several); a
+// refusal leaves everything as it was. Smaller rows and other changes ask nothing.
+TEST(Database, AnUpdateOfALargeRowAsksRoomForItFirst) {
+    constexpr size_t kMB = size_t{1} << 20;
+    TempFolder dir;
+    std::vector<uint64_t> asked;
+    bool refuse = false;
+    DatabaseOptions o;
+    o.rowRoom = [&](uint64_t bytes) {
+        asked.push_back(bytes);
+        if (refuse) throw AccessError("no room");
+    };
+    Database db(dir.path(), o);
+    for (const char* table : {"NOTES", "OTHER"}) {
+        db.createTable(table, {{"ID", FieldType::Integer},
+                               {"N", FieldType::Integer},
+                               {"TEXT", FieldType::Memo},
+                               {"MORE", FieldType::Memo},
+                               {"NAME", FieldType::String, 30}});
+        auto ins = db.inserter(table);
+        ins.add({Value(int64_t{1}), Value(int64_t{0}), Value(std::string(2 * kMB, 't')), Value(std::string(kMB, 'm')),
+                 Value("one")});
+        ins.add({Value(int64_t{2}), Value(int64_t{0}), Value("short"), Value(), Value("two")});
+        ins.add({Value(int64_t{3}), Value(int64_t{0}), Value(), Value(), Value("three")});
+        ins.commit();
+    }
+    const auto setN = [](int64_t id, int64_t n = 7) {
+        return Change{Change::Kind::Update, {"N"}, {Value(n)}, {Value(id)}};
+    };
+    const auto ns = [&](const char* table) {
+        return db.query(std::string("select group_concat(N) from (select N from ") + table + " order by ID)")
+            .rows.value(0, 0)
+            .toString();
+    };
+
+    db.applyChanges("NOTES", {"ID"},
+                    {setN(1), setN(2), setN(3),
+                     {Change::Kind::Update, {"TEXT"}, {Value(std::string(kMB / 2, 'u'))}, {Value(int64_t{1})}}, setN(1),
+                     {Change::Kind::Insert, {"ID", "TEXT"}, {Value(int64_t{4}), Value(std::string(4 * kMB, 'i'))}, {}},
+                     {Change::Kind::Delete, {}, {}, {Value(int64_t{4})}}});
+    EXPECT_EQ(asked, (std::vector<uint64_t>{3 * kMB, kMB, kMB + kMB / 2}));
+    EXPECT_EQ(ns("NOTES"), "7,7,7");
+
+    asked.clear();
+    db.applyPosts(std::vector<TablePost>{{"NOTES", {"ID"}, {setN(2)}}, {"OTHER", {"ID"}, {setN(1)}}});
+    EXPECT_EQ(asked, (std::vector<uint64_t>{3 * kMB}));
+
+    refuse = true;
+    const std::string notes = ns("NOTES");
+    EXPECT_THROW(db.applyChanges("NOTES", {"ID"}, {setN(2, 9), setN(1, 9)}), AccessError);
+    EXPECT_THROW(
+        db.applyPosts(std::vector<TablePost>{{"NOTES", {"ID"}, {setN(2, 9)}}, {"OTHER", {"ID"}, {setN(1, 9)}}}),
+        AccessError);
+    EXPECT_EQ(ns("NOTES"), notes);
+    EXPECT_EQ(ns("OTHER"), "7,0,0");
+}
+
 TEST_F(PostedChanges, UncommittedInsertRollsBack) {
     {
         auto ins = db.inserter("USERS", {"NAME"});

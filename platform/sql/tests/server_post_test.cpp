@@ -591,6 +591,39 @@ TEST_F(ServerPosts, APostTricklingALargeValueHoldsNoOtherPostOut) {
     for (auto& other : others) EXPECT_EQ(other.get(), "saved");
 }
 
+// A small update of a row whose long values are large costs the server twice
+// the row (the engine reads it and writes it anew): counted against the bytes
+// requests may hold, and refused in words where it can never fit, nothing changed.
+TEST_F(ServerPosts, AnUpdateOfALargeRowCountsTheRowItRewrites) {
+    {
+        Database db(root / kDatabase);
+        db.createTable("LARGE", {{"ID", ds::FieldType::Integer}, {"N", ds::FieldType::Integer}, {"V", ds::FieldType::Memo}});
+        auto ins = db.inserter("LARGE");
+        ins.add({Value(int64_t{1}), Value(int64_t{0}), Value(std::string(12 << 20, 'v'))});
+        ins.add({Value(int64_t{2}), Value(int64_t{0}), Value(std::string(40 << 20, 'v'))});
+        ins.commit();
+    }
+    QueryServerOptions o;
+    o.maxHeldRequestBytes = 64 << 20;
+    start(o);
+    ClientConnectionPool pool(std::make_shared<TcpTransport>(settings("STANDARD")));
+    const auto setN = [&](int64_t id) {
+        PostSpool spool;
+        spool.beginTable("LARGE", {"ID"});
+        spool.add({Change::Kind::Update, {"N"}, {Value(int64_t{7})}, {Value(id)}});
+        return posting(pool, spool);
+    };
+    EXPECT_EQ(setN(1), "saved");
+    const std::string refused = setN(2);
+    EXPECT_NE(refused.find("A row this post changes holds 40 MB: more than this query server can take beside the "
+                           "post (31 MB at most: rewriting a row takes up to 2 times its size, within the 64 MB it "
+                           "holds for requests at once); nothing was done"),
+              std::string::npos)
+        << refused;
+    const RecordSet rs = Database(root / kDatabase).query("select group_concat(N) from (select N from LARGE order by ID)");
+    EXPECT_EQ(rs.rows.value(0, 0).toString(), "7,0");
+}
+
 // Posts whose senders stop after their first bytes count what they hold
 // against the bytes requests may hold, not a spool's whole memory each.
 TEST_F(ServerPosts, StalledPostsCountWhatTheyHold) {
