@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -835,9 +836,11 @@ QueryRequest QueryServer::takePost(RequestBody& body, const IncomingMessage& msg
     return request;
 }
 
-// Counted beside the room the post holds for its apply, up to the largest such row so far.
+// Counted beside the room the post holds for its apply, up to the largest such
+// row so far (of any of its tables: each table's apply has its own copy of this).
 std::function<void(uint64_t)> QueryServer::rowRoom(ByteLease& held) const {
-    return [this, &held, applyRoom = held.held(), rows = uint64_t{0}](uint64_t rowBytes) mutable {
+    return [this, &held, applyRoom = held.held(), most = std::make_shared<uint64_t>(0)](uint64_t rowBytes) {
+        uint64_t& rows = *most;
         const uint64_t need = kRowCopies * rowBytes;
         if (need <= rows) return;
         const uint64_t limit = heldBytes_->limit();

@@ -33,6 +33,7 @@ Database::TableChanger::TableChanger(Database& db, std::string_view table, const
       rowRoom_(std::move(rowRoom)) {
     for (const auto& k : keyFields) keys_.push_back(&fieldOf(k));
     if (!rowRoom_) return;
+    schema_ = schemaNameFor(table_);
     for (const auto& d : defs_)
         if (d.type == ds::FieldType::Memo || d.type == ds::FieldType::Blob) longFields_.push_back(d.name);
     longHeld_.assign(longFields_.size(), false);
@@ -186,7 +187,6 @@ int64_t Database::TableChanger::rowOf(const std::vector<Value>& key) {
 // reads and writes anew only the values an update keeps; the ones it writes
 // are the change's own.
 uint64_t Database::TableChanger::keptLongBytes(int64_t rowid, const Shape& s) {
-    const std::string schema = schemaNameFor(table_);
     uint64_t bytes = 0;
     for (size_t i = 0; i < longFields_.size(); ++i) {
         if (!longHeld_[i]) continue;
@@ -199,7 +199,7 @@ uint64_t Database::TableChanger::keptLongBytes(int64_t rowid, const Shape& s) {
             length = nullptr;
         }
         if (!length &&
-            sqlite3_blob_open(db_.db_, schema.c_str(), table_.c_str(), longFields_[i].c_str(), rowid, 0, &length) !=
+            sqlite3_blob_open(db_.db_, schema_.c_str(), table_.c_str(), longFields_[i].c_str(), rowid, 0, &length) !=
                 SQLITE_OK) {
             sqlite3_blob_close(length);
             length = nullptr;

@@ -61,6 +61,7 @@ private:
     // text or bytes in each, and a handle on each that reads a value's length
     // from the row's header, not its bytes.
     std::function<void(uint64_t)> rowRoom_;
+    std::string schema_;
     std::vector<std::string> longFields_;
     std::vector<bool> longHeld_;
     std::vector<sqlite3_blob*> lengths_;
