@@ -50,27 +50,19 @@ std::string verdictLines(const std::string& output) {
 
 }  // namespace
 
-bool aloneInProcess() {
-    const char* startedFor = std::getenv(kAloneVariable);
-    if (startedFor) return currentTestName() == startedFor;
-    return ::testing::UnitTest::GetInstance()->test_to_run_count() == 1;
-}
-
-bool inProcessOfItsOwn() {
-    if (aloneInProcess()) return true;
-    const std::string name = currentTestName();
-    const std::string filter = "--gtest_filter=" + name;
-    const std::string marker = std::string(kAloneVariable) + "=" + name;
-    std::vector<char*> argv{const_cast<char*>("/proc/self/exe"), const_cast<char*>(filter.c_str()),
-                            const_cast<char*>("--gtest_color=no"), nullptr};
+TestBinaryRun runTestBinary(const std::vector<std::string>& arguments, const std::string& setting) {
+    std::vector<char*> argv{const_cast<char*>("/proc/self/exe")};
+    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const std::string name = setting.substr(0, setting.find('=') + 1);
     std::vector<char*> env;
     for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, kAloneVariable, std::strlen(kAloneVariable)) != 0) env.push_back(*e);
-    env.push_back(const_cast<char*>(marker.c_str()));
+        if (name.empty() || std::strncmp(*e, name.c_str(), name.size()) != 0) env.push_back(*e);
+    if (!setting.empty()) env.push_back(const_cast<char*>(setting.c_str()));
     env.push_back(nullptr);
 
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) throw ChildFailed(std::string("No pipe for a test's own process: ") + std::strerror(errno));
+    if (::pipe2(ends, O_CLOEXEC) != 0) throw ChildFailed(std::string("No pipe for a test binary's run: ") + std::strerror(errno));
     ChildProcess child(
         [&] {
             ::dup2(ends[1], STDOUT_FILENO);
@@ -80,19 +72,34 @@ bool inProcessOfItsOwn() {
         },
         kTestDeadline);
     ::close(ends[1]);
-    std::string output;
+    TestBinaryRun run;
+    run.pid = child.pid();
     try {
-        output = child.readToEnd(ends[0]);
+        run.output = child.readToEnd(ends[0]);
     } catch (...) {
         ::close(ends[0]);
         throw;
     }
     ::close(ends[0]);
-    const int status = child.wait();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        ADD_FAILURE() << name << " in a process of its own " << fateOf(status) << ":\n" << verdictLines(output);
-    } else if (output.find("[  SKIPPED ]") != std::string::npos) {
-        std::printf("%s", verdictLines(output).c_str());
+    run.status = child.wait();
+    return run;
+}
+
+bool aloneInProcess() {
+    const char* startedFor = std::getenv(kAloneVariable);
+    if (startedFor) return currentTestName() == startedFor;
+    return ::testing::UnitTest::GetInstance()->test_to_run_count() == 1;
+}
+
+bool inProcessOfItsOwn() {
+    if (aloneInProcess()) return true;
+    const std::string name = currentTestName();
+    const TestBinaryRun run =
+        runTestBinary({"--gtest_filter=" + name, "--gtest_color=no"}, std::string(kAloneVariable) + "=" + name);
+    if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) {
+        ADD_FAILURE() << name << " in a process of its own " << fateOf(run.status) << ":\n" << verdictLines(run.output);
+    } else if (run.output.find("[  SKIPPED ]") != std::string::npos) {
+        std::printf("%s", verdictLines(run.output).c_str());
     }
     return false;
 }

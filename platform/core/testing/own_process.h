@@ -4,7 +4,24 @@
 // holes they left, and the work under test would fill them and keep them
 // resident after it frees them, counting what earlier tests freed as its own.
 
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
 namespace core::testing {
+
+// A run of this test binary: its process, how it ended (as waitpid gives
+// it) and what it wrote to its output and error output.
+struct TestBinaryRun {
+    pid_t pid = -1;
+    int status = 0;
+    std::string output;
+};
+
+// Runs this test binary with `arguments` and this process's environment, plus
+// `setting` ("NAME=value") when given, and waits for its end.
+TestBinaryRun runTestBinary(const std::vector<std::string>& arguments, const std::string& setting = {});
 
 // Whether the current test runs alone in its process: the test binary was
 // asked for this test only (as ctest asks), or this is the process

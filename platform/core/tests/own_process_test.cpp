@@ -3,15 +3,10 @@
 #include <cstdlib>
 #include <string>
 
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/core/testing/child_process.h"
-#include "platform/core/testing/environment.h"
 #include "platform/core/testing/own_process.h"
-
-extern char** environ;
 
 namespace {
 
@@ -34,21 +29,11 @@ TEST(OwnProcess, ATestBesideOthersGoesOnAloneAndItsFailureIsReported) {
     if (std::getenv(kProbe)) return;
     for (const std::string asked : {"pass", "fail"}) {
         SCOPED_TRACE(asked);
-        core::testing::ScopedVariable probe(kProbe, asked);
-        int ends[2];
-        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
-        core::testing::ChildProcess run([&] {
-            ::dup2(ends[1], STDOUT_FILENO);
-            char filter[] = "--gtest_filter=OwnProcess.Probe:OwnProcess.Beside";
-            char* argv[] = {const_cast<char*>("/proc/self/exe"), filter, nullptr};
-            ::execve("/proc/self/exe", argv, environ);
-            ::_exit(127);
-        });
-        ::close(ends[1]);
-        const std::string output = run.readToEnd(ends[0]);
-        ::close(ends[0]);
-        const int status = run.wait();
-        const std::string outer = "in process " + std::to_string(run.pid()) + " ";
+        const auto run = core::testing::runTestBinary({"--gtest_filter=OwnProcess.Probe:OwnProcess.Beside"},
+                                                      std::string(kProbe) + "=" + asked);
+        const std::string& output = run.output;
+        const int status = run.status;
+        const std::string outer = "in process " + std::to_string(run.pid) + " ";
         if (asked == "pass") {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
         } else {
