@@ -81,7 +81,7 @@ fs::path folderOf(const fs::path& file) { return file.parent_path().empty() ? fs
 }  // namespace
 
 FileReplacement::FileReplacement(const fs::path& target, std::string_view bytes, std::string_view what,
-                                 NewFileModes modes)
+                                 NewFileModes modes, const fs::path& holds)
     : target_(target), what_(what) {
     std::random_device rd;
     passing_ = folderOf(target) / ("." + target.filename().string() + ".tmp" + std::to_string(rd()));
@@ -92,8 +92,16 @@ FileReplacement::FileReplacement(const fs::path& target, std::string_view bytes,
     const bool replacing = ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     fd_ = ::open(passing_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd_ < 0) throw cannotSave(what_, target_, errno);
-    if (replacing) takeModesOf(fd_, old);
-    else if (modes == NewFileModes::Folder) giveFolderModes(fd_, folderFileModes(folderOf(target)));
+    if (!holds.empty() && replacing) {
+        const FolderFileModes own{static_cast<mode_t>(old.st_mode & 0666), old.st_gid};
+        giveFolderModes(fd_, narrowest(own, heldFileModes(holds, own)));
+    } else if (!holds.empty()) {
+        giveFolderModes(fd_, heldFileModes(holds, folderFileModes(folderOf(target))));
+    } else if (replacing) {
+        takeModesOf(fd_, old);
+    } else if (modes == NewFileModes::Folder) {
+        giveFolderModes(fd_, folderFileModes(folderOf(target)));
+    }
     auto abandon = [&](int err) {
         ::close(fd_);
         fd_ = -1;
@@ -140,8 +148,9 @@ int FileReplacement::flushName() noexcept {
     return flushToDisk(folderOf(target_), fd_);
 }
 
-void writeFileAtomically(const fs::path& target, std::string_view bytes, std::string_view what, NewFileModes modes) {
-    FileReplacement replacement(target, bytes, what, modes);
+void writeFileAtomically(const fs::path& target, std::string_view bytes, std::string_view what, NewFileModes modes,
+                         const fs::path& holds) {
+    FileReplacement replacement(target, bytes, what, modes, holds);
     replacement.commit();
     if (const int err = replacement.flushName()) throw cannotSave(what, target, err);
 }

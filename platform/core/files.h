@@ -58,8 +58,13 @@ enum class NewFileModes { Umask, Folder };
 // Writes `bytes` to `target` through a temporary file in the same folder and a
 // rename, so a reader never sees a half-written file. Throws std::runtime_error
 // worded by cannotSaveMessage, `what` naming the file's kind ("the contact export").
+// `holds`, where given, is the file whose contents `target` holds (a table,
+// for its index): the file written is never wider than it, its group and bits
+// (heldFileModes(), shared_files.h) within the folder's where it is new, and
+// within the replaced file's own where it replaces one.
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
-                         std::string_view what = "the file", NewFileModes modes = NewFileModes::Umask);
+                         std::string_view what = "the file", NewFileModes modes = NewFileModes::Umask,
+                         const std::filesystem::path& holds = {});
 // The same in two steps, for a change that spans files: the new contents are
 // written whole and flushed under a passing name beside `target` first (the
 // room they need is then taken), and commit() renames them over it. Dropped,
@@ -68,7 +73,7 @@ class FileReplacement {
 public:
     // Throws std::runtime_error as writeFileAtomically does, leaving nothing behind.
     FileReplacement(const std::filesystem::path& target, std::string_view bytes, std::string_view what = "the file",
-                    NewFileModes modes = NewFileModes::Umask);
+                    NewFileModes modes = NewFileModes::Umask, const std::filesystem::path& holds = {});
     FileReplacement(FileReplacement&& other) noexcept;
     FileReplacement& operator=(FileReplacement&&) = delete;
     FileReplacement(const FileReplacement&) = delete;

@@ -25,10 +25,34 @@ FolderFileModes folderFileModes(const fs::path& folder) {
     return modes;
 }
 
+FolderFileModes heldFileModes(const struct stat& held, const FolderFileModes& modes) {
+    return {static_cast<mode_t>((modes.file & held.st_mode & 0666) | S_IRUSR | S_IWUSR), held.st_gid};
+}
+
+FolderFileModes heldFileModes(const fs::path& held, const FolderFileModes& modes) {
+    struct stat st {};
+    if (::lstat(held.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return modes;
+    return heldFileModes(st, modes);
+}
+
+FolderFileModes narrowest(const FolderFileModes& a, const FolderFileModes& b) {
+    FolderFileModes both{static_cast<mode_t>(a.file & b.file), a.group};
+    // Members of one group are only others to the other's file.
+    if (a.group != b.group) both.file = (both.file & ~mode_t(S_IRWXG)) | ((both.file & S_IRWXO) << 3);
+    return both;
+}
+
 void giveFolderModes(int fd, const FolderFileModes& modes) {
-    if (modes.group != static_cast<gid_t>(-1) && modes.group != ::getegid())
-        (void)::fchown(fd, static_cast<uid_t>(-1), modes.group);  // where this user may
-    (void)::fchmod(fd, modes.file);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return;
+    if (modes.group != static_cast<gid_t>(-1) && st.st_gid != modes.group &&
+        ::fchown(fd, static_cast<uid_t>(-1), modes.group) == 0)  // where this user may
+        st.st_gid = modes.group;
+    mode_t file = modes.file;
+    // Left in another group: its members are only others to the file it holds.
+    if (modes.group != static_cast<gid_t>(-1) && st.st_gid != modes.group)
+        file = (file & ~mode_t(S_IRWXG)) | ((file & S_IRWXO) << 3);
+    (void)::fchmod(fd, file);
 }
 
 void takeModesOf(int fd, const struct stat& replaced) {
@@ -99,7 +123,13 @@ std::uint64_t copyIntoNewFile(const fs::path& from, const fs::path& to, const Fo
                               OtherNames fromNames) {
     const int in = openPlainFile(from, O_RDONLY, fromNames);
     if (in < 0) throw cannotOpen(from, errno);
-    const int out = makePlainFile(to, O_WRONLY, modes);
+    struct stat held {};
+    if (::fstat(in, &held) != 0) {
+        const int err = errno;
+        ::close(in);
+        throw cannotOpen(from, err);
+    }
+    const int out = makePlainFile(to, O_WRONLY, heldFileModes(held, modes));
     if (out < 0) {
         const int err = errno;
         ::close(in);

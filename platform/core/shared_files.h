@@ -5,7 +5,9 @@
 // link, never waiting on a pipe, and only when it is a plain file; a file this
 // program makes is made only where nothing has its name, with the folder's
 // group and read and write bits, so every member who may write the folder may
-// write it too.
+// write it too. A file made to hold what another holds (a copy of a table, its
+// journal, its index, a list of its files) is never wider than that file:
+// whoever the table shuts out is shut out of it too.
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -26,8 +28,21 @@ struct FolderFileModes {
 };
 FolderFileModes folderFileModes(const std::filesystem::path& folder);
 
-// Gives the file open as `fd` the folder's group, where this user may, and
-// the folder's file modes.
+// The group and modes of a file made with `modes` to hold what the file
+// `held` (its stat) holds: that file's group and read and write bits, none
+// that `modes` lacks (the owner's always).
+FolderFileModes heldFileModes(const struct stat& held, const FolderFileModes& modes);
+// The same for the plain file `held`, looked at without following a link;
+// `modes` as they are where no plain file is there.
+FolderFileModes heldFileModes(const std::filesystem::path& held, const FolderFileModes& modes);
+// Modes for a file holding what two others hold (each given by
+// heldFileModes()): the bits both give; where their groups differ, the
+// group's no more than the others'.
+FolderFileModes narrowest(const FolderFileModes& a, const FolderFileModes& b);
+
+// Gives the file open as `fd` the group of `modes`, where this user may, and
+// its file modes; where the file is left in another group, that group's
+// bits no more than the others', so no other group reads what it holds.
 void giveFolderModes(int fd, const FolderFileModes& modes);
 
 // Gives the file open as `fd`, written in place of `replaced`, that file's
@@ -57,7 +72,8 @@ int makePlainFile(int dir, const std::filesystem::path& name, int flags, const F
 void writeNewPlainFile(const std::filesystem::path& path, std::string_view bytes, const FolderFileModes& modes);
 
 // Copies the plain file `from` (opened as openPlainFile() does) into a new
-// file `to` made as makePlainFile() does, flushed to disk; the bytes copied.
+// file `to` made as makePlainFile() does, with `from`'s group and bits within
+// `modes` (heldFileModes()), flushed to disk; the bytes copied.
 // Throws std::runtime_error naming the file that failed; `to` is then removed.
 std::uint64_t copyIntoNewFile(const std::filesystem::path& from, const std::filesystem::path& to,
                               const FolderFileModes& modes, OtherNames fromNames = OtherNames::Allowed);

@@ -67,17 +67,19 @@ std::function<void(const std::filesystem::path&)>& lockWonCheck() {
 
 }  // namespace
 
-std::optional<CopiesLock> CopiesLock::take(const std::filesystem::path& file, std::chrono::milliseconds wait) {
+std::optional<CopiesLock> CopiesLock::take(const std::filesystem::path& file, const std::filesystem::path& table,
+                                           std::chrono::milliseconds wait) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
     int replacedInARow = 0;  // tries that met the file removed or replaced
     for (;;) {
         bool replaced = false;  // the lock file went from under this attempt
         // Open for writing: over NFS an exclusive flock needs it. Made where
-        // nothing has its name, writable by whoever may write the folder, as
-        // the table's files are; a link or another user's file put under the
-        // name is never opened.
+        // nothing has its name, writable by whoever may write the table; a
+        // link or another user's file put under the name is never opened.
         int fd = core::openPlainFile(file, O_RDWR, core::OtherNames::Refused);
-        if (fd < 0 && errno == ENOENT) fd = core::makePlainFile(file, O_RDWR, core::folderFileModes(file.parent_path()));
+        if (fd < 0 && errno == ENOENT)
+            fd = core::makePlainFile(file, O_RDWR,
+                                     core::heldFileModes(table, core::folderFileModes(file.parent_path())));
         if (fd < 0) {
             const int err = errno;
             if (err == ELOOP) throw std::runtime_error("Cannot lock the table's copies: " + core::notPlainFileRefusal(file));

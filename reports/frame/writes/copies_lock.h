@@ -14,12 +14,14 @@ namespace reports {
 
 class CopiesLock {
 public:
-    // The lock on `file` (made when missing), taken within `wait` (zero: at
-    // once); nullopt when another holder keeps it that long. Throws
-    // std::runtime_error naming the file and what to do when it cannot be
-    // opened for writing, or when it is still removed or replaced under each
-    // try once `wait` has passed.
-    static std::optional<CopiesLock> take(const std::filesystem::path& file, std::chrono::milliseconds wait);
+    // The lock on `file` (made when missing, never wider than the table
+    // `table` it is taken for: its group and bits within the folder's), taken
+    // within `wait` (zero: at once); nullopt when another holder keeps it that
+    // long. Throws std::runtime_error naming the file and what to do when it
+    // cannot be opened for writing, or when it is still removed or replaced
+    // under each try once `wait` has passed.
+    static std::optional<CopiesLock> take(const std::filesystem::path& file, const std::filesystem::path& table,
+                                          std::chrono::milliseconds wait);
 
     // For tests: called with the file each time its lock is won, before the
     // check that the file still bears its name.

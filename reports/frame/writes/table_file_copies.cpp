@@ -194,7 +194,7 @@ bool TableFileCopies::recoverRun(const fs::path& folder, const std::string& tabl
     std::error_code ec;
     // Without a list the table was never written over, or was put back whole.
     if (!strays && !fs::exists(leftover.list_, ec)) return true;
-    auto lock = CopiesLock::take(lockPath(dbf), wait);
+    auto lock = CopiesLock::take(lockPath(dbf), dbf, wait);
     if (!lock) return false;
     leftover.lock_.emplace(std::move(*lock));
     std::vector<Copy> all;
@@ -205,6 +205,7 @@ bool TableFileCopies::recoverRun(const fs::path& folder, const std::string& tabl
         leftover.requireWholeCopies();
         leftover.putBack();
         core::syncToDisk(folderOf(dbf));  // the table whole on disk before its list goes
+        all.insert(all.end(), leftover.copies_.begin(), leftover.copies_.end());  // named as listed
     }
     leftover.copies_ = std::move(all);
     leftover.removeAll();
@@ -214,7 +215,7 @@ bool TableFileCopies::recoverRun(const fs::path& folder, const std::string& tabl
 TableFileCopies::TableFileCopies(const fs::path& dbf, const std::string& suffix)
     : dbf_(dbf),
       list_(listPath(dbf, suffix)),
-      lock_(CopiesLock::take(lockPath(dbf), kWait)) {
+      lock_(CopiesLock::take(lockPath(dbf), dbf, kWait)) {
     if (!lock_) throw std::runtime_error("Cannot copy the files of " + dbf.string() + ": " + busy(dbf));
     if (fs::exists(list_))
         throw std::runtime_error(dbf.string() + ": copies of an earlier run that was cut off are still beside the table; "
@@ -252,7 +253,8 @@ void TableFileCopies::takeCopies(const std::string& suffix) {
             continue;
         }
         // Copied under a passing name first: a copy under its own name is whole
-        // and on disk.
+        // and on disk. Each takes its file's group and bits within the folder's,
+        // so no one the table shuts out reads it.
         const fs::path copy = file.string() + suffix;
         const fs::path partial = copy.string() + ".part";
         const auto size = static_cast<long long>(core::copyIntoNewFile(file, freshName(partial), modes));
@@ -266,10 +268,11 @@ void TableFileCopies::takeCopies(const std::string& suffix) {
 }
 
 // Written whole and on disk under a passing name, then named: a list is never
-// found short.
+// found short. It tells the table's files and sizes: no wider than the table.
 void TableFileCopies::writeList(const std::string& text) const {
     const fs::path partial = list_.string() + ".part";
-    core::writeNewPlainFile(freshName(partial), text, core::folderFileModes(folderOf(list_)));
+    core::writeNewPlainFile(freshName(partial), text,
+                            core::heldFileModes(dbf_, core::folderFileModes(folderOf(list_))));
     fs::rename(partial, list_);
     core::syncToDisk(folderOf(list_));
 }
@@ -329,8 +332,12 @@ void TableFileCopies::readList() {
         if (!line) continue;
         if (line->kind == "absent") absent_.push_back(list_.parent_path() / line->name);
         for (const auto& c : copies_)
-            if (line->kind != "absent" && c.original.filename() == line->name)
-                listed.push_back({c.original, c.copy, line->size});
+            if (line->kind != "absent" && core::equalsNoCase(c.original.filename().string(), line->name)) {
+                // Named as listed: a file the run removed has no letter case on disk to go by.
+                const fs::path original = c.original.parent_path() / line->name;
+                const std::string suffix = c.copy.string().substr(c.original.string().size());
+                listed.push_back({original, fs::path(original.string() + suffix), line->size});
+            }
     }
     copies_ = std::move(listed);
 }
@@ -361,8 +368,13 @@ void TableFileCopies::putBack() const {
         if (auto made = core::findNoCase(file.parent_path(), file.filename().string())) fs::remove(*made, ignored);
     for (const bool recordFile : {false, true})
         for (const auto& c : copies_)
-            if (core::equalsNoCase(c.original.extension().string(), ".dbf") == recordFile)
-                core::writeFileAtomically(c.original, core::readPlainFile(c.copy, core::OtherNames::Refused));
+            if (core::equalsNoCase(c.original.extension().string(), ".dbf") == recordFile) {
+                // A file put back where no plain file is left takes its copy's modes, not the umask's.
+                struct stat st {};
+                const bool gone = ::lstat(c.original.c_str(), &st) != 0 || !S_ISREG(st.st_mode);
+                core::writeFileAtomically(c.original, core::readPlainFile(c.copy, core::OtherNames::Refused),
+                                          "the file", core::NewFileModes::Folder, gone ? c.copy : fs::path());
+            }
 }
 
 void TableFileCopies::removeAll() const {

@@ -37,14 +37,14 @@ TEST(CopiesLock, AFileReplacedUnderATryIsTriedAgainAtThePaceOfAWait) {
     const fs::path file = dir / "T.DBF.copies.lock";
     {
         ReplacedUnderTries once(1);
-        EXPECT_TRUE(CopiesLock::take(file, 0ms)) << "taken at once after its holder let go";
+        EXPECT_TRUE(CopiesLock::take(file, dir / "T.DBF", 0ms)) << "taken at once after its holder let go";
         EXPECT_EQ(once.tries, 2);
     }
     {
         ReplacedUnderTries always(1'000);
         const auto start = std::chrono::steady_clock::now();
         try {
-            CopiesLock::take(file, 300ms);
+            CopiesLock::take(file, dir / "T.DBF", 300ms);
             ADD_FAILURE() << "taken after " << always.tries << " tries";
         } catch (const std::runtime_error& e) {
             const std::string text = e.what();

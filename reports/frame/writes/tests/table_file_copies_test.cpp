@@ -14,6 +14,7 @@
 #include "platform/core/files.h"
 #include "platform/core/heartbeat.h"
 #include "platform/core/testing/child_process.h"
+#include "platform/core/testing/held_modes.h"
 #include "platform/core/testing/private_file.h"
 #include "platform/dataset/dataset.h"
 #include "platform/xbase/table.h"
@@ -465,4 +466,67 @@ TEST_F(TableFileCopiesTest, ARunKilledUnderATightUmaskIsPutBackByAnotherMember) 
     expectAsBefore();
 }
 
+// The table's files in `folder`, given the modes and group of `narrow`.
+bool makeNarrowTable(const fs::path& folder, const core::testing::NarrowTable& narrow) {
+    fs::create_directory(folder);
+    core::writeFileAtomically(folder / "APPT2.DBF", "old records");
+    core::writeFileAtomically(folder / "APPT2.FPT", "old memos");
+    return narrow.give(folder, {folder / "APPT2.DBF", folder / "APPT2.FPT"});
+}
+
+// A run under umask 077 killed after its list, beside a table kept narrower
+// than its folder (0600 among members, or 0660 in a folder others may list):
+// its copies, list and lock are no wider than the table, so whoever the table
+// shuts out reads none of them.
+TEST_F(TableFileCopiesTest, ARunsCopiesListAndLockAreNoWiderThanTheTable) {
+    if (::geteuid() != 0) GTEST_SKIP() << "playing a user the table shuts out needs the superuser";
+    for (const auto& narrow : core::testing::narrowTables()) {
+        SCOPED_TRACE(narrow.name());
+        const fs::path folder = dir / narrow.name(), dbf = folder / "APPT2.DBF";
+        ASSERT_TRUE(makeNarrowTable(folder, narrow));
+        ChildProcess run([&] {
+            ::umask(077);
+            new TableFileCopies(dbf, kSuffix);  // never destroyed: the run dies
+        });
+        ASSERT_EQ(run.wait(), 0);
+        const std::vector<fs::path> left = {folder / ("APPT2.DBF" + kSuffix), folder / ("APPT2.FPT" + kSuffix),
+                                            folder / ("APPT2.DBF" + kSuffix + ".list"), folder / "APPT2.DBF.copies.lock"};
+        std::string all = "APPT2.DBF; ";
+        for (const auto& file : left) {
+            EXPECT_EQ(core::testing::widerThan(file, dbf), "");
+            all += file.filename().string() + "; ";
+        }
+        std::vector<fs::path> tried = {dbf};
+        tried.insert(tried.end(), left.begin(), left.end());
+        const auto readable = core::testing::readableWhereModesHold(tried);
+        if (!readable) GTEST_SKIP() << "no user whom the files' modes stop";
+        EXPECT_EQ(*readable, narrow.nobodyReads ? all : "");
+    }
+}
+
+// A run that removed the memo file and was cut off: the memo file is put back
+// (by a reader under umask 022) as it was, with the table's modes, not the
+// umask's.
+TEST_F(TableFileCopiesTest, AFileTheRunRemovedIsPutBackWithTheTablesModes) {
+    if (::geteuid() != 0) GTEST_SKIP() << "playing a user the table shuts out needs the superuser";
+    const fs::path folder = dir / "outside", dbf = folder / "APPT2.DBF", fpt = folder / "APPT2.FPT";
+    ASSERT_TRUE(makeNarrowTable(folder, {02775, 0, 0660, false}));
+    ChildProcess run([&] {
+        new TableFileCopies(dbf, kSuffix);  // never destroyed: the run dies
+        fs::remove(fpt);
+    });
+    ASSERT_EQ(run.wait(), 0);
+    ChildProcess putBack([&] {
+        ::umask(022);
+        TableFileCopies::recoverBeforeReading(folder, "APPT2.DBF", kSuffix);
+    });
+    ASSERT_EQ(putBack.wait(), 0);
+    ASSERT_TRUE(fs::exists(fpt)) << "put back";
+    EXPECT_EQ(core::readFile(fpt), "old memos");
+    EXPECT_EQ(core::testing::widerThan(fpt, dbf), "");
+    EXPECT_EQ(core::testing::readableWhereModesHold({fpt}).value_or(""), "");
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"APPT2.DBF", "APPT2.FPT"})) << "no copies left";
+}
 }  // namespace
