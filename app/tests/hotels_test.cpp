@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +13,8 @@
 #include "platform/ui/prompts.h"
 #include "app/tests/test_support.h"
 #include "platform/core/files.h"
+#include "platform/core/testing/child_process.h"
+#include "platform/core/testing/held_modes.h"
 #include "platform/xbase/cdx_index.h"
 #include "platform/xbase/table.h"
 #include "reports/frame/schema/local_tables.h"
@@ -181,6 +185,36 @@ TEST(HotelsIndex, RebuildGivesThreeTagsAndFinishes) {
     t.open();
     t.first();
     EXPECT_EQ(t["LOCCODE"].asString(), "H0002");
+}
+
+// Index Files run under umask 077 beside a table kept narrower than its folder
+// (0600 among members, or 0660 in a folder others may list): the index, made
+// new or written over one an older build made 0664, is no wider than the
+// table, so whoever the table shuts out cannot read its keys.
+TEST(HotelsIndex, TheIndexIsNoWiderThanTheTable) {
+    if (::geteuid() != 0) GTEST_SKIP() << "playing a user the table shuts out needs the superuser";
+    for (const auto& narrow : core::testing::narrowTables())
+        for (const bool older : {false, true}) {
+            SCOPED_TRACE(narrow.name() + (older ? ", over an older build's index" : ", a new index"));
+            TempFolder folder;
+            makeHotels(folder, older);
+            const fs::path dbf = folder.path() / "HOTELS.DBF";
+            const fs::path cdx = core::resolveNoCase(folder.path(), "HOTELS.CDX");
+            ASSERT_TRUE(narrow.give(folder.path(), {dbf}));
+            if (older) {
+                ASSERT_EQ(::chown(cdx.c_str(), 0, narrow.group), 0);
+                ASSERT_EQ(::chmod(cdx.c_str(), 0664), 0);
+            }
+            core::testing::ChildProcess indexing([&] {
+                ::umask(077);
+                app::rebuildHotelsIndex(folder.text());
+            });
+            ASSERT_EQ(indexing.wait(), 0);
+            EXPECT_EQ(core::testing::widerThan(cdx, dbf), "");
+            const auto readable = core::testing::readableWhereModesHold({dbf, cdx});
+            if (!readable) GTEST_SKIP() << "no user whom the files' modes stop";
+            EXPECT_EQ(*readable, narrow.nobodyReads ? "HOTELS.DBF; " + cdx.filename().string() + "; " : "");
+        }
 }
 
 TEST(HotelsIndex, TableOpenElsewhereKeepsTheOldIndex) {

@@ -556,12 +556,13 @@ auto savingIndex(Fn fn) {
 
 }  // namespace
 
-core::FileReplacement CompoundIndex::stage(const std::filesystem::path& path) const {
-    return savingIndex([&] { return core::FileReplacement(path, serialize(), kIndexKind, core::NewFileModes::Folder); });
+core::FileReplacement CompoundIndex::stage(const std::filesystem::path& path, const std::filesystem::path& dbf) const {
+    return savingIndex(
+        [&] { return core::FileReplacement(path, serialize(), kIndexKind, core::NewFileModes::Folder, dbf); });
 }
 
-void CompoundIndex::save(const std::filesystem::path& path) const {
-    savingIndex([&] { core::writeFileAtomically(path, serialize(), kIndexKind, core::NewFileModes::Folder); });
+void CompoundIndex::save(const std::filesystem::path& path, const std::filesystem::path& dbf) const {
+    savingIndex([&] { core::writeFileAtomically(path, serialize(), kIndexKind, core::NewFileModes::Folder, dbf); });
 }
 
 IndexTag* CompoundIndex::findTag(std::string_view name) {

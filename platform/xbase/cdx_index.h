@@ -103,11 +103,14 @@ public:
                                const DbfHeader* layout);
     // The whole file image.
     std::string serialize() const;
-    // Writes atomically (temporary file, then rename over the target).
-    void save(const std::filesystem::path& path) const;
+    // Writes atomically (temporary file, then rename over the target). The
+    // file holds keys of the table `dbf`, and is never wider than it: a new one
+    // takes its group and bits within the folder's, one written over another
+    // keeps that one's, none the table lacks.
+    void save(const std::filesystem::path& path, const std::filesystem::path& dbf) const;
     // The first step of save(): the whole file written beside `path`, its room
     // taken; commit() puts it in place. Throws XbaseError naming the file.
-    core::FileReplacement stage(const std::filesystem::path& path) const;
+    core::FileReplacement stage(const std::filesystem::path& path, const std::filesystem::path& dbf) const;
 
     std::vector<IndexTag>& tags() { return tags_; }
     const std::vector<IndexTag>& tags() const { return tags_; }

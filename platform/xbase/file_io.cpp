@@ -52,10 +52,11 @@ File File::open(const std::filesystem::path& path, bool writable) {
     return f;
 }
 
-File File::create(const std::filesystem::path& path) {
+File File::create(const std::filesystem::path& path, const std::filesystem::path& holds) {
     File f;
     f.path_ = path;
-    f.fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    f.fd_ = core::makePlainFile(path, O_RDWR, core::heldFileModes(holds, core::folderFileModes(folder)));
     if (f.fd_ < 0) ioFail(path, "cannot create the file");
     return f;
 }

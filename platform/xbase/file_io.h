@@ -25,8 +25,10 @@ public:
 
     // Throws XbaseError naming the file.
     static File open(const std::filesystem::path& path, bool writable);
-    // Creates a new file; fails when it exists.
-    static File create(const std::filesystem::path& path);
+    // Creates a new file to hold what the file `holds` holds (a table's packed
+    // records): its group and bits within the folder's, never wider. Fails
+    // when the name is taken.
+    static File create(const std::filesystem::path& path, const std::filesystem::path& holds);
 
     bool isOpen() const { return fd_ >= 0; }
     const std::filesystem::path& path() const { return path_; }

@@ -484,7 +484,7 @@ struct Table::Impl : MemoSource {
     }
 
     void saveIndex() {
-        cdx.save(cdxPath);
+        cdx.save(cdxPath, dbfPath);
         indexSaved();
     }
 

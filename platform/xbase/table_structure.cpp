@@ -92,7 +92,7 @@ void Table::replaceIndex(const std::vector<TagDefinition>& tags) {
             d.buildTag(made.tag, made.key, made.forExpr);
             fresh.putTag(std::move(made.tag));
         }
-        fresh.save(d.cdxPath);  // a new file renamed over the old one, readable or not
+        fresh.save(d.cdxPath, d.dbfPath);  // a new file renamed over the old one, readable or not
         d.cdx = std::move(fresh);
         d.indexSaved();
         d.hasCdx = true;
@@ -151,11 +151,13 @@ void flushFolderOf(const std::filesystem::path& file) {
     core::syncToDisk(file.has_parent_path() ? file.parent_path() : std::filesystem::path("."));
 }
 
-// A scratch file of a pack, in place of any left by a pack that was cut off.
-void writeNewFile(const std::filesystem::path& path, std::string_view bytes, bool durable) {
+// A scratch file of a pack, in place of any left by a pack that was cut off,
+// holding what `holds` holds.
+void writeNewFile(const std::filesystem::path& path, const std::filesystem::path& holds, std::string_view bytes,
+                  bool durable) {
     std::error_code ec;
     std::filesystem::remove(path, ec);
-    File f = File::create(path);
+    File f = File::create(path, holds);
     f.writeAt(0, bytes);
     if (durable) f.sync();
     f.close();
@@ -264,7 +266,7 @@ void Table::pack() {
         // Memos of the kept records go, packed, to a new memo file.
         MemoFile memoOut;
         if (!newMemo.empty()) {
-            writeNewFile(newMemo, MemoFile::emptyImage(d.header.memo, d.memo.blockSize()), false);
+            writeNewFile(newMemo, d.memoPath, MemoFile::emptyImage(d.header.memo, d.memo.blockSize()), false);
             memoOut = MemoFile::open(newMemo, d.header.memo, true);
         }
         d.blockCount = 0;
@@ -289,7 +291,7 @@ void Table::pack() {
         if (memoOut.isOpen()) memoOut.file().sync();
         memoOut.close();
         // Under a passing name first: the table's new file under its own name is whole.
-        writeNewFile(d.passingName(newDbf), out, true);
+        writeNewFile(d.passingName(newDbf), d.dbfPath, out, true);
         std::filesystem::rename(d.passingName(newDbf), newDbf);
         flushFolderOf(newDbf);  // the packed table's name before the old files are replaced
     } catch (const std::exception& e) {
@@ -337,7 +339,7 @@ void Table::zap() {
         CompoundIndex empty;
         for (const auto& t : d.cdx.tags()) empty.tags().push_back({t.info, TagKeys(t.info.keyLength)});
         try {
-            emptyIndex.emplace(empty.stage(d.cdxPath));
+            emptyIndex.emplace(empty.stage(d.cdxPath, d.dbfPath));
         } catch (const std::exception& e) {
             d.fail(std::string("the table was not emptied, and was left as it was: ") + e.what());
         }

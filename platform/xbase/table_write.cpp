@@ -104,7 +104,7 @@ void Table::Impl::storeRecord(bool inserting, const std::vector<Value>& values, 
             keys = changeKeys(recno, inserting ? nullptr : oldRec.data(), rec.data());
             if (!keys.empty()) {
                 cdxDirty = true;
-                if (!exclusive) newIndex.emplace(cdx.stage(cdxPath));
+                if (!exclusive) newIndex.emplace(cdx.stage(cdxPath, dbfPath));
                 markIndexChanging();
             }
             if (!inserting) {

@@ -1,10 +1,14 @@
 #include "reports/accounts/master_accounts.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <functional>
+#include <stdexcept>
+#include <vector>
 
 #include "platform/core/files.h"
+#include "platform/core/shared_files.h"
 #include "platform/core/text.h"
 #include "platform/xbase/table.h"
 #include "reports/frame/excel/excel_output.h"
@@ -72,6 +76,23 @@ std::function<void()>& betweenMovesCheck() {
     return check;
 }
 
+// Gives the built files (made in a folder of this run's, under its umask) the
+// old table's group and bits within the folder's, or the folder's where there
+// is none: the folder's members read the new table as they read the old one,
+// and no one the old one shut out reads it.
+void giveModesOfTheOld(const fs::path& built, const fs::path& folder, const std::string& table,
+                       const std::vector<std::string>& names) {
+    const core::FolderFileModes modes =
+        core::heldFileModes(core::resolveNoCase(folder, table), core::folderFileModes(folder));
+    for (const std::string& name : names) {
+        const fs::path file = core::resolveNoCase(built, name);
+        const int fd = core::openPlainFile(file, O_RDONLY, core::OtherNames::Refused);
+        if (fd < 0) throw std::runtime_error("Cannot open " + file.string() + ": " + core::systemReason(errno));
+        core::giveFolderModes(fd, modes);
+        ::close(fd);
+    }
+}
+
 // Moves the built files over the old ones (in whatever letter case they are
 // stored), each on disk before it takes the old one's name. The table and its
 // index are two moves: the old files are copied aside first, and put back
@@ -80,7 +101,8 @@ std::function<void()>& betweenMovesCheck() {
 // exclusively meanwhile: no one reads or edits it under the moves.
 void moveIntoPlace(const fs::path& built, const fs::path& folder) {
     const schema::Table& t = masterTable();
-    const std::string names[] = {t.xbaseFileName(), t.cdxFileName()};
+    const std::vector<std::string> names = {t.xbaseFileName(), t.cdxFileName()};
+    giveModesOfTheOld(built, folder, t.xbaseFileName(), names);
     for (const std::string& name : names) core::syncToDisk(core::resolveNoCase(built, name));
     TableFileCopies::recover(folder, t.xbaseFileName(), kCopySuffix);  // a run cut off earlier is put back first
     xbase::Table old(folder.string(), t.xbaseFileName());

@@ -4,16 +4,20 @@
 // file. Files the table layer makes there take the folder's group and modes.
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <string>
 
 #include "platform/core/testing/child_process.h"
+#include "platform/core/testing/held_modes.h"
 #include "platform/core/testing/private_file.h"
 #include "platform/xbase/tests/test_support.h"
 
@@ -117,6 +121,58 @@ TEST(PlantedFiles, NewIndexAndTableFilesTakeTheFoldersGroupAndModes) {
         ASSERT_EQ(::stat((dir.path() / name).c_str(), &st), 0) << name;
         EXPECT_EQ(st.st_mode & 0777, 0660u) << name;
         EXPECT_EQ(st.st_gid, folder.st_gid) << name;
+    }
+}
+
+// A pack writes the kept records and memos to new files beside the table
+// before they take the old ones' names. A pack under umask 022 killed on its
+// first write past a file-size limit leaves the one it was writing: no wider
+// than the 0660 table in a folder others may list (2775), so a user outside
+// the group reads none of what it holds.
+TEST(PlantedFiles, APacksNewFilesAreNoWiderThanTheTable) {
+    if (::geteuid() != 0) GTEST_SKIP() << "playing a user the table shuts out needs the superuser";
+    struct Case {
+        const char* table;
+        bool memo;
+        const char* left;  // the file the pack was writing
+    };
+    for (const Case& c : {Case{"NOTES.DBF", true, ".NOTES.FPT.packed"}, Case{"BOOK.DBF", false, ".BOOK.DBF.packed.part"}}) {
+        SCOPED_TRACE(c.left);
+        ScratchDir dir;
+        std::vector<std::vector<Value>> rows;
+        for (int i = 0; i < 100; ++i)
+            rows.push_back(c.memo ? std::vector<Value>{Value("a"), Value(std::string(3000, 'm'))}
+                                  : std::vector<Value>{Value(std::string(20, 'b'))});
+        if (c.memo) makeTable(dir.path(), c.table, {{"A", 'C', 4}, {"M", 'M'}}, rows, DbfFlavor::FoxPro);
+        else makeTable(dir.path(), c.table, {{"A", 'C', 20}}, rows, DbfFlavor::FoxPro);
+        {
+            Table t(dir.str(), c.table);
+            t.setExclusive(true);
+            t.open();
+            t.gotoRecord(2);
+            t.remove();
+        }
+        std::vector<fs::path> files;
+        for (const auto& e : fs::directory_iterator(dir.path())) files.push_back(e.path());
+        ASSERT_TRUE((core::testing::NarrowTable{02775, 0, 0660, false}.give(dir.path(), files)));
+        core::testing::ChildProcess pack([&] {
+            ::umask(022);
+            const rlimit limit{1024, 1024}, noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, SIG_DFL);  // killed at the write
+            Table t(dir.str(), c.table);
+            t.setExclusive(true);
+            t.open();
+            t.pack();
+        });
+        const int status = pack.wait();
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << core::testing::fateOf(status);
+        const fs::path left = dir.path() / c.left, table = dir.path() / c.table;
+        EXPECT_EQ(core::testing::widerThan(left, table), "");
+        const auto readable = core::testing::readableWhereModesHold({table, left});
+        if (!readable) GTEST_SKIP() << "no user whom the files' modes stop";
+        EXPECT_EQ(*readable, "");
     }
 }
 

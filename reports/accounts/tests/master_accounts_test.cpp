@@ -3,13 +3,16 @@
 // old table with its index.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <set>
 
 #include "platform/core/files.h"
 #include "platform/core/testing/child_process.h"
+#include "platform/core/testing/held_modes.h"
 #include "platform/xbase/table.h"
 #include "reports/accounts/master_accounts.h"
 #include "reports/accounts/tests/accounts_fixture.h"
@@ -142,6 +145,51 @@ TEST_F(MasterAccounts, ARunKilledBetweenItsMovesLeavesTheOldTableWithItsIndex) {
         for (const auto& e : fs::directory_iterator(folder))
             if (e.is_regular_file()) names.insert(e.path().filename().string());
         EXPECT_EQ(names.size(), 2u) << "the table and its index, no copies or list";
+    }
+}
+
+// The new table is built in a folder of the run's own, under its umask, and
+// moved over the old one: it takes the old table's group and bits, or the
+// folder's where there was none. Built under umask 077 in a folder its group
+// shares, another member reads it; built under umask 022 over a 0660 table in
+// a folder others may list, a user outside the group reads none of it.
+TEST_F(MasterAccounts, TheNewTableTakesTheOldTablesModesOrTheFolders) {
+    if (::geteuid() != 0) GTEST_SKIP() << "playing another user needs the superuser";
+    constexpr gid_t kNobodys = 65534;  // the group of "nobody", whom the modes stop
+    tick({"X1"});
+    const auto run = [&](mode_t umask) {
+        core::testing::ChildProcess built([&] {
+            ::umask(umask);
+            buildMasterAccounts(unit, folder);
+        });
+        ASSERT_EQ(built.wait(), 0);
+    };
+    const auto files = [&] {
+        return std::vector<fs::path>{core::resolveNoCase(folder, "mastacct.DBF"),
+                                     core::resolveNoCase(folder, "mastacct.CDX")};
+    };
+    {
+        SCOPED_TRACE("no old table, a member reads it");
+        ASSERT_EQ(::chown(folder.c_str(), 0, kNobodys), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), 02770), 0);
+        run(077);
+        std::string all;
+        for (const auto& file : files()) all += file.filename().string() + "; ";
+        const auto readable = core::testing::readableWhereModesHold(files());
+        if (!readable) GTEST_SKIP() << "no user whom the files' modes stop";
+        EXPECT_EQ(*readable, all);
+    }
+    {
+        SCOPED_TRACE("over a 0660 table, where others may list the folder");
+        ASSERT_TRUE((core::testing::NarrowTable{02775, 0, 0660, false}.give(folder, files())));
+        run(022);
+        for (const auto& file : files()) {
+            struct stat st {};
+            ASSERT_EQ(::stat(file.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0660u) << file.filename();
+            EXPECT_EQ(st.st_gid, 0u) << file.filename();
+        }
+        EXPECT_EQ(core::testing::readableWhereModesHold(files()), "");
     }
 }
 
