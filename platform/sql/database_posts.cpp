@@ -437,7 +437,7 @@ void writeDurably(const PostFiles& files,
                   const std::function<void(const std::function<void(std::string_view)>&)>& write,
                   const SharedModes& modes) {
     const std::string passing = files.decidedName() + "-" + randomTail();
-    // Another user may have to finish the post from it: the folder's group and modes.
+    // Another user may have to finish the post from it: its tables' group and modes.
     const int fd = makePlainFile(files.fd, passing, O_WRONLY, modes);
     if (fd < 0) failedWriting("", errno);
     bool first = true;
@@ -611,6 +611,10 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
                         "keeps file locks, to change several of its tables at once.");
     };
     const std::vector<std::string> names = namesOf(spool, &order);
+    std::vector<fs::path> tableFiles;
+    for (const auto& name : names)
+        if (const auto file = tableFile(name)) tableFiles.push_back(*file);
+    const SharedModes postModes = postFileModes(modes, tableFiles);
     const Grouping grouping = groupTables(names);
     const bool marked = grouping.groups.size() > 1;
     // A text of several statements reads its tables at several moments, so any
@@ -647,7 +651,7 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
     try {
         // Locked before it can be seen, so an opener never takes a live post for a cut one.
         LockRefusal refused;
-        if (auto made = FileLock::create(files.fd, files.lockName(), modes, refused)) lock.emplace(std::move(*made));
+        if (auto made = FileLock::create(files.fd, files.lockName(), postModes, refused)) lock.emplace(std::move(*made));
         if (!lock && refused.lock != 0) throw noLocks(refused.lock);
         if (!lock && refused.fileSystem()) throw cannotHoldPosts(refused);
         if (!lock) throw cannotCreate(refused.open);
@@ -660,9 +664,9 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
                                                [&](const std::string& table) { return beingWritten(table); }))
             throw SqlError(writerHolds(*closed));
         for (size_t g = 0; g < grouping.groups.size(); ++g) {
-            if (const int err = makeSharedFile(files.fd, files.mainName(g), modes)) throw cannotCreate(err);
+            if (const int err = makeSharedFile(files.fd, files.mainName(g), postModes)) throw cannotCreate(err);
             if (marked)
-                if (const int err = makeSharedFile(files.fd, files.markerName(g), modes)) throw cannotCreate(err);
+                if (const int err = makeSharedFile(files.fd, files.markerName(g), postModes)) throw cannotCreate(err);
             connections.push_back(std::unique_ptr<Database>(new Database(folder_, options_, files.main(g))));
             Database& c = *connections.back();
             c.setDeadline(deadline_);
@@ -717,7 +721,7 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
             // In the order the groups were made from, as a finisher makes them again.
             QueryRequest record;
             record.kind = QueryRequest::Kind::Post;
-            writeDurably(files, [&](const auto& sink) { spool.writeRequest(record, order, sink); }, modes);
+            writeDurably(files, [&](const auto& sink) { spool.writeRequest(record, order, sink); }, postModes);
             stage("decided");
         }
     } catch (const AccessError&) {

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/shared_files.h"
 #include "platform/sql/posts_folder.h"
 
 namespace sql {
@@ -134,12 +135,27 @@ bool sameFile(sqlite3_file* file, int found, const char* name, bool made) {
            (!made || (file->pMethods->xFileSize(file, &size) == SQLITE_OK && size == 0));
 }
 
+// The database file whose journal (NAME-journal, NAME-wal) or super-journal
+// (NAME-mjXXXXXXXXX) `path` names: up to its last '-', as the engine names them.
+std::filesystem::path journalsDatabase(const std::filesystem::path& path) {
+    const std::string name = path.filename().string();
+    const size_t dash = name.rfind('-');
+    return dash == std::string::npos || dash == 0 ? std::filesystem::path() : path.parent_path() / name.substr(0, dash);
+}
+
 // Makes the file `path` where nothing has its name, with the folder's group
-// and modes: a descriptor of its name (openName), or -1 and errno. A table is
-// made under a passing name and put in place once its own descriptor is
-// closed: no other connection of this process can have locked it by then.
+// and modes: a descriptor of its name (openName), or -1 and errno. A journal
+// holds pages of its database file: no wider than it, its group and bits
+// within the folder's, as the engine itself would make it. A table is made
+// under a passing name and put in place once its own descriptor is closed: no
+// other connection of this process can have locked it by then.
 int makeShared(const std::filesystem::path& path, bool table) {
-    const SharedModes modes = sharedModes(path.parent_path());
+    SharedModes modes = sharedModes(path.parent_path());
+    if (const auto database = journalsDatabase(path); !table && !database.empty()) {
+        const core::FolderFileModes held = core::heldFileModes(database, {modes.file, modes.group});
+        modes.file = held.file;
+        modes.group = held.group;
+    }
     const std::string passing = table ? path.string() + ".new-" + randomTail() : path.string();
     const int fd = makePlainFile(AT_FDCWD, passing, O_RDWR, modes);
     if (fd < 0) return -1;
@@ -195,7 +211,6 @@ std::string whatIsAt(const char* name) {
 // Anything else is refused. Only descriptors of names are kept meanwhile.
 int openReal(sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
     const std::filesystem::path path(name);
-    const bool posts = inPostsFolder(path);
     bool made = false;
     int found = openName(name);
     if (found >= 0) {
@@ -208,7 +223,7 @@ int openReal(sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags
         found = makeShared(path, (flags & SQLITE_OPEN_MAIN_DB) != 0);
         made = found >= 0;
     }
-    if (posts) (void)fileSystemSeam("engine opens " + path.filename().string());
+    (void)fileSystemSeam("engine opens " + path.filename().string());
     // Made here where nothing had its name, as the engine's exclusive open would.
     const int rc = below->xOpen(below, name, file, made ? flags & ~SQLITE_OPEN_EXCLUSIVE : flags, outFlags);
     if (rc != SQLITE_OK) {

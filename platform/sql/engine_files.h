@@ -5,7 +5,9 @@
 // neither write a table one of them made nor roll back a journal one of them
 // left. A layer over the engine's file system makes each of these files
 // itself, with the group and modes of the folder it is made in (as
-// posts_folder.h gives them), before the engine opens it.
+// posts_folder.h gives them), before the engine opens it: a table those of the
+// folder, a journal those of its database file within the folder's, never
+// wider than the rows it holds.
 //
 // Any member may also put a link, a pipe, a folder or another file under a
 // name the engine opens in the folder or in ".posts": the layer lets the

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -62,6 +63,20 @@ SharedModes sharedModes(const fs::path& databaseFolder) {
     modes.file = (st.st_mode & 0666) | S_IRUSR | S_IWUSR;
     modes.group = st.st_gid;
     return modes;
+}
+
+SharedModes postFileModes(const SharedModes& modes, const std::vector<fs::path>& tables) {
+    std::optional<core::FolderFileModes> narrow;
+    for (const auto& table : tables) {
+        const core::FolderFileModes held = core::heldFileModes(table, {modes.file, modes.group});
+        narrow = narrow ? core::narrowest(*narrow, held) : held;
+    }
+    SharedModes post = modes;
+    if (narrow) {
+        post.file = narrow->file;
+        post.group = narrow->group;
+    }
+    return post;
 }
 
 int openPostsFolder(const fs::path& databaseFolder) {

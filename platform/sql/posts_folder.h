@@ -4,7 +4,8 @@
 // files. They take their group and modes from the database folder, not from
 // the primary group and umask of whoever made them first, so a folder shared
 // by a group stays usable by every member: readable by all who may read the
-// database, writable by all who may write it.
+// database, writable by all who may write it. A post's own files hold its
+// changes: no wider than its tables.
 //
 // Every member may write ".posts", so any of them may put a link there under a
 // name another member's program opens. Nothing in it is therefore opened by a
@@ -20,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sql {
 
@@ -36,6 +38,11 @@ struct SharedModes {
 
 // The modes for a database folder's shared files (defaults when it cannot be read).
 SharedModes sharedModes(const std::filesystem::path& databaseFolder);
+// The modes for a post's own files in ".posts" (its lock, record, group files
+// and markers), which hold or stand for its changes to the table files
+// `tables`: `modes` no wider than the narrowest of those (core::narrowest()),
+// so no one a table shuts out reads what was posted to it.
+SharedModes postFileModes(const SharedModes& modes, const std::vector<std::filesystem::path>& tables);
 
 // Makes ".posts" when it is missing, with the folder's group and modes; 0 or
 // why it could not be made (ELOOP: the name is a link or no folder).
@@ -51,8 +58,9 @@ int openPostsFolder(const std::filesystem::path& databaseFolder);
 int openPlainFile(int dir, const std::string& name, int flags);
 
 // Makes the plain file `name` in `dir` where nothing has that name, with the
-// folder's group and exactly its file modes; opened with `flags` (O_RDWR or
-// O_WRONLY). -1 and errno when it cannot (EEXIST where the name is taken).
+// group and exactly the file modes of `modes` (as core::makePlainFile() gives
+// them); opened with `flags` (O_RDWR or O_WRONLY). -1 and errno when it cannot
+// (EEXIST where the name is taken).
 int makePlainFile(int dir, const std::string& name, int flags, const SharedModes& modes);
 
 // Renames `from` to `to` in `dir` where nothing has that name yet (a plain
@@ -115,8 +123,8 @@ bool outOfDescriptors(int err);
 // ("flush .posts": a power cut keeps what was flushed), and before a spool's
 // bytes are read back from its file ("read post": a post's record too). Also
 // told, without standing for any result, as a cut post's marker is attached
-// ("attach NAME") and as the engine opens a file of ".posts" ("engine opens
-// NAME"), once it was found there. An answer stands for
+// ("attach NAME") and as the engine opens a file, in ".posts" or beside the
+// tables ("engine opens NAME"), once it was found or made there. An answer stands for
 // the call's result: 0 for success, else the error it failed with; nullopt
 // lets the call run.
 using FileSystemSeam = std::function<std::optional<int>(std::string_view call)>;

@@ -23,8 +23,11 @@
 #include <vector>
 
 #include "platform/core/testing/child_process.h"
+#include "platform/core/testing/held_modes.h"
 #include "platform/sql/database.h"
 #include "platform/sql/database_lock.h"
+#include "platform/sql/engine_files.h"
+#include "platform/sql/posts_folder.h"
 #include "platform/sql/tests/post_fixture.h"
 #include "platform/sql/tests/service_fixture.h"
 #include "platform/sql/tests/temp_folder.h"
@@ -160,6 +163,92 @@ TEST(PostSharing, ACutPostsMarkAndRecordTakeTheFoldersModes) {
         ASSERT_EQ(::lstat(file.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0660u);
         EXPECT_EQ(st.st_gid, kNobodysGroup);
+    }
+}
+
+// Files that hold what the tables hold, left in a folder others may list
+// (2775) beside 0660 tables by writers under umask 077: the journal of a
+// one-table write killed halfway (T1's old rows), and the journals and
+// ".posts" files of a post over twelve tables killed once decided (the posted
+// values). None is wider than the tables: a user outside the group reads none
+// of them, and a member still reads them, writes over the journal and finishes
+// the post.
+TEST(PostSharing, JournalsAndAPostsFilesAreNoWiderThanTheTables) {
+    constexpr int kRows = 200;
+    for (const gid_t group : {gid_t{0}, kNobodysGroup}) {
+        const bool member = group == kNobodysGroup;
+        SCOPED_TRACE(member ? "read by a member" : "read by a user outside the group");
+        testing::TempFolder dir;
+        makeWideTables(dir.path(), 12, kRows);
+        std::vector<fs::path> tables;
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            if (e.is_regular_file()) tables.push_back(e.path());
+        ASSERT_TRUE((core::testing::NarrowTable{02775, group, 0660, member}.give(dir.path(), tables)));
+        const auto asAMember = [&](const std::function<void()>& work) {
+            return core::testing::whereModesHold([&] { return tried(work); });
+        };
+        const fs::path table = dir / "T1.va1", journal = dir / "T1.va1-journal";
+        const auto readable = [&](const std::vector<fs::path>& files) {
+            std::string all;
+            for (const auto& file : files) all += file.filename().string() + "; ";
+            const auto read = core::testing::readableWhereModesHold(files);
+            return read ? std::optional<bool>(*read == (member ? all : "")) : std::nullopt;
+        };
+
+        // The writer says how wide the journal is as the layer hands it to the
+        // engine (which narrows it to the table's as it opens it, too late for
+        // a reader who opened it meanwhile), and dies once it holds T1's rows.
+        int said[2];
+        ASSERT_EQ(::pipe(said), 0);
+        core::testing::ChildProcess writer([&] {
+            ::close(said[0]);
+            ::umask(077);
+            setFileSystemSeam([&](std::string_view call) -> std::optional<int> {
+                if (call == "engine opens T1.va1-journal") {
+                    const std::string wider = core::testing::widerThan(journal, table);
+                    (void)!::write(said[1], wider.data(), wider.size());
+                }
+                return std::nullopt;
+            });
+            setEngineReadSeam([&](const fs::path&) {
+                if (fs::exists(journal)) ::_exit(9);
+                return false;
+            });
+            Database(dir.path()).applyPosts(rewriteEveryRow(1, kRows, 'b'));
+        });
+        ::close(said[1]);
+        EXPECT_EQ(writer.readToEnd(said[0]), "") << "as the engine opens it";
+        ::close(said[0]);
+        ASSERT_EQ(core::testing::fateOf(writer.wait()), "ended with exit status 9");
+        EXPECT_EQ(core::testing::widerThan(journal, table), "");
+        const auto journalRead = readable({table, journal});
+        if (!journalRead) GTEST_SKIP() << "no user whom the files' modes stop";
+        EXPECT_TRUE(*journalRead);
+        if (member) {
+            EXPECT_EQ(asAMember([&] { Database(dir.path()).applyPosts(rewriteEveryRow(1, kRows, 'd')); }), "done");
+            EXPECT_FALSE(fs::exists(journal)) << "taken over by a member's write";
+        }
+
+        const mode_t previous = ::umask(077);
+        const int died = testing::cutPostAt(dir.path(), rewriteEveryRow(12, kRows, 'c'), "decided");
+        ::umask(previous);
+        ASSERT_EQ(died, 9);
+        std::vector<fs::path> left{table};
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            if (e.path().string().ends_with("-journal")) left.push_back(e.path());
+        for (const auto& e : fs::directory_iterator(dir / kPostsFolder)) {
+            const std::string name = e.path().filename().string();
+            if (!name.starts_with("commit.") && !name.starts_with("gate-")) left.push_back(e.path());
+        }
+        ASSERT_GT(left.size(), 12u) << "the tables' journals and the post's files";
+        for (const auto& file : left) EXPECT_EQ(core::testing::widerThan(file, table), "");
+        EXPECT_TRUE(readable(left).value_or(false));
+        if (member) {
+            EXPECT_EQ(asAMember([&] { Database(dir.path()).query("select V from T12"); }), "done");
+            EXPECT_EQ(Database(dir.path()).query("select V from T12 where ID = 1").rows.value(0, 0).toString(),
+                      std::string(300, 'c'))
+                << "the post finished by a member";
+        }
     }
 }
 
