@@ -11,6 +11,7 @@
 #include "platform/core/shared_files.h"
 #include "platform/core/text.h"
 #include "platform/xbase/table.h"
+#include "reports/accounts/run_folder.h"
 #include "reports/frame/excel/excel_output.h"
 #include "reports/frame/progress_pace.h"
 #include "reports/frame/reports_forms.h"
@@ -70,6 +71,7 @@ void copyHotel(const HotelStep& hotel, const std::string& folder, xbase::Table& 
 
 // The old files' copies while the new ones take their names.
 constexpr const char* kCopySuffix = ".build-copy";
+constexpr const char* kRunFolderPrefix = ".mastacct-";
 
 std::function<void()>& betweenMovesCheck() {
     static std::function<void()> check;
@@ -140,11 +142,11 @@ fs::path masterAccountFolder() {
 
 int64_t buildMasterAccounts(UnitState& unit, const fs::path& folder, const Progress& progress) {
     const schema::Table& t = masterTable();
-    const fs::path built = folder / (".mastacct-" + std::to_string(::getpid()));
-    fs::remove_all(built);
-    fs::create_directories(built);
+    RunFolder::clearDeadRuns(folder, kRunFolderPrefix);
+    const RunFolder run(folder, kRunFolderPrefix);
+    const fs::path& built = run.path();
     int64_t copied = 0;
-    try {
+    {
         xbase::Table::create(built, t.xbaseFileName(), t.fieldDefs(schema::Dialect::Xbase));
         {
             xbase::Table master(built.string(), t.xbaseFileName());
@@ -160,12 +162,7 @@ int64_t buildMasterAccounts(UnitState& unit, const fs::path& folder, const Progr
             for (const schema::IndexTag& tag : t.tags) master.addIndex(tag.name, tag.keyExpression);
         }
         moveIntoPlace(built, folder);
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove_all(built, ignored);
-        throw;
     }
-    fs::remove_all(built);
     if (progress) progress(kProgressLabel, "Finished...");
     return copied;
 }

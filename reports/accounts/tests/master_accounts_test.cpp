@@ -15,6 +15,7 @@
 #include "platform/core/testing/held_modes.h"
 #include "platform/xbase/table.h"
 #include "reports/accounts/master_accounts.h"
+#include "reports/accounts/run_folder.h"
 #include "reports/accounts/tests/accounts_fixture.h"
 #include "reports/frame/excel/excel_output.h"
 
@@ -146,6 +147,35 @@ TEST_F(MasterAccounts, ARunKilledBetweenItsMovesLeavesTheOldTableWithItsIndex) {
             if (e.is_regular_file()) names.insert(e.path().filename().string());
         EXPECT_EQ(names.size(), 2u) << "the table and its index, no copies or list";
     }
+}
+
+// A run builds in a folder of its own with a new name, never one a member could
+// have put a link or a folder at. What a killed run left is removed by the
+// next run; a live run's folder and a link standing at such a name are not.
+TEST_F(MasterAccounts, TheNextRunClearsAKilledRunsFolderAndNothingElse) {
+    tick({"X1"});
+    core::testing::ChildProcess killed([&] {
+        setBetweenMovesCheck([] { std::raise(SIGKILL); });
+        buildMasterAccounts(unit, folder);
+    });
+    ASSERT_TRUE(WIFSIGNALED(killed.wait()));
+    const auto runFolders = [&] {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().filename().string().rfind(".mastacct-", 0) == 0) names.insert(e.path().filename().string());
+        return names;
+    };
+    ASSERT_EQ(runFolders().size(), 1u) << "the killed run's folder";
+    const fs::path elsewhere = root / "elsewhere";
+    fs::create_directories(elsewhere);
+    core::writeFileAtomically(elsewhere / "kept", "x");
+    fs::create_directory_symlink(elsewhere, folder / ".mastacct-link");
+    const RunFolder live(folder, ".mastacct-");
+
+    buildMasterAccounts(unit, folder);
+    EXPECT_EQ(runFolders(), (std::set<std::string>{".mastacct-link", live.path().filename().string()}));
+    EXPECT_TRUE(fs::exists(elsewhere / "kept"));
+    EXPECT_EQ(masterRecords(), 2);
 }
 
 // The new table is built in a folder of the run's own, under its umask, and
