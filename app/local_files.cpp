@@ -66,11 +66,18 @@ std::vector<MyGlobals::RegionEntry> readRegions(const std::string& folder) {
 std::string readDownloadLine(const std::string& hotelDataPath) {
     const fs::path named(session::mapStoredPath(hotelDataPath + kDownloadFile));
     auto found = core::findOptionalNoCase(named.parent_path(), named.filename().string());
-    if (!found || !fs::is_regular_file(*found)) return {};
-    // Read as the plain file it was seen as: another member may have put a
-    // pipe or a link in its place since.
-    const std::string bytes = core::readPlainFile(*found);
-    std::string line = bytes.substr(0, bytes.find('\n'));
+    if (!found) return {};
+    // Read as the plain file it is and no further than a line: any member may
+    // put a link, a pipe or a file of any size there.
+    std::string line;
+    try {
+        line = core::readPlainFileStart(*found, kDownloadLineBound);
+    } catch (const std::exception&) {
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(*found, ec))) return {};  // gone since it was found
+        throw;
+    }
+    line = line.substr(0, line.find('\n'));
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return core::cp1252ToUtf8(line);
 }

@@ -5,6 +5,7 @@
 // connection catalogue and the settings file. Names are found whatever their
 // letter case. Their columns are described in reports/frame/schema/local_tables.h.
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -44,8 +45,11 @@ std::string readDataFolder(const std::string& folder);
 std::vector<MyGlobals::RegionEntry> readRegions(const std::string& folder);
 
 // The first line of "download.dat" in a hotel's data folder (the stored text,
-// joined as it stands); "" when there is no such file. Throws when the file
-// exists but cannot be read, or the folder cannot be listed.
+// joined as it stands), at most its first kDownloadLineBound bytes; "" when
+// there is no such file. Throws, in words naming the file, when something
+// else than a plain file stands there (a link, a pipe, a folder), the file
+// cannot be read, or the folder cannot be listed.
+inline constexpr std::size_t kDownloadLineBound = 4096;
 std::string readDownloadLine(const std::string& hotelDataPath);
 
 }  // namespace app

@@ -29,6 +29,8 @@ std::vector<BrowsedHotel>& hotelRows() {
 }
 
 constexpr int kRowRole = Qt::UserRole + 1;
+// Where a hotel's download line goes when its download.dat cannot be read.
+constexpr const char* kUnreadDownload = "(download.dat not read)";
 constexpr size_t kCodeWidth = 5;
 
 // A table name only: no folder part, nothing that climbs out of the folder.
@@ -105,6 +107,9 @@ TableBrowser::TableBrowser(std::string dataFolder, std::string programFolder, QW
 TableBrowser::~TableBrowser() { closeTables(); }
 
 bool TableBrowser::fillHotelList() {
+    // One hotel's download.dat that cannot be read is told for that hotel;
+    // the others are listed all the same.
+    std::string unread;
     try {
         xbase::Table hotels(dataFolder_, kHotelsTable);
         hotels.setReadOnly(true);
@@ -118,8 +123,8 @@ bool TableBrowser::fillHotelList() {
             try {
                 download = readDownloadLine(h.dataPath);
             } catch (const std::exception& e) {
-                throw std::runtime_error("Cannot read " + std::string(kDownloadFile) + " of hotel " + h.code + " (" +
-                                         h.name + "): " + e.what());
+                download = kUnreadDownload;
+                unread += "\n\nHotel " + h.code + " (" + h.name + "): " + e.what();
             }
             auto* item = new QListWidgetItem(text(h.code + "-" + h.region + "-" + download + "-" + h.name), hotels_);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
@@ -131,6 +136,10 @@ bool TableBrowser::fillHotelList() {
         showFailure(this, "The hotel list cannot be read", e);
         return false;
     }
+    if (!unread.empty())
+        ui::showWarning(this, "Browse Files",
+                        text("A hotel's " + std::string(kDownloadFile) + " that cannot be read is listed with " +
+                             kUnreadDownload + " where its download line goes; every hotel is listed." + unread));
     return true;
 }
 

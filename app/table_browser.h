@@ -39,7 +39,9 @@ public:
     ~TableBrowser() override;
 
     // Lists the hotels of HOTELS.DBF in region order; false, with the error
-    // shown, when the list cannot be read.
+    // shown, when the list cannot be read. A hotel whose download.dat cannot
+    // be read (a link, a pipe, a folder there) is listed with a mark in place
+    // of its download line, and told in one warning after the list.
     bool fillHotelList();
 
     QListWidget* hotelList() const { return hotels_; }

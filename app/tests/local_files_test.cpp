@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -8,6 +9,7 @@
 #include "app/local_files.h"
 #include "app/sale_codes.h"
 #include "platform/core/testing/child_process.h"
+#include "platform/core/testing/own_process.h"
 #include "session/settings.h"
 #include "app/tests/test_support.h"
 #include "reports/frame/schema/local_tables.h"
@@ -86,6 +88,27 @@ TEST(LocalFiles, DownloadFileFirstLine) {
     EXPECT_EQ(app::readDownloadLine(folder.text()), "Last download 03/05/09");
     // The folder text and the name are joined as they stand.
     EXPECT_EQ(app::readDownloadLine(folder.path().string()), "");
+    // A first line longer than a download line can be is read as far as the bound.
+    apptest::writeText(folder.path() / "Download.DAT", std::string(3 * app::kDownloadLineBound, 'x'));
+    EXPECT_EQ(app::readDownloadLine(folder.text()), std::string(app::kDownloadLineBound, 'x'));
+}
+
+// Any member may put a download.dat of any size in a hotel's folder (a
+// sparse tail of 256 MB costs no disk): its line is read within the memory a
+// one-line file takes.
+TEST(LocalFiles, ADownloadFileWithALargeTailIsReadNoFurtherThanItsLine) {
+    if (!core::testing::inProcessOfItsOwn()) return;
+    TempFolder folder;
+    const fs::path file = folder.path() / "download.dat";
+    apptest::writeText(file, "Last download 03/05/09\r\n");
+    fs::resize_file(file, std::uintmax_t{256} << 20);
+    const auto growth = core::testing::peakResidentGrowth([&] {
+        if (app::readDownloadLine(folder.text()) != "Last download 03/05/09") throw std::runtime_error("another line");
+    });
+    if (!growth) GTEST_SKIP() << "this kernel cannot reset a process's peak resident size";
+    if (!core::testing::kSanitizedBuild) {
+        EXPECT_LT(*growth, std::uint64_t{8} << 20) << "peak growth " << (*growth >> 20) << " MB";
+    }
 }
 
 // A folder that cannot be listed proves no file absent: each local lookup of a

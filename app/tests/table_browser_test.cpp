@@ -2,7 +2,11 @@
 
 #include <QTest>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -133,6 +137,42 @@ TEST(TableBrowser, ListsHotelsInRegionOrderWithDownloadLine) {
         EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
         EXPECT_EQ(list->item(0)->checkState(), Qt::Unchecked);
+    }
+}
+
+// One hotel's download.dat that is a link (to a line of another hotel's), a
+// pipe or a folder, as any member may put there: that hotel is listed with
+// the mark in place of its line and told in one warning naming it and what
+// stands there; every other hotel is listed as before, and nothing waits.
+TEST(TableBrowser, OneHotelsOddDownloadFileIsToldForThatHotelAlone) {
+    apptest::application();
+    const struct {
+        const char* what;
+        std::function<void(const fs::path& at, const fs::path& other)> plant;
+    } cases[] = {
+        {"a symbolic link", [](const fs::path& at, const fs::path& other) { fs::create_symlink(other, at); }},
+        {"a pipe", [](const fs::path& at, const fs::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0660), 0); }},
+        {"a folder", [](const fs::path& at, const fs::path&) { fs::create_directory(at); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BrowserFixture f;
+        c.plant(f.hotel1.path() / "download.dat", f.hotel2.path() / "download.dat");
+        Notices notices;
+        app::TableBrowser w(f.data.text(), f.program.text());
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(w.fillHotelList());
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "waited on the file";
+        ASSERT_EQ(w.hotelList()->count(), 3);
+        EXPECT_EQ(w.hotelList()->item(0)->text(), "H0002-1-Downloaded 01/02/09-Second Hotel");
+        EXPECT_EQ(w.hotelList()->item(1)->text(), "H0001-2-(download.dat not read)-First Hotel");
+        EXPECT_EQ(w.hotelList()->item(2)->text(), "H03-3--Short Code Inn");
+        ASSERT_EQ(notices.messages.size(), 1u);
+        const std::string& said = notices.messages.front();
+        for (const std::string& part : {std::string("Hotel H0001 (First Hotel): 'download.dat' in the folder"),
+                                       std::string("is ") + c.what, std::string("; every hotel is listed.\n\nHotel H0001")})
+            EXPECT_NE(said.find(part), std::string::npos) << part << "\n" << said;
+        EXPECT_EQ(said.find("H0002"), std::string::npos) << said;
     }
 }
 

@@ -191,6 +191,25 @@ std::string readPlainFile(const fs::path& path, OtherNames names) {
     return data;
 }
 
+std::string readPlainFileStart(const fs::path& path, std::size_t limit, OtherNames names) {
+    const int fd = openPlainFile(path, O_RDONLY, names);
+    if (fd < 0) throw cannotOpen(path, errno);
+    std::string data(limit, '\0');
+    std::size_t done = 0;
+    int err = 0;
+    while (done < limit) {
+        const ssize_t n = ::read(fd, data.data() + done, limit - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) err = errno;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (err != 0) throw std::runtime_error("Cannot read " + path.string() + ": " + systemReason(err));
+    data.resize(done);
+    return data;
+}
+
 std::string whatStandsAt(const fs::path& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return "not a plain file";

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -81,6 +82,10 @@ std::uint64_t copyIntoNewFile(const std::filesystem::path& from, const std::file
 // The whole of the plain file `path`, opened as openPlainFile() does; throws
 // std::runtime_error worded by notPlainFileRefusal() for anything else.
 std::string readPlainFile(const std::filesystem::path& path, OtherNames names = OtherNames::Allowed);
+// At most the first `limit` bytes of it, read the same way: a file any member
+// may make as large as they like costs no more than that.
+std::string readPlainFileStart(const std::filesystem::path& path, std::size_t limit,
+                               OtherNames names = OtherNames::Allowed);
 
 // What stands at `path` in place of a plain file: "a symbolic link", "a
 // folder", "a pipe", "a socket or device", or "a file with other names as
