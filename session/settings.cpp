@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/core/file_in_the_way.h"
 #include "platform/core/shared_files.h"
 #include "platform/core/text.h"
 
@@ -90,8 +91,8 @@ void requirePlainFileOrNone(const std::filesystem::path& iniFile) {
     ::close(fd);
     if (!plain)
         throw std::runtime_error("The settings file " + iniFile.string() + " is " + core::whatStandsAt(iniFile) +
-                                 ", not a plain file, so it is not read and the defaults hold. Remove it, or put the "
-                                 "settings file itself there, and start the program again.");
+                                 ", not a plain file, so it is not read and the defaults hold. " +
+                                 core::clearTheWayAdvice(iniFile, "start the program again"));
 }
 
 }  // namespace

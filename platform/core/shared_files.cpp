@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "platform/core/file_in_the_way.h"
 #include "platform/core/files.h"
 #include "platform/core/text.h"
 
@@ -225,8 +226,7 @@ std::string whatStandsAt(const fs::path& path) {
 std::string notPlainFileRefusal(const fs::path& path) {
     const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
     return "'" + path.filename().string() + "' in the folder '" + folder.string() + "' is " + whatStandsAt(path) +
-           ", not a plain file of its own, so this program does not use it. Remove it (any user who may write "
-           "the folder can) or put the file itself there, and try again.";
+           ", not a plain file of its own, so this program does not use it. " + clearTheWayAdvice(path);
 }
 
 }  // namespace core

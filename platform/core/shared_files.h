@@ -92,8 +92,9 @@ std::string readPlainFileStart(const std::filesystem::path& path, std::size_t li
 // well (a hard link)".
 std::string whatStandsAt(const std::filesystem::path& path);
 
-// "'NAME' in the folder 'F' is WHAT, not a plain file, so it is not opened.
-// Remove it (...) and try again." What stands there is looked up.
+// "'NAME' in the folder 'F' is WHAT, not a plain file of its own, so this
+// program does not use it." and what to do (clearTheWayAdvice()). What stands
+// there is looked up.
 std::string notPlainFileRefusal(const std::filesystem::path& path);
 
 }  // namespace core

@@ -25,6 +25,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/core/file_in_the_way.h"
 #include "platform/core/files.h"
 #include "platform/core/heartbeat.h"
 #include "platform/core/text.h"
@@ -908,7 +909,7 @@ void Database::finishCutPost(const fs::path& folder, const DatabaseOptions& opti
     // A post's files are plain files it made; anything else is not followed.
     const auto refuseNotPlain = [&](const std::string& name) {
         unfinishedPost(folder, options, change, "which cannot be finished: " + files.notPlain(name),
-                       "Remove it (any user who may write " + postsFolder + " can) and open the database again.");
+                       core::clearTheWayAdvice(files.dir / name, "open the database again"));
     };
     const auto isDecided = [&] {
         if (files.kind(files.decidedName()) == PostFiles::Kind::Other) refuseNotPlain(files.decidedName());
@@ -1009,9 +1010,10 @@ std::string Database::setAside(const fs::path& folder, const DatabaseOptions& op
                            (files.dir / kept).string() + " (" +
                            (planted.empty() ? postsFileReason(err) : "which is " + planted + " put there by another "
                                                                      "user or program: " + postsFileReason(err)) +
-                           "), so the database is not opened or read until that is put right" +
-                           (planted.empty() ? "." : ": remove " + (files.dir / (id + "-unfinished")).string() +
-                                                        " (any user who may write the folder " + kPostsFolder + " can)."));
+                           "), so the database is not opened or read until that is put right." +
+                           (planted.empty() ? ""
+                                            : " " + core::clearTheWayAdvice(files.dir / (id + "-unfinished"),
+                                                                            "open the database again")));
     }
     files.remove();
     return cannot + ". It is saved to " + (written.empty() ? std::string("none of its tables") : listed(written)) +
@@ -1064,8 +1066,8 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
     // The engine opens the post's files by name: only where they are plain files.
     const auto plainOrMissing = [&](const std::string& name) {
         if (files.kind(name) == PostFiles::Kind::Other)
-            throw SqlError(cannotComplete + files.notPlain(name) + ". Remove it (any user who may write the folder " +
-                           kPostsFolder + " can) and open the database again.");
+            throw SqlError(cannotComplete + files.notPlain(name) + ". " +
+                           core::clearTheWayAdvice(files.dir / name, "open the database again"));
     };
     // Read a change at a time where it lies: a record may hold a whole hotel's.
     const OwnedFd recordFile{openPlainFile(files.fd, files.decidedName(), O_RDONLY)};
@@ -1148,7 +1150,8 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
         if (dynamic_cast<const FileDamaged*>(&e))
             return SqlError(cannotComplete + tableFileTrouble(e, damagedAmong(folder, options, tables), kNothingLost,
                                                               tryAgain));
-        return SqlError(cannotComplete + e.what() + "." + tryAgain + "that is put right.");
+        const std::string why = e.what();
+        return SqlError(cannotComplete + why + (why.ends_with('.') ? "" : ".") + tryAgain + "that is put right.");
     };
     // The finisher works for the database, not for whoever came upon the
     // post: neither a time-out nor a client that has gone stops it, only a

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/file_in_the_way.h"
 #include "platform/core/shared_files.h"
 #include "platform/sql/posts_folder.h"
 
@@ -177,13 +178,25 @@ int makeShared(const std::filesystem::path& path, bool table) {
     return found;
 }
 
-// The words saying which file the engine is refused and what to do.
+// "The file T1.va1 in the database's folder ", or ".posts/…" there.
+std::string fileInFolder(const std::filesystem::path& path) {
+    const std::string name = path.filename().string();
+    return "The file " + (inPostsFolder(path) ? std::string(kPostsFolder) + "/" + name : name) + " in the database's folder ";
+}
+
+// The words saying which file the engine is refused and what to do. A table
+// or journal with a second name keeps its data: a change cut off under one
+// name leaves its journal beside that name, where an opener of the other
+// never looks, and would read the table half-changed.
 std::string refusalWords(const std::filesystem::path& path, const std::string& what) {
-    const bool posts = inPostsFolder(path);
-    const std::string shown = posts ? std::string(kPostsFolder) + "/" + path.filename().string() : path.filename().string();
-    return "The file " + shown + " in the database's folder is " + what +
-           ", which this program never makes there, so it is not opened. Remove it (any user who may write the "
-           "folder " + (posts ? std::string(kPostsFolder) : std::string("of the database")) + " can) and try again.";
+    const std::string file = fileInFolder(path);
+    struct stat st {};
+    if (!inPostsFolder(path) && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1)
+        return file + "has a second name (a hard link; a backup made with cp -al leaves them), so it is not opened: "
+                      "a change cut off under one name would not be undone by a program that opens the other. " +
+               core::ownFileAdvice(path, "the database");
+    return file + "is " + what + ", which this program never makes there, so it is not opened. " +
+           core::clearTheWayAdvice(path);
 }
 
 // Says which file the engine was refused and what to do; SQLITE_CANTOPEN.
@@ -243,7 +256,10 @@ int openReal(sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags
     file->pMethods = nullptr;
     struct stat named {};
     if (::lstat(name, &named) == 0 && !plainOfOneName(named)) return refuse(path, whatIsAt(name));
-    return refuse(path, "not the file found there a moment before (another user or program put another in its place)");
+    // A table put in place by another program is the table; a post's file put there is moved aside.
+    refusal = fileInFolder(path) + "is not the file found there a moment before (another user or program put another "
+              "in its place), so it is not opened. " + (inPostsFolder(path) ? core::clearTheWayAdvice(path) : "Try again.");
+    return SQLITE_CANTOPEN;
 }
 
 int openShared(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {

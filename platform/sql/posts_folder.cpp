@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -236,7 +235,7 @@ std::string whatStandsAt(int dir, const std::string& name) {
 std::string postsFileReason(int err, const std::string& holder) {
     if (err == ELOOP)
         return "it is a symbolic link or another kind of file than the database keeps there, which this program "
-               "never makes; remove it (any user who may write " + holder + " can)";
+               "never makes; move it elsewhere (any user who may write " + holder + " can)";
     if (err == EEXIST) return "a file of that name was put there by another user or program";
     return std::strerror(err);
 }
@@ -251,15 +250,6 @@ std::string fileSystemName(const fs::path& path) {
     if (::statfs(path.c_str(), &fsInfo) == 0)
         if (const char* name = fileSystemByMagic(static_cast<long>(fsInfo.f_type))) return name;
     return "unknown";
-}
-
-std::string userName(uid_t uid) {
-    passwd entry{};
-    passwd* found = nullptr;
-    std::vector<char> text(16384);
-    if (::getpwuid_r(uid, &entry, text.data(), text.size(), &found) == 0 && found)
-        return "the user \"" + std::string(found->pw_name) + "\"";
-    return "the user with id " + std::to_string(uid);
 }
 
 bool outOfDescriptors(int err) { return err == EMFILE || err == ENFILE; }

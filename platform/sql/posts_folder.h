@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/file_in_the_way.h"
+
 namespace sql {
 
 // The folder of a database where posts over several tables keep their files.
@@ -111,8 +113,7 @@ std::string postsFileReasonInLowerCase(int err);
 // for messages; "unknown" when it cannot be told.
 std::string fileSystemName(const std::filesystem::path& path);
 
-// The name of the user with this id, or "the user with id N".
-std::string userName(uid_t uid);
+using core::userName;
 
 // Whether an open failed for want of descriptors (this process's or the system's).
 bool outOfDescriptors(int err);

@@ -42,7 +42,7 @@ void buildDemo(const fs::path& rootIn, const DemoOptions& o) {
     if (fs::exists(program)) throw std::runtime_error("The demo folder " + program.string() + " exists already");
     if (fs::exists(data))
         throw std::runtime_error("The folder " + data.string() +
-                                 " exists without its program folder (an interrupted build?): remove it first");
+                                 " exists without its program folder (an interrupted build?): move it elsewhere first");
 
     SetOptions set;
     set.seed = o.seed;

@@ -327,7 +327,7 @@ void requireNewFolder(const fs::path& folder) {
     const fs::file_status found = fs::symlink_status(folder, ec);
     if (fs::is_directory(found))
         throw std::runtime_error("The folder " + folder.string() +
-                                 " exists already: remove it, or name a folder that does not exist yet.");
+                                 " exists already: name a folder that does not exist yet (or move that one elsewhere first).");
     if (fs::exists(found))
         throw std::runtime_error(folder.string() +
                                  " is a file, not a folder: name a folder that does not exist yet, for the tool to make.");

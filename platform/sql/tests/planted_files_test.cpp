@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -111,6 +112,7 @@ TEST(PlantedFiles, AMarkerReplacedAsTheFinisherOpensItChangesNothingOutside) {
         std::function<void(const fs::path& at, const Private& mine)> plant;
         bool unfinishable;  // a table of the post removed: the finisher sets it aside
         const char* when = "attach ";  // or "engine opens ": once the layer under the engine found the marker
+        const char* advice = "Remove the link";  // what the refusal says to do, losing nothing
     };
     int moved = -1;  // a copy of the private table moved over the marker, wherever it goes
     const auto link = [](const fs::path& to) { return [to](const fs::path& at) { fs::create_symlink(to, at); }; };
@@ -122,7 +124,7 @@ TEST(PlantedFiles, AMarkerReplacedAsTheFinisherOpensItChangesNothingOutside) {
          [](const fs::path& at, const Private& p) {
              renameOver(at, [&](const fs::path& to) { fs::create_hard_link(p.file, to); });
          },
-         false},
+         false, "attach ", "if someone put it here, remove this name"},
         {"a link to a private table, as a post is set aside",
          [&](const fs::path& at, const Private& p) { renameOver(at, link(p.file)); }, true},
         {"a copy of a private table moved there as the engine opens it",
@@ -132,7 +134,7 @@ TEST(PlantedFiles, AMarkerReplacedAsTheFinisherOpensItChangesNothingOutside) {
                  moved = ::open(to.c_str(), O_RDONLY | O_CLOEXEC);
              });
          },
-         false, "engine opens "},
+         false, "engine opens ", "Move it elsewhere"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -161,7 +163,7 @@ TEST(PlantedFiles, AMarkerReplacedAsTheFinisherOpensItChangesNothingOutside) {
             continue;
         }
         EXPECT_TRUE(has(opened, "The file .posts/" + id + ".g1 in the database's folder is")) << opened;
-        EXPECT_TRUE(has(opened, "Remove it")) << opened;
+        EXPECT_TRUE(has(opened, c.advice)) << opened;
         fs::remove(marker);
         EXPECT_EQ(tried([&] { Database(dir.path()).query("select V from T1"); }), "done");
         EXPECT_EQ(contents(dir.path(), 12), expected(12, true));
@@ -474,7 +476,7 @@ TEST(PlantedFiles, WhatStopsAReadOrWriteOfATableIsSaidInWords) {
         const std::string read = tried([&] { Database(dir.path()).query("select V from T1"); });
         const std::string changed = tried([&] { Database(dir.path()).applyChanges("T1", {"ID"}, {change}); });
         for (const auto& said : {read, changed})
-            for (const char* part : {"The file T1.va1-journal in the database's folder is a symbolic link", "Remove it"})
+            for (const char* part : {"The file T1.va1-journal in the database's folder is a symbolic link", "Remove the link"})
                 EXPECT_TRUE(has(said, part)) << part << "\n" << said;
         mine.expectUntouched();
     }
@@ -488,12 +490,13 @@ TEST(PlantedFiles, ATableNameThatIsALinkOrASecondNameIsNeitherReadNorWritten) {
         const char* what;
         std::function<void(const fs::path& at, const Private& mine)> plant;
         const char* says;
+        const char* advice;
     };
     const std::vector<Case> cases = {
         {"a link to a private table", [](const fs::path& at, const Private& p) { fs::create_symlink(p.file, at); },
-         "The file T1.va1 in the database's folder is a symbolic link"},
+         "The file T1.va1 in the database's folder is a symbolic link", "Remove the link"},
         {"a second name of a private table", [](const fs::path& at, const Private& p) { fs::create_hard_link(p.file, at); },
-         "The file T1.va1 in the database's folder is a file with another name as well (a hard link)"},
+         "The file T1.va1 in the database's folder has a second name (a hard link", "put a copy of it in its place"},
     };
     const Change update{Change::Kind::Update, {"V"}, {Value("x")}, {Value(int64_t{1})}};
     for (const auto& c : cases) {
@@ -509,7 +512,7 @@ TEST(PlantedFiles, ATableNameThatIsALinkOrASecondNameIsNeitherReadNorWritten) {
               tried([&] { Database(dir.path()).applyChanges("T1", {"ID"}, {update}); }),
               tried([&] { Database(dir.path()).applyPosts(changeEveryTable(2)); })}) {
             EXPECT_TRUE(has(said, c.says)) << said;
-            EXPECT_TRUE(has(said, "Remove it")) << said;
+            EXPECT_TRUE(has(said, c.advice)) << said;
         }
         mine.expectUntouched();
     }
@@ -521,6 +524,47 @@ TEST(PlantedFiles, ATableNameThatIsALinkOrASecondNameIsNeitherReadNorWritten) {
           tried([&] { Database(dir.path()).execute("create table T3 (ID integer)"); })})
         EXPECT_TRUE(has(said, "The file T3.va1 in the database's folder is a symbolic link")) << said;
     EXPECT_FALSE(fs::exists(dir / "nowhere"));
+}
+
+// A database copied with cp -al, as hard-link backups copy one: each of its
+// files has a second name in the backup. Reads, writes and posts are refused
+// in words that say its data is kept and how to give it a file of its own,
+// never to remove it (which would delete the live table). Followed, they
+// leave the database read, written and posted to, and the backup as it was.
+TEST(PlantedFiles, ADatabaseCopiedWithHardLinksIsToldHowToKeepItsData) {
+    TempFolder dir, backups;
+    makeTables(dir.path(), 2);
+    Database(dir.path()).applyPosts(changeEveryTable(2));  // makes .posts and its lock file
+    const std::string before = contents(dir.path(), 2);
+    const fs::path backup = backups / "database";
+    ASSERT_EQ(std::system(("cp -al '" + dir.path().string() + "' '" + backup.string() + "'").c_str()), 0);
+    const auto backupBytes = [&] { return core::readFile(backup / "T1.va1") + core::readFile(backup / "T2.va1"); };
+    const std::string backedUp = backupBytes();
+    const Change update{Change::Kind::Update, {"V"}, {Value("x")}, {Value(int64_t{1})}};
+    const auto uses = [&] {
+        return std::vector<std::string>{tried([&] { Database(dir.path()).query("select V from T1"); }),
+                                        tried([&] { Database(dir.path()).execute("update T2 set V = 'y'"); }),
+                                        tried([&] { Database(dir.path()).applyChanges("T1", {"ID"}, {update}); }),
+                                        tried([&] { Database(dir.path()).applyPosts(changeEveryTable(2)); })};
+    };
+    for (const std::string& said : uses()) {
+        for (const char* part : {"in the database's folder has a second name (a hard link",
+                                 "Its data is kept under each of its names", "put a copy of it in its place"})
+            EXPECT_TRUE(has(said, part)) << part << "\n" << said;
+        EXPECT_FALSE(has(said, "emove")) << said;
+    }
+    // The words followed for each file they name, in the database's folder.
+    for (int named = 0;; ++named) {
+        ASSERT_LT(named, 10) << "the words keep naming files";
+        const std::string said = uses().back();
+        const size_t command = said.find("cp -p ");
+        if (command == std::string::npos) break;
+        const std::string line = said.substr(command, said.find(')', command) - command);
+        ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && " + line).c_str()), 0) << line;
+    }
+    for (const std::string& said : uses()) EXPECT_EQ(said, "done");
+    EXPECT_TRUE(backupBytes() == backedUp) << "the backup changed with the database";
+    EXPECT_NE(contents(dir.path(), 2), before);
 }
 
 // The query server's root: a member swaps a served table for a link to a

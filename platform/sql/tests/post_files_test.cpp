@@ -119,7 +119,7 @@ TEST(PostFiles, ALinkPlantedInThePostsFolderChangesNothingOutsideTheDatabase) {
             EXPECT_EQ(opened, "done");
         } else {
             EXPECT_TRUE(has(opened, c.openSays)) << opened;
-            EXPECT_TRUE(has(opened, "Remove it")) << opened;
+            EXPECT_TRUE(has(opened, "Remove the link")) << opened;
         }
         if (*c.postSays == '\0') {
             EXPECT_EQ(posted, "done");

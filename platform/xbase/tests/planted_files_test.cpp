@@ -63,14 +63,15 @@ TEST(PlantedFiles, ALinkOrPipeAtATableNameIsRefusedInWords) {
         const char* name;
         const char* kind;  // "link", "hard link", "pipe"
         const char* said;
+        const char* advice;  // what to do, losing nothing
     };
     const Case cases[] = {
-        {"HOTELS.DBF", "link", "a symbolic link"},
-        {"HOTELS.DBF", "pipe", "a pipe"},
-        {"HOTELS.CDX", "link", "a symbolic link"},
-        {"HOTELS.CDX", "pipe", "a pipe"},
-        {".HOTELS.DBF.packed", "link", "a symbolic link"},
-        {".HOTELS.DBF.packed", "hard link", "a file with other names as well"},
+        {"HOTELS.DBF", "link", "a symbolic link", "Remove the link"},
+        {"HOTELS.DBF", "pipe", "a pipe", "Remove it"},
+        {"HOTELS.CDX", "link", "a symbolic link", "Remove the link"},
+        {"HOTELS.CDX", "pipe", "a pipe", "Remove it"},
+        {".HOTELS.DBF.packed", "link", "a symbolic link", "Remove the link"},
+        {".HOTELS.DBF.packed", "hard link", "a file with other names as well", "put a copy of it in its place"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " as a " + c.kind);
@@ -88,7 +89,7 @@ TEST(PlantedFiles, ALinkOrPipeAtATableNameIsRefusedInWords) {
         const std::string said = answerWithin([&] { return addHotel(dir.path()); }, &took);
         EXPECT_NE(said.find(std::string("'") + c.name + "' in the folder '" + dir.str() + "' is " + c.said),
                   std::string::npos) << said;
-        EXPECT_NE(said.find("Remove it"), std::string::npos) << said;
+        EXPECT_NE(said.find(c.advice), std::string::npos) << said;
         EXPECT_LT(took.count(), 1000);
         EXPECT_EQ(own.changed(), "");
         struct stat st {};

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <stdexcept>
 
+#include "platform/core/file_in_the_way.h"
 #include "platform/core/files.h"
 #include "platform/core/heartbeat.h"
 #include "platform/core/shared_files.h"
@@ -324,7 +325,21 @@ void TableFileCopies::failRun(const std::string& run, const std::exception& fail
     throw std::runtime_error(stopped + "; the table was left as it was.");
 }
 
+// A list or copy of a run that was cut off may have a second name that a
+// backup made with hard links gave it: never to be removed (the table would
+// stay half-written), but given a file of its own.
+std::string TableFileCopies::secondNameRefusal(const fs::path& file) const {
+    return "has other names as well (a hard link), so the table is not put back from it. If it is the one this "
+           "program made (a backup made with cp -al gives each file a second name): " +
+           core::ownFileAdvice(file, "the table", "open the table again") + " Otherwise restore " +
+           dbf_.stem().string() + "'s files (.dbf, .cdx, .fpt) from a backup, then delete " +
+           list_.filename().string() + ".";
+}
+
 void TableFileCopies::readList() {
+    struct stat st {};
+    if (::lstat(list_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink != 1)
+        throw std::runtime_error("The list of copies " + list_.string() + " " + secondNameRefusal(list_));
     std::istringstream in(core::readPlainFile(list_, core::OtherNames::Refused));
     std::vector<Copy> listed;
     for (std::string text; std::getline(in, text);) {
@@ -348,7 +363,10 @@ void TableFileCopies::requireWholeCopies() const {
         struct stat st {};
         std::string fault;
         if (::lstat(c.copy.c_str(), &st) != 0) fault = "which is missing";
-        else if (!S_ISREG(st.st_mode) || st.st_nlink != 1)
+        else if (S_ISREG(st.st_mode) && st.st_nlink != 1)
+            throw std::runtime_error(list_.string() + " names the copy " + c.copy.filename().string() + ", which " +
+                                     secondNameRefusal(c.copy));
+        else if (!S_ISREG(st.st_mode))
             fault = "which is " + core::whatStandsAt(c.copy) + ", not the copy this program made";
         else if (c.size >= 0 && static_cast<long long>(st.st_size) != c.size)
             fault = "which holds " + std::to_string(st.st_size) + " of its " + core::counted(c.size, "byte");

@@ -113,6 +113,7 @@ private:
     void flushTable() const;
     void writeList(const std::string& text) const;
     void readList();
+    std::string secondNameRefusal(const std::filesystem::path& file) const;
     void requireWholeCopies() const;
     void putBack() const;
     void removeAll() const;

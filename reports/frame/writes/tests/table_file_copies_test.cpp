@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <set>
@@ -376,13 +377,45 @@ TEST_F(TableFileCopiesTest, ACopyPutBackThatIsALinkIsRefused) {
         else fs::create_symlink(own.file, copy);
         core::writeFileAtomically(dir / ("APPT2.DBF" + kSuffix + ".list"), "copy APPT2.DBF\n");  // no sizes
         const std::string said = attempt([&] { TableFileCopies::recoverBeforeReading(dir, "APPT2.DBF", kSuffix); });
-        EXPECT_NE(said.find("names the copy APPT2.DBF" + kSuffix + ", which is a"), std::string::npos) << said;
-        EXPECT_NE(said.find(hard ? "hard link" : "symbolic link"), std::string::npos) << said;
+        EXPECT_NE(said.find("names the copy APPT2.DBF" + kSuffix + ", which " +
+                            (hard ? "has other names as well (a hard link)" : "is a symbolic link")),
+                  std::string::npos) << said;
         EXPECT_EQ(core::readFile(dir / "APPT2.DBF"), "half") << "nothing put back";
         EXPECT_EQ(own.changed(), "");
 
         putBackByHandThenRecover();
     }
+}
+
+// A folder copied with cp -al while a run was cut off there, as hard-link
+// backups copy one: the lock, the list and the copies have second names in
+// the backup. The reader is told, for each, that its data is kept and how to
+// give it a file of its own, never to remove the list or a copy (the table
+// would stay half-written); followed, the words have the table put back, and
+// the backup keeps what it held.
+TEST_F(TableFileCopiesTest, ACutRunCopiedWithHardLinksIsPutBackByFollowingTheWords) {
+    ASSERT_TRUE(runCutOffWhileWriting());
+    const fs::path backup = dir.string() + "-backup";
+    ASSERT_EQ(std::system(("cp -al '" + dir.string() + "' '" + backup.string() + "'").c_str()), 0);
+    const auto read = [&] { return attempt([&] { TableFileCopies::recoverBeforeReading(dir, "APPT2.DBF", kSuffix); }); };
+    std::set<std::string> named;
+    for (std::string said = read(); said != "done"; said = read()) {
+        ASSERT_LT(named.size(), 6u) << "the words keep naming files: " << said;
+        EXPECT_EQ(core::readFile(dir / "APPT2.DBF"), "half") << "nothing put back";
+        const size_t command = said.find("cp -p '");
+        ASSERT_NE(command, std::string::npos) << said;
+        if (said.find(".list") != std::string::npos || said.find(kSuffix + "'") != std::string::npos) {
+            EXPECT_EQ(said.find("Remove"), std::string::npos) << said;
+        }
+        const std::string line = said.substr(command, said.find(')', command) - command);
+        named.insert(line);
+        ASSERT_EQ(std::system(("cd '" + dir.string() + "' && " + line).c_str()), 0) << line;
+    }
+    EXPECT_EQ(named.size(), 4u) << "the lock, the list and the two copies";
+    expectAsBefore();
+    EXPECT_EQ(core::readFile(backup / "APPT2.DBF"), "half") << "the backup changed";
+    EXPECT_TRUE(fs::exists(backup / ("APPT2.DBF" + kSuffix + ".list")));
+    fs::remove_all(backup);
 }
 
 // Browse Files opens any table by name and puts back a cut-off run of any

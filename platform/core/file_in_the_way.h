@@ -1,0 +1,54 @@
+#pragma once
+// Words about a file that stands in the way in a folder others write: who may
+// move it, and what to do with it so that nothing it holds is lost. A link,
+// a pipe or a device holds no data and is removed; a folder or another file
+// is moved aside; a file with a second name (a hard link) keeps its data
+// under each name: one that belongs where it is is given a file of its own by
+// a copy put in its place, and only a name someone put there is removed.
+//
+// In a sticky folder (mode 1xxx) only a file's owner and the folder's may
+// remove, move or replace the file, whoever else may write the folder: the
+// words then name those two users.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace core {
+
+// "the user \"amy\"", or "the user with id 1001" where the system knows no name.
+std::string userName(uid_t uid);
+
+// Whether `path` (its name, not what a link there leads to) lies in a sticky
+// folder and belongs neither to this user nor to the folder's owner, so this
+// user may not remove, move or replace it.
+bool stickyFolderStops(const std::filesystem::path& path);
+
+// Who may remove, move or replace `path` in its folder, in words ending in
+// "can": "any user who may write the folder can", or, where the folder is
+// sticky, "only the user \"amy\", who owns it, or the user \"root\", who owns
+// the folder, can".
+std::string whoMayMove(const std::filesystem::path& path);
+
+// Where a sticky folder stops this user from removing or replacing any of
+// `files` (those that exist), who may do it for all of them: "the user
+// \"amy\", who owns them (or "it"), or the user \"root\", who owns the
+// folder" (the folder's owner alone where they have several owners); nullopt
+// where nothing stops this user.
+std::optional<std::string> whoMayReplaceAll(const std::vector<std::filesystem::path>& files);
+
+// What to do with what stands at `path` in place of a plain file of its own,
+// and who may, ending in "and `then`.".
+std::string clearTheWayAdvice(const std::filesystem::path& path, const std::string& then = "try again");
+
+// For a file with other names that belongs where it is (a table, say): "Its
+// data is kept under each of its names. To give this name a file of its own,
+// put a copy of it in its place while no one uses `whileNoOneUses` (...)" with
+// the commands and who may, ending in "and `then`.".
+std::string ownFileAdvice(const std::filesystem::path& path, const std::string& whileNoOneUses = "it",
+                          const std::string& then = "try again");
+
+}  // namespace core
