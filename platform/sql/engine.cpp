@@ -11,6 +11,9 @@ namespace {
     if ((rc & 0xff) == SQLITE_CANTOPEN || ((rc & 0xff) == SQLITE_ERROR && message.starts_with("unable to open")))
         if (auto refused = takeEngineFileRefusal()) throw SqlError(*refused);
     if ((rc & 0xff) == SQLITE_FULL) throw DiskFull(message);
+    // A file the layer could not remove (another member's, in a sticky folder): it says whose.
+    if ((rc & 0xff) == SQLITE_IOERR)
+        if (auto refused = takeEngineRemovalRefusal()) throw SqlError(*refused);
     // A failed read comes back as an I/O error or as damage the engine read
     // into what it did not get: which, the layer under it noted.
     if ((rc & 0xff) == SQLITE_IOERR || (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB)

@@ -25,6 +25,7 @@ namespace {
 
 sqlite3_vfs* below = nullptr;
 thread_local std::optional<std::string> refusal;
+thread_local std::optional<std::string> removalRefusal;
 thread_local std::vector<std::string> failedReads;
 
 std::atomic<bool> readSeamSet{false};
@@ -264,12 +265,47 @@ int openReal(sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags
 
 int openShared(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
     refusal.reset();
+    removalRefusal.reset();
     if (name == nullptr || (flags & SQLITE_OPEN_DELETEONCLOSE)) return below->xOpen(below, name, file, flags, outFlags);
     auto* held = reinterpret_cast<HeldFile*>(file);
     held->base.pMethods = nullptr;
     held->name = name;
     const int rc = openReal(name, held->real(), flags, outFlags);
     if (rc == SQLITE_OK) held->base.pMethods = &heldMethods;
+    return rc;
+}
+
+// Ends a table's journal as the engine's truncating journal mode does (an
+// empty journal is never hot), where its removal failed: 0, or the system's
+// error number. Never a super-journal: one that stays, even empty, would have
+// its tables' journals taken as hot, and a committed change undone.
+int emptyJournal(const char* name, int syncDir) {
+    const int fd = ::open(name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat st {};
+    int err = ::fstat(fd, &st) != 0 ? errno : plainOfOneName(st) ? 0 : ELOOP;
+    if (err == 0 && ::ftruncate(fd, 0) != 0) err = errno;
+    if (err == 0 && syncDir && ::fsync(fd) != 0) err = errno;
+    ::close(fd);  // a journal is never locked
+    return err;
+}
+
+// In a sticky folder only a file's owner or the folder's may remove it: a
+// table's journal another member made stays after each change or undoing
+// of one. Emptied instead, it ends the change as its removal would, and the
+// next change writes it again, as the group may. What else cannot be removed
+// there is said with who may remove it.
+int deleteShared(sqlite3_vfs*, const char* name, int syncDir) {
+    const int rc = below->xDelete(below, name, syncDir);
+    if ((rc & 0xff) != SQLITE_IOERR || rc == SQLITE_IOERR_DELETE_NOENT || name == nullptr) return rc;
+    const auto who = core::whoMayReplaceAll({name});
+    if (!who) return rc;
+    const std::filesystem::path path(name);
+    if (path.filename().string().ends_with("-journal") && emptyJournal(name, syncDir) == 0) return SQLITE_OK;
+    removalRefusal = fileInFolder(path) + "cannot be removed: only " + *who +
+                     ", may remove it, the folder being sticky (only a file's owner or the folder's owner may remove "
+                     "a file there). Until one of them opens the database with this program, others can neither "
+                     "read nor change it.";
     return rc;
 }
 
@@ -305,6 +341,8 @@ std::optional<std::string> engineFileRefusalAt(const std::filesystem::path& file
 
 std::optional<std::string> takeEngineFileRefusal() { return std::exchange(refusal, std::nullopt); }
 
+std::optional<std::string> takeEngineRemovalRefusal() { return std::exchange(removalRefusal, std::nullopt); }
+
 std::string failedEngineReads() {
     std::string names;
     for (const auto& name : failedReads) names += (names.empty() ? "" : ", ") + name;
@@ -327,6 +365,7 @@ void shareEngineFiles() {
         v.szOsFile = static_cast<int>(sizeof(HeldFile)) + below->szOsFile;
         v.xOpen = &openShared;
         v.xFullPathname = &fullPathname;
+        v.xDelete = &deleteShared;
         v.pNext = nullptr;
         return v;
     }();

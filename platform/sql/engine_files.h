@@ -12,6 +12,11 @@
 // Any member may also put a link, a pipe, a folder or another file under a
 // name the engine opens in the folder or in ".posts": the layer lets the
 // engine open only the plain file it finds (or makes) there itself.
+//
+// In a sticky folder only a file's owner or the folder's may remove it: a
+// table's journal another member left, which the engine removes as it ends
+// a change (or the undoing of one), is emptied instead, as the engine's
+// truncating journal mode ends every change.
 
 #include <filesystem>
 #include <functional>
@@ -29,6 +34,9 @@ void shareEngineFiles();
 // which file and what to do, once, on the thread the engine ran on; nullopt
 // where the last open of this thread was not refused.
 std::optional<std::string> takeEngineFileRefusal();
+// The same where the engine could not remove a file in a sticky folder since
+// its last open on this thread, naming who may.
+std::optional<std::string> takeEngineRemovalRefusal();
 
 // The words naming the files whose reads failed on this thread (the drive
 // said EIO) since the last forgetFailedEngineReads, "" where none did: a

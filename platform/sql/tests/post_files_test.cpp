@@ -325,6 +325,53 @@ TEST(PostFiles, WhatOneMemberMakesTakesTheFoldersGroupWithoutSetGroupId) {
     }
 }
 
+// A database in a sticky folder its group shares (root's, 3770), where only
+// a file's owner or the folder's may remove a file: one member's post is cut
+// inside its commit, leaving that member's journals beside the tables.
+// Another member's read undoes the post (the engine's removal of those
+// journals, which that member may not, ends as emptying them would), and
+// both members then write and post there, each after the other.
+TEST(PostFiles, ACutPostInAStickyFolderIsUndoneByAnotherMember) {
+    testing::TempFolder dir;
+    makeTables(dir.path(), 2);
+    if (!testing::shareWithNobodysGroup(dir.path())) GTEST_SKIP() << "files cannot be given to another group here";
+    ASSERT_EQ(::chmod(dir.path().c_str(), 03770), 0);
+    constexpr uid_t kMember = 1;  // a member of nobody's group
+    const auto asMember = [] {
+        const gid_t groups[] = {kNobodysGroup};
+        return ::setgroups(1, groups) == 0 && ::setgid(kNobodysGroup) == 0 && ::setuid(kMember) == 0;
+    };
+    const std::string cut = testing::triedInChild(asMember, [&] {
+        testing::dieInsideGroupCommit(0, testing::CommitPoint::OneTableWritten);
+        Database(dir.path()).applyPosts(changeEveryTable(2));
+    });
+    if (cut == "not set up") GTEST_SKIP() << "no second user here";
+    ASSERT_EQ(cut, "");  // the child ended inside the commit
+    struct stat journal {};
+    ASSERT_EQ(::stat((dir / "T1.va1-journal").c_str(), &journal), 0);
+    ASSERT_EQ(journal.st_uid, kMember);
+    ASSERT_GT(journal.st_size, 0) << "the member's change is in its journal";
+
+    const auto byNobody = [&](const std::function<void()>& work) {
+        return core::testing::whereModesHold([&] { return tried(work); });
+    };
+    const auto read = byNobody([&] { Database(dir.path()).query("select V from T1"); });
+    if (!read) GTEST_SKIP() << "no user whom the folder's modes stop";
+    EXPECT_EQ(*read, "done");
+    EXPECT_EQ(contents(dir.path(), 2), expected(2, false)) << "the post, cut before it was decided, undone whole";
+    for (const auto& work : std::vector<std::function<void()>>{
+             [&] { Database(dir.path()).execute("update T2 set V = 'x' where ID = 1"); },
+             [&] { Database(dir.path()).applyPosts(changeEveryTable(2)); }}) {
+        EXPECT_EQ(*byNobody(work), "done");
+        EXPECT_EQ(testing::triedInChild(asMember, work), "done");
+    }
+    for (const char* name : {"T1.va1-journal", "T2.va1-journal"}) {
+        struct stat st {};
+        const bool there = ::stat((dir / name).c_str(), &st) == 0;
+        EXPECT_TRUE(!there || st.st_size == 0) << name << " is left holding a change";
+    }
+}
+
 // Whether the file locks of a database's file system reach other computers is
 // read from its mount (the last one of its device): NFS with local locks keeps
 // them on this computer only.

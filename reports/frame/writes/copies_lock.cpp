@@ -12,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/core/file_in_the_way.h"
 #include "platform/core/heartbeat.h"
 #include "platform/core/shared_files.h"
 
@@ -28,8 +29,13 @@ bool stillNamed(int fd, const std::filesystem::path& file) {
 }
 
 std::string cannotOpen(const std::filesystem::path& file, int err) {
-    return "Cannot open the lock file " + file.string() + " for writing (" + std::generic_category().message(err) +
-           "): the table's copies are taken and put back only by a user who may write in '" +
+    const std::string cannot =
+        "Cannot open the lock file " + file.string() + " for writing (" + std::generic_category().message(err) + "): ";
+    // Another member's lock in a sticky folder, which only its owner or the folder's may remove.
+    if (auto who = core::whoMayReplaceAll({file}))
+        return cannot + "a run that was cut off left it, and the folder is sticky, so only " + *who +
+               ", may take it over";
+    return cannot + "the table's copies are taken and put back only by a user who may write in '" +
            file.parent_path().string() + "', on a drive that is not read-only";
 }
 

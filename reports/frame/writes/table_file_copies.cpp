@@ -110,6 +110,40 @@ std::function<void(const fs::path&)>& flushCheck() {
     return check;
 }
 
+// What a put-back of the copies (`suffix`) beside `dbf` removes or replaces:
+// their list and the copies, and the table's files where a list says so.
+std::vector<fs::path> putBackTouches(const fs::path& dbf, const std::string& suffix) {
+    const fs::path list = listPath(dbf, suffix);
+    std::vector<fs::path> files = {list, list.string() + ".part"};
+    std::error_code ec;
+    const bool listed = fs::exists(list, ec);
+    for (const auto& file : tableFiles(dbf)) {
+        if (listed) files.push_back(file);
+        files.push_back(file.string() + suffix);
+        files.push_back(file.string() + suffix + ".part");
+    }
+    return files;
+}
+
+// Where the folder is sticky and another member's cut-off run left what this
+// user may neither remove nor replace there: who may finish it, and how.
+std::optional<std::string> othersMustFinish(const fs::path& dbf, const std::string& suffix, bool withLock) {
+    std::vector<fs::path> files = putBackTouches(dbf, suffix);
+    if (withLock) files.push_back(lockPath(dbf));
+    const auto who = core::whoMayReplaceAll(files);
+    if (!who) return std::nullopt;
+    std::error_code ec;
+    const bool listed = fs::exists(listPath(dbf, suffix), ec);
+    return "what a cut-off run left beside " + dbf.filename().string() + " in '" + folderOf(dbf).string() +
+           "' (its copies, their list and lock) can be " + (listed ? "put back" : "removed") + " only by " + *who +
+           ": the folder is sticky, so only a file's owner or the folder's owner may remove or replace a file "
+           "there. Ask one of them to " +
+           (listed ? "open the table with this program (a report that reads it, or Browse Files), which puts it "
+                     "back as it was"
+                   : "run the tool on the table again, which removes them") +
+           "; until then the table is left as it is";
+}
+
 std::string busy(const fs::path& dbf) {
     return "another run is rewriting " + dbf.filename().string() + " in '" + folderOf(dbf).string() +
            "' or putting it back as it was; try again when it has finished";
@@ -195,9 +229,20 @@ bool TableFileCopies::recoverRun(const fs::path& folder, const std::string& tabl
     std::error_code ec;
     // Without a list the table was never written over, or was put back whole.
     if (!strays && !fs::exists(leftover.list_, ec)) return true;
-    auto lock = CopiesLock::take(lockPath(dbf), dbf, wait);
+    const auto taken = [&] {
+        try {
+            return CopiesLock::take(lockPath(dbf), dbf, wait);
+        } catch (const std::exception&) {
+            if (auto others = othersMustFinish(dbf, suffix, true)) throw std::runtime_error(*others);
+            throw;
+        }
+    };
+    auto lock = taken();
     if (!lock) return false;
     leftover.lock_.emplace(std::move(*lock));
+    // Checked before anything is touched: a put-back stopped half-way, or a
+    // list left after one, would undo what is written later.
+    if (auto others = othersMustFinish(dbf, suffix, false)) throw std::runtime_error(*others);
     std::vector<Copy> all;
     for (const auto& file : tableFiles(dbf)) all.push_back({file, fs::path(file.string() + suffix)});
     leftover.copies_ = all;
@@ -221,6 +266,13 @@ TableFileCopies::TableFileCopies(const fs::path& dbf, const std::string& suffix)
     if (fs::exists(list_))
         throw std::runtime_error(dbf.string() + ": copies of an earlier run that was cut off are still beside the table; "
                                  "they are put back when the tool runs again");
+    // A run that fails puts the table's files back by replacing them: where
+    // this user may not, the table would stay half-written.
+    if (auto who = core::whoMayReplaceAll(tableFiles(dbf)))
+        throw std::runtime_error("Cannot rewrite " + dbf.filename().string() + " in '" + folderOf(dbf).string() +
+                                 "': the folder is sticky, so only a file's owner or the folder's owner may replace a "
+                                 "file there, and a run that fails must put the table's files back as they were. "
+                                 "Only " + *who + " may run it on this table; it was left as it was.");
     run_ = true;
     try {
         takeCopies(suffix);

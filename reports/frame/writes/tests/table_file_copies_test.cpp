@@ -2,6 +2,7 @@
 // otherwise.
 
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/core/file_in_the_way.h"
 #include "platform/core/files.h"
 #include "platform/core/heartbeat.h"
 #include "platform/core/testing/child_process.h"
@@ -416,6 +418,59 @@ TEST_F(TableFileCopiesTest, ACutRunCopiedWithHardLinksIsPutBackByFollowingTheWor
     EXPECT_EQ(core::readFile(backup / "APPT2.DBF"), "half") << "the backup changed";
     EXPECT_TRUE(fs::exists(backup / ("APPT2.DBF" + kSuffix + ".list")));
     fs::remove_all(backup);
+}
+
+// A run cut off in a sticky folder its group shares (root's, 3770), where
+// only a file's owner or the folder's may remove or replace it: another
+// member's reader and run are told who may put it back, by name, and touch
+// nothing; its maker's reader puts it back. That member's run on the maker's
+// table is refused before it writes: a failure could not be put back.
+TEST_F(TableFileCopiesTest, ACutRunInAStickyFolderIsToldAsItsMakersToPutBack) {
+    if (::geteuid() != 0) GTEST_SKIP() << "playing two members needs the superuser";
+    constexpr gid_t kMembers = 65534;  // the group of the second member ("nobody")
+    constexpr uid_t kMaker = 1;        // the first member, in that group too
+    ASSERT_EQ(::chown(dir.c_str(), 0, kMembers), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 03770), 0);
+    for (const char* name : {"APPT2.DBF", "APPT2.FPT"}) {
+        ASSERT_EQ(::chown((dir / name).c_str(), kMaker, kMembers), 0);
+        ASSERT_EQ(::chmod((dir / name).c_str(), 0660), 0);
+    }
+    const auto asMaker = [&](const std::function<void()>& work) {
+        ChildProcess child([&] {
+            const gid_t groups[] = {kMembers};
+            if (::setgroups(1, groups) != 0 || ::setgid(kMembers) != 0 || ::setuid(kMaker) != 0) ::_exit(3);
+            work();
+        });
+        return child.wait();
+    };
+    ASSERT_EQ(asMaker([this] {
+                  new TableFileCopies(dir / "APPT2.DBF", kSuffix);  // never destroyed: the run dies
+                  halfWrite();
+              }), 0);
+    const std::string who = core::userName(kMaker) + ", who owns them, or " + core::userName(0) + ", who owns the folder";
+    for (const bool reader : {true, false}) {
+        SCOPED_TRACE(reader ? "another member's reader" : "another member's run");
+        const auto said = core::testing::whereModesHold([&] {
+            return attempt([&] {
+                if (reader) TableFileCopies::recoverBeforeReading(dir, "APPT2.DBF", kSuffix);
+                else TableFileCopies::recover(dir, "APPT2.DBF", kSuffix);
+            });
+        });
+        if (!said) GTEST_SKIP() << "no second member to play";
+        for (const std::string& part : {"can be put back only by " + who, std::string("open the table with this program")})
+            EXPECT_NE(said->find(part), std::string::npos) << part << "\n" << *said;
+    }
+    EXPECT_EQ(core::readFile(dir / "APPT2.DBF"), "half") << "nothing put back";
+    EXPECT_TRUE(fs::exists(dir / ("APPT2.DBF" + kSuffix + ".list")));
+
+    EXPECT_EQ(asMaker([this] { TableFileCopies::recoverBeforeReading(dir, "APPT2.DBF", kSuffix); }), 0);
+    expectAsBefore();
+    const auto rewrite = core::testing::whereModesHold(
+        [&] { return attempt([&] { TableFileCopies run(dir / "APPT2.DBF", kSuffix); }); });
+    EXPECT_NE(rewrite->find("Cannot rewrite APPT2.DBF"), std::string::npos) << *rewrite;
+    EXPECT_NE(rewrite->find("Only " + core::userName(kMaker) + ", who owns them, or " + core::userName(0)),
+              std::string::npos) << *rewrite;
+    expectAsBefore();
 }
 
 // Browse Files opens any table by name and puts back a cut-off run of any
