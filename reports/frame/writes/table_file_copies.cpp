@@ -1,6 +1,8 @@
 #include "reports/frame/writes/table_file_copies.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <exception>
 #include <functional>
@@ -110,15 +112,12 @@ std::function<void(const fs::path&)>& flushCheck() {
     return check;
 }
 
-// What a put-back of the copies (`suffix`) beside `dbf` removes or replaces:
-// their list and the copies, and the table's files where a list says so.
-std::vector<fs::path> putBackTouches(const fs::path& dbf, const std::string& suffix) {
+// What a put-back of the copies (`suffix`) beside `dbf` removes: their list
+// and the copies.
+std::vector<fs::path> putBackRemoves(const fs::path& dbf, const std::string& suffix) {
     const fs::path list = listPath(dbf, suffix);
     std::vector<fs::path> files = {list, list.string() + ".part"};
-    std::error_code ec;
-    const bool listed = fs::exists(list, ec);
     for (const auto& file : tableFiles(dbf)) {
-        if (listed) files.push_back(file);
         files.push_back(file.string() + suffix);
         files.push_back(file.string() + suffix + ".part");
     }
@@ -128,7 +127,7 @@ std::vector<fs::path> putBackTouches(const fs::path& dbf, const std::string& suf
 // Where the folder is sticky and another member's cut-off run left what this
 // user may neither remove nor replace there: who may finish it, and how.
 std::optional<std::string> othersMustFinish(const fs::path& dbf, const std::string& suffix, bool withLock) {
-    std::vector<fs::path> files = putBackTouches(dbf, suffix);
+    std::vector<fs::path> files = putBackRemoves(dbf, suffix);
     if (withLock) files.push_back(lockPath(dbf));
     const auto who = core::whoMayReplaceAll(files);
     if (!who) return std::nullopt;
@@ -142,6 +141,30 @@ std::optional<std::string> othersMustFinish(const fs::path& dbf, const std::stri
                      "back as it was"
                    : "run the tool on the table again, which removes them") +
            "; until then the table is left as it is";
+}
+
+// Writes `bytes` over the table's file `original`: a new file put in its
+// place, whole. A sticky folder lets only the file's owner or its own replace
+// it: there the file is written over in place instead, as a run writes it,
+// which the list kept until the table is whole on disk makes safe (a
+// put-back cut off is done again). `modesFrom`, where given: the copy whose
+// modes a file no longer there takes.
+void putBackFile(const fs::path& original, const std::string& bytes, const fs::path& modesFrom) {
+    if (!core::stickyFolderStops(original))
+        return core::writeFileAtomically(original, bytes, "the file", core::NewFileModes::Folder, modesFrom);
+    const int fd = core::openPlainFile(original, O_WRONLY);
+    int err = fd < 0 ? errno : 0;
+    for (size_t done = 0; err == 0 && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) err = errno;
+        else done += static_cast<size_t>(n);
+    }
+    if (err == 0 && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) err = errno;
+    if (err == 0 && ::fsync(fd) != 0) err = errno;
+    if (fd >= 0) ::close(fd);
+    if (err == ELOOP) throw std::runtime_error(core::notPlainFileRefusal(original));
+    if (err != 0) throw std::runtime_error("Cannot write " + original.string() + ": " + core::systemReason(err));
 }
 
 std::string busy(const fs::path& dbf) {
@@ -266,13 +289,6 @@ TableFileCopies::TableFileCopies(const fs::path& dbf, const std::string& suffix)
     if (fs::exists(list_))
         throw std::runtime_error(dbf.string() + ": copies of an earlier run that was cut off are still beside the table; "
                                  "they are put back when the tool runs again");
-    // A run that fails puts the table's files back by replacing them: where
-    // this user may not, the table would stay half-written.
-    if (auto who = core::whoMayReplaceAll(tableFiles(dbf)))
-        throw std::runtime_error("Cannot rewrite " + dbf.filename().string() + " in '" + folderOf(dbf).string() +
-                                 "': the folder is sticky, so only a file's owner or the folder's owner may replace a "
-                                 "file there, and a run that fails must put the table's files back as they were. "
-                                 "Only " + *who + " may run it on this table; it was left as it was.");
     run_ = true;
     try {
         takeCopies(suffix);
@@ -442,8 +458,8 @@ void TableFileCopies::putBack() const {
                 // A file put back where no plain file is left takes its copy's modes, not the umask's.
                 struct stat st {};
                 const bool gone = ::lstat(c.original.c_str(), &st) != 0 || !S_ISREG(st.st_mode);
-                core::writeFileAtomically(c.original, core::readPlainFile(c.copy, core::OtherNames::Refused),
-                                          "the file", core::NewFileModes::Folder, gone ? c.copy : fs::path());
+                putBackFile(c.original, core::readPlainFile(c.copy, core::OtherNames::Refused),
+                            gone ? c.copy : fs::path());
             }
 }
 

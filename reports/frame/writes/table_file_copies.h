@@ -84,7 +84,9 @@ public:
     // Throws std::runtime_error naming the file when the flush fails; the copies
     // are kept then.
     void finish();
-    // Puts every copied file back as it was (each replaced atomically) and
+    // Puts every copied file back as it was (each replaced atomically, or
+    // written over in place where a sticky folder keeps this user from
+    // replacing it) and
     // removes a file of the table that did not exist when the copies were taken.
     void restore() const;
     // Puts the copies back after `failure` stopped the run (the table closed),

@@ -2,6 +2,7 @@
 // otherwise.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -423,8 +424,8 @@ TEST_F(TableFileCopiesTest, ACutRunCopiedWithHardLinksIsPutBackByFollowingTheWor
 // A run cut off in a sticky folder its group shares (root's, 3770), where
 // only a file's owner or the folder's may remove or replace it: another
 // member's reader and run are told who may put it back, by name, and touch
-// nothing; its maker's reader puts it back. That member's run on the maker's
-// table is refused before it writes: a failure could not be put back.
+// nothing; its maker's reader puts it back. That member's own run on the
+// maker's table, failing, puts it back all the same.
 TEST_F(TableFileCopiesTest, ACutRunInAStickyFolderIsToldAsItsMakersToPutBack) {
     if (::geteuid() != 0) GTEST_SKIP() << "playing two members needs the superuser";
     constexpr gid_t kMembers = 65534;  // the group of the second member ("nobody")
@@ -465,11 +466,18 @@ TEST_F(TableFileCopiesTest, ACutRunInAStickyFolderIsToldAsItsMakersToPutBack) {
 
     EXPECT_EQ(asMaker([this] { TableFileCopies::recoverBeforeReading(dir, "APPT2.DBF", kSuffix); }), 0);
     expectAsBefore();
-    const auto rewrite = core::testing::whereModesHold(
-        [&] { return attempt([&] { TableFileCopies run(dir / "APPT2.DBF", kSuffix); }); });
-    EXPECT_NE(rewrite->find("Cannot rewrite APPT2.DBF"), std::string::npos) << *rewrite;
-    EXPECT_NE(rewrite->find("Only " + core::userName(kMaker) + ", who owns them, or " + core::userName(0)),
-              std::string::npos) << *rewrite;
+    // That member's own run on the maker's table, written in place as a run
+    // writes, fails: the table is put back in place, as the folder allows.
+    const auto failed = core::testing::whereModesHold([&] {
+        return attempt([&] {
+            TableFileCopies run(dir / "APPT2.DBF", kSuffix);
+            const int fd = ::open((dir / "APPT2.DBF").c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            if (fd < 0 || ::write(fd, "half", 4) != 4) throw std::runtime_error("not written");
+            ::close(fd);
+            run.failRun("The run", std::runtime_error("stopped"));
+        });
+    });
+    EXPECT_EQ(*failed, "The run stopped (stopped); the table was left as it was.");
     expectAsBefore();
 }
 
