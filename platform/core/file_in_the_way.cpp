@@ -85,6 +85,13 @@ std::optional<std::string> whoMayReplaceAll(const std::vector<fs::path>& files) 
     return owners(*dir, uids.size() == 1 ? std::optional<uid_t>(uids.front()) : std::nullopt, found == 1 ? "it" : "them");
 }
 
+std::optional<std::string> stickyFolderRefusal(const fs::path& path) {
+    const auto who = whoMayReplaceAll({path});
+    if (!who) return std::nullopt;
+    return "the folder is sticky, so only " + *who + ", may replace " + path.filename().string() +
+           " there: ask one of them to do it";
+}
+
 std::string ownFileAdvice(const fs::path& path, const std::string& whileNoOneUses, const std::string& then) {
     return "Its data is kept under each of its names. To give this name a file of its own, " +
            copyInPlace(path, whileNoOneUses) + ", and " + then + ".";

@@ -40,6 +40,11 @@ std::string whoMayMove(const std::filesystem::path& path);
 // where nothing stops this user.
 std::optional<std::string> whoMayReplaceAll(const std::vector<std::filesystem::path>& files);
 
+// Where a sticky folder keeps this user from replacing `path`: "the folder is
+// sticky, so only the user \"amy\", who owns it, or the user \"root\", who
+// owns the folder, may replace NAME there: ask one of them to do it".
+std::optional<std::string> stickyFolderRefusal(const std::filesystem::path& path);
+
 // What to do with what stands at `path` in place of a plain file of its own,
 // and who may, ending in "and `then`.".
 std::string clearTheWayAdvice(const std::filesystem::path& path, const std::string& then = "try again");

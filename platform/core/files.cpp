@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/core/disk_room.h"
+#include "platform/core/file_in_the_way.h"
 #include "platform/core/shared_files.h"
 #include "platform/core/text.h"
 #include "platform/core/write_failure.h"
@@ -72,11 +73,16 @@ std::string joinPath(std::string_view folder, std::string_view name) {
 
 namespace {
 
+fs::path folderOf(const fs::path& file) { return file.parent_path().empty() ? fs::path(".") : file.parent_path(); }
+
 std::runtime_error cannotSave(std::string_view what, const fs::path& target, int err) {
+    // Another user's file in a sticky folder: only its owner or the folder's may replace it.
+    if (err == EPERM)
+        if (const auto refused = stickyFolderRefusal(target))
+            return std::runtime_error("Cannot save " + std::string(what) + " " + target.filename().string() +
+                                      " in the folder " + folderOf(target).string() + ": " + *refused + ".");
     return std::runtime_error(cannotSaveMessage(what, target, WriteFailure::fromErrno(err)));
 }
-
-fs::path folderOf(const fs::path& file) { return file.parent_path().empty() ? fs::path(".") : file.parent_path(); }
 
 }  // namespace
 

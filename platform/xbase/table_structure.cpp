@@ -8,6 +8,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "platform/core/file_in_the_way.h"
 #include "platform/core/shared_files.h"
 
 namespace xbase {
@@ -143,7 +144,12 @@ bool plantedAt(const std::filesystem::path& path) {
 
 void renameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
     takeModeOf(to, from);
-    std::filesystem::rename(from, to);
+    std::error_code ec;
+    std::filesystem::rename(from, to, ec);
+    if (!ec) return;
+    if (ec == std::errc::operation_not_permitted)
+        if (const auto refused = core::stickyFolderRefusal(to)) throw std::runtime_error(*refused);
+    throw std::filesystem::filesystem_error("cannot rename", from, to, ec);
 }
 
 // The folder's names on disk: a rename done is one a power cut keeps.

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "platform/core/file_in_the_way.h"
 #include "platform/core/files.h"
 #include "platform/core/testing/child_process.h"
 
@@ -99,6 +102,37 @@ TEST(Files, AtomicWriteIntoAFolderThatCannotBeListedIsDone) {
         EXPECT_EQ(written, "new");
         EXPECT_EQ(left, 1);
     }
+}
+
+// A sticky folder a group shares (3770) lets only a file's owner or the
+// folder's replace it: another member's save over it names them both.
+TEST(Files, AFileAnotherUserOwnsInAStickyFolderNamesWhoMayReplaceIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "playing two users needs the superuser";
+    const fs::path dir = fs::temp_directory_path() / ("core_sticky_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    constexpr uid_t kOwner = 1;
+    core::writeFileAtomically(dir / "a.txt", "first");
+    ASSERT_EQ(::chown((dir / "a.txt").c_str(), kOwner, 65534), 0);
+    ASSERT_EQ(::chmod((dir / "a.txt").c_str(), 0660), 0);
+    ASSERT_EQ(::chown(dir.c_str(), 0, 65534), 0);  // the group of "nobody", who plays the other member
+    ASSERT_EQ(::chmod(dir.c_str(), 03770), 0);
+    const auto said = core::testing::whereModesHold([&]() -> std::string {
+        try {
+            core::writeFileAtomically(dir / "a.txt", "second", "the export");
+            return "saved";
+        } catch (const std::runtime_error& e) {
+            return e.what();
+        }
+    });
+    const auto left = std::distance(fs::directory_iterator(dir), fs::directory_iterator());
+    const std::string kept = core::readFile(dir / "a.txt");
+    fs::remove_all(dir);
+    if (!said) GTEST_SKIP() << "no user here whom a folder's mode stops";
+    EXPECT_EQ(*said, "Cannot save the export a.txt in the folder " + dir.string() + ": the folder is sticky, so only " +
+                         core::userName(kOwner) + ", who owns it, or " + core::userName(0) +
+                         ", who owns the folder, may replace a.txt there: ask one of them to do it.");
+    EXPECT_EQ(kept, "first");
+    EXPECT_EQ(left, 1) << "nothing left beside it";
 }
 
 TEST(Files, SyncToDiskTakesFilesAndFoldersAndNamesWhatFailed) {

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <functional>
 
 #include "platform/core/clock.h"
+#include "platform/core/file_in_the_way.h"
 #include "platform/core/testing/child_process.h"
 #include "platform/core/text.h"
 #include "platform/xbase/tests/test_support.h"
@@ -376,6 +378,42 @@ TEST(Table, PackAndZapNeedExclusiveUse) {
     Table again(dir.str(), "P.DBF");
     again.open();
     EXPECT_EQ(column(again, "M"), (std::vector<std::string>{"memo"}));
+}
+
+// A pack replaces the table's files, which a sticky folder a group shares
+// (3770) lets only their owner or the folder's do: another member's pack says
+// who may, and leaves the table as it was.
+TEST(Table, APackInAStickyFolderNamesWhoMayReplaceTheTable) {
+    if (::geteuid() != 0) GTEST_SKIP() << "playing two users needs the superuser";
+    ScratchDir dir;
+    makeTable(dir.path(), "P.DBF", {{"A", 'C', 4}, {"M", 'M'}}, {{Value("a"), Value("ma")}, {Value("b"), Value("mb")}},
+              DbfFlavor::FoxPro);
+    constexpr uid_t kOwner = 1;
+    for (const char* name : {"P.DBF", "P.FPT"}) {
+        ASSERT_EQ(::chown((dir.path() / name).c_str(), kOwner, 65534), 0);
+        ASSERT_EQ(::chmod((dir.path() / name).c_str(), 0660), 0);
+    }
+    ASSERT_EQ(::chown(dir.path().c_str(), 0, 65534), 0);  // the group of "nobody", who plays the other member
+    ASSERT_EQ(::chmod(dir.path().c_str(), 03770), 0);
+    const auto said = core::testing::whereModesHold([&] {
+        try {
+            Table t(dir.str(), "P.DBF");
+            t.setExclusive(true);
+            t.open();
+            t.remove();
+            t.pack();
+            return std::string("packed");
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+    });
+    if (!said) GTEST_SKIP() << "no user here whom a folder's mode stops";
+    EXPECT_NE(said->find("cannot pack: the folder is sticky, so only " + core::userName(kOwner) + ", who owns it, or " +
+                         core::userName(0) + ", who owns the folder, may replace P."),
+              std::string::npos) << *said;
+    Table t(dir.str(), "P.DBF");
+    t.open();
+    EXPECT_EQ(column(t, "M"), (std::vector<std::string>{"mb"})) << "the deleted record stays deleted, the table whole";
 }
 
 TEST(Table, AReadOnlyTableSaysItsFolderAndWhatToDo) {
