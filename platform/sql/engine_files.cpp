@@ -6,10 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -28,10 +26,6 @@ thread_local std::optional<std::string> refusal;
 thread_local std::optional<std::string> removalRefusal;
 thread_local std::vector<std::string> failedReads;
 
-std::atomic<bool> readSeamSet{false};
-std::mutex readSeamMutex;
-std::function<bool(const std::filesystem::path&)> readSeam;
-
 // The engine's file as this layer holds it: the layer below's file follows
 // it, and its name (the engine keeps it until the close) says which file a
 // failed read was of.
@@ -44,16 +38,14 @@ struct HeldFile {
 sqlite3_file* realOf(sqlite3_file* f) { return reinterpret_cast<HeldFile*>(f)->real(); }
 
 // A read that failed (EIO from the drive) is told apart from a damaged file
-// by whoever words the failure; noted only then, so reads cost a call more.
+// by whoever words the failure. The engine gives the system's EIO as
+// SQLITE_IOERR_CORRUPTFS (which its callers see as "database disk image is
+// malformed"), other failed reads as SQLITE_IOERR_READ; a short read is only
+// the file's end.
 int readHeld(sqlite3_file* f, void* out, int amount, sqlite3_int64 offset) {
     auto* held = reinterpret_cast<HeldFile*>(f);
-    int rc = SQLITE_OK;
-    if (readSeamSet.load(std::memory_order_relaxed)) {
-        const std::lock_guard lock(readSeamMutex);
-        if (readSeam && readSeam(held->name)) rc = SQLITE_IOERR_READ;
-    }
-    if (rc == SQLITE_OK) rc = held->real()->pMethods->xRead(held->real(), out, amount, offset);
-    if (rc == SQLITE_IOERR_READ) {
+    const int rc = held->real()->pMethods->xRead(held->real(), out, amount, offset);
+    if (rc == SQLITE_IOERR_READ || rc == SQLITE_IOERR_CORRUPTFS) {
         std::string file = std::filesystem::path(held->name).filename().string();
         if (std::find(failedReads.begin(), failedReads.end(), file) == failedReads.end())
             failedReads.push_back(std::move(file));
@@ -350,12 +342,6 @@ std::string failedEngineReads() {
 }
 
 void forgetFailedEngineReads() { failedReads.clear(); }
-
-void setEngineReadSeam(std::function<bool(const std::filesystem::path& file)> seam) {
-    const std::lock_guard lock(readSeamMutex);
-    readSeam = std::move(seam);
-    readSeamSet = static_cast<bool>(readSeam);
-}
 
 void shareEngineFiles() {
     static sqlite3_vfs layer = [] {

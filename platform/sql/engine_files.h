@@ -19,7 +19,6 @@
 // truncating journal mode ends every change.
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -43,10 +42,6 @@ std::optional<std::string> takeEngineRemovalRefusal();
 // read error passes, and the file is not damaged for it.
 std::string failedEngineReads();
 void forgetFailedEngineReads();
-
-// Tests only: asked before each read of a file the layer opened; true fails
-// the read as the drive's EIO would. Reads ask nothing while none is set.
-void setEngineReadSeam(std::function<bool(const std::filesystem::path& file)> seam);
 
 // The words the layer would refuse `file` in, where something else than a
 // plain file of one name stands there (a link, even one leading nowhere, a

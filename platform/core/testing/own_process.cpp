@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -51,14 +52,23 @@ std::string verdictLines(const std::string& output) {
 }  // namespace
 
 TestBinaryRun runTestBinary(const std::vector<std::string>& arguments, const std::string& setting) {
+    return runTestBinary(arguments, setting.empty() ? std::vector<std::string>{} : std::vector<std::string>{setting});
+}
+
+TestBinaryRun runTestBinary(const std::vector<std::string>& arguments, const std::vector<std::string>& settings) {
     std::vector<char*> argv{const_cast<char*>("/proc/self/exe")};
     for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    const std::string name = setting.substr(0, setting.find('=') + 1);
+    const auto replaced = [&](const char* entry) {
+        return std::any_of(settings.begin(), settings.end(), [&](const std::string& s) {
+            const size_t name = s.find('=') + 1;
+            return std::strncmp(entry, s.c_str(), name) == 0;
+        });
+    };
     std::vector<char*> env;
     for (char** e = environ; *e; ++e)
-        if (name.empty() || std::strncmp(*e, name.c_str(), name.size()) != 0) env.push_back(*e);
-    if (!setting.empty()) env.push_back(const_cast<char*>(setting.c_str()));
+        if (!replaced(*e)) env.push_back(*e);
+    for (const auto& s : settings) env.push_back(const_cast<char*>(s.c_str()));
     env.push_back(nullptr);
 
     int ends[2];
@@ -91,16 +101,21 @@ bool aloneInProcess() {
     return ::testing::UnitTest::GetInstance()->test_to_run_count() == 1;
 }
 
-bool inProcessOfItsOwn() {
-    if (aloneInProcess()) return true;
+void runCurrentTestAlone(const std::vector<std::string>& settings) {
     const std::string name = currentTestName();
-    const TestBinaryRun run =
-        runTestBinary({"--gtest_filter=" + name, "--gtest_color=no"}, std::string(kAloneVariable) + "=" + name);
+    std::vector<std::string> all = settings;
+    all.push_back(std::string(kAloneVariable) + "=" + name);
+    const TestBinaryRun run = runTestBinary({"--gtest_filter=" + name, "--gtest_color=no"}, all);
     if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) {
         ADD_FAILURE() << name << " in a process of its own " << fateOf(run.status) << ":\n" << verdictLines(run.output);
     } else if (run.output.find("[  SKIPPED ]") != std::string::npos) {
         std::printf("%s", verdictLines(run.output).c_str());
     }
+}
+
+bool inProcessOfItsOwn() {
+    if (aloneInProcess()) return true;
+    runCurrentTestAlone();
     return false;
 }
 

@@ -19,9 +19,16 @@ struct TestBinaryRun {
     std::string output;
 };
 
-// Runs this test binary with `arguments` and this process's environment, plus
-// `setting` ("NAME=value") when given, and waits for its end.
+// Runs this test binary with `arguments` and this process's environment,
+// `settings` ("NAME=value") in place of what it has of those names, and waits
+// for its end.
+TestBinaryRun runTestBinary(const std::vector<std::string>& arguments, const std::vector<std::string>& settings);
 TestBinaryRun runTestBinary(const std::vector<std::string>& arguments, const std::string& setting = {});
+
+// Runs this test binary for the current test alone, with `settings` beside
+// those that make it the process's test (aloneInProcess), waits for it, and
+// fails the current test with its output when it failed.
+void runCurrentTestAlone(const std::vector<std::string>& settings = {});
 
 // Whether the current test runs alone in its process: the test binary was
 // asked for this test only (as ctest asks), or this is the process

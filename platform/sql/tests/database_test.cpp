@@ -7,7 +7,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/sql/engine_files.h"
+#include "platform/core/testing/file_call_faults.h"
 #include "platform/sql/errors.h"
 #include "platform/sql/tests/temp_folder.h"
 
@@ -324,8 +324,10 @@ TEST(Database, TimeOutPrefixStopsALongStatement) {
 
 // An engine error from a damaged table file names that file, and where the
 // folder is served, nothing of the folder's path; one failed read of a whole
-// file (the drive's EIO) is told as that, never as a damaged file.
+// file (the system's read call failing with EIO, as a bad drive's does) is
+// told as that, never as a damaged file.
 TEST(Database, ADamagedTableFileIsNamed) {
+    if (!core::testing::withFileCallFaults()) return;
     struct Case {
         const char* what;
         std::streamoff at;  // where garbage overwrites the file, or -1
@@ -354,17 +356,14 @@ TEST(Database, ADamagedTableFileIsNamed) {
             f.seekp(c.at);
             f << std::string(4096, '\xA5');
         }
-        int reads = 0;
-        setEngineReadSeam([&](const std::filesystem::path& file) {
-            return file.filename() == "CALLS.va1" && ++reads == c.failedRead;
-        });
+        if (c.failedRead > 0) core::testing::failRead("/CALLS.va1", c.failedRead);
         Database db(root / "HOTEL", DatabaseOptions{root.path()});
         try {
             db.query("select count(*), max(CALLS.NOTE) from CODES join CALLS on CALLS.ID = CODES.ID");
-            setEngineReadSeam(nullptr);
+            core::testing::disarmFileCalls();
             ADD_FAILURE() << "the damage went unnoticed";
         } catch (const SqlError& e) {
-            setEngineReadSeam(nullptr);
+            core::testing::disarmFileCalls();
             const std::string m = e.what();
             EXPECT_NE(m.find(c.says), std::string::npos) << m;
             EXPECT_TRUE(c.failedRead == 0 || m.find("damaged") == std::string::npos) << m;

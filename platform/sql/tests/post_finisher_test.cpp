@@ -25,8 +25,8 @@
 
 #include "platform/core/files.h"
 #include "platform/core/testing/child_process.h"
+#include "platform/core/testing/file_call_faults.h"
 #include "platform/sql/database.h"
-#include "platform/sql/engine_files.h"
 #include "platform/sql/post_protocol.h"
 #include "platform/sql/post_spool.h"
 #include "platform/sql/posts_folder.h"
@@ -106,20 +106,21 @@ TEST(PostFinisher, ACancelOrAFailedReadLeavesACutPostForTheNextFinisher) {
     }
 }
 
-// The same finisher meeting one failed read (the drive's EIO) of T7's file,
-// at each read of it in turn: told it was a read error, never that the file
-// is damaged or malformed, and the next open completes the post whole.
+// The same finisher meeting one failed read of T7's file (the system's read
+// call failing with EIO, as a bad drive's does), at each read of it in turn:
+// told it was a read error, never that the file is damaged or malformed, and
+// the next open completes the post whole.
 TEST(PostFinisher, AFailedReadOfATableFileIsToldAsOneAndPasses) {
+    if (!core::testing::withFileCallFaults()) return;
     int failed = 0;
-    for (int nth = 1; nth <= 50; ++nth) {
+    for (int nth = 1; nth <= 60; ++nth) {
         SCOPED_TRACE("read " + std::to_string(nth));
         TempFolder dir;
         makeTables(dir.path(), 12);
         ASSERT_EQ(cutPostAt(dir.path(), 12, "committed 1"), 9);
-        int reads = 0;
-        setEngineReadSeam([&](const fs::path& file) { return file.filename() == "T7.va1" && ++reads == nth; });
+        core::testing::failRead("/T7.va1", nth);
         const std::string said = tried([&] { Database opened(dir.path()); });
-        setEngineReadSeam(nullptr);
+        core::testing::disarmFileCalls();
         if (said == "done") break;  // past its last read
         ++failed;
         EXPECT_TRUE(has(said, "a read of T7.va1 failed (a read error")) << said;

@@ -25,10 +25,10 @@
 #include <vector>
 
 #include "platform/core/testing/child_process.h"
+#include "platform/core/testing/file_call_faults.h"
 #include "platform/core/testing/own_process.h"
 #include "platform/sql/client_query.h"
 #include "platform/sql/database.h"
-#include "platform/sql/engine_files.h"
 #include "platform/sql/errors.h"
 #include "platform/sql/key_file.h"
 #include "platform/sql/net.h"
@@ -646,6 +646,7 @@ TEST_F(ServerPosts, StalledPostsCountWhatTheyHold) {
 // post's thread held in the system, as a flush to a busy disk holds it), is
 // still answered: its client is shown it is at work meanwhile.
 TEST_F(ServerPosts, APostThatWaitsLongerThanItsClientsTimeOutIsStillAnswered) {
+    if (!core::testing::withFileCallFaults()) return;
     start({});
     struct Case {
         const char* heldBy;
@@ -667,16 +668,11 @@ TEST_F(ServerPosts, APostThatWaitsLongerThanItsClientsTimeOutIsStillAnswered) {
          }},
         {"the drive",
          [&](const std::function<void()>& post) {
-             std::atomic<bool> held{false};
-             setEngineReadSeam([&](const std::filesystem::path& file) {
-                 if (file.filename() == "BIG.va1" && !held.exchange(true)) std::this_thread::sleep_for(2s);
-                 return false;
-             });
-             struct Unset {
-                 ~Unset() { setEngineReadSeam(nullptr); }
-             } unset;
+             core::testing::holdRead("/BIG.va1", 2s);
+             const auto start = std::chrono::steady_clock::now();
              post();
-             EXPECT_TRUE(held);
+             core::testing::disarmFileCalls();
+             EXPECT_GE(std::chrono::steady_clock::now() - start, 2s);
          }},
     };
     for (const char* format : {"STANDARD", "HTTP"}) {

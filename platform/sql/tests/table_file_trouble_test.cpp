@@ -1,5 +1,5 @@
 // Every writer and reader of one table meeting a failed read of the table's
-// file (the drive's EIO) or a file the engine finds damaged: each says which
+// file (the drive's EIO from the system's read call) or a file the engine finds damaged: each says which
 // it was, naming the file, that nothing was changed and what comes first,
 // never the engine's bare "disk I/O error" or a damage a read error is not.
 
@@ -11,8 +11,8 @@
 #include <string>
 
 #include "platform/core/files.h"
+#include "platform/core/testing/file_call_faults.h"
 #include "platform/sql/database.h"
-#include "platform/sql/engine_files.h"
 #include "platform/sql/table.h"
 #include "platform/sql/tests/post_fixture.h"
 #include "platform/sql/tests/temp_folder.h"
@@ -114,9 +114,11 @@ std::string wrongWords(const std::string& said, const Writer& w, bool read) {
     return wrong.empty() ? "" : wrong + "said: " + said;
 }
 
-// One failed read of T1's file at each of its reads in turn, for every writer:
-// told as a read error, and nothing changed until it succeeds.
+// One failed read of T1's file (the system's read call failing with EIO, as a
+// bad drive's does) at each of its reads in turn, for every writer: told as a
+// read error, and nothing changed until it succeeds.
 TEST(TableFileTrouble, AFailedReadIsToldAsOne) {
+    if (!core::testing::withFileCallFaults()) return;
     for (const Writer& w : kWriters) {
         SCOPED_TRACE(w.name);
         int failed = 0;
@@ -124,13 +126,9 @@ TEST(TableFileTrouble, AFailedReadIsToldAsOne) {
             SCOPED_TRACE("read " + std::to_string(nth));
             TempFolder dir;
             makeTables(dir.path(), 1);
-            int reads = 0;
-            const std::string said = tried([&] {
-                w.work(dir.path(), [&] {
-                    setEngineReadSeam([&](const fs::path& file) { return file.filename() == "T1.va1" && ++reads == nth; });
-                });
-            });
-            setEngineReadSeam(nullptr);
+            const std::string said =
+                tried([&] { w.work(dir.path(), [&] { core::testing::failRead("/T1.va1", nth); }); });
+            core::testing::disarmFileCalls();
             if (said == "done") break;  // past its last read
             ++failed;
             EXPECT_EQ(wrongWords(said, w, true), "");

@@ -1,0 +1,54 @@
+#include "platform/core/testing/file_call_faults.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "platform/core/testing/own_process.h"
+
+namespace core::testing {
+namespace {
+
+// The preloaded library's switch `name`; throws where it is not loaded.
+template <typename Switch>
+Switch armed(const char* name) {
+    const auto found = reinterpret_cast<Switch>(::dlsym(RTLD_DEFAULT, name));
+    if (!found) throw std::logic_error("file calls are armed outside withFileCallFaults()");
+    return found;
+}
+
+using ArmRead = void (*)(const char* pathEnd, long nth, int error, long holdMs);
+using HoldCloses = void (*)(const char* pathEnd, long holdMs);
+
+}  // namespace
+
+bool withFileCallFaults() {
+    if (::dlsym(RTLD_DEFAULT, "core_testing_arm_read")) return true;
+    std::string preload = CORE_TESTING_FILE_CALL_FAULTS;
+    if (const char* before = std::getenv("LD_PRELOAD"); before && *before) preload += std::string(":") + before;
+    // A sanitizer's runtime wants to come first; the library only passes calls on to it.
+    std::string asan = "verify_asan_link_order=0";
+    if (const char* before = std::getenv("ASAN_OPTIONS"); before && *before) asan = std::string(before) + ":" + asan;
+    runCurrentTestAlone({"LD_PRELOAD=" + preload, "ASAN_OPTIONS=" + asan});
+    return false;
+}
+
+void failRead(const std::string& pathEnd, long nth, int error) {
+    armed<ArmRead>("core_testing_arm_read")(pathEnd.c_str(), nth, error, 0);
+}
+
+void holdRead(const std::string& pathEnd, std::chrono::milliseconds hold) {
+    armed<ArmRead>("core_testing_arm_read")(pathEnd.c_str(), 1, 0, static_cast<long>(hold.count()));
+}
+
+void holdCloses(const std::string& pathEnd, std::chrono::milliseconds hold) {
+    armed<HoldCloses>("core_testing_hold_closes")(pathEnd.c_str(), static_cast<long>(hold.count()));
+}
+
+void disarmFileCalls() {
+    armed<ArmRead>("core_testing_arm_read")("", 0, 0, 0);
+    armed<HoldCloses>("core_testing_hold_closes")("", 0);
+}
+
+}  // namespace core::testing
