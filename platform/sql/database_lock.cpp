@@ -18,7 +18,7 @@ using Clock = std::chrono::steady_clock;
 
 // Whether no one holds the lock file exclusively now (tried shared for a moment).
 bool lockFileFree(const fs::path& lockFile) {
-    const int fd = ::open(lockFile.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = openPlainFile(AT_FDCWD, lockFile.string(), O_RDONLY);
     if (fd < 0) return false;
     const bool free = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
     ::close(fd);
@@ -97,7 +97,7 @@ DatabaseLock::DatabaseLock(const fs::path& folder, Mode mode, Clock::time_point 
     }
     if (shared) {
         // Never through a link, nor waiting on a pipe put in its place.
-        file_ = ::open(lockFile.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        file_ = openPlainFile(AT_FDCWD, lockFile.string(), O_RDONLY);
         if (file_ < 0 && outOfDescriptors(errno)) {
             fail(Failure::NoDescriptors, errno);
             return;

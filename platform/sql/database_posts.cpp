@@ -160,7 +160,7 @@ public:
     // for writing, learnt through a read-only open; false when none does, and
     // when that cannot be told (the file system locks no read-only file).
     static bool heldByAnother(const fs::path& file) {
-        const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int fd = openPlainFile(AT_FDCWD, file.string(), O_RDONLY);
         if (fd < 0) return false;
         const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
         ::close(fd);
@@ -230,9 +230,11 @@ bool journalPointsAt(int fd, const std::string& superName) {
 // whose super-journal is gone is dropped as committed. Another member may
 // have put anything under that name, or named anything in it: the list and
 // its journals are read only as plain files beside the database's tables or
-// in ".posts", never through a link nor waiting on a pipe. A list that cannot
-// be read so, or names a journal elsewhere, keeps the super-journal (the
-// engine removes it as it rolls back the files it names).
+// in ".posts", never through a link nor waiting on a pipe, and only under a
+// journal's name (a table's file, which another connection of this process
+// may hold locked, is never opened for it). A list that cannot be read so,
+// or names anything else, keeps the super-journal (the engine removes it as
+// it rolls back the files it names).
 bool superJournalNeeded(int posts, const fs::path& postsFolder, const std::string& name) {
     const OwnedFd super{openPlainFile(posts, name, O_RDONLY)};
     struct stat st {};
@@ -253,7 +255,7 @@ bool superJournalNeeded(int posts, const fs::path& postsFolder, const std::strin
         const int dir = journal.parent_path() == database ? databaseFd.fd
                         : journal.parent_path() == postsReal ? posts
                                                              : -1;
-        if (dir < 0) return true;
+        if (dir < 0 || !journal.filename().string().ends_with("-journal")) return true;
         const OwnedFd file{openPlainFile(dir, journal.filename().string(), O_RDONLY)};
         if (file.fd < 0 ? errno != ENOENT : journalPointsAt(file.fd, name)) return true;
     }

@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -26,12 +29,79 @@ thread_local std::optional<std::string> refusal;
 thread_local std::optional<std::string> removalRefusal;
 thread_local std::vector<std::string> failedReads;
 
+// A file by what it is, whatever names it has.
+struct FileId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+FileId idOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+
+struct FileIdHash {
+    size_t operator()(const FileId& id) const { return std::hash<ino_t>()(id.ino) ^ (std::hash<dev_t>()(id.dev) << 1); }
+};
+
+// A table file the engine has open in this process. The engine's locks on a
+// table are the system's record locks, which closing any descriptor of the
+// file drops, whoever took them.
+struct OpenTable {
+    int engineFiles = 0;  // the engine's files of it (counted under `openTables`)
+    // Descriptors this program opened of it outside the engine: kept until
+    // the engine's last file of it closes (under `openTables`).
+    std::vector<int> kept;
+    // The engine's close of a file asks whether another of its connections
+    // in this process holds a lock on it, lets go of the file's own mutex,
+    // and only then closes the descriptor: a lock another connection takes
+    // in between is dropped. Held while the engine locks the file and while
+    // it closes one of its files, so neither runs beside the other.
+    std::mutex lockOrClose;
+};
+
+std::mutex openTablesMutex;
+std::unordered_map<FileId, std::unique_ptr<OpenTable>, FileIdHash> openTables;
+
+// Counts a file of the table `id` that the engine opened; the table lives
+// until that file's close (closeTable).
+OpenTable* countOpenTable(const FileId& id) {
+    const std::lock_guard guard(openTablesMutex);
+    auto& table = openTables[id];
+    if (!table) table = std::make_unique<OpenTable>();
+    ++table->engineFiles;
+    return table.get();
+}
+
+bool engineHasTable(const FileId& id) {
+    const std::lock_guard guard(openTablesMutex);
+    return openTables.contains(id);
+}
+
+// The engine's close of `real`, its file of `table` (counted): no lock is
+// taken on the table meanwhile.
+int closeTable(sqlite3_file* real, const FileId& id, OpenTable* table) {
+    int rc = SQLITE_OK;
+    {
+        const std::lock_guard guard(table->lockOrClose);
+        rc = real->pMethods->xClose(real);
+        real->pMethods = nullptr;
+    }
+    const std::lock_guard guard(openTablesMutex);
+    if (--table->engineFiles == 0) {
+        // No connection of this process has the file open: none holds a lock on it.
+        for (const int fd : table->kept) ::close(fd);
+        openTables.erase(id);
+    }
+    return rc;
+}
+
 // The engine's file as this layer holds it: the layer below's file follows
 // it, and its name (the engine keeps it until the close) says which file a
-// failed read was of.
+// failed read was of. A table (the engine's main file) is counted.
 struct HeldFile {
     sqlite3_file base;
     const char* name;
+    FileId id;
+    OpenTable* table;  // null for any other file
     sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
 
@@ -53,9 +123,19 @@ int readHeld(sqlite3_file* f, void* out, int amount, sqlite3_int64 offset) {
     return rc;
 }
 
+int lockHeld(sqlite3_file* f, int level) {
+    auto* held = reinterpret_cast<HeldFile*>(f);
+    if (!held->table) return held->real()->pMethods->xLock(held->real(), level);
+    const std::lock_guard guard(held->table->lockOrClose);
+    return held->real()->pMethods->xLock(held->real(), level);
+}
+
 int closeHeld(sqlite3_file* f) {
-    sqlite3_file* real = realOf(f);
-    const int rc = real->pMethods ? real->pMethods->xClose(real) : SQLITE_OK;
+    auto* held = reinterpret_cast<HeldFile*>(f);
+    sqlite3_file* real = held->real();
+    if (!real->pMethods) return SQLITE_OK;
+    if (held->table) return closeTable(real, held->id, std::exchange(held->table, nullptr));
+    const int rc = real->pMethods->xClose(real);
     real->pMethods = nullptr;
     return rc;
 }
@@ -70,7 +150,7 @@ const sqlite3_io_methods heldMethods = {
     [](sqlite3_file* f, sqlite3_int64 size) { return realOf(f)->pMethods->xTruncate(realOf(f), size); },
     [](sqlite3_file* f, int flags) { return realOf(f)->pMethods->xSync(realOf(f), flags); },
     [](sqlite3_file* f, sqlite3_int64* size) { return realOf(f)->pMethods->xFileSize(realOf(f), size); },
-    [](sqlite3_file* f, int level) { return realOf(f)->pMethods->xLock(realOf(f), level); },
+    &lockHeld,
     [](sqlite3_file* f, int level) { return realOf(f)->pMethods->xUnlock(realOf(f), level); },
     [](sqlite3_file* f, int* out) { return realOf(f)->pMethods->xCheckReservedLock(realOf(f), out); },
     [](sqlite3_file* f, int op, void* arg) { return realOf(f)->pMethods->xFileControl(realOf(f), op, arg); },
@@ -113,9 +193,8 @@ bool plainOfOneName(const struct stat& st) { return S_ISREG(st.st_mode) && st.st
 // few times over, so no one swapping names to and fro can answer for it. A
 // journal made here must still be empty. Nothing here takes a lock, so no
 // other program's writer meets this check.
-bool sameFile(sqlite3_file* file, int found, const char* name, bool made) {
-    struct stat held {};
-    if (::fstat(found, &held) != 0 || !plainOfOneName(held)) return false;
+bool sameFile(sqlite3_file* file, const struct stat& held, const char* name, bool made) {
+    if (!plainOfOneName(held)) return false;
     for (int i = 0; i < 4; ++i) {
         struct stat named {};
         int moved = 0;
@@ -209,14 +288,40 @@ std::string whatIsAt(const char* name) {
     return whatStandsAt(AT_FDCWD, name);
 }
 
+// Where the engine rolls a change back, it opens files by names read from
+// disk: the super-journal a journal names, and each journal that one lists.
+// It opens them with descriptors it closes as it reads on, whatever file they
+// are: only names the engine gives journals and super-journals are opened so.
+bool journalName(const std::string& name) {
+    const size_t mj = name.rfind("-mj");
+    return name.ends_with("-journal") ||
+           (mj != std::string::npos && name.size() - mj == 12 &&
+            std::all_of(name.begin() + static_cast<std::ptrdiff_t>(mj) + 3, name.end(),
+                        [](unsigned char c) { return std::isxdigit(c); }));
+}
+
+// Said where the engine would open a table's file, or a file of another
+// name, as one of its journals: nothing is lost, and the next try goes on.
+int refuseAsJournal(const std::filesystem::path& path) {
+    const std::string shown =
+        inPostsFolder(path) ? std::string(kPostsFolder) + "/" + path.filename().string() : path.filename().string();
+    refusal = "The file " + shown +
+              " in the database's folder is named as a journal of a change to roll back (by a journal or a list of "
+              "journals there), which it is not, so it is not opened as one; nothing was changed. Try again.";
+    return SQLITE_CANTOPEN;
+}
+
 // In a folder a group shares, any name may be a link, a pipe, a folder or a
 // file another member moved or linked there. The engine opens its files by
 // name (without following a link at its last step); each must first be a
 // plain file of one name here, or is made here where nothing has its name,
 // and once the engine has opened it, its file must be that same one.
 // Anything else is refused. Only descriptors of names are kept meanwhile.
-int openReal(sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+// `id` is then the file opened.
+int openReal(sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags, FileId& id) {
     const std::filesystem::path path(name);
+    const bool table = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+    if ((flags & SQLITE_OPEN_SUPER_JOURNAL) && !journalName(path.filename().string())) return refuseAsJournal(path);
     bool made = false;
     int found = openName(name);
     if (found >= 0) {
@@ -225,8 +330,13 @@ int openReal(sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags
             ::close(found);
             return refuse(path, whatIsAt(name));
         }
+        // A table's file that this process has open, under another name.
+        if (!table && engineHasTable(idOf(st))) {
+            ::close(found);
+            return refuseAsJournal(path);
+        }
     } else if (errno == ENOENT && (flags & SQLITE_OPEN_CREATE) && (flags & kShared)) {
-        found = makeShared(path, (flags & SQLITE_OPEN_MAIN_DB) != 0);
+        found = makeShared(path, table);
         made = found >= 0;
     }
     (void)fileSystemSeam("engine opens " + path.filename().string());
@@ -242,10 +352,16 @@ int openReal(sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags
     }
     // Nothing had the name a moment before: the engine made it, or another did.
     if (found < 0) found = openName(name);
-    const bool same = found >= 0 && sameFile(file, found, name, made && !(flags & SQLITE_OPEN_MAIN_DB));
+    struct stat held {};
+    const bool stated = found >= 0 && ::fstat(found, &held) == 0;
+    const bool same = stated && sameFile(file, held, name, made && !table);
     if (found >= 0) ::close(found);
+    id = idOf(held);
     if (same) return SQLITE_OK;
-    file->pMethods->xClose(file);
+    if (table && stated)
+        closeTable(file, id, countOpenTable(id));
+    else
+        file->pMethods->xClose(file);
     file->pMethods = nullptr;
     struct stat named {};
     if (::lstat(name, &named) == 0 && !plainOfOneName(named)) return refuse(path, whatIsAt(name));
@@ -262,8 +378,11 @@ int openShared(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flag
     auto* held = reinterpret_cast<HeldFile*>(file);
     held->base.pMethods = nullptr;
     held->name = name;
-    const int rc = openReal(name, held->real(), flags, outFlags);
-    if (rc == SQLITE_OK) held->base.pMethods = &heldMethods;
+    held->table = nullptr;
+    const int rc = openReal(name, held->real(), flags, outFlags, held->id);
+    if (rc != SQLITE_OK) return rc;
+    if (flags & SQLITE_OPEN_MAIN_DB) held->table = countOpenTable(held->id);
+    held->base.pMethods = &heldMethods;
     return rc;
 }
 
@@ -342,6 +461,15 @@ std::string failedEngineReads() {
 }
 
 void forgetFailedEngineReads() { failedReads.clear(); }
+
+int keptFromOpenTables(int fd, const struct stat& file) {
+    const std::lock_guard guard(openTablesMutex);
+    const auto table = openTables.find(idOf(file));
+    if (table == openTables.end()) return fd;
+    table->second->kept.push_back(fd);
+    errno = ELOOP;
+    return -1;
+}
 
 void shareEngineFiles() {
     static sqlite3_vfs layer = [] {

@@ -11,12 +11,20 @@
 //
 // Any member may also put a link, a pipe, a folder or another file under a
 // name the engine opens in the folder or in ".posts": the layer lets the
-// engine open only the plain file it finds (or makes) there itself.
+// engine open only the plain file it finds (or makes) there itself, and
+// never a table's file as a journal.
 //
 // In a sticky folder only a file's owner or the folder's may remove it: a
 // table's journal another member left, which the engine removes as it ends
 // a change (or the undoing of one), is emptied instead, as the engine's
 // truncating journal mode ends every change.
+//
+// The engine's locks on a table are the system's record locks, which the
+// close of any descriptor of the file drops: the layer keeps the engine's
+// close of a table file from running while another of its connections in
+// this process takes a lock on it.
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <optional>
@@ -42,6 +50,14 @@ std::optional<std::string> takeEngineRemovalRefusal();
 // read error passes, and the file is not damaged for it.
 std::string failedEngineReads();
 void forgetFailedEngineReads();
+
+// `fd`, a descriptor this program opened outside the engine of the plain
+// file `file` (as fstat gave it); or -1 and ELOOP where that file is a table
+// the engine has open in this process (under another name too): closing any
+// descriptor of it would drop the engine's locks on the table, whichever
+// connection took them, so the descriptor is kept, and closed once the
+// engine's last file of the table is.
+int keptFromOpenTables(int fd, const struct stat& file);
 
 // The words the layer would refuse `file` in, where something else than a
 // plain file of one name stands there (a link, even one leading nowhere, a

@@ -18,6 +18,7 @@
 #include "platform/core/files.h"
 #include "platform/core/shared_files.h"
 #include "platform/core/text.h"
+#include "platform/sql/engine_files.h"
 #include "platform/sql/mount_table.h"
 
 namespace sql {
@@ -146,7 +147,8 @@ int openPlainFile(int dir, const std::string& name, int flags) {
         errno = ELOOP;
         return -1;
     }
-    return fd;
+    // Another name of a table the engine holds here is no file of this program's.
+    return keptFromOpenTables(fd, st);
 }
 
 int makePlainFile(int dir, const std::string& name, int flags, const SharedModes& modes) {
