@@ -1046,17 +1046,24 @@ int64_t Database::runTextWaiting(std::string_view text, RecordSet* result) {
 std::optional<std::string> Database::waitToReadAgain(const GivingWay& gaveWay,
                                                      std::chrono::steady_clock::time_point until) {
     if (!readerGates_ || gatedReads_ != gaveWay.tables) {
-        readerGates_ = std::make_unique<TableGates>(folder_, gaveWay.tables);
+        readerGates_ = std::make_unique<TableGates>(folder_, std::vector<std::string>{});
         gatedReads_ = gaveWay.tables;
     }
-    for (;;) {
+    // While it waits for a table, only that table's gate: writers of its other
+    // tables go on meanwhile. Once the table is let go, all of them, so that
+    // it finds them free when it runs again (waiting only for the commits
+    // under way), until the statement holds its tables.
+    for (std::string waitingFor = gaveWay.table;;) {
+        readerGates_->add(waitingFor);
         // Those another waiting writer holds are tried again each time round.
         readerGates_->close();
-        if (!waitWhileHeld(gaveWay.table, until)) return gaveWay.table;
+        if (!waitWhileHeld(waitingFor, until)) return waitingFor;
+        for (const auto& table : gaveWay.tables) readerGates_->add(table);
+        readerGates_->close();
         const auto other = std::find_if(gaveWay.tables.begin(), gaveWay.tables.end(),
                                         [&](const std::string& t) { return beingWritten(t, true); });
         if (other == gaveWay.tables.end()) return std::nullopt;
-        if (!waitWhileHeld(*other, until)) return *other;
+        waitingFor = *other;
     }
 }
 

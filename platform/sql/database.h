@@ -313,10 +313,12 @@ private:
     // Waits, holding nothing, until no one holds `table` from its readers, by
     // `until` at most: false when it was still held then.
     bool waitWhileHeld(const std::string& table, std::chrono::steady_clock::time_point until) const;
-    // After the text gave way: closes the gates of the statement's tables, so
-    // writers that come later wait behind it, and waits, holding nothing else,
-    // until none of them is held from its readers, by `until` at most (the
-    // table still held then, else nullopt). The gates open again once the
+    // After the text gave way: waits, holding nothing else, until none of the
+    // statement's tables is held from its readers, by `until` at most (the
+    // table still held then, else nullopt). Writers that come meanwhile wait
+    // behind it at the gate of the table it waits for, and, once that is let
+    // go, at the gates of all its tables, so it finds them free; writers of its
+    // other tables go on while it waits. The gates open again once the
     // statement holds its tables (firstStep()) or the text ends.
     std::optional<std::string> waitToReadAgain(const GivingWay& gaveWay, std::chrono::steady_clock::time_point until);
     // The statement's first step, which takes its tables; its gates, closed

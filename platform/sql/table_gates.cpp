@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -105,6 +106,14 @@ TableGates::~TableGates() {
         ::close(fds_[i]);
     }
     if (posts_ >= 0) ::close(posts_);
+}
+
+void TableGates::add(const std::string& table) {
+    if (std::find(tables_.begin(), tables_.end(), table) != tables_.end()) return;
+    tables_.push_back(table);
+    if (!opened_) return;
+    fds_.push_back(-1);
+    held_.push_back(false);
 }
 
 void TableGates::close() {

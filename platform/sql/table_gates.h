@@ -63,6 +63,8 @@ public:
     // another waiting writer holds, or one that cannot be made, is left to it.
     // Called again while the writer waits, it tries those it could not close.
     void close();
+    // Adds `table` to those whose gates close(), where it is not among them.
+    void add(const std::string& table);
 
 private:
     std::filesystem::path folder_;

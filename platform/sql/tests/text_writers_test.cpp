@@ -438,5 +438,34 @@ TEST(TextWriters, AReadOverTenTablesBesideWritersOfSomeOfThemHasItsTurn) {
     expectEveryoneServed(actors, actTogether(dir.path(), actors, std::chrono::seconds(5)), std::chrono::seconds(2));
 }
 
+// A read over T1, T2 and T3 that gave way to T1, which another holds from its
+// readers, waits for T1 alone: it closes T1's gate, not those of T2 and T3,
+// whose writers go on at once meanwhile; once T1 is let go, the read is done.
+TEST(TextWriters, AReadWaitingForOneTableHoldsUpNoWriterOfItsOthers) {
+    testing::TempFolder dir;
+    makeTables(dir.path(), 3);
+    testing::OtherProgram holder(dir.path(), "T1", "BEGIN EXCLUSIVE");
+    ASSERT_TRUE(holder.holds());
+    auto reading = std::async(std::launch::async, [&] {
+        return testing::tried([&] {
+            Database(dir.path()).query("select count(*) from T1 union all select count(*) from T2 union all "
+                                       "select count(*) from T3");
+        });
+    });
+    ASSERT_TRUE(testing::waitForClosedGates(dir.path()));
+    for (int i = 0; i < 5; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(testing::gatesOf(dir.path()).closed, 1);
+    }
+    for (const char* table : {"T2", "T3"}) {
+        const auto start = Clock::now();
+        EXPECT_EQ(testing::tried([&] { Database(dir.path()).applyChanges(table, {"ID"}, {kSetRowOne}); }), "done");
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(250)) << table << " waited at a closed gate";
+    }
+    EXPECT_EQ(reading.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << reading.get();
+    holder.letGo();
+    EXPECT_EQ(reading.get(), "done");
+}
+
 }  // namespace
 }  // namespace sql
