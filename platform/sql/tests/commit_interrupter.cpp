@@ -35,6 +35,7 @@ struct LayerFile {
     sqlite3_file* inner;  // the layer below's file, placed right after this one
     bool super;
     bool table;
+    bool journal;
 };
 
 sqlite3_file* inner(sqlite3_file* f) { return reinterpret_cast<LayerFile*>(f)->inner; }
@@ -46,6 +47,7 @@ int sync(sqlite3_file* f, int flags) {
     if (!t.armed || t.failWith != 0) return rc;
     if (file.super && t.point == CommitPoint::SuperJournalWritten) ::_exit(9);
     if (file.table && t.superOpened && t.point == CommitPoint::OneTableWritten) ::_exit(9);
+    if (file.journal && t.point == CommitPoint::JournalWritten) ::_exit(9);
     return rc;
 }
 
@@ -91,6 +93,7 @@ int open(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFla
     const std::string path = name ? name : "";
     file.super = (flags & SQLITE_OPEN_SUPER_JOURNAL) && path.find(target().superTail) != std::string::npos;
     file.table = (flags & SQLITE_OPEN_MAIN_DB) && path.ends_with(".va1");
+    file.journal = (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0;
     if (file.super) target().superOpened = true;
     file.base.pMethods = &fileMethods();
     return rc;
@@ -133,6 +136,8 @@ void dieInsideGroupCommit(size_t group, CommitPoint point) {
     if (!below()) below() = sqlite3_vfs_find(nullptr);
     sqlite3_vfs_register(&layer(), 1);
 }
+
+void dieOnceAJournalIsWritten() { dieInsideGroupCommit(0, CommitPoint::JournalWritten); }
 
 void failGroupCommits(size_t group, int error) {
     target() = {".m" + std::to_string(group) + "-mj", CommitPoint::SuperJournalWritten, false, error, true};

@@ -28,6 +28,7 @@
 #include "platform/sql/database_lock.h"
 #include "platform/sql/engine_files.h"
 #include "platform/sql/posts_folder.h"
+#include "platform/sql/tests/commit_interrupter.h"
 #include "platform/sql/tests/post_fixture.h"
 #include "platform/sql/tests/service_fixture.h"
 #include "platform/sql/tests/temp_folder.h"
@@ -197,7 +198,8 @@ TEST(PostSharing, JournalsAndAPostsFilesAreNoWiderThanTheTables) {
 
         // The writer says how wide the journal is as the layer hands it to the
         // engine (which narrows it to the table's as it opens it, too late for
-        // a reader who opened it meanwhile), and dies once it holds T1's rows.
+        // a reader who opened it meanwhile), and dies once it holds T1's rows
+        // (written and flushed, before T1 changes).
         int said[2];
         ASSERT_EQ(::pipe(said), 0);
         core::testing::ChildProcess writer([&] {
@@ -210,10 +212,7 @@ TEST(PostSharing, JournalsAndAPostsFilesAreNoWiderThanTheTables) {
                 }
                 return std::nullopt;
             });
-            setEngineReadSeam([&](const fs::path&) {
-                if (fs::exists(journal)) ::_exit(9);
-                return false;
-            });
+            testing::dieOnceAJournalIsWritten();
             Database(dir.path()).applyPosts(rewriteEveryRow(1, kRows, 'b'));
         });
         ::close(said[1]);
