@@ -268,6 +268,9 @@ void LoginDialog::followGrid() {
 
 void LoginDialog::logIn() {
     if (!entryGroup_->isHidden()) return;
+    if (showsRowsAddedMeanwhile("Log In", "to log in through")) return;
+    // Still empty, the press goes on with an empty row, as it always did.
+    const bool noConnection = catalogue_ && catalogue_->active() && catalogue_->isEmpty();
     TConnectionEntry row;
     try {
         if (catalogue_) row = currentEntry(*catalogue_);
@@ -285,8 +288,13 @@ void LoginDialog::logIn() {
         case LoginController::Outcome::LoggedIn: accept(); return;
         case LoginController::Outcome::Closing: reject(); return;
         case LoginController::Outcome::ProblemConnecting:
-            ui::showError(this, "Problem Connecting...\n\n" + QString::fromUtf8(out.detail.c_str()),
-                          QString::fromStdString(out.statement));
+            // An empty row names no database of the user's: what it did not find is not told.
+            if (noConnection)
+                ui::showError(this, "Problem Connecting...\n\nThe list of connections is empty: add a connection "
+                                    "with Add and log in through it.");
+            else
+                ui::showError(this, "Problem Connecting...\n\n" + QString::fromUtf8(out.detail.c_str()),
+                              QString::fromStdString(out.statement));
             return;
         case LoginController::Outcome::UnusableUsers:
             ui::showError(this,
@@ -345,17 +353,22 @@ void LoginDialog::addEntry() {
     });
 }
 
-bool LoginDialog::rowToActOn(const QString& action) {
-    if (!catalogue_ || !catalogue_->active() || !catalogue_->isEmpty()) return true;
+bool LoginDialog::showsRowsAddedMeanwhile(const QString& action, const QString& purpose) {
+    if (!catalogue_ || !catalogue_->active() || !catalogue_->isEmpty()) return false;
     // Another copy may have added rows since the list was read: it shows them
     // now, and the user picks the one to act on.
     showStored(false);
-    if (!catalogue_->isEmpty())
-        ui::showMessage(this, "Another user has added to the list of connections since it was shown; it shows them "
-                              "now. Select the connection to " +
-                                  action.toLower() + " and press " + action + " again.");
-    else
-        ui::showMessage(this, "There is no connection to " + action.toLower() + ": the list is empty.");
+    if (catalogue_->isEmpty()) return false;
+    ui::showMessage(this, "Another user has added to the list of connections since it was shown; it shows them "
+                          "now. Select the connection " +
+                              purpose + " and press " + action + " again.");
+    return true;
+}
+
+bool LoginDialog::rowToActOn(const QString& action) {
+    if (!catalogue_ || !catalogue_->active() || !catalogue_->isEmpty()) return true;
+    if (showsRowsAddedMeanwhile(action, "to " + action.toLower())) return false;
+    ui::showMessage(this, "There is no connection to " + action.toLower() + ": the list is empty.");
     return false;
 }
 

@@ -65,6 +65,10 @@ private:
     // to act on; without one the list is read again and the user told why
     // nothing happened.
     bool rowToActOn(const QString& action);
+    // On a list shown empty: reads it again and, when another copy has added
+    // rows, shows them and asks the user to pick one `purpose` ("to edit")
+    // and press `action` again. True when it did.
+    bool showsRowsAddedMeanwhile(const QString& action, const QString& purpose);
     // The current row as the user knows it: its application name (else its code).
     QString connectionName();
     // What tells a row apart beside its row id: its code and application name.

@@ -229,11 +229,13 @@ TEST_F(Catalogue, AnEditOrDeleteOfARowAnotherCopyReplacedChangesNothingAndSaysWh
 }
 
 // The list was empty when the dialog opened, then another copy added a row:
-// Edit and Delete read the list again and show it, naming no file, and the
-// row the user then picks is edited or deleted.
-TEST_F(Catalogue, EditOrDeleteOnAnEmptyListShowsTheRowsAnotherCopyAdded) {
-    for (bool deleting : {false, true}) {
-        SCOPED_TRACE(deleting ? "delete" : "edit");
+// Edit, Delete and Log In read the list again and show it, naming no file or
+// folder, and the row the user then picks is edited, deleted or logged in through.
+TEST_F(Catalogue, EditDeleteOrLogInOnAnEmptyListShowsTheRowsAnotherCopyAdded) {
+    enum class Press { Edit, Delete, LogIn };
+    for (Press p : {Press::Edit, Press::Delete, Press::LogIn}) {
+        const char* name = p == Press::Edit ? "Edit" : p == Press::Delete ? "Delete" : "Log In";
+        SCOPED_TRACE(name);
         messages.clear();
         sql::Database(dir.path()).execute("DROP TABLE IF EXISTS LOGPATHCR");
         open({});
@@ -242,17 +244,22 @@ TEST_F(Catalogue, EditOrDeleteOnAnEmptyListShowsTheRowsAnotherCopyAdded) {
             "INSERT INTO LOGPATHCR (DATABASE, ALIASNAME, CONNECTIONTYPE, IP, PORT) "
             "VALUES ('NN', 'November', 'Remote', '10.0.0.3', 83)");
         answer = true;
-        deleting ? dialog->deleteEntry() : dialog->editEntry();
+        const auto pressIt = [&] {
+            if (p == Press::Edit) dialog->editEntry();
+            else if (p == Press::Delete) dialog->deleteEntry();
+            else dialog->logIn();
+        };
+        pressIt();
         EXPECT_FALSE(shown("cxGroupBox2"));
         EXPECT_EQ(dialog->grid()->model()->rowCount(), 1);
         EXPECT_EQ(column("DATABASE"), std::vector<std::string>{"NN"});
         ASSERT_EQ(messages.size(), 1u);
-        const QString press = deleting ? "press Delete again" : "press Edit again";
-        EXPECT_TRUE(messages[0].contains(press)) << messages[0].toStdString();
-        for (const char* file : {"LOGPATHCR", ".va1"}) EXPECT_FALSE(messages[0].contains(file)) << file;
+        EXPECT_TRUE(messages[0].contains("press " + QString(name) + " again")) << messages[0].toStdString();
+        for (const char* word : {"LOGPATHCR", ".va1", "not found", "Problem Connecting"})
+            EXPECT_FALSE(messages[0].contains(word)) << word;
 
         dialog->grid()->selectRow(0);
-        if (deleting) {
+        if (p == Press::Delete) {
             dialog->deleteEntry();
             EXPECT_TRUE(column("DATABASE").empty());
             EXPECT_EQ(dialog->grid()->model()->rowCount(), 0);
@@ -260,12 +267,18 @@ TEST_F(Catalogue, EditOrDeleteOnAnEmptyListShowsTheRowsAnotherCopyAdded) {
             messages.clear();
             dialog->deleteEntry();
             EXPECT_EQ(messages, std::vector<QString>{"There is no connection to delete: the list is empty."});
-        } else {
+        } else if (p == Press::Edit) {
             dialog->editEntry();
             ASSERT_TRUE(shown("cxGroupBox2"));
             child<QLineEdit>("cxDBTextEdit4")->setText("3002");
             dialog->postEntry();
             EXPECT_EQ(column("PORT"), std::vector<std::string>{"3002"});
+        } else {
+            // Through the row shown: its users are asked for (none here).
+            messages.clear();
+            dialog->logIn();
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_TRUE(messages[0].contains("not used here")) << messages[0].toStdString();
         }
         dialog.reset();
     }

@@ -256,12 +256,16 @@ TEST_F(Login, CloseBoxAndCancelLeaveNobodyLoggedIn) {
     EXPECT_FALSE(MyGlobals::LoggedIn);
 }
 
+// The press goes on with an empty row; its failure says the list is empty,
+// not what the empty row's folder lacks.
 TEST_F(Login, EmptyCatalogueFailsWithProblemConnecting) {
     logintest::writeCatalogue(program, {}, true);
     show();
     press("jdoe", "secret");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].startsWith("Problem Connecting..."));
+    EXPECT_TRUE(messages[0].contains("The list of connections is empty")) << messages[0].toStdString();
+    EXPECT_FALSE(messages[0].contains("not found")) << messages[0].toStdString();
     EXPECT_EQ(MyGlobals::ServerPort, 0);
     EXPECT_EQ(login::LocalDataModule::instance().folder(), dir.path() / "default-db");
 }
