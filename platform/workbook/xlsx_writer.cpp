@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <tuple>
 #include <cerrno>
 #include <limits>
@@ -28,6 +29,11 @@ namespace wb {
 namespace {
 
 using Kind = Worksheet::Kind;
+
+// The height a row needs for a font of `size` points, as the spreadsheet
+// sizes one: 1.75 pixels a point, in whole pixels of 0.75 point (11 points
+// 15, a 24-point title 31.5).
+double fittedRowHeight(double size) { return std::ceil(size * 1.75) * 0.75; }
 
 lxw_color_t lxwColor(uint32_t rgb) { return rgb == 0 ? lxw_color_t(LXW_COLOR_BLACK) : rgb; }
 
@@ -186,6 +192,7 @@ public:
         writeColumns();
         writeRows();
         writeCells();
+        writeRowsFittedToFonts();
     }
 
 private:
@@ -252,6 +259,21 @@ private:
             lxw_row_col_options opt{};
             opt.hidden = info.hidden;
             const double height = info.size >= 0 ? info.size : all.value_or(LXW_DEF_ROW_HEIGHT);
+            check(worksheet_set_row_opt(ws_, lxw_row_t(row - 1), height, nullptr, &opt), "the row heights");
+        }
+    }
+
+    // A row whose height the sheet leaves open is as high as the largest font
+    // of its values needs, as the spreadsheet makes it when a font is set: a
+    // file's row has the height written for it, and a reader may not grow it.
+    void writeRowsFittedToFonts() {
+        if (sheet_.allRowsHeight()) return;
+        for (const auto& [row, fontSize] : largestFonts_) {
+            const double height = fittedRowHeight(fontSize);
+            const auto info = sheet_.rowInfo().find(row);
+            if (info != sheet_.rowInfo().end() && info->second.size >= 0) continue;
+            lxw_row_col_options opt{};
+            opt.hidden = info != sheet_.rowInfo().end() && info->second.hidden;
             check(worksheet_set_row_opt(ws_, lxw_row_t(row - 1), height, nullptr, &opt), "the row heights");
         }
     }
@@ -366,6 +388,11 @@ private:
             return;
         }
         lxw_format* f = cell.cellSlots.empty() ? blockFormat(sweep, row, col) : format(sweep.at(row, col, cell.cellSlots));
+        // Only a font the default height cannot hold is kept: a title, not every row.
+        if (const double size = fontSizes_.at(f); fittedRowHeight(size) > kDefaultRowHeight) {
+            double& largest = largestFonts_[row];
+            largest = std::max(largest, size);
+        }
         switch (cell.kind) {
             case Kind::Empty: break;
             case Kind::Number: check(worksheet_write_number(ws_, r, c, cell.number, f), "a number"); break;
@@ -400,6 +427,7 @@ private:
         if (const auto it = formats_.find(s); it != formats_.end()) return it->second;
         lxw_format* f = shared_.format(FormatSpec::of(s, sheet_));
         formats_.emplace(s, f);
+        fontSizes_.emplace(f, s.fontSize);
         return f;
     }
 
@@ -410,6 +438,8 @@ private:
     lxw_worksheet* ws_ = nullptr;
     std::vector<lxw_row_t> breaks_;
     std::unordered_map<CellStyle, lxw_format*, CellStyleHash> formats_;
+    std::unordered_map<const lxw_format*, double> fontSizes_;  // of each format, 0 the default
+    std::map<int, double> largestFonts_;                       // of a row's values, where the default height is too low
     std::vector<std::optional<lxw_format*>> columnFormats_;  // by column, while the sweep's blocks stay
     uint64_t columnFormatsAt_ = ~uint64_t{0};
     const std::vector<Slot> noSlots_;

@@ -139,6 +139,9 @@ TEST(XlsxReadBack, AnIndependentReaderSeesWhatTheModelHolds) {
         {"Key Accounts:col:I", "0|1"},
         {"Key Accounts:row:6", "12.75|0"},
         {"Key Accounts:row:13", "5|0"},
+        // A row left at the sheet's height grows to its title's font; one given a height keeps it.
+        {"Key Accounts:row:1", "31.5|0"},
+        {"Key Accounts:row:7", "12.75|0"},
         {"Key Accounts!C1:value", "Key Accounts"},
         {"Key Accounts!C1:font", "Arial|24|1|0|auto"},
         {"Key Accounts!A6:border", "thick:auto|thick:auto|thick:auto|thick:auto"},
