@@ -191,7 +191,7 @@ public:
     // The refusal of a change to a record deleted meanwhile.
     [[noreturn]] void recordGone() const;
     void cancel();
-    void remove();  // deletes the current record (Delete in the original vocabulary)
+    void remove();  // deletes the current record
     // Deletes it unless another user changed or deleted it since `asRead` was
     // shown: then RecordChanged, nothing deleted.
     void remove(std::vector<Value> asRead);
