@@ -30,6 +30,8 @@ QueryResponse sendRequest(ClientConnectionPool* pool, QueryRequest request, cons
     QueryResponse response;
     try {
         response = pool->send(request);
+    } catch (const NotSent& e) {
+        throw NotSent(withContext(e.what()), statement);
     } catch (const TimeoutError& e) {
         throw TimeoutError(withContext(e.what()), statement);
     } catch (const ConnectionError& e) {
@@ -40,18 +42,20 @@ QueryResponse sendRequest(ClientConnectionPool* pool, QueryRequest request, cons
         throw SqlError(withContext(e.what()), statement);
     }
     int failed = 0;  // of a text of several statements, the one that failed
+    bool changedBefore = true;
     if (response.status != QueryResponse::Status::Ok)
-        response.message = withoutStatementQuote(std::move(response.message), statement, &failed);
+        response.message = withoutStatementQuote(std::move(response.message), statement, &failed, &changedBefore);
     switch (response.status) {
         case QueryResponse::Status::Ok:
             if (request.kind == QueryRequest::Kind::Post && !response.message.empty())
                 throw CompletionPending(withContext(response.message), statement);
             return response;
-        case QueryResponse::Status::TimedOut: throw TimeoutError(withContext(response.message), statement, failed);
+        case QueryResponse::Status::TimedOut:
+            throw TimeoutError(withContext(response.message), statement, failed, changedBefore);
         case QueryResponse::Status::Refused:
         case QueryResponse::Status::Unauthorized:
-            throw AccessError(withContext(response.message), statement, failed);
-        default: throw SqlError(withContext(response.message), statement, failed);
+            throw AccessError(withContext(response.message), statement, failed, changedBefore);
+        default: throw SqlError(withContext(response.message), statement, failed, changedBefore);
     }
 }
 

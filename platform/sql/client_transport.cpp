@@ -67,9 +67,9 @@ QueryResponse ClientConnectionPool::send(const QueryRequest& request) {
     std::shared_ptr<ClientTransport> transport;
     {
         std::unique_lock lock(mutex_);
-        if (!transport_) throw ConnectionError("No transport set on the connection pool");
+        if (!transport_) throw NotSent("No transport set on the connection pool");
         if (!freed_.wait_for(lock, std::chrono::seconds(60), [&] { return !idle_.empty() || busy_ < maxConnections_; }))
-            throw ConnectionError("No free connection to " + (transport_->serverName().empty() ? std::string("the database")
+            throw NotSent("No free connection to " + (transport_->serverName().empty() ? std::string("the database")
                                                                                              : transport_->serverName()));
         transport = transport_;
         auto now = std::chrono::steady_clock::now();
@@ -92,7 +92,16 @@ QueryResponse ClientConnectionPool::send(const QueryRequest& request) {
         freed_.notify_one();
     };
     try {
-        if (!conn) conn = transport->connect();
+        if (!conn) {
+            try {
+                conn = transport->connect();
+            } catch (const NotSent&) {
+                throw;
+            } catch (const SqlError& e) {
+                // No connection, so nothing of the request went.
+                throw NotSent(e.what());
+            }
+        }
         QueryResponse response = conn->exchange(request);
         release(std::move(conn));
         return response;

@@ -19,7 +19,7 @@ class ClientConnection {
 public:
     virtual ~ClientConnection() = default;
     // Throws ConnectionError when the exchange fails, TimeoutError when the
-    // answer does not come in time.
+    // answer does not come in time, NotSent when the request did not go whole.
     virtual QueryResponse exchange(const QueryRequest& request) = 0;
     // Whether the connection can serve another request (an idle peer may have hung up).
     virtual bool reusable() const = 0;
@@ -64,8 +64,8 @@ public:
     int maxCacheAge() const { return maxCacheAge_; }
     bool cacheEnabled() const { return cacheEnabled_; }
 
-    // Sends one request over a free connection; throws ConnectionError when
-    // there is no transport or none becomes free.
+    // Sends one request over a free connection; throws NotSent when there is
+    // no transport, none becomes free or none can be made.
     QueryResponse send(const QueryRequest& request);
     std::string serverName() const;
 

@@ -30,6 +30,15 @@ namespace sql {
 namespace fs = std::filesystem;
 namespace {
 
+// The failure again with the text it concerns and the failed statement's
+// place: a wait for another user, a time-out or a refused access stays one.
+[[noreturn]] void throwWithStatement(const SqlError& e, const std::string& statement, int at) {
+    if (dynamic_cast<const TableHeld*>(&e)) throw TableHeld(e.what(), statement, at);
+    if (dynamic_cast<const TimeoutError*>(&e)) throw TimeoutError(e.what(), statement, at);
+    if (dynamic_cast<const AccessError*>(&e)) throw AccessError(e.what(), statement, at);
+    throw SqlError(e.what(), statement, at);
+}
+
 constexpr size_t kMaxAttached = 10;  // the engine's own limit
 constexpr const char* kExtension = ".va1";
 constexpr int kPostCacheKb = 2048;  // a post's page cache per table file before it spills
@@ -768,7 +777,7 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
         for (bool first = true; !lockForText(reading, until, first, [] {}); first = false) {
         }
     } catch (const SqlError& e) {
-        throw SqlError(e.what(), std::string(text), beforeFirst);
+        throwWithStatement(e, std::string(text), beforeFirst);
     }
     // A change opened as a query is refused before any of the text runs.
     if (rowsWanted_ && req.statements.size() > 1 && givesNoRows(req.statements.back())) throw NoRows{};
@@ -806,7 +815,8 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
         } catch (const SqlError& e) {
             // The statement goes with the error, apart from its message.
             const std::string statement(text);
-            // Of several statements, which one failed: those before it are saved.
+            // Of several statements, which one failed: those before it are saved,
+            // and the failure says whether any of them changed a table.
             const int at = req.statements.size() > 1 ? static_cast<int>(i) + 1 : 0;
             if (gaveWay_) {
                 // Before its first row (the engine locks a statement's tables as
@@ -824,38 +834,41 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
                 reading.reset();
                 holdingText_ = false;
                 const auto until = lockDeadline();
-                if (const auto held = waitToReadAgain(gaveWay, until)) throw SqlError(heldTooLong(*held), statement, at);
+                if (const auto held = waitToReadAgain(gaveWay, until))
+                    throw TableHeld(heldTooLong(*held), statement, at);
                 try {
                     for (bool first = true; !lockForText(reading, until, first, [] {}); first = false) {
                     }
                 } catch (const SqlError& again) {
-                    throw SqlError(again.what(), statement, at);
+                    throwWithStatement(again, statement, at);
                 }
                 holdingText_ = true;
                 continue;
             }
             if (timedOut_)
-                throw TimeoutError("Statement time-out after " + std::to_string(req.timeoutMs) + " ms", statement, at);
-            if (dynamic_cast<const AccessError*>(&e)) throw AccessError(e.what(), statement, at);
+                throw TimeoutError("Statement time-out after " + std::to_string(req.timeoutMs) + " ms", statement, at,
+                                   changedTables);
+            if (dynamic_cast<const AccessError*>(&e)) throw AccessError(e.what(), statement, at, changedTables);
             const int code = sqlite3_errcode(db_) & 0xff;
             if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB || code == SQLITE_IOERR)
                 if (const std::string failed = failedEngineReads(); !failed.empty()) {
                     const std::string said = e.what();  // an attach says it already
                     throw SqlError(said.find(failed) != std::string::npos ? said : said + " (" + failed + ")",
-                                   statement, at);
+                                   statement, at, changedTables);
                 }
             if (const auto* damaged = dynamic_cast<const FileDamaged*>(&e);
                 damaged || code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
                 throw SqlError(damaged && !damaged->file().empty() ? e.what() : damagedFileWords(e.what(), damagedFiles()),
-                               statement, at);
+                               statement, at, changedTables);
             if (dynamic_cast<const DiskFull*>(&e))
                 throw SqlError("Database " + shownFolder(folder_, options_) +
                                    ": the disk that holds it is full, so the statement changed nothing. " + kFreeSpace,
-                               statement, at);
-            if (dynamic_cast<const TableBusy*>(&e)) throw SqlError(tableBusyText(), statement, at);
+                               statement, at, changedTables);
+            if (dynamic_cast<const TableBusy*>(&e)) throw TableHeld(tableBusyText(), statement, at, changedTables);
             if (code == SQLITE_READONLY)
-                if (const std::string why = notWritable(attachedFiles()); !why.empty()) throw SqlError(why, statement, at);
-            throw SqlError(e.what(), statement, at);
+                if (const std::string why = notWritable(attachedFiles()); !why.empty())
+                    throw SqlError(why, statement, at, changedTables);
+            throw SqlError(e.what(), statement, at, changedTables);
         }
     }
     if (result) *result = have ? std::move(rs) : RecordSet{};
@@ -870,7 +883,7 @@ bool Database::lockForText(std::optional<DatabaseLock>& reading, std::chrono::st
             const bool behind = reading->waitedBehindAWaiter();
             reading.reset();
             letGo();
-            throw SqlError("Database " + shownFolder(folder_, options_) + " cannot be read now: " +
+            throw TableHeld("Database " + shownFolder(folder_, options_) + " cannot be read now: " +
                            (behind ? "another user's change to several of its tables is waiting for statements "
                                      "that were reading the database before it, and this statement waited behind "
                                      "it for as long as it may."
@@ -894,7 +907,7 @@ bool Database::lockForText(std::optional<DatabaseLock>& reading, std::chrono::st
         letGo();
         // Found again once its time is up: another cut post came meanwhile.
         if (!first && std::chrono::steady_clock::now() >= until)
-            throw SqlError("Database " + shownFolder(folder_, options_) +
+            throw TableHeld("Database " + shownFolder(folder_, options_) +
                            " cannot be read now: another user's change to several of its tables was cut short "
                            "and is being finished. Try again shortly.");
         finishCutPosts(folder_, options_, until);
@@ -1038,7 +1051,7 @@ int64_t Database::runTextWaiting(std::string_view text, RecordSet* result) {
         } catch (const GaveWay& e) {
             // Past the text's own time-out, its next run says so.
             const auto held = waitToReadAgain({e.table, "", e.tables}, e.until ? std::min(until, *e.until) : until);
-            if (held && Clock::now() >= until) throw SqlError(heldTooLong(*held), e.statement());
+            if (held && Clock::now() >= until) throw TableHeld(heldTooLong(*held), e.statement());
         }
     }
 }
@@ -1148,7 +1161,9 @@ void Database::notSaved(const SqlError& e, std::string_view table) const {
     if (dynamic_cast<const DiskFull*>(&e))
         throw SqlError("Changes not saved: " + fullDisk(folder_, options_) + ". Nothing was changed. " + kFreeSpace);
     if (dynamic_cast<const TableBusy*>(&e))
-        throw SqlError("Changes not saved: " + tableInUse(table) + ". Nothing was changed; try again shortly.");
+        throw TableHeld("Changes not saved: " + tableInUse(table) + ". Nothing was changed; try again shortly.");
+    // Said in words already, naming what was held.
+    if (dynamic_cast<const TableHeld*>(&e)) throw TableHeld(std::string("Changes not saved: ") + e.what());
     if (table.empty()) throw SqlError(std::string("Changes not saved: ") + e.what());
     if (const auto file = tableFile(table)) {
         const std::string unwritable = notWritable({*file});
@@ -1216,7 +1231,7 @@ void Database::beginWriting() {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         // Found again once its time is up: another cut post came meanwhile.
         if (!first && std::chrono::steady_clock::now() >= until)
-            throw SqlError("database " + shownFolder(folder_, options_) +
+            throw TableHeld("database " + shownFolder(folder_, options_) +
                            " holds another user's change to several tables that was cut short and is being "
                            "finished. Nothing was changed; try again shortly.");
         finishCutPosts(folder_, options_, until);
@@ -1277,8 +1292,8 @@ void Database::beginPost(const std::vector<std::string>& tables) {
         beginImmediate();
     } catch (const TableBusy&) {
         for (const auto& table : tables)
-            if (beingWritten(table)) throw SqlError(writerHolds(table));
-        throw SqlError("database " + shownFolder(folder_, options_) +
+            if (beingWritten(table)) throw TableHeld(writerHolds(table));
+        throw TableHeld("database " + shownFolder(folder_, options_) +
                        " is being changed by another user, whose change was not done in time. Nothing was changed; "
                        "try again shortly.");
     }
@@ -1359,7 +1374,7 @@ Database::Inserter::Inserter(Database* db, std::string_view table, std::vector<s
         }
         db->beginWriting();
     } catch (const TableBusy&) {
-        throw SqlError("Rows not inserted: " + db->tableInUse(table) + ". Try again shortly.");
+        throw TableHeld("Rows not inserted: " + db->tableInUse(table) + ". Try again shortly.");
     } catch (const SqlError& e) {
         if (const std::string trouble = db->fileTrouble(e, table); !trouble.empty())
             throw SqlError("Rows not inserted: " + trouble);
@@ -1400,7 +1415,7 @@ void Database::Inserter::add(const std::vector<Value>& row) {
     if ((rc & 0xff) == SQLITE_FULL)
         throw SqlError("Row not inserted: " + fullDisk(db_->folder_, db_->options_) + ". " + kFreeSpace);
     if ((rc & 0xff) == SQLITE_BUSY)
-        throw SqlError("Row not inserted: " + db_->tableInUse(table_) + ". Try again shortly.");
+        throw TableHeld("Row not inserted: " + db_->tableInUse(table_) + ". Try again shortly.");
     if (rc == SQLITE_DONE) {
         ++count_;
         return;
@@ -1426,7 +1441,7 @@ void Database::Inserter::commit() {
     } catch (const DiskFull&) {
         throw SqlError("Rows not inserted: " + fullDisk(db_->folder_, db_->options_) + ". " + kFreeSpace);
     } catch (const TableBusy&) {
-        throw SqlError("Rows not inserted: " + db_->tableInUse(table_) + ". Try again shortly.");
+        throw TableHeld("Rows not inserted: " + db_->tableInUse(table_) + ". Try again shortly.");
     } catch (const SqlError& e) {
         const std::string trouble = db_->fileTrouble(e, table_);
         if (trouble.empty()) throw;

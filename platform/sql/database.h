@@ -208,10 +208,11 @@ private:
                                 const std::string& why);
     // Refuses the open of a folder whose post, saved in part (`change`: "holds
     // an unfinished change (...)"), cannot be finished (`cannot`: "which ...:
-    // why"); `remedy` says who or what can finish it.
+    // why"); `remedy` says who or what can finish it. `held`: another user
+    // holds what finishing needs, which passes (TableHeld).
     [[noreturn]] static void unfinishedPost(const std::filesystem::path& folder, const DatabaseOptions& options,
                                             const std::string& change, const std::string& cannot,
-                                            const std::string& remedy);
+                                            const std::string& remedy, bool held = false);
     // The latest time a wait for the database's lock may last.
     std::chrono::steady_clock::time_point lockDeadline() const;
     // Refuses a change that `e` stopped before anything was saved; `table`,

@@ -562,11 +562,13 @@ void Database::post(const PostSpool& spool, InsertedKeySink* keys) {
         if (keys) keys->clear();
         // Found again once its time is up: another cut post came meanwhile.
         if (!first && std::chrono::steady_clock::now() >= until)
-            throw SqlError("Changes not saved: database " + shownFolder(folder_, options_) +
+            throw TableHeld("Changes not saved: database " + shownFolder(folder_, options_) +
                            " holds another user's change to several tables that was cut short and is being "
                            "finished. Nothing was changed; try again shortly.");
         try {
             finishCutPosts(folder_, options_, until);
+        } catch (const TableHeld& e) {
+            throw TableHeld(std::string("Changes not saved: ") + e.what());
         } catch (const SqlError& e) {
             throw SqlError(std::string("Changes not saved: ") + e.what());
         }
@@ -665,7 +667,7 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
         // Behind those who waited for these tables before it, holding none of them.
         if (const auto closed = passTableGates(files.fd, names, lockDeadline(),
                                                [&](const std::string& table) { return beingWritten(table); }))
-            throw SqlError(writerHolds(*closed));
+            throw TableHeld(writerHolds(*closed));
         for (size_t g = 0; g < grouping.groups.size(); ++g) {
             if (const int err = makeSharedFile(files.fd, files.mainName(g), postModes)) throw cannotCreate(err);
             if (marked)
@@ -702,7 +704,7 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
             switch (writing->failure()) {
                 case DatabaseLock::Failure::None: break;
                 case DatabaseLock::Failure::Busy:
-                    throw SqlError(inDatabase + " is being read or changed by other users for longer than this "
+                    throw TableHeld(inDatabase + " is being read or changed by other users for longer than this "
                                                 "change may wait. Nothing was changed; try again shortly.");
                 case DatabaseLock::Failure::CannotOpen:
                 case DatabaseLock::Failure::NoDescriptors:
@@ -879,7 +881,7 @@ void Database::lockToFinish(const fs::path& folder, const DatabaseOptions& optio
     if (failure == DatabaseLock::Failure::Busy)
         unfinishedPost(folder, options, change,
                        "which cannot be finished now: other users are reading or changing the database",
-                       "Try again shortly: that finishes the change.");
+                       "Try again shortly: that finishes the change.", true);
     if (failure == DatabaseLock::Failure::NoLocks)
         unfinishedPost(folder, options, change, "which cannot be finished here: " + noFileLocks(error),
                        std::string(kWhereLocksAreKept) + ", and open it once there: that finishes the change.");
@@ -939,7 +941,7 @@ void Database::finishCutPost(const fs::path& folder, const DatabaseOptions& opti
                            "which cannot be finished now: another user (" +
                                post::noteWriter(posts.fd, files.lockName()).value_or("whose process is not named") +
                                ") is finishing it, and has not done so in the time this may wait",
-                           "Try again shortly.");
+                           "Try again shortly.", true);
         if (refused.open == ELOOP) refuseNotPlain(files.lockName());
         if (refused.lock != 0)
             unfinishedPost(folder, options, change,
@@ -1026,10 +1028,12 @@ std::string Database::setAside(const fs::path& folder, const DatabaseOptions& op
 }
 
 void Database::unfinishedPost(const fs::path& folder, const DatabaseOptions& options, const std::string& change,
-                              const std::string& cannot, const std::string& remedy) {
-    throw SqlError("Database " + shownFolder(folder, options) + " " + change +
-                   ", saved to some of its tables and perhaps not yet to the others, " + cannot + ". " + remedy +
-                   " Until then it is not opened or read, so that no one reads it half saved.");
+                              const std::string& cannot, const std::string& remedy, bool held) {
+    const std::string said = "Database " + shownFolder(folder, options) + " " + change +
+                             ", saved to some of its tables and perhaps not yet to the others, " + cannot + ". " +
+                             remedy + " Until then it is not opened or read, so that no one reads it half saved.";
+    if (held) throw TableHeld(said);
+    throw SqlError(said);
 }
 
 // Which of `tables` the engine finds damaged, each on its own (a damaged one

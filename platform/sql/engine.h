@@ -21,9 +21,9 @@ public:
 
 // Another connection held a table longer than the engine waited for it: its
 // "database is locked", said in words by the Database, which knows the table.
-class TableBusy : public SqlError {
+class TableBusy : public TableHeld {
 public:
-    using SqlError::SqlError;
+    using TableHeld::TableHeld;
 };
 
 // A change the table's rows or shape refuse, and go on refusing until someone

@@ -42,8 +42,17 @@ std::string statementQuote(std::string_view statement, int failedStatement) {
            statementStart(writtenStatement(statement, failedStatement)) + "\"";
 }
 
-std::string withoutStatementQuote(std::string message, std::string_view statement, int* failedStatement) {
+std::string answerText(const SqlError& e) {
+    if (e.statement().empty()) return e.what();
+    const bool nothingBefore = e.failedStatement() > 1 && !e.changedBefore();
+    return e.what() + std::string(nothingBefore ? kNothingChangedBefore : "") +
+           statementQuote(e.statement(), e.failedStatement());
+}
+
+std::string withoutStatementQuote(std::string message, std::string_view statement, int* failedStatement,
+                                  bool* changedBefore) {
     if (failedStatement) *failedStatement = 0;
+    if (changedBefore) *changedBefore = true;
     const auto endsWith = [&](const std::string& quote) {
         return message.size() >= quote.size() &&
                message.compare(message.size() - quote.size(), quote.size(), quote) == 0;
@@ -62,6 +71,12 @@ std::string withoutStatementQuote(std::string message, std::string_view statemen
         quote = statementQuote(statement, number);
         if (!endsWith(quote)) return message;
         if (failedStatement) *failedStatement = number;
+        message.resize(message.size() - quote.size());
+        if (number > 1 && message.ends_with(kNothingChangedBefore)) {
+            message.resize(message.size() - kNothingChangedBefore.size());
+            if (changedBefore) *changedBefore = false;
+        }
+        return message;
     }
     message.resize(message.size() - quote.size());
     return message;

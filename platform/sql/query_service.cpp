@@ -35,11 +35,6 @@ QueryResponse failure(QueryResponse::Status status, std::string message) {
     return r;
 }
 
-// An error's text as the answer carries it: its statement named at the end.
-std::string quoted(const SqlError& e) {
-    return e.statement().empty() ? std::string(e.what())
-                                 : e.what() + statementQuote(e.statement(), e.failedStatement());
-}
 
 }  // namespace
 
@@ -167,11 +162,11 @@ QueryResponse QueryService::handle(const QueryRequest& request, const std::funct
         saved.message = e.what();
         return saved;
     } catch (const TimeoutError& e) {
-        return failure(Status::TimedOut, quoted(e));
+        return failure(Status::TimedOut, answerText(e));
     } catch (const AccessError& e) {
-        return failure(Status::Refused, quoted(e));
+        return failure(Status::Refused, answerText(e));
     } catch (const SqlError& e) {
-        return failure(Status::Failed, quoted(e));
+        return failure(Status::Failed, answerText(e));
     } catch (const std::exception& e) {
         return failure(Status::Failed, e.what());
     } catch (...) {

@@ -150,10 +150,10 @@ public:
         for (const char* w : {"BEGIN", "COMMIT", "END", "ROLLBACK", "SAVEPOINT", "RELEASE"})
             if (isWord(first, w))
                 refuse(std::string(w) +
-                           " is not allowed: the database begins and ends the transactions of a request's "
-                           "statements itself, so that no change to several tables is read half saved. Send the "
-                           "statements without BEGIN, COMMIT, END, ROLLBACK, SAVEPOINT or RELEASE; changes to "
-                           "several tables that belong together go as one post.",
+                           " is not allowed: the database begins and ends the transactions of a text's "
+                           "statements itself, so that no change to several tables is read half saved, and saves "
+                           "each statement as it ends. Send the statements without BEGIN, COMMIT, END, ROLLBACK, "
+                           "SAVEPOINT or RELEASE.",
                        whole_);
         // A trigger's body holds statements of its own, which the text would
         // run where no one waits for the tables they write.
@@ -435,6 +435,25 @@ std::string writtenStatement(std::string_view text, int number) {
         return std::string(text.substr(st.writtenFrom, st.writtenTo - st.writtenFrom));
     } catch (const SqlError&) {
         return {};
+    }
+}
+
+size_t statementCount(std::string_view text) {
+    try {
+        int timeoutMs = 0;
+        size_t count = 0;
+        bool inStatement = false;
+        for (const Token& t : tokenize(takeTimeout(text, timeoutMs))) {
+            if (isPunct(t, ';')) {
+                inStatement = false;
+            } else if (t.kind != Token::Space && !inStatement) {
+                inStatement = true;
+                ++count;
+            }
+        }
+        return count;
+    } catch (const SqlError&) {
+        return 0;
     }
 }
 

@@ -37,6 +37,11 @@ int statementTimeoutMs(std::string_view text);
 // and transaction control: BEGIN, COMMIT, END, ROLLBACK, SAVEPOINT, RELEASE).
 RequestText parseRequestText(std::string_view text);
 
+// How many statements the text holds, split as parseRequestText splits it,
+// those it would refuse counted too; 0 when it cannot be split (a literal or
+// comment left open).
+size_t statementCount(std::string_view text);
+
 // Statement `number` (1 for the first) of a text as written; empty when the
 // text has fewer or is refused.
 std::string writtenStatement(std::string_view text, int number);

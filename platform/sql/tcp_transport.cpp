@@ -116,10 +116,10 @@ public:
             return response;
         } catch (const TimeoutError&) {
             const std::string waited = core::formatNumber(static_cast<double>(wait.count()) / 1000.0) + " s";
-            if (!sentWhole) throw TimeoutError("The query server took none of the request for " + waited + notDone(post));
+            if (!sentWhole) throw NotSent("The query server took none of the request for " + waited + notDone(post));
             throw TimeoutError(mayBeDone("No answer within " + waited, post));
         } catch (const ConnectionError& e) {
-            if (!sentWhole) throw ConnectionError(e.what() + notDone(post));
+            if (!sentWhole) throw NotSent(e.what() + notDone(post));
             throw ConnectionError(mayBeDone(e.what(), post));
         } catch (const ds::DatasetError& e) {
             throw ConnectionError(std::string("Bad answer from the server: ") + e.what());

@@ -11,6 +11,7 @@
 
 #include "platform/sql/client_transport.h"
 #include "platform/sql/query_server.h"
+#include "platform/sql/tests/closed_port.h"
 #include "platform/sql/tests/temp_folder.h"
 
 namespace sql::testing {
@@ -42,9 +43,6 @@ private:
     std::shared_ptr<QueryService> service_;
     std::unique_ptr<QueryServer> server_;
 };
-
-// A port on the loopback where nothing listens.
-uint16_t closedPort();
 
 // A listening socket on the loopback that does whatever the test makes it do.
 class FakeServer {
