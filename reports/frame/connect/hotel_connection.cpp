@@ -40,6 +40,20 @@ std::string LocalDatabaseFolder(const THotelEntry& entry) {
 HotelSession::HotelSession() { qHotels2_.setConnectionPool(&pool_); }
 HotelSession::~HotelSession() = default;
 
+std::string HotelSession::databaseKeyOf(const THotelEntry& entry) const {
+    if (onTcp_ || entry[kHotelConnectionType] == "Remote") {
+        std::string port = entry[kHotelPort];
+        try {
+            port = std::to_string(PortFromText(port));
+        } catch (const std::invalid_argument&) {
+        }
+        return "tcp:" + entry[kHotelIp] + ":" + port + "/" + entry[kHotelDatabase];
+    }
+    std::filesystem::path local = std::filesystem::path(LocalDatabaseFolder(entry)).lexically_normal();
+    if (!local.has_filename()) local = local.parent_path();  // "db/" and "db" are one folder
+    return "local:" + local.string();
+}
+
 void HotelSession::pointAt(const THotelEntry& entry) {
     tcp_.host = MyGlobals::ServerIP;
     tcp_.port = static_cast<uint16_t>(MyGlobals::ServerPort);
@@ -47,18 +61,14 @@ void HotelSession::pointAt(const THotelEntry& entry) {
     tcp_.params.clear();
     if (!MyGlobals::ProxyURL.empty()) tcp_.params.push_back("KBMMWHTTPPOSTURL=" + MyGlobals::ProxyURL);
     if (MyGlobals::ConnectionType == "Remote") onTcp_ = true;
+    databaseKey_ = databaseKeyOf(entry);
     if (onTcp_) {
         tcp_.secret = session::remoteSecret();
         tcp_.secretHint = session::remoteSecretHint();
         pool_.setTransport(std::make_shared<sql::TcpTransport>(tcp_));
-        databaseKey_ = "tcp:" + tcp_.host + ":" + std::to_string(tcp_.port) + "/" + MyGlobals::ConnectionDatabase;
         return;
     }
-    std::string folder = LocalDatabaseFolder(entry);
-    std::filesystem::path local = std::filesystem::path(folder).lexically_normal();
-    if (!local.has_filename()) local = local.parent_path();  // "db/" and "db" are one folder
-    databaseKey_ = "local:" + local.string();
-    auto service = std::make_shared<sql::QueryService>(sql::fixedFolder(folder));
+    auto service = std::make_shared<sql::QueryService>(sql::fixedFolder(LocalDatabaseFolder(entry)));
     pool_.setTransport(std::make_shared<sql::LocalTransport>(service));
 }
 

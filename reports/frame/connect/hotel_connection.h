@@ -45,6 +45,9 @@ public:
     // Names the database the pool points at (server and database, or the folder
     // on this machine): hotels that give the same text share one database.
     const std::string& databaseKey() const { return databaseKey_; }
+    // The key pointAt would give the entry now, without pointing at it (a
+    // hotel the routine has not reached yet).
+    std::string databaseKeyOf(const THotelEntry& entry) const;
 
 private:
     sql::ClientConnectionPool pool_;

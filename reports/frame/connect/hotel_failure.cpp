@@ -82,13 +82,13 @@ std::string withoutAccessRequest(std::string reason) {
     return reason;
 }
 
-bool refusedStatement(const std::exception& cause) {
+}  // namespace
+
+bool isRefusedStatement(const std::exception& cause) {
     const auto* e = dynamic_cast<const sql::SqlError*>(&cause);
     return e && !e->statement().empty() && !dynamic_cast<const sql::TimeoutError*>(e) &&
            !dynamic_cast<const sql::ConnectionError*>(e) && !dynamic_cast<const sql::AccessError*>(e);
 }
-
-}  // namespace
 
 bool namesFolder(std::string_view text, std::string_view folder) {
     if (folder.empty()) return false;
@@ -106,7 +106,8 @@ std::string hotelLabel(const std::string& code, const std::string& name) {
 }
 
 HotelFailure describeHotelFailure(std::string_view failed, const std::string& folder, const std::exception& cause,
-                                  std::string_view refusedAdvice, std::string_view outcome, HotelAccess access) {
+                                  std::string_view refusedAdvice, std::string_view outcome, HotelAccess access,
+                                  Untick untick) {
     const ErrorText shown = errorText(cause);
     std::string reason = sentence(shown.text);
     const Refusal refusal = accessRefused(folder, reason, access);
@@ -114,22 +115,23 @@ HotelFailure describeHotelFailure(std::string_view failed, const std::string& fo
     // A folder the text names already is pointed back at, not repeated.
     const std::string where = namesFolder(failed, folder) || namesFolder(reason, folder) ? "that folder"
                                                                                           : "the folder " + folder;
+    const bool offer = untick == Untick::Offer;
+    const std::string orUntick = offer ? ", or " + std::string(kUntick) : ".";
     std::string advice;
     if (refusal.refused) {
         const std::string what = refusal.file.empty() ? where : "the file " + refusal.file + " in " + where;
         advice = std::string("Ask for ") + (access == HotelAccess::Write ? "write" : "read") + " access to " + what +
-                 ", or " + std::string(kUntick);
+                 orUntick;
     } else if (diskFull(reason) || (!folder.empty() && core::noRoomLeftIn(folder))) {
-        advice = folder.empty() ? "Have space freed on the disk of the hotel's database on its server, or " +
-                                      std::string(kUntick)
-                                : "Free some space in " + where + ", or " + std::string(kUntick);
-    } else if (refusedStatement(cause)) {
+        advice = folder.empty() ? "Have space freed on the disk of the hotel's database on its server" + orUntick
+                                : "Free some space in " + where + orUntick;
+    } else if (isRefusedStatement(cause)) {
         advice = refusedAdvice;
-    } else {
+    } else if (offer) {
         advice = "Untick the hotel to run the report without it.";
     }
     if (!outcome.empty()) reason += " " + std::string(outcome);
-    return {std::string(failed) + ": " + reason + " " + advice, shown.details};
+    return {std::string(failed) + ": " + reason + (advice.empty() ? "" : " " + advice), shown.details};
 }
 
 void throwHotelFailure(const HotelFailure& failure) {

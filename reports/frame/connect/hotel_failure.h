@@ -24,6 +24,11 @@ inline constexpr std::string_view kReportStatementRefused =
 // for write access, one of a read for read access.
 enum class HotelAccess { Read, Write };
 
+// Whether the advice offers to untick the hotel (a report, which runs again
+// without it), or leaves what to do with the ticked hotels to the caller (the
+// SQL runner, whose other hotels may have taken the text).
+enum class Untick { Offer, CallerSays };
+
 struct HotelFailure {
     std::string text;
     // What the details show: the refused statement, or a list the text leaves
@@ -37,10 +42,19 @@ struct HotelFailure {
 // asks for read access, or write access when `access` was a write: to the file
 // the reason names when that file is what the user may not use, else to the
 // folder, naming the folder once. A full disk asks for space in the folder. `outcome`, when given, is said after the
-// reason ("Nothing of that hotel was changed.").
+// reason ("Nothing of that hotel was changed."). Another user holding a
+// table, a time-out or a connection gets no advice of its own beside the
+// reason's and the untick.
 HotelFailure describeHotelFailure(std::string_view failed, const std::string& folder, const std::exception& cause,
                                   std::string_view refusedAdvice = kReportStatementRefused,
-                                  std::string_view outcome = {}, HotelAccess access = HotelAccess::Read);
+                                  std::string_view outcome = {}, HotelAccess access = HotelAccess::Read,
+                                  Untick untick = Untick::Offer);
+
+// Whether the hotel's database refused the statement itself (a table or
+// column it lacks, words it cannot read), which fails again until the
+// statement or the database changes; not a connection, a time-out, another
+// user holding a table or a refused access.
+bool isRefusedStatement(const std::exception& cause);
 
 // The error for a failure: an sql::SqlError carrying the statement when there
 // is one (the screen shows it under the details), else a std::runtime_error.

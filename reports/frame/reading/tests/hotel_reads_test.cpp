@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include "platform/core/testing/child_process.h"
@@ -32,6 +33,16 @@ protected:
         fs::remove_all(folder_);
     }
 
+    // `q` reads the hotel's database in `folder_` through the query service, as a report does.
+    void readThroughService(sql::ClientConnectionPool& pool, sql::ClientQuery& q) {
+        pool.setTransport(
+            std::make_shared<sql::LocalTransport>(std::make_shared<sql::QueryService>(sql::fixedFolder(folder_))));
+        q.setConnectionPool(&pool);
+        q.setRequestDatabase("BOS01");
+        hotel_.sqlPath = true;
+        hotel_.folder = folder_.string();
+    }
+
     // What the screen shows of a failed read: its text and its details.
     std::pair<std::string, std::string> shown(const std::function<void()>& read) {
         HeadlessScreen screen;
@@ -57,13 +68,9 @@ TEST_F(HotelReads, ARefusedStatementGoesToTheDetailsNotTheText) {
         db.createTable("ACCOUNTS", {{"FILE_CODE", ds::FieldType::String, 10}});
     }
     sql::ClientConnectionPool pool;
-    pool.setTransport(std::make_shared<sql::LocalTransport>(std::make_shared<sql::QueryService>(sql::fixedFolder(folder_))));
     sql::ClientQuery q;
-    q.setConnectionPool(&pool);
-    q.setRequestDatabase("BOS01");
+    readThroughService(pool, q);
     const std::string statement = "#T 300000 select File_Code, Acct_name from ACCOUNTS";
-    hotel_.sqlPath = true;
-    hotel_.folder = folder_.string();
     const auto [text, details] = shown([&] { reopen(q, statement); });
     EXPECT_EQ(text.rfind("Cannot read the accounts of hotel BOS01 (Boston): no such column: Acct_name", 0), 0u)
         << text;
@@ -71,6 +78,31 @@ TEST_F(HotelReads, ARefusedStatementGoesToTheDetailsNotTheText) {
     EXPECT_EQ(text.find("in statement"), std::string::npos) << text;
     EXPECT_NE(text.find(std::string(". ") + std::string(kReportStatementRefused)), std::string::npos) << text;
     EXPECT_EQ(details, statement);
+}
+
+// Another program holds the table in a transaction for longer than the read
+// may wait: one message says it is held and to try again, not that the
+// hotel's database lacks a table or column.
+TEST_F(HotelReads, ATableAnotherProgramHoldsIsToldAsHeld) {
+    {
+        sql::Database db(folder_);
+        db.createTable("ACCOUNTS", {{"FILE_CODE", ds::FieldType::String, 10}});
+    }
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((folder_ / "ACCOUNTS.va1").c_str(), &holder, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(holder);
+    sql::ClientConnectionPool pool;
+    sql::ClientQuery q;
+    readThroughService(pool, q);
+    // The reports' time-out is longer than a wait for another user (ten seconds).
+    const auto [text, details] = shown([&] { reopen(q, "#T 300000 select File_Code from ACCOUNTS"); });
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    EXPECT_EQ(text.rfind("Cannot read the accounts of hotel BOS01 (Boston): Database ", 0), 0u) << text;
+    for (const char* part : {"is being changed by another user", "Try again shortly."})
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    EXPECT_EQ(text.find(kReportStatementRefused), std::string::npos) << text;
+    EXPECT_EQ(text.find("lacks"), std::string::npos) << text;
 }
 
 // A hotel folder the user may not read: the text says so and what to do.
