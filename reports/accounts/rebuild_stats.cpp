@@ -152,7 +152,7 @@ int RebuildStats(UnitState& unit, HotelSession& session, const HotelStep& hotel,
         throwHotelFailure(describeHotelFailure("Cannot write the account statistics of " +
                                                    hotelLabel(hotel.code, hotel.name),
                                                hotel.folder, e, kReportStatementRefused,
-                                               "Nothing of that hotel was changed.", HotelAccess::Write));
+                                               "Nothing of its database was changed.", HotelAccess::Write));
     }
     reportSkippedRows(*rewrite, "ACCOUNT", hotel.code);
     show(progress, "Label68", "All Finished!");

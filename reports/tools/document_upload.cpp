@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <set>
 #include <stdexcept>
 
 #include "session/my_globals.h"
@@ -10,6 +11,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/files.h"
 #include "reports/frame/connect/hotel_failure.h"
+#include "reports/frame/error_text.h"
 #include "reports/frame/reports_forms.h"
 #include "reports/frame/screen.h"
 
@@ -62,12 +64,37 @@ int StoreDocument(const ToolRun& run, const Document& document) {
         throw std::runtime_error("The document " + document.path + " could not be read (" + e.what() +
                                  "); nothing was stored.");
     }
+    // The document goes once into each database, whichever of its hotels are
+    // ticked: a hotel holds it when its database does.
     int stored = 0;
-    std::string storedIn;
-    for (const std::string& code : run.unit.SelectedLocCodes) {
-        HotelStep step = ConnectToHotel(run.unit, run.session, "UploadDocument", code);
+    std::set<std::string> databases;
+    std::vector<std::string> holding;
+    const std::vector<std::string>& codes = run.unit.SelectedLocCodes;
+    // Said when the upload stops at hotel `at`: those past it count too.
+    const auto holdingNow = [&](size_t at) {
+        for (size_t next = at + 1; next < codes.size(); ++next)
+            if (databases.count(run.databaseOf(codes[next]))) holding.push_back(codes[next]);
+        if (holding.empty()) return std::string();
+        std::string told = "Hotels that hold it now:";
+        for (const std::string& code : holding) told += " " + code;
+        return told + ".";
+    };
+    for (size_t at = 0; at < codes.size(); ++at) {
+        HotelStep step;
+        try {
+            step = ConnectToHotel(run.unit, run.session, "UploadDocument", codes[at]);
+        } catch (const std::exception& e) {
+            const ErrorText shown = errorText(e);
+            const std::string holds = holdingNow(at);
+            throwHotelFailure({holds.empty() ? shown.text : shown.text + " " + holds, shown.details});
+        }
         if (!step.code.empty()) run.show("Label7", "Processing " + step.code);
         if (!step.process) continue;
+        const std::string database = run.session.databaseKey();
+        if (databases.count(database)) {
+            holding.push_back(codes[at]);
+            continue;
+        }
         HotelAccess access = HotelAccess::Read;
         try {
             auto q = run.hotelQuery(kDocumentsStatement, "DOCUMENTS", "AUTOID");
@@ -83,12 +110,12 @@ int StoreDocument(const ToolRun& run, const Document& document) {
             q->post();
             q->resolve();
         } catch (const std::exception& e) {
-            throwHotelFailure(describeHotelFailure(
-                "The document was not stored in " + hotelLabel(step.code, step.name), step.folder, e,
-                kReportStatementRefused, storedIn.empty() ? "" : "Hotels that hold it now:" + storedIn + ".", access));
+            throwHotelFailure(describeHotelFailure("The document was not stored in " + hotelLabel(step.code, step.name),
+                                                   step.folder, e, kReportStatementRefused, holdingNow(at), access));
         }
         ++stored;
-        storedIn += " " + step.code;
+        databases.insert(database);
+        holding.push_back(codes[at]);
     }
     return stored;
 }

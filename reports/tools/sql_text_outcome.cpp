@@ -7,7 +7,7 @@ namespace reports::tools {
 
 namespace {
 
-// "BOS01", "BOS01 and CHI01", "BOS01, BOS02 and CHI01".
+// "hotel BOS01", "hotels BOS01 and CHI01", "hotels BOS01, BOS02 and CHI01".
 std::string hotelsNamed(const std::vector<std::string>& codes) {
     std::string out = codes.size() == 1 ? "hotel " : "hotels ";
     for (size_t i = 0; i < codes.size(); ++i) out += (i == 0 ? "" : i + 1 == codes.size() ? " and " : ", ") + codes[i];
@@ -19,18 +19,51 @@ std::string capitalised(std::string text) {
     return text;
 }
 
+// Whether the database refuses the text as a whole before any of it runs: the
+// request itself (access, service), or a text it cannot take (BEGIN, an
+// unterminated literal), which this program's database refuses as it reads it.
+bool refusedWhole(const std::string& text, const std::exception& cause) {
+    if (dynamic_cast<const sql::AccessError*>(&cause)) return true;
+    try {
+        sql::parseRequestText(text);
+        return false;
+    } catch (const sql::SqlError&) {
+        return true;
+    }
+}
+
+// What the failing hotel's database holds of the text.
+std::string hotelOutcome(const TextFailure& failure, const OtherHotels& others) {
+    const int saved = failure.failed - 1;
+    switch (failure.took) {
+        case Took::Part:
+            if (saved == 1) return "Statement 1 before it ran there and was saved: do not run it there again.";
+            return "Statements 1 " + (saved == 2 ? std::string("and 2") : "to " + std::to_string(saved)) +
+                   " before it ran there, and what they changed was saved: do not run them there again.";
+        case Took::Unknown:
+            return std::string("Whether some of its statements were saved there is not known: look at ") +
+                   (others.sharing.empty() ? "that hotel's" : "that database's") +
+                   " tables before running any of them there again.";
+        case Took::None:
+            if (failure.statements > 1) return "Nothing of the text was changed there.";
+            return failure.sent ? "" : "Nothing was changed there.";
+        case Took::Whole: break;
+    }
+    return {};
+}
+
 }  // namespace
 
 TextFailure textFailure(const std::string& text, const std::exception& cause) {
     TextFailure failure;
-    try {
-        failure.statements = static_cast<int>(sql::parseRequestText(text).statements.size());
-    } catch (const sql::SqlError&) {
-    }
+    failure.statements = static_cast<int>(sql::statementCount(text));
+    failure.sent = dynamic_cast<const sql::NotSent*>(&cause) == nullptr;
     const auto* refused = dynamic_cast<const sql::SqlError*>(&cause);
     failure.failed = refused ? refused->failedStatement() : 0;
-    if (failure.failed > 1) failure.took = Took::Part;
-    else if (failure.failed == 0 && failure.statements > 1 && !dynamic_cast<const sql::AccessError*>(&cause))
+    if (!failure.sent) return failure;
+    // What ran before a failed statement is saved; a SELECT changes nothing (the database's word).
+    if (failure.failed > 1) failure.took = refused->changedBefore() ? Took::Part : Took::None;
+    else if (failure.failed == 0 && failure.statements > 1 && !refusedWhole(text, cause))
         // Not told which statement failed (an answer lost on its way, a server
         // of an older build): some of the text may have been saved.
         failure.took = Took::Unknown;
@@ -43,31 +76,43 @@ std::string failedStatementText(const std::string& text, const TextFailure& fail
            " (\"" + sql::statementStart(sql::writtenStatement(text, failure.failed)) + "\") at " + hotel;
 }
 
-std::string savedText(const TextFailure& failure, const OtherHotels& others) {
+std::string sentences(const std::vector<std::string>& said) {
     std::string out;
-    const int saved = failure.failed - 1;
-    if (failure.took == Took::Part)
-        out = saved == 1 ? "Statement 1 before it ran there and was saved: do not run it there again."
-                         : "Statements 1 to " + std::to_string(saved) +
-                               " before it ran there and were saved: do not run them there again.";
-    else if (failure.took == Took::Unknown)
-        out = "Whether some of its statements were saved there is not known: look at that hotel's tables before "
-              "running any of them there again.";
-    else if (failure.statements > 1)
-        out = "Nothing of the text was changed there.";
-    if (!others.whole.empty())
-        out += (out.empty() ? "" : " ") + capitalised(hotelsNamed(others.whole)) +
-               " took the whole text: do not run it there again.";
-    if (!others.none.empty())
-        out += (out.empty() ? "" : " ") + capitalised(hotelsNamed(others.none)) + " took none of it.";
+    for (const std::string& sentence : said)
+        if (!sentence.empty()) out += (out.empty() ? "" : " ") + sentence;
     return out;
 }
 
-std::string correctionAdvice(const TextFailure& failure) {
-    if (failure.took != Took::Part) return "Correct the statement and run it again.";
+std::string outcomeText(const TextFailure& failure, const OtherHotels& others) {
+    const auto& sharing = others.sharing;
+    const auto& whole = others.whole;
+    return sentences(
+        {sharing.empty() ? ""
+                         : capitalised(hotelsNamed(sharing)) + (sharing.size() == 1 ? " is" : " are") +
+                               " kept in the same database.",
+         hotelOutcome(failure, others),
+         whole.empty() ? ""
+                       : capitalised(hotelsNamed(whole)) + " took the whole text: untick " +
+                             (whole.size() == 1 ? "it" : "them") + " before pressing OK again.",
+         others.none.empty() ? "" : capitalised(hotelsNamed(others.none)) + " took none of it."});
+}
+
+std::string nextSteps(const TextFailure& failure, const OtherHotels& others, bool refused) {
     const std::string n = std::to_string(failure.failed);
-    return "Correct statement " + n + " and run it again there without the statements before it" +
-           (failure.failed < failure.statements ? ", with those after it." : ".");
+    if (failure.took == Took::Part) {
+        const std::string again = refused ? "Correct statement " + n + " and run it again there"
+                                          : "Run statement " + n + " there again";
+        const std::string after = failure.failed < failure.statements ? ", with those after it" : "";
+        // The hotels the text did not reach take all of it, in a run without this one.
+        const std::string elsewhere =
+            others.none.empty() ? ""
+                                : std::string("; run the whole ") + (refused ? "corrected " : "") + "text at " +
+                                      hotelsNamed(others.none) + " in a run of its own";
+        return again + " without the statements before it" + after + elsewhere + ".";
+    }
+    if (!refused) return {};
+    if (failure.failed > 0 && failure.statements > 1) return "Correct statement " + n + " and run the text again.";
+    return failure.statements > 1 ? "Correct the text and run it again." : "Correct the statement and run it again.";
 }
 
 }  // namespace reports::tools

@@ -113,7 +113,7 @@ TEST_F(RebuildStatsTest, ARefusedWriteSaysSoAndLeavesThatHotelAsItWas) {
         const std::string message = e.what();
         EXPECT_EQ(message.rfind("Cannot write the account statistics of hotel H2 (Bay): ", 0), 0u) << message;
         EXPECT_NE(message.find("injected failure"), std::string::npos) << message;
-        EXPECT_NE(message.find("Nothing of that hotel was changed."), std::string::npos) << message;
+        EXPECT_NE(message.find("Nothing of its database was changed."), std::string::npos) << message;
         const size_t table = message.find("table Account");
         EXPECT_NE(table, std::string::npos) << message;
         EXPECT_EQ(message.find("table Account", table + 1), std::string::npos) << "the table named once: " << message;

@@ -8,8 +8,10 @@
 
 #include "session/my_globals.h"
 #include "session/settings.h"
+#include "reports/frame/error_text.h"
 #include "reports/frame/openers.h"
 #include "reports/frame/report_form.h"
+#include "reports/frame/testing/refused_writes.h"
 #include "reports/tools/data_tools.h"
 #include "reports/tools/document_upload.h"
 #include "reports/tools/tests/tool_fixture.h"
@@ -60,6 +62,42 @@ TEST_F(DocumentUpload, EveryTickedHotelStoresTheFileByteForByte) {
         EXPECT_EQ(at("DOCUMENTIMAGE").toString(), bytes) << c;
         EXPECT_GT(at("AUTOID").toInt(), 0);
     }
+}
+
+// A database stores the document once, whichever of its hotels are ticked;
+// an upload that stops names every hotel whose database holds it, those
+// past the stop too, and none other.
+TEST_F(DocumentUpload, ADatabaseStoresItOnceAndAStopNamesTheHotelsItsDatabasesHold) {
+    const auto sql = codes(schema::Dialect::Sql);
+    addHotelOn("SHR01", sql[0]);
+    select({sql[0], "SHR01"});
+    EXPECT_EQ(StoreDocument(run(), {document.string(), "", ""}), 1);
+    EXPECT_EQ(documents(sql[0]).rows.size(), 1u);
+
+    reports::testing::refuseWrites(hotel(sql[1]).sqlFolder, "DOCUMENTS", "INSERT");
+    const auto ads = codes(schema::Dialect::Xbase);
+    select({ads[0], sql[1], "SHR01", sql[0]});
+    try {
+        StoreDocument(run(), {document.string(), "", ""});
+        ADD_FAILURE() << "stored";
+    } catch (const std::exception& e) {
+        const std::string told = errorText(e).text;
+        EXPECT_EQ(told.rfind("The document was not stored in hotel " + sql[1], 0), 0u) << told;
+        EXPECT_NE(told.find("Hotels that hold it now: " + ads[0] + "."), std::string::npos) << told;
+    }
+    reports::testing::allowWrites(hotel(sql[1]).sqlFolder, "DOCUMENTS", "INSERT");
+    select({sql[0], sql[1], "SHR01", ads[0]});
+    reports::testing::refuseWrites(hotel(ads[0]).sqlFolder, "DOCUMENTS", "INSERT");
+    try {
+        StoreDocument(run(), {document.string(), "", ""});
+        ADD_FAILURE() << "stored";
+    } catch (const std::exception& e) {
+        const std::string told = errorText(e).text;
+        EXPECT_NE(told.find("Hotels that hold it now: " + sql[0] + " " + sql[1] + " SHR01."), std::string::npos)
+            << told;
+    }
+    EXPECT_EQ(documents(sql[0]).rows.size(), 2u);
+    EXPECT_EQ(documents(sql[1]).rows.size(), 1u);
 }
 
 TEST_F(DocumentUpload, NothingToStoreIsSaidAndAnUnreadableFileStoresNothing) {

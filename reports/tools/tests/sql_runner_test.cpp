@@ -8,6 +8,7 @@
 
 #include "session/my_globals.h"
 #include "platform/sql/errors.h"
+#include "platform/sql/tests/closed_port.h"
 #include "reports/frame/error_text.h"
 #include "reports/frame/openers.h"
 #include "reports/frame/report_form.h"
@@ -28,6 +29,20 @@ protected:
         std::string out;
         for (const auto& r : rows(code, "HOTELS2")) out += r.at("MISC") + ";";
         return out;
+    }
+    // What the run of `text` over the ticked hotels told the user; "ran" when it did not fail.
+    std::string failure(const std::string& text) {
+        try {
+            RunSqlText(run(), {text, false, {}});
+        } catch (const std::exception& e) {
+            return errorText(e).text;
+        }
+        return "ran";
+    }
+    static void expectParts(const std::string& told, const std::vector<std::string>& said,
+                            const std::vector<std::string>& notSaid) {
+        for (const std::string& part : said) EXPECT_NE(told.find(part), std::string::npos) << part << "\n" << told;
+        for (const std::string& part : notSaid) EXPECT_EQ(told.find(part), std::string::npos) << part << "\n" << told;
     }
 };
 
@@ -78,27 +93,18 @@ TEST_F(SqlRunner, AFailedTextTellsWhatEachHotelTook) {
     const auto ads = codes(schema::Dialect::Xbase);
     select({sql[0]});
     RunSqlText(run(), {"create table ONLYHERE (A integer)", false, {}});
-    const auto failure = [&](const std::string& text) {
-        try {
-            RunSqlText(run(), {text, false, {}});
-        } catch (const std::exception& e) {
-            return errorText(e).text;
-        }
-        return std::string("ran");
-    };
     const std::string text = "update HOTELS2 set MISC = MISC || 'x';\n\n  update ONLYHERE\n set A = 1";
     select({sql[0], sql[1], ads[0]});
     const std::string told = failure(text);
-    for (const std::string& part :
-         {"Cannot run statement 2 of 2 (\"update ONLYHERE set A = 1\") at hotel " + sql[1] + " (",
-          std::string("no such table"),
-          std::string("Statement 1 before it ran there and was saved: do not run it there again."),
-          "Hotel " + sql[0] + " took the whole text: do not run it there again.", "Hotel " + ads[0] + " took none of it.",
-          std::string("Correct statement 2 and run it again there without the statements before it.")})
-        EXPECT_NE(told.find(part), std::string::npos) << part << "\n" << told;
-    // The database in this program is named as such, not as a server.
-    EXPECT_EQ(told.find("server"), std::string::npos) << told;
-    EXPECT_EQ(told.find("in-process"), std::string::npos) << told;
+    expectParts(told,
+                {"Cannot run statement 2 of 2 (\"update ONLYHERE set A = 1\") at hotel " + sql[1] + " (",
+                 "no such table", "Statement 1 before it ran there and was saved: do not run it there again.",
+                 "Hotel " + sql[0] + " took the whole text: untick it before pressing OK again.",
+                 "Hotel " + ads[0] + " took none of it.",
+                 "Correct statement 2 and run it again there without the statements before it; run the whole "
+                 "corrected text at hotel " + ads[0] + " in a run of its own."},
+                // The database in this program is named as such, not as a server.
+                {"server", "in-process"});
     EXPECT_EQ(loccodes(sql[0]), "x;");
     EXPECT_EQ(loccodes(sql[1]), "x;");
     EXPECT_EQ(loccodes(ads[0]), ";");
@@ -108,15 +114,111 @@ TEST_F(SqlRunner, AFailedTextTellsWhatEachHotelTook) {
     const std::string first = failure("update ONLYHERE set A = 1; update HOTELS2 set MISC = 'never'");
     EXPECT_EQ(first.rfind("Cannot run statement 1 of 2 (\"update ONLYHERE set A = 1\") at hotel " + sql[1], 0), 0u)
         << first;
-    EXPECT_NE(first.find("Nothing of the text was changed there. Correct the statement and run it again."),
-              std::string::npos)
-        << first;
+    expectParts(first, {"Nothing of the text was changed there. Correct statement 1 and run the text again."}, {});
     EXPECT_EQ(loccodes(sql[1]), "x;");
+}
+
+// Hotels kept in one database took what it took: the text goes to that
+// database once, a hotel on it is told what it holds (never "took none"), and
+// what the message says to run next runs no statement twice there.
+TEST_F(SqlRunner, HotelsOfOneDatabaseAreToldWhatItTookAndNothingRunsTwice) {
+    const auto sql = codes(schema::Dialect::Sql);
+    addHotelOn("SHR01", sql[0]);
+    select({sql[0], "SHR01"});
+    EXPECT_EQ(failure("update HOTELS2 set MISC = MISC || 'x'"), "ran");
+    EXPECT_EQ(loccodes(sql[0]), "x;");
+
+    select({sql[0], "SHR01", sql[1]});
+    const std::string told = failure("update HOTELS2 set MISC = MISC || 'c'; update ONLYHERE set A = 1");
+    expectParts(told,
+                {"Cannot run statement 2 of 2", "Hotel SHR01 is kept in the same database.",
+                 "Statement 1 before it ran there and was saved: do not run it there again.",
+                 "Hotel " + sql[1] + " took none of it.",
+                 "Correct statement 2 and run it again there without the statements before it; run the whole "
+                 "corrected text at hotel " + sql[1] + " in a run of its own."},
+                {"SHR01 took", "Hotels SHR01"});
+    EXPECT_EQ(loccodes(sql[0]), "xc;");
+    EXPECT_EQ(loccodes(sql[1]), ";");
+
+    // As told: statement 2 corrected, there (both of its hotels ticked) without the
+    // one before it; the whole corrected text at the hotel that took none.
+    select({sql[0], "SHR01"});
+    EXPECT_EQ(failure("update HOTELS2 set MISC = MISC || 'd'"), "ran");
+    select({sql[1]});
+    EXPECT_EQ(failure("update HOTELS2 set MISC = MISC || 'c'; update HOTELS2 set MISC = MISC || 'd'"), "ran");
+    EXPECT_EQ(loccodes(sql[0]), "xcd;");
+    EXPECT_EQ(loccodes(sql[1]), "cd;");
+}
+
+// A connection that never opened took none of the text: told so, beside the
+// hotels that took it all, which are named to untick; pressing OK again as told
+// runs nothing twice.
+TEST_F(SqlRunner, ARefusedConnectionTookNoneAndTheHotelsThatTookTheTextAreNamedToUntick) {
+    const auto sql = codes(schema::Dialect::Sql);
+    const auto ads = codes(schema::Dialect::Xbase);
+    THotelEntry remote = *unit.findHotel(sql[1]);
+    remote[kHotelCode] = "RMT01";
+    remote[kHotelConnectionType] = "Remote";
+    remote[kHotelIp] = "127.0.0.1";
+    remote[kHotelPort] = std::to_string(sql::testing::closedPort());
+    unit.HotelList.push_back(remote);
+    const std::string text = "update HOTELS2 set MISC = MISC || 'e'; update HOTELS2 set MISC = MISC || 'f'";
+    select({sql[0], ads[0], "RMT01"});
+    const std::string told = failure(text);
+    expectParts(told,
+                {"Cannot run the text at hotel RMT01", "Connection refused", "Nothing of the text was changed there.",
+                 "Hotels " + sql[0] + " and " + ads[0] + " took the whole text: untick them before pressing OK again."},
+                {"not known", "Untick the hotel", "the report"});
+    // As told: those two unticked, OK again (the session that went to the server is gone with its form).
+    session = std::make_unique<HotelSession>();
+    select({"RMT01"});
+    EXPECT_NE(failure(text).find("Connection refused"), std::string::npos);
+    EXPECT_EQ(loccodes(sql[0]), "ef;");
+    EXPECT_EQ(loccodes(ads[0]), "ef;");
+}
+
+// What a failed text is called and what it says was saved: its statements
+// counted as the database counts them, a SELECT before the failure saving
+// nothing, and a text the database refuses before it runs (its own BEGIN)
+// called a text, with nothing changed.
+TEST_F(SqlRunner, AFailedTextIsToldInWordsThatFitIt) {
+    const auto sql = codes(schema::Dialect::Sql);
+    select({sql[1]});
+    struct Case {
+        std::string text;
+        std::vector<std::string> said, notSaid;
+    };
+    const Case cases[] = {
+        {"select * from HOTELS2; update ONLYHERE set A = 1",
+         {"Cannot run statement 2 of 2", "Nothing of the text was changed there.",
+          "Correct statement 2 and run the text again."},
+         {"saved"}},
+        {"update HOTELS2 set MISC = MISC || 'a'; select * from HOTELS2; update ONLYHERE set A = 1",
+         {"Cannot run statement 3 of 3",
+          "Statements 1 and 2 before it ran there, and what they changed was saved: do not run them there again.",
+          "Correct statement 3 and run it again there without the statements before it."},
+         {"1 to 2"}},
+        {"update HOTELS2 set MISC = MISC || 'b'; select * from HOTELS2; select * from HOTELS2; "
+         "update ONLYHERE set A = 1; select * from HOTELS2",
+         {"Cannot run statement 4 of 5", "Statements 1 to 3 before it ran there",
+          "Correct statement 4 and run it again there without the statements before it, with those after it."},
+         {}},
+        {"begin; update HOTELS2 set MISC = 'never'; commit",
+         {"Cannot run the text at hotel " + sql[1], "BEGIN is not allowed", "Nothing of the text was changed there.",
+          "Correct the text and run it again."},
+         {"post", "Cannot run the statement", "Correct the statement", "not known"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        expectParts(failure(c.text), c.said, c.notSaid);
+    }
+    EXPECT_EQ(loccodes(sql[1]), "ab;");
 }
 
 // What a failure tells of a text of several: a failure that names no
 // statement may have come after some were saved, unless the server refused
-// the request as a whole.
+// the request as a whole or never had it; one that names a statement saved
+// those before it, unless none of them changed a table.
 TEST(SqlTextFailure, AFailureThatNamesNoStatementClaimsNothingWasSaved) {
     const std::string text = "update A set X = 1; update B set X = 1; update C set X = 1";
     struct Case {
@@ -131,6 +233,8 @@ TEST(SqlTextFailure, AFailureThatNamesNoStatementClaimsNothingWasSaved) {
         {"lost answer", [&] { throw sql::ConnectionError("connection lost", text); }, Took::Unknown, 0},
         {"older server", [&] { throw sql::SqlError("no such table: C", text); }, Took::Unknown, 0},
         {"access refused", [&] { throw sql::AccessError("Access denied", text); }, Took::None, 0},
+        {"never connected", [&] { throw sql::NotSent("Connection refused", text); }, Took::None, 0},
+        {"nothing changed before", [&] { throw sql::SqlError("no such table: C", text, 3, false); }, Took::None, 3},
     };
     for (const Case& c : cases) {
         try {

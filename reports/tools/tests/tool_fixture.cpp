@@ -126,6 +126,13 @@ std::vector<std::map<std::string, std::string>> ToolTest::rows(const std::string
     return out;
 }
 
+void ToolTest::addHotelOn(const std::string& code, const std::string& of) {
+    THotelEntry entry = *unit.findHotel(of);
+    entry[kHotelCode] = code;
+    entry[kHotelName] = code;
+    unit.HotelList.push_back(entry);
+}
+
 void ToolTest::refuseUpdates(const std::string& code, const std::string& table) const {
     reports::testing::refuseWrites(hotel(code).sqlFolder, table);
 }

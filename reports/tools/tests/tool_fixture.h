@@ -41,6 +41,10 @@ protected:
     // Makes every update of the table fail inside the database (an injected fault).
     void refuseUpdates(const std::string& code, const std::string& table) const;
 
+    // Adds hotel `code` to the hotel list, kept in the database of hotel `of`
+    // (as the two Chicago hotels of the demo share one).
+    void addHotelOn(const std::string& code, const std::string& of);
+
     ToolRun run() { return ToolRun{unit, *session, {}}; }
     void select(std::vector<std::string> codes) { unit.SelectedLocCodes = std::move(codes); }
 
