@@ -43,8 +43,16 @@ constexpr size_t kMaxAttached = 10;  // the engine's own limit
 constexpr const char* kExtension = ".va1";
 constexpr int kPostCacheKb = 2048;  // a post's page cache per table file before it spills
 
-// A text opened as a query whose last statement gives no rows (queryRows()).
-struct NoRows {};
+// A text opened as a query whose last statement gives no rows, or of which
+// the engine could not say so before a statement that changes a table file
+// (`why`: what it said of it then), refused with nothing saved (queryRows()).
+struct NoRows {
+    std::string why;
+};
+
+// A statement of a text opened as a query, about to change a table file
+// before the engine has said that the text's last statement gives rows.
+struct ChangeBeforeJudged {};
 
 // A text that has only read gave way to a poster holding `table`, one of the
 // `tables` of its statement: it may run again once the table is let go,
@@ -206,10 +214,13 @@ Database::~Database() { sqlite3_close_v2(db_); }
 int Database::authorize(void* self, int action, const char* table, const char* arg2, const char* schema,
                         const char*) {
     auto* d = static_cast<Database*>(self);
-    // The text's end drops what it made there (runText); only then.
+    // The text's end drops what it made in the connection's own databases
+    // (runText), where it reads no table file; only then.
+    const bool inMain = schema && std::string_view(schema) == "main";
     if (action == SQLITE_CREATE_TEMP_TABLE || action == SQLITE_CREATE_TEMP_INDEX ||
-        action == SQLITE_CREATE_TEMP_TRIGGER || action == SQLITE_CREATE_TEMP_VIEW)
-        d->madeTemporary_ = true;
+        action == SQLITE_CREATE_TEMP_TRIGGER || action == SQLITE_CREATE_TEMP_VIEW ||
+        (inMain && (action == SQLITE_CREATE_VIEW || action == SQLITE_CREATE_TABLE || action == SQLITE_CREATE_VTABLE)))
+        d->madeOwn_ = true;
     if (d->internal_) return SQLITE_OK;
     // A table file the statement writes (temporary tables are no one else's):
     // its rows, or its shape, which the engine keeps in the file's schema table.
@@ -548,10 +559,14 @@ void Database::dropIndex(std::string_view table, std::string_view index) {
     });
 }
 
-void Database::fillFieldCatalogue() {
+void Database::makeFieldCatalogue() {
     execSimple(db_,
                "CREATE TEMP TABLE IF NOT EXISTS \"#fields\" (TABLE_NAME VARCHAR(128), FIELD_NAME VARCHAR(128), "
                "FIELD_INDEX INTEGER, FIELD_UNITS INTEGER, FIELD_TYPE_NEXUS VARCHAR(20))");
+}
+
+void Database::fillFieldCatalogue() {
+    makeFieldCatalogue();
     execSimple(db_, "DELETE FROM temp.\"#fields\"");
     Stmt ins(db_, "INSERT INTO temp.\"#fields\" VALUES (?1, ?2, ?3, ?4, ?5)");
     for (const auto& table : tableNames()) {
@@ -575,13 +590,21 @@ void Database::fillFieldCatalogue() {
     }
 }
 
-void Database::dropTempTables() {
-    std::vector<std::string> names;
-    {
-        Stmt list(db_, "SELECT name FROM temp.sqlite_master WHERE type = 'table'");
-        while (list.step()) names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 0)));
+void Database::dropOwnObjects() {
+    std::vector<std::string> drops;
+    for (const char* schema : {"temp", "main"}) {
+        // Views first: they may read the tables.
+        Stmt list(db_, std::string("SELECT type, name FROM ") + schema +
+                           ".sqlite_master WHERE type IN ('view', 'table') AND substr(name, 1, 7) <> 'sqlite_' "
+                           "ORDER BY type = 'table'");
+        while (list.step()) {
+            const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 0));
+            const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 1));
+            drops.push_back((type == "view" ? "DROP VIEW " : "DROP TABLE ") + std::string(schema) + "." +
+                            quoteIdentifier(name));
+        }
     }
-    for (const auto& n : names) execSimple(db_, ("DROP TABLE temp." + quoteIdentifier(n)).c_str());
+    for (const auto& drop : drops) execSimple(db_, drop.c_str());
 }
 
 namespace {
@@ -626,6 +649,7 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
     writes_.clear();
     statementWrote_ = st.kind != Kind::Other;  // a table or an index made or dropped
     if (last && rowsWanted_ && st.kind != Kind::Other) throw NoRows{};
+    if (!last && lastUnjudged_ && statementWrote_) throw ChangeBeforeJudged{};
     switch (st.kind) {
         case Kind::DropTable:
             if (!tableExists(st.target) && st.ifExists) return;
@@ -673,6 +697,7 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
     Stmt stmt = wholeStatement(db_, st.sql);
     if (last && rowsWanted_ && (stmt.empty() || sqlite3_column_count(stmt.get()) == 0)) throw NoRows{};
     if (stmt.empty()) return;
+    if (!last && lastUnjudged_ && !writes_.empty()) throw ChangeBeforeJudged{};
     // The tables it writes (its rows or its shape) are held before it runs.
     struct Writing {
         sqlite3* db = nullptr;
@@ -689,10 +714,18 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
         takeTablesForText(st.tables);
         writing.db = db_;
     }
+    // The engine's count of a statement's changes stays that of the last
+    // INSERT, UPDATE or DELETE until another ends: a statement that changed
+    // no row (SELECT … INTO ##temp, CREATE VIEW) adds nothing, one with
+    // RETURNING its own once its rows are read.
+    const int64_t changedBefore = sqlite3_total_changes64(db_);
+    const auto countChanges = [&] {
+        if (sqlite3_total_changes64(db_) != changedBefore) changes += sqlite3_changes64(db_);
+    };
     if (sqlite3_column_count(stmt.get()) == 0) {
         for (bool more = firstStep(stmt); more; more = stmt.step()) {
         }
-        changes += sqlite3_changes64(db_);
+        countChanges();
         writing.commit();
         return;
     }
@@ -730,6 +763,7 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
         else if (s == (1 << SQLITE_BLOB)) cols.defs[c].type = ds::FieldType::Blob;
         else cols.defs[c].type = ds::FieldType::String;
     }
+    countChanges();
     writing.commit();
     rs.fields = std::move(cols.defs);
     result = std::move(rs);
@@ -761,10 +795,10 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
             self->setDeadline(previous);
             // Asking the engine for its temporary tables opens its temporary
             // database, which costs a short statement a third of its time.
-            if (!self->madeTemporary_) return;
+            if (!self->madeOwn_) return;
             try {
-                self->dropTempTables();
-                self->madeTemporary_ = false;
+                self->dropOwnObjects();
+                self->madeOwn_ = false;
             } catch (...) {
             }
         }
@@ -779,8 +813,6 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
     } catch (const SqlError& e) {
         throwWithStatement(e, std::string(text), beforeFirst);
     }
-    // A change opened as a query is refused before any of the text runs.
-    if (rowsWanted_ && req.statements.size() > 1 && givesNoRows(req.statements.back())) throw NoRows{};
     // Gates closed for a statement that gave way stay closed only for its next run.
     struct KeepGates {
         Database& db;
@@ -805,19 +837,62 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
             db.textLock_ = nullptr;
         }
     } holding{*this};
+    // A text of several opened as a query changes no table file before the
+    // engine has said that its last statement gives rows: it says so before
+    // any of the text runs, with the text's own give-way on (busy()), or,
+    // where it cannot prepare that statement yet (it reads what the text
+    // makes), again before the first statement that would change a table
+    // file; it then refuses the text where it still cannot say.
+    enum class Judging { Done, BeforeAll, BeforeChange };
+    Judging judging = rowsWanted_ && req.statements.size() > 1 ? Judging::BeforeAll : Judging::Done;
+    struct Judged {
+        Database& db;
+        ~Judged() { db.lastUnjudged_ = false; }
+    } judged{*this};
+    const auto refusedAsAQuery = [&](const NoRows& refused, size_t at) {
+        if (req.statements.size() == 1) return SqlError("The statement returns no result set", std::string(text));
+        const StatementText& last = req.statements.back();
+        const std::string named = "statement " + std::to_string(req.statements.size()) + ", \"" +
+                                  statementStart(text.substr(last.writtenFrom, last.writtenTo - last.writtenFrom)) +
+                                  "\"";
+        if (refused.why.empty())
+            return SqlError("The statement returns no result set: the text's last statement (" + named +
+                                ") gives no rows, so the text cannot be opened as a query; nothing of it was changed",
+                            std::string(text), beforeFirst);
+        return SqlError("The text cannot be opened as a query: whether its last statement (" + named +
+                            ") gives rows cannot be told before statement " + std::to_string(at + 1) +
+                            " changes the database (" + refused.why + "); nothing of it was changed",
+                        std::string(text), beforeFirst);
+    };
     for (size_t i = 0; i < req.statements.size();) {
         const StatementText& st = req.statements[i];
+        bool judgingNow = false;
         try {
             forgetFailedEngineReads();
+            if (judging != Judging::Done) {
+                judgingNow = true;
+                std::string why;
+                const LastRows said = lastGivesRows(req.statements.back(), why);
+                judgingNow = false;
+                if (said == LastRows::GivesNone) throw NoRows{};
+                if (said == LastRows::Unknown && judging == Judging::BeforeChange) throw NoRows{why};
+                lastUnjudged_ = said == LastRows::Unknown;
+                judging = Judging::Done;
+            }
             runStatement(st, rs, have, changes, i + 1 == req.statements.size());
             changedTables = changedTables || statementWrote_;
             ++i;
+        } catch (const ChangeBeforeJudged&) {
+            judging = Judging::BeforeChange;  // statement i, which has not begun, runs once it is judged
+        } catch (const NoRows& refused) {
+            throw refusedAsAQuery(refused, i);
         } catch (const SqlError& e) {
             // The statement goes with the error, apart from its message.
             const std::string statement(text);
             // Of several statements, which one failed: those before it are saved,
-            // and the failure says whether any of them changed a table.
-            const int at = req.statements.size() > 1 ? static_cast<int>(i) + 1 : 0;
+            // and the failure says whether any of them changed a table. Judging
+            // the last one comes before any change.
+            const int at = req.statements.size() > 1 ? (judgingNow ? beforeFirst : static_cast<int>(i) + 1) : 0;
             if (gaveWay_) {
                 // Before its first row (the engine locks a statement's tables as
                 // it starts): a text that has changed no table so far runs again
@@ -1116,30 +1191,33 @@ RecordSet Database::query(std::string_view text) {
 
 int64_t Database::execute(std::string_view text) { return runTextWaiting(text, nullptr); }
 
-std::optional<RecordSet> Database::queryRows(std::string_view text) {
+RecordSet Database::queryRows(std::string_view text) {
     struct Wanting {
         bool& wanted;
         ~Wanting() { wanted = false; }
     } wanting{rowsWanted_};
     rowsWanted_ = true;
-    try {
-        return query(text);
-    } catch (const NoRows&) {
-        return std::nullopt;
-    }
+    return query(text);
 }
 
-bool Database::givesNoRows(const StatementText& st) {
-    if (st.kind != StatementText::Kind::Other) return true;
-    if (st.usesFieldCatalogue) return false;  // filled as it runs
+Database::LastRows Database::lastGivesRows(const StatementText& last, std::string& why) {
+    if (last.kind != StatementText::Kind::Other) return LastRows::GivesNone;
+    // Its tables are read from here on: one held from its readers is given way to (busy()).
+    reads_ = last.tables;
+    struct Asked {
+        std::vector<std::string>& writes;
+        ~Asked() { writes.clear(); }  // what preparing it would write, not what the text wrote
+    } asked{writes_};
     try {
-        for (const auto& t : st.tables) attach(t, false, st.tables);
-        Stmt stmt(db_, st.sql);
-        writes_.clear();
-        return stmt.empty() || sqlite3_column_count(stmt.get()) == 0;
-    } catch (const SqlError&) {
-        writes_.clear();
-        return false;
+        for (const auto& t : last.tables) attach(t, false, last.tables);
+        if (last.usesFieldCatalogue) makeFieldCatalogue();
+        const Stmt stmt(db_, last.sql);
+        return stmt.empty() || sqlite3_column_count(stmt.get()) == 0 ? LastRows::GivesNone : LastRows::Gives;
+    } catch (const TableRefusal& e) {
+        // A table or column the text makes first, or a fault the statement
+        // meets again when it runs; anything else (a wait, a damaged file) fails the text.
+        why = e.what();
+        return LastRows::Unknown;
     }
 }
 

@@ -73,13 +73,14 @@ public:
     // Runs a statement text ("#T nnnnn " time-out prefix, several statements
     // separated by ";"); returns the rows of the last statement that gives
     // rows (columns and types even when there are none; no columns when no
-    // statement gives rows). Temporary tables live for this call only.
+    // statement gives rows). What it makes besides table files (temporary
+    // tables, views) lives for this call only.
     RecordSet query(std::string_view text);
     // Same, for a text opened as a query, which must end in a statement that
-    // gives rows: nullopt, that statement not run, where the engine says it
-    // gives none (a change); where the engine can say so before the text
-    // runs, none of it runs.
-    std::optional<RecordSet> queryRows(std::string_view text);
+    // gives rows, as the engine says: otherwise refused (SqlError "The
+    // statement returns no result set…") with nothing of it saved. No
+    // statement that changes a table file runs before the engine has said so.
+    RecordSet queryRows(std::string_view text);
     // Same, for statements without a result: the number of rows changed.
     int64_t execute(std::string_view text);
 
@@ -286,10 +287,16 @@ private:
     void runStatement(const struct StatementText& st, RecordSet& result, bool& haveResult, int64_t& changes,
                       bool last);
     void fillFieldCatalogue();
-    // Whether the engine says `st` gives no rows, asked before the text runs;
-    // false where it cannot say yet (its tables come from the text).
-    bool givesNoRows(const struct StatementText& st);
-    void dropTempTables();
+    // What the engine says of a text's last statement, opened as a query:
+    // whether it gives rows, or, where it cannot prepare it yet (it reads
+    // what the text makes), why not. It may give way (busy()).
+    enum class LastRows { Gives, GivesNone, Unknown };
+    LastRows lastGivesRows(const struct StatementText& last, std::string& why);
+    // The field catalogue's temporary table, made empty where it is missing.
+    void makeFieldCatalogue();
+    // Drops what texts made in the connection's own databases (temporary
+    // tables, views), which lives for one text.
+    void dropOwnObjects();
     // `started`: when the text first started, should it run again.
     int64_t runText(std::string_view text, RecordSet* result,
                     std::optional<std::chrono::steady_clock::time_point> started = std::nullopt);
@@ -334,7 +341,7 @@ private:
     std::vector<std::pair<std::string, std::string>> attached_;  // lower-case table -> schema, oldest first
     std::optional<std::chrono::steady_clock::time_point> deadline_;
     bool internal_ = false;  // statements of this layer, not of a request
-    bool madeTemporary_ = false;  // a temporary table, index, view or trigger was made (authorize())
+    bool madeOwn_ = false;  // a temporary table or a view was made, temporary or not (authorize())
     bool timedOut_ = false;
     std::chrono::milliseconds busyWait_{0};  // how long a wait for another connection's lock may last
     std::chrono::steady_clock::time_point busySince_;
@@ -350,6 +357,7 @@ private:
     std::vector<std::string> writes_;  // those of them it writes
     bool statementWrote_ = false;      // the last statement run wrote table files
     bool rowsWanted_ = false;          // queryRows(): a last statement that gives no rows is refused
+    bool lastUnjudged_ = false;        // queryRows(): the engine has not yet said the last statement gives rows
     std::chrono::steady_clock::time_point givingWayAsked_;
     std::string cutMark_;       // post_protocol.h
     unsigned progressCalls_ = 0;

@@ -88,6 +88,14 @@ int placePostFile(int dir, const std::string& from, const std::string& to) {
     return placeFile(dir, from, to);
 }
 
+// A descriptor (of a folder or file) closed with the object.
+struct OwnedFd {
+    int fd;
+    ~OwnedFd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
 // An exclusive lock on a file, held while the object lives.
 class FileLock {
 public:
@@ -114,48 +122,53 @@ public:
     // pass, no lock there can tell a live poster. Nullopt when not made; `why` says why.
     static std::optional<FileLock> create(int dir, const std::string& name, const SharedModes& modes,
                                           LockRefusal& why) {
-        why = {};
-        const std::string passing = name + "-" + randomTail();
-        const int fd = makePlainFile(dir, passing, O_RDWR, modes);
-        if (fd < 0) {
-            why.open = errno;
-            return std::nullopt;
-        }
-        FileLock made(fd);
-        if ((why.lock = lockNow(fd)) != 0) {
+        // An opener removes a passing name it finds unlocked, as a killed maker
+        // leaves it (removeLeftPassing()): one it met between this maker's
+        // making and locking it is made again under a new passing name.
+        constexpr int kTries = 4;
+        for (int tries = 1;; ++tries) {
+            why = {};
+            const std::string passing = name + "-" + randomTail();
+            const int fd = makePlainFile(dir, passing, O_RDWR, modes);
+            if (fd < 0) {
+                why.open = errno;
+                return std::nullopt;
+            }
+            FileLock made(fd);
+            if ((why.lock = lockNow(fd)) != 0) {
+                ::unlinkat(dir, passing.c_str(), 0);
+                if (why.lock == EWOULDBLOCK && tries < kTries) continue;  // an opener holds it to remove it
+                return std::nullopt;
+            }
+            const int err = placePostFile(dir, passing, name);
+            if (err == 0) return checkedInPlace(std::move(made), dir, name, why);
             ::unlinkat(dir, passing.c_str(), 0);
-            return std::nullopt;
-        }
-        if (const int err = placePostFile(dir, passing, name)) {
-            ::unlinkat(dir, passing.c_str(), 0);
+            if (err == ENOENT && tries < kTries) continue;  // an opener removed it (or .posts went: made again, said)
             const bool refusedToUser = err == EACCES || err == EROFS || err == ENOENT || err == EEXIST ||
                                        err == ENOSPC || err == EDQUOT || err == EIO;
             (refusedToUser ? why.open : why.place) = err;
             return std::nullopt;
         }
-        const int again = openPlainFile(dir, name, O_RDWR);
-        struct stat mine {}, placed {};
-        const bool same = again >= 0 && ::fstat(fd, &mine) == 0 && ::fstat(again, &placed) == 0 &&
-                          mine.st_dev == placed.st_dev && mine.st_ino == placed.st_ino;
-        if (!same) {
-            // Taken away or replaced between the rename and now: not ours to remove.
-            why.open = again < 0 && errno != ELOOP ? errno : EEXIST;
-            if (again >= 0) ::close(again);
-            return std::nullopt;
-        }
-        const auto simulated = fileSystemSeam("lock again");
-        const int second = simulated ? *simulated : lockNow(again);
-        ::close(again);
-        if (second != EWOULDBLOCK) {
-            ::unlinkat(dir, name.c_str(), 0);
-            if (second == 0)
-                why.notExclusive = true;
-            else
-                why.lock = second;
-            return std::nullopt;
-        }
-        return made;
     }
+    // Whether `name` is a passing name of a post's lock ("ID.lock-" and a random part).
+    static bool isPassing(const std::string& name) {
+        const size_t at = name.rfind(".lock-");
+        return at != std::string::npos && at > 0 && name.size() > at + 6 &&
+               std::all_of(name.begin() + static_cast<std::ptrdiff_t>(at + 6), name.end(),
+                           [](unsigned char c) { return std::isxdigit(c); });
+    }
+    // Removes the passing name of a post's lock that its maker, killed before
+    // it put the file in place, left: one no one holds. Its lock is held while
+    // the name goes, and the name must still hold the file locked.
+    static void removeLeftPassing(int dir, const std::string& name) {
+        const OwnedFd file{openPlainFile(dir, name, O_RDWR)};
+        if (file.fd < 0 || lockNow(file.fd) != 0) return;
+        struct stat held {}, named {};
+        if (::fstat(file.fd, &held) == 0 && ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+            ::unlinkat(dir, name.c_str(), 0);
+    }
+
     // Whether a live holder keeps the lock on a file this process cannot open
     // for writing, learnt through a read-only open; false when none does, and
     // when that cannot be told (the file system locks no read-only file).
@@ -180,15 +193,32 @@ public:
 
 private:
     explicit FileLock(int fd) : fd_(fd) {}
-    int fd_;
-};
-
-// A descriptor (of a folder or file) closed with the object.
-struct OwnedFd {
-    int fd;
-    ~OwnedFd() {
-        if (fd >= 0) ::close(fd);
+    // The second look at a lock file just put in place (create()).
+    static std::optional<FileLock> checkedInPlace(FileLock made, int dir, const std::string& name, LockRefusal& why) {
+        const int again = openPlainFile(dir, name, O_RDWR);
+        struct stat mine {}, placed {};
+        const bool same = again >= 0 && ::fstat(made.fd_, &mine) == 0 && ::fstat(again, &placed) == 0 &&
+                          mine.st_dev == placed.st_dev && mine.st_ino == placed.st_ino;
+        if (!same) {
+            // Taken away or replaced between the rename and now: not ours to remove.
+            why.open = again < 0 && errno != ELOOP ? errno : EEXIST;
+            if (again >= 0) ::close(again);
+            return std::nullopt;
+        }
+        const auto simulated = fileSystemSeam("lock again");
+        const int second = simulated ? *simulated : lockNow(again);
+        ::close(again);
+        if (second != EWOULDBLOCK) {
+            ::unlinkat(dir, name.c_str(), 0);
+            if (second == 0)
+                why.notExclusive = true;
+            else
+                why.lock = second;
+            return std::nullopt;
+        }
+        return made;
     }
+    int fd_;
 };
 
 // A group's commit over several files makes the engine write a super-journal
@@ -206,12 +236,18 @@ std::string postOfSuperJournal(const std::string& name) {
 // named `superName`: the engine's file format ends such a journal with the
 // super-journal's path, its length (4 bytes, big-endian), a checksum (4) and
 // an 8-byte magic. A journal that cannot be read counts as pointing at it.
+// One whose first byte is zero the engine never plays back (its commit was
+// cut before it wrote the journal's header, before any page of the table
+// changed), so it needs no super-journal.
 bool journalPointsAt(int fd, const std::string& superName) {
     static const unsigned char kMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
     struct stat st {};
     if (::fstat(fd, &st) != 0) return true;
     const auto size = static_cast<uintmax_t>(st.st_size);
     if (size <= 16) return false;
+    unsigned char first = 0;
+    if (::pread(fd, &first, 1, 0) != 1) return true;
+    if (first == 0) return false;
     unsigned char tail[16];
     if (::pread(fd, tail, sizeof tail, static_cast<off_t>(size - 16)) != static_cast<ssize_t>(sizeof tail)) return true;
     if (!std::equal(std::begin(kMagic), std::end(kMagic), tail + 8)) return false;
@@ -798,12 +834,13 @@ void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& optio
         }
     }
     // Posts with a lock file, and super-journals whose post's files are gone.
-    std::vector<std::string> ids, gates;
+    std::vector<std::string> ids, gates, passing;
     bool decided = false;
     fs::directory_iterator it(dir, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const fs::path& p = it->path();
         if (isGateFile(p.filename().string())) gates.push_back(p.filename().string());
+        if (FileLock::isPassing(p.filename().string())) passing.push_back(p.filename().string());
         if (p.extension() == ".decided") decided = true;
         const std::string id =
             p.extension() == ".lock" ? p.stem().string() : postOfSuperJournal(p.filename().string());
@@ -817,8 +854,10 @@ void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& optio
                        "), so whether it holds a change saved to some of its tables and not yet to the others cannot "
                        "be told. Opening the database once " + whoCanOpen(dir, postsFolder) +
                        " opens that folder to the database's other users and finishes any such change.");
-    // A gate goes with its wait; one a killed waiter left goes here.
+    // A gate goes with its wait; one a killed waiter left goes here, as does
+    // the passing name of a lock its killed maker did not put in place.
     for (const auto& gate : gates) removeIdleGate(posts.fd, gate);
+    for (const auto& name : passing) FileLock::removeLeftPassing(posts.fd, name);
     const auto until = std::chrono::steady_clock::now() + options.busyTimeout;
     for (const auto& id : ids) {
         PostFiles files{dir, id, posts.fd};

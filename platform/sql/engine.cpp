@@ -44,7 +44,7 @@ Stmt::Stmt(sqlite3* db, std::string_view text, std::string_view* rest) : db_(db)
 Stmt wholeStatement(sqlite3* db, std::string_view text) {
     std::string_view rest;
     Stmt stmt(db, text, &rest);
-    const size_t from = rest.find_first_not_of(" \t\n\r\f\v");
+    const size_t from = rest.find_first_not_of(" \t\n\r\f");  // the engine's blanks
     if (from == std::string_view::npos) return stmt;
     // Comments alone prepare to no statement.
     sqlite3_stmt* next = nullptr;

@@ -121,17 +121,7 @@ QueryResponse QueryService::handle(const QueryRequest& request, const std::funct
         Database db(resolver_(request.database), dbOptions);
         QueryResponse r;
         switch (request.kind) {
-            case QueryRequest::Kind::Open: {
-                // A change opened as a query is refused before it runs.
-                auto noResult = [&] {
-                    return failure(Status::Failed,
-                                   "The statement returns no result set" + statementQuote(request.statement));
-                };
-                auto rows = db.queryRows(request.statement);
-                if (!rows || rows->fields.empty()) return noResult();
-                r.result = std::move(*rows);
-                break;
-            }
+            case QueryRequest::Kind::Open: r.result = db.queryRows(request.statement); break;
             case QueryRequest::Kind::Execute: r.rowsAffected = db.execute(request.statement); break;
             case QueryRequest::Kind::Post: {
                 if (request.spool) {

@@ -344,7 +344,10 @@ private:
                 add(k + 1);
             } else if (inFrom && isPunct(t, ',')) {
                 add(k + 1);
-            } else if (isWord(t, "JOIN") || isWord(t, "UPDATE") || isWord(t, "TABLE")) {
+            } else if (isWord(t, "UPDATE")) {
+                // UPDATE OR REPLACE T2 …
+                add(has(k + 2) && isWord(tok(k + 1), "OR") ? k + 3 : k + 1);
+            } else if (isWord(t, "JOIN") || isWord(t, "TABLE") || (k == 0 && isWord(t, "ANALYZE"))) {
                 add(k + 1);
             } else if (isWord(t, "INTO") && k != intoAt_) {
                 add(k + 1);
@@ -366,10 +369,14 @@ private:
         std::string out = prefix_;
         for (size_t i = 0; i < toks_.size(); ++i) {
             if (auto ins = insertBefore_.find(i); ins != insertBefore_.end()) out += ins->second;
-            if (auto r = replaced_.find(i); r != replaced_.end())
+            if (auto r = replaced_.find(i); r != replaced_.end()) {
                 out += r->second;
-            else
+            } else if (toks_[i].kind == Token::Space) {
+                // The engine takes no vertical tab for a blank, as the splitter does.
+                for (const char c : toks_[i].text) out.push_back(c == '\v' ? ' ' : c);
+            } else {
                 out += toks_[i].text;
+            }
         }
         return out + append_;
     }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/core/testing/child_process.h"
 #include "platform/sql/database.h"
 #include "platform/sql/errors.h"
@@ -389,7 +391,9 @@ TEST(QueryServiceAnswer, ARefusalStillNamesItsStatementForOlderClients) {
         EXPECT_EQ(answer.message.substr(answer.message.size() - quote.size()), quote);
         EXPECT_EQ(withoutStatementQuote(answer.message, statement) + quote, answer.message);
     }
-    // Of a text of several, the failed statement by its number and start.
+    // Of a text of several, the failed statement by its number and start
+    // (executed: opened as a query, it would be refused before its change ran).
+    r.kind = QueryRequest::Kind::Execute;
     r.statement = "delete from SaleCall where 1 = 0;\n  select nosuch\n from SaleCall";
     const QueryResponse answer = service.handle(r);
     const std::string quote = " in statement 2 \"select nosuch from SaleCall\"";
@@ -447,6 +451,8 @@ TEST_P(ClientQueryTest, ExecSqlChangesRowsAndOpenNeedsAResult) {
     auto q = query("Update Account Set Last_Call = NULL, Last_Rms = 0");
     EXPECT_EQ(q->execSql(), 2);
     EXPECT_EQ(column("select * from account", "LAST_RMS"), "0;0;");
+    // The rows a change gives back are no rows it did not change.
+    EXPECT_EQ(query("Update Account Set Last_Rms = 0 Returning AUTOID")->execSql(), 2);
     // Opened as a query, a change is refused before it runs, however it is
     // written: the engine says what a statement does, not its first word.
     for (const char* text : {"Update Account Set Last_Rms = 5",
@@ -458,6 +464,50 @@ TEST_P(ClientQueryTest, ExecSqlChangesRowsAndOpenNeedsAResult) {
         EXPECT_THROW(change->open(), SqlError);
         EXPECT_EQ(column("select * from account", "LAST_RMS"), "0;0;");
     }
+}
+
+// A text of several opened as a query changes nothing unless its last
+// statement gives rows, as the engine says before any statement that changes
+// a table runs; where it cannot say yet (that statement reads what the text
+// makes), the text is refused before it changes anything. Either way the
+// refusal names the last statement and says that nothing was saved.
+TEST_P(ClientQueryTest, ATextOpenedAsAQueryChangesNothingUnlessItGivesRows) {
+    const struct {
+        const char* text;
+        const char* said;
+    } refused[] = {
+        {"Update Account Set Last_Rms = Last_Rms + 1 Where AUTOID = 1; Select AUTOID Into ##k From Account; "
+         "Delete From ##k",
+         "The text cannot be opened as a query: whether its last statement (statement 3, \"Delete From ##k\") gives "
+         "rows cannot be told before statement 1 changes the database (no such table: ##k); nothing of it was changed"},
+        {"Create Table T21 (ID integer); Insert Into T21 Values (1)",
+         "The text cannot be opened as a query: whether its last statement (statement 2, \"Insert Into T21 Values "
+         "(1)\") gives rows cannot be told before statement 1 changes the database (no such table: T21); nothing of "
+         "it was changed"},
+        {"Update Account Set Last_Rms = Last_Rms + 1; Delete From #fields",
+         "The statement returns no result set: the text's last statement (statement 2, \"Delete From #fields\") "
+         "gives no rows, so the text cannot be opened as a query; nothing of it was changed"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.text);
+        try {
+            query(c.text)->open();
+            ADD_FAILURE() << "opened";
+        } catch (const SqlError& e) {
+            EXPECT_EQ(std::string(e.what()).substr(0, std::strlen(c.said)), c.said);  // then the server and database
+            EXPECT_EQ(e.failedStatement(), 1) << "nothing of it was saved";
+        }
+        EXPECT_EQ(column("select * from account", "LAST_RMS"), "12;0;");
+        EXPECT_THROW(column("select * from T21", "ID"), SqlError);
+    }
+    // A last statement judged to give rows, before the text runs or once what
+    // it reads is made, lets the changes before it run.
+    EXPECT_EQ(column("Update Account Set Last_Rms = 13 Where AUTOID = 1; Select * From Account", "LAST_RMS"), "13;0;");
+    EXPECT_EQ(column("Select AUTOID Into ##k From Account; Update Account Set Last_Rms = 14 Where AUTOID = 1; "
+                     "Select * From ##k",
+                     "AUTOID"),
+              "1;2;");
+    EXPECT_EQ(column("select * from account", "LAST_RMS"), "14;0;");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ClientQueryTest, ::testing::ValuesIn(testing::allWays()),

@@ -36,6 +36,7 @@ struct LayerFile {
     bool super;
     bool table;
     bool journal;
+    bool tableJournal;  // a table file's
 };
 
 sqlite3_file* inner(sqlite3_file* f) { return reinterpret_cast<LayerFile*>(f)->inner; }
@@ -48,6 +49,7 @@ int sync(sqlite3_file* f, int flags) {
     if (file.super && t.point == CommitPoint::SuperJournalWritten) ::_exit(9);
     if (file.table && t.superOpened && t.point == CommitPoint::OneTableWritten) ::_exit(9);
     if (file.journal && t.point == CommitPoint::JournalWritten) ::_exit(9);
+    if (file.tableJournal && t.superOpened && t.point == CommitPoint::OneJournalNamesIt) ::_exit(9);
     return rc;
 }
 
@@ -94,6 +96,7 @@ int open(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFla
     file.super = (flags & SQLITE_OPEN_SUPER_JOURNAL) && path.find(target().superTail) != std::string::npos;
     file.table = (flags & SQLITE_OPEN_MAIN_DB) && path.ends_with(".va1");
     file.journal = (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0;
+    file.tableJournal = file.journal && path.ends_with(".va1-journal");
     if (file.super) target().superOpened = true;
     file.base.pMethods = &fileMethods();
     return rc;

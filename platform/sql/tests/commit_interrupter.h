@@ -10,6 +10,7 @@ namespace sql::testing {
 
 enum class CommitPoint {
     SuperJournalWritten,  // the super-journal is on disk, no file's journal names it yet
+    OneJournalNamesIt,    // the first table file's journal names it, on disk without its header (the file unchanged)
     OneTableWritten,      // the first table file's journal names it and its new pages are on disk
     JournalWritten,       // any table's journal holds its old pages, on disk, before the table changes
 };

@@ -437,6 +437,40 @@ TEST(Database, EveryStatementOfATextWithQuotedNamesRuns) {
     EXPECT_EQ(db.query("select V from T").rows.value(0, 0).toString(), "x5");
 }
 
+// What a text says it changed is the rows its statements changed, as the
+// engine counts each one's own: none for a statement that changes no row,
+// those of a change that gives rows back. Its statements are found as the
+// engine reads them: a vertical tab is no blank to it, UPDATE OR … names its
+// table after the conflict clause.
+TEST(Database, ATextCountsTheRowsItsStatementsChanged) {
+    TempFolder dir;
+    Database db(dir.path());
+    makeT(db);
+    const struct {
+        const char* text;
+        int64_t changed;
+        const char* v;  // T's value afterwards
+    } cases[] = {
+        {"update T set V = 'a'", 1, "a"},
+        {"update T set V = 'b' returning V", 1, "b"},
+        {"update T set V = 'c'; select V into ##k from T", 1, "c"},
+        {"update T set V = 'd'; create temp view W as select V from T", 1, "d"},
+        {"update T set V = 'e';\vupdate\vT set V = 'f'", 2, "f"},
+        {"update or replace T set V = 'g'", 1, "g"},
+        {"select 1; UPDATE OR IGNORE [T] set V = 'h'", 1, "h"},
+        {"analyze T", 0, "h"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            EXPECT_EQ(db.execute(c.text), c.changed);
+        } catch (const SqlError& e) {
+            ADD_FAILURE() << e.what();
+        }
+        EXPECT_EQ(db.query("select V from T").rows.value(0, 0).toString(), c.v);
+    }
+}
+
 TEST(Database, RequestsCannotReachOutsideTheFolder) {
     TempFolder root, outside;
     std::filesystem::create_directories(root / "HOTEL");

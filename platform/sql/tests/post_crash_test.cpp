@@ -19,6 +19,7 @@
 #include "platform/sql/database.h"
 #include "platform/sql/errors.h"
 #include "platform/sql/post_spool.h"
+#include "platform/sql/posts_folder.h"
 #include "platform/sql/tests/commit_interrupter.h"
 #include "platform/sql/tests/post_fixture.h"
 #include "platform/sql/tests/temp_folder.h"
@@ -270,8 +271,9 @@ TEST(PostCrash, AnUnreadableRecordAfterACommittedGroupIsRefused) {
 }
 
 // The engine's super-journal of a group's commit goes once no file's journal
-// names it, not before: a file whose new pages are on disk is rolled back
-// only through it.
+// that the engine plays back names it, not before: a file whose new pages are
+// on disk is rolled back only through it; a journal cut before its header was
+// written is never played back.
 TEST(PostCrash, AKillInsideTheEnginesCommitLeavesNoSuperJournalOnceSettled) {
     struct Case {
         int tables;
@@ -286,10 +288,13 @@ TEST(PostCrash, AKillInsideTheEnginesCommitLeavesNoSuperJournalOnceSettled) {
         {3, 0, SuperJournalWritten, false, false, false}, {3, 0, OneTableWritten, false, true, false},
         {3, 0, SuperJournalWritten, false, false, true},  {12, 0, SuperJournalWritten, true, false, false},
         {12, 1, SuperJournalWritten, true, false, false}, {12, 1, OneTableWritten, true, false, false},
+        {3, 0, OneJournalNamesIt, false, false, false},   {12, 1, OneJournalNamesIt, true, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.tables) + " tables, group " + std::to_string(c.group) +
-                     (c.point == SuperJournalWritten ? ", super-journal written" : ", one table written") +
+                     (c.point == SuperJournalWritten ? ", super-journal written"
+                      : c.point == OneJournalNamesIt ? ", one journal names it"
+                                                     : ", one table written") +
                      (c.olderBuildRecovered ? ", only it left" : ""));
         testing::TempFolder dir;
         makeTables(dir.path(), c.tables);
@@ -304,6 +309,42 @@ TEST(PostCrash, AKillInsideTheEnginesCommitLeavesNoSuperJournalOnceSettled) {
         EXPECT_EQ(contents(dir.path(), c.tables), expected(c.tables, c.after));
         EXPECT_EQ(filesIn(posts), std::vector<std::string>{}) << "nothing of the post is left";
     }
+}
+
+// A poster killed after it made its lock file under a passing name, before
+// it put the file in place, leaves that name; the next open removes it. An
+// opener that removes a live poster's passing name (it met the file before
+// its poster locked it) makes the poster place another: the post is saved.
+TEST(PostCrash, ALockFileCutBeforeItsPlaceGoesAtTheNextOpen) {
+    testing::TempFolder dir;
+    makeTables(dir.path(), 2);
+    const auto posts = dir.path() / ".posts";
+    postAndDie(dir.path(), 2, [] {
+        setFileSystemSeam([](std::string_view call) -> std::optional<int> {
+            if (call == "place") ::_exit(9);
+            return std::nullopt;
+        });
+    });
+    const auto left = filesIn(posts);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_NE(left.front().find(".lock-"), std::string::npos) << left.front();
+    { Database opened(dir.path()); }
+    EXPECT_EQ(filesIn(posts), std::vector<std::string>{}) << "nothing of the post is left";
+    EXPECT_EQ(contents(dir.path(), 2), expected(2, false));
+
+    bool removed = false;
+    setFileSystemSeam([&](std::string_view call) -> std::optional<int> {
+        if (call != "place" || removed) return std::nullopt;
+        for (const auto& name : filesIn(posts))
+            if (name.find(".lock-") != std::string::npos) removed = std::filesystem::remove(posts / name);
+        return std::nullopt;
+    });
+    const std::string said = testing::tried([&] { Database(dir.path()).applyPosts(changeEveryTable(2)); });
+    setFileSystemSeam(nullptr);
+    EXPECT_TRUE(removed);
+    EXPECT_EQ(said, "done");
+    EXPECT_EQ(contents(dir.path(), 2), expected(2, true));
+    EXPECT_EQ(filesIn(posts), std::vector<std::string>{});
 }
 
 // The name of the user running the tests, who owns the files they make.

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -24,6 +25,7 @@
 
 #include "platform/core/testing/child_process.h"
 #include "platform/sql/database.h"
+#include "platform/sql/query_service.h"
 #include "platform/sql/tests/post_fixture.h"
 #include "platform/sql/tests/temp_folder.h"
 
@@ -186,6 +188,8 @@ TEST(TextWriters, ATextChangingATableBesideAPosterWaitsOnlyForIt) {
         "DROP INDEX T5.Old",
         "DROP INDEX Old",
         "UPDATE T5 SET V = V || '!' WHERE ID = 1",
+        "UPDATE OR REPLACE T5 SET V = V || '!' WHERE ID = 1",
+        "ANALYZE T5",  // its statistics go to its file
     };
     DatabaseOptions options;
     options.busyTimeout = std::chrono::milliseconds(4000);
@@ -292,6 +296,113 @@ TEST(TextWriters, AChangeBeforeAReadThatGivesWayIsMadeOnce) {
         for (size_t r = 0; r < t1.rows.size(); ++r) values += t1.rows.value(r, 0).toString() + ",";
         EXPECT_EQ(values, c.t1);
     }
+}
+
+// The database "DB" of eight tables under a root a query server serves,
+// with another program holding one of them from its readers.
+class ServedTables {
+public:
+    explicit ServedTables(const std::string& held) {
+        fs::create_directory(dir_);
+        makeTables(dir_, 8);
+        server_.emplace(root_.path());
+        other_.emplace(dir_, held, ("BEGIN EXCLUSIVE; UPDATE " + held + " SET V = 'other'").c_str());
+    }
+    const fs::path& dir() const { return dir_; }
+    bool held() const { return other_->holds(); }
+    void letGo() { other_->letGo(); }
+    // Runs `text` in process or through the server, executed or opened as a
+    // query: the first value of its rows, or "done" for a text executed; what
+    // failed otherwise.
+    std::string run(bool served, QueryRequest::Kind kind, const std::string& text,
+                    const DatabaseOptions& options = {}) const {
+        try {
+            RecordSet rows;
+            if (served) {
+                QueryRequest request;
+                request.database = "DB";
+                request.kind = kind;
+                request.statement = text;
+                QueryResponse answer = TcpTransport(server_->settings()).connect()->exchange(request);
+                if (answer.status != QueryResponse::Status::Ok) return answer.message;
+                rows = std::move(answer.result);
+            } else if (kind == QueryRequest::Kind::Open) {
+                rows = Database(dir_, options).queryRows(text);
+            } else {
+                Database(dir_, options).execute(text);
+            }
+            return kind == QueryRequest::Kind::Open ? rows.rows.value(0, 0).toString() : "done";
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+    }
+
+private:
+    testing::TempFolder root_;
+    fs::path dir_ = root_ / "DB";
+    std::optional<testing::ServedRoot> server_;
+    std::optional<OtherProgram> other_;
+};
+
+// A text opened as a query whose last statement reads T7, which another
+// program holds from its readers: the engine is asked whether that statement
+// gives rows with the text's give-way on, so while the text waits, a post
+// over T5 and T6 is done at once, in process and through the query server;
+// the text gives its rows once T7 is let go.
+TEST(TextWriters, ATextOpenedAsAQueryWaitingForATableHoldsNoPosterUp) {
+    const char* texts[] = {
+        "#T 8000 select count(*) from T1; select V from T7 where ID = 1",
+        "#T 8000 select ID into ##k from T1; select V from T7 where ID in (select ID from ##k)",
+    };
+    DatabaseOptions options;
+    options.busyTimeout = std::chrono::milliseconds(4000);
+    for (const bool served : {false, true})
+        for (const char* text : texts) {
+            SCOPED_TRACE(std::string(served ? "through the server: " : "in process: ") + text);
+            ServedTables tables("T7");
+            ASSERT_TRUE(tables.held());
+            auto reading = std::async(std::launch::async,
+                                      [&] { return tables.run(served, QueryRequest::Kind::Open, text, options); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const auto start = Clock::now();
+            EXPECT_EQ(testing::tried([&] { Database(tables.dir(), options).applyPosts(postT5AndT6("post")); }), "done");
+            EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500)) << "the post waited for the text";
+            tables.letGo();
+            EXPECT_EQ(reading.get(), "other");
+        }
+}
+
+// What a text makes for itself (a view, temporary or not, a temporary table)
+// lives for that text: when a read gives way to another program's commit of
+// T8 and the text runs again from its start, it runs as it ran first.
+TEST(TextWriters, WhatATextMakesForItselfGoesBeforeItRunsAgain) {
+    const char* texts[] = {
+        "create view VV as select 2 as A; select sum(A) from VV, T8",
+        "create temp view VV as select ID from T1; select count(*) from VV, T8",
+        "select ID into ##k from T1; create temp view VV as select ID from ##k; select count(*) from VV, T8",
+    };
+    for (const bool served : {false, true})
+        for (const char* text : texts) {
+            SCOPED_TRACE(std::string(served ? "through the server: " : "in process: ") + text);
+            ServedTables tables("T8");
+            ASSERT_TRUE(tables.held());
+            auto running =
+                std::async(std::launch::async, [&] { return tables.run(served, QueryRequest::Kind::Execute, text); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            tables.letGo();
+            EXPECT_EQ(running.get(), "done");
+        }
+    // Nor does it outlive the text in a database kept open.
+    testing::TempFolder dir;
+    makeTables(dir.path(), 1);
+    Database kept(dir.path());
+    for (int run = 1; run <= 2; ++run)
+        EXPECT_EQ(kept.query("create view VV as select V from T1 where 0; create temp view VT as select V from T1; "
+                             "select count(*) from VT")
+                      .rows.value(0, 0)
+                      .toInt(),
+                  1)
+            << "run " << run;
 }
 
 // What one actor of actTogether() met.
