@@ -31,6 +31,8 @@ namespace sql {
 inline constexpr const char* kPostsFolder = ".posts";
 // The database's lock file in it (database_lock.h).
 inline constexpr const char* kLockFile = "commit.flock";
+// How the names of new tables' files begin there until they are placed (table_making.h).
+inline constexpr const char* kMakingPrefix = "making-";
 
 struct SharedModes {
     mode_t folder = 0755;  // for ".posts": the database folder's bits and its set-group-id
@@ -68,6 +70,8 @@ int makePlainFile(int dir, const std::string& name, int flags, const SharedModes
 // Renames `from` to `to` in `dir` where nothing has that name yet (a plain
 // rename where the file system cannot refuse to replace one): 0 or why not.
 int placeFile(int dir, const std::string& from, const std::string& to);
+// The same from the folder `fromDir` into `toDir`.
+int placeFile(int fromDir, const std::string& from, int toDir, const std::string& to);
 
 // Opens the plain file `name` in `dir` for reading and writing, making it as
 // makePlainFile() does when it is missing; -1 and errno as openPlainFile().
