@@ -549,7 +549,7 @@ void Database::makeTable(const StatementText& st) {
         }
         holdingText_ = true;
     }
-    if (inPlace()) return;  // made by the maker before this one
+    if (making.nameTaken() && inPlace()) return;  // made by the maker before this one
     if (const int made = making.begin(); made != 0) {
         if (made == ENOSPC || made == EDQUOT) throw DiskFull(fullDisk(folder_, options_));  // said by runText()
         throw SqlError(notMade + "its file cannot be made in the folder " + kPostsFolder + " of database " +

@@ -67,9 +67,21 @@ bool TableMaking::takeTurn() {
     return !gate_.heldByAnother();
 }
 
+bool TableMaking::nameTaken() {
+    const std::string fileName = table_ + ".va1";
+    bool taken = false;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder_, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        taken = taken || core::equalsNoCase(name, fileName);
+        // Holding the gate, no other maker of the table is at work.
+        if (gate_.holdsAll() && olderPassingFileOf(name, table_)) fs::remove(it->path(), ec);
+    }
+    return taken;
+}
+
 int TableMaking::begin() {
     if (gate_.holdsAll()) {
-        // Holding the gate, no other maker of the table is at work.
         std::vector<std::string> left;
         std::error_code ec;
         for (fs::directory_iterator it(folder_ / kPostsFolder, ec); !ec && it != fs::directory_iterator();
@@ -78,8 +90,6 @@ int TableMaking::begin() {
             if (const auto table = madeTableOf(name); table && core::equalsNoCase(*table, table_)) left.push_back(name);
         }
         for (const auto& name : left) ::unlinkat(posts_, name.c_str(), 0);
-        for (fs::directory_iterator it(folder_, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-            if (olderPassingFileOf(it->path().filename().string(), table_)) fs::remove(it->path(), ec);
     }
     const int fd = makePlainFile(posts_, passing_, O_RDWR, sharedModes(folder_));
     if (fd < 0) return errno;

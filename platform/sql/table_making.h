@@ -37,8 +37,12 @@ public:
     // Tries to close the table's gate: false while another maker holds it,
     // else true (held, or where no gate can be held: no locks kept there).
     bool takeTurn();
-    // Removes what dead makers of the table left, then makes the passing
-    // file, empty, with the folder's group and modes: 0 or why not (errno).
+    // Whether a file in the database folder has the table's name (in any
+    // letter case), looked for in its turn; what an earlier build's maker
+    // killed before its rename left there goes meanwhile.
+    bool nameTaken();
+    // Removes what dead makers of the table left in ".posts", then makes the
+    // passing file, empty, with the folder's group and modes: 0 or why not.
     int begin();
     // The passing file, for the engine to make the table in.
     std::filesystem::path file() const;
