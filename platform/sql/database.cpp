@@ -519,12 +519,7 @@ void Database::makeTable(const StatementText& st) {
     const std::string notMade = "Table " + st.target + " not made: ";
     const SharedModes modes = sharedModes(folder_);
     int err = makePostsFolder(folder_, modes);
-    struct Closing {
-        int fd;
-        ~Closing() {
-            if (fd >= 0) ::close(fd);
-        }
-    } posts{err == 0 ? openPostsFolder(folder_) : -1};
+    const OwnedFd posts{err == 0 ? openPostsFolder(folder_) : -1};
     if (err == 0 && posts.fd < 0) err = errno;
     if (err != 0)
         throw SqlError(notMade + "cannot create the folder " + kPostsFolder + " in database " +
@@ -981,13 +976,8 @@ void Database::takeTablesForText(const std::vector<std::string>& tables) {
         for (const auto& t : wanted) detach(t);
         for (const auto& t : wanted) attach(t);
     }
-    const int posts = openPostsFolder(folder_);
-    struct Closing {
-        int fd;
-        ~Closing() {
-            if (fd >= 0) ::close(fd);
-        }
-    } closing{posts};
+    const OwnedFd postsFolder{openPostsFolder(folder_)};
+    const int posts = postsFolder.fd;
     const auto held = [&](const std::string& table) { return beingWritten(table); };
     if (!passTableGates(posts, wanted, std::chrono::steady_clock::now(), held)) {
         const auto wait = busyWait_;

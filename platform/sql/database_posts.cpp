@@ -184,14 +184,6 @@ private:
     int fd_;
 };
 
-// A descriptor (of a folder or file) closed with the object.
-struct OwnedFd {
-    int fd;
-    ~OwnedFd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 // A group's commit over several files makes the engine write a super-journal
 // "MAIN-mj" + random tail beside the group's main file "ID.mN": the post's id,
 // or empty for any other name.

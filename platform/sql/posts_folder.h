@@ -15,6 +15,7 @@
 // groups are changed only through a descriptor of a file this user owns.
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -55,6 +56,14 @@ int makePostsFolder(const std::filesystem::path& databaseFolder, const SharedMod
 // A descriptor of ".posts" itself, never of a folder a link there leads to;
 // -1 and errno when it cannot be opened (ELOOP for a link).
 int openPostsFolder(const std::filesystem::path& databaseFolder);
+
+// A descriptor (of a folder or file) closed with the object; -1 for none.
+struct OwnedFd {
+    int fd;
+    ~OwnedFd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
 
 // Opens the plain file `name` in the folder `dir` without following a link
 // (and without waiting on a pipe put there). -1 and errno when it cannot:
