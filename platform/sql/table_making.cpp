@@ -75,7 +75,8 @@ bool TableMaking::nameTaken() {
         const std::string name = it->path().filename().string();
         taken = taken || core::equalsNoCase(name, fileName);
         // Holding the gate, no other maker of the table is at work.
-        if (gate_.holdsAll() && olderPassingFileOf(name, table_)) fs::remove(it->path(), ec);
+        std::error_code removal;
+        if (gate_.holdsAll() && olderPassingFileOf(name, table_)) fs::remove(it->path(), removal);
     }
     return taken;
 }
