@@ -25,6 +25,7 @@
 #include "platform/sql/statement_text.h"
 #include "platform/sql/table_changer.h"
 #include "platform/sql/table_gates.h"
+#include "platform/sql/table_making.h"
 
 namespace sql {
 namespace fs = std::filesystem;
@@ -369,7 +370,7 @@ std::vector<std::string> Database::tableNames() const {
     return names;
 }
 
-std::string Database::attach(std::string_view table, bool create, const std::vector<std::string>& keep) {
+std::string Database::attach(std::string_view table, const std::vector<std::string>& keep) {
     std::string lower = core::toLower(table);
     for (auto it = attached_.begin(); it != attached_.end(); ++it) {
         if (it->first != lower) continue;
@@ -384,14 +385,14 @@ std::string Database::attach(std::string_view table, bool create, const std::vec
         attached_.push_back(entry);
         return entry.second;
     }
-    auto file = tableFile(table);
-    if (file) {
-        checkConfined(*file);
-    } else {
-        if (!create) return {};
-        if (!isValidTableName(table)) throw SqlError("Invalid table name '" + std::string(table) + "'");
-        file = folder_ / (std::string(table) + kExtension);
-    }
+    const auto file = tableFile(table);
+    if (!file) return {};
+    checkConfined(*file);
+    return attachFile(table, *file, keep);
+}
+
+std::string Database::attachFile(std::string_view table, const fs::path& file, const std::vector<std::string>& keep) {
+    std::string lower = core::toLower(table);
     while (attached_.size() >= maxTables_) {
         auto victim = std::find_if(attached_.begin(), attached_.end(), [&](const auto& a) {
             return std::none_of(keep.begin(), keep.end(), [&](const auto& k) { return core::equalsNoCase(k, a.first); });
@@ -402,7 +403,7 @@ std::string Database::attach(std::string_view table, bool create, const std::vec
     std::string schema = schemaFor(table);
     Internal in(internal_);
     Stmt st(db_, "ATTACH ?1 AS " + schema);
-    std::string uri = fileUri(*file, create);
+    std::string uri = fileUri(file, false);
     sqlite3_bind_text(st.get(), 1, uri.c_str(), -1, SQLITE_TRANSIENT);
     forgetFailedEngineReads();
     try {
@@ -413,12 +414,12 @@ std::string Database::attach(std::string_view table, bool create, const std::vec
         const int code = sqlite3_errcode(db_) & 0xff;
         // A journal left behind that this user may not roll back.
         if (code == SQLITE_READONLY)
-            if (const std::string why = notWritable({*file}); !why.empty()) throw SqlError(why);
+            if (const std::string why = notWritable({file}); !why.empty()) throw SqlError(why);
         // The engine's words alone: its message for an attach holds the file's whole path.
         if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB || dynamic_cast<const FileDamaged*>(&e))
             throw FileDamaged(damagedFileWords(sqlite3_errstr(code == SQLITE_NOTADB ? code : SQLITE_CORRUPT),
-                                               file->filename().string()),
-                              file->filename().string());
+                                               file.filename().string()),
+                              file.filename().string());
         throw;
     }
     attached_.emplace_back(lower, schema);
@@ -440,7 +441,7 @@ void Database::detach(const std::string& lowerName) {
 }
 
 std::string Database::qualifiedTable(std::string_view table) {
-    std::string schema = attach(table, false);
+    std::string schema = attach(table);
     if (schema.empty()) throw SqlError("Table '" + std::string(table) + "' not found");
     return schema + "." + quoteIdentifier(table);
 }
@@ -470,7 +471,7 @@ std::vector<ds::FieldDef> Database::readFields(const std::string& schema, std::s
 }
 
 std::vector<ds::FieldDef> Database::fieldDefs(std::string_view table) {
-    std::string schema = attach(table, false);
+    std::string schema = attach(table);
     if (schema.empty()) throw SqlError("Table '" + std::string(table) + "' not found");
     return readFields(schema, table);
 }
@@ -501,7 +502,7 @@ std::vector<IndexDef> Database::readIndexes(const std::string& schema, std::stri
 }
 
 std::vector<IndexDef> Database::indexDefs(std::string_view table) {
-    std::string schema = attach(table, false);
+    std::string schema = attach(table);
     if (schema.empty()) throw SqlError("Table '" + std::string(table) + "' not found");
     return readIndexes(schema, table);
 }
@@ -510,7 +511,9 @@ void Database::createTable(std::string_view table, const std::vector<ds::FieldDe
     if (!isValidTableName(table)) throw SqlError("Invalid table name '" + std::string(table) + "'");
     if (const auto file = tableFile(table)) {
         if (auto refused = engineFileRefusalAt(*file)) throw SqlError(*refused);
-        throw SqlError("Table '" + std::string(table) + "' already exists");
+        // An empty file holds no table (an earlier build's making cut short): it is made there.
+        std::error_code ec;
+        if (fs::file_size(*file, ec) != 0 || ec) throw SqlError("Table '" + std::string(table) + "' already exists");
     }
     if (fields.empty()) throw SqlError("Table '" + std::string(table) + "' needs at least one field");
     std::string text = "CREATE TABLE " + quoteIdentifier(table) + " (";
@@ -521,6 +524,67 @@ void Database::createTable(std::string_view table, const std::vector<ds::FieldDe
     }
     text += ")";
     runText(text, nullptr);
+}
+
+void Database::makeTable(const StatementText& st) {
+    const std::string lower = core::toLower(st.target);
+    // Where a file has the name, the engine says whether it holds the table
+    // (false: the file went meanwhile).
+    const auto inPlace = [&] {
+        if (attach(st.target).empty()) return false;
+        wholeStatement(db_, st.sql).step();
+        return true;
+    };
+    if (inPlace()) return;
+    const std::string notMade = "Table " + st.target + " not made: ";
+    const SharedModes modes = sharedModes(folder_);
+    int err = makePostsFolder(folder_, modes);
+    const OwnedFd posts{err == 0 ? openPostsFolder(folder_) : -1};
+    if (err == 0 && posts.fd < 0) err = errno;
+    if (err != 0)
+        throw SqlError(notMade + "cannot create the folder " + kPostsFolder + " in database " +
+                       shownFolder(folder_, options_) + ": " + postsFileReason(err, "the database's folder"));
+    TableMaking making(folder_, posts.fd, st.target);
+    if (!making.takeTurn()) {
+        // Another maker of the table is at work: waited for holding nothing,
+        // as a writer waits for its tables (takeTablesForText()).
+        auto& reading = *textLock_;
+        reading.reset();
+        holdingText_ = false;
+        const auto until = lockDeadline();
+        while (!making.takeTurn()) {
+            if (std::chrono::steady_clock::now() >= until)
+                throw SqlError("Database " + shownFolder(folder_, options_) + ": its table " + st.target +
+                               " is being made by another user for longer than this statement may wait; the "
+                               "statement changed nothing. Try again shortly.");
+            core::heartbeatNow();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        for (bool first = true; !lockForText(reading, until, first, [] {}); first = false) {
+        }
+        holdingText_ = true;
+    }
+    if (making.nameTaken() && inPlace()) return;  // made by the maker before this one
+    if (const int made = making.begin(); made != 0) {
+        if (made == ENOSPC || made == EDQUOT) throw DiskFull(fullDisk(folder_, options_));  // said by runText()
+        throw SqlError(notMade + "its file cannot be made in the folder " + kPostsFolder + " of database " +
+                       shownFolder(folder_, options_) + ": " + postsFileReasonInLowerCase(made));
+    }
+    detach(lower);  // a file of the name that is gone
+    attachFile(st.target, making.file());
+    try {
+        wholeStatement(db_, st.sql).step();
+    } catch (...) {
+        detach(lower);
+        throw;
+    }
+    detach(lower);
+    if (const int placed = making.place(st.target + kExtension); placed != 0) {
+        if (placed != EEXIST)
+            throw SqlError(notMade + "its file cannot be put in place in database " + shownFolder(folder_, options_) +
+                           " (" + core::systemReason(placed) + ")");
+        if (!st.ifNotExists) throw SqlError("Table '" + st.target + "' already exists");
+    }
 }
 
 void Database::createIndex(std::string_view table, std::string_view index, const std::vector<std::string>& fields,
@@ -541,7 +605,7 @@ void Database::changeTableItself(std::string_view table, const std::function<voi
     if (!file) throw SqlError("Table '" + std::string(table) + "' not found");
     checkConfined(*file);
     if (!holdingText_) return writeTable(table, change);
-    attach(table, false);
+    attach(table);
     takeTablesForText({core::toLower(table)});
     commitOrRollBack(db_, change);
 }
@@ -573,7 +637,7 @@ void Database::fillFieldCatalogue() {
         reads_ = {table};  // a table held from its readers is given way to (busy())
         std::string lower = core::toLower(table);
         bool was = std::any_of(attached_.begin(), attached_.end(), [&](const auto& a) { return a.first == lower; });
-        std::string schema = attach(table, false);
+        std::string schema = attach(table);
         if (schema.empty()) continue;
         auto defs = readFields(schema, table);
         if (!was) detach(lower);
@@ -672,24 +736,10 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
             dropIndex(table, st.indexName);
             return;
         }
-        case Kind::CreateTable: {
-            bool existed = tableExists(st.target);
-            attach(st.target, true);
-            try {
-                wholeStatement(db_, st.sql).step();
-            } catch (...) {
-                if (!existed) {
-                    auto file = tableFile(st.target);
-                    detach(core::toLower(st.target));
-                    if (file) removeTableFiles(*file);
-                }
-                throw;
-            }
-            return;
-        }
+        case Kind::CreateTable: makeTable(st); return;
         default: break;
     }
-    for (const auto& t : st.tables) attach(t, false, st.tables);
+    for (const auto& t : st.tables) attach(t, st.tables);
     if (st.usesFieldCatalogue) {
         fillFieldCatalogue();
         reads_ = st.tables;
@@ -1012,15 +1062,10 @@ void Database::takeTablesForText(const std::vector<std::string>& tables) {
         if (std::find(wanted.begin(), wanted.end(), attached_[i].first) == wanted.end()) detach(attached_[i].first);
     if (attachedTables() != wanted) {
         for (const auto& t : wanted) detach(t);
-        for (const auto& t : wanted) attach(t, false);
+        for (const auto& t : wanted) attach(t);
     }
-    const int posts = openPostsFolder(folder_);
-    struct Closing {
-        int fd;
-        ~Closing() {
-            if (fd >= 0) ::close(fd);
-        }
-    } closing{posts};
+    const OwnedFd postsFolder{openPostsFolder(folder_)};
+    const int posts = postsFolder.fd;
     const auto held = [&](const std::string& table) { return beingWritten(table); };
     if (!passTableGates(posts, wanted, std::chrono::steady_clock::now(), held)) {
         const auto wait = busyWait_;
@@ -1209,7 +1254,7 @@ Database::LastRows Database::lastGivesRows(const StatementText& last, std::strin
         ~Asked() { writes.clear(); }  // what preparing it would write, not what the text wrote
     } asked{writes_};
     try {
-        for (const auto& t : last.tables) attach(t, false, last.tables);
+        for (const auto& t : last.tables) attach(t, last.tables);
         if (last.usesFieldCatalogue) makeFieldCatalogue();
         const Stmt stmt(db_, last.sql);
         return stmt.empty() || sqlite3_column_count(stmt.get()) == 0 ? LastRows::GivesNone : LastRows::Gives;

@@ -243,7 +243,14 @@ private:
     // changed by another user for longer than this change may wait", for a TableBusy.
     std::string tableInUse(std::string_view table) const;
     std::optional<std::filesystem::path> tableFile(std::string_view table) const;
-    std::string attach(std::string_view table, bool create, const std::vector<std::string>& keep = {});
+    // Attaches the table's file (empty: it has none), keeping the tables
+    // `keep` attached; attachFile attaches `file` as the table.
+    std::string attach(std::string_view table, const std::vector<std::string>& keep = {});
+    std::string attachFile(std::string_view table, const std::filesystem::path& file,
+                           const std::vector<std::string>& keep = {});
+    // Runs a CREATE TABLE: where no file has the table's name, on a new file
+    // put in place once the table is whole (table_making.h).
+    void makeTable(const struct StatementText& st);
     void detach(const std::string& lowerName);
     // Whether the attached table's file was removed or replaced since it was attached.
     bool fileMoved(const std::string& lowerName) const;

@@ -40,6 +40,7 @@
 #include "platform/sql/posts_folder.h"
 #include "platform/sql/table_changer.h"
 #include "platform/sql/table_gates.h"
+#include "platform/sql/table_making.h"
 
 namespace sql {
 namespace fs = std::filesystem;
@@ -834,13 +835,14 @@ void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& optio
         }
     }
     // Posts with a lock file, and super-journals whose post's files are gone.
-    std::vector<std::string> ids, gates, passing;
+    std::vector<std::string> ids, gates, passing, makings;
     bool decided = false;
     fs::directory_iterator it(dir, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const fs::path& p = it->path();
         if (isGateFile(p.filename().string())) gates.push_back(p.filename().string());
         if (FileLock::isPassing(p.filename().string())) passing.push_back(p.filename().string());
+        if (madeTableOf(p.filename().string())) makings.push_back(p.filename().string());
         if (p.extension() == ".decided") decided = true;
         const std::string id =
             p.extension() == ".lock" ? p.stem().string() : postOfSuperJournal(p.filename().string());
@@ -858,6 +860,8 @@ void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& optio
     // the passing name of a lock its killed maker did not put in place.
     for (const auto& gate : gates) removeIdleGate(posts.fd, gate);
     for (const auto& name : passing) FileLock::removeLeftPassing(posts.fd, name);
+    // So does a new table's file that a maker killed before placing it left.
+    clearCutMakings(folder, posts.fd, makings);
     const auto until = std::chrono::steady_clock::now() + options.busyTimeout;
     for (const auto& id : ids) {
         PostFiles files{dir, id, posts.fd};

@@ -104,6 +104,7 @@ int makePostsFolder(const fs::path& databaseFolder, const SharedModes& modes) {
 
 bool isPostsFileName(const std::string& name) {
     if (name == "." || name == ".." || name.rfind("commit.", 0) == 0 || name.rfind("gate-", 0) == 0) return true;
+    if (name.rfind(kMakingPrefix, 0) == 0) return true;  // a new table's file, before it is placed
     // A post's files begin with its id, "PID-N-RANDOM".
     const size_t dash = name.find('-');
     const auto digits = [&](size_t from, size_t to) {
@@ -155,14 +156,17 @@ int makePlainFile(int dir, const std::string& name, int flags, const SharedModes
     return core::makePlainFile(dir, name, flags, core::FolderFileModes{modes.file, modes.group});
 }
 
-int placeFile(int dir, const std::string& from, const std::string& to) {
-    if (::renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+int placeFile(int dir, const std::string& from, const std::string& to) { return placeFile(dir, from, dir, to); }
+
+int placeFile(int fromDir, const std::string& from, int toDir, const std::string& to) {
+    if (::renameat2(fromDir, from.c_str(), toDir, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
-    // A file system that cannot refuse to replace a name: the caller's names
-    // end in a random part no one could take before the passing name was seen.
+    // A file system that cannot refuse to replace a name: the callers' names
+    // end in a random part no one could take before the passing name was
+    // seen, or (a new table's) are placed by makers taking turns.
     struct stat st {};
-    if (::fstatat(dir, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-    return ::renameat(dir, from.c_str(), dir, to.c_str()) == 0 ? 0 : errno;
+    if (::fstatat(toDir, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    return ::renameat(fromDir, from.c_str(), toDir, to.c_str()) == 0 ? 0 : errno;
 }
 
 int openOrMakePlainFile(int dir, const std::string& name, const SharedModes& modes) {

@@ -15,6 +15,7 @@
 // groups are changed only through a descriptor of a file this user owns.
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -31,6 +32,8 @@ namespace sql {
 inline constexpr const char* kPostsFolder = ".posts";
 // The database's lock file in it (database_lock.h).
 inline constexpr const char* kLockFile = "commit.flock";
+// How the names of new tables' files begin there until they are placed (table_making.h).
+inline constexpr const char* kMakingPrefix = "making-";
 
 struct SharedModes {
     mode_t folder = 0755;  // for ".posts": the database folder's bits and its set-group-id
@@ -54,6 +57,14 @@ int makePostsFolder(const std::filesystem::path& databaseFolder, const SharedMod
 // -1 and errno when it cannot be opened (ELOOP for a link).
 int openPostsFolder(const std::filesystem::path& databaseFolder);
 
+// A descriptor (of a folder or file) closed with the object; -1 for none.
+struct OwnedFd {
+    int fd;
+    ~OwnedFd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
 // Opens the plain file `name` in the folder `dir` without following a link
 // (and without waiting on a pipe put there). -1 and errno when it cannot:
 // ELOOP where the name is a link or anything but a plain file.
@@ -68,6 +79,8 @@ int makePlainFile(int dir, const std::string& name, int flags, const SharedModes
 // Renames `from` to `to` in `dir` where nothing has that name yet (a plain
 // rename where the file system cannot refuse to replace one): 0 or why not.
 int placeFile(int dir, const std::string& from, const std::string& to);
+// The same from the folder `fromDir` into `toDir`.
+int placeFile(int fromDir, const std::string& from, int toDir, const std::string& to);
 
 // Opens the plain file `name` in `dir` for reading and writing, making it as
 // makePlainFile() does when it is missing; -1 and errno as openPlainFile().

@@ -274,6 +274,7 @@ private:
         ++k;
         if (has(k + 1) && isWord(tok(k), "IF")) {
             st.ifExists = drop;
+            st.ifNotExists = create;
             k += drop ? 2 : 3;  // IF EXISTS / IF NOT EXISTS
         }
         if (!has(k) || !isName(tok(k))) refuse("Expected a name", whole_);

@@ -20,6 +20,7 @@ struct StatementText {
     std::string target;               // table created/dropped, or the table of an index
     std::string indexName;            // DROP INDEX without a table: the index to find
     bool ifExists = false;            // DROP ... IF EXISTS
+    bool ifNotExists = false;         // CREATE ... IF NOT EXISTS
     bool usesFieldCatalogue = false;  // names "#fields"
     size_t writtenFrom = 0, writtenTo = 0;  // where the statement stands in the parsed text, as written
 };

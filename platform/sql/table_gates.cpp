@@ -124,6 +124,7 @@ void TableGates::close() {
         modes_ = sharedModes(folder_);
         posts_ = makePostsFolder(folder_, modes_) == 0 ? openPostsFolder(folder_) : -1;
     }
+    heldByAnother_ = false;
     if (posts_ < 0) return;
     for (size_t i = 0; i < tables_.size(); ++i) {
         const std::string name = gateName(tables_[i]);
@@ -136,13 +137,20 @@ void TableGates::close() {
                 else if (errno != ELOOP) fd = openPlainFile(posts_, name, O_RDONLY);  // another user's
                 if (fd < 0) break;
             }
-            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) break;  // another waiter holds it
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                heldByAnother_ = heldByAnother_ || errno == EWOULDBLOCK;
+                break;  // another waiter holds it
+            }
             held_[i] = stillNamed(posts_, name, fd);
             if (held_[i]) break;
             ::close(fd);
             fd = -1;
         }
     }
+}
+
+bool TableGates::holdsAll() const {
+    return opened_ && posts_ >= 0 && std::all_of(held_.begin(), held_.end(), [](bool held) { return held; });
 }
 
 }  // namespace sql

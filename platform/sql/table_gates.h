@@ -21,7 +21,8 @@
 // tables come and go (those a killed waiter left go at the next open).
 // A statement text's writing statement passes them too, having let go of the
 // database's lock; finishers of cut posts pass no gate; where the file system
-// keeps no locks, the gates stay open.
+// keeps no locks, the gates stay open. The maker of a new table holds its gate
+// while it makes it (table_making.h).
 
 #include <chrono>
 #include <functional>
@@ -65,6 +66,12 @@ public:
     void close();
     // Adds `table` to those whose gates close(), where it is not among them.
     void add(const std::string& table);
+    // Whether this writer holds every gate.
+    bool holdsAll() const;
+    // Whether another waiting writer held a gate this one did not close at
+    // its last close(); not where the gate could not be made or opened, nor
+    // where the file system keeps no locks (a gate there holds no one).
+    bool heldByAnother() const { return heldByAnother_; }
 
 private:
     std::filesystem::path folder_;
@@ -74,6 +81,7 @@ private:
     SharedModes modes_{};
     std::vector<int> fds_;    // per table: its gate's file; -1 where it is not open
     std::vector<bool> held_;  // per table: closed by this writer
+    bool heldByAnother_ = false;
 };
 
 }  // namespace sql

@@ -32,6 +32,9 @@ void SqlDatabaseWriter::finish() {
     db_.reset();
     if (staging_.empty()) return;
     for (const fs::directory_entry& e : fs::directory_iterator(staging_)) {
+        // The tables' files; the staging's own ".posts" (where its tables were
+        // made) holds nothing of the set and goes with the staging.
+        if (!e.is_regular_file()) continue;
         const fs::path target = folder_ / e.path().filename();
         std::error_code ec;
         fs::rename(e.path(), target, ec);

@@ -426,6 +426,7 @@ TEST(PostFiles, APostsFolderThatCannotBeMadeGivesItsOwnReason) {
     testing::TempFolder dir;
     makeTables(dir.path(), 2);
     namespace fs = std::filesystem;
+    fs::remove_all(dir.path() / ".posts");  // where the tables' makers took turns
     fs::permissions(dir.path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     const auto said = core::testing::whereModesHold([&]() -> std::string {

@@ -250,6 +250,7 @@ TEST(PostFiles, PostsNeedNoProc) {
 TEST(PostFiles, WhatOneMemberMakesTakesTheFoldersGroupWithoutSetGroupId) {
     testing::TempFolder dir;
     makeTables(dir.path(), 12);
+    std::filesystem::remove_all(dir.path() / ".posts");  // the member makes it first
     if (!testing::shareWithNobodysGroup(dir.path(), false)) GTEST_SKIP() << "files cannot be given to another group here";
     constexpr uid_t kMember = 1;  // a member of nobody's group whose own group is another
     const auto asMember = [] {

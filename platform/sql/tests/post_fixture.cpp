@@ -217,7 +217,8 @@ bool shareWithNobodysGroup(const std::filesystem::path& folder, bool setGroupId)
         ::chmod(folder.c_str(), setGroupId ? 02770 : 0770) != 0)
         return false;
     for (const auto& e : std::filesystem::directory_iterator(folder))
-        if (::chown(e.path().c_str(), ::geteuid(), kNobodysGroup) != 0 || ::chmod(e.path().c_str(), 0660) != 0)
+        if (::chown(e.path().c_str(), ::geteuid(), kNobodysGroup) != 0 ||
+            ::chmod(e.path().c_str(), e.is_directory() ? (setGroupId ? 02770 : 0770) : 0660) != 0)
             return false;
     return true;
 }
