@@ -88,7 +88,8 @@ void Database::TableChanger::applyAll(const PostSpool& spool, size_t index, Inse
 const ds::FieldDef& Database::TableChanger::fieldOf(const std::string& name) const {
     for (const auto& d : defs_)
         if (core::equalsNoCase(d.name, name)) return d;
-    throw TableRefusal("Field '" + name + "' not found (table " + table_ + ")");
+    // Named by whoever says the change was not saved, as every refusal of it is.
+    throw TableRefusal("Field '" + name + "' not found");
 }
 
 Stmt& Database::TableChanger::prepared(std::unique_ptr<Stmt>& st, const std::string& text) {

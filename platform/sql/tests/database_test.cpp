@@ -208,22 +208,27 @@ TEST_F(PostedChanges, PostsOfSeveralTablesApplyAllOrNothing) {
         Value key;
         const char* name;
         const char* message;
+        const char* field = "NAME";
     };
     const Case cases[] = {
         {"empty key", 2, Value(), "x", "Key field 'AUTOID' is empty; the row cannot be identified (table EXTRA1)"},
         {"no such row", 2, Value(int64_t{9}), "x", "No row has the key '9' (table EXTRA1)"},
         {"trigger across connections", 12, Value(int64_t{1}), "refused", "refused by trigger (table EXTRA11)"},
+        {"no such field", 2, Value(int64_t{1}), "x", "Field 'NOSUCH' not found (table EXTRA1)", "NOSUCH"},
     };
     for (const auto& c : cases) {
         std::vector<TablePost> posts = {{"USERS", {"SGUID"}, {update("{A}", "Anna")}}};
         for (size_t i = 1; i + 1 < c.tableCount; ++i) posts.push_back({tables[i], {"AUTOID"}, {rename(1, "changed")}});
         posts.push_back({tables[c.tableCount - 1], {"AUTOID"}, {rename(1, c.name)}});
         posts.back().changes.front().key = {c.key};
+        posts.back().changes.front().fields = {c.field};
         try {
             db.applyPosts(posts);
             ADD_FAILURE() << c.what;
         } catch (const SqlError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+            const std::string said = e.what();
+            EXPECT_NE(said.find(c.message), std::string::npos) << c.what << ": " << said;
+            EXPECT_EQ(said.find("(table "), said.rfind("(table ")) << "the table named twice: " << said;
         }
         EXPECT_EQ(contents(), before) << c.what;
     }
