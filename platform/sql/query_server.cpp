@@ -831,6 +831,7 @@ QueryRequest QueryServer::takePost(RequestBody& body, const IncomingMessage& msg
     }
     QueryRequest request = taking.finish();
     intake = nullptr;
+    fits(taking.largestChange());  // as made, a little more than its bytes
     // Its buffer is gone; its apply reads each change back and makes its values.
     if (!room(kApplyCopies * taking.largestChange())) throw IntakeNoRoom("no room for the post's apply");
     return request;

@@ -1226,5 +1226,70 @@ TEST(ServerPostsMemory, APostOfOneLargeValueCostsTheServerTwiceTheValue) {
     }
 }
 
+// A request whose counts no table could take (values without the fields to
+// hold them, more field names than a table has) is refused by its counts
+// before its names or values are made: each would take tens of bytes for
+// the byte it takes on the wire. A statement's request that carries changes
+// has them stepped over, never made. The server grows by a few megabytes.
+TEST(ServerPostsMemory, ARequestOfAMillionEmptyValuesOrNamesCostsNoMemory) {
+    if (!core::testing::inProcessOfItsOwn()) return;
+    constexpr size_t kMillion = 1'000'000;
+    const auto postOfChange = [](std::vector<std::string> keyFields, Change change) {
+        QueryRequest r;
+        r.kind = QueryRequest::Kind::Post;
+        r.database = kDatabase;
+        r.table = "BIG";
+        r.keyFields = std::move(keyFields);
+        r.changes.push_back(std::move(change));
+        return frameOf(encodeRequest(r));
+    };
+    QueryRequest statement;
+    statement.database = kDatabase;
+    statement.statement = "select count(*) from BIG";
+    statement.table = "BIG";
+    statement.changes.push_back({Change::Kind::Insert, {}, std::vector<Value>(900'000), {}});  // within 1 MB
+    struct Case {
+        const char* what;
+        std::string frame;
+        const char* says;  // empty: answered with its rows
+    };
+    const Case cases[] = {
+        {"a million values for no field",
+         postOfChange({"ID"}, {Change::Kind::Insert, {}, std::vector<Value>(kMillion), {}}),
+         "A change gives 1000000 values for the 0 fields it names"},
+        {"a million empty field names",
+         postOfChange({"ID"}, {Change::Kind::Insert, std::vector<std::string>(kMillion), std::vector<Value>(kMillion), {}}),
+         "A change names 1000000 fields: no table has that many (2000 fields at most)"},
+        {"a million empty key fields in a table's head",
+         postOfChange(std::vector<std::string>(kMillion), {Change::Kind::Insert, {"V"}, {Value("v")}, {}}),
+         "A table's head names 1000000 key fields: no table has that many (2000 fields at most)"},
+        {"a statement carrying 900,000 values", frameOf(encodeRequest(statement)), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto growth = core::testing::peakResidentGrowth([&c] {
+            testing::TempFolder root;
+            std::filesystem::create_directories(root / kDatabase);
+            Database(root / kDatabase).createTable("BIG", {{"ID", ds::FieldType::Integer}, {"V", ds::FieldType::String, 80}});
+            QueryServer server(QueryServerOptions{.root = root.path(), .port = 0});
+            server.start();
+            Socket s = Socket::connectTo("127.0.0.1", server.port(), soon());
+            s.write(c.frame, soon());
+            BufferedReader in(s);
+            const QueryResponse r = answerOn(in, StreamFormat::Standard);
+            const bool told = *c.says ? r.message.find(c.says) != std::string::npos
+                                      : r.status == QueryResponse::Status::Ok && r.result.rows.size() == 1;
+            if (!told) {
+                std::fprintf(stderr, "answered: %s\n", r.message.c_str());
+                ::_exit(3);
+            }
+        });
+        if (!growth) GTEST_SKIP() << "this kernel cannot reset a process's peak resident size";
+        if (core::testing::kSanitizedBuild) continue;
+        // The server's own few megabytes; made, the values or names take 38 to 110 MB.
+        EXPECT_LT(*growth, uint64_t{12} << 20) << "peak growth " << (*growth >> 20) << " MB";
+    }
+}
+
 }  // namespace
 }  // namespace sql
