@@ -9,6 +9,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
+#include <sqlite3.h>
 #include <zlib.h>
 
 #include <gtest/gtest.h>
@@ -40,6 +41,7 @@
 #include "platform/sql/tests/service_fixture.h"
 #include "platform/sql/tests/temp_folder.h"
 #include "platform/sql/wire.h"
+#include "platform/sql/wire_codec.h"
 
 namespace sql {
 namespace {
@@ -1042,6 +1044,12 @@ TEST(PostIntakeTest, DecodesAPostInPiecesOfAnySize) {
     noTable.keyFields.clear();
     const size_t nameAt = encodeRequest(noTable).size() - 3;  // its name's length, its key fields, its changes
     const std::string pastEnd = tiny.substr(0, nameAt) + "\xff\x7f" + tiny.substr(nameAt + 1);
+    QueryRequest moreValues = postOf(1, "v");
+    moreValues.changes[0].values.push_back(Value("unnamed"));
+    const std::string moreValuesBytes = encodeRequest(moreValues);
+    QueryRequest longerKey = postOf(1, "k");
+    longerKey.changes[0].key.push_back(Value(int64_t{2}));
+    const std::string longerKeyBytes = encodeRequest(longerKey);
     struct Bad {
         const char* what;
         std::string bytes;
@@ -1053,6 +1061,10 @@ TEST(PostIntakeTest, DecodesAPostInPiecesOfAnySize) {
         {"cut short", bytes.substr(0, bytes.size() - 1), bytes.size() - 1, false, "Malformed"},
         {"a date past the year 9999", farDateBytes, farDateBytes.size(), true, "outside the years 1 to 9999"},
         {"a length past the end", pastEnd, pastEnd.size(), true, "Malformed"},
+        {"a value for no field", moreValuesBytes, moreValuesBytes.size(), true,
+         "A change gives 2 values for the 1 fields it names"},
+        {"a key longer than the table's", longerKeyBytes, longerKeyBytes.size(), true,
+         "A change's key gives 2 values for its table's 1 key fields"},
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.what);
@@ -1066,6 +1078,14 @@ TEST(PostIntakeTest, DecodesAPostInPiecesOfAnySize) {
             EXPECT_NE(std::string(e.what()).find(b.says), std::string::npos) << e.what();
         }
     }
+}
+
+// A table holds no more fields than a change or a table's head may name.
+TEST(PostIntakeTest, NamesAsManyFieldsAsTheEngineTakes) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    EXPECT_LE(static_cast<uint64_t>(sqlite3_limit(db, SQLITE_LIMIT_COLUMN, -1)), wire::kMostFields);
+    sqlite3_close(db);
 }
 
 // The room a large change's buffer grew to goes once the change is in the
