@@ -747,7 +747,7 @@ QueryServer::Taken QueryServer::takeRequest(BufferedReader& in, IncomingMessage&
     std::string malformed;
     try {
         if (decodeRequestHead(msg.payload).kind == QueryRequest::Kind::Post) {
-            taken.request = takePost(body, msg, held, postScratch);
+            taken.request = takePost(body, msg, held, postScratch, taken.kept);
         } else {
             if (!body.readAll(limits.room)) return early(noRoom.value_or(tooManyBytesHeld()), body.left());
             if (body.intact()) taken.request = decodeRequest(msg.payload);
@@ -790,7 +790,7 @@ QueryServer::Taken QueryServer::takeRequest(BufferedReader& in, IncomingMessage&
 // gives back what it holds past that, so posts arriving together never each
 // hold a part and wait for the rest; one that can never fit is refused at once.
 QueryRequest QueryServer::takePost(RequestBody& body, const IncomingMessage& msg, ByteLease& held,
-                                   ByteLease& postScratch) const {
+                                   ByteLease& postScratch, uint64_t& kept) const {
     constexpr size_t kPiece = size_t{1} << 20;
     if (msg.length > PostSpool::kMemoryBytes && !postScratch.hold(msg.length, Clock::now() + options_.waitTimeout))
         throw SpoolFull("The changes cannot be kept aside until they are saved: their scratch files may hold no more",
@@ -800,10 +800,10 @@ QueryRequest QueryServer::takePost(RequestBody& body, const IncomingMessage& msg
     const uint64_t start = msg.payload.capacity();
     const PostIntake* intake = nullptr;
     // What it holds in truth: its start, its spool's memory, its buffer as it is.
-    const auto kept = [&] { return start + spool->memoryHeld() + (intake ? intake->heldBytes() : 0); };
+    const auto truly = [&] { return start + spool->memoryHeld() + (intake ? intake->heldBytes() : 0); };
     // `more` beside that: a buffer's new room while the old one is still there.
     const auto room = [&](uint64_t more) {
-        return held.holdWhole(kept() + more, Clock::now() + options_.waitTimeout, kept());
+        return held.holdWhole(truly() + more, Clock::now() + options_.waitTimeout, truly());
     };
     const uint64_t mostChange = largestPostChange();
     const auto fits = [&](uint64_t change) {
@@ -834,31 +834,41 @@ QueryRequest QueryServer::takePost(RequestBody& body, const IncomingMessage& msg
     fits(taking.largestChange());  // as made, a little more than its bytes
     // Its buffer is gone; its apply reads each change back and makes its values.
     if (!room(kApplyCopies * taking.largestChange())) throw IntakeNoRoom("no room for the post's apply");
+    kept = truly();
     return request;
 }
 
 // Counted beside the room the post holds for its apply, up to the largest such
 // row so far (of any of its tables: each table's apply has its own copy of this).
-std::function<void(uint64_t)> QueryServer::rowRoom(ByteLease& held) const {
-    return [this, &held, applyRoom = held.held(), most = std::make_shared<uint64_t>(0)](uint64_t rowBytes) {
-        uint64_t& rows = *most;
+// Taken at once or not at all: an apply that waited here would hold its tables
+// and its room while others wait for them.
+std::function<void(uint64_t)> QueryServer::rowRoom(ByteLease& held, ApplyRoom& room) const {
+    return [this, &held, &room](uint64_t rowBytes) {
         const uint64_t need = kRowCopies * rowBytes;
-        if (need <= rows) return;
+        if (need <= room.rows) return;
         const uint64_t limit = heldBytes_->limit();
-        if (applyRoom + need > limit)
+        const uint64_t beside = room.kept + room.apply;
+        if (beside + need > limit)
             throw AccessError("A row this post changes holds " + sizeText(rowBytes) +
                               ": more than this query server can take beside the post (" +
-                              sizeText(limit > applyRoom ? (limit - applyRoom) / kRowCopies : 0) +
+                              sizeText(limit > beside ? (limit - beside) / kRowCopies : 0) +
                               " at most: rewriting a row takes up to " + std::to_string(kRowCopies) +
                               " times its size, within the " + sizeText(limit) +
                               " it holds for requests at once); nothing was done");
-        if (!held.hold(applyRoom + need, Clock::now() + options_.waitTimeout))
-            throw AccessError("The query server already holds as many bytes of requests as it may (" + sizeText(limit) +
-                              " at once), and the " + sizeText(need) + " that rewriting a row of this post takes " +
-                              "did not come free within " + std::to_string(options_.waitTimeout.count()) +
-                              " s; nothing was done; try again shortly");
-        rows = need;
+        if (held.tryHold(beside + need, limit)) {
+            room.rows = need;
+            return;
+        }
+        room.wanted = need;
+        throw AccessError("the room for a row of this post is waited for");  // never told: the post waits
     };
+}
+
+QueryResponse QueryServer::rowRoomNotFree(uint64_t bytes) const {
+    return refusal("The query server already holds as many bytes of requests as it may (" +
+                   sizeText(heldBytes_->limit()) + " at once), and the " + sizeText(bytes) +
+                   " that rewriting a row of this post takes did not come free within " +
+                   std::to_string(options_.waitTimeout.count()) + " s; nothing was done; try again shortly");
 }
 
 uint64_t QueryServer::largestPostChange() const {
@@ -977,7 +987,15 @@ void QueryServer::serve(Client* client) {
                 const std::lock_guard send(sending);
                 answer.sendPiece(payload);
             };
-            if (!running_->try_acquire_for(options_.waitTimeout)) {
+            // A running slot, given back while a post waits for room.
+            bool running = running_->try_acquire_for(options_.waitTimeout);
+            const auto leaveSlot = [&] {
+                if (!running) return;
+                running = false;
+                --requestsRunning_;
+                running_->release();
+            };
+            if (!running) {
                 response = busy();
             } else {
                 ++requestsRunning_;
@@ -986,7 +1004,26 @@ void QueryServer::serve(Client* client) {
                     // then, so a client that waits for progress waits as long as it takes.
                     std::optional<PostBeat> beat;
                     if (isPost && !whole) beat.emplace(sending, [&] { answer.sendPiece({noRows()}); });
-                    response = service_->handle(*taken.request, abandoned, pieces, rowRoom(held));
+                    ApplyRoom room{taken.kept, held.held() - taken.kept};
+                    for (;;) {
+                        response = service_->handle(*taken.request, abandoned, pieces, rowRoom(held, room));
+                        if (room.wanted == 0) break;
+                        // Its apply gave back its tables; it gives back its slot and its room past
+                        // what it truly holds, waits for the whole of what it needs, and is applied
+                        // again from its start: no post waits holding a part of the bound or a table.
+                        leaveSlot();
+                        if (!held.holdWhole(room.kept + room.apply + room.wanted,
+                                            Clock::now() + options_.waitTimeout, room.kept)) {
+                            response = rowRoomNotFree(room.wanted);
+                            break;
+                        }
+                        room.rows = std::exchange(room.wanted, 0);
+                        if (!(running = running_->try_acquire_for(options_.waitTimeout))) {
+                            response = busy();
+                            break;
+                        }
+                        ++requestsRunning_;
+                    }
                     // Failed with its descriptors given back and still too few free: it could not
                     // open its folder or tables for want of them.
                     if (response.status == QueryResponse::Status::Failed && !descriptorsAtHand(socket.fd()))
@@ -1010,9 +1047,8 @@ void QueryServer::serve(Client* client) {
                     spool.dropUnbegun();
                     rowsKept = 0;
                 }
-                --requestsRunning_;
                 ++requestsRun_;
-                running_->release();
+                leaveSlot();
             }
             reading = false;
             EncodedResponse out;

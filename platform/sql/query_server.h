@@ -181,6 +181,18 @@ private:
         std::optional<QueryResponse> early;
         uint64_t left = 0;
         bool passed = false;  // its start passed the screen (the secret among it)
+        uint64_t kept = 0;    // of a post: the room it truly holds (its start, its spool's memory)
+    };
+    // A post's room in the requests' bound while it is applied: what it truly
+    // holds, its apply's room, and the room the engine takes for the largest
+    // row it rewrote so far. A larger row whose room is not free at once is
+    // `wanted`: the apply gives back its tables and its room past `kept`, and
+    // the post waits for the whole of it before it is applied again.
+    struct ApplyRoom {
+        uint64_t kept = 0;
+        uint64_t apply = 0;
+        uint64_t rows = 0;
+        uint64_t wanted = 0;
     };
     void fitOpenFileLimit();
     void acceptLoop();
@@ -201,14 +213,16 @@ private:
 
     Taken takeRequest(BufferedReader& in, IncomingMessage& msg, const RequestLimits& limits,
                       const std::optional<QueryResponse>& noRoom, ByteLease& held, ByteLease& postScratch) const;
-    QueryRequest takePost(RequestBody& body, const IncomingMessage& msg, ByteLease& held,
-                          ByteLease& postScratch) const;
+    QueryRequest takePost(RequestBody& body, const IncomingMessage& msg, ByteLease& held, ByteLease& postScratch,
+                          uint64_t& kept) const;
     QueryResponse postFoundNoRoom(const SpoolFull& e) const;
     // The longest change a post may hold: its apply fits the requests' bound.
     uint64_t largestPostChange() const;
     // What a post's apply asks before it rewrites a large row (DatabaseOptions::rowRoom):
-    // `held`, the post's room, grows by the row's copies, or the post is refused.
-    std::function<void(uint64_t)> rowRoom(ByteLease& held) const;
+    // `held`, the post's room, grows by the row's copies at once, or the room
+    // is `wanted` and the apply stops (AccessError), or the post is refused.
+    std::function<void(uint64_t)> rowRoom(ByteLease& held, ApplyRoom& room) const;
+    QueryResponse rowRoomNotFree(uint64_t bytes) const;
     uint64_t postLimit() const;
     uint64_t largestRequest() const;
     uint64_t allowedBytes(QueryRequest::Kind kind) const;

@@ -626,6 +626,94 @@ TEST_F(ServerPosts, AnUpdateOfALargeRowCountsTheRowItRewrites) {
     EXPECT_EQ(rs.rows.value(0, 0).toString(), "7,0");
 }
 
+// Posts that each fit the bound alone, with the room their apply takes and
+// the room the engine takes to rewrite a large row they change, but not all
+// together: each takes the whole of its room before it holds any part or any
+// table (or gives all back while it waits), so all are saved in turn, also
+// where they share a table and one would hold it while another holds room.
+TEST_F(ServerPosts, PostsThatEachFitWithTheRowsTheyRewriteAreSavedInTurn) {
+    constexpr size_t kMB = size_t{1} << 20;
+    {
+        Database db(root / kDatabase);
+        db.createTable("T0", {{"ID", ds::FieldType::Integer}, {"N", ds::FieldType::Integer}});
+        auto shared = db.inserter("T0");
+        shared.add({Value(int64_t{1}), Value(int64_t{0})});
+        shared.commit();
+        for (const char* table : {"L1", "L2", "L3"}) {
+            db.createTable(table, {{"ID", ds::FieldType::Integer},
+                                   {"N", ds::FieldType::Integer},
+                                   {"A", ds::FieldType::Memo},
+                                   {"B", ds::FieldType::Memo}});
+            auto ins = db.inserter(table);
+            ins.add({Value(int64_t{1}), Value(int64_t{0}), Value(), Value(std::string(7 * kMB, 'b'))});
+            ins.commit();
+        }
+    }
+    QueryServerOptions o;
+    o.maxHeldRequestBytes = 48 * kMB;
+    o.waitTimeout = 10s;
+    start(o);
+    // Each post's apply room is about 0.4 of the bound, its row's 0.3 (three
+    // posts: 0.3 and 0.3): alone it fits, beside the others' apply rooms not.
+    const auto insertThenSet = [&](const char* table, bool shared) {
+        PostSpool spool;
+        if (shared) {
+            spool.beginTable("T0", {"ID"});
+            spool.add({Change::Kind::Update, {"N"}, {Value(int64_t{1})}, {Value(int64_t{1})}});
+        }
+        spool.beginTable(table, {"ID"});
+        spool.add({Change::Kind::Insert, {"ID", "A"}, {Value(int64_t{2}), Value(std::string(6 * kMB, 'i'))}, {}});
+        spool.add({Change::Kind::Update, {"N"}, {Value(int64_t{7})}, {Value(int64_t{1})}});
+        return spool;
+    };
+    const auto setA = [&](const char* table) {
+        PostSpool spool;
+        spool.beginTable(table, {"ID"});
+        spool.add({Change::Kind::Update, {"A", "N"}, {Value(std::string(4 * kMB, 'a')), Value(int64_t{7})}, {Value(int64_t{1})}});
+        return spool;
+    };
+    struct Case {
+        const char* what;
+        std::vector<PostSpool> posts;
+        std::vector<std::string> held;  // by another program until every post holds its apply's room
+        uint64_t applyRoom;             // of each post, at least
+    };
+    std::vector<Case> cases;
+    cases.push_back({"two posts", {}, {"L1", "L2"}, 18 * kMB});
+    cases.back().posts.push_back(insertThenSet("L1", false));
+    cases.back().posts.push_back(insertThenSet("L2", false));
+    cases.push_back({"two posts sharing a table", {}, {"T0"}, 18 * kMB});
+    cases.back().posts.push_back(insertThenSet("L1", true));
+    cases.back().posts.push_back(insertThenSet("L2", true));
+    cases.push_back({"three posts", {}, {"L1", "L2", "L3"}, 12 * kMB});
+    for (const char* table : {"L1", "L2", "L3"}) cases.back().posts.push_back(setA(table));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            Database db(root / kDatabase);
+            for (const char* table : {"L1", "L2", "L3"}) db.execute(std::string("delete from ") + table + " where ID <> 1");
+        }
+        // Their tables held meanwhile, the posts all take their apply's room
+        // first, then meet the rows they rewrite at once.
+        std::vector<std::unique_ptr<testing::OtherProgram>> others;
+        for (const auto& table : c.held) {
+            others.push_back(std::make_unique<testing::OtherProgram>(root / kDatabase, table, "BEGIN IMMEDIATE"));
+            ASSERT_TRUE(others.back()->holds());
+        }
+        std::vector<std::future<std::string>> told;
+        for (const PostSpool& post : c.posts)
+            told.push_back(std::async(std::launch::async, [&] {
+                ClientConnectionPool pool(std::make_shared<TcpTransport>(settings("STANDARD")));
+                return posting(pool, post);
+            }));
+        EXPECT_TRUE(testing::eventually(
+            [&] { return server->stats().requestBytesHeld >= c.posts.size() * c.applyRoom; }));
+        others.clear();
+        for (auto& t : told) EXPECT_EQ(t.get(), "saved");
+    }
+    EXPECT_TRUE(logged().empty()) << logged();
+}
+
 // Posts whose senders stop after their first bytes count what they hold
 // against the bytes requests may hold, not a spool's whole memory each.
 TEST_F(ServerPosts, StalledPostsCountWhatTheyHold) {
