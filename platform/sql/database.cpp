@@ -455,14 +455,14 @@ std::vector<ds::FieldDef> Database::fieldDefs(std::string_view table) {
     return readFields(schema, table);
 }
 
-std::vector<IndexDef> Database::readIndexes(const std::string& schema, std::string_view table) {
+std::vector<IndexDef> Database::readIndexes(const std::string& schema, std::string_view table, bool all) {
     Internal in(internal_);
     std::vector<IndexDef> out;
     {
         Stmt list(db_, "PRAGMA " + schema + ".index_list(" + quoteIdentifier(table) + ")");
         while (list.step()) {
             std::string origin = reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 3));
-            if (origin != "c") continue;  // only indexes made by CREATE INDEX
+            if (origin != "c" && !all) continue;
             IndexDef def;
             def.name = reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 1));
             def.unique = sqlite3_column_int(list.get(), 2) != 0;

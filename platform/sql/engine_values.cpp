@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/core/text.h"
+#include "platform/sql/engine.h"
 #include "platform/sql/errors.h"
 
 namespace sql {
@@ -150,8 +151,24 @@ struct ValueSink {
     void dateTime(const core::DateTime& x) { v = Value(x); }
 };
 
-void bindText(sqlite3_stmt* st, int index, const std::string& s, sqlite3_destructor_type kept = SQLITE_TRANSIENT) {
-    sqlite3_bind_text64(st, index, s.data(), s.size(), kept, SQLITE_UTF8);
+// A text or bytes the engine refuses to hold (past its length limit) is said so, never left bound as a null.
+void bound(sqlite3_stmt* st, int rc, size_t bytes, const std::string& what) {
+    if (rc == SQLITE_OK) return;
+    if (rc == SQLITE_TOOBIG)
+        throw SqlError("A value of " + std::to_string(bytes) + " bytes is longer than the database takes now (" +
+                       std::to_string(sqlite3_limit(sqlite3_db_handle(st), SQLITE_LIMIT_LENGTH, -1)) +
+                       " bytes at most) (field " + what + ")");
+    throwEngineError(sqlite3_db_handle(st), rc);
+}
+
+void bindText(sqlite3_stmt* st, int index, const std::string& s, const std::string& what,
+              sqlite3_destructor_type kept = SQLITE_TRANSIENT) {
+    bound(st, sqlite3_bind_text64(st, index, s.data(), s.size(), kept, SQLITE_UTF8), s.size(), what);
+}
+
+void bindBytes(sqlite3_stmt* st, int index, const std::string& s, const std::string& what,
+               sqlite3_destructor_type kept = SQLITE_TRANSIENT) {
+    bound(st, sqlite3_bind_blob64(st, index, s.data(), s.size(), kept), s.size(), what);
 }
 
 // The engine's copy of a bound text or blob, or none where the caller keeps the value.
@@ -228,39 +245,34 @@ void bindValue(sqlite3_stmt* st, int index, const Value& v, FieldType type, cons
         case FieldType::Date: {
             core::Date d = v.toDate();
             if (d.isNull()) notStorable(v, "a date", what);
-            bindText(st, index, core::isoDate(d));
+            bindText(st, index, core::isoDate(d), what);
             return;
         }
         case FieldType::DateTime: {
             core::DateTime dt = v.toDateTime();
             if (dt.isNull()) notStorable(v, "a date and time", what);
-            bindText(st, index, storedDateTime(dt));
+            bindText(st, index, storedDateTime(dt), what);
             return;
         }
         case FieldType::Time: {
             core::DateTime dt = v.toDateTime();
             if (dt.isNull()) notStorable(v, "a time", what);
-            bindText(st, index, storedTime(dt));
+            bindText(st, index, storedTime(dt), what);
             return;
         }
         case FieldType::Blob: {
             // A text's bytes are bound where they lie, never copied first.
-            if (const auto* bytes = std::get_if<std::string>(&v.variant())) {
-                sqlite3_bind_blob64(st, index, bytes->data(), bytes->size(), keptBy(binding));
-                return;
-            }
-            const std::string s = v.toString();
-            sqlite3_bind_blob64(st, index, s.data(), s.size(), SQLITE_TRANSIENT);
-            return;
+            if (const auto* bytes = std::get_if<std::string>(&v.variant()))
+                return bindBytes(st, index, *bytes, what, keptBy(binding));
+            return bindBytes(st, index, v.toString(), what);
         }
         default: {
             // Texts keep dates in the stored form, so they compare with date columns.
-            if (v.isDate()) return bindText(st, index, core::isoDate(v.toDate()));
-            if (v.isDateTime()) return bindText(st, index, storedDateTime(v.toDateTime()));
+            if (v.isDate()) return bindText(st, index, core::isoDate(v.toDate()), what);
+            if (v.isDateTime()) return bindText(st, index, storedDateTime(v.toDateTime()), what);
             if (const auto* text = std::get_if<std::string>(&v.variant()))
-                return bindText(st, index, *text, keptBy(binding));
-            bindText(st, index, v.toString());
-            return;
+                return bindText(st, index, *text, what, keptBy(binding));
+            return bindText(st, index, v.toString(), what);
         }
     }
 }

@@ -838,22 +838,21 @@ QueryRequest QueryServer::takePost(RequestBody& body, const IncomingMessage& msg
     return request;
 }
 
-// Counted beside the room the post holds for its apply, up to the largest such
-// row so far (of any of its tables: each table's apply has its own copy of this).
-// Taken at once or not at all: an apply that waited here would hold its tables
-// and its room while others wait for them.
+// Counted beside the room the post holds for its apply, up to the most any
+// change took so far (of any of its tables: each table's apply has its own
+// copy of this). Taken at once or not at all: an apply that waited here would
+// hold its tables and its room while others wait for them.
 std::function<void(uint64_t)> QueryServer::rowRoom(ByteLease& held, ApplyRoom& room) const {
-    return [this, &held, &room](uint64_t rowBytes) {
-        const uint64_t need = kRowCopies * rowBytes;
+    return [this, &held, &room](uint64_t need) {
         if (need <= room.rows) return;
         const uint64_t limit = heldBytes_->limit();
         const uint64_t beside = room.kept + room.apply;
         if (beside + need > limit)
-            throw AccessError("A row this post changes holds " + sizeText(rowBytes) +
-                              ": more than this query server can take beside the post (" +
-                              sizeText(limit > beside ? (limit - beside) / kRowCopies : 0) +
-                              " at most: rewriting a row takes up to " + std::to_string(kRowCopies) +
-                              " times its size, within the " + sizeText(limit) +
+            throw AccessError("A row this post changes takes " + sizeText(need) +
+                              " in the engine beside the change (the values the row keeps, twice, and large values "
+                              "once more for each index that holds them): more than this query server can take "
+                              "beside the post (" + sizeText(limit > beside ? limit - beside : 0) +
+                              " at most, within the " + sizeText(limit) +
                               " it holds for requests at once); nothing was done");
         if (held.tryHold(beside + need, limit)) {
             room.rows = need;
@@ -867,7 +866,7 @@ std::function<void(uint64_t)> QueryServer::rowRoom(ByteLease& held, ApplyRoom& r
 QueryResponse QueryServer::rowRoomNotFree(uint64_t bytes) const {
     return refusal("The query server already holds as many bytes of requests as it may (" +
                    sizeText(heldBytes_->limit()) + " at once), and the " + sizeText(bytes) +
-                   " that rewriting a row of this post takes did not come free within " +
+                   " that a row of this post takes in the engine did not come free within " +
                    std::to_string(options_.waitTimeout.count()) + " s; nothing was done; try again shortly");
 }
 

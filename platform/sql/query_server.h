@@ -116,9 +116,6 @@ public:
     // through may stay with the allocator for a while, less than its size
     // again: at most this many times its size at once.
     static constexpr uint64_t kApplyCopies = 3;
-    // An update of a row holds the stored row twice in the engine (read, then
-    // written anew), however small the change.
-    static constexpr uint64_t kRowCopies = 2;
     // Throws SqlError when the root is missing or a non-loopback address has no secret.
     // Raises the open-file limit as far as it may; below what the options need,
     // the connections, the queue and the requests run at once each get the
@@ -184,8 +181,8 @@ private:
         uint64_t kept = 0;    // of a post: the room it truly holds (its start, its spool's memory)
     };
     // A post's room in the requests' bound while it is applied: what it truly
-    // holds, its apply's room, and the room the engine takes for the largest
-    // row it rewrote so far. A larger row whose room is not free at once is
+    // holds, its apply's room, and the most room the engine took beside a
+    // change so far (a row it rewrote, values in indexes). A larger row whose room is not free at once is
     // `wanted`: the apply gives back its tables and its room past `kept`, and
     // the post waits for the whole of it before it is applied again.
     struct ApplyRoom {
@@ -218,9 +215,10 @@ private:
     QueryResponse postFoundNoRoom(const SpoolFull& e) const;
     // The longest change a post may hold: its apply fits the requests' bound.
     uint64_t largestPostChange() const;
-    // What a post's apply asks before it rewrites a large row (DatabaseOptions::rowRoom):
-    // `held`, the post's room, grows by the row's copies at once, or the room
-    // is `wanted` and the apply stops (AccessError), or the post is refused.
+    // What a post's apply asks before the engine holds a large row beside a
+    // change (DatabaseOptions::rowRoom): `held`, the post's room, grows by it at
+    // once, or the room is `wanted` and the apply stops (AccessError), or the
+    // post is refused.
     std::function<void(uint64_t)> rowRoom(ByteLease& held, ApplyRoom& room) const;
     QueryResponse rowRoomNotFree(uint64_t bytes) const;
     uint64_t postLimit() const;

@@ -617,9 +617,10 @@ TEST_F(ServerPosts, AnUpdateOfALargeRowCountsTheRowItRewrites) {
     };
     EXPECT_EQ(setN(1), "saved");
     const std::string refused = setN(2);
-    EXPECT_NE(refused.find("A row this post changes holds 40 MB: more than this query server can take beside the "
-                           "post (31 MB at most: rewriting a row takes up to 2 times its size, within the 64 MB it "
-                           "holds for requests at once); nothing was done"),
+    EXPECT_NE(refused.find("A row this post changes takes 80 MB in the engine beside the change (the values the "
+                           "row keeps, twice, and large values once more for each index that holds them): more than "
+                           "this query server can take beside the post (63 MB at most, within the 64 MB it holds for "
+                           "requests at once); nothing was done"),
               std::string::npos)
         << refused;
     const RecordSet rs = Database(root / kDatabase).query("select group_concat(N) from (select N from LARGE order by ID)");
@@ -1397,6 +1398,63 @@ TEST(ServerPostsMemory, ARequestOfAMillionEmptyValuesOrNamesCostsNoMemory) {
         // The server's own few megabytes; made, the values or names take 38 to 110 MB.
         EXPECT_LT(*growth, uint64_t{12} << 20) << "peak growth " << (*growth >> 20) << " MB";
     }
+}
+
+// Posts that each change a small field of a row keeping a large value in a
+// text field without a size (as any field may hold one) count the row the
+// engine rewrites against the bound, as they do for memo fields: three at
+// once, each needing most of the bound, are saved in turn, and the server's
+// peak stays within the bound.
+TEST(ServerPostsMemory, PostsRewritingRowsOfLargeTextsStayWithinTheBound) {
+    if (!core::testing::inProcessOfItsOwn()) return;
+    constexpr uint64_t kMB = uint64_t{1} << 20;
+    constexpr uint64_t kBound = 64 * kMB;
+    testing::TempFolder root;
+    const auto folder = root / kDatabase;
+    std::filesystem::create_directories(folder);
+    const std::vector<std::string> tables = {"W1", "W2", "W3"};
+    {
+        Database db(folder);
+        for (const auto& table : tables) {
+            db.createTable(table, {{"ID", ds::FieldType::Integer}, {"N", ds::FieldType::Integer}, {"V", ds::FieldType::String}});
+            auto ins = db.inserter(table);
+            ins.add({Value(int64_t{1}), Value(int64_t{0}), Value(std::string(20 * kMB, 'v'))});
+            ins.commit();
+        }
+    }
+    const auto growth = core::testing::peakResidentGrowth([&] {
+        ::mallopt(M_MMAP_THRESHOLD, 1 << 20);  // every large block mapped afresh
+        QueryServerOptions o;
+        o.root = root.path();
+        o.port = 0;
+        o.maxHeldRequestBytes = kBound;
+        QueryServer server(o);
+        server.start();
+        // Held meanwhile, so that the three meet their rows at once.
+        std::vector<std::unique_ptr<testing::OtherProgram>> others;
+        for (const auto& table : tables)
+            others.push_back(std::make_unique<testing::OtherProgram>(folder, table, "BEGIN IMMEDIATE"));
+        std::vector<std::future<std::string>> told;
+        for (const auto& table : tables)
+            told.push_back(std::async(std::launch::async, [&, table] {
+                PostSpool spool;
+                spool.beginTable(table, {"ID"});
+                spool.add({Change::Kind::Update, {"N"}, {Value(int64_t{7})}, {Value(int64_t{1})}});
+                ClientConnectionPool pool(std::make_shared<TcpTransport>(clientOf(server.port(), "STANDARD", 60)));
+                return posting(pool, spool);
+            }));
+        if (!testing::waitForClosedGates(folder, 3)) ::_exit(3);
+        others.clear();
+        for (auto& t : told)
+            if (const std::string said = t.get(); said != "saved") {
+                std::fprintf(stderr, "%s\n", said.c_str());
+                ::_exit(4);
+            }
+    });
+    if (!growth) GTEST_SKIP() << "this kernel cannot reset a process's peak resident size";
+    if (core::testing::kSanitizedBuild) return;
+    // Each rewrite holds its row twice, 40 MB: one at a time within the bound, not three at once.
+    EXPECT_LT(*growth, kBound) << "peak growth " << (*growth >> 20) << " MB";
 }
 
 }  // namespace
