@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -164,6 +165,9 @@ void Database::openEngine(const std::string& main) {
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, static_cast<int>(kMaxAttached));
+    if (options_.maxValueBytes > 0)
+        sqlite3_limit(db_, SQLITE_LIMIT_LENGTH,
+                      static_cast<int>(std::min<uint64_t>(options_.maxValueBytes, std::numeric_limits<int>::max())));
     execSimple(db_, "PRAGMA case_sensitive_like = ON");
     busyWait_ = options_.busyTimeout;
     sqlite3_busy_handler(db_, &Database::busy, this);
@@ -695,6 +699,9 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
     const uint64_t maxBytes = options_.maxResultBytes;
     const bool inPieces = last && options_.rowPieces;
     uint64_t handedOn = 0;  // bytes of the rows already handed on in pieces
+    // A row of large values is asked for as it is read: the engine's copy and the result's.
+    RowTally tally{options_.rowRoom, kRowRoomFrom, kRowCopies};
+    RowTally* const counted = options_.rowRoom ? &tally : nullptr;
     for (bool more = firstStep(stmt); more; more = stmt.step()) {
         if (inPieces || (maxBytes && (rs.rows.size() & 63) == 0)) {
             const uint64_t held = rs.rows.byteSize();
@@ -708,8 +715,9 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
             }
         }
         rs.rows.beginRow();
+        tally.bytes = 0;
         for (int c = 0; c < n; ++c) {
-            readColumn(stmt.get(), c, cols.defs[static_cast<size_t>(c)].type, rs.rows);
+            readColumn(stmt.get(), c, cols.defs[static_cast<size_t>(c)].type, rs.rows, counted);
             if (cols.inferred[static_cast<size_t>(c)]) seen[static_cast<size_t>(c)] |= 1 << sqlite3_column_type(stmt.get(), c);
         }
     }

@@ -34,6 +34,15 @@ struct IndexDef {
     bool unique = false;
 };
 
+// What the engine holds beside a post's change or a result's row is asked for
+// (DatabaseOptions::rowRoom) from this size on; less is within the slack of
+// the query server's count.
+inline constexpr uint64_t kRowRoomFrom = uint64_t{1} << 20;
+// The engine holds a stored value twice while it rewrites a row that keeps
+// it (read, then written anew), and a result's value twice while its row is
+// read (its own copy, then the result's).
+inline constexpr uint64_t kRowCopies = 2;
+
 struct DatabaseOptions {
     // When set, table files whose real path leaves this folder are refused.
     std::filesystem::path confineTo;
@@ -60,9 +69,15 @@ struct DatabaseOptions {
     // values, a delete's), once and once more per index; and each large value
     // it writes once more per index that holds it. A stored row is measured
     // where it is longer than what was asked so far, less a megabyte: the
-    // engine refuses to read it until then (its length limit). It throws
-    // AccessError to refuse the post (nothing changed).
+    // engine refuses to read it until then (its length limit). A statement's
+    // row of results whose texts and bytes pass 1 MB asks for twice them as
+    // they are read, before the result copies them. It throws AccessError to
+    // refuse the post (nothing changed) or the statement.
     std::function<void(uint64_t bytes)> rowRoom;
+    // When set, the engine takes no value or row longer than this (a stored
+    // one it would read, one a statement would make): it refuses the
+    // statement or the change in words first.
+    uint64_t maxValueBytes = 0;
 };
 
 class Database {

@@ -131,11 +131,15 @@ void readInto(sqlite3_stmt* st, int col, FieldType type, Sink& sink) {
 
 struct StoreSink {
     RowStore& out;
+    RowTally* tally;
     void null() { out.addNull(); }
     void b(bool v) { out.addBool(v); }
     void i(int64_t v) { out.addInt(v); }
     void d(double v) { out.addDouble(v); }
-    void text(std::string_view v) { out.addText(v); }
+    void text(std::string_view v) {
+        if (tally) tally->add(v.size());
+        out.addText(v);
+    }
     void date(core::Date v) { out.addDate(v); }
     void dateTime(const core::DateTime& v) { out.addDateTime(v); }
 };
@@ -277,8 +281,8 @@ void bindValue(sqlite3_stmt* st, int index, const Value& v, FieldType type, cons
     }
 }
 
-void readColumn(sqlite3_stmt* st, int col, FieldType type, RowStore& out) {
-    StoreSink sink{out};
+void readColumn(sqlite3_stmt* st, int col, FieldType type, RowStore& out, RowTally* tally) {
+    StoreSink sink{out, tally};
     readInto(st, col, type, sink);
 }
 

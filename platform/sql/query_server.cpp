@@ -23,6 +23,7 @@
 
 #include "platform/core/temporary_folder.h"
 #include "platform/core/text.h"
+#include "platform/sql/database.h"
 #include "platform/sql/errors.h"
 #include "platform/sql/key_file.h"
 #include "platform/sql/mount_table.h"
@@ -233,6 +234,12 @@ QueryServer::QueryServer(QueryServerOptions options) : options_(std::move(option
     serviceOptions.maxResultBytes = options_.maxResultBytes;
     serviceOptions.rowPieceBytes = options_.rowPieceBytes;
     serviceOptions.inventory = true;
+    // The largest statement's buffer holds up to twice its size for the moment it moves to a
+    // larger one; a post holds what its spool keeps in memory.
+    options_.maxHeldRequestBytes =
+        std::max(options_.maxHeldRequestBytes, 2 * std::max(options_.maxStatementBytes, postMemory(postLimit())));
+    // No value longer than a read of it could ever be counted within the bound.
+    serviceOptions.maxValueBytes = options_.maxHeldRequestBytes / kRowCopies;
     serviceOptions.keyFile = [this] {
         // Beside the answers' and posts' scratch files, under their bound, until its answer went;
         // never waited for, since the apply holds its tables meanwhile.
@@ -252,10 +259,6 @@ QueryServer::QueryServer(QueryServerOptions options) : options_(std::move(option
                         "could be read half saved, or a table damaged, there";
     fitOpenFileLimit();
     running_ = std::make_unique<std::counting_semaphore<>>(std::max(1, options_.maxClients));
-    // The largest statement's buffer holds up to twice its size for the moment it moves to a
-    // larger one; a post holds what its spool keeps in memory.
-    options_.maxHeldRequestBytes =
-        std::max(options_.maxHeldRequestBytes, 2 * std::max(options_.maxStatementBytes, postMemory(postLimit())));
     heldBytes_ = std::make_unique<ByteBudget>(options_.maxHeldRequestBytes);
     if (options_.scratchFolder.empty()) {
         core::TemporaryFolder temporary = core::temporaryFolder();
@@ -863,6 +866,28 @@ std::function<void(uint64_t)> QueryServer::rowRoom(ByteLease& held, ApplyRoom& r
     };
 }
 
+std::function<void(uint64_t)> QueryServer::readRoom(ByteLease& held, ApplyRoom& room) const {
+    return [this, &held, &room](uint64_t need) {
+        if (need <= room.rows) return;
+        const uint64_t limit = heldBytes_->limit();
+        const uint64_t beside = room.kept + room.apply;
+        if (beside + need > limit)
+            throw AccessError("A row this statement reads holds " + sizeText(need / kRowCopies) +
+                              ": more than this query server can take (" +
+                              sizeText(limit > beside ? (limit - beside) / kRowCopies : 0) +
+                              " at most: reading a row takes up to " + std::to_string(kRowCopies) +
+                              " times its values, within the " + sizeText(limit) +
+                              " it holds for requests at once)");
+        if (held.tryHold(beside + need, limit)) {
+            room.rows = need;
+            return;
+        }
+        throw AccessError("The query server is busy: the " + sizeText(need) +
+                          " that reading a row of this statement takes are not free now (it holds " +
+                          sizeText(limit) + " for requests at once); try again shortly");
+    };
+}
+
 QueryResponse QueryServer::rowRoomNotFree(uint64_t bytes) const {
     return refusal("The query server already holds as many bytes of requests as it may (" +
                    sizeText(heldBytes_->limit()) + " at once), and the " + sizeText(bytes) +
@@ -1005,7 +1030,8 @@ void QueryServer::serve(Client* client) {
                     if (isPost && !whole) beat.emplace(sending, [&] { answer.sendPiece({noRows()}); });
                     ApplyRoom room{taken.kept, held.held() - taken.kept};
                     for (;;) {
-                        response = service_->handle(*taken.request, abandoned, pieces, rowRoom(held, room));
+                        response = service_->handle(*taken.request, abandoned, pieces,
+                                                    isPost ? rowRoom(held, room) : readRoom(held, room));
                         if (room.wanted == 0) break;
                         // Its apply gave back its tables; it gives back its slot and its room past
                         // what it truly holds, waits for the whole of what it needs, and is applied

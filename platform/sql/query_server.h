@@ -221,6 +221,10 @@ private:
     // post is refused.
     std::function<void(uint64_t)> rowRoom(ByteLease& held, ApplyRoom& room) const;
     QueryResponse rowRoomNotFree(uint64_t bytes) const;
+    // What a statement asks as it reads a row of large values (DatabaseOptions::rowRoom):
+    // `held` grows by it at once, or the statement is refused; never waited for,
+    // since the statement holds its tables meanwhile.
+    std::function<void(uint64_t)> readRoom(ByteLease& held, ApplyRoom& room) const;
     uint64_t postLimit() const;
     uint64_t largestRequest() const;
     uint64_t allowedBytes(QueryRequest::Kind kind) const;

@@ -118,7 +118,9 @@ QueryResponse QueryService::handle(const QueryRequest& request, const std::funct
         dbOptions.confineTo = options_.confineTo;
         dbOptions.cancel = options_.cancel;
         dbOptions.abandoned = abandoned;
-        if (request.kind == QueryRequest::Kind::Post) dbOptions.rowRoom = rowRoom;
+        if (request.kind == QueryRequest::Kind::Post || request.kind == QueryRequest::Kind::Open)
+            dbOptions.rowRoom = rowRoom;
+        dbOptions.maxValueBytes = options_.maxValueBytes;
         dbOptions.statementTimeout = options_.statementTimeout;
         dbOptions.maxResultBytes = options_.maxResultBytes;
         if (request.kind == QueryRequest::Kind::Open) dbOptions.rowPieces = pieces;

@@ -18,10 +18,6 @@
 namespace sql {
 namespace {
 
-// Below this, a row's long values cost the engine no more than the slack the
-// query server's count leaves.
-constexpr uint64_t kLargeRow = uint64_t{1} << 20;
-
 bool isBlankKey(const Value& v) {
     return v.isNull() || (v.isString() && core::trimmed(std::get<std::string>(v.variant())).empty());
 }
@@ -35,7 +31,7 @@ uint64_t boundBytes(const Value& v) {
 // A field whose values the layer lets grow large: a memo, a blob, a text without a size or with a large one.
 bool mayHoldLarge(const ds::FieldDef& d) {
     return d.type == ds::FieldType::Memo || d.type == ds::FieldType::Blob ||
-           (d.type == ds::FieldType::String && (d.size <= 0 || 4 * static_cast<uint64_t>(d.size) >= kLargeRow));
+           (d.type == ds::FieldType::String && (d.size <= 0 || 4 * static_cast<uint64_t>(d.size) >= kRowRoomFrom));
 }
 
 }  // namespace
@@ -199,7 +195,7 @@ int64_t Database::TableChanger::rowOf(const std::vector<Value>& key) {
 }
 
 void Database::TableChanger::limitFor(const Change& ch) {
-    uint64_t bytes = kLargeRow + granted_;
+    uint64_t bytes = kRowRoomFrom + granted_;
     for (const Value& v : ch.values) bytes += boundBytes(v);
     for (const Value& v : ch.key) bytes += boundBytes(v);
     sqlite3_limit(db_.db_, SQLITE_LIMIT_LENGTH, static_cast<int>(std::min<uint64_t>(bytes, lengthLimit_)));
@@ -225,7 +221,7 @@ void Database::TableChanger::stepCounted(Stmt& st, const Change& ch, const Shape
         return;
     }
     const uint64_t indexed = indexedRoom(ch, s, rowid.value_or(0));
-    if (indexed >= kLargeRow) rowRoom_(indexed);
+    if (indexed >= kRowRoomFrom) rowRoom_(indexed);
     int rc = sqlite3_step(st.get());
     if (rc == SQLITE_TOOBIG && rowid) {
         // A stored row longer than what was asked for: refused by the engine

@@ -19,9 +19,6 @@ namespace sql {
 
 class Database::TableChanger {
 public:
-    // The engine holds a stored value it keeps twice while it rewrites a row:
-    // read, then in the row written anew.
-    static constexpr uint64_t kRowCopies = 2;
     // `rowRoom`, when set, is asked before a change makes the engine hold a
     // megabyte or more beside the change itself (DatabaseOptions::rowRoom).
     // The connection's length limit then leaves a change its own bytes and a
