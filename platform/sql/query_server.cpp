@@ -841,26 +841,31 @@ QueryRequest QueryServer::takePost(RequestBody& body, const IncomingMessage& msg
     return request;
 }
 
+bool QueryServer::takeRowRoom(ByteLease& held, ApplyRoom& room, uint64_t need,
+                              const std::function<std::string(uint64_t most)>& neverFits) const {
+    if (need <= room.rows) return true;
+    const uint64_t limit = heldBytes_->limit();
+    const uint64_t beside = room.kept + room.apply;
+    if (beside + need > limit) throw AccessError(neverFits(limit > beside ? limit - beside : 0));
+    if (!held.tryHold(beside + need, limit)) return false;
+    room.rows = need;
+    return true;
+}
+
 // Counted beside the room the post holds for its apply, up to the most any
 // change took so far (of any of its tables: each table's apply has its own
 // copy of this). Taken at once or not at all: an apply that waited here would
 // hold its tables and its room while others wait for them.
 std::function<void(uint64_t)> QueryServer::rowRoom(ByteLease& held, ApplyRoom& room) const {
     return [this, &held, &room](uint64_t need) {
-        if (need <= room.rows) return;
-        const uint64_t limit = heldBytes_->limit();
-        const uint64_t beside = room.kept + room.apply;
-        if (beside + need > limit)
-            throw AccessError("A row this post changes takes " + sizeText(need) +
-                              " in the engine beside the change (the values the row keeps, twice, and large values "
-                              "once more for each index that holds them): more than this query server can take "
-                              "beside the post (" + sizeText(limit > beside ? limit - beside : 0) +
-                              " at most, within the " + sizeText(limit) +
-                              " it holds for requests at once); nothing was done");
-        if (held.tryHold(beside + need, limit)) {
-            room.rows = need;
-            return;
-        }
+        const auto neverFits = [&](uint64_t most) {
+            return "A row this post changes takes " + sizeText(need) +
+                   " in the engine beside the change (the values the row keeps, twice, and large values once more "
+                   "for each index that holds them): more than this query server can take beside the post (" +
+                   sizeText(most) + " at most, within the " + sizeText(heldBytes_->limit()) +
+                   " it holds for requests at once); nothing was done";
+        };
+        if (takeRowRoom(held, room, need, neverFits)) return;
         room.wanted = need;
         throw AccessError("the room for a row of this post is waited for");  // never told: the post waits
     };
@@ -868,23 +873,16 @@ std::function<void(uint64_t)> QueryServer::rowRoom(ByteLease& held, ApplyRoom& r
 
 std::function<void(uint64_t)> QueryServer::readRoom(ByteLease& held, ApplyRoom& room) const {
     return [this, &held, &room](uint64_t need) {
-        if (need <= room.rows) return;
-        const uint64_t limit = heldBytes_->limit();
-        const uint64_t beside = room.kept + room.apply;
-        if (beside + need > limit)
-            throw AccessError("A row this statement reads holds " + sizeText(need / kRowCopies) +
-                              ": more than this query server can take (" +
-                              sizeText(limit > beside ? (limit - beside) / kRowCopies : 0) +
-                              " at most: reading a row takes up to " + std::to_string(kRowCopies) +
-                              " times its values, within the " + sizeText(limit) +
-                              " it holds for requests at once)");
-        if (held.tryHold(beside + need, limit)) {
-            room.rows = need;
-            return;
-        }
+        const auto neverFits = [&](uint64_t most) {
+            return "A row this statement reads holds " + sizeText(need / kRowCopies) +
+                   ": more than this query server can take (" + sizeText(most / kRowCopies) +
+                   " at most: reading a row takes up to " + std::to_string(kRowCopies) + " times its values, within the " +
+                   sizeText(heldBytes_->limit()) + " it holds for requests at once)";
+        };
+        if (takeRowRoom(held, room, need, neverFits)) return;
         throw AccessError("The query server is busy: the " + sizeText(need) +
                           " that reading a row of this statement takes are not free now (it holds " +
-                          sizeText(limit) + " for requests at once); try again shortly");
+                          sizeText(heldBytes_->limit()) + " for requests at once); try again shortly");
     };
 }
 

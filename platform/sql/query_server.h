@@ -220,6 +220,11 @@ private:
     // once, or the room is `wanted` and the apply stops (AccessError), or the
     // post is refused.
     std::function<void(uint64_t)> rowRoom(ByteLease& held, ApplyRoom& room) const;
+    // Grows `held` at once to hold `need` beside the request's other room, where
+    // that is more than its rows hold: false when it is not free now; throws
+    // AccessError with `neverFits` of the most it could take where it never fits.
+    bool takeRowRoom(ByteLease& held, ApplyRoom& room, uint64_t need,
+                     const std::function<std::string(uint64_t most)>& neverFits) const;
     QueryResponse rowRoomNotFree(uint64_t bytes) const;
     // What a statement asks as it reads a row of large values (DatabaseOptions::rowRoom):
     // `held` grows by it at once, or the statement is refused; never waited for,

@@ -45,6 +45,18 @@ std::string closingRequest(const std::string& statement) {
            payload;
 }
 
+// A database of `root` whose table LARGE holds in row 1 a memo of `bytes`; its folder.
+std::filesystem::path withLargeMemo(const testing::TempFolder& root, uint64_t bytes) {
+    const auto folder = root / kDatabase;
+    std::filesystem::create_directories(folder);
+    Database db(folder);
+    db.createTable("LARGE", {{"ID", ds::FieldType::Integer}, {"M", ds::FieldType::Memo}});
+    auto ins = db.inserter("LARGE");
+    ins.add({Value(int64_t{1}), Value(std::string(bytes, 'm'))});
+    ins.commit();
+    return folder;
+}
+
 // Sends `request` and reads its answer to its end, keeping none of it: "rows"
 // when it held at least `rows` bytes, else what it said.
 std::string answered(uint16_t port, const std::string& request, uint64_t rows) {
@@ -77,23 +89,11 @@ TEST(LargeValues, StatementsReadingALargeMemoAtOnceStayWithinTheBound) {
     constexpr uint64_t kValue = 20 * kMB;
     constexpr int kReaders = 4;
     testing::TempFolder root;
-    const auto folder = root / kDatabase;
-    std::filesystem::create_directories(folder);
-    {
-        Database db(folder);
-        db.createTable("LARGE", {{"ID", ds::FieldType::Integer}, {"M", ds::FieldType::Memo}});
-        auto ins = db.inserter("LARGE");
-        ins.add({Value(int64_t{1}), Value(std::string(kValue, 'm'))});
-        ins.commit();
-    }
+    const auto folder = withLargeMemo(root, kValue);
     const std::string request = closingRequest("select M from LARGE where ID = 1");
     const auto growth = core::testing::peakResidentGrowth([&] {
         ::mallopt(M_MMAP_THRESHOLD, 1 << 20);  // every large block mapped afresh
-        QueryServerOptions o;
-        o.root = root.path();
-        o.port = 0;
-        o.maxHeldRequestBytes = kBound;
-        QueryServer server(o);
+        QueryServer server(testing::servingWithin(root.path(), kBound));
         server.start();
         // Held by another program meanwhile, so that they all read at once.
         testing::OtherProgram writer(folder, "LARGE", "BEGIN EXCLUSIVE");
@@ -124,21 +124,9 @@ TEST(LargeValues, StatementsReadingALargeMemoAtOnceStayWithinTheBound) {
 TEST(LargeValues, AReadOfALargeMemoTakesItsRoomBesideThePostsOrIsToldTheServerIsBusy) {
     constexpr uint64_t kBound = 64 * kMB;
     testing::TempFolder root;
-    const auto folder = root / kDatabase;
-    std::filesystem::create_directories(folder);
-    {
-        Database db(folder);
-        db.createTable("LARGE", {{"ID", ds::FieldType::Integer}, {"M", ds::FieldType::Memo}});
-        db.createTable("POSTED", {{"ID", ds::FieldType::Integer}, {"M", ds::FieldType::Memo}});
-        auto ins = db.inserter("LARGE");
-        ins.add({Value(int64_t{1}), Value(std::string(20 * kMB, 'm'))});
-        ins.commit();
-    }
-    QueryServerOptions o;
-    o.root = root.path();
-    o.port = 0;
-    o.maxHeldRequestBytes = kBound;
-    QueryServer server(o);
+    const auto folder = withLargeMemo(root, 20 * kMB);
+    Database(folder).createTable("POSTED", {{"ID", ds::FieldType::Integer}, {"M", ds::FieldType::Memo}});
+    QueryServer server(testing::servingWithin(root.path(), kBound));
     server.start();
     const std::string read = closingRequest("select M from LARGE where ID = 1");
     // A post of a 10 MB value holds three times it for its apply while it waits for its table.
@@ -169,25 +157,13 @@ TEST(LargeValues, AValueTheServerCouldNeverCountIsRefusedBeforeItIsRead) {
     if (!core::testing::inProcessOfItsOwn()) return;
     constexpr uint64_t kBound = 64 * kMB;
     testing::TempFolder root;
-    const auto folder = root / kDatabase;
-    std::filesystem::create_directories(folder);
-    {
-        Database db(folder);
-        db.createTable("LARGE", {{"ID", ds::FieldType::Integer}, {"M", ds::FieldType::Memo}});
-        auto ins = db.inserter("LARGE");
-        ins.add({Value(int64_t{1}), Value(std::string(40 * kMB, 'm'))});
-        ins.commit();
-    }
+    withLargeMemo(root, 40 * kMB);
     for (const char* statement : {"select M from LARGE where ID = 1", "select length(M) from LARGE",
                                   "select length(zeroblob(40000000) || 'x')"}) {
         SCOPED_TRACE(statement);
         const std::string request = closingRequest(statement);
         const auto growth = core::testing::peakResidentGrowth([&] {
-            QueryServerOptions o;
-            o.root = root.path();
-            o.port = 0;
-            o.maxHeldRequestBytes = kBound;
-            QueryServer server(o);
+            QueryServer server(testing::servingWithin(root.path(), kBound));
             server.start();
             if (const std::string said = answered(server.port(), request, 1 << 20);
                 said.find("A value or row is longer than the database takes here (32 MB at most)") ==

@@ -1424,11 +1424,7 @@ TEST(ServerPostsMemory, PostsRewritingRowsOfLargeTextsStayWithinTheBound) {
     }
     const auto growth = core::testing::peakResidentGrowth([&] {
         ::mallopt(M_MMAP_THRESHOLD, 1 << 20);  // every large block mapped afresh
-        QueryServerOptions o;
-        o.root = root.path();
-        o.port = 0;
-        o.maxHeldRequestBytes = kBound;
-        QueryServer server(o);
+        QueryServer server(testing::servingWithin(root.path(), kBound));
         server.start();
         // Held meanwhile, so that the three meet their rows at once.
         std::vector<std::unique_ptr<testing::OtherProgram>> others;
