@@ -1400,7 +1400,7 @@ void Database::Inserter::add(const std::vector<Value>& row) {
     if (row.size() != defs_.size())
         throw SqlError("Row has " + std::to_string(row.size()) + " values, expected " + std::to_string(defs_.size()));
     sqlite3_reset(st_);
-    for (size_t i = 0; i < row.size(); ++i) bindValue(st_, static_cast<int>(i + 1), row[i], defs_[i].type, defs_[i].name);
+    for (size_t i = 0; i < row.size(); ++i) bindFieldValue(st_, static_cast<int>(i + 1), row[i], defs_[i]);
     int rc = sqlite3_step(st_);
     if ((rc & 0xff) == SQLITE_READONLY)
         if (const std::string why = db_->notWritable(db_->attachedFiles()); !why.empty())

@@ -1,5 +1,6 @@
 #include "platform/sql/engine_values.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -279,6 +280,20 @@ void bindValue(sqlite3_stmt* st, int index, const Value& v, FieldType type, cons
             return bindText(st, index, v.toString(), what);
         }
     }
+}
+
+void bindFieldValue(sqlite3_stmt* st, int index, const Value& v, const ds::FieldDef& field, Binding binding) {
+    const auto* text = std::get_if<std::string>(&v.variant());
+    if (text && field.type == FieldType::String && field.size > 0 && text->size() > static_cast<size_t>(field.size)) {
+        // Characters, not bytes: those that do not continue one before.
+        const auto starts = [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; };
+        const auto characters = static_cast<size_t>(std::count_if(text->begin(), text->end(), starts));
+        if (characters > static_cast<size_t>(field.size))
+            throw SqlError("'" + valueQuote(v) + "' is " + std::to_string(characters) +
+                           " characters long, more than the " + std::to_string(field.size) +
+                           " this field holds (field " + field.name + ")");
+    }
+    bindValue(st, index, v, field.type, field.name, binding);
 }
 
 void readColumn(sqlite3_stmt* st, int col, FieldType type, RowStore& out, RowTally* tally) {

@@ -35,6 +35,12 @@ struct RowTally {
     }
 };
 
+// The same for a value to be stored in `field`: a text longer than a text
+// field with a size takes (counted in characters) is refused in words, as
+// any value the field cannot hold.
+void bindFieldValue(sqlite3_stmt* st, int index, const Value& v, const ds::FieldDef& field,
+                    Binding binding = Binding::Copied);
+
 // Reads result column `col` as the field type and appends it to the row being
 // encoded, counting its text or bytes in `tally` when given.
 void readColumn(sqlite3_stmt* st, int col, ds::FieldType type, RowStore& out, RowTally* tally = nullptr);

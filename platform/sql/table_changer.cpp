@@ -118,8 +118,7 @@ Stmt& Database::TableChanger::prepared(std::unique_ptr<Stmt>& st, const std::str
 // step, and the statement is reset before its next use.
 void Database::TableChanger::bind(Stmt& st, const Shape& s, const Change& ch, int first) {
     for (size_t i = 0; i < s.written.size(); ++i)
-        bindValue(st.get(), first + static_cast<int>(i), ch.values[i], s.written[i]->type, s.written[i]->name,
-                  Binding::InPlace);
+        bindFieldValue(st.get(), first + static_cast<int>(i), ch.values[i], *s.written[i], Binding::InPlace);
 }
 
 Database::TableChanger::Shape& Database::TableChanger::shapeOf(const Change& ch) {
