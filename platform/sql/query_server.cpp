@@ -240,16 +240,6 @@ QueryServer::QueryServer(QueryServerOptions options) : options_(std::move(option
         std::max(options_.maxHeldRequestBytes, 2 * std::max(options_.maxStatementBytes, postMemory(postLimit())));
     // No value longer than a read of it could ever be counted within the bound.
     serviceOptions.maxValueBytes = options_.maxHeldRequestBytes / kRowCopies;
-    serviceOptions.keyFile = [this] {
-        // Beside the answers' and posts' scratch files, under their bound, until its answer went;
-        // never waited for, since the apply holds its tables meanwhile.
-        auto lease = std::make_shared<ByteLease>(*scratchBytes_, stopping_);
-        return std::make_shared<InsertedKeyFile>(options_.scratchFolder, [this, lease](uint64_t bytes) {
-            if (lease->tryHold(bytes, options_.maxScratchBytes)) return true;
-            throw SpoolFull(scratchBusy(options_.maxScratchBytes), options_.scratchFolder,
-                            "its key file would pass the scratch bound", true);
-        });
-    };
     service_ = std::make_shared<QueryService>(folderUnderRoot(root), serviceOptions);
     if (const auto mount = mountHolding(root))
         if (const std::string why = locksHeldOnThisComputerOnly(*mount); !why.empty())
@@ -886,6 +876,24 @@ std::function<void(uint64_t)> QueryServer::readRoom(ByteLease& held, ApplyRoom& 
     };
 }
 
+// Beside the answers' and posts' scratch files, under their bound, until its
+// answer went; never waited for, since the apply holds its tables meanwhile.
+std::shared_ptr<InsertedKeyFile> QueryServer::keyFileBeside(uint64_t spool) const {
+    auto lease = std::make_shared<ByteLease>(*scratchBytes_, stopping_);
+    return std::make_shared<InsertedKeyFile>(options_.scratchFolder, [this, lease, spool](uint64_t bytes) {
+        if (lease->tryHold(bytes, options_.maxScratchBytes)) return true;
+        const std::string reason = "its key file would pass the scratch bound";
+        if (spool + bytes <= options_.maxScratchBytes)
+            throw SpoolFull(scratchBusy(options_.maxScratchBytes), options_.scratchFolder, reason, true);
+        throw SpoolFull("This post's inserted keys need more scratch space than this query server may ever keep "
+                        "aside: " + sizeText(bytes) + " so far for them beside " + sizeText(spool) +
+                            " for its changes, of " + sizeText(options_.maxScratchBytes) +
+                            " in all; nothing was done. Post fewer inserts at a time, or ask the server's "
+                            "administrator to allow more (--max-scratch-mb)",
+                        options_.scratchFolder, reason, false);
+    });
+}
+
 QueryResponse QueryServer::rowRoomNotFree(uint64_t bytes) const {
     return refusal("The query server already holds as many bytes of requests as it may (" +
                    sizeText(heldBytes_->limit()) + " at once), and the " + sizeText(bytes) +
@@ -1029,7 +1037,8 @@ void QueryServer::serve(Client* client) {
                     ApplyRoom room{taken.kept, held.held() - taken.kept};
                     for (;;) {
                         response = service_->handle(*taken.request, abandoned, pieces,
-                                                    isPost ? rowRoom(held, room) : readRoom(held, room));
+                                                    isPost ? rowRoom(held, room) : readRoom(held, room),
+                                                    [&] { return keyFileBeside(postScratch.held()); });
                         if (room.wanted == 0) break;
                         // Its apply gave back its tables; it gives back its slot and its room past
                         // what it truly holds, waits for the whole of what it needs, and is applied

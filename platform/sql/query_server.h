@@ -226,6 +226,9 @@ private:
     bool takeRowRoom(ByteLease& held, ApplyRoom& room, uint64_t need,
                      const std::function<std::string(uint64_t most)>& neverFits) const;
     QueryResponse rowRoomNotFree(uint64_t bytes) const;
+    // The file a post's inserted keys go to; `spool`: the scratch room its
+    // changes hold, beside which its keys may never fit (then said so).
+    std::shared_ptr<InsertedKeyFile> keyFileBeside(uint64_t spool) const;
     // What a statement asks as it reads a row of large values (DatabaseOptions::rowRoom):
     // `held` grows by it at once, or the statement is refused; never waited for,
     // since the statement holds its tables meanwhile.

@@ -106,7 +106,8 @@ std::optional<QueryResponse> QueryService::refusal(const RequestHead& head) cons
 }
 
 QueryResponse QueryService::handle(const QueryRequest& request, const std::function<bool()>& abandoned,
-                                   const RowPieces& pieces, const std::function<void(uint64_t)>& rowRoom) const {
+                                   const RowPieces& pieces, const std::function<void(uint64_t)>& rowRoom,
+                                   const KeyFileMaker& keyFile) const {
     using Status = QueryResponse::Status;
     if (auto refused = refusal({request.service, request.version, request.database, request.secret, request.kind}))
         return *refused;
@@ -143,7 +144,7 @@ QueryResponse QueryService::handle(const QueryRequest& request, const std::funct
             case QueryRequest::Kind::Post: {
                 if (request.spool) {
                     if (request.insertedKeysOfSpool)
-                        r.insertedKeyFile = options_.keyFile ? options_.keyFile() : std::make_shared<InsertedKeyFile>();
+                        r.insertedKeyFile = keyFile ? keyFile() : std::make_shared<InsertedKeyFile>();
                     db.applyPosts(*request.spool, r.insertedKeyFile.get());
                     break;
                 }

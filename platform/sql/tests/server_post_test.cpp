@@ -989,7 +989,9 @@ std::string postingKeyed(const std::filesystem::path& root, uint16_t port, int64
 bool has(const std::string& said, const std::string& part) { return said.find(part) != std::string::npos; }
 
 // The server's key files lie in its scratch folder and count under its bound:
-// keys that find no room there refuse the post in words, nothing changed.
+// keys that find no room there refuse the post in words, nothing changed:
+// keys that could never fit beside their post's own scratch room are told
+// so, keys that would fit alone are told the server is busy.
 TEST_F(ServerPosts, InsertedKeysAreKeptInTheScratchFolderWithinItsBound) {
     testing::TempFolder scratch;
     QueryServerOptions o;
@@ -999,9 +1001,28 @@ TEST_F(ServerPosts, InsertedKeysAreKeptInTheScratchFolderWithinItsBound) {
     EXPECT_EQ(postingKeyed(root.path(), server->port(), 1000), "saved [1000 rows, 1000 keys]");
     // 40,000 keys take about 400 KB, past the bound; the post itself stays in memory.
     std::string said = postingKeyed(root.path(), server->port(), 40000);
-    EXPECT_TRUE(has(said, "The query server is busy: the answers and posts it keeps aside hold all the scratch space"))
+    EXPECT_TRUE(has(said, "This post's inserted keys need more scratch space than this query server may ever keep "
+                          "aside: 64 KB so far for them beside 0 KB for its changes, of 64 KB in all; nothing was "
+                          "done. Post fewer inserts at a time, or ask the server's administrator to allow more "
+                          "(--max-scratch-mb)"))
         << said;
     EXPECT_TRUE(has(said, "[0 rows, 0 keys]")) << said;
+    {
+        // Beside a post whose first bytes hold 1.7 MB of a 2 MB bound, 80,000 keys (about 500 KB) wait their turn.
+        QueryServerOptions roomier = o;
+        roomier.maxScratchBytes = 2 << 20;
+        start(roomier);
+        Socket stalled = connect();
+        stalled.write(std::string_view(frameOf(encodeRequest(postOf(21000, "stalled")))).substr(0, 65536), soon());
+        ASSERT_TRUE(testing::eventually([&] { return server->stats().scratchBytesHeld >= (1u << 20); }));
+        said = postingKeyed(root.path(), server->port(), 80000);
+        EXPECT_TRUE(has(said, "The query server is busy: the answers and posts it keeps aside hold all the scratch "
+                              "space it may use (2 MB); try again shortly"))
+            << said;
+        EXPECT_TRUE(has(said, "[0 rows, 0 keys]")) << said;
+    }
+    EXPECT_EQ(postingKeyed(root.path(), server->port(), 80000), "saved [80000 rows, 80000 keys]");
+    start(o);
     EXPECT_TRUE(testing::eventually([&] { return server->stats().scratchBytesHeld == 0; }));
     std::filesystem::remove_all(scratch.path());
     said = postingKeyed(root.path(), server->port(), 10);
