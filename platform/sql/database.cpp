@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -182,6 +183,9 @@ void Database::openEngine(const std::string& main) {
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, static_cast<int>(kMaxAttached));
+    if (options_.maxValueBytes > 0)
+        sqlite3_limit(db_, SQLITE_LIMIT_LENGTH,
+                      static_cast<int>(std::min<uint64_t>(options_.maxValueBytes, std::numeric_limits<int>::max())));
     execSimple(db_, "PRAGMA case_sensitive_like = ON");
     busyWait_ = options_.busyTimeout;
     sqlite3_busy_handler(db_, &Database::busy, this);
@@ -476,14 +480,14 @@ std::vector<ds::FieldDef> Database::fieldDefs(std::string_view table) {
     return readFields(schema, table);
 }
 
-std::vector<IndexDef> Database::readIndexes(const std::string& schema, std::string_view table) {
+std::vector<IndexDef> Database::readIndexes(const std::string& schema, std::string_view table, bool all) {
     Internal in(internal_);
     std::vector<IndexDef> out;
     {
         Stmt list(db_, "PRAGMA " + schema + ".index_list(" + quoteIdentifier(table) + ")");
         while (list.step()) {
             std::string origin = reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 3));
-            if (origin != "c") continue;  // only indexes made by CREATE INDEX
+            if (origin != "c" && !all) continue;
             IndexDef def;
             def.name = reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 1));
             def.unique = sqlite3_column_int(list.get(), 2) != 0;
@@ -787,6 +791,9 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
     const uint64_t maxBytes = options_.maxResultBytes;
     const bool inPieces = last && options_.rowPieces;
     uint64_t handedOn = 0;  // bytes of the rows already handed on in pieces
+    // A row of large values is asked for as it is read: the engine's copy and the result's.
+    RowTally tally{options_.rowRoom, kRowRoomFrom, kRowCopies};
+    RowTally* const counted = options_.rowRoom ? &tally : nullptr;
     for (bool more = firstStep(stmt); more; more = stmt.step()) {
         if (inPieces || (maxBytes && (rs.rows.size() & 63) == 0)) {
             const uint64_t held = rs.rows.byteSize();
@@ -800,8 +807,9 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
             }
         }
         rs.rows.beginRow();
+        tally.bytes = 0;
         for (int c = 0; c < n; ++c) {
-            readColumn(stmt.get(), c, cols.defs[static_cast<size_t>(c)].type, rs.rows);
+            readColumn(stmt.get(), c, cols.defs[static_cast<size_t>(c)].type, rs.rows, counted);
             if (cols.inferred[static_cast<size_t>(c)]) seen[static_cast<size_t>(c)] |= 1 << sqlite3_column_type(stmt.get(), c);
         }
     }
@@ -1530,7 +1538,7 @@ void Database::Inserter::add(const std::vector<Value>& row) {
     if (row.size() != defs_.size())
         throw SqlError("Row has " + std::to_string(row.size()) + " values, expected " + std::to_string(defs_.size()));
     sqlite3_reset(st_);
-    for (size_t i = 0; i < row.size(); ++i) bindValue(st_, static_cast<int>(i + 1), row[i], defs_[i].type, defs_[i].name);
+    for (size_t i = 0; i < row.size(); ++i) bindFieldValue(st_, static_cast<int>(i + 1), row[i], defs_[i]);
     int rc = sqlite3_step(st_);
     if ((rc & 0xff) == SQLITE_READONLY)
         if (const std::string why = db_->notWritable(db_->attachedFiles()); !why.empty())

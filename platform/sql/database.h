@@ -34,6 +34,15 @@ struct IndexDef {
     bool unique = false;
 };
 
+// What the engine holds beside a post's change or a result's row is asked for
+// (DatabaseOptions::rowRoom) from this size on; less is within the slack of
+// the query server's count.
+inline constexpr uint64_t kRowRoomFrom = uint64_t{1} << 20;
+// The engine holds a stored value twice while it rewrites a row that keeps
+// it (read, then written anew), and a result's value twice while its row is
+// read (its own copy, then the result's).
+inline constexpr uint64_t kRowCopies = 2;
+
 struct DatabaseOptions {
     // When set, table files whose real path leaves this folder are refused.
     std::filesystem::path confineTo;
@@ -53,11 +62,22 @@ struct DatabaseOptions {
     // after the last piece (the server sends the pieces while it reads on).
     std::function<void(RowStore& piece)> rowPieces;
     uint64_t rowPieceBytes = uint64_t{1} << 20;
-    // When set, a post's update of a row whose long values (memo and blob
-    // fields) hold `bytes` (1 MB or more) asks it first: the engine holds the
-    // stored row twice while it rewrites it, however small the change. It
-    // throws AccessError to refuse the post (nothing changed).
+    // When set, a post's change that makes the engine hold 1 MB or more beside
+    // the change itself asks for those `bytes` first: the stored values of a
+    // row it rewrites that it keeps, twice (read, then written anew, however
+    // small the change); those it takes out of indexes (an update's replaced
+    // values, a delete's), once and once more per index; and each large value
+    // it writes once more per index that holds it. A stored row is measured
+    // where it is longer than what was asked so far, less a megabyte: the
+    // engine refuses to read it until then (its length limit). A statement's
+    // row of results whose texts and bytes pass 1 MB asks for twice them as
+    // they are read, before the result copies them. It throws AccessError to
+    // refuse the post (nothing changed) or the statement.
     std::function<void(uint64_t bytes)> rowRoom;
+    // When set, the engine takes no value or row longer than this (a stored
+    // one it would read, one a statement would make): it refuses the
+    // statement or the change in words first.
+    uint64_t maxValueBytes = 0;
 };
 
 class Database {
@@ -290,7 +310,8 @@ private:
                         const std::function<void(TableChanger&)>& apply);
     void checkConfined(const std::filesystem::path& file) const;
     std::vector<ds::FieldDef> readFields(const std::string& schema, std::string_view table);
-    std::vector<IndexDef> readIndexes(const std::string& schema, std::string_view table);
+    // Those made by CREATE INDEX; `all`: those the engine makes for constraints too.
+    std::vector<IndexDef> readIndexes(const std::string& schema, std::string_view table, bool all = false);
     void runStatement(const struct StatementText& st, RecordSet& result, bool& haveResult, int64_t& changes,
                       bool last);
     void fillFieldCatalogue();

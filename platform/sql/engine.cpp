@@ -30,6 +30,10 @@ namespace {
 }  // namespace
 
 void throwEngineError(sqlite3* db, int rc) {
+    // Refused before the engine held it: the connection's length limit says how long a value may be.
+    if ((rc & 0xff) == SQLITE_TOOBIG && db)
+        throw SqlError("A value or row is longer than the database takes here (" +
+                       std::to_string(sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1) >> 20) + " MB at most)");
     const char* msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     throwFailure(rc, msg ? msg : sqlite3_errstr(rc));
 }

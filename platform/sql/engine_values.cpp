@@ -1,9 +1,11 @@
 #include "platform/sql/engine_values.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
 #include "platform/core/text.h"
+#include "platform/sql/engine.h"
 #include "platform/sql/errors.h"
 
 namespace sql {
@@ -130,11 +132,15 @@ void readInto(sqlite3_stmt* st, int col, FieldType type, Sink& sink) {
 
 struct StoreSink {
     RowStore& out;
+    RowTally* tally;
     void null() { out.addNull(); }
     void b(bool v) { out.addBool(v); }
     void i(int64_t v) { out.addInt(v); }
     void d(double v) { out.addDouble(v); }
-    void text(std::string_view v) { out.addText(v); }
+    void text(std::string_view v) {
+        if (tally) tally->add(v.size());
+        out.addText(v);
+    }
     void date(core::Date v) { out.addDate(v); }
     void dateTime(const core::DateTime& v) { out.addDateTime(v); }
 };
@@ -150,8 +156,24 @@ struct ValueSink {
     void dateTime(const core::DateTime& x) { v = Value(x); }
 };
 
-void bindText(sqlite3_stmt* st, int index, const std::string& s, sqlite3_destructor_type kept = SQLITE_TRANSIENT) {
-    sqlite3_bind_text64(st, index, s.data(), s.size(), kept, SQLITE_UTF8);
+// A text or bytes the engine refuses to hold (past its length limit) is said so, never left bound as a null.
+void bound(sqlite3_stmt* st, int rc, size_t bytes, const std::string& what) {
+    if (rc == SQLITE_OK) return;
+    if (rc == SQLITE_TOOBIG)
+        throw SqlError("A value of " + std::to_string(bytes) + " bytes is longer than the database takes now (" +
+                       std::to_string(sqlite3_limit(sqlite3_db_handle(st), SQLITE_LIMIT_LENGTH, -1)) +
+                       " bytes at most) (field " + what + ")");
+    throwEngineError(sqlite3_db_handle(st), rc);
+}
+
+void bindText(sqlite3_stmt* st, int index, const std::string& s, const std::string& what,
+              sqlite3_destructor_type kept = SQLITE_TRANSIENT) {
+    bound(st, sqlite3_bind_text64(st, index, s.data(), s.size(), kept, SQLITE_UTF8), s.size(), what);
+}
+
+void bindBytes(sqlite3_stmt* st, int index, const std::string& s, const std::string& what,
+               sqlite3_destructor_type kept = SQLITE_TRANSIENT) {
+    bound(st, sqlite3_bind_blob64(st, index, s.data(), s.size(), kept), s.size(), what);
 }
 
 // The engine's copy of a bound text or blob, or none where the caller keeps the value.
@@ -228,45 +250,54 @@ void bindValue(sqlite3_stmt* st, int index, const Value& v, FieldType type, cons
         case FieldType::Date: {
             core::Date d = v.toDate();
             if (d.isNull()) notStorable(v, "a date", what);
-            bindText(st, index, core::isoDate(d));
+            bindText(st, index, core::isoDate(d), what);
             return;
         }
         case FieldType::DateTime: {
             core::DateTime dt = v.toDateTime();
             if (dt.isNull()) notStorable(v, "a date and time", what);
-            bindText(st, index, storedDateTime(dt));
+            bindText(st, index, storedDateTime(dt), what);
             return;
         }
         case FieldType::Time: {
             core::DateTime dt = v.toDateTime();
             if (dt.isNull()) notStorable(v, "a time", what);
-            bindText(st, index, storedTime(dt));
+            bindText(st, index, storedTime(dt), what);
             return;
         }
         case FieldType::Blob: {
             // A text's bytes are bound where they lie, never copied first.
-            if (const auto* bytes = std::get_if<std::string>(&v.variant())) {
-                sqlite3_bind_blob64(st, index, bytes->data(), bytes->size(), keptBy(binding));
-                return;
-            }
-            const std::string s = v.toString();
-            sqlite3_bind_blob64(st, index, s.data(), s.size(), SQLITE_TRANSIENT);
-            return;
+            if (const auto* bytes = std::get_if<std::string>(&v.variant()))
+                return bindBytes(st, index, *bytes, what, keptBy(binding));
+            return bindBytes(st, index, v.toString(), what);
         }
         default: {
             // Texts keep dates in the stored form, so they compare with date columns.
-            if (v.isDate()) return bindText(st, index, core::isoDate(v.toDate()));
-            if (v.isDateTime()) return bindText(st, index, storedDateTime(v.toDateTime()));
+            if (v.isDate()) return bindText(st, index, core::isoDate(v.toDate()), what);
+            if (v.isDateTime()) return bindText(st, index, storedDateTime(v.toDateTime()), what);
             if (const auto* text = std::get_if<std::string>(&v.variant()))
-                return bindText(st, index, *text, keptBy(binding));
-            bindText(st, index, v.toString());
-            return;
+                return bindText(st, index, *text, what, keptBy(binding));
+            return bindText(st, index, v.toString(), what);
         }
     }
 }
 
-void readColumn(sqlite3_stmt* st, int col, FieldType type, RowStore& out) {
-    StoreSink sink{out};
+void bindFieldValue(sqlite3_stmt* st, int index, const Value& v, const ds::FieldDef& field, Binding binding) {
+    const auto* text = std::get_if<std::string>(&v.variant());
+    if (text && field.type == FieldType::String && field.size > 0 && text->size() > static_cast<size_t>(field.size)) {
+        // Characters, not bytes: those that do not continue one before.
+        const auto starts = [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; };
+        const auto characters = static_cast<size_t>(std::count_if(text->begin(), text->end(), starts));
+        if (characters > static_cast<size_t>(field.size))
+            throw SqlError("'" + valueQuote(v) + "' is " + std::to_string(characters) +
+                           " characters long, more than the " + std::to_string(field.size) +
+                           " this field holds (field " + field.name + ")");
+    }
+    bindValue(st, index, v, field.type, field.name, binding);
+}
+
+void readColumn(sqlite3_stmt* st, int col, FieldType type, RowStore& out, RowTally* tally) {
+    StoreSink sink{out, tally};
     readInto(st, col, type, sink);
 }
 

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/dataset/dataset.h"
@@ -21,8 +23,27 @@ enum class Binding { Copied, InPlace };
 void bindValue(sqlite3_stmt* st, int index, const Value& v, ds::FieldType type, const std::string& what,
                Binding binding = Binding::Copied);
 
-// Reads result column `col` as the field type and appends it to the row being encoded.
-void readColumn(sqlite3_stmt* st, int col, ds::FieldType type, RowStore& out);
+// A row's texts and bytes as they are read: past `from`, `room` (when set)
+// is asked for `copies` times them before the row copies the next one.
+struct RowTally {
+    std::function<void(uint64_t bytes)> room;
+    uint64_t from = 0;
+    uint64_t copies = 1;
+    uint64_t bytes = 0;  // of the row being read; the reader sets it to 0 for each row
+    void add(uint64_t n) {
+        if ((bytes += n) >= from && room) room(copies * bytes);
+    }
+};
+
+// The same for a value to be stored in `field`: a text longer than a text
+// field with a size takes (counted in characters) is refused in words, as
+// any value the field cannot hold.
+void bindFieldValue(sqlite3_stmt* st, int index, const Value& v, const ds::FieldDef& field,
+                    Binding binding = Binding::Copied);
+
+// Reads result column `col` as the field type and appends it to the row being
+// encoded, counting its text or bytes in `tally` when given.
+void readColumn(sqlite3_stmt* st, int col, ds::FieldType type, RowStore& out, RowTally* tally = nullptr);
 Value readColumnValue(sqlite3_stmt* st, int col, ds::FieldType type);
 
 // Stored texts.

@@ -46,20 +46,33 @@ public:
         uint64_t n;
         return varint(n) && skip(n);
     }
-    bool texts() {
-        uint64_t n;
+    // Field names, `n` of them; no table has more than kMostFields.
+    bool names(uint64_t& n, const char* what, const char* items = "fields") {
         if (!varint(n)) return false;
+        wire::checkFieldCount(n, what, items);
         if (n > most_ - size()) bad();  // each takes a byte at least
         for (uint64_t i = 0; i < n; ++i)
             if (!text()) return false;
         return true;
     }
-    // A list of values: their count, then their packed bytes.
-    bool values() {
-        uint64_t n;
-        return varint(n) && text();
+    // A list of values: their count, checked by `counted` as soon as it is in, then their packed bytes.
+    template <class Counted>
+    bool values(uint64_t& n, Counted&& counted) {
+        if (!varint(n)) return false;
+        counted(n);
+        return text();
     }
-    bool change() { return skip(1) && texts() && values() && values(); }
+    // A change of a table with `keyFields` key fields: its counts are checked
+    // as soon as each is in, never waited on.
+    bool change(uint64_t keyFields) {
+        if (!skip(1) || !names(names_, "A change names")) return false;
+        return values(values_, [&](uint64_t n) { wire::checkValueCount(n, names_); }) &&
+               values(keys_, [&](uint64_t n) { wire::checkKeyCount(n, keyFields); });
+    }
+    // What a change takes once made, beyond its bytes: a name and a value for each field, a key's values.
+    uint64_t madeBeyondBytes() const {
+        return names_ * sizeof(std::string) + (values_ + keys_) * sizeof(Value);
+    }
     size_t size() const { return at_ - start_; }
     // How long the item is at least, as far as its bytes so far tell.
     uint64_t wanted() const { return wanted_; }
@@ -69,6 +82,7 @@ private:
     size_t start_, at_;
     uint64_t most_;
     uint64_t wanted_ = 0;
+    uint64_t names_ = 0, values_ = 0, keys_ = 0;
 };
 
 // Checks a change's values as a table would take them (each value's form, a
@@ -163,22 +177,25 @@ bool PostIntake::step() {
             return done();
         }
         case Stage::Table: {
-            uint64_t count;
-            if (!(e.text() && e.texts() && e.varint(count))) return more();
+            uint64_t keyFields, count;
+            if (!(e.text() && e.names(keyFields, "A table's head names", "key fields") && e.varint(count)))
+                return more();
             wire::Reader rd(item());
             std::string name = rd.text();
-            std::vector<std::string> keyFields = rd.texts();
-            spool_->beginTable(std::move(name), std::move(keyFields));
+            std::vector<std::string> keys = rd.texts();
+            keyFields_ = keys.size();
+            spool_->beginTable(std::move(name), std::move(keys));
             changesLeft_ = count;
             stage_ = Stage::Changes;
             return done();
         }
         case Stage::Changes: {
             if (changesLeft_ > 0) {
-                if (!e.change()) return more();
+                if (!e.change(keyFields_)) return more();
                 checkChange(item());
                 spool_->addEncoded(item());
-                largest_ = std::max<uint64_t>(largest_, e.size());
+                // Its apply holds it as made, not only as its bytes.
+                largest_ = std::max<uint64_t>(largest_, e.size() + e.madeBeyondBytes());
                 --changesLeft_;
                 return done();
             }

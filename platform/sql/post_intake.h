@@ -50,7 +50,8 @@ public:
     size_t heldBytes() const { return buffer_.capacity(); }
     // How long the change (or other item) now coming is, as far as its bytes so far tell.
     uint64_t comingBytes() const { return wanted_; }
-    // The longest change taken whole.
+    // The most a change taken whole holds once made: its bytes, and its names
+    // and values as the apply makes them.
     uint64_t largestChange() const { return largest_; }
 
 private:
@@ -75,6 +76,7 @@ private:
     bool firstTable_ = true;
     uint64_t changesLeft_ = 0;
     uint64_t tablesLeft_ = 0;
+    uint64_t keyFields_ = 0;  // of the table whose changes come
 };
 
 }  // namespace sql

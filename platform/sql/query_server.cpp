@@ -23,6 +23,7 @@
 
 #include "platform/core/temporary_folder.h"
 #include "platform/core/text.h"
+#include "platform/sql/database.h"
 #include "platform/sql/errors.h"
 #include "platform/sql/key_file.h"
 #include "platform/sql/mount_table.h"
@@ -233,16 +234,12 @@ QueryServer::QueryServer(QueryServerOptions options) : options_(std::move(option
     serviceOptions.maxResultBytes = options_.maxResultBytes;
     serviceOptions.rowPieceBytes = options_.rowPieceBytes;
     serviceOptions.inventory = true;
-    serviceOptions.keyFile = [this] {
-        // Beside the answers' and posts' scratch files, under their bound, until its answer went;
-        // never waited for, since the apply holds its tables meanwhile.
-        auto lease = std::make_shared<ByteLease>(*scratchBytes_, stopping_);
-        return std::make_shared<InsertedKeyFile>(options_.scratchFolder, [this, lease](uint64_t bytes) {
-            if (lease->tryHold(bytes, options_.maxScratchBytes)) return true;
-            throw SpoolFull(scratchBusy(options_.maxScratchBytes), options_.scratchFolder,
-                            "its key file would pass the scratch bound", true);
-        });
-    };
+    // The largest statement's buffer holds up to twice its size for the moment it moves to a
+    // larger one; a post holds what its spool keeps in memory.
+    options_.maxHeldRequestBytes =
+        std::max(options_.maxHeldRequestBytes, 2 * std::max(options_.maxStatementBytes, postMemory(postLimit())));
+    // No value longer than a read of it could ever be counted within the bound.
+    serviceOptions.maxValueBytes = options_.maxHeldRequestBytes / kRowCopies;
     service_ = std::make_shared<QueryService>(folderUnderRoot(root), serviceOptions);
     if (const auto mount = mountHolding(root))
         if (const std::string why = locksHeldOnThisComputerOnly(*mount); !why.empty())
@@ -252,10 +249,6 @@ QueryServer::QueryServer(QueryServerOptions options) : options_(std::move(option
                         "could be read half saved, or a table damaged, there";
     fitOpenFileLimit();
     running_ = std::make_unique<std::counting_semaphore<>>(std::max(1, options_.maxClients));
-    // The largest statement's buffer holds up to twice its size for the moment it moves to a
-    // larger one; a post holds what its spool keeps in memory.
-    options_.maxHeldRequestBytes =
-        std::max(options_.maxHeldRequestBytes, 2 * std::max(options_.maxStatementBytes, postMemory(postLimit())));
     heldBytes_ = std::make_unique<ByteBudget>(options_.maxHeldRequestBytes);
     if (options_.scratchFolder.empty()) {
         core::TemporaryFolder temporary = core::temporaryFolder();
@@ -747,7 +740,7 @@ QueryServer::Taken QueryServer::takeRequest(BufferedReader& in, IncomingMessage&
     std::string malformed;
     try {
         if (decodeRequestHead(msg.payload).kind == QueryRequest::Kind::Post) {
-            taken.request = takePost(body, msg, held, postScratch);
+            taken.request = takePost(body, msg, held, postScratch, taken.kept);
         } else {
             if (!body.readAll(limits.room)) return early(noRoom.value_or(tooManyBytesHeld()), body.left());
             if (body.intact()) taken.request = decodeRequest(msg.payload);
@@ -790,7 +783,7 @@ QueryServer::Taken QueryServer::takeRequest(BufferedReader& in, IncomingMessage&
 // gives back what it holds past that, so posts arriving together never each
 // hold a part and wait for the rest; one that can never fit is refused at once.
 QueryRequest QueryServer::takePost(RequestBody& body, const IncomingMessage& msg, ByteLease& held,
-                                   ByteLease& postScratch) const {
+                                   ByteLease& postScratch, uint64_t& kept) const {
     constexpr size_t kPiece = size_t{1} << 20;
     if (msg.length > PostSpool::kMemoryBytes && !postScratch.hold(msg.length, Clock::now() + options_.waitTimeout))
         throw SpoolFull("The changes cannot be kept aside until they are saved: their scratch files may hold no more",
@@ -800,10 +793,10 @@ QueryRequest QueryServer::takePost(RequestBody& body, const IncomingMessage& msg
     const uint64_t start = msg.payload.capacity();
     const PostIntake* intake = nullptr;
     // What it holds in truth: its start, its spool's memory, its buffer as it is.
-    const auto kept = [&] { return start + spool->memoryHeld() + (intake ? intake->heldBytes() : 0); };
+    const auto truly = [&] { return start + spool->memoryHeld() + (intake ? intake->heldBytes() : 0); };
     // `more` beside that: a buffer's new room while the old one is still there.
     const auto room = [&](uint64_t more) {
-        return held.holdWhole(kept() + more, Clock::now() + options_.waitTimeout, kept());
+        return held.holdWhole(truly() + more, Clock::now() + options_.waitTimeout, truly());
     };
     const uint64_t mostChange = largestPostChange();
     const auto fits = [&](uint64_t change) {
@@ -831,33 +824,81 @@ QueryRequest QueryServer::takePost(RequestBody& body, const IncomingMessage& msg
     }
     QueryRequest request = taking.finish();
     intake = nullptr;
+    fits(taking.largestChange());  // as made, a little more than its bytes
     // Its buffer is gone; its apply reads each change back and makes its values.
     if (!room(kApplyCopies * taking.largestChange())) throw IntakeNoRoom("no room for the post's apply");
+    kept = truly();
     return request;
 }
 
-// Counted beside the room the post holds for its apply, up to the largest such
-// row so far (of any of its tables: each table's apply has its own copy of this).
-std::function<void(uint64_t)> QueryServer::rowRoom(ByteLease& held) const {
-    return [this, &held, applyRoom = held.held(), most = std::make_shared<uint64_t>(0)](uint64_t rowBytes) {
-        uint64_t& rows = *most;
-        const uint64_t need = kRowCopies * rowBytes;
-        if (need <= rows) return;
-        const uint64_t limit = heldBytes_->limit();
-        if (applyRoom + need > limit)
-            throw AccessError("A row this post changes holds " + sizeText(rowBytes) +
-                              ": more than this query server can take beside the post (" +
-                              sizeText(limit > applyRoom ? (limit - applyRoom) / kRowCopies : 0) +
-                              " at most: rewriting a row takes up to " + std::to_string(kRowCopies) +
-                              " times its size, within the " + sizeText(limit) +
-                              " it holds for requests at once); nothing was done");
-        if (!held.hold(applyRoom + need, Clock::now() + options_.waitTimeout))
-            throw AccessError("The query server already holds as many bytes of requests as it may (" + sizeText(limit) +
-                              " at once), and the " + sizeText(need) + " that rewriting a row of this post takes " +
-                              "did not come free within " + std::to_string(options_.waitTimeout.count()) +
-                              " s; nothing was done; try again shortly");
-        rows = need;
+bool QueryServer::takeRowRoom(ByteLease& held, ApplyRoom& room, uint64_t need,
+                              const std::function<std::string(uint64_t most)>& neverFits) const {
+    if (need <= room.rows) return true;
+    const uint64_t limit = heldBytes_->limit();
+    const uint64_t beside = room.kept + room.apply;
+    if (beside + need > limit) throw AccessError(neverFits(limit > beside ? limit - beside : 0));
+    if (!held.tryHold(beside + need, limit)) return false;
+    room.rows = need;
+    return true;
+}
+
+// Counted beside the room the post holds for its apply, up to the most any
+// change took so far (of any of its tables: each table's apply has its own
+// copy of this). Taken at once or not at all: an apply that waited here would
+// hold its tables and its room while others wait for them.
+std::function<void(uint64_t)> QueryServer::rowRoom(ByteLease& held, ApplyRoom& room) const {
+    return [this, &held, &room](uint64_t need) {
+        const auto neverFits = [&](uint64_t most) {
+            return "A row this post changes takes " + sizeText(need) +
+                   " in the engine beside the change (the values the row keeps, twice, and large values once more "
+                   "for each index that holds them): more than this query server can take beside the post (" +
+                   sizeText(most) + " at most, within the " + sizeText(heldBytes_->limit()) +
+                   " it holds for requests at once); nothing was done";
+        };
+        if (takeRowRoom(held, room, need, neverFits)) return;
+        room.wanted = need;
+        throw AccessError("the room for a row of this post is waited for");  // never told: the post waits
     };
+}
+
+std::function<void(uint64_t)> QueryServer::readRoom(ByteLease& held, ApplyRoom& room) const {
+    return [this, &held, &room](uint64_t need) {
+        const auto neverFits = [&](uint64_t most) {
+            return "A row this statement reads holds " + sizeText(need / kRowCopies) +
+                   ": more than this query server can take (" + sizeText(most / kRowCopies) +
+                   " at most: reading a row takes up to " + std::to_string(kRowCopies) + " times its values, within the " +
+                   sizeText(heldBytes_->limit()) + " it holds for requests at once)";
+        };
+        if (takeRowRoom(held, room, need, neverFits)) return;
+        throw AccessError("The query server is busy: the " + sizeText(need) +
+                          " that reading a row of this statement takes are not free now (it holds " +
+                          sizeText(heldBytes_->limit()) + " for requests at once); try again shortly");
+    };
+}
+
+// Beside the answers' and posts' scratch files, under their bound, until its
+// answer went; never waited for, since the apply holds its tables meanwhile.
+std::shared_ptr<InsertedKeyFile> QueryServer::keyFileBeside(uint64_t spool) const {
+    auto lease = std::make_shared<ByteLease>(*scratchBytes_, stopping_);
+    return std::make_shared<InsertedKeyFile>(options_.scratchFolder, [this, lease, spool](uint64_t bytes) {
+        if (lease->tryHold(bytes, options_.maxScratchBytes)) return true;
+        const std::string reason = "its key file would pass the scratch bound";
+        if (spool + bytes <= options_.maxScratchBytes)
+            throw SpoolFull(scratchBusy(options_.maxScratchBytes), options_.scratchFolder, reason, true);
+        throw SpoolFull("This post's inserted keys need more scratch space than this query server may ever keep "
+                        "aside: " + sizeText(bytes) + " so far for them beside " + sizeText(spool) +
+                            " for its changes, of " + sizeText(options_.maxScratchBytes) +
+                            " in all; nothing was done. Post fewer inserts at a time, or ask the server's "
+                            "administrator to allow more (--max-scratch-mb)",
+                        options_.scratchFolder, reason, false);
+    });
+}
+
+QueryResponse QueryServer::rowRoomNotFree(uint64_t bytes) const {
+    return refusal("The query server already holds as many bytes of requests as it may (" +
+                   sizeText(heldBytes_->limit()) + " at once), and the " + sizeText(bytes) +
+                   " that a row of this post takes in the engine did not come free within " +
+                   std::to_string(options_.waitTimeout.count()) + " s; nothing was done; try again shortly");
 }
 
 uint64_t QueryServer::largestPostChange() const {
@@ -976,7 +1017,15 @@ void QueryServer::serve(Client* client) {
                 const std::lock_guard send(sending);
                 answer.sendPiece(payload);
             };
-            if (!running_->try_acquire_for(options_.waitTimeout)) {
+            // A running slot, given back while a post waits for room.
+            bool running = running_->try_acquire_for(options_.waitTimeout);
+            const auto leaveSlot = [&] {
+                if (!running) return;
+                running = false;
+                --requestsRunning_;
+                running_->release();
+            };
+            if (!running) {
                 response = busy();
             } else {
                 ++requestsRunning_;
@@ -985,7 +1034,28 @@ void QueryServer::serve(Client* client) {
                     // then, so a client that waits for progress waits as long as it takes.
                     std::optional<PostBeat> beat;
                     if (isPost && !whole) beat.emplace(sending, [&] { answer.sendPiece({noRows()}); });
-                    response = service_->handle(*taken.request, abandoned, pieces, rowRoom(held));
+                    ApplyRoom room{taken.kept, held.held() - taken.kept};
+                    for (;;) {
+                        response = service_->handle(*taken.request, abandoned, pieces,
+                                                    isPost ? rowRoom(held, room) : readRoom(held, room),
+                                                    [&] { return keyFileBeside(postScratch.held()); });
+                        if (room.wanted == 0) break;
+                        // Its apply gave back its tables; it gives back its slot and its room past
+                        // what it truly holds, waits for the whole of what it needs, and is applied
+                        // again from its start: no post waits holding a part of the bound or a table.
+                        leaveSlot();
+                        if (!held.holdWhole(room.kept + room.apply + room.wanted,
+                                            Clock::now() + options_.waitTimeout, room.kept)) {
+                            response = rowRoomNotFree(room.wanted);
+                            break;
+                        }
+                        room.rows = std::exchange(room.wanted, 0);
+                        if (!(running = running_->try_acquire_for(options_.waitTimeout))) {
+                            response = busy();
+                            break;
+                        }
+                        ++requestsRunning_;
+                    }
                     // Failed with its descriptors given back and still too few free: it could not
                     // open its folder or tables for want of them.
                     if (response.status == QueryResponse::Status::Failed && !descriptorsAtHand(socket.fd()))
@@ -1009,9 +1079,8 @@ void QueryServer::serve(Client* client) {
                     spool.dropUnbegun();
                     rowsKept = 0;
                 }
-                --requestsRunning_;
                 ++requestsRun_;
-                running_->release();
+                leaveSlot();
             }
             reading = false;
             EncodedResponse out;

@@ -116,9 +116,6 @@ public:
     // through may stay with the allocator for a while, less than its size
     // again: at most this many times its size at once.
     static constexpr uint64_t kApplyCopies = 3;
-    // An update of a row holds the stored row twice in the engine (read, then
-    // written anew), however small the change.
-    static constexpr uint64_t kRowCopies = 2;
     // Throws SqlError when the root is missing or a non-loopback address has no secret.
     // Raises the open-file limit as far as it may; below what the options need,
     // the connections, the queue and the requests run at once each get the
@@ -181,6 +178,18 @@ private:
         std::optional<QueryResponse> early;
         uint64_t left = 0;
         bool passed = false;  // its start passed the screen (the secret among it)
+        uint64_t kept = 0;    // of a post: the room it truly holds (its start, its spool's memory)
+    };
+    // A post's room in the requests' bound while it is applied: what it truly
+    // holds, its apply's room, and the most room the engine took beside a
+    // change so far (a row it rewrote, values in indexes). A larger row whose room is not free at once is
+    // `wanted`: the apply gives back its tables and its room past `kept`, and
+    // the post waits for the whole of it before it is applied again.
+    struct ApplyRoom {
+        uint64_t kept = 0;
+        uint64_t apply = 0;
+        uint64_t rows = 0;
+        uint64_t wanted = 0;
     };
     void fitOpenFileLimit();
     void acceptLoop();
@@ -201,14 +210,29 @@ private:
 
     Taken takeRequest(BufferedReader& in, IncomingMessage& msg, const RequestLimits& limits,
                       const std::optional<QueryResponse>& noRoom, ByteLease& held, ByteLease& postScratch) const;
-    QueryRequest takePost(RequestBody& body, const IncomingMessage& msg, ByteLease& held,
-                          ByteLease& postScratch) const;
+    QueryRequest takePost(RequestBody& body, const IncomingMessage& msg, ByteLease& held, ByteLease& postScratch,
+                          uint64_t& kept) const;
     QueryResponse postFoundNoRoom(const SpoolFull& e) const;
     // The longest change a post may hold: its apply fits the requests' bound.
     uint64_t largestPostChange() const;
-    // What a post's apply asks before it rewrites a large row (DatabaseOptions::rowRoom):
-    // `held`, the post's room, grows by the row's copies, or the post is refused.
-    std::function<void(uint64_t)> rowRoom(ByteLease& held) const;
+    // What a post's apply asks before the engine holds a large row beside a
+    // change (DatabaseOptions::rowRoom): `held`, the post's room, grows by it at
+    // once, or the room is `wanted` and the apply stops (AccessError), or the
+    // post is refused.
+    std::function<void(uint64_t)> rowRoom(ByteLease& held, ApplyRoom& room) const;
+    // Grows `held` at once to hold `need` beside the request's other room, where
+    // that is more than its rows hold: false when it is not free now; throws
+    // AccessError with `neverFits` of the most it could take where it never fits.
+    bool takeRowRoom(ByteLease& held, ApplyRoom& room, uint64_t need,
+                     const std::function<std::string(uint64_t most)>& neverFits) const;
+    QueryResponse rowRoomNotFree(uint64_t bytes) const;
+    // The file a post's inserted keys go to; `spool`: the scratch room its
+    // changes hold, beside which its keys may never fit (then said so).
+    std::shared_ptr<InsertedKeyFile> keyFileBeside(uint64_t spool) const;
+    // What a statement asks as it reads a row of large values (DatabaseOptions::rowRoom):
+    // `held` grows by it at once, or the statement is refused; never waited for,
+    // since the statement holds its tables meanwhile.
+    std::function<void(uint64_t)> readRoom(ByteLease& held, ApplyRoom& room) const;
     uint64_t postLimit() const;
     uint64_t largestRequest() const;
     uint64_t allowedBytes(QueryRequest::Kind kind) const;

@@ -101,7 +101,8 @@ std::optional<QueryResponse> QueryService::refusal(const RequestHead& head) cons
 }
 
 QueryResponse QueryService::handle(const QueryRequest& request, const std::function<bool()>& abandoned,
-                                   const RowPieces& pieces, const std::function<void(uint64_t)>& rowRoom) const {
+                                   const RowPieces& pieces, const std::function<void(uint64_t)>& rowRoom,
+                                   const KeyFileMaker& keyFile) const {
     using Status = QueryResponse::Status;
     if (auto refused = refusal({request.service, request.version, request.database, request.secret, request.kind}))
         return *refused;
@@ -113,7 +114,9 @@ QueryResponse QueryService::handle(const QueryRequest& request, const std::funct
         dbOptions.confineTo = options_.confineTo;
         dbOptions.cancel = options_.cancel;
         dbOptions.abandoned = abandoned;
-        if (request.kind == QueryRequest::Kind::Post) dbOptions.rowRoom = rowRoom;
+        if (request.kind == QueryRequest::Kind::Post || request.kind == QueryRequest::Kind::Open)
+            dbOptions.rowRoom = rowRoom;
+        dbOptions.maxValueBytes = options_.maxValueBytes;
         dbOptions.statementTimeout = options_.statementTimeout;
         dbOptions.maxResultBytes = options_.maxResultBytes;
         if (request.kind == QueryRequest::Kind::Open) dbOptions.rowPieces = pieces;
@@ -126,7 +129,7 @@ QueryResponse QueryService::handle(const QueryRequest& request, const std::funct
             case QueryRequest::Kind::Post: {
                 if (request.spool) {
                     if (request.insertedKeysOfSpool)
-                        r.insertedKeyFile = options_.keyFile ? options_.keyFile() : std::make_shared<InsertedKeyFile>();
+                        r.insertedKeyFile = keyFile ? keyFile() : std::make_shared<InsertedKeyFile>();
                     db.applyPosts(*request.spool, r.insertedKeyFile.get());
                     break;
                 }

@@ -93,8 +93,7 @@ struct ServiceOptions {
     uint64_t maxResultBytes = 0;                    // a larger result fails; 0: no limit
     bool inventory = false;                         // also serve the inventory service
     uint64_t rowPieceBytes = uint64_t{1} << 20;     // rows handed on in pieces of about this size
-    // Makes the file a spooled post's inserted keys go to (unset: one in the temporary folder).
-    std::function<std::shared_ptr<InsertedKeyFile>()> keyFile;
+    uint64_t maxValueBytes = 0;                     // DatabaseOptions::maxValueBytes
 };
 
 // Takes the rows of a result as they are read, ahead of the response (a
@@ -108,9 +107,13 @@ public:
     explicit QueryService(DatabaseResolver resolver, ServiceOptions options = {});
     // Never throws: failures come back as the response's status and message.
     // `abandoned`, asked now and then while a statement runs, stops it when true
-    // (its client has gone). `rowRoom`, for a post: DatabaseOptions::rowRoom.
+    // (its client has gone). `rowRoom`, for a post or a statement read as
+    // rows: DatabaseOptions::rowRoom. `keyFile` makes the file a spooled
+    // post's inserted keys go to (unset: one in the temporary folder).
+    using KeyFileMaker = std::function<std::shared_ptr<InsertedKeyFile>()>;
     QueryResponse handle(const QueryRequest& request, const std::function<bool()>& abandoned = {},
-                         const RowPieces& pieces = {}, const std::function<void(uint64_t)>& rowRoom = {}) const;
+                         const RowPieces& pieces = {}, const std::function<void(uint64_t)>& rowRoom = {},
+                         const KeyFileMaker& keyFile = {}) const;
     // The refusal a request gets for its service, version or secret alone, if any.
     std::optional<QueryResponse> refusal(const RequestHead& head) const;
     // The services answered, in the order they were registered.

@@ -220,7 +220,7 @@ void Table::doPost(bool inserting, const std::vector<Value>& record) {
             }
             Stmt st(db_->handle(), text);
             for (size_t k = 0; k < written.size(); ++k)
-                bindValue(st.get(), static_cast<int>(k + 1), record[written[k]], defs_[written[k]].type, defs_[written[k]].name);
+                bindFieldValue(st.get(), static_cast<int>(k + 1), record[written[k]], defs_[written[k]]);
             if (!inserting) sqlite3_bind_int64(st.get(), static_cast<int>(written.size() + 1), rowid);
             st.step();
             if (inserting) rowid = sqlite3_last_insert_rowid(db_->handle());

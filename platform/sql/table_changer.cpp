@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "platform/core/text.h"
 #include "platform/sql/database.h"
@@ -17,12 +18,20 @@
 namespace sql {
 namespace {
 
-// Below this, a row's long values cost the engine no more than the slack the
-// query server's count leaves.
-constexpr uint64_t kLargeRow = uint64_t{1} << 20;
-
 bool isBlankKey(const Value& v) {
     return v.isNull() || (v.isString() && core::trimmed(std::get<std::string>(v.variant())).empty());
+}
+
+// What a value takes bound, or in the engine's record: a text's own bytes, a few for the rest.
+uint64_t boundBytes(const Value& v) {
+    if (const auto* text = std::get_if<std::string>(&v.variant())) return text->size();
+    return 32;
+}
+
+// A field whose values the layer lets grow large: a memo, a blob, a text without a size or with a large one.
+bool mayHoldLarge(const ds::FieldDef& d) {
+    return d.type == ds::FieldType::Memo || d.type == ds::FieldType::Blob ||
+           (d.type == ds::FieldType::String && (d.size <= 0 || 4 * static_cast<uint64_t>(d.size) >= kRowRoomFrom));
 }
 
 }  // namespace
@@ -33,19 +42,26 @@ Database::TableChanger::TableChanger(Database& db, std::string_view table, const
       rowRoom_(std::move(rowRoom)) {
     for (const auto& k : keyFields) keys_.push_back(&fieldOf(k));
     if (!rowRoom_) return;
+    lengthLimit_ = sqlite3_limit(db_.db_, SQLITE_LIMIT_LENGTH, -1);
     schema_ = schemaNameFor(table_);
-    for (const auto& d : defs_)
-        if (d.type == ds::FieldType::Memo || d.type == ds::FieldType::Blob) longFields_.push_back(d.name);
-    longHeld_.assign(longFields_.size(), false);
-    lengths_.assign(longFields_.size(), nullptr);
+    indexes_.assign(defs_.size(), 0);
+    lengths_.assign(defs_.size(), nullptr);
+    // Every index the engine keeps, whatever made it (a unique constraint's too).
+    for (const IndexDef& index : db_.readIndexes(schema_, table_, true))
+        for (const auto& field : index.fields)
+            for (size_t f = 0; f < defs_.size(); ++f)
+                if (core::equalsNoCase(defs_[f].name, field)) ++indexes_[f];
 }
 
 Database::TableChanger::~TableChanger() {
     for (sqlite3_blob* b : lengths_) sqlite3_blob_close(b);
+    // The connection reads and writes on as before.
+    if (rowRoom_) sqlite3_limit(db_.db_, SQLITE_LIMIT_LENGTH, lengthLimit_);
 }
 
 void Database::TableChanger::apply(const Change& ch, std::vector<Value>* inserted) {
     if (ch.fields.size() != ch.values.size()) throw SqlError("Malformed change");
+    if (rowRoom_) limitFor(ch);  // before anything of it is bound
     if (ch.kind == Change::Kind::Insert) return insert(ch, inserted);
     // Update or delete: the key must name exactly one row.
     if (keys_.empty()) throw SqlError("No key fields given to find the row");
@@ -57,18 +73,16 @@ void Database::TableChanger::apply(const Change& ch, std::vector<Value>* inserte
     if (ch.kind == Change::Kind::Delete) {
         Stmt& del = prepared(delete_, "DELETE FROM " + qualified_ + " WHERE rowid = ?1");
         sqlite3_bind_int64(del.get(), 1, rowid);
-        del.step();
+        stepCounted(del, ch, nullptr, rowid);
         return;
     }
     if (ch.fields.empty()) return;
     Shape& s = shapeOf(ch);
-    if (!longFields_.empty())
-        if (const uint64_t bytes = keptLongBytes(rowid, s); bytes >= kLargeRow) rowRoom_(bytes);
     const int n = static_cast<int>(s.written.size());
     s.statement->reset();
     bind(*s.statement, s, ch, 1);
     sqlite3_bind_int64(s.statement->get(), n + 1, rowid);
-    s.statement->step();
+    stepCounted(*s.statement, ch, &s, rowid);
 }
 
 void Database::TableChanger::applyAll(const PostSpool& spool, size_t index, InsertedKeySink* inserted,
@@ -88,7 +102,8 @@ void Database::TableChanger::applyAll(const PostSpool& spool, size_t index, Inse
 const ds::FieldDef& Database::TableChanger::fieldOf(const std::string& name) const {
     for (const auto& d : defs_)
         if (core::equalsNoCase(d.name, name)) return d;
-    throw TableRefusal("Field '" + name + "' not found (table " + table_ + ")");
+    // Named by whoever says the change was not saved, as every refusal of it is.
+    throw TableRefusal("Field '" + name + "' not found");
 }
 
 Stmt& Database::TableChanger::prepared(std::unique_ptr<Stmt>& st, const std::string& text) {
@@ -103,8 +118,7 @@ Stmt& Database::TableChanger::prepared(std::unique_ptr<Stmt>& st, const std::str
 // step, and the statement is reset before its next use.
 void Database::TableChanger::bind(Stmt& st, const Shape& s, const Change& ch, int first) {
     for (size_t i = 0; i < s.written.size(); ++i)
-        bindValue(st.get(), first + static_cast<int>(i), ch.values[i], s.written[i]->type, s.written[i]->name,
-                  Binding::InPlace);
+        bindFieldValue(st.get(), first + static_cast<int>(i), ch.values[i], *s.written[i], Binding::InPlace);
 }
 
 Database::TableChanger::Shape& Database::TableChanger::shapeOf(const Change& ch) {
@@ -112,8 +126,11 @@ Database::TableChanger::Shape& Database::TableChanger::shapeOf(const Change& ch)
     if (last_ < shapes_.size() && same(shapes_[last_])) return shapes_[last_];
     for (size_t i = 0; i < shapes_.size(); ++i)
         if (same(shapes_[i])) return shapes_[last_ = i];
-    Shape s{ch.kind, ch.fields, {}, nullptr};
+    Shape s{ch.kind, ch.fields, {}, nullptr, {}};
     for (const auto& f : ch.fields) s.written.push_back(&fieldOf(f));
+    if (rowRoom_ && ch.kind == Change::Kind::Update)
+        for (const ds::FieldDef* d : s.written)
+            if (indexes_[placeOf(d)] > 0 && mayHoldLarge(*d)) s.replacedIndexed.push_back(placeOf(d));
     std::string text;
     if (ch.kind == Change::Kind::Insert) {
         std::string cols, params;
@@ -139,7 +156,7 @@ void Database::TableChanger::insert(const Change& ch, std::vector<Value>* insert
     Shape& s = shapeOf(ch);
     s.statement->reset();
     bind(*s.statement, s, ch, 1);
-    s.statement->step();
+    stepCounted(*s.statement, ch, &s, std::nullopt);
     if (!inserted || keys_.empty()) return;
     std::string select;
     for (size_t i = 0; i < keys_.size(); ++i) select += (i ? ", " : "") + quoteIdentifier(keys_[i]->name);
@@ -157,11 +174,7 @@ int64_t Database::TableChanger::rowOf(const std::vector<Value>& key) {
         std::string where;
         for (size_t i = 0; i < keys_.size(); ++i)
             where += (i ? " AND " : "") + quoteIdentifier(keys_[i]->name) + " = ?" + std::to_string(i + 1);
-        // Whether each long field holds text or bytes, read from the row's header alone.
-        std::string held;
-        for (const auto& f : longFields_) held += ", typeof(" + quoteIdentifier(f) + ") IN ('text', 'blob')";
-        find_ = std::make_unique<Stmt>(db_.db_,
-                                       "SELECT rowid" + held + " FROM " + qualified_ + " WHERE " + where + " LIMIT 2");
+        find_ = std::make_unique<Stmt>(db_.db_, "SELECT rowid FROM " + qualified_ + " WHERE " + where + " LIMIT 2");
     } else {
         find_->reset();
     }
@@ -171,8 +184,6 @@ int64_t Database::TableChanger::rowOf(const std::vector<Value>& key) {
     int found = 0;
     while (find_->step()) {
         rowid = sqlite3_column_int64(find_->get(), 0);
-        for (size_t i = 0; i < longFields_.size(); ++i)
-            longHeld_[i] = sqlite3_column_int(find_->get(), static_cast<int>(i + 1)) != 0;
         ++found;
     }
     if (found == 1) return rowid;
@@ -182,32 +193,102 @@ int64_t Database::TableChanger::rowOf(const std::vector<Value>& key) {
                               : "More than one row has the key '" + keyText + "'");
 }
 
-// The bytes the row's long values that the update keeps hold, from their
-// lengths in its header: the values themselves are not read. The engine
-// reads and writes anew only the values an update keeps; the ones it writes
-// are the change's own.
-uint64_t Database::TableChanger::keptLongBytes(int64_t rowid, const Shape& s) {
+void Database::TableChanger::limitFor(const Change& ch) {
+    uint64_t bytes = kRowRoomFrom + granted_;
+    for (const Value& v : ch.values) bytes += boundBytes(v);
+    for (const Value& v : ch.key) bytes += boundBytes(v);
+    sqlite3_limit(db_.db_, SQLITE_LIMIT_LENGTH, static_cast<int>(std::min<uint64_t>(bytes, lengthLimit_)));
+}
+
+// Each large value the change writes once more for each index that holds it;
+// an update's stored values of the indexed fields it replaces once, and once
+// more for each index (taken out of it).
+uint64_t Database::TableChanger::indexedRoom(const Change& ch, const Shape* s, int64_t rowid) {
     uint64_t bytes = 0;
-    for (size_t i = 0; i < longFields_.size(); ++i) {
-        if (!longHeld_[i]) continue;
-        const auto written = [&](const ds::FieldDef* d) { return core::equalsNoCase(d->name, longFields_[i]); };
-        if (std::any_of(s.written.begin(), s.written.end(), written)) continue;
-        sqlite3_blob*& length = lengths_[i];
-        // A handle moves from row to row; one the engine let go is made afresh.
-        if (length && sqlite3_blob_reopen(length, rowid) != SQLITE_OK) {
-            sqlite3_blob_close(length);
-            length = nullptr;
-        }
-        if (!length &&
-            sqlite3_blob_open(db_.db_, schema_.c_str(), table_.c_str(), longFields_[i].c_str(), rowid, 0, &length) !=
-                SQLITE_OK) {
-            sqlite3_blob_close(length);
-            length = nullptr;
-            throw SqlError(std::string("The size of a row to change cannot be read: ") + sqlite3_errmsg(db_.db_));
-        }
-        bytes += static_cast<uint64_t>(sqlite3_blob_bytes(length));
-    }
+    if (!s) return bytes;
+    for (size_t i = 0; i < s->written.size(); ++i)
+        if (const int n = indexes_[placeOf(s->written[i])]; n > 0 && ch.values[i].isString())
+            bytes += static_cast<uint64_t>(n) * boundBytes(ch.values[i]);
+    for (const size_t f : s->replacedIndexed)
+        bytes += static_cast<uint64_t>(1 + indexes_[f]) * storedLength(f, rowid);
     return bytes;
+}
+
+void Database::TableChanger::stepCounted(Stmt& st, const Change& ch, const Shape* s, std::optional<int64_t> rowid) {
+    if (!rowRoom_) {
+        st.step();
+        return;
+    }
+    const uint64_t indexed = indexedRoom(ch, s, rowid.value_or(0));
+    if (indexed >= kRowRoomFrom) rowRoom_(indexed);
+    int rc = sqlite3_step(st.get());
+    if (rc == SQLITE_TOOBIG && rowid) {
+        // A stored row longer than what was asked for: refused by the engine
+        // before it read any of it. Its lengths are read from its header.
+        sqlite3_reset(st.get());
+        const Stored stored = storedRoom(*rowid, s);
+        rowRoom_(stored.engine + indexed);
+        granted_ = std::max(granted_, stored.longest);
+        limitFor(ch);
+        rc = sqlite3_step(st.get());
+    }
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) throwEngineError(db_.db_, rc);
+}
+
+Database::TableChanger::Stored Database::TableChanger::storedRoom(int64_t rowid, const Shape* s) {
+    if (!held_) {
+        // Whether each field holds text or bytes, read from the row's header alone.
+        std::string held;
+        for (const auto& d : defs_)
+            held += (held.empty() ? "typeof(" : ", typeof(") + quoteIdentifier(d.name) + ") IN ('text', 'blob')";
+        held_ = std::make_unique<Stmt>(db_.db_, "SELECT " + held + " FROM " + qualified_ + " WHERE rowid = ?1");
+    }
+    held_->reset();
+    sqlite3_bind_int64(held_->get(), 1, rowid);
+    std::vector<bool> texts(defs_.size(), false);
+    if (held_->step())
+        for (size_t f = 0; f < defs_.size(); ++f) texts[f] = sqlite3_column_int(held_->get(), static_cast<int>(f)) != 0;
+    held_->reset();
+    Stored out;
+    uint64_t kept = 0;
+    for (size_t f = 0; f < defs_.size(); ++f) {
+        if (!texts[f]) continue;
+        const bool written = s && std::any_of(s->written.begin(), s->written.end(),
+                                              [&](const ds::FieldDef* d) { return placeOf(d) == f; });
+        if (s && !written) {
+            const uint64_t length = storedLength(f, rowid);
+            kept += length;
+            out.engine += kRowCopies * length;
+        } else if (indexes_[f] > 0) {
+            const uint64_t length = storedLength(f, rowid);
+            out.engine += static_cast<uint64_t>(1 + indexes_[f]) * length;
+            out.longest = std::max(out.longest, length);
+        }
+    }
+    out.longest = std::max(out.longest, kept);
+    return out;
+}
+
+// The length of the stored value of field `field` in row `rowid`, text or bytes, from the row's header.
+uint64_t Database::TableChanger::storedLength(size_t field, int64_t rowid) {
+    sqlite3_blob*& length = lengths_[field];
+    // A handle moves from row to row; one the engine let go is made afresh.
+    if (length && sqlite3_blob_reopen(length, rowid) != SQLITE_OK) {
+        sqlite3_blob_close(length);
+        length = nullptr;
+    }
+    if (!length) {
+        const int rc =
+            sqlite3_blob_open(db_.db_, schema_.c_str(), table_.c_str(), defs_[field].name.c_str(), rowid, 0, &length);
+        if (rc != SQLITE_OK) {
+            sqlite3_blob_close(length);
+            length = nullptr;
+            // The field holds no text or bytes there (null, or a number).
+            if (rc == SQLITE_ERROR) return 0;
+            throw SqlError(std::string("The size of a row to change cannot be read: ") + sqlite3_errstr(rc));
+        }
+    }
+    return static_cast<uint64_t>(sqlite3_blob_bytes(length));
 }
 
 }  // namespace sql

@@ -71,15 +71,24 @@ QueryRequest decodeRequest(std::string_view bytes) {
     r.secret = std::move(h.secret);
     r.kind = h.kind;
     r.statement = rd.text();
-    r.table = rd.text();
-    r.keyFields = rd.texts();
-    r.changes = rd.changes();
+    // A statement's request carries no changes: any it holds are stepped over,
+    // never made.
+    const bool post = r.kind == QueryRequest::Kind::Post;
+    const auto table = [&](std::string& name, std::vector<std::string>& keyFields, std::vector<Change>& changes) {
+        name = rd.text();
+        keyFields = rd.names("A table's head names", "key fields");
+        if (post) changes = rd.changes();
+        else
+            for (size_t n = rd.count(); n > 0; --n) rd.skipChange();
+    };
+    table(r.table, r.keyFields, r.changes);
     if (rd.pos != bytes.size()) {
-        r.posts.resize(rd.count());
-        for (auto& p : r.posts) {
-            p.table = rd.text();
-            p.keyFields = rd.texts();
-            p.changes = rd.changes();
+        const size_t n = rd.count();
+        if (post) r.posts.resize(n);
+        TablePost skipped;
+        for (size_t i = 0; i < n; ++i) {
+            TablePost& p = post ? r.posts[i] : skipped;
+            table(p.table, p.keyFields, p.changes);
         }
     }
     if (rd.pos != bytes.size()) Reader::bad();

@@ -24,6 +24,32 @@ inline constexpr char kProtocol = 1;
 inline constexpr char kProtocolWithFlags = 2;
 inline constexpr uint8_t kAsksInsertedKeys = 1;
 
+// No table has more fields than this (the engine's column limit). A change
+// or a table's head that names more, or a change whose values are not one
+// for each field it names, is no table's: refused by its counts, before its
+// names or values are made (each would take many times its bytes on the wire).
+inline constexpr uint64_t kMostFields = 2000;
+
+// `what` ("A change names", "A change's key gives") `n` `items` ("fields", "values").
+inline void checkFieldCount(uint64_t n, const char* what, const char* items) {
+    if (n > kMostFields)
+        throw SqlError(std::string(what) + " " + std::to_string(n) + " " + items + ": no table has that many (" +
+                       std::to_string(kMostFields) + " fields at most)");
+}
+
+inline void checkValueCount(uint64_t values, uint64_t fields) {
+    if (values != fields)
+        throw SqlError("A change gives " + std::to_string(values) + " values for the " + std::to_string(fields) +
+                       " fields it names");
+}
+
+// A change's key: at most a value for each of its table's `keyFields`.
+inline void checkKeyCount(uint64_t values, uint64_t keyFields) {
+    if (values > keyFields)
+        throw SqlError("A change's key gives " + std::to_string(values) + " values for its table's " +
+                       std::to_string(keyFields) + " key fields");
+}
+
 class Writer {
 public:
     void byte(uint8_t b) { out.push_back(static_cast<char>(b)); }
@@ -97,14 +123,19 @@ public:
         pos += n;
         return s;
     }
-    std::vector<std::string> texts() {
-        std::vector<std::string> v(count());
-        for (auto& s : v) s = text();
-        return v;
-    }
-    // Made straight from their packed bytes: a large value is copied once, into its Value.
-    std::vector<Value> values() {
+    std::vector<std::string> texts() { return texts(count()); }
+    // Field names (a change's, a table's key fields), their count checked first.
+    std::vector<std::string> names(const char* what, const char* items = "fields") {
         const size_t n = count();
+        checkFieldCount(n, what, items);
+        return texts(n);
+    }
+    // Made straight from their packed bytes: a large value is copied once, into
+    // its Value. `counted` is shown their count before any is made.
+    template <class Counted>
+    std::vector<Value> values(Counted&& counted) {
+        const size_t n = count();
+        counted(n);
         const size_t length = count();
         if (n == 0) {
             if (length != 0) bad();
@@ -119,14 +150,17 @@ public:
         if (packed.p != packed.end) packed.bad();
         return out;
     }
+    std::vector<Value> values() {
+        return values([](size_t) {});
+    }
     Change change() {
         Change c;
         uint8_t k = byte();
         if (k < 1 || k > 3) bad();
         c.kind = static_cast<Change::Kind>(k);
-        c.fields = texts();
-        c.values = values();
-        c.key = values();
+        c.fields = names("A change names");
+        c.values = values([&](size_t n) { checkValueCount(n, c.fields.size()); });
+        c.key = values([](size_t n) { checkFieldCount(n, "A change's key gives", "values"); });
         return c;
     }
     // Steps over a change as change() reads it, without making its values:
@@ -158,6 +192,13 @@ public:
     }
     std::string_view bytes;
     size_t pos = 0;
+
+private:
+    std::vector<std::string> texts(size_t n) {
+        std::vector<std::string> v(n);
+        for (auto& s : v) s = text();
+        return v;
+    }
 };
 
 // A request's fields up to its statement, as every request begins; `kind`

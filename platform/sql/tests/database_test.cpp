@@ -208,22 +208,27 @@ TEST_F(PostedChanges, PostsOfSeveralTablesApplyAllOrNothing) {
         Value key;
         const char* name;
         const char* message;
+        const char* field = "NAME";
     };
     const Case cases[] = {
         {"empty key", 2, Value(), "x", "Key field 'AUTOID' is empty; the row cannot be identified (table EXTRA1)"},
         {"no such row", 2, Value(int64_t{9}), "x", "No row has the key '9' (table EXTRA1)"},
         {"trigger across connections", 12, Value(int64_t{1}), "refused", "refused by trigger (table EXTRA11)"},
+        {"no such field", 2, Value(int64_t{1}), "x", "Field 'NOSUCH' not found (table EXTRA1)", "NOSUCH"},
     };
     for (const auto& c : cases) {
         std::vector<TablePost> posts = {{"USERS", {"SGUID"}, {update("{A}", "Anna")}}};
         for (size_t i = 1; i + 1 < c.tableCount; ++i) posts.push_back({tables[i], {"AUTOID"}, {rename(1, "changed")}});
         posts.push_back({tables[c.tableCount - 1], {"AUTOID"}, {rename(1, c.name)}});
         posts.back().changes.front().key = {c.key};
+        posts.back().changes.front().fields = {c.field};
         try {
             db.applyPosts(posts);
             ADD_FAILURE() << c.what;
         } catch (const SqlError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+            const std::string said = e.what();
+            EXPECT_NE(said.find(c.message), std::string::npos) << c.what << ": " << said;
+            EXPECT_EQ(said.find("(table "), said.rfind("(table ")) << "the table named twice: " << said;
         }
         EXPECT_EQ(contents(), before) << c.what;
     }
@@ -241,18 +246,24 @@ TEST_F(PostedChanges, PostsOfSeveralTablesApplyAllOrNothing) {
     EXPECT_EQ(keys.back(), std::vector<std::vector<Value>>{{Value(int64_t{2})}});
 }
 
-// An update of a row whose memo and blob values that it keeps hold a megabyte
-// or more asks room for them before the engine rewrites the row, with their
-// lengths as the row holds them then (in a post of one table or several); a
-// refusal leaves everything as it was. Smaller rows and other changes ask nothing.
-TEST(Database, AnUpdateOfALargeRowAsksRoomForItFirst) {
-    constexpr size_t kMB = size_t{1} << 20;
+// A post's change that makes the engine hold a megabyte or more beside the
+// change asks room for it before the engine reads any of it: an update of a
+// row for the values it keeps, twice, however they came there (a number field
+// holding a long text too), only where the row passes what was asked so far;
+// a large value written once for each index that holds it; an update's or a
+// delete's indexed value taken out of its index once, and once more per
+// index. A refusal leaves everything as it was; smaller rows ask nothing.
+TEST(Database, AChangeAsksRoomForWhatTheEngineHoldsBesideItFirst) {
+    constexpr uint64_t kMB = uint64_t{1} << 20;
     TempFolder dir;
     std::vector<uint64_t> asked;
+    std::vector<int64_t> engineRose;  // how far the engine's memory had risen when asked
+    sqlite3_int64 before = 0;
     bool refuse = false;
     DatabaseOptions o;
     o.rowRoom = [&](uint64_t bytes) {
         asked.push_back(bytes);
+        engineRose.push_back(sqlite3_memory_highwater(0) - before);
         if (refuse) throw AccessError("no room");
     };
     Database db(dir.path(), o);
@@ -261,34 +272,52 @@ TEST(Database, AnUpdateOfALargeRowAsksRoomForItFirst) {
                                {"N", FieldType::Integer},
                                {"TEXT", FieldType::Memo},
                                {"MORE", FieldType::Memo},
-                               {"NAME", FieldType::String, 30}});
+                               {"TAG", FieldType::Memo}});
         auto ins = db.inserter(table);
         ins.add({Value(int64_t{1}), Value(int64_t{0}), Value(std::string(2 * kMB, 't')), Value(std::string(kMB, 'm')),
-                 Value("one")});
-        ins.add({Value(int64_t{2}), Value(int64_t{0}), Value("short"), Value(), Value("two")});
-        ins.add({Value(int64_t{3}), Value(int64_t{0}), Value(), Value(), Value("three")});
+                 Value()});
+        ins.add({Value(int64_t{2}), Value(int64_t{0}), Value("short"), Value(), Value()});
+        ins.add({Value(int64_t{3}), Value(int64_t{0}), Value(), Value(), Value()});
+        ins.add({Value(int64_t{4}), Value(), Value(), Value(), Value()});
         ins.commit();
     }
+    db.execute("update NOTES set N = printf('%.*c', 2097152, 'n') where ID = 4");  // as a statement text may
+    db.createIndex("NOTES", "BYTAG", {"TAG"});
     const auto setN = [](int64_t id, int64_t n = 7) {
         return Change{Change::Kind::Update, {"N"}, {Value(n)}, {Value(id)}};
     };
+    const auto set = [](int64_t id, const char* field, size_t bytes) {
+        return Change{Change::Kind::Update, {field}, {Value(std::string(bytes, 'x'))}, {Value(id)}};
+    };
     const auto ns = [&](const char* table) {
-        return db.query(std::string("select group_concat(N) from (select N from ") + table + " order by ID)")
+        return db.query(std::string("select group_concat(coalesce(length(N), 0)) from (select N from ") + table +
+                        " order by ID)")
             .rows.value(0, 0)
             .toString();
     };
+    const auto applied = [&](const std::vector<Change>& changes) {
+        asked.clear();
+        engineRose.clear();
+        sqlite3_memory_highwater(1);
+        before = sqlite3_memory_used();
+        db.applyChanges("NOTES", {"ID"}, changes);
+        return asked;
+    };
 
-    db.applyChanges("NOTES", {"ID"},
-                    {setN(1), setN(2), setN(3),
-                     {Change::Kind::Update, {"TEXT"}, {Value(std::string(kMB / 2, 'u'))}, {Value(int64_t{1})}}, setN(1),
-                     {Change::Kind::Insert, {"ID", "TEXT"}, {Value(int64_t{4}), Value(std::string(4 * kMB, 'i'))}, {}},
-                     {Change::Kind::Delete, {}, {}, {Value(int64_t{4})}}});
-    EXPECT_EQ(asked, (std::vector<uint64_t>{3 * kMB, kMB, kMB + kMB / 2}));
-    EXPECT_EQ(ns("NOTES"), "7,7,7");
+    EXPECT_EQ(applied({setN(1), setN(2), setN(3), set(1, "TEXT", kMB / 2), setN(1),
+                       {Change::Kind::Insert, {"ID", "TEXT"}, {Value(int64_t{5}), Value(std::string(4 * kMB, 'i'))}, {}},
+                       {Change::Kind::Delete, {}, {}, {Value(int64_t{5})}}}),
+              (std::vector<uint64_t>{2 * 3 * kMB}));
+    EXPECT_EQ(applied({set(4, "MORE", 10)}), (std::vector<uint64_t>{2 * 2 * kMB}));
+    for (const int64_t rose : engineRose) EXPECT_LT(rose, static_cast<int64_t>(kMB)) << "the row was read first";
+    EXPECT_EQ(applied({{Change::Kind::Insert, {"ID", "TAG"}, {Value(int64_t{6}), Value(std::string(2 * kMB, 'g'))}, {}},
+                       set(6, "TAG", 3 * kMB / 2), {Change::Kind::Delete, {}, {}, {Value(int64_t{6})}}}),
+              (std::vector<uint64_t>{2 * kMB, 2 * 2 * kMB + 3 * kMB / 2, 2 * 3 * kMB / 2}));
+    EXPECT_EQ(ns("NOTES"), "1,1,1,2097152");
 
     asked.clear();
     db.applyPosts(std::vector<TablePost>{{"NOTES", {"ID"}, {setN(2)}}, {"OTHER", {"ID"}, {setN(1)}}});
-    EXPECT_EQ(asked, (std::vector<uint64_t>{3 * kMB}));
+    EXPECT_EQ(asked, (std::vector<uint64_t>{2 * 3 * kMB}));
 
     refuse = true;
     const std::string notes = ns("NOTES");
@@ -297,7 +326,8 @@ TEST(Database, AnUpdateOfALargeRowAsksRoomForItFirst) {
         db.applyPosts(std::vector<TablePost>{{"NOTES", {"ID"}, {setN(2, 9)}}, {"OTHER", {"ID"}, {setN(1, 9)}}}),
         AccessError);
     EXPECT_EQ(ns("NOTES"), notes);
-    EXPECT_EQ(ns("OTHER"), "7,0,0");
+    EXPECT_EQ(db.query("select group_concat(N) from (select N from OTHER order by ID)").rows.value(0, 0).toString(),
+              "7,0,0");
 }
 
 TEST_F(PostedChanges, UncommittedInsertRollsBack) {

@@ -1123,6 +1123,10 @@ TEST_F(HostileClients, AValueBeyondWhatTheProgramHoldsIsRefusedInWords) {
         {"D", Value(-1e300), "is not a date"},
         {"N", Value(megabyte + "x"), "'" + megabyte.substr(0, 60) + "...' is not a whole number (field N)"},
         {"D", Value(megabyte), "'" + megabyte.substr(0, 60) + "...' is not a date (field D)"},
+        {"S", Value(std::string(21, 's')), "'sssssssssssssssssssss' is 21 characters long, more than the 20 this field "
+                                           "holds (field S)"},
+        {"S", Value(megabyte), "'" + megabyte.substr(0, 60) + "...' is 1048576 characters long, more than the 20"},
+        {"S", Value("\u00e9" + std::string(20, 'e')), "is 21 characters long"},
     };
     TcpSettings t;
     t.port = server->port();
@@ -1152,6 +1156,11 @@ TEST_F(HostileClients, AValueBeyondWhatTheProgramHoldsIsRefusedInWords) {
             << said.substr(0, 200);
     }
     EXPECT_EQ(Database(folder).query("select count(*) as N from KINDS").rows.value(0, 0).toInt(), 0);
+    // Rows inserted in bulk are held to the same; twenty characters in more bytes fit.
+    Database db(folder);
+    EXPECT_THROW(db.inserter("KINDS", {"S"}).add({Value(std::string(21, 's'))}), SqlError);
+    db.applyChanges("KINDS", {"ID"}, {{Change::Kind::Insert, {"S"}, {Value("\u00e9" + std::string(19, 'e'))}, {}}});
+    EXPECT_EQ(db.query("select length(S) as N from KINDS").rows.value(0, 0).toInt(), 20);
 }
 
 TEST_F(HostileClients, TheServerLimitsTimeAndResultSize) {

@@ -198,8 +198,10 @@ TEST(PostFinisher, AFullDiskLeavesACutPostForTheNextFinisher) {
                 {
                     Database db(folder);
                     auto rows = db.inserter("T7", {"ID", "V"});
-                    for (int id = 2; id <= kRows + 1; ++id) rows.add({Value(int64_t{id}), Value(std::string(1000, 'w'))});
+                    for (int id = 2; id <= kRows + 1; ++id) rows.add({Value(int64_t{id}), Value("w")});
                     rows.commit();
+                    // Longer than the field's ten characters, as a statement text may make them.
+                    db.execute("update T7 set V = printf('%.*c', 1000, 'w') where ID > 1");
                 }
                 if (cutPostAt(folder, posts, "committed 1") != 9) throw std::runtime_error("not cut");
                 // The cut poster's journals rolled back (as any reader of those tables does), so their

@@ -111,6 +111,14 @@ std::map<std::string, std::string> tableBytes(const std::filesystem::path& folde
     return bytes;
 }
 
+QueryServerOptions servingWithin(const std::filesystem::path& root, uint64_t bound) {
+    QueryServerOptions o;
+    o.root = root;
+    o.port = 0;
+    o.maxHeldRequestBytes = bound;
+    return o;
+}
+
 std::string tried(const std::function<void()>& work) {
     try {
         work();

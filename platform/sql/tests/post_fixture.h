@@ -46,6 +46,10 @@ private:
     QueryServer server_;
 };
 
+// Options for a query server of `root` on a port of its own, holding the
+// requests it serves to `bound` bytes at once.
+QueryServerOptions servingWithin(const std::filesystem::path& root, uint64_t bound);
+
 // Whether `said` holds `part`.
 inline bool has(const std::string& said, const std::string& part) { return said.find(part) != std::string::npos; }
 // The gate files in the folder's ".posts" (table_gates.h), and how many of

@@ -9,6 +9,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
+#include <sqlite3.h>
 #include <zlib.h>
 
 #include <gtest/gtest.h>
@@ -40,6 +41,7 @@
 #include "platform/sql/tests/service_fixture.h"
 #include "platform/sql/tests/temp_folder.h"
 #include "platform/sql/wire.h"
+#include "platform/sql/wire_codec.h"
 
 namespace sql {
 namespace {
@@ -615,13 +617,102 @@ TEST_F(ServerPosts, AnUpdateOfALargeRowCountsTheRowItRewrites) {
     };
     EXPECT_EQ(setN(1), "saved");
     const std::string refused = setN(2);
-    EXPECT_NE(refused.find("A row this post changes holds 40 MB: more than this query server can take beside the "
-                           "post (31 MB at most: rewriting a row takes up to 2 times its size, within the 64 MB it "
-                           "holds for requests at once); nothing was done"),
+    EXPECT_NE(refused.find("A row this post changes takes 80 MB in the engine beside the change (the values the "
+                           "row keeps, twice, and large values once more for each index that holds them): more than "
+                           "this query server can take beside the post (63 MB at most, within the 64 MB it holds for "
+                           "requests at once); nothing was done"),
               std::string::npos)
         << refused;
     const RecordSet rs = Database(root / kDatabase).query("select group_concat(N) from (select N from LARGE order by ID)");
     EXPECT_EQ(rs.rows.value(0, 0).toString(), "7,0");
+}
+
+// Posts that each fit the bound alone, with the room their apply takes and
+// the room the engine takes to rewrite a large row they change, but not all
+// together: each takes the whole of its room before it holds any part or any
+// table (or gives all back while it waits), so all are saved in turn, also
+// where they share a table and one would hold it while another holds room.
+TEST_F(ServerPosts, PostsThatEachFitWithTheRowsTheyRewriteAreSavedInTurn) {
+    constexpr size_t kMB = size_t{1} << 20;
+    {
+        Database db(root / kDatabase);
+        db.createTable("T0", {{"ID", ds::FieldType::Integer}, {"N", ds::FieldType::Integer}});
+        auto shared = db.inserter("T0");
+        shared.add({Value(int64_t{1}), Value(int64_t{0})});
+        shared.commit();
+        for (const char* table : {"L1", "L2", "L3"}) {
+            db.createTable(table, {{"ID", ds::FieldType::Integer},
+                                   {"N", ds::FieldType::Integer},
+                                   {"A", ds::FieldType::Memo},
+                                   {"B", ds::FieldType::Memo}});
+            auto ins = db.inserter(table);
+            ins.add({Value(int64_t{1}), Value(int64_t{0}), Value(), Value(std::string(7 * kMB, 'b'))});
+            ins.commit();
+        }
+    }
+    QueryServerOptions o;
+    o.maxHeldRequestBytes = 48 * kMB;
+    o.waitTimeout = 10s;
+    start(o);
+    // Each post's apply room is about 0.4 of the bound, its row's 0.3 (three
+    // posts: 0.3 and 0.3): alone it fits, beside the others' apply rooms not.
+    const auto insertThenSet = [&](const char* table, bool shared) {
+        PostSpool spool;
+        if (shared) {
+            spool.beginTable("T0", {"ID"});
+            spool.add({Change::Kind::Update, {"N"}, {Value(int64_t{1})}, {Value(int64_t{1})}});
+        }
+        spool.beginTable(table, {"ID"});
+        spool.add({Change::Kind::Insert, {"ID", "A"}, {Value(int64_t{2}), Value(std::string(6 * kMB, 'i'))}, {}});
+        spool.add({Change::Kind::Update, {"N"}, {Value(int64_t{7})}, {Value(int64_t{1})}});
+        return spool;
+    };
+    const auto setA = [&](const char* table) {
+        PostSpool spool;
+        spool.beginTable(table, {"ID"});
+        spool.add({Change::Kind::Update, {"A", "N"}, {Value(std::string(4 * kMB, 'a')), Value(int64_t{7})}, {Value(int64_t{1})}});
+        return spool;
+    };
+    struct Case {
+        const char* what;
+        std::vector<PostSpool> posts;
+        std::vector<std::string> held;  // by another program until every post holds its apply's room
+        uint64_t applyRoom;             // of each post, at least
+    };
+    std::vector<Case> cases;
+    cases.push_back({"two posts", {}, {"L1", "L2"}, 18 * kMB});
+    cases.back().posts.push_back(insertThenSet("L1", false));
+    cases.back().posts.push_back(insertThenSet("L2", false));
+    cases.push_back({"two posts sharing a table", {}, {"T0"}, 18 * kMB});
+    cases.back().posts.push_back(insertThenSet("L1", true));
+    cases.back().posts.push_back(insertThenSet("L2", true));
+    cases.push_back({"three posts", {}, {"L1", "L2", "L3"}, 12 * kMB});
+    for (const char* table : {"L1", "L2", "L3"}) cases.back().posts.push_back(setA(table));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            Database db(root / kDatabase);
+            for (const char* table : {"L1", "L2", "L3"}) db.execute(std::string("delete from ") + table + " where ID <> 1");
+        }
+        // Their tables held meanwhile, the posts all take their apply's room
+        // first, then meet the rows they rewrite at once.
+        std::vector<std::unique_ptr<testing::OtherProgram>> others;
+        for (const auto& table : c.held) {
+            others.push_back(std::make_unique<testing::OtherProgram>(root / kDatabase, table, "BEGIN IMMEDIATE"));
+            ASSERT_TRUE(others.back()->holds());
+        }
+        std::vector<std::future<std::string>> told;
+        for (const PostSpool& post : c.posts)
+            told.push_back(std::async(std::launch::async, [&] {
+                ClientConnectionPool pool(std::make_shared<TcpTransport>(settings("STANDARD")));
+                return posting(pool, post);
+            }));
+        EXPECT_TRUE(testing::eventually(
+            [&] { return server->stats().requestBytesHeld >= c.posts.size() * c.applyRoom; }));
+        others.clear();
+        for (auto& t : told) EXPECT_EQ(t.get(), "saved");
+    }
+    EXPECT_TRUE(logged().empty()) << logged();
 }
 
 // Posts whose senders stop after their first bytes count what they hold
@@ -898,7 +989,9 @@ std::string postingKeyed(const std::filesystem::path& root, uint16_t port, int64
 bool has(const std::string& said, const std::string& part) { return said.find(part) != std::string::npos; }
 
 // The server's key files lie in its scratch folder and count under its bound:
-// keys that find no room there refuse the post in words, nothing changed.
+// keys that find no room there refuse the post in words, nothing changed:
+// keys that could never fit beside their post's own scratch room are told
+// so, keys that would fit alone are told the server is busy.
 TEST_F(ServerPosts, InsertedKeysAreKeptInTheScratchFolderWithinItsBound) {
     testing::TempFolder scratch;
     QueryServerOptions o;
@@ -908,9 +1001,28 @@ TEST_F(ServerPosts, InsertedKeysAreKeptInTheScratchFolderWithinItsBound) {
     EXPECT_EQ(postingKeyed(root.path(), server->port(), 1000), "saved [1000 rows, 1000 keys]");
     // 40,000 keys take about 400 KB, past the bound; the post itself stays in memory.
     std::string said = postingKeyed(root.path(), server->port(), 40000);
-    EXPECT_TRUE(has(said, "The query server is busy: the answers and posts it keeps aside hold all the scratch space"))
+    EXPECT_TRUE(has(said, "This post's inserted keys need more scratch space than this query server may ever keep "
+                          "aside: 64 KB so far for them beside 0 KB for its changes, of 64 KB in all; nothing was "
+                          "done. Post fewer inserts at a time, or ask the server's administrator to allow more "
+                          "(--max-scratch-mb)"))
         << said;
     EXPECT_TRUE(has(said, "[0 rows, 0 keys]")) << said;
+    {
+        // Beside a post whose first bytes hold 1.7 MB of a 2 MB bound, 80,000 keys (about 500 KB) wait their turn.
+        QueryServerOptions roomier = o;
+        roomier.maxScratchBytes = 2 << 20;
+        start(roomier);
+        Socket stalled = connect();
+        stalled.write(std::string_view(frameOf(encodeRequest(postOf(21000, "stalled")))).substr(0, 65536), soon());
+        ASSERT_TRUE(testing::eventually([&] { return server->stats().scratchBytesHeld >= (1u << 20); }));
+        said = postingKeyed(root.path(), server->port(), 80000);
+        EXPECT_TRUE(has(said, "The query server is busy: the answers and posts it keeps aside hold all the scratch "
+                              "space it may use (2 MB); try again shortly"))
+            << said;
+        EXPECT_TRUE(has(said, "[0 rows, 0 keys]")) << said;
+    }
+    EXPECT_EQ(postingKeyed(root.path(), server->port(), 80000), "saved [80000 rows, 80000 keys]");
+    start(o);
     EXPECT_TRUE(testing::eventually([&] { return server->stats().scratchBytesHeld == 0; }));
     std::filesystem::remove_all(scratch.path());
     said = postingKeyed(root.path(), server->port(), 10);
@@ -1042,6 +1154,12 @@ TEST(PostIntakeTest, DecodesAPostInPiecesOfAnySize) {
     noTable.keyFields.clear();
     const size_t nameAt = encodeRequest(noTable).size() - 3;  // its name's length, its key fields, its changes
     const std::string pastEnd = tiny.substr(0, nameAt) + "\xff\x7f" + tiny.substr(nameAt + 1);
+    QueryRequest moreValues = postOf(1, "v");
+    moreValues.changes[0].values.push_back(Value("unnamed"));
+    const std::string moreValuesBytes = encodeRequest(moreValues);
+    QueryRequest longerKey = postOf(1, "k");
+    longerKey.changes[0].key.push_back(Value(int64_t{2}));
+    const std::string longerKeyBytes = encodeRequest(longerKey);
     struct Bad {
         const char* what;
         std::string bytes;
@@ -1053,6 +1171,10 @@ TEST(PostIntakeTest, DecodesAPostInPiecesOfAnySize) {
         {"cut short", bytes.substr(0, bytes.size() - 1), bytes.size() - 1, false, "Malformed"},
         {"a date past the year 9999", farDateBytes, farDateBytes.size(), true, "outside the years 1 to 9999"},
         {"a length past the end", pastEnd, pastEnd.size(), true, "Malformed"},
+        {"a value for no field", moreValuesBytes, moreValuesBytes.size(), true,
+         "A change gives 2 values for the 1 fields it names"},
+        {"a key longer than the table's", longerKeyBytes, longerKeyBytes.size(), true,
+         "A change's key gives 2 values for its table's 1 key fields"},
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.what);
@@ -1066,6 +1188,14 @@ TEST(PostIntakeTest, DecodesAPostInPiecesOfAnySize) {
             EXPECT_NE(std::string(e.what()).find(b.says), std::string::npos) << e.what();
         }
     }
+}
+
+// A table holds no more fields than a change or a table's head may name.
+TEST(PostIntakeTest, NamesAsManyFieldsAsTheEngineTakes) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    EXPECT_LE(static_cast<uint64_t>(sqlite3_limit(db, SQLITE_LIMIT_COLUMN, -1)), wire::kMostFields);
+    sqlite3_close(db);
 }
 
 // The room a large change's buffer grew to goes once the change is in the
@@ -1224,6 +1354,124 @@ TEST(ServerPostsMemory, APostOfOneLargeValueCostsTheServerTwiceTheValue) {
                                               << (*overTcp >> 20) << " MB";
         }
     }
+}
+
+// A request whose counts no table could take (values without the fields to
+// hold them, more field names than a table has) is refused by its counts
+// before its names or values are made: each would take tens of bytes for
+// the byte it takes on the wire. A statement's request that carries changes
+// has them stepped over, never made. The server grows by a few megabytes.
+TEST(ServerPostsMemory, ARequestOfAMillionEmptyValuesOrNamesCostsNoMemory) {
+    if (!core::testing::inProcessOfItsOwn()) return;
+    constexpr size_t kMillion = 1'000'000;
+    const auto postOfChange = [](std::vector<std::string> keyFields, Change change) {
+        QueryRequest r;
+        r.kind = QueryRequest::Kind::Post;
+        r.database = kDatabase;
+        r.table = "BIG";
+        r.keyFields = std::move(keyFields);
+        r.changes.push_back(std::move(change));
+        return frameOf(encodeRequest(r));
+    };
+    QueryRequest statement;
+    statement.database = kDatabase;
+    statement.statement = "select count(*) from BIG";
+    statement.table = "BIG";
+    statement.changes.push_back({Change::Kind::Insert, {}, std::vector<Value>(900'000), {}});  // within 1 MB
+    struct Case {
+        const char* what;
+        std::string frame;
+        const char* says;  // empty: answered with its rows
+    };
+    const Case cases[] = {
+        {"a million values for no field",
+         postOfChange({"ID"}, {Change::Kind::Insert, {}, std::vector<Value>(kMillion), {}}),
+         "A change gives 1000000 values for the 0 fields it names"},
+        {"a million empty field names",
+         postOfChange({"ID"}, {Change::Kind::Insert, std::vector<std::string>(kMillion), std::vector<Value>(kMillion), {}}),
+         "A change names 1000000 fields: no table has that many (2000 fields at most)"},
+        {"a million empty key fields in a table's head",
+         postOfChange(std::vector<std::string>(kMillion), {Change::Kind::Insert, {"V"}, {Value("v")}, {}}),
+         "A table's head names 1000000 key fields: no table has that many (2000 fields at most)"},
+        {"a statement carrying 900,000 values", frameOf(encodeRequest(statement)), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto growth = core::testing::peakResidentGrowth([&c] {
+            testing::TempFolder root;
+            std::filesystem::create_directories(root / kDatabase);
+            Database(root / kDatabase).createTable("BIG", {{"ID", ds::FieldType::Integer}, {"V", ds::FieldType::String, 80}});
+            QueryServer server(QueryServerOptions{.root = root.path(), .port = 0});
+            server.start();
+            Socket s = Socket::connectTo("127.0.0.1", server.port(), soon());
+            s.write(c.frame, soon());
+            BufferedReader in(s);
+            const QueryResponse r = answerOn(in, StreamFormat::Standard);
+            const bool told = *c.says ? r.message.find(c.says) != std::string::npos
+                                      : r.status == QueryResponse::Status::Ok && r.result.rows.size() == 1;
+            if (!told) {
+                std::fprintf(stderr, "answered: %s\n", r.message.c_str());
+                ::_exit(3);
+            }
+        });
+        if (!growth) GTEST_SKIP() << "this kernel cannot reset a process's peak resident size";
+        if (core::testing::kSanitizedBuild) continue;
+        // The server's own few megabytes; made, the values or names take 38 to 110 MB.
+        EXPECT_LT(*growth, uint64_t{12} << 20) << "peak growth " << (*growth >> 20) << " MB";
+    }
+}
+
+// Posts that each change a small field of a row keeping a large value in a
+// text field without a size (as any field may hold one) count the row the
+// engine rewrites against the bound, as they do for memo fields: three at
+// once, each needing most of the bound, are saved in turn, and the server's
+// peak stays within the bound.
+TEST(ServerPostsMemory, PostsRewritingRowsOfLargeTextsStayWithinTheBound) {
+    if (!core::testing::inProcessOfItsOwn()) return;
+    constexpr uint64_t kMB = uint64_t{1} << 20;
+    constexpr uint64_t kBound = 64 * kMB;
+    testing::TempFolder root;
+    const auto folder = root / kDatabase;
+    std::filesystem::create_directories(folder);
+    const std::vector<std::string> tables = {"W1", "W2", "W3"};
+    {
+        Database db(folder);
+        for (const auto& table : tables) {
+            db.createTable(table, {{"ID", ds::FieldType::Integer}, {"N", ds::FieldType::Integer}, {"V", ds::FieldType::String}});
+            auto ins = db.inserter(table);
+            ins.add({Value(int64_t{1}), Value(int64_t{0}), Value(std::string(20 * kMB, 'v'))});
+            ins.commit();
+        }
+    }
+    const auto growth = core::testing::peakResidentGrowth([&] {
+        ::mallopt(M_MMAP_THRESHOLD, 1 << 20);  // every large block mapped afresh
+        QueryServer server(testing::servingWithin(root.path(), kBound));
+        server.start();
+        // Held meanwhile, so that the three meet their rows at once.
+        std::vector<std::unique_ptr<testing::OtherProgram>> others;
+        for (const auto& table : tables)
+            others.push_back(std::make_unique<testing::OtherProgram>(folder, table, "BEGIN IMMEDIATE"));
+        std::vector<std::future<std::string>> told;
+        for (const auto& table : tables)
+            told.push_back(std::async(std::launch::async, [&, table] {
+                PostSpool spool;
+                spool.beginTable(table, {"ID"});
+                spool.add({Change::Kind::Update, {"N"}, {Value(int64_t{7})}, {Value(int64_t{1})}});
+                ClientConnectionPool pool(std::make_shared<TcpTransport>(clientOf(server.port(), "STANDARD", 60)));
+                return posting(pool, spool);
+            }));
+        if (!testing::waitForClosedGates(folder, 3)) ::_exit(3);
+        others.clear();
+        for (auto& t : told)
+            if (const std::string said = t.get(); said != "saved") {
+                std::fprintf(stderr, "%s\n", said.c_str());
+                ::_exit(4);
+            }
+    });
+    if (!growth) GTEST_SKIP() << "this kernel cannot reset a process's peak resident size";
+    if (core::testing::kSanitizedBuild) return;
+    // Each rewrite holds its row twice, 40 MB: one at a time within the bound, not three at once.
+    EXPECT_LT(*growth, kBound) << "peak growth " << (*growth >> 20) << " MB";
 }
 
 }  // namespace

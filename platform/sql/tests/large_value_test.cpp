@@ -1,0 +1,182 @@
+// Large values through the query server, within the bound it holds requests
+// to: statements reading a large memo at once, and values longer than the
+// server takes.
+
+#include <malloc.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "platform/core/testing/child_process.h"
+#include "platform/core/testing/own_process.h"
+#include "platform/sql/client_query.h"
+#include "platform/sql/database.h"
+#include "platform/sql/errors.h"
+#include "platform/sql/net.h"
+#include "platform/sql/query_server.h"
+#include "platform/sql/tcp_transport.h"
+#include "platform/sql/tests/post_fixture.h"
+#include "platform/sql/tests/service_fixture.h"
+#include "platform/sql/tests/temp_folder.h"
+#include "platform/sql/wire.h"
+
+namespace sql {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr uint64_t kMB = uint64_t{1} << 20;
+constexpr const char* kDatabase = "VALUES";
+
+Deadline soon() { return std::chrono::steady_clock::now() + 30s; }
+
+// An HTTP request for `statement` after which the server closes the connection.
+std::string closingRequest(const std::string& statement) {
+    QueryRequest r;
+    r.database = kDatabase;
+    r.statement = statement;
+    const std::string payload = encodeRequest(r);
+    return "POST / HTTP/1.1\r\nContent-Length: " + std::to_string(payload.size()) + "\r\nConnection: close\r\n\r\n" +
+           payload;
+}
+
+// A database of `root` whose table LARGE holds in row 1 a memo of `bytes`; its folder.
+std::filesystem::path withLargeMemo(const testing::TempFolder& root, uint64_t bytes) {
+    const auto folder = root / kDatabase;
+    std::filesystem::create_directories(folder);
+    Database db(folder);
+    db.createTable("LARGE", {{"ID", ds::FieldType::Integer}, {"M", ds::FieldType::Memo}});
+    auto ins = db.inserter("LARGE");
+    ins.add({Value(int64_t{1}), Value(std::string(bytes, 'm'))});
+    ins.commit();
+    return folder;
+}
+
+// Sends `request` and reads its answer to its end, keeping none of it: "rows"
+// when it held at least `rows` bytes, else what it said.
+std::string answered(uint16_t port, const std::string& request, uint64_t rows) {
+    Socket s = Socket::connectTo("127.0.0.1", port, soon());
+    s.write(request, soon());
+    BufferedReader in(s);
+    std::string said;
+    uint64_t bytes = 0;
+    try {
+        for (;;) {
+            const std::string_view piece = in.takeSome(1 << 16, soon());
+            if (piece.empty()) break;
+            bytes += piece.size();
+            if (said.size() < 4096) said.append(piece.substr(0, 4096 - said.size()));
+        }
+    } catch (const ConnectionError&) {
+        // Its end: the server closed the connection.
+    }
+    return bytes >= rows ? "rows" : said;
+}
+
+// Statements reading one large memo at once each hold its row twice while they
+// read it (the engine's copy, then the result's), counted against the bound
+// as they read it: each is answered its rows, or told in words that the
+// server is busy, and the server holds no more than the bound and, for the
+// moment before each refusal, the engine's copy of the row it refused.
+TEST(LargeValues, StatementsReadingALargeMemoAtOnceStayWithinTheBound) {
+    if (!core::testing::inProcessOfItsOwn()) return;
+    constexpr uint64_t kBound = 64 * kMB;
+    constexpr uint64_t kValue = 20 * kMB;
+    constexpr int kReaders = 4;
+    testing::TempFolder root;
+    const auto folder = withLargeMemo(root, kValue);
+    const std::string request = closingRequest("select M from LARGE where ID = 1");
+    const auto growth = core::testing::peakResidentGrowth([&] {
+        ::mallopt(M_MMAP_THRESHOLD, 1 << 20);  // every large block mapped afresh
+        QueryServer server(testing::servingWithin(root.path(), kBound));
+        server.start();
+        // Held by another program meanwhile, so that they all read at once.
+        testing::OtherProgram writer(folder, "LARGE", "BEGIN EXCLUSIVE");
+        if (!writer.holds()) ::_exit(3);
+        std::vector<std::future<std::string>> answers;
+        for (int i = 0; i < kReaders; ++i)
+            answers.push_back(
+                std::async(std::launch::async, [&] { return answered(server.port(), request, kValue); }));
+        if (!testing::eventually([&] { return server.stats().requestsRunning == kReaders; })) ::_exit(4);
+        writer.letGo();
+        for (auto& a : answers)
+            if (const std::string said = a.get();
+                said != "rows" && said.find("The query server is busy: the 40 MB that reading a row of this "
+                                            "statement takes are not free now") == std::string::npos) {
+                std::fprintf(stderr, "answered: %s\n", said.c_str());
+                ::_exit(5);
+            }
+    });
+    if (!growth) GTEST_SKIP() << "this kernel cannot reset a process's peak resident size";
+    if (core::testing::kSanitizedBuild) return;
+    EXPECT_LT(*growth, kBound + (kReaders - 1) * kValue) << "peak growth " << (*growth >> 20) << " MB";
+}
+
+// A statement reading a row of large values takes room for it in the bound
+// as it reads, never waiting for it (the statement holds its tables, which a
+// post holding room may wait for): beside a post holding most of the bound it
+// is told the server is busy, and once the post is saved it is answered.
+TEST(LargeValues, AReadOfALargeMemoTakesItsRoomBesideThePostsOrIsToldTheServerIsBusy) {
+    constexpr uint64_t kBound = 64 * kMB;
+    testing::TempFolder root;
+    const auto folder = withLargeMemo(root, 20 * kMB);
+    Database(folder).createTable("POSTED", {{"ID", ds::FieldType::Integer}, {"M", ds::FieldType::Memo}});
+    QueryServer server(testing::servingWithin(root.path(), kBound));
+    server.start();
+    const std::string read = closingRequest("select M from LARGE where ID = 1");
+    // A post of a 10 MB value holds three times it for its apply while it waits for its table.
+    auto writer = std::make_unique<testing::OtherProgram>(folder, "POSTED", "BEGIN IMMEDIATE");
+    ASSERT_TRUE(writer->holds());
+    auto posted = std::async(std::launch::async, [&] {
+        TcpSettings t;
+        t.port = server.port();
+        ClientConnectionPool pool(std::make_shared<TcpTransport>(t));
+        const Change insert{Change::Kind::Insert, {"ID", "M"}, {Value(int64_t{1}), Value(std::string(10 * kMB, 'p'))}, {}};
+        postTables(&pool, kDatabase, {{"POSTED", {"ID"}, {insert}}});
+    });
+    ASSERT_TRUE(testing::eventually([&] { return server.stats().requestBytesHeld >= 30 * kMB; }));
+    EXPECT_NE(answered(server.port(), read, 20 * kMB)
+                  .find("The query server is busy: the 40 MB that reading a row of this statement takes are not "
+                        "free now (it holds 64 MB for requests at once); try again shortly"),
+              std::string::npos);
+    writer->letGo();
+    posted.get();
+    EXPECT_EQ(answered(server.port(), read, 20 * kMB), "rows");
+}
+
+// A value longer than a read of it could ever be counted within the bound
+// (twice it past the bound) is refused by the engine before it reads it,
+// whether stored or made by the statement: in words, and the server holds
+// none of it.
+TEST(LargeValues, AValueTheServerCouldNeverCountIsRefusedBeforeItIsRead) {
+    if (!core::testing::inProcessOfItsOwn()) return;
+    constexpr uint64_t kBound = 64 * kMB;
+    testing::TempFolder root;
+    withLargeMemo(root, 40 * kMB);
+    for (const char* statement : {"select M from LARGE where ID = 1", "select length(M) from LARGE",
+                                  "select length(zeroblob(40000000) || 'x')"}) {
+        SCOPED_TRACE(statement);
+        const std::string request = closingRequest(statement);
+        const auto growth = core::testing::peakResidentGrowth([&] {
+            QueryServer server(testing::servingWithin(root.path(), kBound));
+            server.start();
+            if (const std::string said = answered(server.port(), request, 1 << 20);
+                said.find("A value or row is longer than the database takes here (32 MB at most)") ==
+                std::string::npos) {
+                std::fprintf(stderr, "answered: %s\n", said.c_str());
+                ::_exit(3);
+            }
+        });
+        if (!growth) GTEST_SKIP() << "this kernel cannot reset a process's peak resident size";
+        if (core::testing::kSanitizedBuild) continue;
+        EXPECT_LT(*growth, 16 * kMB) << "peak growth " << (*growth >> 20) << " MB";
+    }
+}
+
+}  // namespace
+}  // namespace sql
