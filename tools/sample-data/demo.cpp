@@ -3,10 +3,10 @@
 #include <stdexcept>
 
 #include "platform/core/files.h"
+#include "platform/core/run_folder.h"
 #include "reports/frame/schema/local_tables.h"
 #include "session/settings.h"
 #include "tools/sample-data/local_files.h"
-#include "tools/sample-data/run_folder.h"
 #include "tools/sample-data/sample_set.h"
 
 namespace sample {
@@ -43,7 +43,7 @@ void buildDemo(const fs::path& rootIn, const DemoOptions& o) {
     const fs::path program = root / "program";
     const fs::path data = root / "data";
     requireWritableFolder(root);
-    clearDeadRuns(root, kProgramPassing);  // what a killed build left, also when this one goes no further
+    core::RunFolder::clearDeadRuns(root, kProgramPassing);  // what a killed build left, also when this one goes no further
     if (fs::exists(program)) throw std::runtime_error("The demo folder " + program.string() + " exists already");
     if (fs::exists(data))
         throw std::runtime_error("The folder " + data.string() +
@@ -64,7 +64,7 @@ void buildDemo(const fs::path& rootIn, const DemoOptions& o) {
     const SetHotel& login = generated.hotels.front();
 
     // Built under a passing name, as the data folder is; a killed build's is cleared by the next.
-    RunFolder building(root, kProgramPassing);
+    core::RunFolder building(root, kProgramPassing, 0777);  // the program folder's modes, as the umask gives them
     const fs::path& work = building.path();
     // Every folder the program folder names is stored as C:\ORVR\DEMO\..., which its
     // settings map to ../data/: a copied or moved demo reads and writes its own data.

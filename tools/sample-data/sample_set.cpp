@@ -17,11 +17,11 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/files.h"
+#include "platform/core/run_folder.h"
 #include "platform/core/text.h"
 #include "reports/frame/schema/local_tables.h"
 #include "session/settings.h"
 #include "tools/sample-data/local_files.h"
-#include "tools/sample-data/run_folder.h"
 #include "tools/sample-data/sql_writer.h"
 #include "tools/sample-data/xbase_writer.h"
 
@@ -200,7 +200,7 @@ void runJobs(const std::vector<DatabaseJob>& jobs, const fs::path& finalRoot, co
                 // On disk as each database is done, beside the others still at work: the
                 // set's flush before it takes its name then finds little left to write.
                 for (const fs::path& folder : {job.sql, job.xbase})
-                    if (!folder.empty()) flushTree(relocate(folder, finalRoot, workRoot));
+                    if (!folder.empty()) core::syncTreeToDisk(relocate(folder, finalRoot, workRoot));
                 rows += counter.rows;
             } catch (...) {
                 std::lock_guard<std::mutex> lock(failureLock);
@@ -377,8 +377,8 @@ SampleSet generateSet(const fs::path& dataFolderIn, const SetOptions& o) {
     const fs::path dataFolder = fs::absolute(dataFolderIn).lexically_normal();
     // What killed runs left goes first, also when this run goes no further.
     const std::string passing = "." + dataFolder.filename().string() + ".partial-";
-    clearDeadRuns(dataFolder.parent_path(), passing);
-    if (stagingUsable(o.staging)) clearDeadRuns(o.staging, kStagingPrefix);
+    core::RunFolder::clearDeadRuns(dataFolder.parent_path(), passing);
+    if (stagingUsable(o.staging)) core::RunFolder::clearDeadRuns(o.staging, kStagingPrefix);
     requireNewFolder(dataFolder);
     const std::vector<HotelInfo> infos = o.hotelInfos.empty() ? defaultHotels(o.hotels) : o.hotelInfos;
     if (infos.empty()) throw std::runtime_error("A sample set needs at least one hotel");
@@ -388,9 +388,9 @@ SampleSet generateSet(const fs::path& dataFolderIn, const SetOptions& o) {
     const core::Date today = o.today.isNull() ? core::today() : o.today;
 
     // Built under a passing name held while this run lives, then renamed.
-    RunFolder building(dataFolder.parent_path(), passing);
+    core::RunFolder building(dataFolder.parent_path(), passing, 0777);  // the set's modes, as the umask gives them
     const fs::path& work = building.path();
-    std::optional<RunFolder> staging;
+    std::optional<core::RunFolder> staging;
     if (stagingUsable(o.staging)) staging.emplace(o.staging, kStagingPrefix);
     FolderTexts texts{dataFolder, o.storedFolder};
     const size_t dataPathWidth = static_cast<size_t>(schema::local::hotels().column("DATAPATH")->size);

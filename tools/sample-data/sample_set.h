@@ -18,7 +18,7 @@
 // Databases are generated in parallel; the folder is built under a passing
 // name, flushed to disk and renamed into place at the end, so it is never left
 // half-written, nor by a power cut; a killed run's passing folders are
-// removed by the next run (run_folder.h).
+// removed by the next run (core::RunFolder).
 
 #include <cstdint>
 #include <filesystem>

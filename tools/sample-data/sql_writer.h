@@ -36,7 +36,7 @@ private:
 
 // Whether `root` is a folder this user may stage databases in.
 bool stagingUsable(const std::filesystem::path& root);
-// A run's staging folder under such a root starts so (run_folder.h).
+// A run's staging folder under such a root starts so (core::RunFolder).
 inline constexpr const char* kStagingPrefix = "hotel-sample-run-";
 // A fresh folder under `root` for one writer's staging; empty when `root` is
 // not usable.

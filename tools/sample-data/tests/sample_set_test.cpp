@@ -286,7 +286,7 @@ TEST(SampleSet, TheNextRunClearsAKilledRunsLeftoversAndKeepsALiveRunsOwn) {
     const auto staged = [&](const std::set<std::string>& earlier) {
         std::error_code ec;
         for (fs::recursive_directory_iterator f(staging, ec), end; !ec && f != end; f.increment(ec)) {
-            const std::string top = fs::relative(f->path(), staging).begin()->string();
+            const std::string top = f->path().lexically_relative(staging).begin()->string();
             if (!earlier.count(top) && f->path().extension() == ".va1") return true;
         }
         return false;
