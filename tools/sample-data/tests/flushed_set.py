@@ -19,7 +19,7 @@ import tempfile
 TRACED = ("write,pwrite64,writev,pwritev,pwritev2,copy_file_range,sendfile,ftruncate,fallocate,"
           "fsync,fdatasync,rename,renameat,renameat2,mkdir,mkdirat,unlink,unlinkat,rmdir,symlink,symlinkat,"
           "link,linkat,open,openat,creat")
-CALL = re.compile(r"^\d+ (\w+)\((.*)$")
+CALL = re.compile(r"^\d+\s+(\w+)\((.*)$")
 QUOTED = re.compile(r'"((?:[^"\\]|\\.)*)"')
 # An argument: a descriptor with its path ("5</a/b>", "AT_FDCWD</a>") or a quoted path.
 ARGUMENT = re.compile(r'(?:\w+<([^>]*)>)|"((?:[^"\\]|\\.)*)"')
