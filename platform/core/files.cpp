@@ -235,4 +235,13 @@ void syncToDisk(const fs::path& path) {
         throw std::runtime_error("Cannot flush " + path.string() + " to disk: " + std::generic_category().message(err));
 }
 
+void syncTreeToDisk(const fs::path& folder) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        const fs::file_status status = entry.symlink_status();
+        if (fs::is_directory(status)) syncTreeToDisk(entry.path());
+        else if (fs::is_regular_file(status)) syncToDisk(entry.path());
+    }
+    syncToDisk(folder);
+}
+
 }  // namespace core

@@ -106,6 +106,10 @@ int readAll(int fd, std::string& into);
 // whole file system holding it is flushed instead. Throws std::runtime_error
 // naming the path.
 void syncToDisk(const std::filesystem::path& path);
+// The same for every file and folder under `folder`, and `folder` itself:
+// each folder after what it holds. Links are left as they are (their folder's
+// flush keeps them).
+void syncTreeToDisk(const std::filesystem::path& folder);
 // The same, answering the system's error number (0 once flushed) for callers
 // that word the failure themselves. `onSameFileSystem`, when given, is a
 // descriptor on the path's file system (the file just renamed into the

@@ -17,8 +17,9 @@ namespace {
 // and `what` (a table, the service list); the statement goes to the error's
 // details, not its message.
 QueryResponse sendRequest(ClientConnectionPool* pool, QueryRequest request, const std::string& what = {}) {
-    const std::string& database = request.database;
+    const std::string database = request.database;
     const std::string statement = request.statement;
+    const bool post = request.kind == QueryRequest::Kind::Post;
     std::string server = pool ? pool->serverName() : std::string("no server");
     auto withContext = [&](const std::string& message) {
         std::string context = (server.empty() ? " (" : " (server " + server + ", ") + "database '" + database + "'";
@@ -29,7 +30,7 @@ QueryResponse sendRequest(ClientConnectionPool* pool, QueryRequest request, cons
     if (!pool) throw ConnectionError(withContext("No connection pool set"), statement);
     QueryResponse response;
     try {
-        response = pool->send(request);
+        response = pool->send(std::move(request));
     } catch (const NotSent& e) {
         throw NotSent(withContext(e.what()), statement);
     } catch (const TimeoutError& e) {
@@ -47,7 +48,7 @@ QueryResponse sendRequest(ClientConnectionPool* pool, QueryRequest request, cons
         response.message = withoutStatementQuote(std::move(response.message), statement, &failed, &changedBefore);
     switch (response.status) {
         case QueryResponse::Status::Ok:
-            if (request.kind == QueryRequest::Kind::Post && !response.message.empty())
+            if (post && !response.message.empty())
                 throw CompletionPending(withContext(response.message), statement);
             return response;
         case QueryResponse::Status::TimedOut:

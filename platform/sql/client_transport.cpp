@@ -8,7 +8,7 @@ namespace {
 class LocalConnection : public ClientConnection {
 public:
     explicit LocalConnection(std::shared_ptr<const QueryService> service) : service_(std::move(service)) {}
-    QueryResponse exchange(const QueryRequest& request) override { return service_->handle(request); }
+    QueryResponse exchange(QueryRequest request) override { return service_->handle(request); }
     bool reusable() const override { return true; }
 
 private:
@@ -62,7 +62,7 @@ std::string ClientConnectionPool::serverName() const {
     return t ? t->serverName() : std::string("no transport");
 }
 
-QueryResponse ClientConnectionPool::send(const QueryRequest& request) {
+QueryResponse ClientConnectionPool::send(QueryRequest request) {
     std::unique_ptr<ClientConnection> conn;
     std::shared_ptr<ClientTransport> transport;
     {
@@ -102,7 +102,7 @@ QueryResponse ClientConnectionPool::send(const QueryRequest& request) {
                 throw NotSent(e.what());
             }
         }
-        QueryResponse response = conn->exchange(request);
+        QueryResponse response = conn->exchange(std::move(request));
         release(std::move(conn));
         return response;
     } catch (...) {

@@ -20,7 +20,8 @@ public:
     virtual ~ClientConnection() = default;
     // Throws ConnectionError when the exchange fails, TimeoutError when the
     // answer does not come in time, NotSent when the request did not go whole.
-    virtual QueryResponse exchange(const QueryRequest& request) = 0;
+    // (Taken whole: a post's changes are moved in, never copied.)
+    virtual QueryResponse exchange(QueryRequest request) = 0;
     // Whether the connection can serve another request (an idle peer may have hung up).
     virtual bool reusable() const = 0;
 };
@@ -28,6 +29,9 @@ public:
 class ClientTransport {
 public:
     virtual ~ClientTransport() = default;
+    // A connection; the TCP transport's opens once its first request is made
+    // ready to send (a server drops a connection whose request does not begin
+    // soon), so a failure to connect comes from its exchange.
     virtual std::unique_ptr<ClientConnection> connect() = 0;
     // Names the server in messages ("host:port"); empty for a service of this
     // program, which a message names by its database alone.
@@ -66,7 +70,7 @@ public:
 
     // Sends one request over a free connection; throws NotSent when there is
     // no transport, none becomes free or none can be made.
-    QueryResponse send(const QueryRequest& request);
+    QueryResponse send(QueryRequest request);
     std::string serverName() const;
 
 private:

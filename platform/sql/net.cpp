@@ -79,17 +79,19 @@ uint64_t getLE(const char* p, int bytes) {
     return v;
 }
 
-uint32_t crcOf(std::string_view a, const std::vector<std::string_view>& more = {}) {
-    uLong crc = crc32(0L, Z_NULL, 0);
-    std::vector<std::string_view> parts{a};
-    parts.insert(parts.end(), more.begin(), more.end());
-    for (std::string_view part : parts) {
-        while (!part.empty()) {
-            uInt n = part.size() > (1u << 30) ? (1u << 30) : static_cast<uInt>(part.size());
-            crc = crc32(crc, reinterpret_cast<const Bytef*>(part.data()), n);
-            part.remove_prefix(n);
-        }
+// `crc` taken on over `part` (zlib takes at most 4 GB a call).
+uLong crcOn(uLong crc, std::string_view part) {
+    while (!part.empty()) {
+        const uInt n = part.size() > (1u << 30) ? (1u << 30) : static_cast<uInt>(part.size());
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(part.data()), n);
+        part.remove_prefix(n);
     }
+    return crc;
+}
+
+uint32_t crcOf(std::string_view a, const std::vector<std::string_view>& more = {}) {
+    uLong crc = crcOn(crc32(0L, Z_NULL, 0), a);
+    for (std::string_view part : more) crc = crcOn(crc, part);
     return static_cast<uint32_t>(crc);
 }
 
@@ -518,68 +520,80 @@ HttpTarget parseHttpUrl(std::string_view url) {
 
 namespace {
 
-// Sends a request's head and payload, each piece before the deadline
-// `nextDeadline` gives for it. Listening, it stops once the server has
-// something to say before all went (false).
-bool sendRequest(Socket& socket, StreamFormat format, const HttpTarget& target, const PayloadWriter& write,
-                 bool checksum, const std::function<Deadline()>& nextDeadline, bool listen) {
-    uint64_t size = 0;
+std::function<void()>& makingSeam() {
+    static std::function<void()> seam;
+    return seam;
+}
+
+void passOver(const PayloadWriter& write, const std::function<void(std::string_view)>& sink) {
+    if (makingSeam()) makingSeam()();
+    write(sink);
+}
+
+}  // namespace
+
+void setRequestMakingSeam(std::function<void()> seam) { makingSeam() = std::move(seam); }
+
+OutgoingRequest::OutgoingRequest(StreamFormat format, const HttpTarget& target, PayloadWriter write, bool checksum)
+    : write_(std::move(write)) {
+    const bool summed = checksum && format != StreamFormat::Http;
     uLong crc = crc32(0L, Z_NULL, 0);
-    write([&](std::string_view piece) {
-        size += piece.size();
-        if (checksum && format != StreamFormat::Http)
-            for (std::string_view part = piece; !part.empty();) {
-                const uInt n = part.size() > (1u << 30) ? (1u << 30) : static_cast<uInt>(part.size());
-                crc = crc32(crc, reinterpret_cast<const Bytef*>(part.data()), n);
-                part.remove_prefix(n);
-            }
+    std::string first;
+    passOver(write_, [&](std::string_view piece) {
+        size_ += piece.size();
+        if (first.size() < kKeptBytes) first.append(piece.substr(0, kKeptBytes - first.size()));
+        if (summed) crc = crcOn(crc, piece);
     });
-    std::string head;
     if (format == StreamFormat::Http)
-        head = "POST " + target.path + " HTTP/1.1\r\nHost: " + target.host + ":" + std::to_string(target.port) +
-               "\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(size) +
-               "\r\nConnection: keep-alive\r\n\r\n";
+        start_ = "POST " + target.path + " HTTP/1.1\r\nHost: " + target.host + ":" + std::to_string(target.port) +
+                 "\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(size_) +
+                 "\r\nConnection: keep-alive\r\n\r\n";
     else
-        head = frameHeader(size, checksum, static_cast<uint32_t>(crc));
+        start_ = frameHeader(size_, checksum, static_cast<uint32_t>(crc));
+    kept_ = first.size();
+    start_ += first;
+}
+
+// Each piece goes before the deadline `nextDeadline` gives for it. Listening,
+// the sending stops once the server has something to say before all went (false).
+bool OutgoingRequest::send(Socket& socket, const std::function<Deadline()>& nextDeadline, bool listen) const {
     const auto send = [&](std::string_view bytes) {
         if (listen) return socket.writeUnlessAnswered(bytes, nextDeadline());
         socket.write(bytes, nextDeadline());
         return true;
     };
-    if (!send(head)) return false;
-    // Stops the writer, which need not read the rest of its request.
+    if (!send(start_)) return false;
+    if (kept_ == size_) return true;
+    // Stops the writer, which need not make the rest of its request.
     struct Heard {};
-    uint64_t sent = 0;
+    uint64_t made = 0;
     try {
-        write([&](std::string_view piece) {
-            sent += piece.size();
-            if (sent > size) throw ConnectionError("The request changed while it was sent");
+        passOver(write_, [&](std::string_view piece) {
+            const uint64_t at = made;
+            made += piece.size();
+            if (made > size_) throw ConnectionError("The request changed while it was sent");
+            if (made <= kept_) return;
+            if (at < kept_) piece.remove_prefix(static_cast<size_t>(kept_ - at));
             if (!send(piece)) throw Heard{};
         });
     } catch (const Heard&) {
         return false;
     }
-    if (sent != size) throw ConnectionError("The request changed while it was sent");
+    if (made != size_) throw ConnectionError("The request changed while it was sent");
     return true;
 }
 
-}  // namespace
+void OutgoingRequest::send(Socket& socket, Deadline deadline) const {
+    send(socket, [deadline] { return deadline; }, false);
+}
 
-void sendRequestMessage(Socket& socket, StreamFormat format, const HttpTarget& target, const PayloadWriter& write,
-                        bool checksum, Deadline deadline) {
-    sendRequest(socket, format, target, write, checksum, [deadline] { return deadline; }, false);
+bool OutgoingRequest::send(Socket& socket, std::chrono::milliseconds progress) const {
+    return send(socket, [progress] { return std::chrono::steady_clock::now() + progress; }, true);
 }
 
 void sendRequestMessage(Socket& socket, StreamFormat format, const HttpTarget& target, std::string_view payload,
                         bool checksum, Deadline deadline) {
-    sendRequestMessage(socket, format, target, [&](const auto& sink) { sink(payload); }, checksum, deadline);
-}
-
-bool sendRequestMessage(Socket& socket, StreamFormat format, const HttpTarget& target, const PayloadWriter& write,
-                        bool checksum, std::chrono::milliseconds progress) {
-    return sendRequest(
-        socket, format, target, write, checksum, [progress] { return std::chrono::steady_clock::now() + progress; },
-        true);
+    OutgoingRequest(format, target, [payload](const auto& sink) { sink(payload); }, checksum).send(socket, deadline);
 }
 
 namespace {

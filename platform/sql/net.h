@@ -91,18 +91,37 @@ HttpTarget parseHttpUrl(std::string_view url);
 // --- client side
 void sendRequestMessage(Socket& socket, StreamFormat format, const HttpTarget& target, std::string_view payload,
                         bool checksum, Deadline deadline);
-// The same for a payload too large to hold at once (a spooled post): `write`
-// hands it to its sink in pieces, the same bytes each time it is called (once
-// to measure it, once to send it).
+// A payload too large to hold at once (a post): `write` hands it to its sink
+// in pieces, the same bytes each time it is called.
 using PayloadWriter = std::function<void(const std::function<void(std::string_view)>& sink)>;
-void sendRequestMessage(Socket& socket, StreamFormat format, const HttpTarget& target, const PayloadWriter& write,
-                        bool checksum, Deadline deadline);
-// As a client sends: each piece must go within `progress` of the one before
-// (however long all of it takes), and the sending stops as soon as the server
-// has something to say: false then (it refused the request before all of it
-// came, or hung up), its answer to be read.
-bool sendRequestMessage(Socket& socket, StreamFormat format, const HttpTarget& target, const PayloadWriter& write,
-                        bool checksum, std::chrono::milliseconds progress);
+// A request's message made ready before its connection is opened: a server
+// drops a connection whose request has not begun within its handshake time,
+// however long the client takes to make the rest. Made here, `write` runs
+// once to take the length and checksum its head needs and keep its first
+// kKeptBytes; sending, those go at once and `write` runs again for the rest
+// (a payload no longer than that runs once in all). `write` must outlive it.
+class OutgoingRequest {
+public:
+    static constexpr size_t kKeptBytes = 65536;
+    OutgoingRequest(StreamFormat format, const HttpTarget& target, PayloadWriter write, bool checksum);
+    // Each piece within `deadline`.
+    void send(Socket& socket, Deadline deadline) const;
+    // As a client sends: each piece must go within `progress` of the one
+    // before (however long all of it takes), and the sending stops as soon as
+    // the server has something to say: false then (it refused the request
+    // before all of it came, or hung up), its answer to be read.
+    bool send(Socket& socket, std::chrono::milliseconds progress) const;
+
+private:
+    bool send(Socket& socket, const std::function<Deadline()>& nextDeadline, bool listen) const;
+    PayloadWriter write_;
+    std::string start_;  // the head and the payload's first bytes
+    uint64_t size_ = 0;  // the payload's
+    size_t kept_ = 0;    // of it in start_
+};
+// Tests only: run before each pass of an OutgoingRequest's writer over its
+// payload, as a client on a busy processor makes it slowly. Empty: none.
+void setRequestMakingSeam(std::function<void()> seam);
 // Takes the pieces of rows a server sends ahead of its answer (without one,
 // a piece is a malformed answer): each piece's payload is read into the room
 // it gives, then handed over once it came whole and checked.

@@ -349,7 +349,7 @@ void PostSpool::writeRequest(const QueryRequest& head, const std::function<void(
 
 void PostSpool::writeRequest(const QueryRequest& head, const std::vector<size_t>& order,
                              const std::function<void(std::string_view)>& sink) const {
-    wire::Writer w;
+    wire::Writer w(sink);
     wire::requestStart(w, head, QueryRequest::Kind::Post);
     std::string block;
     // Table `i`'s name and key fields, then its changes.
@@ -358,20 +358,10 @@ void PostSpool::writeRequest(const QueryRequest& head, const std::vector<size_t>
         w.text(t.name);
         w.texts(t.keyFields);
         w.varint(t.changes);
-        if (held_) {
-            for (const auto& change : (*held_)[i].changes) {
-                w.change(change);
-                if (w.out.size() >= kReadBlock) {
-                    sink(w.out);
-                    w.out.clear();
-                }
-            }
-            sink(w.out);
-            w.out.clear();
-            return;
-        }
-        sink(w.out);
-        w.out.clear();
+        if (held_)
+            for (const auto& change : (*held_)[i].changes) w.change(change);
+        w.flush();
+        if (held_) return;
         for (uint64_t at = t.offset, end = t.offset + t.bytes; at < end;) {
             block.clear();
             const size_t n = static_cast<size_t>(std::min<uint64_t>(kReadBlock, end - at));
@@ -385,7 +375,7 @@ void PostSpool::writeRequest(const QueryRequest& head, const std::vector<size_t>
     w.text({});
     w.texts({});
     w.varint(0);
-    if (order.empty()) return sink(w.out);
+    if (order.empty()) return w.flush();
     w.varint(order.size());
     for (const size_t i : order) tableOf(i);
 }

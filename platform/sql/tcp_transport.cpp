@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include <unistd.h>
@@ -43,14 +44,33 @@ std::string mayBeDone(const std::string& what, bool post) {
                   "rows) to see whether it was before sending it again";
 }
 
+// One attempt after another until one connects, within the connect time-out.
+Socket connectTo(const TcpSettings& settings, const HttpTarget& target) {
+    Deadline deadline = Clock::now() + std::chrono::seconds(settings.connectTimeout);
+    int attempts = std::max(1, settings.maxRetries);
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return Socket::connectTo(target.host, target.port, deadline);
+        } catch (const TimeoutError&) {
+            throw;
+        } catch (const ConnectionError&) {
+            // A refused or failed attempt is tried again after a pause, within the connect time-out.
+            auto pause = std::chrono::milliseconds(200);
+            if (attempt >= attempts || Clock::now() + pause >= deadline) throw;
+            std::this_thread::sleep_for(pause);
+        }
+    }
+}
+
+// Connects for its first request once that request is ready to go: the server
+// drops a connection whose request has not begun within its handshake time.
 class TcpConnection : public ClientConnection {
 public:
-    TcpConnection(const TcpSettings& settings, StreamFormat format, HttpTarget target, Socket socket)
-        : settings_(settings), format_(format), target_(std::move(target)), socket_(std::move(socket)), in_(socket_) {}
+    TcpConnection(const TcpSettings& settings, StreamFormat format, HttpTarget target)
+        : settings_(settings), format_(format), target_(std::move(target)) {}
 
-    QueryResponse exchange(const QueryRequest& request) override {
+    QueryResponse exchange(QueryRequest r) override {
         broken_ = true;  // until the answer is complete
-        QueryRequest r = request;
         if (r.secret.empty()) r.secret = settings_.secret;
         // A statement may run as long as its own time-out allows. The time counts
         // progress: each piece of the request must go within it, the answer begin
@@ -72,20 +92,24 @@ public:
                 throw SqlError(e.what() + notDone(post));
             }
         }
+        // A spool is sent as it is read, a post's changes as they are encoded: a post of any size.
+        const PayloadWriter payload = [&r](const auto& sink) { writeRequest(r, sink); };
+        std::optional<OutgoingRequest> outgoing;
+        try {
+            outgoing.emplace(format_, target_, payload, settings_.verifyTransfer);
+        } catch (const SqlError& e) {  // its spool unreadable, say
+            throw SqlError(e.what() + notDone(post));
+        }
+        open();
         bool sentWhole = false;
         try {
-            const PayloadWriter payload = [&](const std::function<void(std::string_view)>& sink) {
-                // A spool is sent as it is read: a post of any size.
-                if (post && r.spool) return r.spool->writeRequest(r, sink);
-                sink(encodeRequest(r));
-            };
-            sentWhole = sendRequestMessage(socket_, format_, target_, payload, settings_.verifyTransfer, wait);
+            sentWhole = outgoing->send(*socket_, wait);
             IncomingRows earlier;  // rows the server sent while it read on
             QueryResponse response;
             if (kept) {
                 try {
-                    receiveResponseMessage(in_, format_, settings_.verifyTransfer, Clock::now() + wait, &earlier, wait,
-                                           kept.get());
+                    receiveResponseMessage(*in_, format_, settings_.verifyTransfer, Clock::now() + wait, &earlier,
+                                           wait, kept.get());
                     response = decodeResponse(kept.get(), std::move(keys), std::move(earlier.rows));
                 } catch (const AnswerNotKept& e) {
                     // Read whole all the same: what the server said is known from its first bytes.
@@ -96,8 +120,8 @@ public:
                         response.message = savedWithoutKeys("the answer that holds them cannot be kept: " + e.reason());
                 }
             } else {
-                std::string answer =
-                    receiveResponseMessage(in_, format_, settings_.verifyTransfer, Clock::now() + wait, &earlier, wait);
+                std::string answer = receiveResponseMessage(*in_, format_, settings_.verifyTransfer,
+                                                            Clock::now() + wait, &earlier, wait);
                 response = decodeResponse(std::move(answer), std::move(earlier.rows));
             }
             // A server of a build before the second form of a post reads none of it.
@@ -122,18 +146,29 @@ public:
             if (!sentWhole) throw NotSent(e.what() + notDone(post));
             throw ConnectionError(mayBeDone(e.what(), post));
         } catch (const ds::DatasetError& e) {
+            // Before all of it went, the request's own bytes failed to come (its spool unreadable).
+            if (!sentWhole) throw SqlError(e.what() + notDone(post));
             throw ConnectionError(std::string("Bad answer from the server: ") + e.what());
         }
     }
 
-    bool reusable() const override { return !broken_ && !in_.hasBuffered() && socket_.idleAndOpen(); }
+    bool reusable() const override { return socket_ && !broken_ && !in_->hasBuffered() && socket_->idleAndOpen(); }
 
 private:
+    // The connection the request goes over: the one kept from an earlier
+    // request while the server keeps it open, else a new one.
+    void open() {
+        if (socket_ && socket_->idleAndOpen() && !in_->hasBuffered()) return;
+        in_.reset();
+        socket_ = std::make_unique<Socket>(connectTo(settings_, target_));
+        in_ = std::make_unique<BufferedReader>(*socket_);
+    }
+
     TcpSettings settings_;
     StreamFormat format_;
     HttpTarget target_;
-    Socket socket_;
-    BufferedReader in_;
+    std::unique_ptr<Socket> socket_;
+    std::unique_ptr<BufferedReader> in_;
     bool broken_ = false;
 };
 
@@ -160,21 +195,7 @@ std::string TcpTransport::serverName() const {
 }
 
 std::unique_ptr<ClientConnection> TcpTransport::connect() {
-    Deadline deadline = Clock::now() + std::chrono::seconds(settings_.connectTimeout);
-    int attempts = std::max(1, settings_.maxRetries);
-    for (int attempt = 1;; ++attempt) {
-        try {
-            Socket s = Socket::connectTo(target_.host, target_.port, deadline);
-            return std::make_unique<TcpConnection>(settings_, format_, target_, std::move(s));
-        } catch (const TimeoutError&) {
-            throw;
-        } catch (const ConnectionError&) {
-            // A refused or failed attempt is tried again after a pause, within the connect time-out.
-            auto pause = std::chrono::milliseconds(200);
-            if (attempt >= attempts || Clock::now() + pause >= deadline) throw;
-            std::this_thread::sleep_for(pause);
-        }
-    }
+    return std::make_unique<TcpConnection>(settings_, format_, target_);
 }
 
 }  // namespace sql

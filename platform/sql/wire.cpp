@@ -14,13 +14,9 @@ using wire::kResponseMark;
 using wire::Reader;
 using wire::Writer;
 
-std::string encodeRequest(const QueryRequest& r) {
-    if (r.kind == QueryRequest::Kind::Post && r.spool) {
-        std::string out;
-        r.spool->writeRequest(r, [&](std::string_view piece) { out.append(piece); });
-        return out;
-    }
-    Writer w;
+void writeRequest(const QueryRequest& r, const std::function<void(std::string_view)>& sink) {
+    if (r.kind == QueryRequest::Kind::Post && r.spool) return r.spool->writeRequest(r, sink);
+    Writer w(sink);
     wire::requestStart(w, r, r.kind);
     w.text(r.table);
     w.texts(r.keyFields);
@@ -35,7 +31,13 @@ std::string encodeRequest(const QueryRequest& r) {
             w.changes(p.changes);
         }
     }
-    return std::move(w.out);
+    w.flush();
+}
+
+std::string encodeRequest(const QueryRequest& r) {
+    std::string out;
+    writeRequest(r, [&](std::string_view piece) { out.append(piece); });
+    return out;
 }
 
 namespace {

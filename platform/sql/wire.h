@@ -16,6 +16,10 @@
 
 namespace sql {
 
+// A request's bytes handed to `sink` as they are made, in pieces of about
+// 1 MB (a spool's as it is read back): a post of any length is never held
+// whole in this form.
+void writeRequest(const QueryRequest& request, const std::function<void(std::string_view)>& sink);
 std::string encodeRequest(const QueryRequest& request);
 // Throws SqlError on bytes that are not a well-formed request. (The query
 // server decodes a post into a spool as it arrives instead: post_intake.h.)

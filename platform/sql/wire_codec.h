@@ -4,6 +4,7 @@
 // kept as their bytes (post_spool.cpp).
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,8 +51,16 @@ inline void checkKeyCount(uint64_t values, uint64_t keyFields) {
                        std::to_string(keyFields) + " key fields");
 }
 
+// How long the pieces are that a message is handed on in as it is made.
+inline constexpr size_t kStreamedBytes = size_t{1} << 20;
+
 class Writer {
 public:
+    Writer() = default;
+    // What is written goes on to `sink` as it is made, in pieces of about
+    // kStreamedBytes (a value's packed bytes that long straight from where they
+    // lie): a message of any length is never held whole. flush() hands on the rest.
+    explicit Writer(const std::function<void(std::string_view)>& sink) : sink_(&sink) {}
     void byte(uint8_t b) { out.push_back(static_cast<char>(b)); }
     void varint(uint64_t v) {
         while (v >= 0x80) {
@@ -72,21 +81,39 @@ public:
         RowStore one(static_cast<int>(v.size()));
         if (!v.empty()) one.appendRow(v);
         varint(v.size());
-        std::string bytes;
-        for (auto piece : one.pieces()) bytes += piece;
-        text(bytes);
+        const std::vector<std::string_view> pieces = one.pieces();
+        uint64_t length = 0;
+        for (const std::string_view piece : pieces) length += piece.size();
+        varint(length);
+        for (const std::string_view piece : pieces) {
+            if (sink_ && piece.size() >= kStreamedBytes) {
+                flush();
+                (*sink_)(piece);
+            } else {
+                out.append(piece);
+            }
+        }
     }
     void change(const Change& c) {
         byte(static_cast<uint8_t>(c.kind));
         texts(c.fields);
         values(c.values);
         values(c.key);
+        if (sink_ && out.size() >= kStreamedBytes) flush();
     }
     void changes(const std::vector<Change>& list) {
         varint(list.size());
         for (const auto& c : list) change(c);
     }
+    void flush() {
+        if (out.empty()) return;
+        (*sink_)(out);
+        out.clear();
+    }
     std::string out;
+
+private:
+    const std::function<void(std::string_view)>* sink_ = nullptr;
 };
 
 // A varint from bytes `next` gives one at a time; `bad` on one past 64 bits.

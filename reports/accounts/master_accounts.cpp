@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "platform/core/files.h"
+#include "platform/core/run_folder.h"
 #include "platform/core/shared_files.h"
 #include "platform/core/text.h"
 #include "platform/xbase/table.h"
-#include "reports/accounts/run_folder.h"
 #include "reports/frame/excel/excel_output.h"
 #include "reports/frame/progress_pace.h"
 #include "reports/frame/reports_forms.h"
@@ -142,8 +142,8 @@ fs::path masterAccountFolder() {
 
 int64_t buildMasterAccounts(UnitState& unit, const fs::path& folder, const Progress& progress) {
     const schema::Table& t = masterTable();
-    RunFolder::clearDeadRuns(folder, kRunFolderPrefix);
-    const RunFolder run(folder, kRunFolderPrefix);
+    core::RunFolder::clearDeadRuns(folder, kRunFolderPrefix);
+    const core::RunFolder run(folder, kRunFolderPrefix);
     const fs::path& built = run.path();
     int64_t copied = 0;
     {

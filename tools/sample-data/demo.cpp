@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/core/files.h"
+#include "platform/core/run_folder.h"
 #include "reports/frame/schema/local_tables.h"
 #include "session/settings.h"
 #include "tools/sample-data/local_files.h"
@@ -13,6 +14,9 @@ namespace sample {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The passing name the program folder is built under (a build before this one used it alone).
+constexpr const char* kProgramPassing = ".program.partial";
 
 // Eight hotels over three regions; the two Chicago hotels share one database,
 // Denver and Seattle one xBase folder.
@@ -39,6 +43,7 @@ void buildDemo(const fs::path& rootIn, const DemoOptions& o) {
     const fs::path program = root / "program";
     const fs::path data = root / "data";
     requireWritableFolder(root);
+    core::RunFolder::clearDeadRuns(root, kProgramPassing);  // what a killed build left, also when this one goes no further
     if (fs::exists(program)) throw std::runtime_error("The demo folder " + program.string() + " exists already");
     if (fs::exists(data))
         throw std::runtime_error("The folder " + data.string() +
@@ -58,42 +63,36 @@ void buildDemo(const fs::path& rootIn, const DemoOptions& o) {
     const SampleSet generated = generateSet(data, set);
     const SetHotel& login = generated.hotels.front();
 
-    const fs::path work = root / ".program.partial";
-    fs::remove_all(work);
-    fs::create_directories(work);
-    try {
-        // Every folder the program folder names is stored as C:\ORVR\DEMO\..., which its
-        // settings map to ../data/: a copied or moved demo reads and writes its own data.
-        writeXbaseRows(work, "CRPATH.DBF", schema::local::crPath(), {{{"PROG_PATH", kDemoStoredFolder}}});
-        std::vector<NamedRow> regions;
-        for (int r = 1; r <= kRegions; ++r)
-            regions.push_back({{"REGION", std::to_string(r)}, {"REGIONDESC", regionName(r)}});
-        writeXbaseRows(work, "REGIONS.DBF", schema::local::regions(), regions);
-        const std::string localFolder = storedFolderText(kDemoStoredFolder, data, login.sqlFolder);
-        writeSqlRows(work, "LOGPATHCR", schema::local::logPathCr(),
-                     {{{"DATABASE", login.database},
-                       {"ALIASNAME", "Demo Hotels (this computer)"},
-                       {"CONNECTIONTYPE", "Local"},
-                       {"IP", "127.0.0.1"},
-                       {"PORT", o.serverPort},
-                       {"COMMENT", "Demo hotel database on this computer"},
-                       {"TRANSPORT", "STANDARD"},
-                       {"LOCALDATABASE", localFolder}},
-                      {{"DATABASE", login.database},
-                       {"ALIASNAME", "Demo Hotels (query server)"},
-                       {"CONNECTIONTYPE", "Remote"},
-                       {"IP", "127.0.0.1"},
-                       {"PORT", o.serverPort},
-                       {"COMMENT", "hotel-query-server --root ../data/databases"},
-                       {"TRANSPORT", "STANDARD"}}});
-        core::writeFileAtomically(work / session::kSettingsFileName,
-                                  pathMapSettings(kDemoStoredFolder, fs::relative(data, program)));
-        fs::rename(work, program);
-    } catch (...) {
-        std::error_code ec;
-        fs::remove_all(work, ec);
-        throw;
-    }
+    // Built under a passing name, as the data folder is; a killed build's is cleared by the next.
+    core::RunFolder building(root, kProgramPassing, 0777);  // the program folder's modes, as the umask gives them
+    const fs::path& work = building.path();
+    // Every folder the program folder names is stored as C:\ORVR\DEMO\..., which its
+    // settings map to ../data/: a copied or moved demo reads and writes its own data.
+    writeXbaseRows(work, "CRPATH.DBF", schema::local::crPath(), {{{"PROG_PATH", kDemoStoredFolder}}});
+    std::vector<NamedRow> regions;
+    for (int r = 1; r <= kRegions; ++r)
+        regions.push_back({{"REGION", std::to_string(r)}, {"REGIONDESC", regionName(r)}});
+    writeXbaseRows(work, "REGIONS.DBF", schema::local::regions(), regions);
+    const std::string localFolder = storedFolderText(kDemoStoredFolder, data, login.sqlFolder);
+    writeSqlRows(work, "LOGPATHCR", schema::local::logPathCr(),
+                 {{{"DATABASE", login.database},
+                   {"ALIASNAME", "Demo Hotels (this computer)"},
+                   {"CONNECTIONTYPE", "Local"},
+                   {"IP", "127.0.0.1"},
+                   {"PORT", o.serverPort},
+                   {"COMMENT", "Demo hotel database on this computer"},
+                   {"TRANSPORT", "STANDARD"},
+                   {"LOCALDATABASE", localFolder}},
+                  {{"DATABASE", login.database},
+                   {"ALIASNAME", "Demo Hotels (query server)"},
+                   {"CONNECTIONTYPE", "Remote"},
+                   {"IP", "127.0.0.1"},
+                   {"PORT", o.serverPort},
+                   {"COMMENT", "hotel-query-server --root ../data/databases"},
+                   {"TRANSPORT", "STANDARD"}}});
+    core::writeFileAtomically(work / session::kSettingsFileName,
+                              pathMapSettings(kDemoStoredFolder, fs::relative(data, program)));
+    building.placeAs(program);
 }
 
 }  // namespace sample

@@ -10,12 +10,14 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
 
 #include "platform/core/clock.h"
 #include "platform/core/files.h"
+#include "platform/core/run_folder.h"
 #include "platform/core/text.h"
 #include "reports/frame/schema/local_tables.h"
 #include "session/settings.h"
@@ -170,8 +172,9 @@ fs::path relocate(const fs::path& p, const fs::path& from, const fs::path& to) {
     return p.empty() ? p : to / fs::relative(p, from);
 }
 
+// `staging`: where each SQL database is built before it moves into place; empty: none.
 void runJobs(const std::vector<DatabaseJob>& jobs, const fs::path& finalRoot, const fs::path& workRoot,
-             const SetOptions& o, core::Date today, std::atomic<int64_t>& rows) {
+             const fs::path& staging, const SetOptions& o, core::Date today, std::atomic<int64_t>& rows) {
     std::atomic<size_t> next{0};
     std::exception_ptr failure;
     std::mutex failureLock;
@@ -186,7 +189,7 @@ void runJobs(const std::vector<DatabaseJob>& jobs, const fs::path& finalRoot, co
                 std::unique_ptr<XbaseFolderWriter> xb;
                 if (!job.sql.empty()) {
                     sql = std::make_unique<SqlDatabaseWriter>(relocate(job.sql, finalRoot, workRoot),
-                                                              stagingFolderUnder(o.staging, job.info.name));
+                                                              staging.empty() ? fs::path() : staging / job.info.name);
                     sinks.add(sql.get());
                 }
                 if (!job.xbase.empty()) {
@@ -194,6 +197,10 @@ void runJobs(const std::vector<DatabaseJob>& jobs, const fs::path& finalRoot, co
                     sinks.add(xb.get());
                 }
                 generateDatabase(job.info, o.scale, o.seed, today, sinks);
+                // On disk as each database is done, beside the others still at work: the
+                // set's flush before it takes its name then finds little left to write.
+                for (const fs::path& folder : {job.sql, job.xbase})
+                    if (!folder.empty()) core::syncTreeToDisk(relocate(folder, finalRoot, workRoot));
                 rows += counter.rows;
             } catch (...) {
                 std::lock_guard<std::mutex> lock(failureLock);
@@ -368,6 +375,10 @@ std::vector<SetHotel> planSet(const fs::path& dataFolder, const SetOptions& o) {
 SampleSet generateSet(const fs::path& dataFolderIn, const SetOptions& o) {
     const auto started = std::chrono::steady_clock::now();
     const fs::path dataFolder = fs::absolute(dataFolderIn).lexically_normal();
+    // What killed runs left goes first, also when this run goes no further.
+    const std::string passing = "." + dataFolder.filename().string() + ".partial-";
+    core::RunFolder::clearDeadRuns(dataFolder.parent_path(), passing);
+    if (stagingUsable(o.staging)) core::RunFolder::clearDeadRuns(o.staging, kStagingPrefix);
     requireNewFolder(dataFolder);
     const std::vector<HotelInfo> infos = o.hotelInfos.empty() ? defaultHotels(o.hotels) : o.hotelInfos;
     if (infos.empty()) throw std::runtime_error("A sample set needs at least one hotel");
@@ -376,28 +387,23 @@ SampleSet generateSet(const fs::path& dataFolderIn, const SetOptions& o) {
     const std::vector<DatabaseJob> jobs = planJobs(hotels, dataFolder, o);
     const core::Date today = o.today.isNull() ? core::today() : o.today;
 
-    const fs::path work = dataFolder.parent_path() /
-                          ("." + dataFolder.filename().string() + ".partial-" + std::to_string(::getpid()));
-    fs::remove_all(work);
-    fs::create_directories(work);
+    // Built under a passing name held while this run lives, then renamed.
+    core::RunFolder building(dataFolder.parent_path(), passing, 0777);  // the set's modes, as the umask gives them
+    const fs::path& work = building.path();
+    std::optional<core::RunFolder> staging;
+    if (stagingUsable(o.staging)) staging.emplace(o.staging, kStagingPrefix);
     FolderTexts texts{dataFolder, o.storedFolder};
     const size_t dataPathWidth = static_cast<size_t>(schema::local::hotels().column("DATAPATH")->size);
     for (const SetHotel& h : hotels)
         if (texts.stored.empty() && folderText(h.folder).size() > dataPathWidth)
             texts.stored = defaultStoredFolder(dataFolder);
     std::atomic<int64_t> rows{0};
-    try {
-        runJobs(jobs, dataFolder, work, o, today, rows);
-        writeHotelLists(hotels, work, o, texts);
-        if (!texts.stored.empty() && o.pathMapFile)
-            core::writeFileAtomically(work / session::kSettingsFileName, pathMapSettings(texts.stored, dataFolder));
-        writeDownloadNotes(hotels, dataFolder, work, today);
-        fs::rename(work, dataFolder);
-    } catch (...) {
-        std::error_code ec;
-        fs::remove_all(work, ec);
-        throw;
-    }
+    runJobs(jobs, dataFolder, work, staging ? staging->path() : fs::path(), o, today, rows);
+    writeHotelLists(hotels, work, o, texts);
+    if (!texts.stored.empty() && o.pathMapFile)
+        core::writeFileAtomically(work / session::kSettingsFileName, pathMapSettings(texts.stored, dataFolder));
+    writeDownloadNotes(hotels, dataFolder, work, today);
+    building.placeAs(dataFolder);
     SampleSet set;
     set.dataFolder = dataFolder;
     set.hotels = std::move(hotels);

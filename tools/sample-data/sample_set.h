@@ -15,8 +15,10 @@
 // when asked to, or when a path would not fit the 75 characters of DATAPATH.
 // The program then finds the folders through the [PathMap] the set writes.
 //
-// Databases are generated in parallel; the folder is built under a temporary
-// name and renamed into place at the end, so it is never left half-written.
+// Databases are generated in parallel; the folder is built under a passing
+// name, flushed to disk and renamed into place at the end, so it is never left
+// half-written, nor by a power cut; a killed run's passing folders are
+// removed by the next run (core::RunFolder).
 
 #include <cstdint>
 #include <filesystem>

@@ -6,8 +6,12 @@ namespace sample {
 
 namespace fs = std::filesystem;
 
+bool stagingUsable(const fs::path& root) {
+    return !root.empty() && fs::is_directory(root) && ::access(root.c_str(), W_OK) == 0;
+}
+
 fs::path stagingFolderUnder(const fs::path& root, const std::string& name) {
-    if (root.empty() || !fs::is_directory(root) || ::access(root.c_str(), W_OK) != 0) return {};
+    if (!stagingUsable(root)) return {};
     fs::path dir = root / ("hotel-sample-" + std::to_string(::getpid()) + "-" + name);
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -17,6 +21,7 @@ fs::path stagingFolderUnder(const fs::path& root, const std::string& name) {
 SqlDatabaseWriter::SqlDatabaseWriter(const fs::path& folder, const fs::path& staging)
     : folder_(folder), staging_(staging) {
     fs::create_directories(folder_);
+    if (!staging_.empty()) fs::create_directories(staging_);
     db_ = std::make_unique<sql::Database>(staging_.empty() ? folder_ : staging_);
 }
 

@@ -15,8 +15,9 @@ class SqlDatabaseWriter : public TableSink {
 public:
     // The folder is created when missing; its tables must not exist yet. With a
     // staging folder (memory-backed, such as /dev/shm) the tables are built
-    // there and moved into `folder` by finish(): the engine syncs every table
-    // file it commits, which on a disk costs more than writing the rows.
+    // there (made when missing) and moved into `folder` by finish(): the engine
+    // syncs every table file it commits, which on a disk costs more than
+    // writing the rows.
     explicit SqlDatabaseWriter(const std::filesystem::path& folder, const std::filesystem::path& staging = {});
     ~SqlDatabaseWriter() override;
 
@@ -33,8 +34,12 @@ private:
     std::vector<core::Value> projected_;
 };
 
+// Whether `root` is a folder this user may stage databases in.
+bool stagingUsable(const std::filesystem::path& root);
+// A run's staging folder under such a root starts so (core::RunFolder).
+inline constexpr const char* kStagingPrefix = "hotel-sample-run-";
 // A fresh folder under `root` for one writer's staging; empty when `root` is
-// empty or not a writable folder.
+// not usable.
 std::filesystem::path stagingFolderUnder(const std::filesystem::path& root, const std::string& name);
 
 }  // namespace sample

@@ -3,7 +3,7 @@
 // and through the query server in each stream format, with the peak resident
 // size each side adds.
 //
-//   sqldb_big_post_bench [MB ...] [--folder FOLDER] [--rounds N]
+//   sqldb_big_post_bench [MB ...] [--folder FOLDER] [--rounds N] [--held]
 //
 // The table (one row per change of the largest post) is written once into
 // FOLDER (default: a folder under the system's temporary folder, kept for the
@@ -15,6 +15,9 @@
 // and the server's is measured on its own: each side's peak resident size,
 // counted afresh before each post, and how far it rose above what that side
 // held before the post. The ways take turns, each way's best time counts.
+// With --held, the changes are handed over as the program holds them (a
+// table's post in memory, not a spool), and the client's growth counts from
+// once they are made: what sending them adds.
 //
 //   sqldb_big_post_bench --value MB|largest [--value ...] [--folder FOLDER]
 //
@@ -260,14 +263,16 @@ int main(int argc, char** argv) {
     std::vector<std::string> values;
     fs::path root = fs::temp_directory_path() / "sqldb-big-post-bench";
     int rounds = bench::kRounds;
+    bool held = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--folder" && i + 1 < argc) root = argv[++i];
+        else if (arg == "--held") held = true;
         else if (arg == "--rounds" && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--value" && i + 1 < argc) values.push_back(argv[++i]);
         else if (std::atof(arg.c_str()) > 0) sizes.push_back(std::atof(arg.c_str()));
         else {
-            std::fprintf(stderr, "usage: sqldb_big_post_bench [MB ...] [--folder FOLDER] [--rounds N]\n"
+            std::fprintf(stderr, "usage: sqldb_big_post_bench [MB ...] [--folder FOLDER] [--rounds N] [--held]\n"
                          "       sqldb_big_post_bench --value MB|largest [--value ...] [--folder FOLDER]\n");
             return 2;
         }
@@ -292,18 +297,28 @@ int main(int argc, char** argv) {
                 for (size_t w = 0; w < ways.size(); ++w) {
                     ++round;
                     if (kind.table == kInserted) emptyInserted(root / kDatabase);
-                    const int64_t clientBefore = residentBytes("VmRSS");
+                    int64_t clientBefore = residentBytes("VmRSS");
                     const int64_t serverBefore = residentBytes("VmRSS", server.pid);
                     bench::resetPeak();
                     bench::resetPeak(server.pid);
                     auto start = bench::Clock::now();
                     sql::PostSpool spool;
-                    spool.beginTable(kind.table, {"ID"});
-                    for (int64_t id = 1; id <= changes; ++id) spool.add(kind.change(id, round));
+                    std::vector<sql::TablePost> posts;
+                    if (held) {
+                        posts.push_back({kind.table, {"ID"}, {}});
+                        posts.back().changes.reserve(static_cast<size_t>(changes));
+                        for (int64_t id = 1; id <= changes; ++id) posts.back().changes.push_back(kind.change(id, round));
+                        clientBefore = residentBytes("VmRSS");
+                        bench::resetPeak();
+                    } else {
+                        spool.beginTable(kind.table, {"ID"});
+                        for (int64_t id = 1; id <= changes; ++id) spool.add(kind.change(id, round));
+                    }
                     const double fill = secondsSince(start);
                     start = bench::Clock::now();
                     try {
-                        sql::postTables(ways[w].pool, kDatabase, spool);
+                        if (held) sql::postTables(ways[w].pool, kDatabase, std::move(posts));
+                        else sql::postTables(ways[w].pool, kDatabase, spool);
                     } catch (const std::exception& e) {
                         std::fprintf(stderr, "%s: %s\n", ways[w].name, e.what());
                         return 1;

@@ -119,11 +119,12 @@ double readThrough(sql::ClientConnectionPool& pool, int64_t expectedRows) {
 // whole answer; false when it does not hold every row.
 bool readAfterStall(uint16_t port, int64_t expectedRows, std::chrono::milliseconds stall) {
     const auto deadline = Clock::now() + stall + std::chrono::seconds(120);
-    sql::Socket socket = sql::Socket::connectTo("127.0.0.1", port, deadline);
     sql::QueryRequest request;
     request.database = "BENCHDB";
     request.statement = kStatement;
-    sql::sendRequestMessage(socket, sql::StreamFormat::Standard, {}, sql::encodeRequest(request), true, deadline);
+    const std::string body = sql::encodeRequest(request);  // made before the connection opens, as a client's is
+    sql::Socket socket = sql::Socket::connectTo("127.0.0.1", port, deadline);
+    sql::sendRequestMessage(socket, sql::StreamFormat::Standard, {}, body, true, deadline);
     std::this_thread::sleep_for(stall);
     sql::BufferedReader in(socket);
     sql::IncomingRows earlier;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -45,9 +46,24 @@ const char* kEndless = "with recursive c(n) as (select 1 union all select n + 1 
 
 Deadline soon() { return Clock::now() + 5s; }
 
-// One request and its answer over a socket of the test's own.
-QueryResponse exchange(Socket& s, const QueryRequest& r, StreamFormat format = StreamFormat::Standard) {
-    sendRequestMessage(s, format, {}, encodeRequest(r), true, soon());
+// A request as its format carries it, with a checksum in STANDARD: made
+// before the socket it goes over connects, as every client's is (the server
+// drops a connection whose request has not begun within its handshake time).
+std::string messageOf(const QueryRequest& r, StreamFormat format = StreamFormat::Standard) {
+    const std::string body = encodeRequest(r);
+    if (format == StreamFormat::Http)
+        return "POST / HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    std::string frame("KMQ1\1\0\0\0", 8);
+    for (int k = 0; k < 8; ++k) frame.push_back(static_cast<char>((body.size() >> (8 * k)) & 0xff));
+    const auto crc = static_cast<uint32_t>(
+        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+    for (int k = 0; k < 4; ++k) frame.push_back(static_cast<char>((crc >> (8 * k)) & 0xff));
+    return frame + body;
+}
+
+// One request (made by messageOf) and its answer over a socket of the test's own.
+QueryResponse exchange(Socket& s, const std::string& message, StreamFormat format = StreamFormat::Standard) {
+    s.write(message, soon());
     BufferedReader in(s);
     IncomingRows earlier;
     std::string answer = receiveResponseMessage(in, format, true, soon(), &earlier);
@@ -140,8 +156,9 @@ TEST_F(HostileClients, SilentSocketsLockNobodyOutAndAPooledConnectionStays) {
     o.maxConnections = 64;  // the silent sockets take every connection
     o.handshakeTimeout = 1000ms;
     start(o);
+    const std::string first = messageOf(request("select 1 as n")), second = messageOf(request("select 2 as n"));
     Socket pooled = connect();
-    ASSERT_EQ(exchange(pooled, request("select 1 as n")).status, QueryResponse::Status::Ok);
+    ASSERT_EQ(exchange(pooled, first).status, QueryResponse::Status::Ok);
 
     std::vector<Socket> silent;
     for (int i = 0; i < 64; ++i) silent.push_back(connect());
@@ -155,7 +172,7 @@ TEST_F(HostileClients, SilentSocketsLockNobodyOutAndAPooledConnectionStays) {
     char b[256];
     while (silent.front().readSome(b, sizeof b, soon()) > 0) {
     }
-    EXPECT_EQ(exchange(pooled, request("select 2 as n")).status, QueryResponse::Status::Ok);
+    EXPECT_EQ(exchange(pooled, second).status, QueryResponse::Status::Ok);
 }
 
 // The head of a STANDARD frame declaring `length` bytes, without a checksum.
@@ -275,11 +292,12 @@ TEST(RequestStartTest, AConnectionIsAdmittedOnceItsRequestsStartIsIn) {
 
 TEST_F(HostileClients, AKeptConnectionsLaterHeadsAreHeldToTheSameForm) {
     start({});
+    const std::string selectOne = messageOf(request("select 1 as n"), StreamFormat::Http);
     for (const auto& c : startCases()) {
         if (c.answer != kBadRequest) continue;
         SCOPED_TRACE(c.bytes.substr(0, 60));
         Socket s = connect();
-        ASSERT_EQ(exchange(s, request("select 1 as n"), StreamFormat::Http).status, QueryResponse::Status::Ok);
+        ASSERT_EQ(exchange(s, selectOne, StreamFormat::Http).status, QueryResponse::Status::Ok);
         s.write(c.bytes, soon());
         BufferedReader in(s);
         EXPECT_EQ(in.readLine(200, soon()), "HTTP/1.1 400 Bad Request");
@@ -388,8 +406,9 @@ TEST_F(HostileClients, SocketsThatReconnectWithUnfinishedRequestsPushNoClientOut
     o.maxWaiting = 4;
     o.handshakeTimeout = 1000ms;
     start(o);
+    const std::string first = messageOf(request("select 1 as n")), second = messageOf(request("select 2 as n"));
     Socket pooled = connect();  // admitted before the flood: never dropped to make room
-    ASSERT_EQ(exchange(pooled, request("select 1 as n")).status, QueryResponse::Status::Ok);
+    ASSERT_EQ(exchange(pooled, first).status, QueryResponse::Status::Ok);
     // Far more sockets than connections, queue and refusals together, each
     // sending the start of a request but never all of it and opened again
     // every few hundred milliseconds, while real clients come and go.
@@ -403,7 +422,7 @@ TEST_F(HostileClients, SocketsThatReconnectWithUnfinishedRequestsPushNoClientOut
         }
     });
     EXPECT_GT(floods, 600) << "the flood outnumbered the connections many times over";
-    EXPECT_EQ(exchange(pooled, request("select 2 as n")).status, QueryResponse::Status::Ok);
+    EXPECT_EQ(exchange(pooled, second).status, QueryResponse::Status::Ok);
 }
 
 TEST_F(HostileClients, WrongSecretsAreRefusedBeforeTheyTakeAConnection) {
@@ -474,10 +493,10 @@ TEST_F(HostileClients, AWrongSecretSentSlowlyStillReadsItsRefusal) {
                           {StreamFormat::Http, true}};
     std::vector<Socket> sockets;
     for (const Case& c : cases) {
+        const std::string first = messageOf(request("select 1", "s3cret"), c.format);
         sockets.push_back(connect());
         if (c.later) {
-            ASSERT_EQ(exchange(sockets.back(), request("select 1", "s3cret"), c.format).status,
-                      QueryResponse::Status::Ok);
+            ASSERT_EQ(exchange(sockets.back(), first, c.format).status, QueryResponse::Status::Ok);
         }
         const std::string head = c.format == StreamFormat::Http ? httpHead(body.size()) : frameHead(body.size());
         sockets.back().write(head + body.substr(0, kScreenedBytes), soon());
@@ -507,6 +526,7 @@ TEST_F(HostileClients, AWrongSecretSentSlowlyStillReadsItsRefusal) {
 TEST_F(HostileClients, AClientThatExpects100ContinueIsAskedForItsBodyOnceItsHeadPasses) {
     start({});
     const std::string body = encodeRequest(request("select 1 as n"));
+    const std::string selectOne = messageOf(request("select 1 as n"), StreamFormat::Http);
     const std::string expect = "POST / HTTP/1.1\r\nExpect: 100-continue\r\n";
     const std::string length = "Content-Length: " + std::to_string(body.size()) + "\r\n";
     struct Case {
@@ -525,7 +545,7 @@ TEST_F(HostileClients, AClientThatExpects100ContinueIsAskedForItsBodyOnceItsHead
             SCOPED_TRACE((later ? "a later request: " : "") + c.head);
             Socket s = connect();
             if (later) {
-                ASSERT_EQ(exchange(s, request("select 1 as n"), StreamFormat::Http).status, QueryResponse::Status::Ok);
+                ASSERT_EQ(exchange(s, selectOne, StreamFormat::Http).status, QueryResponse::Status::Ok);
             }
             s.write(c.head, soon());
             BufferedReader in(s);
@@ -554,8 +574,9 @@ TEST_F(HostileClients, BeyondTheLimitsClientsAreToldTheServerIsBusy) {
     start(o);
     {
         // A pooled connection holds the one connection, running nothing.
+        const std::string selectOne = messageOf(request("select 1 as n"));
         Socket holder = connect();
-        ASSERT_EQ(exchange(holder, request("select 1 as n")).status, QueryResponse::Status::Ok);
+        ASSERT_EQ(exchange(holder, selectOne).status, QueryResponse::Status::Ok);
         for (const char* format : {"STANDARD", "HTTP"})
             expectBusy(format, "busy (0 requests running, 1 connection open)");
     }
@@ -564,8 +585,9 @@ TEST_F(HostileClients, BeyondTheLimitsClientsAreToldTheServerIsBusy) {
     o.maxClients = 1;
     o.waitTimeout = 1s;
     start(o);
+    const std::string endless = messageOf(request(kEndless));
     Socket slow = connect();
-    sendRequestMessage(slow, StreamFormat::Standard, {}, encodeRequest(request(kEndless)), true, soon());
+    slow.write(endless, soon());
     ASSERT_TRUE(testing::eventually([&] { return server->stats().requestsRunning == 1; }));
     expectBusy("STANDARD", "busy (1 request running, 2 connections open)");
 }
@@ -593,8 +615,9 @@ TEST_F(HostileClients, HugeDeclaredLengthsCostNoMemoryBeforeTheSecret) {
     EXPECT_LT(residentKb() - before, 16 * 1024);
 
     // With the secret, a statement request is still held to a statement's size.
+    const std::string tooLong = messageOf(request(std::string(2 << 20, ' ') + "select 1", "s3cret"));
     Socket s = connect();
-    QueryResponse r = exchange(s, request(std::string(2 << 20, ' ') + "select 1", "s3cret"));
+    QueryResponse r = exchange(s, tooLong);
     EXPECT_EQ(r.status, QueryResponse::Status::Refused);
     EXPECT_NE(r.message.find("too large"), std::string::npos) << r.message;
     EXPECT_EQ(firstName("s3cret"), "Ann Admin");
@@ -654,13 +677,13 @@ TEST_F(HostileClients, ARequestBeyondTheBytesHeldAtOnceIsRefusedUntilRoomComesFr
     o.waitTimeout = 1s;
     start(o);
     const QueryRequest big = request(std::string(200000, ' ') + "select 1 as n");
-    const std::string body = encodeRequest(big);
+    const std::string body = encodeRequest(big), message = messageOf(big);
     Socket holder = connect();  // sends most of its request and stops
     holder.write(frameHead(body.size()) + body.substr(0, 190000), soon());
     ASSERT_TRUE(testing::eventually([&] { return server->stats().requestBytesHeld >= 190000; }));
     {
         Socket s = connect();
-        QueryResponse r = exchange(s, big);
+        QueryResponse r = exchange(s, message);
         EXPECT_EQ(r.status, QueryResponse::Status::Refused);
         EXPECT_NE(r.message.find("holds as many bytes of requests as it may (512 KB at once)"), std::string::npos)
             << r.message;
@@ -669,7 +692,7 @@ TEST_F(HostileClients, ARequestBeyondTheBytesHeldAtOnceIsRefusedUntilRoomComesFr
     holder = Socket();  // gone: its room comes free
     ASSERT_TRUE(testing::eventually([&] { return server->stats().requestBytesHeld == 0; }));
     Socket s = connect();
-    EXPECT_EQ(exchange(s, big).status, QueryResponse::Status::Ok);
+    EXPECT_EQ(exchange(s, message).status, QueryResponse::Status::Ok);
 }
 
 TEST_F(HostileClients, ALowOpenFileLimitServesAFairShareAndSaysSo) {
@@ -680,11 +703,12 @@ TEST_F(HostileClients, ALowOpenFileLimitServesAFairShareAndSaysSo) {
             QueryServerOptions o;
             o.waitTimeout = 2s;
             start(o);
+            const std::string selectOne = messageOf(request("select 1 as n"));
             std::vector<Socket> pooled;
             int served = 0;
             for (int i = 0; i < kPooled; ++i) {
                 pooled.push_back(connect());
-                served += exchange(pooled.back(), request("select 1 as n")).status == QueryResponse::Status::Ok;
+                served += exchange(pooled.back(), selectOne).status == QueryResponse::Status::Ok;
             }
             for (int i = 0; i < kPassing; ++i) served += firstName() == "Ann Admin";
             const std::string said = std::to_string(served) + "\n" +
@@ -778,9 +802,10 @@ std::string answerOrFailure(uint16_t port, const QueryRequest& r, StreamFormat f
                             std::chrono::milliseconds pause) {
     std::string said;
     try {
+        const std::string message = messageOf(r, format);
         Socket s = Socket::connectTo("127.0.0.1", port, soon());
         std::this_thread::sleep_for(pause);
-        const QueryResponse answer = exchange(s, r, format);
+        const QueryResponse answer = exchange(s, message, format);
         said = answer.status == QueryResponse::Status::Ok ? "served" : answer.message;
     } catch (const std::exception& e) {
         said = std::string("no answer: ") + e.what();
@@ -832,14 +857,14 @@ TEST_F(HostileClients, WithEveryDescriptorTakenClientsAreToldSo) {
             std::string said;
             Socket pooled;  // open to the end: its descriptor in the server stays taken
             try {
+                const std::string selectOne = messageOf(request("select 1 as n"));
+                const std::string users = messageOf(request("select * from USERS"));
                 pooled = Socket::connectTo("127.0.0.1", port, soon());
-                said += exchange(pooled, request("select 1 as n")).status == QueryResponse::Status::Ok
-                            ? "served\n"
-                            : "not served\n";
+                said += exchange(pooled, selectOne).status == QueryResponse::Status::Ok ? "served\n" : "not served\n";
                 takeEveryDescriptor();
                 // A request of a connection already in has no descriptor for its
                 // tables; new connections have none at all.
-                said += exchange(pooled, request("select * from USERS")).message + "\n";
+                said += exchange(pooled, users).message + "\n";
             } catch (const std::exception& e) {
                 said += std::string("no answer: ") + e.what() + "\n";
             }
@@ -898,17 +923,17 @@ enum class Wire { Standard, Http, Http10 };
 class StalledReader {
 public:
     StalledReader(uint16_t port, Wire wire, const char* statement = kBigAnswer) : wire_(wire) {
-        socket_ = Socket::connectTo("127.0.0.1", port, soon());
-        const int small = 32768;
-        ::setsockopt(socket_.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
         QueryRequest r;
         r.database = "BIG";
         r.statement = statement;
         const std::string body = encodeRequest(r);
-        if (wire == Wire::Http10)
-            socket_.write("POST / HTTP/1.0\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body, soon());
-        else
-            sendRequestMessage(socket_, format(), {}, body, true, soon());
+        const std::string message = wire == Wire::Http10 ? "POST / HTTP/1.0\r\nContent-Length: " +
+                                                               std::to_string(body.size()) + "\r\n\r\n" + body
+                                                         : messageOf(r, format());
+        socket_ = Socket::connectTo("127.0.0.1", port, soon());
+        const int small = 32768;
+        ::setsockopt(socket_.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        socket_.write(message, soon());
     }
     // Shuts its sending side, as a client does that has sent all it will (`nc -N`).
     void shutSending() { ::shutdown(socket_.fd(), SHUT_WR); }
@@ -1081,8 +1106,9 @@ TEST_F(HostileClients, AStatementStopsWhenItsClientLeaves) {
     start(o);
     for (const StreamFormat format : {StreamFormat::Standard, StreamFormat::Http}) {
         {
+            const std::string endless = messageOf(request(kEndless), format);
             Socket s = connect();
-            sendRequestMessage(s, format, {}, encodeRequest(request(kEndless)), true, soon());
+            s.write(endless, soon());
             ASSERT_TRUE(testing::eventually([&] { return server->stats().requestsRunning == 1; }));
         }  // gone mid-statement: its slot must come free
         auto began = Clock::now();
@@ -1183,9 +1209,10 @@ TEST_F(HostileClients, TheServerLimitsTimeAndResultSize) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.statement);
+        const std::string message = messageOf(request(c.statement));
         Socket s = connect();
         auto began = Clock::now();
-        QueryResponse r = exchange(s, request(c.statement));
+        QueryResponse r = exchange(s, message);
         EXPECT_LT(Clock::now() - began, 3s);
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.message.find(c.says), std::string::npos) << r.message;

@@ -238,9 +238,10 @@ TEST_F(ServerPosts, ADamagedRequestIsAnsweredAndTheHonestPostBehindItIsServed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string tag = "honest" + std::to_string(++round);
-        Socket s = connect();
         // Both sent back to back, as a client pipelines them.
-        s.write(c.frame + frameOf(encodeRequest(postOf(100, tag))), soon());
+        const std::string frames = c.frame + frameOf(encodeRequest(postOf(100, tag)));
+        Socket s = connect();
+        s.write(frames, soon());
         BufferedReader in(s);
         const QueryResponse damaged = answerOn(in, StreamFormat::Standard);
         EXPECT_EQ(damaged.status, QueryResponse::Status::Failed);
@@ -307,8 +308,8 @@ TEST_F(ServerPosts, ASlowSenderIsServedAndOneThatStopsIsToldSo) {
     // Sent over about 5 s, far longer than the time a stretch has, each stretch
     // many times faster than it must be.
     {
-        Socket s = connect();
         const std::string frame = frameOf(post);
+        Socket s = connect();
         constexpr size_t kPiece = 32768;
         for (size_t at = 0; at < frame.size(); at += kPiece) {
             s.write(std::string_view(frame).substr(at, kPiece), soon());
@@ -336,9 +337,10 @@ TEST_F(ServerPosts, ASlowSenderIsServedAndOneThatStopsIsToldSo) {
     for (const Stop& stop : stops) {
         SCOPED_TRACE(std::to_string(stop.sent) + (stop.shut ? ", shut" : ""));
         const std::string_view sent = std::string_view(stopping).substr(0, stop.sent);
+        const std::string frame =
+            stop.format == StreamFormat::Http ? httpOf(sent, stop.declared) : frameOf(sent, {}, stop.declared);
         Socket s = connect();
-        s.write(stop.format == StreamFormat::Http ? httpOf(sent, stop.declared) : frameOf(sent, {}, stop.declared),
-                soon());
+        s.write(frame, soon());
         if (stop.shut) ::shutdown(s.fd(), SHUT_WR);
         const auto began = Clock::now();
         BufferedReader in(s);
@@ -567,9 +569,12 @@ TEST_F(ServerPosts, APostTricklingALargeValueHoldsNoOtherPostOut) {
         r.changes.push_back({Change::Kind::Insert, {"ID", "V"}, {Value(int64_t{1}), Value(std::string(value, 'x'))}, {}});
         return frameOf(encodeRequest(r)).substr(0, 64 << 10);
     };
+    // Each frame is made before its connection opens: making 24 MB may take
+    // longer than the server gives a new connection to begin its request.
+    const std::string tooLargeStart = startOf(24 << 20), tricklingStart = startOf(12 << 20);
     // Never applicable: told at once, while it would still send.
     Socket tooLarge = connect();
-    tooLarge.write(startOf(24 << 20), soon());
+    tooLarge.write(tooLargeStart, soon());
     BufferedReader tooLargeIn(tooLarge);
     const QueryResponse refused = answerOn(tooLargeIn, StreamFormat::Standard);
     EXPECT_EQ(refused.message,
@@ -578,7 +583,7 @@ TEST_F(ServerPosts, APostTricklingALargeValueHoldsNoOtherPostOut) {
               "once); nothing was done");
     // Applicable, but it sends no more.
     Socket trickling = connect();
-    trickling.write(startOf(12 << 20), soon());
+    trickling.write(tricklingStart, soon());
     ASSERT_TRUE(testing::eventually([&] { return server->stats().requestBytesHeld > 0; }));
     std::this_thread::sleep_for(200ms);
     EXPECT_LT(server->stats().requestBytesHeld, uint64_t{1} << 20);
@@ -826,8 +831,9 @@ TEST_F(ServerPosts, AnAnswerCarriesTheKeysOfInsertsAlone) {
     std::vector<Change> inserts(3, Change{Change::Kind::Insert, {"V"}, {Value("new")}, {}});
     r.posts = {{"BIG", {"ID"}, std::move(r.changes)}, {"NUMBERED", {"ID"}, inserts}};
     r.changes.clear();
+    const std::string frame = frameOf(encodeRequest(r));
     Socket s = connect();
-    s.write(frameOf(encodeRequest(r)), soon());
+    s.write(frame, soon());
     BufferedReader in(s);
     // Signs of the post at work may come ahead of it.
     IncomingRows signs;
@@ -869,8 +875,9 @@ TEST_F(ServerPosts, InsertedKeysComeOnlyToACallerThatAsks) {
         r.database = kDatabase;
         r.spool = std::shared_ptr<const PostSpool>(&spool, [](const PostSpool*) {});
         r.insertedKeysOfSpool = asks;
+        const std::string frame = frameOf(encodeRequest(r));
         Socket s = connect();
-        s.write(frameOf(encodeRequest(r)), soon());
+        s.write(frame, soon());
         BufferedReader in(s);
         IncomingRows signs;
         const std::string answer = receiveResponseMessage(in, StreamFormat::Standard, true, soon(), &signs);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <future>
 #include <optional>
@@ -17,6 +18,8 @@
 #include "platform/sql/database.h"
 #include "platform/sql/errors.h"
 #include "platform/sql/net.h"
+#include "platform/sql/post_spool.h"
+#include "platform/sql/posts_folder.h"
 #include "platform/sql/tcp_transport.h"
 #include "platform/sql/tests/service_fixture.h"
 #include "platform/sql/wire.h"
@@ -129,8 +132,9 @@ TEST(QueryServerTest, ClientsThatMisbehaveHarmOnlyThemselves) {
         r.database = "HOTEL1";
         r.statement = "with recursive c(n) as (select 1 union all select n + 1 from c where n < 100000) "
                       "select n, printf('%0200d', n) as filler from c";
+        const std::string body = encodeRequest(r);
         Socket s = Socket::connectTo("127.0.0.1", port, soon());
-        sendRequestMessage(s, StreamFormat::Standard, {}, encodeRequest(r), true, soon());
+        sendRequestMessage(s, StreamFormat::Standard, {}, body, true, soon());
         char some[100];
         ASSERT_GT(s.readSome(some, sizeof some, soon()), 0u);
     }
@@ -349,6 +353,126 @@ TEST(QueryServerTest, PooledConnectionsAreReusedAndReplacedWhenStale) {
     EXPECT_EQ(firstName(second), "Ann Admin");
     other.reset();
     EXPECT_THROW(firstName(second), ConnectionError);
+}
+
+// A spooled post whose scratch file fails a read, as it is made before its
+// connection opens or as it is sent: told so, and that nothing was saved.
+TEST(QueryServerTest, APostWhoseSpoolCannotBeReadBackIsToldNotSaved) {
+    ServiceFixture f;
+    Database(f.databaseFolder("HOTEL1")).createTable("NOTES", {{"ID", ds::FieldType::Integer}, {"V", ds::FieldType::Memo}});
+    PostSpool spool;
+    spool.beginTable("NOTES", {"ID"});
+    for (int64_t id = 1; id <= 30; ++id)  // 3 MB: read back from its file a megabyte at a time
+        spool.add({Change::Kind::Insert, {"ID", "V"}, {Value(id), Value(std::string(100000, 'v'))}, {}});
+    struct SeamGone {
+        ~SeamGone() { setFileSystemSeam({}); }
+    } seamGone;
+    for (const int failing : {1, 5}) {  // a read of its first pass, or of its second (while it is sent)
+        SCOPED_TRACE(failing);
+        int reads = 0;
+        setFileSystemSeam([&](std::string_view call) -> std::optional<int> {
+            if (call == "read post" && ++reads == failing) return EIO;
+            return std::nullopt;
+        });
+        ClientConnectionPool pool(f.transport(testing::Way::TcpStandard));
+        try {
+            postTables(&pool, "HOTEL1", spool);
+            ADD_FAILURE() << "saved";
+        } catch (const SqlError& e) {
+            EXPECT_NE(std::string(e.what()).find("The post's changes cannot be read back from their file: Input/output "
+                                                 "error; the change was not saved"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+    const RecordSet rows = Database(f.databaseFolder("HOTEL1")).query("select count(*) from NOTES");
+    EXPECT_EQ(rows.rows.value(0, 0).toInt(), 0);
+}
+
+// A client on a busy processor may take longer to make its request (encode a
+// post, read back its spool) than the server gives a new connection to begin
+// one, or than it keeps a pooled connection idle: the client has it ready
+// before it opens or picks its connection, in every form and both formats.
+TEST(QueryServerTest, ARequestSlowToMakeIsServed) {
+    ServiceFixture f;
+    {
+        Database db(f.databaseFolder("HOTEL1"));
+        for (const char* table : {"NOTES", "MORE"})
+            db.createTable(table, {{"ID", ds::FieldType::Integer}, {"V", ds::FieldType::Memo}});
+    }
+    QueryServerOptions o;
+    o.root = f.root();
+    o.port = 0;
+    o.handshakeTimeout = 100ms;
+    o.idleTimeout = 1s;
+    QueryServer server(o);
+    server.start();
+    std::atomic<int> making{250};  // ms each pass over a request's bytes takes
+    setRequestMakingSeam([&] { std::this_thread::sleep_for(std::chrono::milliseconds(making.load())); });
+    struct SeamGone {
+        ~SeamGone() { setRequestMakingSeam({}); }
+    } seamGone;
+    int64_t id = 0;
+    // Inserts of 100 KB values: past the bytes a request keeps from its first pass.
+    const auto inserts = [&](int n) {
+        std::vector<Change> changes;
+        for (int i = 0; i < n; ++i)
+            changes.push_back({Change::Kind::Insert, {"ID", "V"}, {Value(++id), Value(std::string(100000, 'v'))}, {}});
+        return changes;
+    };
+    const auto spooled = [&](PostSpool& spool) {
+        spool.beginTable("NOTES", {"ID"});
+        for (const Change& c : inserts(15)) spool.add(c);  // 1.5 MB: read back from its scratch file
+    };
+    struct Request {
+        const char* what;
+        std::function<void(ClientConnectionPool&)> make;
+        bool again;  // then once more on the connection kept from it
+    };
+    const Request requests[] = {
+        {"a statement", [](ClientConnectionPool& pool) { EXPECT_EQ(firstName(pool), "Ann Admin"); }, true},
+        {"a post", [&](ClientConnectionPool& pool) { postTables(&pool, "HOTEL1", {{"NOTES", {"ID"}, inserts(3)}}); },
+         true},
+        {"a post of two tables",
+         [&](ClientConnectionPool& pool) {
+             postTables(&pool, "HOTEL1", {{"NOTES", {"ID"}, inserts(2)}, {"MORE", {"ID"}, inserts(2)}});
+         },
+         false},
+        {"a spooled post",
+         [&](ClientConnectionPool& pool) {
+             PostSpool spool;
+             spooled(spool);
+             postTables(&pool, "HOTEL1", spool);
+         },
+         false},
+        {"a spooled post asking its keys",
+         [&](ClientConnectionPool& pool) {
+             PostSpool spool;
+             spooled(spool);
+             int keys = 0;
+             postTables(&pool, "HOTEL1", spool, [&](const InsertedKey&) { ++keys; });
+             EXPECT_EQ(keys, 15);
+         },
+         false},
+    };
+    for (const char* format : {"STANDARD", "HTTP"})
+        for (const Request& r : requests) {
+            SCOPED_TRACE(std::string(format) + ", " + r.what);
+            ClientConnectionPool pool(std::make_shared<TcpTransport>(loopback(server.port(), format)));
+            const auto served = [&](int ms) {
+                making = ms;
+                try {
+                    r.make(pool);
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << e.what();
+                }
+            };
+            served(250);
+            // Made while the server drops the connection kept from the first, idle past its second.
+            if (r.again) served(1200);
+        }
+    const RecordSet rows = Database(f.databaseFolder("HOTEL1")).query("select count(*) from NOTES");
+    EXPECT_EQ(rows.rows.value(0, 0).toInt(), 2 * (3 + 3 + 2 + 15 + 15));
 }
 
 }  // namespace

@@ -11,11 +11,11 @@
 #include <set>
 
 #include "platform/core/files.h"
+#include "platform/core/run_folder.h"
 #include "platform/core/testing/child_process.h"
 #include "platform/core/testing/held_modes.h"
 #include "platform/xbase/table.h"
 #include "reports/accounts/master_accounts.h"
-#include "reports/accounts/run_folder.h"
 #include "reports/accounts/tests/accounts_fixture.h"
 #include "reports/frame/excel/excel_output.h"
 
@@ -165,15 +165,16 @@ TEST_F(MasterAccounts, TheNextRunClearsAKilledRunsFolderAndNothingElse) {
             if (e.path().filename().string().rfind(".mastacct-", 0) == 0) names.insert(e.path().filename().string());
         return names;
     };
-    ASSERT_EQ(runFolders().size(), 1u) << "the killed run's folder";
+    ASSERT_EQ(runFolders().size(), 2u) << "the killed run's folder and the lock file beside it";
     const fs::path elsewhere = root / "elsewhere";
     fs::create_directories(elsewhere);
     core::writeFileAtomically(elsewhere / "kept", "x");
     fs::create_directory_symlink(elsewhere, folder / ".mastacct-link");
-    const RunFolder live(folder, ".mastacct-");
+    const core::RunFolder live(folder, ".mastacct-");
 
     buildMasterAccounts(unit, folder);
-    EXPECT_EQ(runFolders(), (std::set<std::string>{".mastacct-link", live.path().filename().string()}));
+    const std::string held = live.path().filename().string();
+    EXPECT_EQ(runFolders(), (std::set<std::string>{".mastacct-link", held, held + ".lock"}));
     EXPECT_TRUE(fs::exists(elsewhere / "kept"));
     EXPECT_EQ(masterRecords(), 2);
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "platform/core/files.h"
 #include "platform/core/testing/child_process.h"
@@ -254,6 +256,65 @@ TEST(SampleSet, ADeepFolderIsStoredAsAWindowsFolder) {
     // Other stored folders keep the default mapping.
     EXPECT_EQ(session::mapStoredPath("C:\\ORVR\\LOCALDB\\", settings),
               session::mapStoredPath("C:\\ORVR\\LOCALDB\\", session::defaultSettings()));
+}
+
+// A run holds its passing folders (the set it builds, its databases staged in
+// memory) for as long as it lives: the next run removes those a killed run
+// left and keeps a live run's, whatever process numbers they carry.
+TEST(SampleSet, TheNextRunClearsAKilledRunsLeftoversAndKeepsALiveRunsOwn) {
+    TempRoot root("sample_leftovers_");
+    const fs::path staging = root.path / "staging";
+    fs::create_directories(staging);
+    sample::SetOptions o;
+    o.hotels = 2;
+    o.forms = sample::FormsMode::Sql;
+    o.scale = sample::Scale::fromRows(100);
+    o.today = kToday;
+    o.staging = staging;
+    o.threads = 1;
+    // The passing folders beside the set and in the staging folder (read while a
+    // run changes them: what goes meanwhile is passed over).
+    const auto leftovers = [&] {
+        std::set<std::string> names;
+        std::error_code ec;
+        for (const fs::path& folder : {root.path, staging})
+            for (fs::directory_iterator e(folder, ec), end; !ec && e != end; e.increment(ec))
+                if (e->path() != staging && e->path() != root.path / "set") names.insert(e->path().filename().string());
+        return names;
+    };
+    // Whether a run other than those that left `earlier` stages a table.
+    const auto staged = [&](const std::set<std::string>& earlier) {
+        std::error_code ec;
+        for (fs::recursive_directory_iterator f(staging, ec), end; !ec && f != end; f.increment(ec)) {
+            const std::string top = f->path().lexically_relative(staging).begin()->string();
+            if (!earlier.count(top) && f->path().extension() == ".va1") return true;
+        }
+        return false;
+    };
+    // A run of the set caught once it stages a table, and stopped there: what it left so far.
+    const auto caught = [&](std::unique_ptr<core::testing::ChildProcess>& run) {
+        const std::set<std::string> before = leftovers();
+        run = std::make_unique<core::testing::ChildProcess>([&] { sample::generateSet(root.path / "set", o); });
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);;) {
+            if (staged(before)) break;
+            if (std::chrono::steady_clock::now() > until) throw std::runtime_error("the run staged no table");
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ::kill(run->pid(), SIGSTOP);
+        std::set<std::string> left;
+        for (const std::string& name : leftovers())
+            if (!before.count(name)) left.insert(name);
+        EXPECT_FALSE(left.empty());
+        return left;
+    };
+    std::unique_ptr<core::testing::ChildProcess> killed, live;
+    caught(killed);
+    killed->end();
+    const std::set<std::string> kept = caught(live);
+
+    sample::generateSet(root.path / "set", o);
+    EXPECT_EQ(leftovers(), kept);
+    EXPECT_TRUE(fs::exists(root.path / "set" / "databases" / "H0001" / "SALECALL.va1"));
 }
 
 }  // namespace
