@@ -89,14 +89,6 @@ int placePostFile(int dir, const std::string& from, const std::string& to) {
     return placeFile(dir, from, to);
 }
 
-// A descriptor (of a folder or file) closed with the object.
-struct OwnedFd {
-    int fd;
-    ~OwnedFd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 // An exclusive lock on a file, held while the object lives.
 class FileLock {
 public:
