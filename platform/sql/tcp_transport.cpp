@@ -100,7 +100,12 @@ public:
         } catch (const SqlError& e) {  // its spool unreadable, say
             throw SqlError(e.what() + notDone(post));
         }
-        open();
+        try {
+            open();
+        } catch (const SqlError& e) {
+            // No connection (refused, unreachable, timed out): nothing of the request went.
+            throw NotSent(e.what() + notDone(post));
+        }
         bool sentWhole = false;
         try {
             sentWhole = outgoing->send(*socket_, wait);
