@@ -25,12 +25,7 @@ using HoldCloses = void (*)(const char* pathEnd, long holdMs);
 
 bool withFileCallFaults() {
     if (::dlsym(RTLD_DEFAULT, "core_testing_arm_read")) return true;
-    std::string preload = CORE_TESTING_FILE_CALL_FAULTS;
-    if (const char* before = std::getenv("LD_PRELOAD"); before && *before) preload += std::string(":") + before;
-    // A sanitizer's runtime wants to come first; the library only passes calls on to it.
-    std::string asan = "verify_asan_link_order=0";
-    if (const char* before = std::getenv("ASAN_OPTIONS"); before && *before) asan = std::string(before) + ":" + asan;
-    runCurrentTestAlone({"LD_PRELOAD=" + preload, "ASAN_OPTIONS=" + asan});
+    runCurrentTestAlone(preloading(CORE_TESTING_FILE_CALL_FAULTS));
     return false;
 }
 

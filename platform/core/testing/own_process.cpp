@@ -101,6 +101,13 @@ bool aloneInProcess() {
     return ::testing::UnitTest::GetInstance()->test_to_run_count() == 1;
 }
 
+std::vector<std::string> preloading(const std::string& library) {
+    const char* preloaded = std::getenv("LD_PRELOAD");
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return {"LD_PRELOAD=" + library + (preloaded && *preloaded ? std::string(":") + preloaded : ""),
+            std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0"};
+}
+
 void runCurrentTestAlone(const std::vector<std::string>& settings) {
     const std::string name = currentTestName();
     std::vector<std::string> all = settings;

@@ -25,6 +25,11 @@ struct TestBinaryRun {
 TestBinaryRun runTestBinary(const std::vector<std::string>& arguments, const std::vector<std::string>& settings);
 TestBinaryRun runTestBinary(const std::vector<std::string>& arguments, const std::string& setting = {});
 
+// The settings that preload `library` into a run of this test binary, before
+// any this process preloads; a sanitizer's runtime, which asks to come first,
+// is told not to mind (the library only passes calls on to it).
+std::vector<std::string> preloading(const std::string& library);
+
 // Runs this test binary for the current test alone, with `settings` beside
 // those that make it the process's test (aloneInProcess), waits for it, and
 // fails the current test with its output when it failed.
