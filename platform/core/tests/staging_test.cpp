@@ -1,0 +1,159 @@
+#include "platform/core/staging.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/core/files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uid_t kNobody = 65534;  // of the group 65534 alone
+constexpr uid_t kDaemon = 1;      // of the group 1 alone
+
+struct Folder {
+    fs::path path = fs::temp_directory_path() / ("core_staging_" + std::to_string(::getpid()));
+    Folder() {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~Folder() { fs::remove_all(path); }
+};
+
+struct stat fileOf(uid_t owner, gid_t group, mode_t mode) {
+    struct stat st {};
+    st.st_uid = owner;
+    st.st_gid = group;
+    st.st_mode = S_IFREG | mode;
+    return st;
+}
+
+}  // namespace
+
+// A passing file takes its name only where nothing has it, a link to nowhere
+// among others; what stood there is left as it was.
+TEST(Staging, PlacesAFileOnlyWhereNothingHasItsName) {
+    Folder dir;
+    const auto place = [&](const std::string& to) {
+        std::ofstream(dir.path / "passing") << "new";
+        const int err = core::placeWithoutReplacing(AT_FDCWD, (dir.path / "passing").string(), AT_FDCWD,
+                                                    (dir.path / to).string());
+        ::unlink((dir.path / "passing").c_str());
+        return err;
+    };
+    std::ofstream(dir.path / "taken") << "old";
+    fs::create_symlink(dir.path / "nowhere", dir.path / "link");
+    EXPECT_EQ(place("free"), 0);
+    EXPECT_EQ(core::readFile(dir.path / "free"), "new");
+    EXPECT_EQ(place("taken"), EEXIST);
+    EXPECT_EQ(core::readFile(dir.path / "taken"), "old");
+    EXPECT_EQ(place("link"), EEXIST);
+    EXPECT_TRUE(fs::is_symlink(dir.path / "link"));
+    EXPECT_FALSE(fs::exists(dir.path / "nowhere"));
+}
+
+TEST(Staging, PassingNamesAreHiddenBesideTheFileAndNewEachTime) {
+    const std::string a = core::passingNameOf("ACCOUNT.CDX"), b = core::passingNameOf("ACCOUNT.CDX");
+    EXPECT_EQ(a.rfind(".ACCOUNT.CDX.tmp", 0), 0u) << a;
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.find_first_not_of("0123456789", 16), std::string::npos) << a;
+}
+
+TEST(Staging, TellsWhatStandsAtAName) {
+    Folder dir;
+    std::ofstream(dir.path / "plain") << "x";
+    std::ofstream(dir.path / "twice") << "x";
+    fs::create_hard_link(dir.path / "twice", dir.path / "second");
+    fs::create_symlink(dir.path / "plain", dir.path / "link");
+    fs::create_directory(dir.path / "folder");
+    ASSERT_EQ(::mkfifo((dir.path / "pipe").c_str(), 0600), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (dir.path / "socket").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(sock);
+    const int fd = ::open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::pair<std::string, core::Standing> cases[] = {
+        {"missing", core::Standing::Nothing}, {"plain", core::Standing::PlainFile},
+        {"twice", core::Standing::NamedTwice}, {"link", core::Standing::Link},
+        {"folder", core::Standing::Folder},   {"pipe", core::Standing::Pipe},
+        {"socket", core::Standing::Device},
+    };
+    for (const auto& [name, standing] : cases) EXPECT_EQ(core::standingAt(fd, name), standing) << name;
+    EXPECT_EQ(core::standingAt(AT_FDCWD, (dir.path / "plain").string()), core::Standing::PlainFile);
+    ::close(fd);
+}
+
+// Only a file whose owner could have written the table may change it: the
+// owner's bits for its owner, the group's for a member, else the others'.
+TEST(Staging, TrustsAFileOnlyWhereItsOwnerMayWriteTheTable) {
+    struct Case {
+        const char* what;
+        uid_t maker;
+        struct stat table;
+        bool trusted;
+    };
+    const Case cases[] = {
+        {"a member who may only read it", kNobody, fileOf(0, 65534, 0640), false},
+        {"a member who may write it", kNobody, fileOf(0, 65534, 0660), true},
+        {"a member whose group may not write it, though others may", kNobody, fileOf(0, 65534, 0642), false},
+        {"an outsider, where others may write it", kDaemon, fileOf(0, 65534, 0662), true},
+        {"an outsider, where others may not", kDaemon, fileOf(0, 65534, 0664), false},
+        {"its owner", kDaemon, fileOf(kDaemon, 1, 0600), true},
+        {"its owner, who keeps it read-only", kDaemon, fileOf(kDaemon, 1, 0466), false},
+        {"the superuser", 0, fileOf(kDaemon, 1, 0400), true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(core::userMayWrite(c.maker, c.table), c.trusted) << c.what;
+        EXPECT_EQ(core::ownerMayWrite(fileOf(c.maker, 0, 0600), c.table), c.trusted) << c.what;
+    }
+}
+
+TEST(Staging, TrustsNoFileThatIsNotAPlainFile) {
+    Folder dir;
+    std::ofstream(dir.path / "T.DBF") << "x";
+    std::ofstream(dir.path / "T.DBF.list") << "x";
+    fs::create_symlink(dir.path / "T.DBF.list", dir.path / "link");
+    EXPECT_TRUE(core::ownerMayWrite(dir.path / "T.DBF.list", dir.path / "T.DBF"));
+    EXPECT_FALSE(core::ownerMayWrite(dir.path / "link", dir.path / "T.DBF"));
+    EXPECT_FALSE(core::ownerMayWrite(dir.path / "T.DBF.list", dir.path / "missing"));
+}
+
+// A file made beside a table takes the table's group and bits within the
+// folder's, in a sticky folder a group shares too, where the folder's own
+// default for new files lacks the group's write.
+TEST(Staging, AFileMadeBesideATableTakesItsBits) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a folder another group needs the superuser";
+    Folder dir;
+    const fs::path table = dir.path / "ACCOUNT.DBF";
+    std::ofstream(table) << "x";
+    ASSERT_EQ(::chown(table.c_str(), 0, 65534), 0);
+    ASSERT_EQ(::chown(dir.path.c_str(), 0, 65534), 0);
+    struct Case {
+        mode_t folder, table, beside;
+    };
+    const Case cases[] = {
+        {03775, 0660, 0660}, {03770, 0640, 0640}, {02775, 0660, 0660}, {02750, 0660, 0640}, {02775, 0600, 0600},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(::chmod(dir.path.c_str(), c.folder), 0);
+        ASSERT_EQ(::chmod(table.c_str(), c.table), 0);
+        const core::FolderFileModes modes = core::besideFileModes(table);
+        EXPECT_EQ(modes.file, c.beside) << std::oct << c.folder << " " << c.table;
+        EXPECT_EQ(modes.group, 65534u);
+    }
+    ASSERT_EQ(::chmod(dir.path.c_str(), 03775), 0);
+    EXPECT_EQ(core::besideFileModes(dir.path / "missing").file, 0644u) << "the folder's own, where no table is";
+}
