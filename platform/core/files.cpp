@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <fstream>
-#include <random>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -14,6 +13,7 @@
 #include "platform/core/disk_room.h"
 #include "platform/core/file_in_the_way.h"
 #include "platform/core/shared_files.h"
+#include "platform/core/staging.h"
 #include "platform/core/text.h"
 #include "platform/core/write_failure.h"
 
@@ -89,14 +89,17 @@ std::runtime_error cannotSave(std::string_view what, const fs::path& target, int
 FileReplacement::FileReplacement(const fs::path& target, std::string_view bytes, std::string_view what,
                                  NewFileModes modes, const fs::path& holds)
     : target_(target), what_(what) {
-    std::random_device rd;
-    passing_ = folderOf(target) / ("." + target.filename().string() + ".tmp" + std::to_string(rd()));
+    passing_ = folderOf(target) / passingNameOf(target.filename().string());
     // A replaced file keeps its mode and, where allowed, its group: a folder
     // shared by a group must stay writable by the others.
     // Never the modes of what a link at the name leads to.
     struct stat old {};
     const bool replacing = ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    fd_ = ::open(passing_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // Born narrow and given its modes through its descriptor: whoever they
+    // shut out never opens it in between to read what is written into it.
+    const bool asUmaskGives = holds.empty() && !replacing && modes == NewFileModes::Umask;
+    fd_ = ::open(passing_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                 asUmaskGives ? 0644 : kBornModes);
     if (fd_ < 0) throw cannotSave(what_, target_, errno);
     if (!holds.empty() && replacing) {
         const FolderFileModes own{static_cast<mode_t>(old.st_mode & 0666), old.st_gid};

@@ -61,7 +61,9 @@ enum class NewFileModes { Umask, Folder };
 // `holds`, where given, is the file whose contents `target` holds (a table,
 // for its index): the file written is never wider than it, its group and bits
 // (heldFileModes(), shared_files.h) within the folder's where it is new, and
-// within the replaced file's own where it replaces one.
+// within the replaced file's own where it replaces one. A file given modes so
+// is made with the owner's bits alone (staging.h) and given them through its
+// descriptor: no one they shut out opens it meanwhile and reads it as it grows.
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                          std::string_view what = "the file", NewFileModes modes = NewFileModes::Umask,
                          const std::filesystem::path& holds = {});

@@ -8,6 +8,8 @@
 #include "platform/core/file_in_the_way.h"
 #include "platform/core/files.h"
 #include "platform/core/testing/child_process.h"
+#include "platform/core/testing/held_modes.h"
+#include "platform/core/testing/outsider_watch.h"
 
 namespace fs = std::filesystem;
 
@@ -133,6 +135,40 @@ TEST(Files, AFileAnotherUserOwnsInAStickyFolderNamesWhoMayReplaceIt) {
                          ", who owns the folder, may replace a.txt there: ask one of them to do it.");
     EXPECT_EQ(kept, "first");
     EXPECT_EQ(left, 1) << "nothing left beside it";
+}
+
+// A user outside the group of a folder he may list (2775) opens each new file
+// of it as it appears: a table's new index and its file put back, written
+// under umask 022, give him nothing of what the table (0660) shuts him out of.
+TEST(Files, AFileWrittenOverATableIsNeverOpenToOneTheTableShutsOut) {
+    if (::geteuid() != 0) GTEST_SKIP() << "playing an outsider needs the superuser";
+    const fs::path dir = fs::temp_directory_path() / ("core_outsider_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path table = dir / "AUTH_TOT.DBF", index = dir / "AUTH_TOT.CDX";
+    const std::string bytes(64 * 1024, 'r');
+    core::writeFileAtomically(table, bytes);
+    ASSERT_EQ(::chown(dir.c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 02775), 0);
+    ASSERT_EQ(::chmod(table.c_str(), 0660), 0);
+    const mode_t umask = ::umask(022);
+    std::string seen;
+    {
+        core::testing::OutsiderWatch outsider(dir);
+        if (outsider.ready()) {
+            for (int i = 0; i < 100; ++i) {
+                if (i % 2 == 0) fs::remove(index);  // a new index, then one replaced
+                core::writeFileAtomically(index, bytes, "the index", core::NewFileModes::Folder, table);
+                core::writeFileAtomically(table, bytes, "the file", core::NewFileModes::Folder, index);
+            }
+        }
+        seen = outsider.ready() ? outsider.read() : "not played";
+    }
+    ::umask(umask);
+    const std::string wider = core::testing::widerThan(index, table);
+    fs::remove_all(dir);
+    if (seen == "not played") GTEST_SKIP() << "no user here outside a folder's group";
+    EXPECT_EQ(seen, "");
+    EXPECT_EQ(wider, "");
 }
 
 TEST(Files, SyncToDiskTakesFilesAndFoldersAndNamesWhatFailed) {
