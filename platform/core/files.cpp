@@ -105,7 +105,7 @@ FileReplacement::FileReplacement(const fs::path& target, std::string_view bytes,
         const FolderFileModes own{static_cast<mode_t>(old.st_mode & 0666), old.st_gid};
         giveFolderModes(fd_, narrowest(own, heldFileModes(holds, own)));
     } else if (!holds.empty()) {
-        giveFolderModes(fd_, heldFileModes(holds, folderFileModes(folderOf(target))));
+        giveFolderModes(fd_, besideFileModes(holds));
     } else if (replacing) {
         takeModesOf(fd_, old);
     } else if (modes == NewFileModes::Folder) {

@@ -10,6 +10,7 @@
 
 #include "platform/core/disk_room.h"
 #include "platform/core/shared_files.h"
+#include "platform/core/staging.h"
 #include "platform/core/write_failure.h"
 #include "platform/xbase/dbf_format.h"
 
@@ -56,7 +57,8 @@ File File::create(const std::filesystem::path& path, const std::filesystem::path
     File f;
     f.path_ = path;
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    f.fd_ = core::makePlainFile(path, O_RDWR, core::heldFileModes(holds, core::folderFileModes(folder)));
+    f.fd_ = core::makePlainFile(path, O_RDWR,
+                                holds.empty() ? core::folderFileModes(folder) : core::besideFileModes(holds));
     if (f.fd_ < 0) ioFail(path, "cannot create the file");
     return f;
 }

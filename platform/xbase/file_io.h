@@ -26,7 +26,7 @@ public:
     // Throws XbaseError naming the file.
     static File open(const std::filesystem::path& path, bool writable);
     // Creates a new file to hold what the file `holds` holds (a table's packed
-    // records): its group and bits within the folder's, never wider. Fails
+    // records): its group and bits within the folder's (core::besideFileModes()), never wider. Fails
     // when the name is taken.
     static File create(const std::filesystem::path& path, const std::filesystem::path& holds);
 

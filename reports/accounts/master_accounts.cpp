@@ -10,6 +10,7 @@
 #include "platform/core/files.h"
 #include "platform/core/run_folder.h"
 #include "platform/core/shared_files.h"
+#include "platform/core/staging.h"
 #include "platform/core/text.h"
 #include "platform/xbase/table.h"
 #include "reports/frame/excel/excel_output.h"
@@ -79,13 +80,12 @@ std::function<void()>& betweenMovesCheck() {
 }
 
 // Gives the built files (made in a folder of this run's, under its umask) the
-// old table's group and bits within the folder's, or the folder's where there
+// old table's group and bits within the folder's (a sticky one's too), or the folder's where there
 // is none: the folder's members read the new table as they read the old one,
 // and no one the old one shut out reads it.
 void giveModesOfTheOld(const fs::path& built, const fs::path& folder, const std::string& table,
                        const std::vector<std::string>& names) {
-    const core::FolderFileModes modes =
-        core::heldFileModes(core::resolveNoCase(folder, table), core::folderFileModes(folder));
+    const core::FolderFileModes modes = core::besideFileModes(core::resolveNoCase(folder, table));
     for (const std::string& name : names) {
         const fs::path file = core::resolveNoCase(built, name);
         const int fd = core::openPlainFile(file, O_RDONLY, core::OtherNames::Refused);

@@ -18,6 +18,7 @@
 
 #include "platform/core/testing/child_process.h"
 #include "platform/core/testing/held_modes.h"
+#include "platform/core/testing/outsider_watch.h"
 #include "platform/core/testing/private_file.h"
 #include "platform/xbase/tests/test_support.h"
 
@@ -175,6 +176,57 @@ TEST(PlantedFiles, APacksNewFilesAreNoWiderThanTheTable) {
         if (!readable) GTEST_SKIP() << "no user whom the files' modes stop";
         EXPECT_EQ(*readable, "");
     }
+}
+
+// A user outside the group of a folder he may list (2775) opens each new file
+// of it as it appears: the table's index, made and saved again under umask
+// 022, gives him nothing of the 0660 table.
+TEST(PlantedFiles, AnIndexSavedBesideATableIsNeverOpenToOneTheTableShutsOut) {
+    if (::geteuid() != 0) GTEST_SKIP() << "playing a user the table shuts out needs the superuser";
+    ScratchDir dir;
+    std::vector<std::vector<Value>> rows;
+    for (int i = 0; i < 500; ++i) rows.push_back({Value("A" + std::to_string(i))});
+    makeTable(dir.path(), "ACCOUNT.DBF", {{"ACCOUNT", 'C', 10}}, rows, DbfFlavor::FoxPro);
+    ASSERT_TRUE((core::testing::NarrowTable{02775, 0, 0660, false}.give(dir.path(), {dir.path() / "ACCOUNT.DBF"})));
+    const mode_t umask = ::umask(022);
+    std::string seen;
+    {
+        core::testing::OutsiderWatch outsider(dir.path());
+        if (outsider.ready()) {
+            Table t(dir.str(), "ACCOUNT.DBF");
+            t.setExclusive(true);
+            t.open();
+            t.addIndex("ACCOUNT", "ACCOUNT");
+            for (int i = 0; i < 30; ++i) t.reindex();
+        }
+        seen = outsider.ready() ? outsider.read() : "not played";
+    }
+    ::umask(umask);
+    if (seen == "not played") GTEST_SKIP() << "no user here outside a folder's group";
+    EXPECT_EQ(seen, "");
+    EXPECT_EQ(core::testing::widerThan(dir.path() / "ACCOUNT.CDX", dir.path() / "ACCOUNT.DBF"), "");
+}
+
+// A sticky folder a group shares (3775) gives its own new files no group
+// write; a new index beside a 0660 table takes the table's bits all the same,
+// so every member who may write the table may write its index.
+TEST(PlantedFiles, ANewIndexInAStickyGroupFolderTakesTheTablesBits) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a folder another group needs the superuser";
+    ScratchDir dir;
+    makeTable(dir.path(), "ACCOUNT.DBF", {{"ACCOUNT", 'C', 10}}, {{Value("A1")}}, DbfFlavor::FoxPro);
+    ASSERT_TRUE((core::testing::NarrowTable{03775, 65534, 0660, true}.give(dir.path(), {dir.path() / "ACCOUNT.DBF"})));
+    const mode_t umask = ::umask(022);
+    {
+        Table t(dir.str(), "ACCOUNT.DBF");
+        t.setExclusive(true);
+        t.open();
+        t.addIndex("ACCOUNT", "ACCOUNT");
+    }
+    ::umask(umask);
+    struct stat index {};
+    ASSERT_EQ(::stat((dir.path() / "ACCOUNT.CDX").c_str(), &index), 0);
+    EXPECT_EQ(index.st_mode & 07777, 0660u);
+    EXPECT_EQ(index.st_gid, 65534u);
 }
 
 }  // namespace

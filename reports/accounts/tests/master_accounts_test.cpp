@@ -183,7 +183,8 @@ TEST_F(MasterAccounts, TheNextRunClearsAKilledRunsFolderAndNothingElse) {
 // moved over the old one: it takes the old table's group and bits, or the
 // folder's where there was none. Built under umask 077 in a folder its group
 // shares, another member reads it; built under umask 022 over a 0660 table in
-// a folder others may list, a user outside the group reads none of it.
+// a folder others may list, a user outside the group reads none of it; in a
+// sticky folder its group shares, every member still writes it.
 TEST_F(MasterAccounts, TheNewTableTakesTheOldTablesModesOrTheFolders) {
     if (::geteuid() != 0) GTEST_SKIP() << "playing another user needs the superuser";
     constexpr gid_t kNobodys = 65534;  // the group of "nobody", whom the modes stop
@@ -221,6 +222,17 @@ TEST_F(MasterAccounts, TheNewTableTakesTheOldTablesModesOrTheFolders) {
             EXPECT_EQ(st.st_gid, 0u) << file.filename();
         }
         EXPECT_EQ(core::testing::readableWhereModesHold(files()), "");
+    }
+    {
+        SCOPED_TRACE("over a 0660 table in a sticky folder its group shares, whose own new files lack group write");
+        ASSERT_TRUE((core::testing::NarrowTable{03775, kNobodys, 0660, true}.give(folder, files())));
+        run(022);
+        for (const auto& file : files()) {
+            struct stat st {};
+            ASSERT_EQ(::stat(file.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0660u) << file.filename();
+            EXPECT_EQ(st.st_gid, kNobodys) << file.filename();
+        }
     }
 }
 

@@ -15,6 +15,7 @@
 #include "platform/core/file_in_the_way.h"
 #include "platform/core/heartbeat.h"
 #include "platform/core/shared_files.h"
+#include "platform/core/staging.h"
 
 namespace reports {
 
@@ -84,8 +85,7 @@ std::optional<CopiesLock> CopiesLock::take(const std::filesystem::path& file, co
         // link or another user's file put under the name is never opened.
         int fd = core::openPlainFile(file, O_RDWR, core::OtherNames::Refused);
         if (fd < 0 && errno == ENOENT)
-            fd = core::makePlainFile(file, O_RDWR,
-                                     core::heldFileModes(table, core::folderFileModes(file.parent_path())));
+            fd = core::makePlainFile(file, O_RDWR, core::besideFileModes(table));
         if (fd < 0) {
             const int err = errno;
             if (err == ELOOP) throw std::runtime_error("Cannot lock the table's copies: " + core::notPlainFileRefusal(file));
