@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -12,7 +11,6 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
-#include <random>
 #include <vector>
 
 #include "platform/core/files.h"
@@ -159,14 +157,7 @@ int makePlainFile(int dir, const std::string& name, int flags, const SharedModes
 int placeFile(int dir, const std::string& from, const std::string& to) { return placeFile(dir, from, dir, to); }
 
 int placeFile(int fromDir, const std::string& from, int toDir, const std::string& to) {
-    if (::renameat2(fromDir, from.c_str(), toDir, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    // A file system that cannot refuse to replace a name: the callers' names
-    // end in a random part no one could take before the passing name was
-    // seen, or (a new table's) are placed by makers taking turns.
-    struct stat st {};
-    if (::fstatat(toDir, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-    return ::renameat(fromDir, from.c_str(), toDir, to.c_str()) == 0 ? 0 : errno;
+    return core::placeWithoutReplacing(fromDir, from, toDir, to);
 }
 
 int openOrMakePlainFile(int dir, const std::string& name, const SharedModes& modes) {
@@ -211,21 +202,6 @@ int makeSharedFile(int dir, const std::string& name, const SharedModes& modes) {
     if (fd < 0) return errno;
     ::close(fd);
     return 0;
-}
-
-std::string randomTail() {
-    unsigned char bytes[8];
-    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-        std::random_device device;
-        for (auto& b : bytes) b = static_cast<unsigned char>(device());
-    }
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned char b : bytes) {
-        out.push_back(hex[b >> 4]);
-        out.push_back(hex[b & 15]);
-    }
-    return out;
 }
 
 // Fewer words than core::whatStandsAt(): the posts' and engine's refusals name pipes and second names their own way.

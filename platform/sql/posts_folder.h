@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/core/file_in_the_way.h"
+#include "platform/core/staging.h"
 
 namespace sql {
 
@@ -107,8 +108,7 @@ bool holdsOnlyPostFiles(int dir);
 // Makes `name` in `dir` as makePlainFile() does, then closes it: 0 or why not.
 int makeSharedFile(int dir, const std::string& name, const SharedModes& modes);
 
-// Sixteen random hexadecimal digits, for names no one can guess beforehand.
-std::string randomTail();
+using core::randomTail;
 
 // What stands at `name` in `dir` instead of a plain file, for a message: "a
 // symbolic link", "a folder", "not a plain file".
