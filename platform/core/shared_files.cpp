@@ -9,6 +9,7 @@
 
 #include "platform/core/file_in_the_way.h"
 #include "platform/core/files.h"
+#include "platform/core/staging.h"
 #include "platform/core/text.h"
 
 namespace fs = std::filesystem;
@@ -212,15 +213,17 @@ std::string readPlainFileStart(const fs::path& path, std::size_t limit, OtherNam
 }
 
 std::string whatStandsAt(const fs::path& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return "not a plain file";
-    if (S_ISLNK(st.st_mode)) return "a symbolic link";
-    if (S_ISDIR(st.st_mode)) return "a folder";
-    if (S_ISFIFO(st.st_mode)) return "a pipe";
-    if (S_ISREG(st.st_mode))
-        return st.st_nlink > 1 ? "a file with other names as well (a hard link)"
-                               : "a file another user or program put there meanwhile";
-    return "a socket or device";
+    switch (standingAt(AT_FDCWD, path.string())) {
+        case Standing::Link: return "a symbolic link";
+        case Standing::Folder: return "a folder";
+        case Standing::Pipe: return "a pipe";
+        case Standing::NamedTwice: return "a file with other names as well (a hard link)";
+        case Standing::PlainFile: return "a file another user or program put there meanwhile";
+        case Standing::Device: return "a socket or device";
+        case Standing::Nothing:
+        case Standing::Unknown: break;
+    }
+    return "not a plain file";
 }
 
 std::string notPlainFileRefusal(const fs::path& path) {

@@ -19,6 +19,7 @@
 
 #include "platform/core/file_in_the_way.h"
 #include "platform/core/shared_files.h"
+#include "platform/core/staging.h"
 #include "platform/sql/posts_folder.h"
 
 namespace sql {
@@ -280,12 +281,12 @@ int refuse(const std::filesystem::path& path, const std::string& what) {
 // What stands at `name` instead of a plain file of its own: besides what
 // whatStandsAt tells, a pipe, or a plain file with other names.
 std::string whatIsAt(const char* name) {
-    struct stat st {};
-    if (::lstat(name, &st) == 0) {
-        if (S_ISFIFO(st.st_mode)) return "a pipe";
-        if (S_ISREG(st.st_mode)) return "a file with another name as well (a hard link)";
+    switch (core::standingAt(AT_FDCWD, name)) {
+        case core::Standing::Pipe: return "a pipe";
+        case core::Standing::PlainFile:
+        case core::Standing::NamedTwice: return "a file with another name as well (a hard link)";
+        default: return whatStandsAt(AT_FDCWD, name);
     }
-    return whatStandsAt(AT_FDCWD, name);
 }
 
 // Where the engine rolls a change back, it opens files by names read from

@@ -206,12 +206,11 @@ int makeSharedFile(int dir, const std::string& name, const SharedModes& modes) {
 
 // Fewer words than core::whatStandsAt(): the posts' and engine's refusals name pipes and second names their own way.
 std::string whatStandsAt(int dir, const std::string& name) {
-    struct stat st {};
-    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISLNK(st.st_mode)) return "a symbolic link";
-        if (S_ISDIR(st.st_mode)) return "a folder";
+    switch (core::standingAt(dir, name)) {
+        case core::Standing::Link: return "a symbolic link";
+        case core::Standing::Folder: return "a folder";
+        default: return "not a plain file";
     }
-    return "not a plain file";
 }
 
 std::string postsFileReason(int err, const std::string& holder) {
