@@ -18,6 +18,7 @@
 
 #include "platform/core/c_locale.h"
 #include "platform/core/files.h"
+#include "platform/core/staging.h"
 #include "platform/workbook/early_package_check.h"
 #include "platform/workbook/palette.h"
 #include "platform/workbook/style_sweep.h"
@@ -486,13 +487,9 @@ void moveIntoPlace(const std::filesystem::path& from, const std::filesystem::pat
         if (::rename(from.c_str(), to.c_str()) != 0) failWith(errno);
         return;
     }
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
-    const int err = errno;
+    const int err = core::placeWithoutReplacing(AT_FDCWD, from.string(), AT_FDCWD, to.string());
     if (err == EEXIST) throw FileFailure{{"a file of that name exists already"}};
-    // Some file systems know no exclusive rename; the folder is ours, so test and move.
-    if ((err == EINVAL || err == ENOSYS) && !std::filesystem::exists(to) && ::rename(from.c_str(), to.c_str()) == 0)
-        return;
-    failWith(err);
+    if (err != 0) failWith(err);
 }
 
 // Writes the book under a passing name beside the target and moves it into
