@@ -7,12 +7,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <random>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
 
 #include "platform/core/files.h"
+#include "platform/core/staging.h"
 
 namespace core {
 
@@ -77,9 +77,8 @@ RunFolder::RunFolder(const fs::path& parent, const std::string& prefix, mode_t m
         return std::runtime_error("Cannot make a folder to build in, in '" + parent.string() +
                                   "': " + std::strerror(err));
     };
-    std::random_device random;
     for (int attempt = 1;; ++attempt) {
-        const fs::path name = parent / (prefix + std::to_string(::getpid()) + "-" + std::to_string(random()));
+        const fs::path name = parent / (prefix + std::to_string(::getpid()) + "-" + randomTail());
         const fs::path lock = lockFileOf(name);
         const int made = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (made < 0 && errno == EEXIST && attempt < 100) continue;

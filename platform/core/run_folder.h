@@ -1,7 +1,7 @@
 #pragma once
 // A folder a run builds its work in before that work takes its place (a
 // report's new table, a sample set, databases staged in memory). Its name is
-// new (`prefix`PID-N, N at random), made only where nothing stands, so no
+// new (`prefix`PID-RANDOM, randomTail()), made only where nothing stands, so no
 // member's link or folder takes the run's files elsewhere. The run holds a
 // lock on a file beside it (NAME.lock, made first; flock, which no close of
 // another descriptor drops; beside it, since the folder may hold a database,
