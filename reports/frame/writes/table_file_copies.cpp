@@ -16,6 +16,7 @@
 #include "platform/core/files.h"
 #include "platform/core/heartbeat.h"
 #include "platform/core/shared_files.h"
+#include "platform/core/staging.h"
 #include "platform/core/text.h"
 #include "platform/dataset/dataset.h"
 
@@ -312,7 +313,6 @@ fs::path freshName(const fs::path& name) {
 }  // namespace
 
 void TableFileCopies::takeCopies(const std::string& suffix) {
-    const core::FolderFileModes modes = core::folderFileModes(folderOf(dbf_));
     std::ostringstream list;
     list.imbue(std::locale::classic());  // sizes without a locale's digit grouping
     for (const auto& file : tableFiles(dbf_)) {
@@ -322,11 +322,12 @@ void TableFileCopies::takeCopies(const std::string& suffix) {
             continue;
         }
         // Copied under a passing name first: a copy under its own name is whole
-        // and on disk. Each takes its file's group and bits within the folder's,
-        // so no one the table shuts out reads it.
+        // and on disk. Each takes its file's group and bits within the folder's
+        // (a sticky one's too: a file put back from it takes them again), so no
+        // one the table shuts out reads it.
         const fs::path copy = file.string() + suffix;
         const fs::path partial = copy.string() + ".part";
-        const auto size = static_cast<long long>(core::copyIntoNewFile(file, freshName(partial), modes));
+        const auto size = static_cast<long long>(core::copyIntoNewFile(file, freshName(partial), core::besideFileModes(file)));
         fs::rename(partial, copy);
         copies_.push_back({file, copy, size});
         list << "bytes " << size << ' ' << file.filename().string() << '\n';
@@ -340,8 +341,7 @@ void TableFileCopies::takeCopies(const std::string& suffix) {
 // found short. It tells the table's files and sizes: no wider than the table.
 void TableFileCopies::writeList(const std::string& text) const {
     const fs::path partial = list_.string() + ".part";
-    core::writeNewPlainFile(freshName(partial), text,
-                            core::heldFileModes(dbf_, core::folderFileModes(folderOf(list_))));
+    core::writeNewPlainFile(freshName(partial), text, core::besideFileModes(dbf_));
     fs::rename(partial, list_);
     core::syncToDisk(folderOf(list_));
 }
