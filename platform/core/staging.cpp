@@ -6,10 +6,14 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <random>
 #include <vector>
+
+#include "platform/core/text.h"
 
 namespace fs = std::filesystem;
 
@@ -60,6 +64,15 @@ std::string passingNameOf(std::string_view name) {
     randomBytes(reinterpret_cast<unsigned char*>(&number), sizeof number);
     // Digits only: what a cut-off run left is told by them (Table's sweep of scratch files).
     return "." + std::string(name) + ".tmp" + std::to_string(number);
+}
+
+bool isPassingNameOf(std::string_view name, std::string_view of) {
+    const size_t head = 1 + of.size() + 4;  // "." NAME ".tmp"
+    if (name.size() <= head || name[0] != '.' || !equalsNoCase(name.substr(1, of.size()), of) ||
+        name.substr(1 + of.size(), 4) != ".tmp")
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(head), name.end(),
+                       [](unsigned char c) { return std::isdigit(c); });
 }
 
 FolderFileModes besideFileModes(const fs::path& held) {

@@ -23,6 +23,10 @@ std::string randomTail();
 // The passing name a file `name` is written under before it takes its name:
 // ".NAME.tmpDIGITS", hidden, beside it, and new each time.
 std::string passingNameOf(std::string_view name);
+// Whether `name` is such a passing name of a file `of` (its letter case
+// aside), as a run cut off before its rename leaves it: what a sweep of dead
+// runs' files removes.
+bool isPassingNameOf(std::string_view name, std::string_view of);
 
 // The modes a file is born with: never wider than `modes`, so a file made to
 // hold a table's bytes is no wider than the table from the moment it exists

@@ -10,6 +10,7 @@
 
 #include "platform/core/file_in_the_way.h"
 #include "platform/core/shared_files.h"
+#include "platform/core/staging.h"
 
 namespace xbase {
 
@@ -182,9 +183,6 @@ void Table::Impl::removeLeftoverScratchFiles() {
     auto startsWith = [](std::string_view s, std::string_view head) {
         return s.size() >= head.size() && core::equalsNoCase(s.substr(0, head.size()), head);
     };
-    auto isNumber = [](std::string_view s) {
-        return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
-    };
     std::error_code ec;
     std::vector<std::filesystem::path> left;
     for (const auto& e : std::filesystem::directory_iterator(dbfPath.parent_path(), ec)) {
@@ -193,9 +191,7 @@ void Table::Impl::removeLeftoverScratchFiles() {
         if (dots == 0 || dots == std::string::npos) continue;
         const std::string_view rest = std::string_view(name).substr(dots);
         for (const auto& stem : stems) {
-            const std::string scratch = stem + ".tmp";
-            if (startsWith(rest, stem + ".packed.tmp") ||
-                (dots == 1 && startsWith(rest, scratch) && isNumber(rest.substr(scratch.size())))) {
+            if (startsWith(rest, stem + ".packed.tmp") || core::isPassingNameOf(name, stem)) {
                 left.push_back(e.path());
                 break;
             }

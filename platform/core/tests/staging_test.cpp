@@ -65,6 +65,11 @@ TEST(Staging, PassingNamesAreHiddenBesideTheFileAndNewEachTime) {
     EXPECT_EQ(a.rfind(".ACCOUNT.CDX.tmp", 0), 0u) << a;
     EXPECT_NE(a, b);
     EXPECT_EQ(a.find_first_not_of("0123456789", 16), std::string::npos) << a;
+    EXPECT_TRUE(core::isPassingNameOf(a, "ACCOUNT.CDX"));
+    EXPECT_TRUE(core::isPassingNameOf(".account.cdx.tmp12", "ACCOUNT.CDX"));
+    for (const char* other : {".ACCOUNT.CDX.tmp", ".ACCOUNT.CDX.tmp12x", "ACCOUNT.CDX.tmp12", "..ACCOUNT.CDX.tmp12",
+                              ".ACCOUNT.DBF.tmp12", ".ACCOUNT.CDX.packed.tmp12", ".ACCOUNT.CD.tmp12"})
+        EXPECT_FALSE(core::isPassingNameOf(other, "ACCOUNT.CDX")) << other;
 }
 
 TEST(Staging, TellsWhatStandsAtAName) {
