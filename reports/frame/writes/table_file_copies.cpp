@@ -50,7 +50,10 @@ std::string fileOf(const xbase::Table& table) { return xbase::withDbfExtension(t
 
 // What stands at the list of copies of one tool (`suffix`) beside a table's file.
 FoundList listOf(const fs::path& dbf, const std::string& suffix) {
-    return examineList(listPath(dbf, suffix), tableFiles(dbf));
+    const fs::path list = listPath(dbf, suffix);
+    struct stat st {};
+    if (::lstat(list.c_str(), &st) != 0) return {};  // every read asks: no folder listing for the table's files
+    return examineList(list, tableFiles(dbf));
 }
 
 // The suffixes of the lists of copies beside `dbf` ("<file><suffix>.list"),

@@ -729,6 +729,12 @@ TEST_F(TableFileCopiesTest, AListPlantedInAStickyFolderNamingAFileAbsentLocksNoO
     EXPECT_EQ(core::readFile(dir / "APPT2.FPT"), "old memos");
     EXPECT_EQ(core::readFile(dir / "APPT2.DBF"), "old records");
     EXPECT_TRUE(fs::exists(list)) << "left be";
+    // Only a tool's run, which writes its own list under that name, is stopped, in words saying why.
+    const std::string run = answerAs(kOwner, [&] { TableFileCopies::recover(dir, "APPT2.DBF", kSuffix); });
+    EXPECT_NE(run.find("is not a list of copies that a run of this program left"), std::string::npos) << run;
+    EXPECT_NE(run.find("only " + core::userName(kMember) + ", who owns it, or " + core::userName(0) +
+                       ", who owns the folder, may remove it"),
+              std::string::npos) << run;
 }
 
 // Browse Files looks at every list beside the table it opens, and a report
