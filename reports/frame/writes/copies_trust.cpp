@@ -70,8 +70,10 @@ FoundList examineList(const fs::path& list, const std::vector<fs::path>& tableFi
     const fs::path& dbf = tableFiles.front();
     // Nothing to put back into: the table's open says what stands there.
     if (::lstat(dbf.c_str(), &table) != 0 || !S_ISREG(table.st_mode)) return {FoundList::NotAList, {}};
+    // A run writes its list as a plain file: a link, a pipe or a folder is no run's.
+    if (!S_ISREG(st.st_mode)) return {FoundList::NotAList, "it is " + core::whatStandsAt(list)};
     std::vector<ListLine> lines;
-    if (S_ISREG(st.st_mode) && st.st_nlink == 1) {
+    if (st.st_nlink == 1) {
         // A file of someone else's that only bears such a name is left alone
         // (putting it back would remove the files it happens to name).
         if (st.st_size > static_cast<off_t>(kListBound))

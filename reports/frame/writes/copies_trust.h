@@ -42,7 +42,7 @@ struct FoundList {
         None,      // nothing
         NotAList,  // a file of someone's that only bears a list's name: `why` says how it differs
         Planted,   // a list its maker could not have left: `why` says so
-        Trusted,   // a list to put the table back from (or, not a plain file, to refuse in words)
+        Trusted,   // a list to put the table back from (or, with a second name, to refuse in words)
     } kind = None;
     std::string why;
 };

@@ -125,7 +125,7 @@ std::optional<std::string> othersMustFinish(const fs::path& dbf, const std::stri
     if (!who) return std::nullopt;
     const fs::path list = listPath(dbf, suffix);
     const FoundList found = listOf(dbf, suffix);
-    if (found.kind == FoundList::Planted)
+    if (found.kind != FoundList::Trusted && !found.why.empty())
         return list.filename().string() + " beside " + dbf.filename().string() + " in '" + folderOf(dbf).string() +
                "' is not a list of copies that a run of this program left (" + found.why +
                "), and it takes the name a run's list is written under. The folder is sticky, so only " + *who +

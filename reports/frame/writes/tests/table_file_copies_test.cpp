@@ -715,26 +715,36 @@ TEST_F(TableFileCopiesTest, AListAndCopyPlantedByAMemberWhoMayOnlyReadTheTableCh
     EXPECT_EQ(core::readFile(dbf), halfWritten) << "nothing put back";
 }
 
-// In a sticky folder a member plants a list that names the owner's memo file
-// as made by the run: neither the owner nor the folder's owner is refused the
-// table or loses the memo file.
-TEST_F(TableFileCopiesTest, AListPlantedInAStickyFolderNamingAFileAbsentLocksNoOneOut) {
+// In a sticky folder a member who may write the table plants, under a
+// list's name, a list that names the owner's memo file as made by the run,
+// or a link: neither the owner nor the folder's owner is refused the table or
+// loses the memo file.
+TEST_F(TableFileCopiesTest, AListPlantedInAStickyFolderLocksNoOneOut) {
     if (::geteuid() != 0) GTEST_SKIP() << "playing two members needs the superuser";
     giveToGroup(dir, 03770, kOwner, {{"APPT2.DBF", 0660}, {"APPT2.FPT", 0660}});
     const fs::path list = dir / ("APPT2.DBF" + kSuffix + ".list");
-    ASSERT_EQ(answerAs(kMember, [&] { core::writeFileAtomically(list, "absent APPT2.FPT\n"); }), "done");
-    const auto read = [&] { TableFileCopies::recoverBeforeReading(dir, "APPT2.DBF", kSuffix); };
-    EXPECT_EQ(answerAs(kOwner, read), "done") << "the table's owner";
-    EXPECT_EQ(attempt(read), "done") << "the folder's owner";
-    EXPECT_EQ(core::readFile(dir / "APPT2.FPT"), "old memos");
-    EXPECT_EQ(core::readFile(dir / "APPT2.DBF"), "old records");
-    EXPECT_TRUE(fs::exists(list)) << "left be";
-    // Only a tool's run, which writes its own list under that name, is stopped, in words saying why.
-    const std::string run = answerAs(kOwner, [&] { TableFileCopies::recover(dir, "APPT2.DBF", kSuffix); });
-    EXPECT_NE(run.find("is not a list of copies that a run of this program left"), std::string::npos) << run;
-    EXPECT_NE(run.find("only " + core::userName(kMember) + ", who owns it, or " + core::userName(0) +
-                       ", who owns the folder, may remove it"),
-              std::string::npos) << run;
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link" : "a list naming a file absent");
+        ASSERT_EQ(answerAs(kMember,
+                           [&] {
+                               if (link) fs::create_symlink(dir / "APPT2.FPT", list);
+                               else core::writeFileAtomically(list, "absent APPT2.FPT\n");
+                           }),
+                  "done");
+        const auto read = [&] { TableFileCopies::recoverBeforeReading(dir, "APPT2.DBF", kSuffix); };
+        EXPECT_EQ(answerAs(kOwner, read), "done") << "the table's owner";
+        EXPECT_EQ(attempt(read), "done") << "the folder's owner";
+        EXPECT_EQ(core::readFile(dir / "APPT2.FPT"), "old memos");
+        EXPECT_EQ(core::readFile(dir / "APPT2.DBF"), "old records");
+        EXPECT_TRUE(fs::exists(fs::symlink_status(list))) << "left be";
+        // Only a tool's run, which writes its own list under that name, is stopped, in words saying why.
+        const std::string run = answerAs(kOwner, [&] { TableFileCopies::recover(dir, "APPT2.DBF", kSuffix); });
+        EXPECT_NE(run.find("is not a list of copies that a run of this program left"), std::string::npos) << run;
+        EXPECT_NE(run.find("only " + core::userName(kMember) + ", who owns it, or " + core::userName(0) +
+                           ", who owns the folder, may remove it"),
+                  std::string::npos) << run;
+        fs::remove(list);
+    }
 }
 
 // Browse Files looks at every list beside the table it opens, and a report
