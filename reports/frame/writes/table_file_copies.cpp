@@ -19,6 +19,8 @@
 #include "platform/core/staging.h"
 #include "platform/core/text.h"
 #include "platform/dataset/dataset.h"
+#include "reports/frame/screen.h"
+#include "reports/frame/writes/copies_trust.h"
 
 namespace reports {
 
@@ -30,10 +32,6 @@ constexpr const char* kExtensions[] = {".dbf", ".cdx", ".fpt"};
 
 fs::path listPath(const fs::path& dbf, const std::string& suffix) { return fs::path(dbf.string() + suffix + ".list"); }
 
-// Whether a run of one tool (`suffix`) left its list beside a table's file.
-auto listedWith(const std::string& suffix) {
-    return [&suffix](const fs::path& dbf) { return fs::exists(listPath(dbf, suffix)); };
-}
 // One lock for the table whatever the suffix: two tools never rewrite it at once.
 fs::path lockPath(const fs::path& dbf) { return fs::path(dbf.string() + ".copies.lock"); }
 fs::path folderOf(const fs::path& file) { return file.parent_path(); }
@@ -51,58 +49,27 @@ std::vector<fs::path> tableFiles(const fs::path& dbf) {
 
 std::string fileOf(const xbase::Table& table) { return xbase::withDbfExtension(table.tableName()); }
 
-// One line of a list: "bytes <size> <file>", "absent <file>", or "copy <file>"
-// (lists that give no size).
-struct ListLine {
-    std::string kind, name;
-    long long size = -1;
-};
-
-std::optional<ListLine> parseListLine(const std::string& line) {
-    std::istringstream fields(line);
-    fields.imbue(std::locale::classic());  // as written, whatever the program's locale
-    ListLine parsed;
-    fields >> parsed.kind;
-    if (parsed.kind == "bytes") fields >> parsed.size;
-    std::getline(fields >> std::ws, parsed.name);
-    const bool known = parsed.kind == "absent" || parsed.kind == "copy" || (parsed.kind == "bytes" && parsed.size >= 0);
-    if (!known || parsed.name.empty()) return std::nullopt;
-    return parsed;
-}
-
-// Whether `file` is a list of copies of the table `dbf`: every line names one of
-// the table's files. A file of someone else's that only bears such a name is
-// left alone (putting it back would remove the files it happens to name).
-bool listsCopiesOf(const fs::path& file, const fs::path& dbf) {
-    std::string text;
-    try {
-        text = core::readPlainFile(file, core::OtherNames::Refused);
-    } catch (const std::exception&) {
-        return true;  // unreadable: the put-back then says why
-    }
-    std::istringstream in(text);
-    bool any = false;
-    for (std::string line; std::getline(in, line); any = true) {
-        const auto parsed = parseListLine(line);
-        if (!parsed) return false;
-        bool tableFile = false;
-        for (const auto& f : tableFiles(dbf)) tableFile = tableFile || core::equalsNoCase(parsed->name, f.filename().string());
-        if (!tableFile) return false;
-    }
-    return any;
+// What stands at the list of copies of one tool (`suffix`) beside a table's file.
+FoundList listOf(const fs::path& dbf, const std::string& suffix) {
+    const fs::path list = listPath(dbf, suffix);
+    struct stat st {};
+    if (::lstat(list.c_str(), &st) != 0) return {};  // every read asks: no folder listing for the table's files
+    return examineList(list, tableFiles(dbf));
 }
 
 // The suffixes of the lists of copies beside `dbf` ("<file><suffix>.list"),
-// whichever tool's run left them.
-std::vector<std::string> listedSuffixes(const fs::path& dbf) {
+// whichever tool's run left them; with `planted`, also those their makers
+// could not have left.
+std::vector<std::string> listedSuffixes(const fs::path& dbf, bool planted) {
     constexpr std::string_view kList = ".list";
     const std::string file = dbf.filename().string();
     std::vector<std::string> suffixes;
     std::error_code ec;
     for (fs::directory_iterator it(dbf.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.size() > file.size() + kList.size() && name.starts_with(file) && name.ends_with(kList) &&
-            listsCopiesOf(it->path(), dbf))
+        if (name.size() <= file.size() + kList.size() || !name.starts_with(file) || !name.ends_with(kList)) continue;
+        const FoundList found = examineList(it->path(), tableFiles(dbf));
+        if (found.kind == FoundList::Trusted || (planted && found.kind == FoundList::Planted))
             suffixes.push_back(name.substr(file.size(), name.size() - file.size() - kList.size()));
     }
     return suffixes;
@@ -125,6 +92,31 @@ std::vector<fs::path> putBackRemoves(const fs::path& dbf, const std::string& suf
     return files;
 }
 
+// Whether the plain files `a` and `b` hold the same bytes, read a block at a time.
+bool sameBytes(const fs::path& a, const fs::path& b) {
+    const int fa = core::openPlainFile(a, O_RDONLY), fb = core::openPlainFile(b, O_RDONLY);
+    struct stat sa {}, sb {};
+    bool same = fa >= 0 && fb >= 0 && ::fstat(fa, &sa) == 0 && ::fstat(fb, &sb) == 0 && sa.st_size == sb.st_size;
+    std::vector<char> ba(65536), bb(65536);
+    while (same) {
+        const ssize_t na = ::read(fa, ba.data(), ba.size());
+        if (na <= 0) {
+            same = na == 0;
+            break;
+        }
+        size_t got = 0;
+        while (same && got < static_cast<size_t>(na)) {
+            const ssize_t nb = ::read(fb, bb.data() + got, static_cast<size_t>(na) - got);
+            same = nb > 0;
+            if (same) got += static_cast<size_t>(nb);
+        }
+        same = same && std::equal(ba.begin(), ba.begin() + na, bb.begin());
+    }
+    if (fa >= 0) ::close(fa);
+    if (fb >= 0) ::close(fb);
+    return same;
+}
+
 // Where the folder is sticky and another member's cut-off run left what this
 // user may neither remove nor replace there: who may finish it, and how.
 std::optional<std::string> othersMustFinish(const fs::path& dbf, const std::string& suffix, bool withLock) {
@@ -132,8 +124,15 @@ std::optional<std::string> othersMustFinish(const fs::path& dbf, const std::stri
     if (withLock) files.push_back(lockPath(dbf));
     const auto who = core::whoMayReplaceAll(files);
     if (!who) return std::nullopt;
-    std::error_code ec;
-    const bool listed = fs::exists(listPath(dbf, suffix), ec);
+    const fs::path list = listPath(dbf, suffix);
+    const FoundList found = listOf(dbf, suffix);
+    if (found.kind != FoundList::Trusted && !found.why.empty())
+        return list.filename().string() + " beside " + dbf.filename().string() + " in '" + folderOf(dbf).string() +
+               "' is not a list of copies that a run of this program left (" + found.why +
+               "), and it takes the name a run's list is written under. The folder is sticky, so only " + *who +
+               ", may remove it: ask one of them to delete it. Until then no run rewrites the table; reports and "
+               "Browse Files read it as it stands";
+    const bool listed = found.kind != FoundList::None;
     return "what a cut-off run left beside " + dbf.filename().string() + " in '" + folderOf(dbf).string() +
            "' (its copies, their list and lock) can be " + (listed ? "put back" : "removed") + " only by " + *who +
            ": the folder is sticky, so only a file's owner or the folder's owner may remove or replace a file "
@@ -167,6 +166,13 @@ void putBackFile(const fs::path& original, const std::string& bytes, const fs::p
     if (err == ELOOP) throw std::runtime_error(core::notPlainFileRefusal(original));
     if (err != 0) throw std::runtime_error("Cannot write " + original.string() + ": " + core::systemReason(err));
 }
+
+// A put-back that could put back only some of the table's files: what it
+// says names those left and who may finish.
+class PutBackLeft : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 std::string busy(const fs::path& dbf) {
     return "another run is rewriting " + dbf.filename().string() + " in '" + folderOf(dbf).string() +
@@ -221,6 +227,15 @@ void TableFileCopies::openWhole(xbase::Table& table, const Recover& recover, con
     }
 }
 
+namespace {
+
+// Whether a run of one tool (`suffix`) left its list beside a table's file.
+auto listedWith(const std::string& suffix) {
+    return [&suffix](const fs::path& dbf) { return listOf(dbf, suffix).kind == FoundList::Trusted; };
+}
+
+}  // namespace
+
 void TableFileCopies::openForReading(xbase::Table& table, const std::string& suffix, std::chrono::milliseconds wait) {
     openWhole(
         table, [&] { recoverBeforeReading(table.folder(), fileOf(table), suffix, wait); },
@@ -238,10 +253,10 @@ void TableFileCopies::openForEditing(xbase::Table& table, std::chrono::milliseco
     openWhole(
         table,
         [&] {
-            for (const std::string& suffix : listedSuffixes(core::resolveNoCase(table.folder(), file)))
+            for (const std::string& suffix : listedSuffixes(core::resolveNoCase(table.folder(), file), true))
                 recoverBeforeReading(table.folder(), file, suffix, wait);
         },
-        [](const fs::path& dbf) { return !listedSuffixes(dbf).empty(); });
+        [](const fs::path& dbf) { return !listedSuffixes(dbf, false).empty(); });
 }
 
 bool TableFileCopies::recoverRun(const fs::path& folder, const std::string& tableFile, const std::string& suffix,
@@ -250,9 +265,14 @@ bool TableFileCopies::recoverRun(const fs::path& folder, const std::string& tabl
     TableFileCopies leftover;
     leftover.dbf_ = dbf;
     leftover.list_ = listPath(dbf, suffix);
-    std::error_code ec;
-    // Without a list the table was never written over, or was put back whole.
-    if (!strays && !fs::exists(leftover.list_, ec)) return true;
+    // Without a list the table was never written over, or was put back whole;
+    // a list its maker could not have left is no run's, and a reader says so.
+    const auto trusted = [&] {
+        const FoundList found = listOf(dbf, suffix);
+        if (!strays && !found.why.empty()) postNotice(plantedListNotice(leftover.list_, dbf, found.why));
+        return found.kind == FoundList::Trusted;
+    };
+    if (!strays && !trusted()) return true;
     const auto taken = [&] {
         try {
             return CopiesLock::take(lockPath(dbf), dbf, wait);
@@ -270,7 +290,9 @@ bool TableFileCopies::recoverRun(const fs::path& folder, const std::string& tabl
     std::vector<Copy> all;
     for (const auto& file : tableFiles(dbf)) all.push_back({file, fs::path(file.string() + suffix)});
     leftover.copies_ = all;
-    if (fs::exists(leftover.list_, ec)) {
+    const bool listed = trusted();
+    if (!strays && !listed) return true;  // replaced meanwhile: nothing of a run's to put back or remove
+    if (listed) {
         leftover.readList();
         leftover.requireWholeCopies();
         leftover.putBack();
@@ -287,7 +309,7 @@ TableFileCopies::TableFileCopies(const fs::path& dbf, const std::string& suffix)
       list_(listPath(dbf, suffix)),
       lock_(CopiesLock::take(lockPath(dbf), dbf, kWait)) {
     if (!lock_) throw std::runtime_error("Cannot copy the files of " + dbf.string() + ": " + busy(dbf));
-    if (fs::exists(list_))
+    if (listOf(dbf, suffix).kind == FoundList::Trusted)
         throw std::runtime_error(dbf.string() + ": copies of an earlier run that was cut off are still beside the table; "
                                  "they are put back when the tool runs again");
     run_ = true;
@@ -385,6 +407,8 @@ void TableFileCopies::failRun(const std::string& run, const std::exception& fail
     const std::string stopped = run + " stopped (" + failure.what() + ")";
     try {
         restore();
+    } catch (const PutBackLeft& e) {
+        throw std::runtime_error(stopped + "; " + e.what() + ".");
     } catch (const std::exception& e) {
         throw std::runtime_error(stopped + ", and its old files cannot be put back now (" + e.what() +
                                  "); they are put back the next time " + dbf_.filename().string() + " in '" +
@@ -408,18 +432,16 @@ void TableFileCopies::readList() {
     struct stat st {};
     if (::lstat(list_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink != 1)
         throw std::runtime_error("The list of copies " + list_.string() + " " + secondNameRefusal(list_));
-    std::istringstream in(core::readPlainFile(list_, core::OtherNames::Refused));
+    maker_ = st.st_uid;
     std::vector<Copy> listed;
-    for (std::string text; std::getline(in, text);) {
-        const auto line = parseListLine(text);
-        if (!line) continue;
-        if (line->kind == "absent") absent_.push_back(list_.parent_path() / line->name);
+    for (const ListLine& line : readListLines(list_)) {
+        if (line.kind == "absent") absent_.push_back(list_.parent_path() / line.name);
         for (const auto& c : copies_)
-            if (line->kind != "absent" && core::equalsNoCase(c.original.filename().string(), line->name)) {
+            if (line.kind != "absent" && core::equalsNoCase(c.original.filename().string(), line.name)) {
                 // Named as listed: a file the run removed has no letter case on disk to go by.
-                const fs::path original = c.original.parent_path() / line->name;
+                const fs::path original = c.original.parent_path() / line.name;
                 const std::string suffix = c.copy.string().substr(c.original.string().size());
-                listed.push_back({original, fs::path(original.string() + suffix), line->size});
+                listed.push_back({original, fs::path(original.string() + suffix), line.size});
             }
     }
     copies_ = std::move(listed);
@@ -438,6 +460,8 @@ void TableFileCopies::requireWholeCopies() const {
             fault = "which is " + core::whatStandsAt(c.copy) + ", not the copy this program made";
         else if (c.size >= 0 && static_cast<long long>(st.st_size) != c.size)
             fault = "which holds " + std::to_string(st.st_size) + " of its " + core::counted(c.size, "byte");
+        else if (auto planted = untrustedCopy(st, maker_))
+            fault = *planted;
         if (!fault.empty())
             throw std::runtime_error(list_.string() + " names the copy " + c.copy.filename().string() + ", " + fault +
                                      ", so the table cannot be put back from it. Restore " + dbf_.stem().string() +
@@ -447,20 +471,44 @@ void TableFileCopies::requireWholeCopies() const {
 }
 
 // The record file goes back last: a reader that opens the put-back one finds
-// the index and memo file put back already.
+// the index and memo file put back already. A file that cannot be put back
+// stops no other: every file that can goes back, and what remains is told.
 void TableFileCopies::putBack() const {
-    std::error_code ignored;
+    std::vector<std::pair<fs::path, std::string>> remains;  // each file, and why
     for (const auto& file : absent_)  // made since, in whatever letter case
-        if (auto made = core::findNoCase(file.parent_path(), file.filename().string())) fs::remove(*made, ignored);
+        if (auto made = core::findNoCase(file.parent_path(), file.filename().string())) {
+            std::error_code ec;
+            if (!fs::remove(*made, ec) && ec) remains.emplace_back(*made, "it cannot be removed: " + ec.message());
+        }
     for (const bool recordFile : {false, true})
         for (const auto& c : copies_)
             if (core::equalsNoCase(c.original.extension().string(), ".dbf") == recordFile) {
                 // A file put back where no plain file is left takes its copy's modes, not the umask's.
                 struct stat st {};
                 const bool gone = ::lstat(c.original.c_str(), &st) != 0 || !S_ISREG(st.st_mode);
-                putBackFile(c.original, core::readPlainFile(c.copy, core::OtherNames::Refused),
-                            gone ? c.copy : fs::path());
+                // A file the run's maker may not write was never the run's to change.
+                if (!gone && !core::userMayWrite(maker_, st)) continue;
+                try {
+                    putBackFile(c.original, core::readPlainFile(c.copy, core::OtherNames::Refused),
+                                gone ? c.copy : fs::path());
+                } catch (const std::exception& e) {
+                    if (gone || !sameBytes(c.original, c.copy)) remains.emplace_back(c.original, e.what());
+                }
             }
+    if (remains.empty()) return;
+    std::string names, why;
+    std::vector<fs::path> files, left = {list_};
+    for (const auto& [file, reason] : remains) {
+        names += (names.empty() ? "" : " and ") + file.filename().string();
+        why += (why.empty() ? "" : "; ") + reason;
+        files.push_back(file);
+    }
+    for (const auto& c : copies_) left.push_back(c.copy);
+    throw PutBackLeft(names + " could not be put back (" + why + ") and still " +
+                      (remains.size() == 1 ? "holds" : "hold") + " what the run left; every other file of " +
+                      dbf_.stem().string() + " was put back. The copies and their list stay beside it in '" +
+                      folderOf(dbf_).string() + "', so no report reads the table half put back. It is put back "
+                      "whole by opening it with this program, by " + whoMayFinish(files, left));
 }
 
 void TableFileCopies::removeAll() const {

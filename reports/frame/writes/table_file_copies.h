@@ -24,6 +24,8 @@
 //   catch (const std::exception& e) { ... close ...; copies.failRun("Rebuild of X", e); }
 //   ... only now say the run is done ...
 
+#include <unistd.h>
+
 #include <chrono>
 #include <exception>
 #include <filesystem>
@@ -124,6 +126,7 @@ private:
     std::optional<CopiesLock> lock_;  // held while the object lives
     std::vector<Copy> copies_;
     std::vector<std::filesystem::path> absent_;  // table files that did not exist
+    uid_t maker_ = ::geteuid();  // whose run took the copies: a left-over list's owner
     bool run_ = false;  // the copies of this run, not ones found left over
     bool finished_ = false;
     mutable bool restored_ = false;

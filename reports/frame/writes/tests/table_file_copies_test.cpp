@@ -4,24 +4,31 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <set>
 #include <thread>
 
 #include "platform/core/file_in_the_way.h"
+#include "platform/core/file_size_signal.h"
 #include "platform/core/files.h"
 #include "platform/core/heartbeat.h"
 #include "platform/core/testing/child_process.h"
 #include "platform/core/testing/held_modes.h"
+#include "platform/core/testing/own_process.h"
 #include "platform/core/testing/private_file.h"
 #include "platform/dataset/dataset.h"
 #include "platform/xbase/table.h"
+#include "reports/frame/screen.h"
 #include "reports/frame/writes/table_file_copies.h"
 
 namespace {
@@ -624,5 +631,203 @@ TEST_F(TableFileCopiesTest, AFileTheRunRemovedIsPutBackWithTheTablesModes) {
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string>{"APPT2.DBF", "APPT2.FPT"})) << "no copies left";
+}
+
+// Whose lists and copies a put-back uses: the members of the folder's group
+// ("nobody"'s), the table's owner "daemon" among them where a test says so.
+constexpr gid_t kMembers = 65534;
+constexpr uid_t kOwner = 1, kMember = 65534;
+
+// What `work` answers in a child run as the user `uid`, in the folder's group.
+std::string answerAs(uid_t uid, const std::function<void()>& work) {
+    return core::testing::answerWithin(core::testing::kChildDeadline, [&] {
+        const gid_t groups[] = {kMembers};
+        if (::setgroups(1, groups) != 0 || ::setgid(kMembers) != 0 || ::setuid(uid) != 0) return std::string("not become");
+        return attempt(work);
+    });
+}
+
+// Gives `folder` to the members' group with `folderMode`, and each file to
+// `owner` in that group with its mode.
+void giveToGroup(const fs::path& folder, mode_t folderMode, uid_t owner,
+                 const std::vector<std::pair<std::string, mode_t>>& files) {
+    ASSERT_EQ(::chown(folder.c_str(), 0, kMembers), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), folderMode), 0);
+    for (const auto& [name, mode] : files) {
+        ASSERT_EQ(::chown((folder / name).c_str(), owner, kMembers), 0);
+        ASSERT_EQ(::chmod((folder / name).c_str(), mode), 0);
+    }
+}
+
+// A member who may only read the owner's table plants a list and a copy of
+// his own beside it: the owner's read (a report's, and Browse Files') reads
+// the table as it is, tells what was found, and leaves the planted files be.
+TEST_F(TableFileCopiesTest, AListAndCopyPlantedByAMemberWhoMayOnlyReadTheTableChangeNothing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "playing a second member needs the superuser";
+    const fs::path folder = dir / "g", dbf = folder / "CAL.DBF";
+    makeTable(folder);
+    giveToGroup(folder, 02770, 0, {{"CAL.DBF", 0640}});
+    const std::string before = core::readFile(dbf);
+    ASSERT_EQ(answerAs(kMember,
+                       [&] {
+                           core::writeFileAtomically(folder / ("CAL.DBF" + kSuffix), "a member's records");
+                           core::writeFileAtomically(folder / ("CAL.DBF" + kSuffix + ".list"), "bytes 18 CAL.DBF\n");
+                       }),
+              "done");
+
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    reports::HeadlessScreen screen;
+    reports::ScreenOverride shown(screen);
+    std::string old;
+    for (int i = 0; i < kRows; ++i) old += "old,";
+    for (const bool browsing : {false, true}) {
+        SCOPED_TRACE(browsing ? "Browse Files" : "a report's read");
+        xbase::Table t(folder.string(), "cal");
+        if (browsing) TableFileCopies::openForEditing(t);
+        else TableFileCopies::openForReading(t, kSuffix);
+        EXPECT_EQ(rowsOf(t), old);
+        t.close();
+        ASSERT_EQ(screen.notices().size(), 1u);
+        const std::string told = screen.notices().front();
+        for (const std::string& part : {"CAL.DBF" + kSuffix + ".list beside CAL.DBF", std::string("is not a list of copies"),
+                                        std::string("the user \"nobody\", who made it, may not write CAL.DBF"),
+                                        std::string("Nothing was put back from it")})
+            EXPECT_NE(told.find(part), std::string::npos) << part << "\n" << told;
+        screen.clear();
+    }
+    EXPECT_EQ(core::readFile(dbf), before);
+    EXPECT_EQ(core::readFile(folder / ("CAL.DBF" + kSuffix)), "a member's records") << "left be";
+
+    // The owner's own run cut off, and its copy replaced by the member's of the same size: refused, not put back.
+    fs::remove(folder / ("CAL.DBF" + kSuffix));
+    fs::remove(folder / ("CAL.DBF" + kSuffix + ".list"));
+    rewriteKilledHalfway(folder);
+    const std::string halfWritten = core::readFile(dbf);
+    const std::string members(before.size(), 'm');
+    ASSERT_EQ(answerAs(kMember, [&] { core::writeFileAtomically(folder / ("CAL.DBF" + kSuffix), members); }), "done");
+    xbase::Table t(folder.string(), "CAL.DBF");
+    const std::string said = attempt([&] { TableFileCopies::openForReading(t, kSuffix); });
+    EXPECT_NE(said.find("names the copy CAL.DBF" + kSuffix + ", which the user \"nobody\" made, not the user \"root\""),
+              std::string::npos) << said;
+    EXPECT_EQ(core::readFile(dbf), halfWritten) << "nothing put back";
+}
+
+// In a sticky folder a member who may write the table plants, under a
+// list's name, a list that names the owner's memo file as made by the run,
+// or a link: neither the owner nor the folder's owner is refused the table or
+// loses the memo file.
+TEST_F(TableFileCopiesTest, AListPlantedInAStickyFolderLocksNoOneOut) {
+    if (::geteuid() != 0) GTEST_SKIP() << "playing two members needs the superuser";
+    giveToGroup(dir, 03770, kOwner, {{"APPT2.DBF", 0660}, {"APPT2.FPT", 0660}});
+    const fs::path list = dir / ("APPT2.DBF" + kSuffix + ".list");
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link" : "a list naming a file absent");
+        ASSERT_EQ(answerAs(kMember,
+                           [&] {
+                               if (link) fs::create_symlink(dir / "APPT2.FPT", list);
+                               else core::writeFileAtomically(list, "absent APPT2.FPT\n");
+                           }),
+                  "done");
+        const auto read = [&] { TableFileCopies::recoverBeforeReading(dir, "APPT2.DBF", kSuffix); };
+        EXPECT_EQ(answerAs(kOwner, read), "done") << "the table's owner";
+        EXPECT_EQ(attempt(read), "done") << "the folder's owner";
+        EXPECT_EQ(core::readFile(dir / "APPT2.FPT"), "old memos");
+        EXPECT_EQ(core::readFile(dir / "APPT2.DBF"), "old records");
+        EXPECT_TRUE(fs::exists(fs::symlink_status(list))) << "left be";
+        // Only a tool's run, which writes its own list under that name, is stopped, in words saying why.
+        const std::string run = answerAs(kOwner, [&] { TableFileCopies::recover(dir, "APPT2.DBF", kSuffix); });
+        EXPECT_NE(run.find("is not a list of copies that a run of this program left"), std::string::npos) << run;
+        EXPECT_NE(run.find("only " + core::userName(kMember) + ", who owns it, or " + core::userName(0) +
+                           ", who owns the folder, may remove it"),
+                  std::string::npos) << run;
+        fs::remove(list);
+    }
+}
+
+// Browse Files looks at every list beside the table it opens, and a report
+// at its tool's: a list planted there as large as a member likes (sparse, so
+// it takes no room) costs what none does.
+TEST_F(TableFileCopiesTest, ALargeListCostsWhatASmallOneDoes) {
+    if (!core::testing::inProcessOfItsOwn()) return;
+    const fs::path folder = dir / "big";
+    makeTable(folder);
+    for (const bool browsing : {true, false}) {
+        SCOPED_TRACE(browsing ? "Browse Files" : "a report's read");
+        const auto cost = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            const auto growth = core::testing::peakResidentGrowth([&] {
+                xbase::Table t(folder.string(), "cal");
+                if (browsing) TableFileCopies::openForEditing(t);
+                else TableFileCopies::openForReading(t, kSuffix);
+            });
+            return std::make_pair(std::chrono::steady_clock::now() - start, growth);
+        };
+        const auto [smallTime, smallGrowth] = cost();
+        const fs::path list = folder / (browsing ? "CAL.DBF.x.list" : "CAL.DBF" + kSuffix + ".list");
+        std::ofstream(list) << "bytes 11 CAL.DBF\n";
+        fs::resize_file(list, 256u << 20);
+        const auto [largeTime, largeGrowth] = cost();
+        fs::remove(list);
+        EXPECT_LT(largeTime, smallTime + std::chrono::milliseconds(500));
+        if (!smallGrowth || !largeGrowth || core::testing::kSanitizedBuild) continue;
+        EXPECT_LT(*largeGrowth, *smallGrowth + (4u << 20)) << "bytes of resident size";
+    }
+}
+
+// A member's rebuild of the owner's table in a sticky folder, stopped half
+// way by a full disk (a file-size limit). The index, which that member may
+// not write, was never the rebuild's to change: every other file goes back.
+// Where the full disk also stops the memo file going back, every other file
+// goes back, and the words say what remains and who can finish: that member
+// or the folder's owner, whose read does, not the table's owner, who may not
+// remove that member's copies there.
+TEST_F(TableFileCopiesTest, AStickyFolderRebuildFailingHalfWayPutsBackWhatItCan) {
+    if (::geteuid() != 0) GTEST_SKIP() << "playing two members needs the superuser";
+    const std::string memos(40, 'o');  // longer than the disk lets the memo file grow back
+    for (const bool memoStuck : {false, true}) {
+        SCOPED_TRACE(memoStuck ? "the memo file cannot go back" : "every file can go back");
+        core::writeFileAtomically(dir / "APPT2.CDX", "old index");
+        core::writeFileAtomically(dir / "APPT2.FPT", memos);
+        giveToGroup(dir, 03770, kOwner, {{"APPT2.DBF", 0660}, {"APPT2.FPT", 0660}, {"APPT2.CDX", 0640}});
+        const std::string said = answerAs(kMember, [&] {
+            TableFileCopies run(dir / "APPT2.DBF", kSuffix);
+            core::failWritesPastFileSizeLimit();
+            const rlimit full{20, 20};
+            if (::setrlimit(RLIMIT_FSIZE, &full) != 0) throw std::runtime_error("no limit");
+            const std::string records = "half written records, then more";
+            const int fd = ::open((dir / "APPT2.DBF").c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0 || ::write(fd, records.data(), records.size()) >= static_cast<ssize_t>(records.size()))
+                throw std::runtime_error("not stopped");
+            ::close(fd);
+            if (memoStuck) fs::resize_file(dir / "APPT2.FPT", 0);  // rewritten from its start
+            run.failRun("The rebuild", std::runtime_error("No space left on the drive"));
+        });
+        EXPECT_EQ(core::readFile(dir / "APPT2.DBF"), "old records") << said;
+        EXPECT_EQ(core::readFile(dir / "APPT2.CDX"), "old index");
+        if (!memoStuck) {
+            EXPECT_EQ(said, "The rebuild stopped (No space left on the drive); the table was left as it was.");
+            EXPECT_EQ(files(), (std::set<std::string>{"APPT2.CDX", "APPT2.DBF", "APPT2.FPT"}));
+            EXPECT_EQ(core::readFile(dir / "APPT2.FPT"), memos);
+            continue;
+        }
+        const std::string who = core::userName(0) + ", who owns the folder, or " + core::userName(kMember) +
+                                ", whose run left them";
+        for (const std::string& part : {std::string("The rebuild stopped (No space left on the drive); APPT2.FPT could "
+                                                    "not be put back"),
+                                        std::string("every other file of APPT2 was put back"),
+                                        "opening it with this program, by " + who + "."})
+            EXPECT_NE(said.find(part), std::string::npos) << part << "\n" << said;
+        const std::string owner =
+            answerAs(kOwner, [&] { TableFileCopies::recoverBeforeReading(dir, "APPT2.DBF", kSuffix); });
+        EXPECT_NE(owner.find("put back only by " + core::userName(kMember) + ", who owns them, or " +
+                             core::userName(0) + ", who owns the folder:"),
+                  std::string::npos) << owner;
+        EXPECT_EQ(answerAs(kMember, [&] { TableFileCopies::recoverBeforeReading(dir, "APPT2.DBF", kSuffix); }), "done");
+        EXPECT_EQ(core::readFile(dir / "APPT2.FPT"), memos);
+        EXPECT_EQ(files(), (std::set<std::string>{"APPT2.CDX", "APPT2.DBF", "APPT2.FPT"}));
+    }
 }
 }  // namespace

@@ -1,0 +1,72 @@
+#pragma once
+// Whose lists and copies a put-back uses. In a folder a group shares, any
+// member may put a file under the name of a list or a copy beside a table,
+// and a put-back writes what a copy holds into the table. So a list is used
+// only where its maker could have written the table (and removed each file it
+// names as made by the run), its copies only where that user made them, and
+// each only for a file that user may write (one they may not was never the
+// run's to change): a put-back writes nothing its maker could not have
+// written. Anything else is told for what it is and changes nothing.
+//
+// A list is read no further than a list of the table's three files can be
+// long: a planted one costs what a small one does, however large.
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace reports {
+
+// One line of a list: "bytes <size> <file>", "absent <file>", or "copy <file>"
+// (lists that give no size).
+struct ListLine {
+    std::string kind, name;
+    long long size = -1;
+};
+std::optional<ListLine> parseListLine(const std::string& line);
+
+// How far a list is read: three lines, each naming one of the table's files.
+inline constexpr std::size_t kListBound = 4096;
+
+// The lines of the list `list`, read no further than kListBound; throws
+// std::runtime_error naming it where it cannot be read as a plain file.
+std::vector<ListLine> readListLines(const std::filesystem::path& list);
+
+// What stands at a list's name beside a table.
+struct FoundList {
+    enum Kind {
+        None,      // nothing
+        NotAList,  // a file of someone's that only bears a list's name: `why` says how it differs
+        Planted,   // a list its maker could not have left: `why` says so
+        Trusted,   // a list to put the table back from (or, with a second name, to refuse in words)
+    } kind = None;
+    std::string why;
+};
+// `tableFiles`: the table's files (record file first), as named on disk or as
+// they would be.
+FoundList examineList(const std::filesystem::path& list, const std::vector<std::filesystem::path>& tableFiles);
+
+// The notice for a reader that found what is not a list of a run's (`why`)
+// at the list's name beside `dbf`, and read the table as it stands.
+std::string plantedListNotice(const std::filesystem::path& list, const std::filesystem::path& dbf,
+                              const std::string& why);
+
+// Why the plain file whose lstat is `st`, named as a copy in a list that the
+// user `maker` made, is not that run's copy: another user made it. nullopt
+// where it is.
+std::optional<std::string> untrustedCopy(const struct stat& st, uid_t maker);
+
+// Who can finish a put-back that left each of `remains` as the run left it,
+// while `left` (the list, the copies, the lock) wait beside the table: those
+// among the folder's owner and the owners of these files who may write every
+// one of `remains` and remove each of `left`. "the user \"amy\", who owns
+// APPT2.CDX, or the user \"root\", who owns the folder"; the superuser where
+// no one else may.
+std::string whoMayFinish(const std::vector<std::filesystem::path>& remains,
+                         const std::vector<std::filesystem::path>& left);
+
+}  // namespace reports
