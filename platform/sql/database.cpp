@@ -23,6 +23,7 @@
 #include "platform/sql/file_trouble.h"
 #include "platform/sql/post_protocol.h"
 #include "platform/sql/posts_folder.h"
+#include "platform/sql/removal_refusal.h"
 #include "platform/sql/statement_text.h"
 #include "platform/sql/table_changer.h"
 #include "platform/sql/table_gates.h"
@@ -85,9 +86,15 @@ std::string fileUri(const fs::path& file, bool create) {
     return out + (create ? "?mode=rwc" : "?mode=rw");
 }
 
-void removeTableFiles(const fs::path& file) {
+// Removes a table's file, then the engine's files beside it: 0, or why the
+// table's own file could not go (nothing is removed then). What is left of the
+// rest holds no change (the table's write lock is held): an empty journal of
+// another member's in a sticky folder, say.
+int removeTableFiles(const fs::path& file) {
+    if (::unlink(file.c_str()) != 0 && errno != ENOENT) return errno;
     std::error_code ec;
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(fs::path(file.string() + suffix), ec);
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) fs::remove(fs::path(file.string() + suffix), ec);
+    return 0;
 }
 
 // Runs a block with the layer's own statements allowed (PRAGMA, ATTACH).
@@ -616,7 +623,11 @@ void Database::changeTableItself(std::string_view table, const std::function<voi
 
 void Database::dropTable(std::string_view table) {
     changeTableItself(table, [&] {
-        if (const auto file = tableFile(table)) removeTableFiles(*file);
+        if (const auto file = tableFile(table))
+            if (const int err = removeTableFiles(*file); err != 0)
+                throw SqlError("Table " + std::string(table) + " not dropped: " +
+                               tableRemovalRefusal(*file, "database " + shownFolder(folder_, options_), err) +
+                               ". It is kept as it was.");
     });
     detach(core::toLower(table));
 }
