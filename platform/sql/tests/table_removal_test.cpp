@@ -3,7 +3,6 @@
 // may only read) is refused that user's DROP TABLE in words naming who may,
 // and stays as it was: read on, and not made again by CREATE TABLE.
 
-#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,13 +28,6 @@ using testing::kNobodysGroup;
 constexpr uid_t kMember = 1;      // a member of nobody's group
 constexpr uid_t kTableOwner = 2;  // another member, who owns T2 in the sticky folder
 
-std::function<bool()> asUser(uid_t uid) {
-    return [uid] {
-        const gid_t groups[] = {kNobodysGroup};
-        return ::setgroups(1, groups) == 0 && ::setgid(kNobodysGroup) == 0 && ::setuid(uid) == 0;
-    };
-}
-
 TEST(TableRemoval, ADropTheFolderRefusesIsToldNamingWhoMayAndTheTableStays) {
     struct Case {
         const char* name;
@@ -60,7 +52,7 @@ TEST(TableRemoval, ADropTheFolderRefusesIsToldNamingWhoMayAndTheTableStays) {
         ASSERT_EQ(::chown((dir / "T2.va1").c_str(), c.tableOwner, kNobodysGroup), 0);
         ASSERT_EQ(::chmod(dir.path().c_str(), c.folder), 0);
 
-        const std::string said = testing::triedInChild(asUser(kMember), [&] {
+        const std::string said = testing::triedInChild(testing::asMemberOfNobodysGroup(kMember), [&] {
             Database(dir.path()).execute("drop table T2");
         });
         if (said == "not set up") GTEST_SKIP() << "no second user here";
@@ -68,10 +60,10 @@ TEST(TableRemoval, ADropTheFolderRefusesIsToldNamingWhoMayAndTheTableStays) {
         EXPECT_TRUE(has(said, c.who)) << said;
         EXPECT_TRUE(has(said, "It is kept as it was.")) << said;
         EXPECT_EQ(testing::contents(dir.path(), 2), before);
-        EXPECT_TRUE(has(testing::triedInChild(asUser(kMember),
+        EXPECT_TRUE(has(testing::triedInChild(testing::asMemberOfNobodysGroup(kMember),
                                               [&] { Database(dir.path()).execute("create table T2 (ID integer)"); }),
                         "already exists"));
-        EXPECT_EQ(testing::triedInChild(asUser(kMember),
+        EXPECT_EQ(testing::triedInChild(testing::asMemberOfNobodysGroup(kMember),
                                         [&] {
                                             Database db(dir.path());
                                             db.execute("create table if not exists T2 (ID integer)");
@@ -89,7 +81,7 @@ TEST(TableRemoval, TheOwnerOfATableInAStickyFolderDropsIt) {
     if (!testing::shareWithNobodysGroup(dir.path())) GTEST_SKIP() << "files cannot be given to another group here";
     ASSERT_EQ(::chown((dir / "T2.va1").c_str(), kTableOwner, kNobodysGroup), 0);
     ASSERT_EQ(::chmod(dir.path().c_str(), 03770), 0);
-    const std::string said = testing::triedInChild(asUser(kTableOwner), [&] {
+    const std::string said = testing::triedInChild(testing::asMemberOfNobodysGroup(kTableOwner), [&] {
         Database db(dir.path());
         db.execute("drop table T2");
         db.execute("create table T2 (ID integer)");
