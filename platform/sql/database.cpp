@@ -538,6 +538,7 @@ void Database::createTable(std::string_view table, const std::vector<ds::FieldDe
 }
 
 void Database::makeTable(const StatementText& st) {
+    if (readsBeforeCut_) throw SqlError(*readsBeforeCut_);
     const std::string lower = core::toLower(st.target);
     // Where a file has the name, the engine says whether it holds the table
     // (false: the file went meanwhile).
@@ -875,9 +876,10 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
     // A post over several tables is read before or after its commits, never
     // between; one that was cut is finished first (post_protocol.h).
     std::optional<DatabaseLock> reading;
+    readsBeforeCut_.reset();
     try {
         const auto until = lockDeadline();
-        for (bool first = true; !lockForText(reading, until, first, [] {}); first = false) {
+        for (bool first = true; !lockForText(reading, until, first, [] {}, true); first = false) {
         }
     } catch (const SqlError& e) {
         throwWithStatement(e, std::string(text), beforeFirst);
@@ -981,7 +983,7 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
                 if (const auto held = waitToReadAgain(gaveWay, until))
                     throw TableHeld(heldTooLong(*held), statement, at);
                 try {
-                    for (bool first = true; !lockForText(reading, until, first, [] {}); first = false) {
+                    for (bool first = true; !lockForText(reading, until, first, [] {}, true); first = false) {
                     }
                 } catch (const SqlError& again) {
                     throwWithStatement(again, statement, at);
@@ -1020,7 +1022,7 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
 }
 
 bool Database::lockForText(std::optional<DatabaseLock>& reading, std::chrono::steady_clock::time_point until,
-                           bool first, const std::function<void()>& letGo) {
+                           bool first, const std::function<void()>& letGo, bool mayReadBeforeCut) {
     {
         reading.emplace(folder_, DatabaseLock::Mode::Shared, until);
         if (reading->failure() == DatabaseLock::Failure::Busy) {
@@ -1046,6 +1048,9 @@ bool Database::lockForText(std::optional<DatabaseLock>& reading, std::chrono::st
                            "work, or raise the limit (ulimit -n), and try again.");
         }
         if (!post::cutSeen(cutMark_)) return true;
+        // Seen again under the lock: still none of its tables written.
+        if (mayReadBeforeCut && readsBeforeCut_ && cutPostsUnbegun(folder_, options_)) return true;
+        readsBeforeCut_.reset();
         // The cut post's finisher takes its tables: this lets go of them first.
         reading.reset();
         letGo();
@@ -1054,7 +1059,14 @@ bool Database::lockForText(std::optional<DatabaseLock>& reading, std::chrono::st
             throw TableHeld("Database " + shownFolder(folder_, options_) +
                            " cannot be read now: another user's change to several of its tables was cut short "
                            "and is being finished. Try again shortly.");
-        finishCutPosts(folder_, options_, until);
+        try {
+            finishCutPosts(folder_, options_, until);
+        } catch (const CannotFinish& e) {
+            // Shut to this user, a post that wrote none of its tables yet keeps
+            // no one from reading the database as it was before it.
+            if (!mayReadBeforeCut || !e.unbegun) throw;
+            readsBeforeCut_ = e.what();
+        }
         return false;
     }
 }
@@ -1068,6 +1080,7 @@ bool Database::lockForText(std::optional<DatabaseLock>& reading, std::chrono::st
 // the database's lock again once it has them (post_protocol.h). Its
 // statements after that read the database as it is then.
 void Database::takeTablesForText(const std::vector<std::string>& tables) {
+    if (readsBeforeCut_) throw SqlError(*readsBeforeCut_);
     // Only these attached, in the one order every writer takes tables in.
     std::vector<std::string> wanted;
     for (const auto& t : tables) {
