@@ -23,6 +23,7 @@
 #include "platform/sql/file_trouble.h"
 #include "platform/sql/post_protocol.h"
 #include "platform/sql/posts_folder.h"
+#include "platform/sql/removal_refusal.h"
 #include "platform/sql/statement_text.h"
 #include "platform/sql/table_changer.h"
 #include "platform/sql/table_gates.h"
@@ -85,9 +86,15 @@ std::string fileUri(const fs::path& file, bool create) {
     return out + (create ? "?mode=rwc" : "?mode=rw");
 }
 
-void removeTableFiles(const fs::path& file) {
+// Removes a table's file, then the engine's files beside it: 0, or why the
+// table's own file could not go (nothing is removed then). What is left of the
+// rest holds no change (the table's write lock is held): an empty journal of
+// another member's in a sticky folder, say.
+int removeTableFiles(const fs::path& file) {
+    if (::unlink(file.c_str()) != 0 && errno != ENOENT) return errno;
     std::error_code ec;
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(fs::path(file.string() + suffix), ec);
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) fs::remove(fs::path(file.string() + suffix), ec);
+    return 0;
 }
 
 // Runs a block with the layer's own statements allowed (PRAGMA, ATTACH).
@@ -531,6 +538,7 @@ void Database::createTable(std::string_view table, const std::vector<ds::FieldDe
 }
 
 void Database::makeTable(const StatementText& st) {
+    if (readsBeforeCut_) throw SqlError(*readsBeforeCut_);
     const std::string lower = core::toLower(st.target);
     // Where a file has the name, the engine says whether it holds the table
     // (false: the file went meanwhile).
@@ -616,7 +624,11 @@ void Database::changeTableItself(std::string_view table, const std::function<voi
 
 void Database::dropTable(std::string_view table) {
     changeTableItself(table, [&] {
-        if (const auto file = tableFile(table)) removeTableFiles(*file);
+        if (const auto file = tableFile(table))
+            if (const int err = removeTableFiles(*file); err != 0)
+                throw SqlError("Table " + std::string(table) + " not dropped: " +
+                               tableRemovalRefusal(*file, "database " + shownFolder(folder_, options_), err) +
+                               ". It is kept as it was.");
     });
     detach(core::toLower(table));
 }
@@ -864,9 +876,10 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
     // A post over several tables is read before or after its commits, never
     // between; one that was cut is finished first (post_protocol.h).
     std::optional<DatabaseLock> reading;
+    readsBeforeCut_.reset();
     try {
         const auto until = lockDeadline();
-        for (bool first = true; !lockForText(reading, until, first, [] {}); first = false) {
+        for (bool first = true; !lockForText(reading, until, first, [] {}, true); first = false) {
         }
     } catch (const SqlError& e) {
         throwWithStatement(e, std::string(text), beforeFirst);
@@ -970,7 +983,7 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
                 if (const auto held = waitToReadAgain(gaveWay, until))
                     throw TableHeld(heldTooLong(*held), statement, at);
                 try {
-                    for (bool first = true; !lockForText(reading, until, first, [] {}); first = false) {
+                    for (bool first = true; !lockForText(reading, until, first, [] {}, true); first = false) {
                     }
                 } catch (const SqlError& again) {
                     throwWithStatement(again, statement, at);
@@ -1009,7 +1022,7 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
 }
 
 bool Database::lockForText(std::optional<DatabaseLock>& reading, std::chrono::steady_clock::time_point until,
-                           bool first, const std::function<void()>& letGo) {
+                           bool first, const std::function<void()>& letGo, bool mayReadBeforeCut) {
     {
         reading.emplace(folder_, DatabaseLock::Mode::Shared, until);
         if (reading->failure() == DatabaseLock::Failure::Busy) {
@@ -1035,6 +1048,9 @@ bool Database::lockForText(std::optional<DatabaseLock>& reading, std::chrono::st
                            "work, or raise the limit (ulimit -n), and try again.");
         }
         if (!post::cutSeen(cutMark_)) return true;
+        // Seen again under the lock: still none of its tables written.
+        if (mayReadBeforeCut && readsBeforeCut_ && cutPostsUnbegun(folder_, options_)) return true;
+        readsBeforeCut_.reset();
         // The cut post's finisher takes its tables: this lets go of them first.
         reading.reset();
         letGo();
@@ -1043,7 +1059,14 @@ bool Database::lockForText(std::optional<DatabaseLock>& reading, std::chrono::st
             throw TableHeld("Database " + shownFolder(folder_, options_) +
                            " cannot be read now: another user's change to several of its tables was cut short "
                            "and is being finished. Try again shortly.");
-        finishCutPosts(folder_, options_, until);
+        try {
+            finishCutPosts(folder_, options_, until);
+        } catch (const CannotFinish& e) {
+            // Shut to this user, a post that wrote none of its tables yet keeps
+            // no one from reading the database as it was before it.
+            if (!mayReadBeforeCut || !e.unbegun) throw;
+            readsBeforeCut_ = e.what();
+        }
         return false;
     }
 }
@@ -1057,6 +1080,7 @@ bool Database::lockForText(std::optional<DatabaseLock>& reading, std::chrono::st
 // the database's lock again once it has them (post_protocol.h). Its
 // statements after that read the database as it is then.
 void Database::takeTablesForText(const std::vector<std::string>& tables) {
+    if (readsBeforeCut_) throw SqlError(*readsBeforeCut_);
     // Only these attached, in the one order every writer takes tables in.
     std::vector<std::string> wanted;
     for (const auto& t : tables) {

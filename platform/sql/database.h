@@ -227,6 +227,20 @@ private:
     static std::string setAside(const std::filesystem::path& folder, const DatabaseOptions& options,
                                 const std::string& id, const std::vector<std::vector<std::string>>& groups,
                                 const std::string& why);
+    // A cut post that this user may not finish (its files are shut to this
+    // user): `unbegun` where none of its tables was written yet, so that the
+    // database still reads as it was before it.
+    class CannotFinish : public SqlError {
+    public:
+        CannotFinish(const std::string& message, bool unbegun) : SqlError(message), unbegun(unbegun) {}
+        bool unbegun;
+    };
+    // Whether every cut post of the folder (a decided record) has written
+    // none of its tables: each of its groups' markers can be read, and none
+    // is set.
+    static bool cutPostsUnbegun(const std::filesystem::path& folder, const DatabaseOptions& options);
+    static bool cutPostUnbegun(const std::filesystem::path& folder, const DatabaseOptions& options,
+                               const std::string& id);
     // Refuses the open of a folder whose post, saved in part (`change`: "holds
     // an unfinished change (...)"), cannot be finished (`cannot`: "which ...:
     // why"); `remedy` says who or what can finish it. `held`: another user
@@ -286,8 +300,10 @@ private:
     // `until`: false, having let go of it and called `letGo`, once it found a
     // cut post in the way and finished it (`first`: not seen before). Refuses
     // in words, having let go of both, when it cannot be had.
+    // `mayReadBeforeCut`: a cut post this user may not finish, which wrote
+    // none of its tables yet, lets the text read on (readsBeforeCut_).
     bool lockForText(std::optional<DatabaseLock>& reading, std::chrono::steady_clock::time_point until, bool first,
-                     const std::function<void()>& letGo);
+                     const std::function<void()>& letGo, bool mayReadBeforeCut = false);
     // Begins a transaction over these tables of the running statement, which
     // writes them, holding their write locks, the text then holding the
     // database's lock again (post_protocol.h).
@@ -388,6 +404,10 @@ private:
     bool lastUnjudged_ = false;        // queryRows(): the engine has not yet said the last statement gives rows
     std::chrono::steady_clock::time_point givingWayAsked_;
     std::string cutMark_;       // post_protocol.h
+    // Why the running text reads the database as it was before a cut post
+    // that this user may not finish, none of whose tables was written yet:
+    // it may change nothing (takeTablesForText()).
+    std::optional<std::string> readsBeforeCut_;
     unsigned progressCalls_ = 0;
     size_t maxTables_;  // tables attached at once
 };

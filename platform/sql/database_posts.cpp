@@ -648,7 +648,7 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
     std::vector<fs::path> tableFiles;
     for (const auto& name : names)
         if (const auto file = tableFile(name)) tableFiles.push_back(*file);
-    const SharedModes postModes = postFileModes(modes, tableFiles);
+    const SharedModes postModes = postFileModes(modes, tableFiles, folder_);
     const Grouping grouping = groupTables(names);
     const bool marked = grouping.groups.size() > 1;
     // A text of several statements reads its tables at several moments, so any
@@ -700,7 +700,8 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
         for (size_t g = 0; g < grouping.groups.size(); ++g) {
             if (const int err = makeSharedFile(files.fd, files.mainName(g), postModes)) throw cannotCreate(err);
             if (marked)
-                if (const int err = makeSharedFile(files.fd, files.markerName(g), postModes)) throw cannotCreate(err);
+                if (const int err = makeSharedFile(files.fd, files.markerName(g), markerModes(modes, postModes, folder_)))
+                    throw cannotCreate(err);
             connections.push_back(std::unique_ptr<Database>(new Database(folder_, options_, files.main(g))));
             Database& c = *connections.back();
             c.setDeadline(deadline_);
@@ -807,6 +808,34 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
     return true;
 }
 
+bool Database::cutPostUnbegun(const fs::path& folder, const DatabaseOptions& options, const std::string& id) {
+    const OwnedFd posts{openPostsFolder(folder)};
+    const PostFiles files{folder / kPostsFolder, id, posts.fd};
+    if (posts.fd < 0) return false;
+    std::error_code ec;
+    for (fs::directory_iterator it(files.dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!files.isMarker(name)) continue;
+        if (files.kind(name) != PostFiles::Kind::Plain) return false;
+        try {
+            Database marker(folder, options, fs::path());
+            marker.attachMarker(it->path());
+            if (marker.markerSet()) return false;
+        } catch (const SqlError&) {
+            return false;  // one this user cannot read, or roll back, may be set
+        }
+    }
+    return !ec;
+}
+
+bool Database::cutPostsUnbegun(const fs::path& folder, const DatabaseOptions& options) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder / kPostsFolder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (it->path().extension() == ".decided" && !cutPostUnbegun(folder, options, it->path().stem().string()))
+            return false;
+    return !ec;
+}
+
 void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& options) {
     const fs::path dir = folder / kPostsFolder;
     std::error_code ec;
@@ -879,7 +908,13 @@ void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& optio
         const DatabaseLock look(folder, DatabaseLock::Mode::Shared, std::chrono::steady_clock::now());
         cut = look.failure() == DatabaseLock::Failure::None;
     }
-    if (cut) finishCutPosts(folder, options, until);
+    if (!cut) return;
+    try {
+        finishCutPosts(folder, options, until);
+    } catch (const CannotFinish& e) {
+        // Opened to be read as it was before the post, which statements check again.
+        if (!e.unbegun || !cutPostsUnbegun(folder, options)) throw;
+    }
 }
 
 void Database::finishCutPosts(const fs::path& folder, const DatabaseOptions& options,
@@ -984,10 +1019,23 @@ void Database::finishCutPost(const fs::path& folder, const DatabaseOptions& opti
                                ", and whether its poster is still at work cannot be told",
                            "Open the database once where its drive keeps file locks (on the machine that holds "
                            "the drive, or where it is mounted with locking): that finishes the change.");
-        unfinishedPost(folder, options, change,
-                       "which this user cannot finish: its lock file cannot be opened for writing (" +
-                           postsFileReason(refused.open) + ")",
-                       howToFinish(files.lock(), files.shown(files.lockName()), " and " + postsFolder));
+        const std::string cannot = "which this user cannot finish: its lock file cannot be opened for writing (" +
+                                   postsFileReason(refused.open) + ")";
+        const std::string remedy = howToFinish(files.lock(), files.shown(files.lockName()), " and " + postsFolder);
+        if (refused.open != EACCES && refused.open != EPERM) unfinishedPost(folder, options, change, cannot, remedy);
+        // Shut to this user: a post that wrote none of its tables yet leaves
+        // the database to be read as it was before it, though not changed.
+        if (!cutPostUnbegun(folder, options, id))
+            try {
+                unfinishedPost(folder, options, change, cannot, remedy);
+            } catch (const SqlError& e) {
+                throw CannotFinish(e.what(), false);
+            }
+        throw CannotFinish("Database " + shownFolder(folder, options) + " holds a change to several of its tables (" +
+                               files.shown(id) + ") that was cut short before any of them was written, " + cannot +
+                               ". " + remedy + " Until then the database reads as it was before that change, and "
+                               "nothing of it can be changed.",
+                           true);
     }
     if (!isDecided()) {
         files.remove();  // finished by another, or never decided: only its lock is left

@@ -20,6 +20,7 @@
 #include "platform/core/file_in_the_way.h"
 #include "platform/core/shared_files.h"
 #include "platform/core/staging.h"
+#include "platform/sql/journal_width.h"
 #include "platform/sql/posts_folder.h"
 
 namespace sql {
@@ -336,7 +337,22 @@ int openReal(sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags
             ::close(found);
             return refuseAsJournal(path);
         }
-    } else if (errno == ENOENT && (flags & SQLITE_OPEN_CREATE) && (flags & kShared)) {
+        // An empty journal is about to take a change's old pages: no wider than its table.
+        if ((flags & SQLITE_OPEN_MAIN_JOURNAL) && st.st_size == 0) {
+            JournalFit fit = fitJournalToTable(path, st);
+            if (fit.kind == JournalFit::Kind::Refused) {
+                ::close(found);
+                refusal = std::move(fit.refusal);
+                return SQLITE_CANTOPEN;
+            }
+            if (fit.kind == JournalFit::Kind::Removed) {
+                ::close(found);
+                found = -1;
+                errno = ENOENT;
+            }
+        }
+    }
+    if (found < 0 && errno == ENOENT && (flags & SQLITE_OPEN_CREATE) && (flags & kShared)) {
         found = makeShared(path, table);
         made = found >= 0;
     }

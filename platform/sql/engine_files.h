@@ -17,7 +17,8 @@
 // In a sticky folder only a file's owner or the folder's may remove it: a
 // table's journal another member left, which the engine removes as it ends
 // a change (or the undoing of one), is emptied instead, as the engine's
-// truncating journal mode ends every change.
+// truncating journal mode ends every change; before the next change writes
+// it, it is held to its table's modes then (journal_width.h).
 //
 // The engine's locks on a table are the system's record locks, which the
 // close of any descriptor of the file drops: the layer keeps the engine's

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -63,18 +65,74 @@ SharedModes sharedModes(const fs::path& databaseFolder) {
     return modes;
 }
 
-SharedModes postFileModes(const SharedModes& modes, const std::vector<fs::path>& tables) {
+namespace {
+
+// Whether the user `uid` is a member of the group `gid` as the system lists
+// its groups; false where that cannot be told.
+bool memberOf(uid_t uid, gid_t gid) {
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> text(16384);
+    if (::getpwuid_r(uid, &entry, text.data(), text.size(), &found) != 0 || !found) return false;
+    if (found->pw_gid == gid) return true;
+    int count = 64;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
+        groups.resize(static_cast<size_t>(count));
+        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) return false;
+    }
+    groups.resize(static_cast<size_t>(count));
+    return std::find(groups.begin(), groups.end(), gid) != groups.end();
+}
+
+// Whether only the folder's owner and the members of its group may reach
+// files in `folder` (others may not search it), and its owner reads what
+// they read: the superuser, or a member of the group as the system lists it
+// (where that cannot be told, no).
+bool reachedByItsGroupAlone(const fs::path& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) || !(st.st_mode & S_IXGRP)) return false;
+    return st.st_uid == 0 || memberOf(st.st_uid, st.st_gid);
+}
+
+}  // namespace
+
+SharedModes postFileModes(const SharedModes& modes, const std::vector<fs::path>& tables,
+                          const fs::path& databaseFolder) {
     std::optional<core::FolderFileModes> narrow;
+    std::vector<gid_t> groups;
+    mode_t groupBits = 0777, othersBits = 0777;
     for (const auto& table : tables) {
         const core::FolderFileModes held = core::heldFileModes(table, {modes.file, modes.group});
         narrow = narrow ? core::narrowest(*narrow, held) : held;
+        if (std::find(groups.begin(), groups.end(), held.group) == groups.end()) groups.push_back(held.group);
+        groupBits &= held.file & S_IRWXG;
+        othersBits &= held.file & S_IRWXO;
     }
     SharedModes post = modes;
-    if (narrow) {
-        post.file = narrow->file;
-        post.group = narrow->group;
+    if (!narrow) return post;
+    post.file = narrow->file;
+    post.group = narrow->group;
+    // Tables of the folder's group and of one other: the files take the
+    // other group. Only the folder's group reaches them, so those who may
+    // read them are the members of both groups, whom every table lets in;
+    // whoever may write all the tables may finish the post.
+    const auto other = std::find_if(groups.begin(), groups.end(), [&](gid_t g) { return g != modes.group; });
+    if (groups.size() == 2 && other != groups.end() && reachedByItsGroupAlone(databaseFolder)) {
+        post.group = *other;
+        post.file = S_IRUSR | S_IWUSR | groupBits | (othersBits & (groupBits >> 3));
     }
     return post;
+}
+
+
+SharedModes markerModes(const SharedModes& folder, const SharedModes& post, const fs::path& databaseFolder) {
+    // Of the folder's group, its members read it already; of another, they
+    // are its others, who are none but they where only they reach it.
+    if (post.group == folder.group || !reachedByItsGroupAlone(databaseFolder)) return post;
+    SharedModes marker = post;
+    marker.file |= (folder.file & S_IRGRP) >> 3;
+    return marker;
 }
 
 int openPostsFolder(const fs::path& databaseFolder) {

@@ -47,8 +47,22 @@ SharedModes sharedModes(const std::filesystem::path& databaseFolder);
 // The modes for a post's own files in ".posts" (its lock, record, group files
 // and markers), which hold or stand for its changes to the table files
 // `tables`: `modes` no wider than the narrowest of those (core::narrowest()),
-// so no one a table shuts out reads what was posted to it.
-SharedModes postFileModes(const SharedModes& modes, const std::vector<std::filesystem::path>& tables);
+// so no one a table shuts out reads what was posted to it. Where the tables
+// are of the database folder's group and of one other, and only that
+// group's members reach the folder's files, they take the other group with
+// the bits every table gives its group: its members who reach them are those
+// of both groups, who may read every table, and every such user who may
+// write all the tables may finish the post.
+SharedModes postFileModes(const SharedModes& modes, const std::vector<std::filesystem::path>& tables,
+                          const std::filesystem::path& databaseFolder);
+
+// The modes for a post's group markers: its files' (`post`, postFileModes()),
+// and where those are of another group than the folder's (`folder`), which
+// alone reaches the folder's files, readable by its members too, whom a
+// marker tells no more than whether its group was written. So a member who
+// may not finish a cut post still tells that none of its tables was written.
+SharedModes markerModes(const SharedModes& folder, const SharedModes& post,
+                        const std::filesystem::path& databaseFolder);
 
 // Makes ".posts" when it is missing, with the folder's group and modes; 0 or
 // why it could not be made (ELOOP: the name is a link or no folder).

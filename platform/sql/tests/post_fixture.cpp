@@ -1,6 +1,7 @@
 #include "platform/sql/tests/post_fixture.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -229,6 +230,13 @@ bool shareWithNobodysGroup(const std::filesystem::path& folder, bool setGroupId)
             ::chmod(e.path().c_str(), e.is_directory() ? (setGroupId ? 02770 : 0770) : 0660) != 0)
             return false;
     return true;
+}
+
+std::function<bool()> asMemberOfNobodysGroup(uid_t uid) {
+    return [uid] {
+        const gid_t groups[] = {kNobodysGroup};
+        return ::setgroups(1, groups) == 0 && ::setgid(kNobodysGroup) == 0 && ::setuid(uid) == 0;
+    };
 }
 
 StoppedChild::StoppedChild(const std::string& stage, const std::function<void()>& work) {

@@ -82,6 +82,8 @@ inline constexpr gid_t kNobodysGroup = 65534;
 // database is: group-writable, the folder set-group-id when `setGroupId`.
 // False where this user cannot give files away.
 bool shareWithNobodysGroup(const std::filesystem::path& folder, bool setGroupId = true);
+// A child's setup for triedInChild(): becomes the user `uid`, of nobody's group alone.
+std::function<bool()> asMemberOfNobodysGroup(uid_t uid);
 
 // Another program holding the table file of `table` with a connection of its
 // own, in the transaction `begin` starts ("BEGIN IMMEDIATE": the table's write
