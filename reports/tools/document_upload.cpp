@@ -118,13 +118,13 @@ int StoreDocument(const ToolRun& run, const Document& document) {
         try {
             step = ConnectToHotel(run.unit, run.session, "UploadDocument", codes[at]);
         } catch (const std::exception& e) {
-            std::vector<TickedDatabase> from = databasesFrom(run, at);  // this hotel first: the step found its row
-            const DatabaseName stopped = from.front().database;
-            from.erase(from.begin());
+            const UnreachedHotel unreached = unreachedHotel(run, at);
             const THotelEntry* entry = run.unit.findHotel(codes[at]);
-            throwHotelFailure(describeHotelFailure(
-                uploadFailed(codes[at], entry ? entry->name() : ""), {}, e, kUploadStatementRefused,
-                holdersNow(holding, codes[at], stopped, false, from), HotelAccess::Write, Untick::CallerSays));
+            throwHotelFailure(describeHotelFailure(uploadFailed(codes[at], entry ? entry->name() : ""), {}, e,
+                                                   kUploadStatementRefused,
+                                                   holdersNow(holding, codes[at], unreached.database, false,
+                                                              unreached.past),
+                                                   HotelAccess::Write, Untick::CallerSays));
         }
         if (!step.code.empty()) run.show("Label7", "Processing " + step.code);
         if (!step.process) continue;

@@ -30,4 +30,14 @@ std::vector<TickedDatabase> databasesFrom(const ToolRun& run, size_t from) {
     return out;
 }
 
+UnreachedHotel unreachedHotel(const ToolRun& run, size_t at) {
+    UnreachedHotel hotel;
+    hotel.past = databasesFrom(run, at);
+    if (!hotel.past.empty() && hotel.past.front().code == run.unit.SelectedLocCodes[at]) {
+        hotel.database = hotel.past.front().database;
+        hotel.past.erase(hotel.past.begin());
+    }
+    return hotel;
+}
+
 }  // namespace reports::tools

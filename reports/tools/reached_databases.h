@@ -51,4 +51,12 @@ struct TickedDatabase {
 };
 std::vector<TickedDatabase> databasesFrom(const ToolRun& run, size_t from);
 
+// The `at`th ticked hotel's database, whose row the run could not connect to
+// (a default name, told by nothing, for a code the list lacks), and those past it.
+struct UnreachedHotel {
+    DatabaseName database;
+    std::vector<TickedDatabase> past;
+};
+UnreachedHotel unreachedHotel(const ToolRun& run, size_t at);
+
 }  // namespace reports::tools

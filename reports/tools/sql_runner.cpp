@@ -45,10 +45,9 @@ OtherHotels otherHotels(const ReachedDatabases& reached, const std::vector<Ticke
 [[noreturn]] void connectionFailed(const ToolRun& run, const SqlRun& request, const ReachedDatabases& reached,
                                    size_t at, const std::exception& cause) {
     const std::string& code = run.unit.SelectedLocCodes[at];
-    std::vector<TickedDatabase> from = databasesFrom(run, at);  // this hotel first: the step found its row
-    const DatabaseName stopped = from.front().database;
-    from.erase(from.begin());
-    OtherHotels others = otherHotels(reached, from, stopped, false);
+    const UnreachedHotel unreached = unreachedHotel(run, at);
+    const DatabaseName& stopped = unreached.database;
+    OtherHotels others = otherHotels(reached, unreached.past, stopped, false);
     switch (reached.standOf(stopped, nullptr, false)) {
         case Stand::Took:
             others.stoppedTookThrough = reached.through(stopped);

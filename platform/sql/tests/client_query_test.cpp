@@ -4,6 +4,7 @@
 #include "platform/sql/client_query.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 

@@ -137,6 +137,23 @@ TEST_F(DocumentUpload, ARefusedConnectionNamesTheHotelsToUntickAndNothingIsStore
     select({"DAL01"});
     EXPECT_EQ(StoreDocument(run(), {document.string(), "", ""}), 1);
     for (const auto& c : {sql[0], sql[1], ads[0]}) EXPECT_EQ(documents(c).rows.size(), 1u) << c;
+
+    // A row on this machine refused before it connects, whose folder took the
+    // document through another hotel, holds it.
+    addHotelOn("SHR02", sql[1])[kHotelPort] = "30000x";
+    session = std::make_unique<HotelSession>();
+    select({sql[1], "SHR02"});
+    try {
+        StoreDocument(run(), {document.string(), "", ""});
+        ADD_FAILURE() << "stored";
+    } catch (const std::exception& e) {
+        const std::string told = errorText(e).text;
+        EXPECT_NE(told.find("'30000x' is not a valid port number for hotel SHR02 (SHR02). Hotels " + sql[1] +
+                            " and SHR02 hold it now: untick them before pressing OK again."),
+                  std::string::npos)
+            << told;
+    }
+    EXPECT_EQ(documents(sql[1]).rows.size(), 2u);
 }
 
 TEST_F(DocumentUpload, NothingToStoreIsSaidAndAnUnreadableFileStoresNothing) {
