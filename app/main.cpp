@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <chrono>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "app/useraccess/user_access_window.h"
 #include "platform/core/file_size_signal.h"
 #include "platform/ui/application.h"
+#include "platform/ui/display_check.h"
 #include "platform/workbook/desktop_hand_over.h"
 #include "reports/calls/call_list_routines.h"
 #include "reports/calls/call_stats_report.h"
@@ -86,6 +88,15 @@ void wireLogin() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Without a display server the toolkit would abort with its own crash text.
+    const std::string noDisplay = ui::noDisplayReason(ui::displayEnvironment(argc, argv));
+    if (!noDisplay.empty()) {
+        std::fprintf(stderr,
+                     "%s cannot open its windows here: %s. Start it from a terminal of a graphical desktop session "
+                     "(or over ssh -X from one).\n",
+                     app::kApplicationTitle, noDisplay.c_str());
+        return 2;
+    }
     core::failWritesPastFileSizeLimit();
     ui::Application application(argc, argv);
     application.setApplicationName(app::kApplicationTitle);

@@ -257,6 +257,18 @@ void postTables(ClientConnectionPool* pool, const std::string& database, const P
     for (auto& key : response.insertedKeys) onKey(std::move(key));
 }
 
+std::string databaseIdentity(ClientConnectionPool* pool, const std::string& database) {
+    QueryRequest r;
+    r.kind = QueryRequest::Kind::Identify;
+    r.database = database;
+    QueryResponse response = sendRequest(pool, std::move(r));
+    const RecordSet& told = response.result;
+    if (told.fields.size() != 1 || told.rows.size() != 1 || told.rows.value(0, 0).toString().empty())
+        throw SqlError("Malformed folder identity from " +
+                       (pool->serverName().empty() ? std::string("the database") : pool->serverName()));
+    return told.rows.value(0, 0).toString();
+}
+
 std::vector<ServiceEntry> listServices(ClientConnectionPool* pool) {
     QueryRequest r;
     r.service = kInventoryServiceName;

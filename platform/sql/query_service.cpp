@@ -6,6 +6,7 @@
 #include "platform/core/files.h"
 #include "platform/sql/database.h"
 #include "platform/sql/errors.h"
+#include "platform/sql/folder_identity.h"
 #include "platform/sql/post_spool.h"
 #include "platform/sql/wire.h"
 
@@ -110,6 +111,14 @@ QueryResponse QueryService::handle(const QueryRequest& request, const std::funct
     if (request.kind == QueryRequest::Kind::Metadata)
         return failure(Status::Refused, "Metadata access is not permitted by this service");
     try {
+        // Neither the folder's path nor anything in it: what it is, without opening it.
+        if (request.kind == QueryRequest::Kind::Identify) {
+            QueryResponse r;
+            r.result.fields = {{kFolderIdentityField, ds::FieldType::String, 200}};
+            r.result.rows = RowStore(1);
+            r.result.rows.appendRow({Value(folderIdentity(resolver_(request.database)))});
+            return r;
+        }
         DatabaseOptions dbOptions;
         dbOptions.confineTo = options_.confineTo;
         dbOptions.cancel = options_.cancel;

@@ -27,6 +27,10 @@ inline constexpr const char* kServiceVersion = "kbmMW_1.0";
 // (columns SERVICE_NAME, SERVICE_VERSION), itself included.
 inline constexpr const char* kInventoryServiceName = "KBMMW_INVENTORY";
 
+// The one field of an Identify answer's one row: folderIdentity() of the
+// database's folder on the serving system.
+inline constexpr const char* kFolderIdentityField = "FOLDER_IDENTITY";
+
 struct ServiceEntry {
     std::string name, version;
     bool operator==(const ServiceEntry&) const = default;
@@ -38,6 +42,7 @@ struct QueryRequest {
         Execute = 2,   // run the statement, answer the rows changed
         Post = 3,      // apply changes to `table` by `keyFields`, or all `posts` at once
         Metadata = 4,  // catalogue access through the service: refused
+        Identify = 5,  // answer the identity of the folder the name selects (kFolderIdentityField)
     };
     std::string service = kServiceName;
     std::string version = kServiceVersion;

@@ -49,7 +49,7 @@ void readHead(Reader& rd, RequestHead& h) {
     h.database = rd.text();
     h.secret = rd.text();
     uint8_t kind = rd.byte();
-    if (kind < 1 || kind > 4) Reader::bad();
+    if (kind < 1 || kind > 5) Reader::bad();
     h.kind = static_cast<QueryRequest::Kind>(kind);
 }
 

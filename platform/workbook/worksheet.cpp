@@ -11,6 +11,8 @@
 
 namespace wb {
 
+double rowHeightForFont(double points) { return std::ceil(points * 1.75) * 0.75; }
+
 namespace {
 
 // Byte length of the longest prefix of a UTF-8 text that fits `maxUnits` UTF-16 units.

@@ -32,6 +32,11 @@ inline constexpr double kDefaultRowHeight = 15.0;
 inline constexpr const char* kDefaultFontName = "Calibri";
 inline constexpr double kDefaultFontSize = 11.0;
 
+// The height a row needs for a font of `points`, as the spreadsheet sizes one:
+// 1.75 pixels a point, in whole pixels of 0.75 point (11 points 15, a
+// 14-point title 18.75, a 24-point one 31.5).
+double rowHeightForFont(double points);
+
 class Worksheet {
 public:
     Worksheet(Workbook& book, std::string name);

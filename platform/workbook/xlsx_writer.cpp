@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <tuple>
 #include <cerrno>
 #include <limits>
@@ -30,11 +29,6 @@ namespace wb {
 namespace {
 
 using Kind = Worksheet::Kind;
-
-// The height a row needs for a font of `size` points, as the spreadsheet
-// sizes one: 1.75 pixels a point, in whole pixels of 0.75 point (11 points
-// 15, a 24-point title 31.5).
-double fittedRowHeight(double size) { return std::ceil(size * 1.75) * 0.75; }
 
 lxw_color_t lxwColor(uint32_t rgb) { return rgb == 0 ? lxw_color_t(LXW_COLOR_BLACK) : rgb; }
 
@@ -270,7 +264,7 @@ private:
     void writeRowsFittedToFonts() {
         if (sheet_.allRowsHeight()) return;
         for (const auto& [row, fontSize] : largestFonts_) {
-            const double height = fittedRowHeight(fontSize);
+            const double height = rowHeightForFont(fontSize);
             const auto info = sheet_.rowInfo().find(row);
             if (info != sheet_.rowInfo().end() && info->second.size >= 0) continue;
             lxw_row_col_options opt{};
@@ -390,7 +384,7 @@ private:
         }
         lxw_format* f = cell.cellSlots.empty() ? blockFormat(sweep, row, col) : format(sweep.at(row, col, cell.cellSlots));
         // Only a font the default height cannot hold is kept: a title, not every row.
-        if (const double size = fontSizes_.at(f); fittedRowHeight(size) > kDefaultRowHeight) {
+        if (const double size = fontSizes_.at(f); rowHeightForFont(size) > kDefaultRowHeight) {
             double& largest = largestFonts_[row];
             largest = std::max(largest, size);
         }

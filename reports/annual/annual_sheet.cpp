@@ -172,7 +172,8 @@ private:
         SetText(cell(r, 1), RunDateHeading());
         SetSize(cell(r, 1), 10);
         SetText(cell(r, 7), "Annual Report By Month");
-        rowSpan(r, 1, 1).entireRow().setRowHeight(15);
+        // High enough for the title's font in any spreadsheet (15, the height first given, cuts it).
+        rowSpan(r, 1, 1).entireRow().setRowHeight(wb::rowHeightForFont(14));
         if (!o_.segment.empty()) SetText(cell(r + 1, 1), "Segment:  " + o_.segment);
         SetSize(cell(r + 1, 1), 10);
         captionStyle(cell(r + 1, 7), 10);

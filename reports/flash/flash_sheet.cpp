@@ -166,7 +166,11 @@ void FlashSheet::layout(const FlashPeriod& p) {
         for (const char* c : {"M1", "N1", "O1", "P1", "Q1"}) s_.range(c).entireColumn().setHidden(true);
 
     const int last = style_.lastFormattedRow;
-    if (style_.rowHeights) s_.range("A2", at("CM", last)).entireRow().setRowHeight(12.75);
+    if (style_.rowHeights) {
+        s_.range("A2", at("CM", last)).entireRow().setRowHeight(12.75);
+        // The 12-point title in A2 needs more: 12.75 cuts it in any spreadsheet.
+        s_.range("A2").entireRow().setRowHeight(wb::rowHeightForFont(12));
+    }
     eachPiece(s_, s_.range("A1", lastRow("CM")), [](wb::Range r) { r.font().setName("Arial"); });
     size(s_.range("A2", lastRow("CM")), 7);
 

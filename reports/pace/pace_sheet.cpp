@@ -96,7 +96,8 @@ void Writer::titleRows(int r, bool net) {
     SetText(title, kTitle);
     SetSize(title, 14);
     title.setHorizontalAlignment(wb::xl::Center);
-    cell(r, kColA).entireRow().setRowHeight(15);
+    // High enough for the title's font in any spreadsheet (15, the height first given, cuts it).
+    cell(r, kColA).entireRow().setRowHeight(wb::rowHeightForFont(14));
     for (auto [offset, text] : {std::pair{1, netLine(net)}, std::pair{2, statusLine()}}) {
         auto g = cell(r + offset, t);
         SetBold(g);

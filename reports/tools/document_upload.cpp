@@ -3,7 +3,6 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <set>
 #include <stdexcept>
 
 #include "session/my_globals.h"
@@ -14,6 +13,9 @@
 #include "reports/frame/error_text.h"
 #include "reports/frame/reports_forms.h"
 #include "reports/frame/screen.h"
+#include "reports/tools/hotel_words.h"
+#include "reports/tools/reached_databases.h"
+#include "platform/sql/errors.h"
 
 namespace reports::tools {
 namespace {
@@ -32,6 +34,48 @@ FileChooser& chooserSlot() {
 
 // The design statement of the documents query: it selects no real document.
 const char* kDocumentsStatement = "select * from Documents where document = '9999'";
+
+constexpr std::string_view kUploadStatementRefused =
+    "The hotel's database lacks the DOCUMENTS table or a column the upload writes: have it brought up to date, or "
+    "untick the hotel.";
+
+std::string uploadFailed(const std::string& code, const std::string& name) {
+    return "Cannot upload the document to " + hotelLabel(code, name);
+}
+
+// What the ticked hotels hold when the upload stopped at hotel `code`, of
+// database `stopped`: the hotels whose databases hold it, to untick before OK
+// is pressed again, and those that may (`stoppedMayHold`: the stopped hotel's
+// database may have stored it; the reason says so).
+std::string holdersNow(const ReachedDatabases& holding, const std::string& code, const DatabaseName& stopped,
+                       bool stoppedMayHold, const std::vector<TickedDatabase>& past) {
+    std::vector<std::string> holders = holding.hotels(), unknown;
+    // Its row may reach a database that took it through another hotel.
+    switch (holding.standOf(stopped, nullptr, false)) {
+        case Stand::Took: holders.push_back(code); break;
+        case Stand::Unknown: unknown.push_back(code); break;
+        default: break;
+    }
+    for (const TickedDatabase& hotel : past) {
+        switch (holding.standOf(hotel.database, &stopped, stoppedMayHold)) {
+            case Stand::Took: holders.push_back(hotel.code); break;
+            case Stand::Stopped:
+                if (stoppedMayHold) unknown.push_back(hotel.code);
+                break;
+            case Stand::Unknown: unknown.push_back(hotel.code); break;
+            case Stand::Untouched: break;
+        }
+    }
+    const bool one = holders.size() == 1;
+    return sentences(
+        {holders.empty() ? ""
+                         : capitalised(hotelsNamed(holders)) + (one ? " holds" : " hold") + " it now: untick " +
+                               (one ? "it" : "them") + " before pressing OK again.",
+         unknown.empty() ? ""
+                         : "Which database " + hotelsNamed(unknown) + (unknown.size() == 1 ? " is" : " are") +
+                               " kept in cannot be told here, and it may be one that holds it: look at the "
+                               "DOCUMENTS table there before uploading it there again."});
+}
 
 }  // namespace
 
@@ -65,38 +109,33 @@ int StoreDocument(const ToolRun& run, const Document& document) {
                                  "); nothing was stored.");
     }
     // The document goes once into each database, whichever of its hotels are
-    // ticked: a hotel holds it when its database does.
+    // ticked and however their rows reach it: a hotel holds it when its database does.
     int stored = 0;
-    std::set<std::string> databases;
-    std::vector<std::string> holding;
+    ReachedDatabases holding;
     const std::vector<std::string>& codes = run.unit.SelectedLocCodes;
-    // Said when the upload stops at hotel `at`: those past it count too.
-    const auto holdingNow = [&](size_t at) {
-        for (size_t next = at + 1; next < codes.size(); ++next)
-            if (databases.count(run.databaseOf(codes[next]))) holding.push_back(codes[next]);
-        if (holding.empty()) return std::string();
-        std::string told = "Hotels that hold it now:";
-        for (const std::string& code : holding) told += " " + code;
-        return told + ".";
-    };
     for (size_t at = 0; at < codes.size(); ++at) {
         HotelStep step;
         try {
             step = ConnectToHotel(run.unit, run.session, "UploadDocument", codes[at]);
         } catch (const std::exception& e) {
-            const ErrorText shown = errorText(e);
-            const std::string holds = holdingNow(at);
-            throwHotelFailure({holds.empty() ? shown.text : shown.text + " " + holds, shown.details});
+            const UnreachedHotel unreached = unreachedHotel(run, at);
+            const THotelEntry* entry = run.unit.findHotel(codes[at]);
+            throwHotelFailure(describeHotelFailure(uploadFailed(codes[at], entry ? entry->name() : ""), {}, e,
+                                                   kUploadStatementRefused,
+                                                   holdersNow(holding, codes[at], unreached.database, false,
+                                                              unreached.past),
+                                                   HotelAccess::Write, Untick::CallerSays));
         }
         if (!step.code.empty()) run.show("Label7", "Processing " + step.code);
         if (!step.process) continue;
-        const std::string database = run.session.databaseKey();
-        if (databases.count(database)) {
-            holding.push_back(codes[at]);
-            continue;
-        }
+        DatabaseName database;
         HotelAccess access = HotelAccess::Read;
         try {
+            database = run.session.database();
+            if (holding.holds(database)) {
+                holding.took(codes[at], database);
+                continue;
+            }
             auto q = run.hotelQuery(kDocumentsStatement, "DOCUMENTS", "AUTOID");
             q->open();
             access = HotelAccess::Write;
@@ -110,12 +149,16 @@ int StoreDocument(const ToolRun& run, const Document& document) {
             q->post();
             q->resolve();
         } catch (const std::exception& e) {
-            throwHotelFailure(describeHotelFailure("The document was not stored in " + hotelLabel(step.code, step.name),
-                                                   step.folder, e, kReportStatementRefused, holdingNow(at), access));
+            database = run.session.database();  // told now, or the row's spelling
+            // A connection lost once the row went whole may have stored it: the reason says so.
+            const bool mayHold = dynamic_cast<const sql::ConnectionError*>(&e) && !dynamic_cast<const sql::NotSent*>(&e);
+            throwHotelFailure(describeHotelFailure(
+                uploadFailed(step.code, step.name), step.folder, e, kUploadStatementRefused,
+                holdersNow(holding, codes[at], database, mayHold, databasesFrom(run, at + 1)), access,
+                Untick::CallerSays));
         }
         ++stored;
-        databases.insert(database);
-        holding.push_back(codes[at]);
+        holding.took(codes[at], database);
     }
     return stored;
 }

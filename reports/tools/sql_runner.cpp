@@ -1,7 +1,5 @@
 #include "reports/tools/sql_runner.h"
 
-#include <set>
-
 #include "session/my_globals.h"
 #include "platform/core/text.h"
 #include "platform/sql/statement_text.h"
@@ -9,6 +7,8 @@
 #include "reports/frame/error_text.h"
 #include "reports/frame/reports_forms.h"
 #include "reports/frame/screen.h"
+#include "reports/tools/hotel_words.h"
+#include "reports/tools/reached_databases.h"
 #include "reports/tools/sql_text_outcome.h"
 #include "reports/tools/table_copy.h"
 
@@ -23,22 +23,47 @@ std::string memoText(const std::string& plainText) {
 
 namespace {
 
-// The ticked hotels past the failing one (`next` on) and those that took the
-// whole text, by what their databases took: one kept in the failing hotel's
-// database took what it took.
-OtherHotels otherHotels(const ToolRun& run, const std::vector<std::string>& whole,
-                        const std::set<std::string>& wholeDatabases, const std::string& failedDatabase, size_t next) {
+// The ticked hotels `past` the one the text stopped at (whose database is
+// `stopped`), and those that took the whole text, by where their databases stand.
+OtherHotels otherHotels(const ReachedDatabases& reached, const std::vector<TickedDatabase>& past,
+                        const DatabaseName& stopped, bool stoppedTook) {
     OtherHotels others;
-    others.whole = whole;
-    const std::vector<std::string>& codes = run.unit.SelectedLocCodes;
-    for (size_t at = next; at < codes.size(); ++at) {
-        const std::string database = run.databaseOf(codes[at]);
-        if (database.empty()) continue;  // not a hotel of the list: told as skipped when its turn comes
-        if (database == failedDatabase) others.sharing.push_back(codes[at]);
-        else if (wholeDatabases.count(database)) others.whole.push_back(codes[at]);
-        else others.none.push_back(codes[at]);
+    others.whole = reached.hotels();
+    for (const TickedDatabase& hotel : past) {
+        switch (reached.standOf(hotel.database, &stopped, stoppedTook)) {
+            case Stand::Stopped: others.sharing.push_back(hotel.code); break;
+            case Stand::Took: others.whole.push_back(hotel.code); break;
+            case Stand::Untouched: others.none.push_back(hotel.code); break;
+            case Stand::Unknown: others.unknown.push_back(hotel.code); break;
+        }
     }
     return others;
+}
+
+// The text cannot go to the `at`th ticked hotel: its row cannot be connected
+// to. Its database may still have taken the text through another hotel.
+[[noreturn]] void connectionFailed(const ToolRun& run, const SqlRun& request, const ReachedDatabases& reached,
+                                   size_t at, const std::exception& cause) {
+    const std::string& code = run.unit.SelectedLocCodes[at];
+    const UnreachedHotel unreached = unreachedHotel(run, at);
+    const DatabaseName& stopped = unreached.database;
+    OtherHotels others = otherHotels(reached, unreached.past, stopped, false);
+    switch (reached.standOf(stopped, nullptr, false)) {
+        case Stand::Took:
+            others.stoppedTookThrough = reached.through(stopped);
+            others.whole.insert(others.whole.begin() + static_cast<std::ptrdiff_t>(reached.hotels().size()), code);
+            break;
+        case Stand::Unknown: others.stoppedUnknown = true; break;
+        default: break;
+    }
+    TextFailure failure;
+    failure.statements = static_cast<int>(sql::statementCount(request.text));
+    failure.sent = false;
+    const THotelEntry* entry = run.unit.findHotel(code);
+    throwHotelFailure(describeHotelFailure(failedStatementText(request.text, failure,
+                                                               hotelLabel(code, entry ? entry->name() : "")),
+                                           {}, cause, {}, outcomeText(failure, others), HotelAccess::Write,
+                                           Untick::CallerSays));
 }
 
 }  // namespace
@@ -49,31 +74,25 @@ void RunSqlText(const ToolRun& run, const SqlRun& request) {
         const std::vector<std::string>& codes = run.unit.SelectedLocCodes;
         // Each statement is saved as it ends: a failure tells what each ticked
         // hotel's database took. The text goes once to each database, whichever
-        // of its hotels are ticked.
-        std::vector<std::string> whole;
-        std::set<std::string> wholeDatabases;
+        // of its hotels are ticked and however their rows reach it.
+        ReachedDatabases reached;
         for (size_t at = 0; at < codes.size(); ++at) {
             const std::string& code = codes[at];
             HotelStep step;
             try {
                 step = ConnectToHotel(run.unit, run.session, "RunSQL", code);
             } catch (const std::exception& e) {
-                // Nothing was sent: the hotel's entry cannot be connected to.
-                const OtherHotels others = otherHotels(run, whole, wholeDatabases, run.databaseOf(code), at + 1);
-                TextFailure failure;
-                failure.statements = static_cast<int>(sql::statementCount(request.text));
-                failure.sent = false;
-                const ErrorText shown = errorText(e);
-                throwHotelFailure({sentences({shown.text, outcomeText(failure, others)}), shown.details});
+                connectionFailed(run, request, reached, at, e);
             }
             if (!step.code.empty()) run.show("Label68", "Processing " + step.code);
             if (!step.process) continue;
-            const std::string database = run.session.databaseKey();
-            if (wholeDatabases.count(database)) {
-                whole.push_back(code);
-                continue;
-            }
+            DatabaseName database;
             try {
+                database = run.session.database();
+                if (reached.holds(database)) {
+                    reached.took(code, database);
+                    continue;
+                }
                 auto q = run.hotelQuery(request.text);
                 if (request.selectDataset) {
                     q->open();
@@ -81,11 +100,13 @@ void RunSqlText(const ToolRun& run, const SqlRun& request) {
                 } else {
                     q->execSql();
                 }
-                whole.push_back(code);
-                wholeDatabases.insert(database);
+                reached.took(code, database);
             } catch (const std::exception& e) {
+                database = run.session.database();  // told now, or the row's spelling
                 const TextFailure failure = textFailure(request.text, e);
-                const OtherHotels others = otherHotels(run, whole, wholeDatabases, database, at + 1);
+                OtherHotels others = otherHotels(reached, databasesFrom(run, at + 1), database,
+                                                 failure.took == Took::Part || failure.took == Took::Unknown);
+                others.stoppedUnknown = reached.standOf(database, nullptr, false) == Stand::Unknown;
                 const bool refused = isRefusedStatement(e);
                 const std::string outcome =
                     sentences({outcomeText(failure, others), refused ? "" : nextSteps(failure, others, false)});

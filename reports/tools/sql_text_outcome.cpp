@@ -2,22 +2,11 @@
 
 #include "platform/sql/errors.h"
 #include "platform/sql/statement_text.h"
+#include "reports/tools/hotel_words.h"
 
 namespace reports::tools {
 
 namespace {
-
-// "hotel BOS01", "hotels BOS01 and CHI01", "hotels BOS01, BOS02 and CHI01".
-std::string hotelsNamed(const std::vector<std::string>& codes) {
-    std::string out = codes.size() == 1 ? "hotel " : "hotels ";
-    for (size_t i = 0; i < codes.size(); ++i) out += (i == 0 ? "" : i + 1 == codes.size() ? " and " : ", ") + codes[i];
-    return out;
-}
-
-std::string capitalised(std::string text) {
-    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
-    return text;
-}
 
 // Whether the database refuses the text as a whole before any of it runs: the
 // request itself (access, service), or a text it cannot take (BEGIN, an
@@ -45,6 +34,13 @@ std::string hotelOutcome(const TextFailure& failure, const OtherHotels& others) 
                    (others.sharing.empty() ? "that hotel's" : "that database's") +
                    " tables before running any of them there again.";
         case Took::None:
+            if (!others.stoppedTookThrough.empty())
+                return "It is kept in the database of hotel " + others.stoppedTookThrough + ", which took the whole " +
+                       (failure.statements > 1 ? "text." : "statement.");
+            if (others.stoppedUnknown && !failure.sent)
+                return "Nothing went over its connection, but which database its row reaches cannot be told here, "
+                       "and it may be one that took the text through another hotel: look at its tables before "
+                       "running the text there.";
             if (failure.statements > 1) return "Nothing of the text was changed there.";
             return failure.sent ? "" : "Nothing was changed there.";
         case Took::Whole: break;
@@ -76,13 +72,6 @@ std::string failedStatementText(const std::string& text, const TextFailure& fail
            " (\"" + sql::statementStart(sql::writtenStatement(text, failure.failed)) + "\") at " + hotel;
 }
 
-std::string sentences(const std::vector<std::string>& said) {
-    std::string out;
-    for (const std::string& sentence : said)
-        if (!sentence.empty()) out += (out.empty() ? "" : " ") + sentence;
-    return out;
-}
-
 std::string outcomeText(const TextFailure& failure, const OtherHotels& others) {
     const auto& sharing = others.sharing;
     const auto& whole = others.whole;
@@ -94,7 +83,12 @@ std::string outcomeText(const TextFailure& failure, const OtherHotels& others) {
          whole.empty() ? ""
                        : capitalised(hotelsNamed(whole)) + " took the whole text: untick " +
                              (whole.size() == 1 ? "it" : "them") + " before pressing OK again.",
-         others.none.empty() ? "" : capitalised(hotelsNamed(others.none)) + " took none of it."});
+         others.none.empty() ? "" : capitalised(hotelsNamed(others.none)) + " took none of it.",
+         others.unknown.empty()
+             ? ""
+             : "Which database " + hotelsNamed(others.unknown) + (others.unknown.size() == 1 ? " is" : " are") +
+                   " kept in cannot be told here, and it may be one that took some of the text: look at " +
+                   (others.unknown.size() == 1 ? "its" : "their") + " tables before running any of it there."});
 }
 
 std::string nextSteps(const TextFailure& failure, const OtherHotels& others, bool refused) {

@@ -35,14 +35,19 @@ struct OtherHotels {
     std::vector<std::string> sharing;  // kept in the failing hotel's database
     std::vector<std::string> whole;    // in a database that took the whole text
     std::vector<std::string> none;     // in a database the text did not reach
+    // In a database that cannot be told apart from one that took some of it
+    // (a connection that cannot be made, a server that cannot say which folder it serves).
+    std::vector<std::string> unknown;
+    // Where nothing was sent to the failing hotel: the hotel through which its
+    // database took the whole text (the failing hotel is then among `whole`),
+    // or whether its database cannot be told apart from one that took it.
+    std::string stoppedTookThrough;
+    bool stoppedUnknown = false;
 };
 
 // What the failing hotel's database and the others took, said after the
 // reason; "" when there is nothing to tell.
 std::string outcomeText(const TextFailure& failure, const OtherHotels& others);
-
-// Sentences joined by a space, empty ones left out.
-std::string sentences(const std::vector<std::string>& said);
 
 // What to run where next: `refused`, the hotel's database refused the failed
 // statement (correct it first); else another failure (a connection, another

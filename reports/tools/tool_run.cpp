@@ -15,11 +15,6 @@ std::unique_ptr<sql::ClientQuery> ToolRun::hotelQuery(const std::string& stateme
     return q;
 }
 
-std::string ToolRun::databaseOf(const std::string& code) const {
-    const THotelEntry* entry = unit.findHotel(code);
-    return entry ? session.databaseKeyOf(*entry) : std::string();
-}
-
 ToolRun formRun(ReportForm& form, HotelSession& session) {
     return {form.unit(), session,
             [&form](const std::string& label, const std::string& text) { form.setProgress(label, text); }};

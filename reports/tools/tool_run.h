@@ -26,9 +26,6 @@ struct ToolRun {
     void show(const std::string& label, const std::string& text) const {
         if (progress) progress(label, text);
     }
-    // The database hotel `code` is kept in, as the session would name it
-    // (HotelSession::databaseKeyOf); "" for a code the hotel list lacks.
-    std::string databaseOf(const std::string& code) const;
     // A client query addressed to the hotel the last connection step pointed at.
     std::unique_ptr<sql::ClientQuery> hotelQuery(const std::string& statement, const std::string& table = {},
                                                  const std::string& keyFields = {}) const;

@@ -22,15 +22,34 @@ wayland_display_reachable() {
 }
 
 # Prints why the program could not open its windows here; nothing where it can.
+# QT_QPA_PLATFORM (one way to draw, or several separated by ";") asks for X
+# (xcb) or Wayland, which then must be reachable, or a way that needs no
+# display server (offscreen, vnc, ...). The program checks the same as it starts.
 no_desktop_reason() {
-  [ -z "${QT_QPA_PLATFORM:-}" ] || return 0
-  if [ -n "${WAYLAND_DISPLAY:-}" ] && wayland_display_reachable; then return 0; fi
-  if [ -n "${DISPLAY:-}" ]; then
-    x_display_reachable && return 0
-    echo "DISPLAY is $DISPLAY, but no X server listens there"
-  elif [ -n "${WAYLAND_DISPLAY:-}" ]; then
-    echo "WAYLAND_DISPLAY is $WAYLAND_DISPLAY, but no Wayland server listens there"
+  local platform="${QT_QPA_PLATFORM:-}" x= wayland= way
+  local -a ways
+  if [ -z "$platform" ]; then
+    x=1 wayland=1
   else
+    IFS=';' read -ra ways <<<"$platform"
+    for way in "${ways[@]}"; do
+      case "${way%%:*}" in
+        xcb*) x=1 ;;
+        wayland*) wayland=1 ;;
+        "") ;;
+        *) return 0 ;;
+      esac
+    done
+  fi
+  if [ -n "$wayland" ] && [ -n "${WAYLAND_DISPLAY:-}" ] && wayland_display_reachable; then return 0; fi
+  if [ -n "$x" ] && [ -n "${DISPLAY:-}" ] && x_display_reachable; then return 0; fi
+  if [ -n "$x" ] && [ -n "${DISPLAY:-}" ]; then
+    echo "DISPLAY is $DISPLAY, but no X server listens there"
+  elif [ -n "$wayland" ] && [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    echo "WAYLAND_DISPLAY is $WAYLAND_DISPLAY, but no Wayland server listens there"
+  elif [ -n "$x" ] && [ -n "$wayland" ]; then
     echo "neither DISPLAY nor WAYLAND_DISPLAY is set"
+  else
+    echo "the platform $platform is asked for, but $([ -n "$x" ] && echo DISPLAY || echo WAYLAND_DISPLAY) is not set"
   fi
 }

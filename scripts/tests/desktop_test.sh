@@ -21,6 +21,10 @@ reason_is() {
 reason_is "neither DISPLAY nor WAYLAND_DISPLAY is set"
 reason_is "DISPLAY is :987654, but no X server listens there" DISPLAY=:987654
 reason_is "" DISPLAY=:987654 QT_QPA_PLATFORM=offscreen
+# A platform that draws on a display server needs that server.
+reason_is "the platform xcb is asked for, but DISPLAY is not set" QT_QPA_PLATFORM=xcb
+reason_is "DISPLAY is :987654, but no X server listens there" DISPLAY=:987654 QT_QPA_PLATFORM=xcb
+reason_is "the platform wayland is asked for, but WAYLAND_DISPLAY is not set" QT_QPA_PLATFORM=wayland DISPLAY=:987654
 reason_is "" DISPLAY=otherhost:10.0
 reason_is "WAYLAND_DISPLAY is wl-test, but no Wayland server listens there" WAYLAND_DISPLAY=wl-test XDG_RUNTIME_DIR="$top"
 # Listening sockets: a Wayland one in the runtime folder, an X one in the
@@ -36,6 +40,7 @@ listener=$!
 for _ in $(seq 1 100); do [ -e "$top/wl-test.up" ] && break; sleep 0.05; done
 reason_is "" WAYLAND_DISPLAY=wl-test XDG_RUNTIME_DIR="$top"
 reason_is "" DISPLAY=:987655.0
+reason_is "" DISPLAY=:987655.0 QT_QPA_PLATFORM="wayland;xcb"
 
 # scripts/run in a checkout whose package step only notes that it was reached.
 mkdir -p "$top/checkout/scripts/lib"
@@ -51,6 +56,9 @@ for part in "No desktop session here (neither DISPLAY nor WAYLAND_DISPLAY is set
   "DEMO_SERVER_ONLY=1 scripts/run"; do
   [[ "$said" == *"$part"* ]] || fail "scripts/run did not say '$part': $said"
 done
+status=0
+said="$(env QT_QPA_PLATFORM=xcb bash "$top/checkout/scripts/run" 2>&1)" || status=$?
+[ "$status" = 2 ] && [ ! -e "$top/reached" ] || fail "with QT_QPA_PLATFORM=xcb and no DISPLAY scripts/run went on: $said"
 for setting in DEMO_SERVER_ONLY=1 QT_QPA_PLATFORM=offscreen; do
   rm -f "$top/reached"
   status=0

@@ -4,6 +4,7 @@
 #include "platform/sql/client_query.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -445,6 +446,26 @@ TEST_P(ClientQueryTest, OtherServicesAndMetadataAreRefused) {
     meta.database = "HOTEL1";
     meta.kind = QueryRequest::Kind::Metadata;
     EXPECT_EQ(pool.send(meta).status, QueryResponse::Status::Refused);
+}
+
+// A database name selects a folder, and the folder is told by what it is:
+// any spelling of the name, and this program's own service over any path to
+// the folder (a link, a path with "." in it), tell one identity; another
+// folder another. A name the server does not serve is refused, as a statement's.
+TEST_P(ClientQueryTest, TheFolderANameSelectsIsToldByWhatItIs) {
+    const std::string served = databaseIdentity(&pool, "HOTEL1");
+    EXPECT_EQ(databaseIdentity(&pool, "hotel1"), served);
+    const std::filesystem::path folder = service.databaseFolder("HOTEL1");
+    const std::filesystem::path link = folder.parent_path().parent_path() / ("link" + std::to_string(::getpid()));
+    std::filesystem::create_directory_symlink(folder, link);
+    for (const std::filesystem::path& path : {link, folder / "." / ".." / "HOTEL1"}) {
+        ClientConnectionPool here(std::make_shared<LocalTransport>(std::make_shared<QueryService>(fixedFolder(path))));
+        EXPECT_EQ(databaseIdentity(&here, "any name"), served) << path;
+    }
+    std::filesystem::remove(link);
+    std::filesystem::create_directory(service.databaseFolder("HOTEL2"));
+    EXPECT_NE(databaseIdentity(&pool, "HOTEL2"), served);
+    EXPECT_THROW(databaseIdentity(&pool, "NOSUCH"), AccessError);
 }
 
 TEST_P(ClientQueryTest, ExecSqlChangesRowsAndOpenNeedsAResult) {

@@ -54,6 +54,9 @@ TEST_F(AnnualSheet, FourHotelsOfOneRegionFillThreeBlocksAPage) {
     EXPECT_EQ(sheet.style(18, 15).interiorColorIndex, 15);
     EXPECT_EQ(text(44, 1).rfind("Run Date: ", 0), 0u);
     EXPECT_EQ(text(44, 7), "Annual Report By Month");
+    // The page's title row holds its title's font whole.
+    EXPECT_GE(sheet.rowHeight(44), wb::rowHeightForFont(sheet.cells(44, 7).font().size()));
+    EXPECT_GT(sheet.cells(44, 7).font().size(), 11);
     EXPECT_EQ(text(45, 7), "Actual + Net Rooms");
     EXPECT_EQ(text(46, 7), "Tentative + Definite");
     EXPECT_EQ(text(48, 1), "Region 1");

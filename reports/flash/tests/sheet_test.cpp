@@ -75,6 +75,7 @@ TEST_F(FlashSheetTest, LayoutWithoutCatering) {
     EXPECT_EQ(s.text(s.style(6, 25).numberFormat), "$#.00");  // Y over "#,##0"
     for (int c = 13; c <= 17; ++c) EXPECT_TRUE(s.columnHidden(c)) << c;
     EXPECT_EQ(s.rowHeight(100), 12.75);
+    EXPECT_GE(s.rowHeight(2), wb::rowHeightForFont(s.style(2, 1).fontSize));  // the title's row holds it whole
     EXPECT_EQ(s.style(3, 1).fontSize, 10);
     // Formats stay on the rows they name, whatever merged headings they cross.
     EXPECT_EQ(s.text(s.style(6, 26).numberFormat), "#,##0");  // Z

@@ -40,8 +40,11 @@ std::string LocalDatabaseFolder(const THotelEntry& entry) {
 HotelSession::HotelSession() { qHotels2_.setConnectionPool(&pool_); }
 HotelSession::~HotelSession() = default;
 
-std::string HotelSession::databaseKeyOf(const THotelEntry& entry) const {
-    if (onTcp_ || entry[kHotelConnectionType] == "Remote") {
+namespace {
+
+// The row's spelling of its database: the server and name, or the folder on this machine.
+std::string spelledDatabase(const THotelEntry& entry, bool overTcp) {
+    if (overTcp) {
         std::string port = entry[kHotelPort];
         try {
             port = std::to_string(PortFromText(port));
@@ -54,6 +57,65 @@ std::string HotelSession::databaseKeyOf(const THotelEntry& entry) const {
     return "local:" + local.string();
 }
 
+DatabaseName askedOrSpelled(sql::ClientConnectionPool& pool, const std::string& name, const std::string& spelled) {
+    try {
+        return {"folder:" + sql::databaseIdentity(&pool, name), true};
+    } catch (const std::exception&) {
+        return {spelled, false};
+    }
+}
+
+}  // namespace
+
+const DatabaseName& HotelSession::database() {
+    if (database_) return *database_;
+    try {
+        database_ = DatabaseName{"folder:" + sql::databaseIdentity(&pool_, databaseName_), true};
+    } catch (const sql::NotSent&) {
+        // Asked once: the connection cannot be made, nor could any request of the hotel's go.
+        database_ = DatabaseName{spelled_, false};
+        throw;
+    } catch (const std::exception&) {
+        database_ = DatabaseName{spelled_, false};
+    }
+    return *database_;
+}
+
+const std::string& HotelSession::databaseKey() {
+    try {
+        return database().key;
+    } catch (const sql::NotSent&) {
+        return database_->key;  // the report's own request meets the failure and says it
+    }
+}
+
+DatabaseName HotelSession::databaseOf(const THotelEntry& entry, bool overTcp) const {
+    const std::string spelled = spelledDatabase(entry, overTcp);
+    std::shared_ptr<sql::ClientTransport> transport;
+    try {
+        if (overTcp) {
+            sql::TcpSettings tcp;
+            tcp.host = entry[kHotelIp];
+            tcp.port = static_cast<uint16_t>(PortFromText(entry[kHotelPort]));
+            tcp.streamFormat = entry[kHotelTransport];
+            tcp.secret = session::remoteSecret();
+            // Only for the words of a run that stopped: no long wait for a server that is not there.
+            tcp.connectTimeout = 5;
+            tcp.requestTimeout = 10;
+            tcp.maxRetries = 1;
+            if (core::trimmed(tcp.host).empty()) return {spelled, false};
+            transport = std::make_shared<sql::TcpTransport>(tcp);
+        } else {
+            transport = std::make_shared<sql::LocalTransport>(
+                std::make_shared<sql::QueryService>(sql::fixedFolder(LocalDatabaseFolder(entry))));
+        }
+    } catch (const std::exception&) {
+        return {spelled, false};
+    }
+    sql::ClientConnectionPool pool(transport);
+    return askedOrSpelled(pool, entry[kHotelDatabase], spelled);
+}
+
 void HotelSession::pointAt(const THotelEntry& entry) {
     tcp_.host = MyGlobals::ServerIP;
     tcp_.port = static_cast<uint16_t>(MyGlobals::ServerPort);
@@ -61,7 +123,9 @@ void HotelSession::pointAt(const THotelEntry& entry) {
     tcp_.params.clear();
     if (!MyGlobals::ProxyURL.empty()) tcp_.params.push_back("KBMMWHTTPPOSTURL=" + MyGlobals::ProxyURL);
     if (MyGlobals::ConnectionType == "Remote") onTcp_ = true;
-    databaseKey_ = databaseKeyOf(entry);
+    spelled_ = spelledDatabase(entry, onTcp_);
+    databaseName_ = entry[kHotelDatabase];
+    database_.reset();
     if (onTcp_) {
         tcp_.secret = session::remoteSecret();
         tcp_.secretHint = session::remoteSecretHint();

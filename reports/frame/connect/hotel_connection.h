@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,17 @@
 #include "reports/frame/unit_state.h"
 
 namespace reports {
+
+// What names a hotel's database: its folder's identity on the system that
+// serves it, told by the service (sql::databaseIdentity); where that cannot
+// be told (a server of an older build, a connection that cannot be made),
+// the row's spelling of it, which two rows reaching one database may spell
+// differently.
+struct DatabaseName {
+    std::string key;
+    bool known = false;  // the folder's identity
+    bool operator==(const DatabaseName&) const = default;
+};
 
 // The middleware side of one form session: the connection pool starts on the
 // in-process transport and moves to TCP at the first "Remote" hotel for good.
@@ -42,18 +54,26 @@ public:
     // Points the pool at the hotel: TCP once a "Remote" hotel was seen, else the
     // in-process service over the hotel's database folder on this machine.
     void pointAt(const THotelEntry& entry);
-    // Names the database the pool points at (server and database, or the folder
-    // on this machine): hotels that give the same text share one database.
-    const std::string& databaseKey() const { return databaseKey_; }
-    // The key pointAt would give the entry now, without pointing at it (a
-    // hotel the routine has not reached yet).
-    std::string databaseKeyOf(const THotelEntry& entry) const;
+    // The database the pool points at, by what it is: hotels whose rows reach
+    // one folder (one on this machine and one "Remote" to a server serving
+    // it, two spellings of a folder, host or name) share one database. Asked
+    // of the service once per hotel pointed at; a connection that cannot be
+    // made throws sql::NotSent (asked again: the row's spelling of it).
+    const DatabaseName& database();
+    // Its key; never throws.
+    const std::string& databaseKey();
+    // The database of a hotel the routine has not reached yet, reached over the
+    // query server when `overTcp`, asked over a connection of its own (a short
+    // wait); never throws. A row that cannot be connected to is named by its spelling.
+    DatabaseName databaseOf(const THotelEntry& entry, bool overTcp) const;
 
 private:
     sql::ClientConnectionPool pool_;
     sql::TcpSettings tcp_;  // the form's design values until a hotel sets them
     bool onTcp_ = false;
-    std::string databaseKey_;
+    std::string spelled_;       // the database as the pointed-at row spells it
+    std::string databaseName_;  // the name the requests carry
+    std::optional<DatabaseName> database_;
     sql::ClientQuery qHotels2_;
 };
 

@@ -78,6 +78,9 @@ TEST_F(PaceSheetTest, PagesOfTwoHotelsAndRegionChanges) {
     EXPECT_EQ(text(ws, 38, 1), "C");
     EXPECT_EQ(text(ws, 69, 1), "E");
     EXPECT_EQ(text(ws, 32, 7), "Rooms Pace Report");
+    // The page's title row holds its title's font whole.
+    EXPECT_GE(ws.rowHeight(32), wb::rowHeightForFont(ws.cells(32, 7).font().size()));
+    EXPECT_GT(ws.cells(32, 7).font().size(), 11);
 
     MyGlobals::RegionList = {{"01", "East"}, {"02", "Central"}};
     wb::Worksheet& regions = write(sheet(false, false), {hotel("A", "01"), hotel("B", "02"), hotel("C", "02"),

@@ -11,6 +11,7 @@
 #include "reports/frame/error_text.h"
 #include "reports/frame/openers.h"
 #include "reports/frame/report_form.h"
+#include "platform/sql/tests/closed_port.h"
 #include "reports/frame/testing/refused_writes.h"
 #include "reports/tools/data_tools.h"
 #include "reports/tools/document_upload.h"
@@ -82,8 +83,10 @@ TEST_F(DocumentUpload, ADatabaseStoresItOnceAndAStopNamesTheHotelsItsDatabasesHo
         ADD_FAILURE() << "stored";
     } catch (const std::exception& e) {
         const std::string told = errorText(e).text;
-        EXPECT_EQ(told.rfind("The document was not stored in hotel " + sql[1], 0), 0u) << told;
-        EXPECT_NE(told.find("Hotels that hold it now: " + ads[0] + "."), std::string::npos) << told;
+        EXPECT_EQ(told.rfind("Cannot upload the document to hotel " + sql[1], 0), 0u) << told;
+        EXPECT_NE(told.find("Hotel " + ads[0] + " holds it now: untick it before pressing OK again."),
+                  std::string::npos)
+            << told;
     }
     reports::testing::allowWrites(hotel(sql[1]).sqlFolder, "DOCUMENTS", "INSERT");
     select({sql[0], sql[1], "SHR01", ads[0]});
@@ -93,11 +96,64 @@ TEST_F(DocumentUpload, ADatabaseStoresItOnceAndAStopNamesTheHotelsItsDatabasesHo
         ADD_FAILURE() << "stored";
     } catch (const std::exception& e) {
         const std::string told = errorText(e).text;
-        EXPECT_NE(told.find("Hotels that hold it now: " + sql[0] + " " + sql[1] + " SHR01."), std::string::npos)
+        EXPECT_NE(told.find("Hotels " + sql[0] + ", " + sql[1] + " and SHR01 hold it now: untick them before "
+                            "pressing OK again."),
+                  std::string::npos)
             << told;
     }
     EXPECT_EQ(documents(sql[0]).rows.size(), 2u);
     EXPECT_EQ(documents(sql[1]).rows.size(), 1u);
+}
+
+// An upload that cannot reach a hotel names the hotels whose databases hold
+// the document, however their rows reach them, to untick; the hotel it could
+// not reach, whose database cannot be told, is never said to hold nothing.
+// Doing as told stores the document once in each database.
+TEST_F(DocumentUpload, ARefusedConnectionNamesTheHotelsToUntickAndNothingIsStoredTwice) {
+    const auto sql = codes(schema::Dialect::Sql);
+    const auto ads = codes(schema::Dialect::Xbase);
+    addHotelOn("SHR01", sql[0]);
+    addHotelOn("DAL01", ads[0]);
+    reachOverServer("SHR01");
+    reachOverServer("DAL01");
+    row("DAL01")[kHotelPort] = std::to_string(sql::testing::closedPort());
+    select({sql[1], sql[0], "SHR01", "DAL01"});
+    try {
+        StoreDocument(run(), {document.string(), "", ""});
+        ADD_FAILURE() << "stored";
+    } catch (const std::exception& e) {
+        const std::string told = errorText(e).text;
+        EXPECT_EQ(told.rfind("Cannot upload the document to hotel DAL01 (DAL01): ", 0), 0u) << told;
+        for (const std::string& part :
+             {std::string("Connection refused"),
+              "Hotels " + sql[1] + ", " + sql[0] + " and SHR01 hold it now: untick them before pressing OK again.",
+              std::string("Which database hotel DAL01 is kept in cannot be told here, and it may be one that holds it")})
+            EXPECT_NE(told.find(part), std::string::npos) << part << "\n" << told;
+        EXPECT_EQ(told.find("report"), std::string::npos) << told;
+    }
+    // As told: the three unticked, and DAL01's row mended.
+    reachOverServer("DAL01");
+    session = std::make_unique<HotelSession>();
+    select({"DAL01"});
+    EXPECT_EQ(StoreDocument(run(), {document.string(), "", ""}), 1);
+    for (const auto& c : {sql[0], sql[1], ads[0]}) EXPECT_EQ(documents(c).rows.size(), 1u) << c;
+
+    // A row on this machine refused before it connects, whose folder took the
+    // document through another hotel, holds it.
+    addHotelOn("SHR02", sql[1])[kHotelPort] = "30000x";
+    session = std::make_unique<HotelSession>();
+    select({sql[1], "SHR02"});
+    try {
+        StoreDocument(run(), {document.string(), "", ""});
+        ADD_FAILURE() << "stored";
+    } catch (const std::exception& e) {
+        const std::string told = errorText(e).text;
+        EXPECT_NE(told.find("'30000x' is not a valid port number for hotel SHR02 (SHR02). Hotels " + sql[1] +
+                            " and SHR02 hold it now: untick them before pressing OK again."),
+                  std::string::npos)
+            << told;
+    }
+    EXPECT_EQ(documents(sql[1]).rows.size(), 2u);
 }
 
 TEST_F(DocumentUpload, NothingToStoreIsSaidAndAnUnreadableFileStoresNothing) {

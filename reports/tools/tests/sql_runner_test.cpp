@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <QCheckBox>
@@ -7,6 +8,7 @@
 #include <QTableView>
 
 #include "session/my_globals.h"
+#include "platform/core/text.h"
 #include "platform/sql/errors.h"
 #include "platform/sql/tests/closed_port.h"
 #include "reports/frame/error_text.h"
@@ -150,31 +152,126 @@ TEST_F(SqlRunner, HotelsOfOneDatabaseAreToldWhatItTookAndNothingRunsTwice) {
     EXPECT_EQ(loccodes(sql[1]), "cd;");
 }
 
-// A connection that never opened took none of the text: told so, beside the
-// hotels that took it all, which are named to untick; pressing OK again as told
-// runs nothing twice.
-TEST_F(SqlRunner, ARefusedConnectionTookNoneAndTheHotelsThatTookTheTextAreNamedToUntick) {
+// A database is one however its hotels' rows reach it: on this machine and
+// "Remote" to a server serving its folder, its folder spelled through a link,
+// its name in another letter case, its server by another host name. The text
+// runs there once; a failure tells each hotel what that database took, and
+// doing as told runs nothing there twice.
+TEST_F(SqlRunner, ADatabaseReachedThroughRowsSpelledApartTakesTheTextOnce) {
+    const auto sql = codes(schema::Dialect::Sql);
+    const THotelEntry first = *unit.findHotel(sql[0]);
+    const std::filesystem::path link = dataFolder() / "linked";
+    std::filesystem::create_directory_symlink(hotel(sql[0]).sqlFolder, link);
+    struct Case {
+        std::string name;
+        std::function<void()> spell;  // how SHR01's row, or both, reach the first hotel's database
+    };
+    const Case cases[] = {
+        {"remote beside local", [&] { reachOverServer("SHR01"); }},
+        {"linked folder", [&] { row("SHR01")[kHotelAliasPath] = link.string() + "/"; }},
+        {"both remote, name in another case",
+         [&] {
+             reachOverServer(sql[0]);
+             reachOverServer("SHR01", core::toLower(first[kHotelDatabase]));
+         }},
+        {"both remote, host by name",
+         [&] {
+             reachOverServer(sql[0]);
+             reachOverServer("SHR01");
+             row("SHR01")[kHotelIp] = "localhost";
+         }},
+    };
+    select({sql[1]});
+    RunSqlText(run(), {"create table ONLYHERE (A integer)", false, {}});  // the text fails at the first hotel alone
+    std::string expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Rows as the case spells them, in a session of its own (a form's).
+        unit.HotelList.erase(std::remove_if(unit.HotelList.begin(), unit.HotelList.end(),
+                                            [&](const THotelEntry& e) { return e.code() == "SHR01"; }),
+                             unit.HotelList.end());
+        row(sql[0]) = first;
+        addHotelOn("SHR01", sql[0]);
+        c.spell();
+        session = std::make_unique<HotelSession>();
+        // The hotel on this machine first: once a "Remote" row was reached, the session stays on the server.
+        select({sql[1], sql[0], "SHR01"});
+        EXPECT_EQ(failure("update HOTELS2 set MISC = MISC || 'z'"), "ran");
+        expected += "z";
+        EXPECT_EQ(loccodes(sql[0]), expected + ";");
+
+        session = std::make_unique<HotelSession>();
+        const std::string told = failure("update HOTELS2 set MISC = MISC || 'y'; update ONLYHERE set A = 1");
+        expected += "y";
+        expectParts(told,
+                    {"Cannot run statement 2 of 2", "Hotel SHR01 is kept in the same database.",
+                     "Statement 1 before it ran there and was saved: do not run it there again.",
+                     "Hotel " + sql[1] + " took the whole text: untick it before pressing OK again."},
+                    {"SHR01 took", "at hotel SHR01 in a run", "cannot be told"});
+        // As told: statement 2 corrected, there without the one before it.
+        session = std::make_unique<HotelSession>();
+        select({sql[0], "SHR01"});
+        EXPECT_EQ(failure("update HOTELS2 set MISC = MISC || 'w'"), "ran");
+        expected += "w";
+        EXPECT_EQ(loccodes(sql[0]), expected + ";");
+        EXPECT_EQ(loccodes(sql[1]).size(), expected.size() / 3 * 2 + 1);
+    }
+}
+
+// A row that cannot be connected to is told what its database may hold: one
+// on this machine whose folder took the text through another hotel is named
+// with that hotel to untick; one whose database cannot be told (a port that is
+// no number, a server that is not there) is never told that nothing reached
+// it, nor to run the text there again; the hotels that took it all are named
+// to untick. Doing as told runs nothing twice.
+TEST_F(SqlRunner, ARowThatCannotBeConnectedToIsToldWhatItsDatabaseMayHold) {
     const auto sql = codes(schema::Dialect::Sql);
     const auto ads = codes(schema::Dialect::Xbase);
+    const std::string text = "update HOTELS2 set MISC = MISC || 'e'; update HOTELS2 set MISC = MISC || 'f'";
+
+    addHotelOn("SHR01", sql[0])[kHotelPort] = "30000x";
+    select({sql[0], "SHR01", sql[1]});
+    expectParts(failure(text),
+                {"Cannot run the text at hotel SHR01 (SHR01): '30000x' is not a valid port number for hotel SHR01 "
+                 "(SHR01). It is kept in the database of hotel " + sql[0] + ", which took the whole text.",
+                 "Hotels " + sql[0] + " and SHR01 took the whole text: untick them before pressing OK again.",
+                 "Hotel " + sql[1] + " took none of it."},
+                {"Nothing of the text was changed", "cannot be told"});
+    EXPECT_EQ(loccodes(sql[0]), "ef;");
+    EXPECT_EQ(loccodes(sql[1]), ";");
+
     THotelEntry remote = *unit.findHotel(sql[1]);
     remote[kHotelCode] = "RMT01";
     remote[kHotelConnectionType] = "Remote";
     remote[kHotelIp] = "127.0.0.1";
     remote[kHotelPort] = std::to_string(sql::testing::closedPort());
     unit.HotelList.push_back(remote);
-    const std::string text = "update HOTELS2 set MISC = MISC || 'e'; update HOTELS2 set MISC = MISC || 'f'";
-    select({sql[0], ads[0], "RMT01"});
-    const std::string told = failure(text);
-    expectParts(told,
-                {"Cannot run the text at hotel RMT01", "Connection refused", "Nothing of the text was changed there.",
-                 "Hotels " + sql[0] + " and " + ads[0] + " took the whole text: untick them before pressing OK again."},
-                {"not known", "Untick the hotel", "the report"});
-    // As told: those two unticked, OK again (the session that went to the server is gone with its form).
+    for (const std::string& port : {std::string("30000x"), remote[kHotelPort]}) {
+        SCOPED_TRACE(port);
+        row("RMT01")[kHotelPort] = port;
+        session = std::make_unique<HotelSession>();
+        select({sql[1], ads[0], "RMT01"});
+        expectParts(failure(text),
+                    {"Cannot run the text at hotel RMT01", "Nothing went over its connection, but which database its "
+                     "row reaches cannot be told here, and it may be one that took the text through another hotel: "
+                     "look at its tables before running the text there.",
+                     "Hotels " + sql[1] + " and " + ads[0] + " took the whole text: untick them before pressing OK again."},
+                    {"Nothing of the text was changed", "Untick the hotel", "the report"});
+        // As told: those two unticked.
+        select({"RMT01"});
+        EXPECT_NE(failure(text).find("Cannot run the text at hotel RMT01"), std::string::npos);
+    }
+    EXPECT_EQ(loccodes(sql[1]), "efef;");
+    EXPECT_EQ(loccodes(ads[0]), "efef;");
+
+    // Past a hotel the text failed at, a hotel whose database cannot be told is
+    // not sent to run the whole text in a run of its own.
     session = std::make_unique<HotelSession>();
-    select({"RMT01"});
-    EXPECT_NE(failure(text).find("Connection refused"), std::string::npos);
-    EXPECT_EQ(loccodes(sql[0]), "ef;");
-    EXPECT_EQ(loccodes(ads[0]), "ef;");
+    select({sql[0], "RMT01"});
+    expectParts(failure("update HOTELS2 set MISC = MISC || 'g'; update ONLYHERE set A = 1"),
+                {"Cannot run statement 2 of 2", "Which database hotel RMT01 is kept in cannot be told here, and it "
+                 "may be one that took some of the text: look at its tables before running any of it there."},
+                {"RMT01 took", "at hotel RMT01 in a run"});
 }
 
 // What a failed text is called and what it says was saved: its statements

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "session/my_globals.h"
@@ -91,6 +92,7 @@ void ToolTest::SetUp() {
 
 void ToolTest::TearDown() {
     installed_.reset();
+    server_.reset();
     session.reset();
     std::error_code ec;
     fs::remove_all(root_, ec);
@@ -126,11 +128,33 @@ std::vector<std::map<std::string, std::string>> ToolTest::rows(const std::string
     return out;
 }
 
-void ToolTest::addHotelOn(const std::string& code, const std::string& of) {
+THotelEntry& ToolTest::addHotelOn(const std::string& code, const std::string& of) {
     THotelEntry entry = *unit.findHotel(of);
     entry[kHotelCode] = code;
     entry[kHotelName] = code;
     unit.HotelList.push_back(entry);
+    return unit.HotelList.back();
+}
+
+THotelEntry& ToolTest::row(const std::string& code) {
+    auto found = std::find_if(unit.HotelList.begin(), unit.HotelList.end(),
+                              [&](const THotelEntry& e) { return e.code() == code; });
+    if (found == unit.HotelList.end()) throw std::out_of_range("no row " + code);
+    return *found;
+}
+
+void ToolTest::reachOverServer(const std::string& code, const std::string& name) {
+    if (!server_) {
+        sql::QueryServerOptions o;
+        o.root = set_.dataFolder / "databases";
+        o.port = 0;
+        server_ = std::make_unique<sql::QueryServer>(o);
+        server_->start();
+    }
+    THotelEntry& entry = row(code);
+    entry[kHotelConnectionType] = "Remote";
+    entry[kHotelPort] = std::to_string(server_->port());
+    if (!name.empty()) entry[kHotelDatabase] = name;
 }
 
 void ToolTest::refuseUpdates(const std::string& code, const std::string& table) const {

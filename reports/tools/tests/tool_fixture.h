@@ -13,6 +13,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/sql/database.h"
+#include "platform/sql/query_server.h"
 #include "reports/frame/screen.h"
 #include "platform/workbook/worksheet.h"
 #include "reports/tools/tool_run.h"
@@ -42,8 +43,15 @@ protected:
     void refuseUpdates(const std::string& code, const std::string& table) const;
 
     // Adds hotel `code` to the hotel list, kept in the database of hotel `of`
-    // (as the two Chicago hotels of the demo share one).
-    void addHotelOn(const std::string& code, const std::string& of);
+    // (as the two Chicago hotels of the demo share one); returns its row to
+    // spell otherwise.
+    THotelEntry& addHotelOn(const std::string& code, const std::string& of);
+    // Hotel `code`'s row in the hotel list, to spell otherwise.
+    THotelEntry& row(const std::string& code);
+    // Makes hotel `code`'s row "Remote" to a query server serving every SQL
+    // database of the set (started at the first call), by database name `name`
+    // (the row's own when empty).
+    void reachOverServer(const std::string& code, const std::string& name = {});
 
     ToolRun run() { return ToolRun{unit, *session, {}}; }
     void select(std::vector<std::string> codes) { unit.SelectedLocCodes = std::move(codes); }
@@ -57,6 +65,7 @@ private:
     std::filesystem::path root_;
     sample::SampleSet set_;
     std::unique_ptr<ScreenOverride> installed_;
+    std::unique_ptr<sql::QueryServer> server_;
 };
 
 // The cells of a workbook sheet's row, columns 1..n, as texts.
