@@ -126,6 +126,16 @@ void configureEngineOnce() {
     (void)done;
 }
 
+// The engine commits a change of one table file by removing its journal;
+// at its EXTRA level it flushes the folder after that removal, so that a
+// change told saved outlasts a power cut (at FULL the journal may come back
+// and the next open roll the change back). A commit over several files is
+// made by removing their list (a super-journal), which the engine flushes at
+// any level. Set outside a transaction.
+void keepCommitsOnDisk(sqlite3* db, const std::string& schema) {
+    execSimple(db, ("PRAGMA " + schema + ".synchronous = EXTRA").c_str());
+}
+
 // Runs `work` in the transaction begun, then commits it; rolls it back when `work` throws.
 void commitOrRollBack(sqlite3* db, const std::function<void()>& work) {
     try {
@@ -212,6 +222,7 @@ void Database::attachMarker(const fs::path& file) {
     st.step();
     execSimple(db_, "CREATE TABLE IF NOT EXISTS post_marker.done (x)");
     maxTables_ = kMaxAttached - 1;
+    commitsWithMarker_ = true;
 }
 
 bool Database::markerSet() {
@@ -434,6 +445,12 @@ std::string Database::attachFile(std::string_view table, const fs::path& file, c
         throw;
     }
     attached_.emplace_back(lower, schema);
+    try {
+        if (!commitsWithMarker_) keepCommitsOnDisk(db_, schema);
+    } catch (...) {
+        detach(lower);
+        throw;
+    }
     return schema;
 }
 
@@ -631,6 +648,11 @@ void Database::dropTable(std::string_view table) {
                                ". It is kept as it was.");
     });
     detach(core::toLower(table));
+    // Told dropped, the table is gone from the disk too: unflushed, its removal may be undone by a power cut.
+    if (const int err = core::flushToDisk(folder_))
+        throw SqlError("Table " + std::string(table) + " was removed from database " + shownFolder(folder_, options_) +
+                       ", but its removal could not be flushed to the disk (" + core::systemReason(err) +
+                       "): after a power cut the table may be back");
 }
 
 void Database::dropIndex(std::string_view table, std::string_view index) {

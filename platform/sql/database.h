@@ -410,6 +410,9 @@ private:
     std::optional<std::string> readsBeforeCut_;
     unsigned progressCalls_ = 0;
     size_t maxTables_;  // tables attached at once
+    // Each commit writes a post group's marker beside its tables: it spans
+    // several files, and the engine's flushed removal of their list commits it.
+    bool commitsWithMarker_ = false;
 };
 
 }  // namespace sql

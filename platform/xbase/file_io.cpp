@@ -26,9 +26,10 @@ namespace {
 
 File::~File() { close(); }
 
-File::File(File&& o) noexcept : fd_(o.fd_), path_(std::move(o.path_)), journal_(o.journal_) {
+File::File(File&& o) noexcept : fd_(o.fd_), path_(std::move(o.path_)), journal_(o.journal_), written_(o.written_) {
     o.fd_ = -1;
     o.journal_ = nullptr;
+    o.written_ = false;
 }
 
 File& File::operator=(File&& o) noexcept {
@@ -37,8 +38,10 @@ File& File::operator=(File&& o) noexcept {
         fd_ = o.fd_;
         path_ = std::move(o.path_);
         journal_ = o.journal_;
+        written_ = o.written_;
         o.fd_ = -1;
         o.journal_ = nullptr;
+        o.written_ = false;
     }
     return *this;
 }
@@ -105,6 +108,7 @@ void File::writeBytes(uint64_t offset, const void* buf, size_t n) {
     auto failed = [&](int err) {
         return XbaseError(core::cannotSaveMessage("the file", path_, core::WriteFailure::fromErrno(err)));
     };
+    written_ = true;
     size_t fits = n;
     if (core::roomChecked()) {
         const uint64_t had = size(), end = offset + n;
@@ -127,11 +131,17 @@ void File::writeBytes(uint64_t offset, const void* buf, size_t n) {
 }
 
 void File::truncate(uint64_t size) {
+    written_ = true;
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) ioFail(path_, "cannot truncate the file");
 }
 
 void File::sync() {
     if (::fdatasync(fd_) != 0) ioFail(path_, "cannot flush the file");
+    written_ = false;
+}
+
+void File::syncWritten() {
+    if (written_) sync();
 }
 
 void File::close() {

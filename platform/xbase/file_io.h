@@ -47,6 +47,9 @@ public:
     void attach(WriteJournal* journal) { journal_ = journal; }
     void truncate(uint64_t size);
     void sync();
+    // Flushes the file's contents where they were written since it was opened
+    // or last flushed: only then is a change to it told saved.
+    void syncWritten();
     void close();
 
     // Byte-range locks beyond any data. Non-blocking: false when another holder conflicts.
@@ -63,6 +66,7 @@ private:
     int fd_ = -1;
     std::filesystem::path path_;
     WriteJournal* journal_ = nullptr;
+    bool written_ = false;  // since opened or last flushed
 };
 
 // What a change spanning files writes over: each file's size before it and the

@@ -320,6 +320,7 @@ void Table::doClose() {
     Impl& d = *d_;
     try {
         d.flushAppends();
+        d.syncRecords();
         if (d.cdxDirty && d.hasCdx) {
             try {
                 d.saveIndex();

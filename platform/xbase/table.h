@@ -26,7 +26,10 @@
 // record and the header's count change, and a write that fails on the way (a
 // full disk) puts back what it wrote and says "... was not stored, and the
 // table was left as it was". An exclusive open's run of appends is whole the
-// same way when it is written.
+// same way when it is written. A shared open's post or deletion is flushed to
+// the disk before it returns (the records and memos before a new index takes
+// the old one's place), so a power cut keeps it; an exclusive open's changes
+// are flushed as it closes.
 
 #include <filesystem>
 #include <memory>

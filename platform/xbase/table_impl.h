@@ -488,6 +488,14 @@ struct Table::Impl : MemoSource {
         indexSaved();
     }
 
+    // What this open wrote of the records and memos reaches the disk before
+    // the change is told saved, and before an index that follows them takes
+    // its place (a power cut would keep an index ahead of its records).
+    void syncRecords() {
+        dbf.syncWritten();
+        if (memo.isOpen()) memo.file().syncWritten();
+    }
+
     // Puts a staged index in place: from here on the change is made.
     void commitIndex(core::FileReplacement& staged) {
         staged.commit();

@@ -117,6 +117,8 @@ void Table::Impl::storeRecord(bool inserting, const std::vector<Value>& values, 
                 writeCountAndDate();
             }
         }
+        // A shared open's change is told saved as it returns; an exclusive one's as the table closes.
+        if (!exclusive) syncRecords();
         if (newIndex) commitIndex(*newIndex);
         else if (!exclusive) clearIndexMark();  // no key changed, so no save took the mark away
     } catch (const std::exception& e) {
@@ -211,6 +213,7 @@ void Table::doDelete() {
             Journaling journaling(writes, {&d.dbf});
             const char mark = '*';
             d.dbf.writeAt(d.recordOffset(recno), &mark, 1);
+            if (!d.exclusive) d.syncRecords();
         } catch (const std::exception& e) {
             if (!d.exclusive) d.dbf.unlock(kRecordLockBase + recno, 1);
             d.blockCount = 0;

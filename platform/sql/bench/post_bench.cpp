@@ -1,6 +1,7 @@
 // Times posts over 1, 2 and 12 tables (each table changed by one update and
-// one insert), one after another on a fresh folder, and a small statement over
-// two tables, each through a Database kept open.
+// one insert), one after another on a fresh folder, the same change of one
+// table through applyChanges, and a small statement over two tables, each
+// through a Database kept open.
 //
 //   sqldb_post_bench [posts] [folder]
 //
@@ -78,6 +79,9 @@ int main(int argc, char** argv) {
         const std::string what = "post over " + std::to_string(tables) + " tables";
         timeRounds(what.c_str(), posts, [&](int i) { db.applyPosts(changeTables(tables, i)); });
     }
+    // The commit of one table file alone, as applyChanges and a text's statements make it.
+    timeRounds("applyChanges on 1 table", posts,
+               [&](int i) { db.applyChanges("T1", {"ID"}, changeTables(1, i)[0].changes); });
     timeRounds("statement over 2 tables", posts * 10,
                [&](int) { db.query("select a.V, b.V from T1 a, T2 b where a.ID = 1 and b.ID = 1"); });
     fs::remove_all(folder);
