@@ -907,6 +907,9 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
         Database& db;
         ~Judged() { db.lastUnjudged_ = false; }
     } judged{*this};
+    // What keeps a text of several from being opened as a query is its last
+    // statement, named as the failed one: none before it changed anything.
+    const int lastStatement = static_cast<int>(req.statements.size());
     const auto refusedAsAQuery = [&](const NoRows& refused, size_t at) {
         if (req.statements.size() == 1) return SqlError("The statement returns no result set", std::string(text));
         const StatementText& last = req.statements.back();
@@ -916,11 +919,11 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
         if (refused.why.empty())
             return SqlError("The statement returns no result set: the text's last statement (" + named +
                                 ") gives no rows, so the text cannot be opened as a query; nothing of it was changed",
-                            std::string(text), beforeFirst);
+                            std::string(text), lastStatement, false);
         return SqlError("The text cannot be opened as a query: whether its last statement (" + named +
                             ") gives rows cannot be told before statement " + std::to_string(at + 1) +
                             " changes the database (" + refused.why + "); nothing of it was changed",
-                        std::string(text), beforeFirst);
+                        std::string(text), lastStatement, false);
     };
     for (size_t i = 0; i < req.statements.size();) {
         const StatementText& st = req.statements[i];
@@ -949,8 +952,8 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
             const std::string statement(text);
             // Of several statements, which one failed: those before it are saved,
             // and the failure says whether any of them changed a table. Judging
-            // the last one comes before any change.
-            const int at = req.statements.size() > 1 ? (judgingNow ? beforeFirst : static_cast<int>(i) + 1) : 0;
+            // the last one comes before any change: the last one failed.
+            const int at = req.statements.size() > 1 ? (judgingNow ? lastStatement : static_cast<int>(i) + 1) : 0;
             if (gaveWay_) {
                 // Before its first row (the engine locks a statement's tables as
                 // it starts): a text that has changed no table so far runs again
