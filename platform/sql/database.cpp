@@ -250,6 +250,9 @@ int Database::authorize(void* self, int action, const char* table, const char* a
         case SQLITE_ALTER_TABLE: writes(table, arg2); return SQLITE_OK;  // its schema, then its table
         case SQLITE_CREATE_VIEW:
         case SQLITE_DROP_VIEW: writes(schema, nullptr); return SQLITE_OK;  // kept in the file's schema table
+        // Rewrites an index of the file (asked per index, named), or its statistics table.
+        case SQLITE_REINDEX: writes(schema, nullptr); return SQLITE_OK;
+        case SQLITE_ANALYZE: writes(schema, table); return SQLITE_OK;
         default: return SQLITE_OK;
     }
 }
@@ -532,10 +535,13 @@ void Database::createTable(std::string_view table, const std::vector<ds::FieldDe
 
 void Database::makeTable(const StatementText& st) {
     const std::string lower = core::toLower(st.target);
+    // The tables it reads (CREATE TABLE … AS SELECT … FROM T1).
+    for (const auto& t : st.tables)
+        if (!core::equalsNoCase(t, st.target)) attach(t, st.tables);
     // Where a file has the name, the engine says whether it holds the table
     // (false: the file went meanwhile).
     const auto inPlace = [&] {
-        if (attach(st.target).empty()) return false;
+        if (attach(st.target, st.tables).empty()) return false;
         wholeStatement(db_, st.sql).step();
         return true;
     };
@@ -575,7 +581,7 @@ void Database::makeTable(const StatementText& st) {
                        shownFolder(folder_, options_) + ": " + postsFileReasonInLowerCase(made));
     }
     detach(lower);  // a file of the name that is gone
-    attachFile(st.target, making.file());
+    attachFile(st.target, making.file(), st.tables);
     try {
         wholeStatement(db_, st.sql).step();
     } catch (...) {
@@ -765,7 +771,13 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
     } writing;
     if (!writes_.empty()) {
         statementWrote_ = true;
-        takeTablesForText(st.tables);
+        // Those the engine says it writes too: a REINDEX names no table.
+        std::vector<std::string> taken = st.tables;
+        for (const auto& written : writes_)
+            if (std::none_of(taken.begin(), taken.end(),
+                             [&](const std::string& t) { return core::equalsNoCase(t, written); }))
+                taken.push_back(written);
+        takeTablesForText(taken);
         writing.db = db_;
     }
     // The engine's count of a statement's changes stays that of the last

@@ -522,6 +522,14 @@ TEST_P(ClientQueryTest, ATextOpenedAsAQueryChangesNothingUnlessItGivesRows) {
     EXPECT_EQ(column("select * from account", "LAST_RMS"), "14;0;");
 }
 
+// A table made from another's rows reads that table, as any statement reads
+// the tables it names, whatever the text read before it.
+TEST_P(ClientQueryTest, ATableMadeFromAnothersRowsReadsIt) {
+    EXPECT_EQ(query("Create Table T9 As Select AUTOID, LAST_RMS From Account")->execSql(), 0);
+    EXPECT_EQ(column("select * from T9 order by AUTOID", "LAST_RMS"),
+              column("select * from Account order by AUTOID", "LAST_RMS"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, ClientQueryTest, ::testing::ValuesIn(testing::allWays()),
                          [](const auto& p) { return testing::wayName(p.param); });
 
