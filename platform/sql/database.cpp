@@ -268,6 +268,9 @@ int Database::authorize(void* self, int action, const char* table, const char* a
         case SQLITE_ALTER_TABLE: writes(table, arg2); return SQLITE_OK;  // its schema, then its table
         case SQLITE_CREATE_VIEW:
         case SQLITE_DROP_VIEW: writes(schema, nullptr); return SQLITE_OK;  // kept in the file's schema table
+        // Rewrites an index of the file (asked per index, named), or its statistics table.
+        case SQLITE_REINDEX: writes(schema, nullptr); return SQLITE_OK;
+        case SQLITE_ANALYZE: writes(schema, table); return SQLITE_OK;
         default: return SQLITE_OK;
     }
 }
@@ -557,10 +560,13 @@ void Database::createTable(std::string_view table, const std::vector<ds::FieldDe
 void Database::makeTable(const StatementText& st) {
     if (readsBeforeCut_) throw SqlError(*readsBeforeCut_);
     const std::string lower = core::toLower(st.target);
+    // The tables it reads (CREATE TABLE … AS SELECT … FROM T1).
+    for (const auto& t : st.tables)
+        if (!core::equalsNoCase(t, st.target)) attach(t, st.tables);
     // Where a file has the name, the engine says whether it holds the table
     // (false: the file went meanwhile).
     const auto inPlace = [&] {
-        if (attach(st.target).empty()) return false;
+        if (attach(st.target, st.tables).empty()) return false;
         wholeStatement(db_, st.sql).step();
         return true;
     };
@@ -600,7 +606,7 @@ void Database::makeTable(const StatementText& st) {
                        shownFolder(folder_, options_) + ": " + postsFileReasonInLowerCase(made));
     }
     detach(lower);  // a file of the name that is gone
-    attachFile(st.target, making.file());
+    attachFile(st.target, making.file(), st.tables);
     try {
         wholeStatement(db_, st.sql).step();
     } catch (...) {
@@ -799,7 +805,13 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
     } writing;
     if (!writes_.empty()) {
         statementWrote_ = true;
-        takeTablesForText(st.tables);
+        // Those the engine says it writes too: a REINDEX names no table.
+        std::vector<std::string> taken = st.tables;
+        for (const auto& written : writes_)
+            if (std::none_of(taken.begin(), taken.end(),
+                             [&](const std::string& t) { return core::equalsNoCase(t, written); }))
+                taken.push_back(written);
+        takeTablesForText(taken);
         writing.db = db_;
     }
     // The engine's count of a statement's changes stays that of the last
@@ -942,6 +954,9 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
         Database& db;
         ~Judged() { db.lastUnjudged_ = false; }
     } judged{*this};
+    // What keeps a text of several from being opened as a query is its last
+    // statement, named as the failed one: none before it changed anything.
+    const int lastStatement = static_cast<int>(req.statements.size());
     const auto refusedAsAQuery = [&](const NoRows& refused, size_t at) {
         if (req.statements.size() == 1) return SqlError("The statement returns no result set", std::string(text));
         const StatementText& last = req.statements.back();
@@ -951,11 +966,11 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
         if (refused.why.empty())
             return SqlError("The statement returns no result set: the text's last statement (" + named +
                                 ") gives no rows, so the text cannot be opened as a query; nothing of it was changed",
-                            std::string(text), beforeFirst);
+                            std::string(text), lastStatement, false);
         return SqlError("The text cannot be opened as a query: whether its last statement (" + named +
                             ") gives rows cannot be told before statement " + std::to_string(at + 1) +
                             " changes the database (" + refused.why + "); nothing of it was changed",
-                        std::string(text), beforeFirst);
+                        std::string(text), lastStatement, false);
     };
     for (size_t i = 0; i < req.statements.size();) {
         const StatementText& st = req.statements[i];
@@ -984,8 +999,8 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
             const std::string statement(text);
             // Of several statements, which one failed: those before it are saved,
             // and the failure says whether any of them changed a table. Judging
-            // the last one comes before any change.
-            const int at = req.statements.size() > 1 ? (judgingNow ? beforeFirst : static_cast<int>(i) + 1) : 0;
+            // the last one comes before any change: the last one failed.
+            const int at = req.statements.size() > 1 ? (judgingNow ? lastStatement : static_cast<int>(i) + 1) : 0;
             if (gaveWay_) {
                 // Before its first row (the engine locks a statement's tables as
                 // it starts): a text that has changed no table so far runs again

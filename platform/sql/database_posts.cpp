@@ -35,6 +35,7 @@
 #include "platform/sql/engine.h"
 #include "platform/sql/errors.h"
 #include "platform/sql/file_trouble.h"
+#include "platform/sql/naming_lock.h"
 #include "platform/sql/post_protocol.h"
 #include "platform/sql/post_spool.h"
 #include "platform/sql/posts_folder.h"
@@ -116,8 +117,10 @@ public:
     static std::optional<FileLock> create(int dir, const std::string& name, const SharedModes& modes,
                                           LockRefusal& why) {
         // An opener removes a passing name it finds unlocked, as a killed maker
-        // leaves it (removeLeftPassing()): one it met between this maker's
-        // making and locking it is made again under a new passing name.
+        // leaves it (removeLeftPassing()), only while no maker holds the
+        // naming lock (naming_lock.h), which the caller holds; one an opener
+        // without it (an earlier build's) met between this maker's making and
+        // locking it is made again under a new passing name.
         constexpr int kTries = 4;
         for (int tries = 1;; ++tries) {
             why = {};
@@ -685,7 +688,15 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
     try {
         // Locked before it can be seen, so an opener never takes a live post for a cut one.
         LockRefusal refused;
-        if (auto made = FileLock::create(files.fd, files.lockName(), postModes, refused)) lock.emplace(std::move(*made));
+        {
+            // Held until its lock file is locked: no opener removes that file meanwhile.
+            const NamingLock naming = NamingLock::forMaking(files.fd, modes, lockDeadline());
+            if (naming.busy())
+                throw TableHeld(inDatabase + " is being read or changed by other users for longer than this change "
+                                             "may wait. Nothing was changed; try again shortly.");
+            if (auto made = FileLock::create(files.fd, files.lockName(), postModes, refused))
+                lock.emplace(std::move(*made));
+        }
         if (!lock && refused.lock != 0) throw noLocks(refused.lock);
         if (!lock && refused.fileSystem()) throw cannotHoldPosts(refused);
         if (!lock) throw cannotCreate(refused.open);
@@ -879,8 +890,12 @@ void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& optio
                        " opens that folder to the database's other users and finishes any such change.");
     // A gate goes with its wait; one a killed waiter left goes here, as does
     // the passing name of a lock its killed maker did not put in place.
-    for (const auto& gate : gates) removeIdleGate(posts.fd, gate);
-    for (const auto& name : passing) FileLock::removeLeftPassing(posts.fd, name);
+    // Only while no maker is between making such a file and locking it.
+    if (!gates.empty() || !passing.empty())
+        if (const NamingLock removing = NamingLock::forRemoving(posts.fd, modes); removing.held()) {
+            for (const auto& gate : gates) removeIdleGate(posts.fd, gate);
+            for (const auto& name : passing) FileLock::removeLeftPassing(posts.fd, name);
+        }
     // So does a new table's file that a maker killed before placing it left.
     clearCutMakings(folder, posts.fd, makings);
     const auto until = std::chrono::steady_clock::now() + options.busyTimeout;

@@ -425,6 +425,10 @@ int emptyJournal(const char* name, int syncDir) {
 // there is said with who may remove it.
 int deleteShared(sqlite3_vfs*, const char* name, int syncDir) {
     const int rc = below->xDelete(below, name, syncDir);
+    // A table's journal whose name went already, with the table's own (a drop
+    // of the table, under its write lock): it is gone, as asked.
+    if (rc == SQLITE_IOERR_DELETE_NOENT && name != nullptr && std::string_view(name).ends_with("-journal"))
+        return SQLITE_OK;
     if ((rc & 0xff) != SQLITE_IOERR || rc == SQLITE_IOERR_DELETE_NOENT || name == nullptr) return rc;
     const auto who = core::whoMayReplaceAll({name});
     if (!who) return rc;

@@ -6,6 +6,11 @@
 // database_lock.h); they follow this.
 //
 // The locks, always taken in this order and given back in the other:
+//   N  the naming lock ".posts/commit.names" (naming_lock.h): shared by a
+//      poster from before it makes its lock file's passing name until it
+//      holds P, and by a waiter from before it makes a gate until it holds G;
+//      exclusive, never waited for, by an opener while it removes passing
+//      names and gates no one holds.
 //   P  the post's own lock, ".posts/ID.lock" (exclusive): its poster's from
 //      before the file can be seen; later a finisher's. A mutex between those
 //      who act on the post: nobody takes it to learn whether a post was cut.

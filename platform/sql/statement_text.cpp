@@ -277,6 +277,11 @@ private:
             st.ifNotExists = create;
             k += drop ? 2 : 3;  // IF EXISTS / IF NOT EXISTS
         }
+        // A temporary table (#name, ##name) is the engine's alone: made or dropped as written.
+        if (table && has(k) && tok(k).kind == Token::Temp) {
+            if (create) columnTypes(k + 1);
+            return;
+        }
         if (!has(k) || !isName(tok(k))) refuse("Expected a name", whole_);
         std::string name = nameOf(tok(k));
         if (table && has(k + 1) && isPunct(tok(k + 1), '.')) refuse("A table name cannot name a schema", whole_);

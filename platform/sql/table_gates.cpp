@@ -12,6 +12,7 @@
 
 #include "platform/core/text.h"
 #include "platform/sql/database_lock.h"
+#include "platform/sql/naming_lock.h"
 
 namespace sql {
 namespace {
@@ -125,11 +126,20 @@ void TableGates::close() {
         posts_ = makePostsFolder(folder_, modes_) == 0 ? openPostsFolder(folder_) : -1;
     }
     heldByAnother_ = false;
-    if (posts_ < 0) return;
+    if (posts_ < 0 || holdsAll()) return;
+    // Made and locked under the naming lock, so no opener takes a gate for a
+    // killed waiter's in between; while an opener removes those, tried at the next call.
+    const NamingLock making = NamingLock::forMaking(posts_, modes_, std::chrono::steady_clock::now());
+    if (making.busy()) {
+        heldByAnother_ = true;
+        return;
+    }
     for (size_t i = 0; i < tables_.size(); ++i) {
         const std::string name = gateName(tables_[i]);
         // Twice at most: a gate removed by the waiter that held it is made anew.
+        bool removedMeanwhile = false;
         for (int tries = 0; tries < 2 && !held_[i]; ++tries) {
+            removedMeanwhile = false;
             int& fd = fds_[i];
             if (fd < 0) {
                 fd = openOrMakePlainFile(posts_, name, modes_);
@@ -143,9 +153,12 @@ void TableGates::close() {
             }
             held_[i] = stillNamed(posts_, name, fd);
             if (held_[i]) break;
+            removedMeanwhile = true;
             ::close(fd);
             fd = -1;
         }
+        // Held and removed by others each time: they came first, as at a gate they hold.
+        heldByAnother_ = heldByAnother_ || removedMeanwhile;
     }
 }
 

@@ -69,7 +69,8 @@ public:
     // Whether this writer holds every gate.
     bool holdsAll() const;
     // Whether another waiting writer held a gate this one did not close at
-    // its last close(); not where the gate could not be made or opened, nor
+    // its last close(), or an opener removing gates kept it from making them
+    // (naming_lock.h); not where the gate could not be made or opened, nor
     // where the file system keeps no locks (a gate there holds no one).
     bool heldByAnother() const { return heldByAnother_; }
 

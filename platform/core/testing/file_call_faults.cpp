@@ -20,6 +20,7 @@ Switch armed(const char* name) {
 
 using ArmRead = void (*)(const char* pathEnd, long nth, int error, long holdMs);
 using HoldCloses = void (*)(const char* pathEnd, long holdMs);
+using HoldModeChanges = void (*)(const char* pathPart, long holdMs);
 
 }  // namespace
 
@@ -41,9 +42,14 @@ void holdCloses(const std::string& pathEnd, std::chrono::milliseconds hold) {
     armed<HoldCloses>("core_testing_hold_closes")(pathEnd.c_str(), static_cast<long>(hold.count()));
 }
 
+void holdModeChanges(const std::string& pathPart, std::chrono::milliseconds hold) {
+    armed<HoldModeChanges>("core_testing_hold_mode_changes")(pathPart.c_str(), static_cast<long>(hold.count()));
+}
+
 void disarmFileCalls() {
     armed<ArmRead>("core_testing_arm_read")("", 0, 0, 0);
     armed<HoldCloses>("core_testing_hold_closes")("", 0);
+    armed<HoldModeChanges>("core_testing_hold_mode_changes")("", 0);
 }
 
 }  // namespace core::testing

@@ -1,9 +1,9 @@
 #pragma once
 // File calls as the system makes them go wrong or slow. A library preloaded
 // into a run of the test binary makes the system's read calls of a chosen
-// file fail (as a bad drive's do) or hold a while, and its closes hold, so
-// whatever sits between (a database engine) meets them as it does in the
-// field, never what a seam of the program's own would return.
+// file fail (as a bad drive's do) or hold a while, and its closes and changes
+// of modes hold, so whatever sits between (a database engine) meets them as it
+// does in the field, never what a seam of the program's own would return.
 
 #include <cerrno>
 #include <chrono>
@@ -27,6 +27,10 @@ void holdRead(const std::string& pathEnd, std::chrono::milliseconds hold);
 // Every close of a descriptor of such a file, until disarmed, lets it go
 // only after `hold`, as a close that flushes to a slow drive does.
 void holdCloses(const std::string& pathEnd, std::chrono::milliseconds hold);
+// Every change of the modes (fchmod) of a file whose path holds `pathPart`,
+// until disarmed, is made only after `hold`, as a file system that waits for
+// its journal's commit holds it (a new file's modes are set that way).
+void holdModeChanges(const std::string& pathPart, std::chrono::milliseconds hold);
 // What these armed is dropped: every call goes through.
 void disarmFileCalls();
 

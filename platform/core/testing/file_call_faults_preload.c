@@ -1,7 +1,7 @@
 // Preloaded into a run of a test binary (file_call_faults.h): the system's
 // read calls of a chosen file fail as a bad drive fails them, or are held a
-// while, and its closes are held, so whatever sits between (a database
-// engine) meets them as it does in the field. Unarmed, every call goes on to
+// while, and its closes and changes of modes are held, so whatever sits
+// between (a database engine) meets them as it does in the field. Unarmed, every call goes on to
 // the next definition (the C library, or a sanitizer's interceptor) as it came.
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -10,6 +10,7 @@
 #include <stdatomic.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
 #include <time.h>
@@ -19,15 +20,17 @@ static pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
 
 struct Armed {
     atomic_int on;
+    int anywhere;  // the path holds pathEnd anywhere, not only at its end
     char pathEnd[4096];
     long left;      // reads: the armed one is the next when 1
     int failWith;   // reads: 0 holds only
     long holdMs;
 };
-static struct Armed reads, closes;
+static struct Armed reads, closes, modeChanges;
 
 static void armCall(struct Armed* armed, const char* end, long nth, int err, long hold) {
     pthread_mutex_lock(&mutex);
+    armed->anywhere = armed == &modeChanges;
     snprintf(armed->pathEnd, sizeof armed->pathEnd, "%s", end ? end : "");
     armed->left = nth;
     armed->failWith = err;
@@ -45,6 +48,10 @@ void core_testing_arm_read(const char* end, long nth, int err, long hold) { armC
 // before the descriptor goes; 0 disarms.
 void core_testing_hold_closes(const char* end, long hold) { armCall(&closes, end, hold > 0, 0, hold); }
 
+// Every change of the modes (fchmod) of a file whose path holds `part` waits
+// `hold` milliseconds before it is made; 0 disarms.
+void core_testing_hold_mode_changes(const char* part, long hold) { armCall(&modeChanges, part, hold > 0, 0, hold); }
+
 static void holdFor(long ms) {
     const struct timespec length = {ms / 1000, (ms % 1000) * 1000000L};
     nanosleep(&length, NULL);
@@ -60,8 +67,9 @@ static int armedCall(struct Armed* armed, int fd, int once, long* hold, int* err
     path[n] = '\0';
     pthread_mutex_lock(&mutex);
     const size_t endLength = strlen(armed->pathEnd);
-    const int matches =
-        atomic_load(&armed->on) && (size_t)n >= endLength && strcmp(path + n - endLength, armed->pathEnd) == 0;
+    const int matches = atomic_load(&armed->on) &&
+                        (armed->anywhere ? strstr(path, armed->pathEnd) != NULL
+                                         : (size_t)n >= endLength && strcmp(path + n - endLength, armed->pathEnd) == 0);
     const int now = matches && (!once || --armed->left == 0);
     if (now && once) atomic_store(&armed->on, 0);
     *hold = armed->holdMs;
@@ -114,6 +122,13 @@ ssize_t preadv(int fd, const struct iovec* iov, int count, off_t at) {
     NEXT(preadv)
     if (armedRead(fd) < 0) return -1;
     return call(fd, iov, count, at);
+}
+int fchmod(int fd, mode_t mode) {
+    NEXT(fchmod)
+    long hold = 0;
+    int err = 0;
+    if (armedCall(&modeChanges, fd, 0, &hold, &err) && hold > 0) holdFor(hold);
+    return call(fd, mode);
 }
 int close(int fd) {
     NEXT(close)

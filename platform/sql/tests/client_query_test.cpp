@@ -15,6 +15,7 @@
 #include "platform/sql/errors.h"
 #include "platform/sql/post_spool.h"
 #include "platform/sql/query_service.h"
+#include "platform/sql/statement_text.h"
 #include "platform/sql/tests/commit_interrupter.h"
 #include "platform/sql/tests/hotel_fixture.h"
 #include "platform/sql/tests/post_fixture.h"
@@ -491,7 +492,8 @@ TEST_P(ClientQueryTest, ExecSqlChangesRowsAndOpenNeedsAResult) {
 // statement gives rows, as the engine says before any statement that changes
 // a table runs; where it cannot say yet (that statement reads what the text
 // makes), the text is refused before it changes anything. Either way the
-// refusal names the last statement and says that nothing was saved.
+// refusal names the last statement as the failed one and says that nothing
+// was saved.
 TEST_P(ClientQueryTest, ATextOpenedAsAQueryChangesNothingUnlessItGivesRows) {
     const struct {
         const char* text;
@@ -508,6 +510,14 @@ TEST_P(ClientQueryTest, ATextOpenedAsAQueryChangesNothingUnlessItGivesRows) {
         {"Update Account Set Last_Rms = Last_Rms + 1; Delete From #fields",
          "The statement returns no result set: the text's last statement (statement 2, \"Delete From #fields\") "
          "gives no rows, so the text cannot be opened as a query; nothing of it was changed"},
+        {"Update Account Set Last_Rms = Last_Rms + 1; Selec 1",
+         "The text cannot be opened as a query: whether its last statement (statement 2, \"Selec 1\") gives rows "
+         "cannot be told before statement 1 changes the database (near \"Selec\": syntax error); nothing of it was "
+         "changed"},
+        {"Update Account Set Last_Rms = Last_Rms + 1; Select Nosuch From Account",
+         "The text cannot be opened as a query: whether its last statement (statement 2, \"Select Nosuch From "
+         "Account\") gives rows cannot be told before statement 1 changes the database (no such column: Nosuch); "
+         "nothing of it was changed"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.text);
@@ -516,7 +526,9 @@ TEST_P(ClientQueryTest, ATextOpenedAsAQueryChangesNothingUnlessItGivesRows) {
             ADD_FAILURE() << "opened";
         } catch (const SqlError& e) {
             EXPECT_EQ(std::string(e.what()).substr(0, std::strlen(c.said)), c.said);  // then the server and database
-            EXPECT_EQ(e.failedStatement(), 1) << "nothing of it was saved";
+            // The statement that is wrong, after statements that changed nothing.
+            EXPECT_EQ(e.failedStatement(), static_cast<int>(statementCount(c.text)));
+            EXPECT_FALSE(e.changedBefore());
         }
         EXPECT_EQ(column("select * from account", "LAST_RMS"), "12;0;");
         EXPECT_THROW(column("select * from T21", "ID"), SqlError);
@@ -529,6 +541,14 @@ TEST_P(ClientQueryTest, ATextOpenedAsAQueryChangesNothingUnlessItGivesRows) {
                      "AUTOID"),
               "1;2;");
     EXPECT_EQ(column("select * from account", "LAST_RMS"), "14;0;");
+}
+
+// A table made from another's rows reads that table, as any statement reads
+// the tables it names, whatever the text read before it.
+TEST_P(ClientQueryTest, ATableMadeFromAnothersRowsReadsIt) {
+    EXPECT_EQ(query("Create Table T9 As Select AUTOID, LAST_RMS From Account")->execSql(), 0);
+    EXPECT_EQ(column("select * from T9 order by AUTOID", "LAST_RMS"),
+              column("select * from Account order by AUTOID", "LAST_RMS"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ClientQueryTest, ::testing::ValuesIn(testing::allWays()),

@@ -9,6 +9,7 @@
 
 #include "platform/core/testing/file_call_faults.h"
 #include "platform/sql/errors.h"
+#include "platform/sql/statement_text.h"
 #include "platform/sql/tests/temp_folder.h"
 
 namespace sql {
@@ -498,6 +499,63 @@ TEST(Database, ATextCountsTheRowsItsStatementsChanged) {
             ADD_FAILURE() << e.what();
         }
         EXPECT_EQ(db.query("select V from T").rows.value(0, 0).toString(), c.v);
+    }
+}
+
+// What the engine rewrites in a table's file is a change of that table, as
+// rows a statement writes are: a REINDEX (of every table the text has read, or
+// of those whose indexes use a collation) or an ANALYZE takes the table's write
+// lock and counts as a change, so a failure after it says the text changed tables.
+TEST(Database, AReindexOrAnAnalyzeChangesItsTable) {
+    TempFolder dir;
+    Database db(dir.path());
+    makeT(db);
+    db.execute("create index TV on T (V)");
+    for (const char* text :
+         {"select V from T; reindex; select nosuch from T", "select V from T; reindex binary; select nosuch from T",
+          "analyze T; select nosuch from T"}) {
+        SCOPED_TRACE(text);
+        try {
+            db.execute(text);
+            ADD_FAILURE() << "ran";
+        } catch (const SqlError& e) {
+            EXPECT_EQ(e.failedStatement(), static_cast<int>(statementCount(text)));
+            EXPECT_TRUE(e.changedBefore()) << e.what();
+        }
+    }
+}
+
+// A temporary table, #name or ##name, is dropped and made as a text writes
+// it (the engine's own column words too), and lives for that text.
+TEST(Database, ATextDropsAndMakesTemporaryTablesByTheirNames) {
+    TempFolder dir;
+    Database db(dir.path());
+    const RecordSet rs = db.query(
+        "select 1 as A into ##k; drop table ##k; create table ##k (B memo); insert into ##k values ('x'); "
+        "drop table if exists #none; select B from ##k");
+    ASSERT_EQ(rs.rows.size(), 1u);
+    EXPECT_EQ(rs.rows.value(0, 0).toString(), "x");
+    EXPECT_EQ(rs.fields.at(0).type, FieldType::Memo);
+    EXPECT_THROW(db.query("select * from ##k"), SqlError);
+}
+
+// An empty table file holds no table (an earlier build's making cut short):
+// dropping it removes it, journal and all, and says it is done.
+TEST(Database, AnEmptyTableFileIsDroppedAsAnyTable) {
+    for (const bool inText : {true, false}) {
+        SCOPED_TRACE(inText ? "DROP TABLE" : "dropTable");
+        TempFolder dir;
+        std::ofstream(dir / "T5.va1").close();
+        Database db(dir.path());
+        try {
+            if (inText) db.execute("DROP TABLE T5");
+            else db.dropTable("T5");
+        } catch (const SqlError& e) {
+            ADD_FAILURE() << e.what();
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir / "T5.va1"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "T5.va1-journal"));
+        EXPECT_FALSE(db.tableExists("T5"));
     }
 }
 

@@ -16,6 +16,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/sql/naming_lock.h"
 #include "platform/sql/database.h"
 #include "platform/sql/errors.h"
 #include "platform/sql/post_spool.h"
@@ -61,11 +62,12 @@ void postAndDie(const std::filesystem::path& folder, int count, const std::strin
         !stage.empty());
 }
 
-// The names in the folder but the database's lock file, which stays.
+// The names in the folder but the database's lock files, which stay.
 std::vector<std::string> filesIn(const std::filesystem::path& folder) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(folder))
-        if (e.path().filename() != "commit.flock") names.push_back(e.path().filename().string());
+        if (e.path().filename() != "commit.flock" && e.path().filename() != kNamingLockFile)
+            names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -120,10 +122,10 @@ TEST(PostCrash, AKillAtEachCommitStageLeavesAllTablesBeforeOrAllAfter) {
         postAndDie(dir.path(), c.tables, c.stage);
         EXPECT_EQ(contents(dir.path(), c.tables), expected(c.tables, c.after));
         // Nothing of the post is left behind but what the engine itself clears
-        // (and the database's lock, which stays).
+        // (and the database's locks, which stay).
         for (const auto& e : std::filesystem::directory_iterator(dir.path() / ".posts")) {
             std::string name = e.path().filename().string();
-            if (name == "commit.flock") continue;
+            if (name == "commit.flock" || name == kNamingLockFile) continue;
             EXPECT_NE(name.find("-mj"), std::string::npos) << name;
         }
     }

@@ -25,6 +25,7 @@
 
 #include "platform/core/files.h"
 #include "platform/core/testing/child_process.h"
+#include "platform/sql/naming_lock.h"
 #include "platform/sql/database.h"
 #include "platform/sql/mount_table.h"
 #include "platform/sql/posts_folder.h"
@@ -192,7 +193,8 @@ TEST(PostFiles, AFileSystemThatCannotHoldPostsIsNamedBeforeAnythingIsWritten) {
         EXPECT_FALSE(has(said, "ermission") || has(said, "removed")) << said;
         EXPECT_TRUE(testing::tableBytes(dir.path()) == before) << "a table was written";
         std::vector<std::string> left;
-        for (const auto& e : fs::directory_iterator(dir.path() / kPostsFolder)) left.push_back(e.path().filename());
+        for (const auto& e : fs::directory_iterator(dir.path() / kPostsFolder))
+            if (e.path().filename() != kNamingLockFile) left.push_back(e.path().filename());
         EXPECT_TRUE(left.empty()) << left.front();
     }
     EXPECT_EQ(tried([&] { Database(dir.path()).applyPosts(changeEveryTable(12)); }), "done");

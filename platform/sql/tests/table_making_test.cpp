@@ -24,6 +24,7 @@
 
 #include "platform/core/testing/child_process.h"
 #include "platform/core/testing/killed_at_step.h"
+#include "platform/sql/naming_lock.h"
 #include "platform/sql/client_query.h"
 #include "platform/sql/database.h"
 #include "platform/sql/errors.h"
@@ -167,12 +168,12 @@ TEST(TableMakingKilled, Making) {
 }
 
 // The names in the database's folder and in its ".posts", but the tables' own
-// files and the database's lock file, which stay.
+// files and the database's lock files, which stay.
 std::vector<std::string> leftBehind(const fs::path& folder) {
     std::vector<std::string> left;
     for (const auto& e : fs::recursive_directory_iterator(folder)) {
         const std::string name = e.path().filename().string();
-        if (name == ".posts" || name == "commit.flock" || (e.path().parent_path() == folder && e.path().extension() == ".va1"))
+        if (name == ".posts" || name == "commit.flock" || name == kNamingLockFile || (e.path().parent_path() == folder && e.path().extension() == ".va1"))
             continue;
         left.push_back(fs::relative(e.path(), folder).string());
     }

@@ -33,9 +33,9 @@ protected:
         return out;
     }
     // What the run of `text` over the ticked hotels told the user; "ran" when it did not fail.
-    std::string failure(const std::string& text) {
+    std::string failure(const std::string& text, bool selectDataset = false) {
         try {
-            RunSqlText(run(), {text, false, {}});
+            RunSqlText(run(), {text, selectDataset, {}});
         } catch (const std::exception& e) {
             return errorText(e).text;
         }
@@ -310,6 +310,22 @@ TEST_F(SqlRunner, AFailedTextIsToldInWordsThatFitIt) {
         expectParts(failure(c.text), c.said, c.notSaid);
     }
     EXPECT_EQ(loccodes(sql[1]), "ab;");
+}
+
+// With "select dataset" a text is opened as a query: one whose last statement
+// is wrong, or gives no rows, runs none of its statements, and the user is
+// told which statement to correct and that nothing was changed.
+TEST_F(SqlRunner, ATextRefusedAsAQueryNamesTheStatementThatIsWrong) {
+    const auto sql = codes(schema::Dialect::Sql);
+    select({sql[0]});
+    for (const std::string last : {"selec 1", "select nosuch from HOTELS2", "delete from HOTELS2 where 0"}) {
+        SCOPED_TRACE(last);
+        expectParts(failure("update HOTELS2 set MISC = MISC || 'c'; " + last, true),
+                    {"Cannot run statement 2 of 2 (\"" + last + "\") at hotel " + sql[0],
+                     "Nothing of the text was changed there. Correct statement 2 and run the text again."},
+                    {"Cannot run statement 1", "Correct statement 1", "Statement 1 before it", "saved"});
+    }
+    EXPECT_EQ(loccodes(sql[0]), ";");
 }
 
 // What a failure tells of a text of several: a failure that names no
