@@ -1428,6 +1428,106 @@ TEST(ServerPostsMemory, ARequestOfAMillionEmptyValuesOrNamesCostsNoMemory) {
     }
 }
 
+// Posts whose items are each within every limit but many: heads naming one
+// table over and over, two tables by turns, tables that do not exist, a field
+// spelled in a letter case of its own by each change. Each is answered within
+// seconds, its work linear in its items (one changer and one statement per
+// shape of change for a table, its heads' tables told apart by hashing) and
+// the server's growth within the bound; heads past what a post may ever hold
+// are refused in words as they come.
+TEST(ServerPostsMemory, APostsManyHeadsAndSpellingsCostWhatTheyCarry) {
+    if (!core::testing::inProcessOfItsOwn()) return;
+    constexpr uint64_t kMB = uint64_t{1} << 20;
+    constexpr const char* kField = "ABCDEFGHIJKLMNOP";  // 2^16 spellings
+    const auto frameOfSpool = [](const std::function<void(PostSpool&)>& fill) {
+        PostSpool spool;
+        fill(spool);
+        QueryRequest head;
+        head.kind = QueryRequest::Kind::Post;
+        head.database = kDatabase;
+        std::string payload;
+        spool.writeRequest(head, [&](std::string_view piece) { payload.append(piece); });
+        return frameOf(payload);
+    };
+    const auto insertOf = [&](int64_t id, std::string field) {
+        return Change{Change::Kind::Insert, {"ID", std::move(field)}, {Value(id), Value("v")}, {}};
+    };
+    const auto spelled = [&](int n) {
+        std::string name = kField;
+        for (size_t b = 0; b < name.size(); ++b)
+            if (n & (1 << b)) name[b] = static_cast<char>(name[b] + 32);
+        return name;
+    };
+    struct Case {
+        const char* what;
+        std::string frame;  // made before the server, outside what is measured
+        uint64_t bound;
+        const char* says;  // empty: saved
+        int64_t rows;      // then in WIDE
+    };
+    std::vector<Case> cases;
+    cases.push_back({"200,000 heads naming WIDE, then one insert",
+                     frameOfSpool([&](PostSpool& spool) {
+                         for (int i = 0; i < 200'000; ++i) spool.beginTable(i % 2 ? "WIDE" : "wide", {"ID"});
+                         spool.add(insertOf(1, kField));
+                     }),
+                     64 * kMB, "", 1});
+    cases.push_back({"200,000 heads naming WIDE and NARROW by turns, each with an insert",
+                     frameOfSpool([&](PostSpool& spool) {
+                         for (int i = 0; i < 200'000; ++i) {
+                             spool.beginTable(i % 2 ? "NARROW" : "WIDE", {"ID"});
+                             spool.add(insertOf(i, i % 2 ? "V" : kField));
+                         }
+                     }),
+                     64 * kMB, "", 100'000});
+    cases.push_back({"the same past what a post may hold", cases.back().frame, 16 * kMB,
+                     "tables' heads in turn (a head for each run of changes to one table)", 0});
+    cases.push_back({"40,000 inserts, each spelling its field in its own letter case",
+                     frameOfSpool([&](PostSpool& spool) {
+                         spool.beginTable("WIDE", {"ID"});
+                         for (int i = 0; i < 40'000; ++i) spool.add(insertOf(i, spelled(i)));
+                     }),
+                     64 * kMB, "", 40'000});
+    cases.push_back({"80,000 heads naming tables that do not exist",
+                     frameOfSpool([&](PostSpool& spool) {
+                         for (int i = 0; i < 80'000; ++i) spool.beginTable("NONE" + std::to_string(i), {});
+                     }),
+                     64 * kMB, "Table 'NONE0' not found", 0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::TempFolder root;
+        const auto folder = root / kDatabase;
+        std::filesystem::create_directories(folder);
+        {
+            Database db(folder);
+            db.createTable("WIDE", {{"ID", ds::FieldType::Integer}, {kField, ds::FieldType::String, 20}});
+            db.createTable("NARROW", {{"ID", ds::FieldType::Integer}, {"V", ds::FieldType::String, 20}});
+        }
+        const auto growth = core::testing::peakResidentGrowth([&] {
+            QueryServer server(testing::servingWithin(root.path(), c.bound));
+            server.start();
+            const auto began = Clock::now();
+            Socket s = Socket::connectTo("127.0.0.1", server.port(), soon());
+            s.write(c.frame, soon());
+            BufferedReader in(s);
+            const QueryResponse r = answerOn(in, StreamFormat::Standard);
+            const bool told = *c.says ? r.message.find(c.says) != std::string::npos
+                                      : r.status == QueryResponse::Status::Ok;
+            if (!told) {
+                std::fprintf(stderr, "answered: %s\n", r.message.c_str());
+                ::_exit(3);
+            }
+            // Before, quadratic in the heads or spellings: 38 s to minutes.
+            if (Clock::now() - began > 20s) ::_exit(4);
+        });
+        if (!growth) GTEST_SKIP() << "this kernel cannot reset a process's peak resident size";
+        EXPECT_EQ(Database(folder).query("select count(*) from WIDE").rows.value(0, 0).toInt(), c.rows);
+        if (core::testing::kSanitizedBuild) continue;
+        // The server's own few megabytes beside the bound (5 MB for a post of one insert).
+        EXPECT_LT(*growth, c.bound + 8 * kMB) << "peak growth " << (*growth >> 20) << " MB";
+    }
+}
+
 // Posts that each change a small field of a row keeping a large value in a
 // text field without a size (as any field may hold one) count the row the
 // engine rewrites against the bound, as they do for memo fields: three at
