@@ -898,7 +898,8 @@ std::function<void(uint64_t)> QueryServer::readRoom(ByteLease& held, ApplyRoom& 
 std::shared_ptr<InsertedKeyFile> QueryServer::keyFileBeside(uint64_t spool) const {
     auto lease = std::make_shared<ByteLease>(*scratchBytes_, stopping_);
     return std::make_shared<InsertedKeyFile>(options_.scratchFolder, [this, lease, spool](uint64_t bytes) {
-        if (lease->tryHold(bytes, options_.maxScratchBytes)) return true;
+        // Its post holds its tables and is under way: not behind posts waiting for their scratch room.
+        if (lease->tryHold(bytes, options_.maxScratchBytes, false)) return true;
         const std::string reason = "its key file would pass the scratch bound";
         if (spool + bytes <= options_.maxScratchBytes)
             throw SpoolFull(scratchBusy(options_.maxScratchBytes), options_.scratchFolder, reason, true);

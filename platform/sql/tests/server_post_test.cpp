@@ -28,6 +28,7 @@
 #include "platform/core/testing/child_process.h"
 #include "platform/core/testing/file_call_faults.h"
 #include "platform/core/testing/own_process.h"
+#include "platform/sql/byte_budget.h"
 #include "platform/sql/client_query.h"
 #include "platform/sql/database.h"
 #include "platform/sql/errors.h"
@@ -718,6 +719,85 @@ TEST_F(ServerPosts, PostsThatEachFitWithTheRowsTheyRewriteAreSavedInTurn) {
         for (auto& t : told) EXPECT_EQ(t.get(), "saved");
     }
     EXPECT_TRUE(logged().empty()) << logged();
+}
+
+// A large post waiting for its whole room beside a stream of smaller posts
+// that each fit the room left: it is served in its turn, not overtaken by
+// every smaller post that fits (before: refused after its wait in most runs).
+TEST_F(ServerPosts, ALargePostBesideAStreamOfSmallerOnesIsSavedInItsTurn) {
+    constexpr size_t kMB = size_t{1} << 20;
+    {
+        Database db(root / kDatabase);
+        db.createTable("KEEPS", {{"ID", ds::FieldType::Integer}, {"N", ds::FieldType::Integer}, {"M", ds::FieldType::Memo}});
+        auto ins = db.inserter("KEEPS");
+        ins.add({Value(int64_t{1}), Value(int64_t{0}), Value(std::string(8 * kMB, 'k'))});
+        ins.commit();
+        db.createTable("MEMOS", {{"ID", ds::FieldType::Integer}, {"M", ds::FieldType::Memo}});
+    }
+    QueryServerOptions o;
+    o.maxHeldRequestBytes = 24 * kMB;  // the large post's row: 16 MB of it
+    o.waitTimeout = 3s;
+    start(o);
+    std::atomic<bool> streaming{true};
+    std::atomic<int> smallSaved{0};
+    std::vector<std::future<void>> stream;
+    for (int client = 0; client < 4; ++client)
+        stream.push_back(std::async(std::launch::async, [&, client] {
+            ClientConnectionPool pool(std::make_shared<TcpTransport>(settings("STANDARD")));
+            for (int64_t id = client * 100000; streaming; ++id) {
+                PostSpool spool;
+                spool.beginTable("MEMOS", {"ID"});
+                spool.add({Change::Kind::Insert, {"ID", "M"}, {Value(id), Value(std::string(2 * kMB, 'm'))}, {}});
+                if (posting(pool, spool) == "saved") ++smallSaved;
+            }
+        }));
+    ASSERT_TRUE(testing::eventually([&] { return smallSaved >= 8; }));
+    ClientConnectionPool pool(std::make_shared<TcpTransport>(settings("STANDARD")));
+    for (int64_t n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        PostSpool spool;
+        spool.beginTable("KEEPS", {"ID"});
+        spool.add({Change::Kind::Update, {"N"}, {Value(n)}, {Value(int64_t{1})}});
+        EXPECT_EQ(posting(pool, spool), "saved");
+    }
+    streaming = false;
+    for (auto& s : stream) s.get();
+    EXPECT_GT(smallSaved.load(), 8);
+}
+
+// Room is served in the order it was asked for: a later, smaller take waits
+// behind one that can be served once those not waiting give back; behind one
+// that waits for room a waiter holds, it goes first, or neither would.
+TEST(ByteBudgetTurns, RoomIsServedInTheOrderItWasAskedFor) {
+    const std::atomic<bool> never{false};
+    {
+        ByteBudget budget(100);
+        ByteLease running(budget, never), large(budget, never), small(budget, never);
+        ASSERT_TRUE(running.hold(60, {}));
+        auto waiting = std::async(std::launch::async, [&] { return large.hold(80, Clock::now() + 10s); });
+        ASSERT_TRUE(testing::eventually([&] { return budget.waiting() == 1; }));
+        EXPECT_FALSE(small.tryHold(10, 100));
+        EXPECT_FALSE(small.hold(10, Clock::now() + 200ms));  // it would fit, but its turn is behind the large
+        EXPECT_TRUE(small.tryHold(10, 100, false));          // taken out of turn only where asked
+        small.release();
+        running.release();
+        EXPECT_TRUE(waiting.get());
+        EXPECT_EQ(budget.held(), 80u);
+    }
+    {
+        ByteBudget budget(100);
+        ByteLease first(budget, never), second(budget, never);
+        ASSERT_TRUE(first.hold(40, {}));
+        ASSERT_TRUE(second.hold(20, {}));
+        // Needs 90 in all: only once the second, waiting too, gives back.
+        auto growing = std::async(std::launch::async, [&] { return first.hold(90, Clock::now() + 10s); });
+        ASSERT_TRUE(testing::eventually([&] { return budget.waiting() == 1; }));
+        const auto began = Clock::now();
+        EXPECT_TRUE(second.hold(30, Clock::now() + 10s));
+        EXPECT_LT(Clock::now() - began, 5s);
+        second.release();
+        EXPECT_TRUE(growing.get());
+    }
 }
 
 // Posts whose senders stop after their first bytes count what they hold
