@@ -1567,7 +1567,7 @@ TEST(ServerPostsMemory, APostsManyHeadsAndSpellingsCostWhatTheyCarry) {
                          spool.beginTable("WIDE", {"ID"});
                          for (int i = 0; i < 40'000; ++i) spool.add(insertOf(i, spelled(i)));
                      }),
-                     64 * kMB, "", 40'000});
+                     32 * kMB, "", 40'000});  // a statement a spelling took 65 MB
     cases.push_back({"80,000 heads naming tables that do not exist",
                      frameOfSpool([&](PostSpool& spool) {
                          for (int i = 0; i < 80'000; ++i) spool.beginTable("NONE" + std::to_string(i), {});
