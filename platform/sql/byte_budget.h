@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <list>
 #include <mutex>
 
 namespace sql {
@@ -16,23 +17,40 @@ namespace sql {
 class ByteBudget {
 public:
     explicit ByteBudget(uint64_t limit) : limit_(limit) {}
-    // Takes n bytes, waiting until they are free; false when `until` passed
-    // first, n is more than the whole budget, or `cancel` was set.
-    bool take(uint64_t n, std::chrono::steady_clock::time_point until, const std::atomic<bool>& cancel);
+    // Takes n bytes more for a holder that holds `holding` already, waiting
+    // until they are free and its turn has come: those waiting are served in
+    // the order they asked, a later one only while every one before it could
+    // not be served even once all but the waiting had given back their room
+    // (it waits for room a waiter holds). False when `until` passed first, n
+    // is more than the whole budget, or `cancel` was set.
+    bool take(uint64_t n, std::chrono::steady_clock::time_point until, const std::atomic<bool>& cancel,
+              uint64_t holding = 0);
     // Takes n bytes at once if the budget then holds at most `ceiling` (and
-    // its limit); false, taking nothing, otherwise.
-    bool tryTake(uint64_t n, uint64_t ceiling);
+    // its limit), and, `inTurn`, none waiting before it may still be served
+    // (as take); false, taking nothing, otherwise.
+    bool tryTake(uint64_t n, uint64_t ceiling, bool inTurn = true);
     void give(uint64_t n);
     // Wakes every waiting taker to look at its cancel flag.
     void wakeAll();
     uint64_t held() const;
+    // How many takers wait.
+    size_t waiting() const;
     uint64_t limit() const { return limit_; }
 
 private:
+    struct Waiter {
+        uint64_t more;
+        uint64_t holding;
+    };
+    // Whether n more may be taken now by one behind the waiters before `self`.
+    bool turnOf(uint64_t n, uint64_t ceiling, std::list<Waiter>::const_iterator self) const;
+
     const uint64_t limit_;
     mutable std::mutex mutex_;
     std::condition_variable freed_;
     uint64_t held_ = 0;
+    std::list<Waiter> waiting_;  // in the order they asked
+    uint64_t waitersHold_ = 0;   // what they hold meanwhile
 };
 
 // Bytes held for one request, given back when it is done.
@@ -46,8 +64,8 @@ public:
     // (false, holding what it held, when it cannot be), what is less given back.
     bool hold(uint64_t bytes, std::chrono::steady_clock::time_point until);
     // The same without waiting, what is more taken only while the budget then
-    // holds at most `ceiling`.
-    bool tryHold(uint64_t bytes, uint64_t ceiling);
+    // holds at most `ceiling` (and, `inTurn`, no one waiting before may still be served).
+    bool tryHold(uint64_t bytes, uint64_t ceiling, bool inTurn = true);
     // Holds `bytes`; when they are not free at once, first gives back all it
     // holds past `kept` (what its holder truly holds and cannot give back), so
     // it waits holding no room that another could finish with.

@@ -500,37 +500,32 @@ void writeDurably(const PostFiles& files,
     if (const int err = files.flushNames()) failedWriting(" to disk", err);
 }
 
-// The tables of the posts in groups that fit one connection, and each post's group.
+// The tables of the posts, each once, in groups that fit one connection, and each post's group.
 struct Grouping {
     std::vector<std::vector<std::string>> groups;
     std::vector<size_t> groupOf;
+    std::vector<std::string> tables;  // the groups' tables in turn
 };
 
-// `tables`: each post's table, in the order the posts are applied.
-Grouping groupTables(const std::vector<std::string>& posts) {
-    std::vector<std::string> tables;
-    for (const auto& p : posts)
-        if (std::none_of(tables.begin(), tables.end(), [&](const auto& t) { return core::equalsNoCase(t, p); }))
-            tables.push_back(p);
+// `posts`: each post's table, in the order the posts are applied.
+Grouping groupTables(const std::vector<std::string_view>& posts) {
+    post::DistinctTables distinct = post::distinctTables(posts);
     // Several groups need one file each for the marker.
-    const size_t perGroup = tables.size() <= kFilesPerConnection ? kFilesPerConnection : kFilesPerConnection - 1;
+    const size_t perGroup =
+        distinct.tables.size() <= kFilesPerConnection ? kFilesPerConnection : kFilesPerConnection - 1;
     Grouping g;
-    for (size_t i = 0; i < tables.size(); ++i) {
+    for (size_t i = 0; i < distinct.tables.size(); ++i) {
         if (i % perGroup == 0) g.groups.emplace_back();
-        g.groups.back().push_back(tables[i]);
+        g.groups.back().push_back(distinct.tables[i]);
     }
-    for (const auto& p : posts) {
-        size_t k = 0;
-        while (std::none_of(g.groups[k].begin(), g.groups[k].end(), [&](const auto& t) { return core::equalsNoCase(t, p); }))
-            ++k;
-        g.groupOf.push_back(k);
-    }
+    for (const size_t t : distinct.of) g.groupOf.push_back(t / perGroup);
+    g.tables = std::move(distinct.tables);
     return g;
 }
 
 // The spool's tables' names, in `order` when given.
-std::vector<std::string> namesOf(const PostSpool& spool, const std::vector<size_t>* order = nullptr) {
-    std::vector<std::string> names;
+std::vector<std::string_view> namesOf(const PostSpool& spool, const std::vector<size_t>* order = nullptr) {
+    std::vector<std::string_view> names;
     const auto& tables = spool.tables();
     if (order)
         for (const size_t i : *order) names.push_back(tables[i].name);
@@ -647,12 +642,12 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
                         ". Nothing was changed. Keep the database on a local drive, or on a network drive that "
                         "keeps file locks, to change several of its tables at once.");
     };
-    const std::vector<std::string> names = namesOf(spool, &order);
-    std::vector<fs::path> tableFiles;
-    for (const auto& name : names)
-        if (const auto file = tableFile(name)) tableFiles.push_back(*file);
-    const SharedModes postModes = postFileModes(modes, tableFiles, folder_);
+    const std::vector<std::string_view> names = namesOf(spool, &order);
     const Grouping grouping = groupTables(names);
+    std::vector<fs::path> tableFiles;
+    for (const auto& table : grouping.tables)
+        if (const auto file = tableFile(table)) tableFiles.push_back(*file);
+    const SharedModes postModes = postFileModes(modes, tableFiles, folder_);
     const bool marked = grouping.groups.size() > 1;
     // A text of several statements reads its tables at several moments, so any
     // post over several tables keeps statements out while it commits.
@@ -680,10 +675,10 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
                            "changed; try again.");
         if (current < names.size()) notSaved(e, names[current]);
         // Held by another program from the post's start, or read by one at its commit.
-        const auto held = std::find_if(names.begin(), names.end(),
+        const auto held = std::find_if(grouping.tables.begin(), grouping.tables.end(),
                                        [&](const std::string& t) { return beingWritten(t, true); });
-        notSaved(e, dynamic_cast<const TableBusy*>(&e) && held != names.end() ? std::string_view(*held)
-                                                                                : std::string_view());
+        notSaved(e, dynamic_cast<const TableBusy*>(&e) && held != grouping.tables.end() ? std::string_view(*held)
+                                                                                          : std::string_view());
     };
     try {
         // Locked before it can be seen, so an opener never takes a live post for a cut one.
@@ -703,9 +698,9 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
         // From now until its files are gone the post holds its tables, from
         // writers and, once its changes spill, from readers too: a text that
         // waits for one of them gives way to it (post_protocol.h).
-        if (severalTables) lock->note(post::posterNote(names));
+        if (severalTables) lock->note(post::posterNote(grouping.tables));
         // Behind those who waited for these tables before it, holding none of them.
-        if (const auto closed = passTableGates(files.fd, names, lockDeadline(),
+        if (const auto closed = passTableGates(files.fd, grouping.tables, lockDeadline(),
                                                [&](const std::string& table) { return beingWritten(table); }))
             throw TableHeld(writerHolds(*closed));
         for (size_t g = 0; g < grouping.groups.size(); ++g) {
@@ -729,12 +724,20 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
             rollBack();
             return false;
         }
+        // A table's posts come in turn: one changer, and the statements it prepares, serve them all.
+        std::unique_ptr<TableChanger> changer;
         for (current = 0; current < names.size(); ++current) {
             const size_t i = order[current];
-            TableChanger changer(*connections[grouping.groupOf[current]], names[current], spool.tables()[i].keyFields,
-                                 options_.rowRoom);
-            changer.applyAll(spool, i, keys, spool.firstChange(i));
+            if (changer && core::equalsNoCase(changer->table(), names[current])) {
+                changer->useKeyFields(spool.tables()[i].keyFields);
+            } else {
+                changer.reset();  // the connection's own limits back before the next reads them
+                changer = std::make_unique<TableChanger>(*connections[grouping.groupOf[current]], names[current],
+                                                         spool.tables()[i].keyFields, options_.rowRoom);
+            }
+            changer->applyAll(spool, i, keys, spool.firstChange(i));
         }
+        changer.reset();
         current = names.size();
         if (marked)
             for (auto& c : connections) c->setMarker();
@@ -1210,9 +1213,9 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
     }
     // As the poster: every group's tables first, in their order, then the
     // database's lock, so this never waits for a table while holding it.
-    const std::vector<std::string> names = namesOf(*spool);
-    note(post::posterNote(names));  // this finisher holds them now, not the poster
+    const std::vector<std::string_view> names = namesOf(*spool);
     const Grouping grouping = groupTables(names);
+    note(post::posterNote(grouping.tables));  // this finisher holds them now, not the poster
     for (size_t g = 0; g < grouping.groups.size(); ++g) {
         plainOrMissing(files.mainName(g));
         plainOrMissing(files.markerName(g));
@@ -1280,22 +1283,31 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
         // finisher's lock, and they wait for its commits alone, however long
         // the post takes to make again.
         stage("finishing");
+        std::vector<std::vector<size_t>> headsOf(groups.size());
+        for (size_t i = 0; i < names.size(); ++i) headsOf[grouping.groupOf[i]].push_back(i);
         for (size_t g = 0; g < groups.size(); ++g) {
             Database& c = *groups[g];
             c.setDeadline(std::nullopt);
             if (c.markerSet()) continue;
-            for (size_t i = 0; i < names.size(); ++i) {
-                if (grouping.groupOf[i] != g) continue;
-                taking = {names[i]};
+            // A table's posts in turn share its changer, as the poster's did.
+            std::unique_ptr<TableChanger> changer;
+            for (const size_t i : headsOf[g]) {
+                taking = {std::string(names[i])};
                 if (stopping()) throw SqlError("stopped");
                 try {
-                    TableChanger(c, names[i], spool->tables()[i].keyFields).applyAll(*spool, i, nullptr);
+                    if (changer && core::equalsNoCase(changer->table(), names[i])) {
+                        changer->useKeyFields(spool->tables()[i].keyFields);
+                    } else {
+                        changer.reset();
+                        changer = std::make_unique<TableChanger>(c, names[i], spool->tables()[i].keyFields);
+                    }
+                    changer->applyAll(*spool, i, nullptr);
                 } catch (const TableRefusal& e) {
                     // Judged by the call that failed, never by what the engine last said.
                     for (auto& each : groups) sqlite3_exec(each->db_, "ROLLBACK", nullptr, nullptr, nullptr);
                     groups.clear();
                     throw Unfinishable{grouping.groups,
-                                       "table " + names[i] + " no longer takes it (" + e.what() +
+                                       "table " + std::string(names[i]) + " no longer takes it (" + e.what() +
                                            "): a program outside this one changed the table since"};
                 }
             }
@@ -1306,7 +1318,7 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
         // A table gone comes back no more; anything else may pass, a folder
         // that cannot be listed too.
         const Database probe(folder, options, fs::path());
-        for (const auto& table : names) {
+        for (const auto& table : grouping.tables) {
             if (probe.tableExists(table) || !core::folderReadError(folder).empty()) continue;
             throw Unfinishable{grouping.groups,
                                "table " + table + " is gone: a program outside this one removed it since"};

@@ -184,7 +184,7 @@ bool PostIntake::step() {
             std::string name = rd.text();
             std::vector<std::string> keys = rd.texts();
             keyFields_ = keys.size();
-            spool_->beginTable(std::move(name), std::move(keys));
+            spool_->beginOrGoOn(std::move(name), std::move(keys));
             changesLeft_ = count;
             stage_ = Stage::Changes;
             return done();

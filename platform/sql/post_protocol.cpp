@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "platform/core/files.h"
 #include "platform/core/text.h"
@@ -37,11 +38,44 @@ int removeCutMark(int dir) {
     return 0;
 }
 
-std::vector<size_t> lockOrder(const std::vector<std::string>& tables) {
+size_t NoCaseHash::operator()(std::string_view s) const {
+    size_t h = 14695981039346656037u;
+    for (const char c : s) h = (h ^ static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c)) * 1099511628211u;
+    return h;
+}
+
+bool NoCaseEqual::operator()(std::string_view a, std::string_view b) const { return core::equalsNoCase(a, b); }
+
+DistinctTables distinctTables(const std::vector<std::string_view>& names) {
+    DistinctTables d;
+    std::unordered_map<std::string_view, size_t, NoCaseHash, NoCaseEqual> seen;
+    d.of.reserve(names.size());
+    for (const std::string_view name : names) {
+        const auto [at, added] = seen.try_emplace(name, d.tables.size());
+        if (added) d.tables.emplace_back(name);
+        d.of.push_back(at->second);
+    }
+    return d;
+}
+
+std::vector<size_t> lockOrder(const std::vector<std::string_view>& tables) {
+    // Each table's name made lower case once, not at each comparison; its posts then follow in turn.
+    const DistinctTables d = distinctTables(tables);
+    std::vector<std::string> lower;
+    lower.reserve(d.tables.size());
+    for (const auto& t : d.tables) lower.push_back(core::toLower(t));
+    std::vector<size_t> byName(d.tables.size());
+    std::iota(byName.begin(), byName.end(), size_t{0});
+    std::sort(byName.begin(), byName.end(), [&](size_t a, size_t b) { return lower[a] < lower[b]; });
+    // Where each table's posts begin in the order, then each post put there in turn.
+    std::vector<size_t> count(d.tables.size(), 0), start(d.tables.size(), 0);
+    for (const size_t t : d.of) ++count[t];
+    for (size_t at = 0; const size_t t : byName) {
+        start[t] = at;
+        at += count[t];
+    }
     std::vector<size_t> order(tables.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return core::toLower(tables[a]) < core::toLower(tables[b]); });
+    for (size_t i = 0; i < tables.size(); ++i) order[start[d.of[i]]++] = i;
     return order;
 }
 

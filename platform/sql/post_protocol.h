@@ -173,6 +173,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/sql/posts_folder.h"
@@ -191,10 +192,26 @@ int makeCutMark(int dir, const SharedModes& modes);
 // exclusively); 0 or why it could not.
 int removeCutMark(int dir);
 
+// The tables that posts name (`names`, by their places), each once by the
+// engine's rule for names (letter case aside): in the order first named, and
+// each post's table among them. Linear in the posts, however many name one table.
+// Hashes and compares names as the engine tells them apart (ASCII letters in either case alike).
+struct NoCaseHash {
+    size_t operator()(std::string_view s) const;
+};
+struct NoCaseEqual {
+    bool operator()(std::string_view a, std::string_view b) const;
+};
+struct DistinctTables {
+    std::vector<std::string> tables;
+    std::vector<size_t> of;
+};
+DistinctTables distinctTables(const std::vector<std::string_view>& names);
+
 // The posts' indexes (by their tables' names) in the order their tables'
 // write locks are taken: by lower-case table name, the caller's order kept
 // among one table's posts.
-std::vector<size_t> lockOrder(const std::vector<std::string>& tables);
+std::vector<size_t> lockOrder(const std::vector<std::string_view>& tables);
 
 // What a poster writes into its lock file once it has made it, before it
 // takes its tables (a finisher too, once it has read the post's record): its

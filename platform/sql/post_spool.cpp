@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "platform/core/temporary_folder.h"
+#include "platform/core/text.h"
 #include "platform/sql/answer_spool.h"
 #include "platform/sql/posts_folder.h"
 #include "platform/sql/errors.h"
@@ -240,7 +241,10 @@ PostSpool::~PostSpool() = default;
 PostSpool PostSpool::over(const std::vector<TablePost>& posts) {
     PostSpool spool;
     spool.held_ = &posts;
-    for (const auto& p : posts) spool.tables_.push_back({p.table, p.keyFields, p.changes.size(), 0, 0});
+    for (const auto& p : posts) {
+        spool.tables_.push_back({p.table, p.keyFields, p.changes.size(), 0, 0, spool.changes_});
+        spool.changes_ += p.changes.size();
+    }
     return spool;
 }
 
@@ -250,9 +254,10 @@ PostSpool PostSpool::readRequest(int fd) {
     const uint64_t size = spool.bytes_->size();
     Cursor c(spool.bytes_.get(), 0, size);
     const auto readTable = [&](std::string name, std::vector<std::string> keyFields) {
-        Table t{std::move(name), std::move(keyFields), readCount(c), c.position(), 0};
+        Table t{std::move(name), std::move(keyFields), readCount(c), c.position(), 0, spool.changes_};
         for (uint64_t i = 0; i < t.changes; ++i) c.next([](wire::Reader& r) { return r.skipChange(); });
         t.bytes = c.position() - t.offset;
+        spool.changes_ += t.changes;
         spool.tables_.push_back(std::move(t));
     };
     c.next([](wire::Reader& r) {
@@ -269,6 +274,7 @@ PostSpool PostSpool::readRequest(int fd) {
     if (c.position() < size) {
         if (spool.tables_.back().changes != 0) wire::Reader::bad();
         spool.tables_.clear();
+        spool.changes_ = 0;
         const uint64_t n = readCount(c);
         for (uint64_t i = 0; i < n; ++i) {
             std::string name = readText(c);
@@ -285,7 +291,19 @@ PostSpool PostSpool::readRequest(int fd) {
 
 void PostSpool::beginTable(std::string table, std::vector<std::string> keyFields) {
     if (held_) throw std::logic_error("PostSpool::beginTable on the caller's posts");
-    tables_.push_back({std::move(table), std::move(keyFields), 0, bytes_->size(), 0});
+    const auto heap = [](const std::string& s) { return s.capacity() > std::string().capacity() ? s.capacity() + 1 : 0; };
+    headBytes_ += heap(table) + keyFields.capacity() * sizeof(std::string);
+    for (const auto& k : keyFields) headBytes_ += heap(k);
+    tables_.push_back({std::move(table), std::move(keyFields), 0, bytes_->size(), 0, changes_});
+    ++distinct_.try_emplace(tables_.back().name, 0).first->second;
+}
+
+void PostSpool::beginOrGoOn(std::string table, std::vector<std::string> keyFields) {
+    // Its changes follow the last head's in the spool, so they are that table's next ones.
+    if (!tables_.empty() && !held_ && core::equalsNoCase(tables_.back().name, table) &&
+        tables_.back().keyFields == keyFields)
+        return;
+    beginTable(std::move(table), std::move(keyFields));
 }
 
 void PostSpool::add(const Change& change) {
@@ -308,28 +326,29 @@ void PostSpool::addEncoded(std::string_view change) {
         throw;
     }
     ++tables_.back().changes;
+    ++changes_;
     tables_.back().bytes += change.size();
 }
 
 void PostSpool::dropTable() {
     if (tables_.empty() || held_) return;
     bytes_->truncate(tables_.back().offset);
+    changes_ -= tables_.back().changes;
+    if (const auto named = distinct_.find(tables_.back().name); named != distinct_.end() && --named->second == 0)
+        distinct_.erase(named);
     tables_.pop_back();
 }
 
 size_t PostSpool::memoryHeld() const { return bytes_->memoryHeld(); }
 
-uint64_t PostSpool::changes() const {
-    uint64_t n = 0;
-    for (const auto& t : tables_) n += t.changes;
-    return n;
+size_t PostSpool::headsHeld() const {
+    // A table named: a node of the map (its view, count and link) and its bucket.
+    return tables_.size() * sizeof(Table) + headBytes_ + distinct_.size() * 48 + distinct_.bucket_count() * sizeof(void*);
 }
 
-uint64_t PostSpool::firstChange(size_t index) const {
-    uint64_t n = 0;
-    for (size_t i = 0; i < index; ++i) n += tables_.at(i).changes;
-    return n;
-}
+uint64_t PostSpool::changes() const { return changes_; }
+
+uint64_t PostSpool::firstChange(size_t index) const { return tables_.at(index).first; }
 
 void PostSpool::forEachChange(size_t index, const std::function<void(const Change&)>& each) const {
     const Table& t = tables_.at(index);

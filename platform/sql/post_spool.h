@@ -11,14 +11,17 @@
 //   sql::postTables(pool, database, spool);   // or Database::applyPosts(spool)
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/sql/errors.h"
+#include "platform/sql/post_protocol.h"
 #include "platform/sql/query_service.h"
 #include "platform/sql/record_set.h"
 
@@ -59,6 +62,7 @@ public:
         uint64_t changes = 0;
         uint64_t offset = 0;  // where its changes' bytes begin in the spool
         uint64_t bytes = 0;
+        uint64_t first = 0;  // its first change's place among all of the spool's
     };
     static constexpr size_t kMemoryBytes = size_t{1} << 20;
 
@@ -87,6 +91,10 @@ public:
 
     // Begins the changes of a table; add() puts changes to the table begun last.
     void beginTable(std::string table, std::vector<std::string> keyFields);
+    // The same, save that a head naming the table begun last again (in any
+    // letter case) with the same key fields goes on with it: heads that repeat
+    // the last take nothing.
+    void beginOrGoOn(std::string table, std::vector<std::string> keyFields);
     // Throws SpoolFull when the scratch file cannot take the change (a full disk).
     // A change of a block or more, past memory, is written as it is, never copied.
     void add(const Change& change);
@@ -96,13 +104,18 @@ public:
     // Drops the table begun last with its changes (a tool giving it up).
     void dropTable();
 
-    const std::vector<Table>& tables() const { return tables_; }
+    const std::deque<Table>& tables() const { return tables_; }
     uint64_t changes() const;
     // Where table `index`'s changes begin among all of the spool's, counted in turn from 0.
     uint64_t firstChange(size_t index) const;
     bool empty() const { return changes() == 0; }
     // The memory its changes' bytes take (past it they are in the scratch file).
     size_t memoryHeld() const;
+    // The memory its tables' heads take: their names and key fields.
+    size_t headsHeld() const;
+    // How many tables the heads begun here (beginTable, as a server's intake
+    // does) name, each once by the engine's rule for names.
+    size_t distinctTables() const { return distinct_.size(); }
 
     // Hands every change of table `index` to `each`, one at a time.
     void forEachChange(size_t index, const std::function<void(const Change&)>& each) const;
@@ -119,7 +132,11 @@ private:
     class Bytes;
     class Cursor;
     std::unique_ptr<Bytes> bytes_;
-    std::vector<Table> tables_;
+    std::deque<Table> tables_;  // grows without moving: a post of many heads holds them once
+    uint64_t changes_ = 0;
+    size_t headBytes_ = 0;  // what the heads' names and key fields take beside tables_
+    // The tables named, in any letter case, by how many heads name each (views of their first head's name).
+    std::unordered_map<std::string_view, size_t, post::NoCaseHash, post::NoCaseEqual> distinct_;
     const std::vector<TablePost>* held_ = nullptr;  // over(): the caller's posts
 };
 

@@ -792,8 +792,13 @@ QueryRequest QueryServer::takePost(RequestBody& body, const IncomingMessage& msg
     auto spool = std::make_shared<PostSpool>(PostSpool::kMemoryBytes, PostSpool::Scratch{options_.scratchFolder, {}});
     const uint64_t start = msg.payload.capacity();
     const PostIntake* intake = nullptr;
-    // What it holds in truth: its start, its spool's memory, its buffer as it is.
-    const auto truly = [&] { return start + spool->memoryHeld() + (intake ? intake->heldBytes() : 0); };
+    // What it holds in truth: its start, its spool's memory and heads, its buffer as it is.
+    const auto spoolHeld = [&] { return spool->memoryHeld() + spool->headsHeld(); };
+    const auto truly = [&] { return start + spoolHeld() + (intake ? intake->heldBytes() : 0); };
+    // What its apply keeps beside its heads and the tables they name.
+    const auto headsApply = [&] {
+        return kApplyBytesPerHead * spool->tables().size() + kApplyBytesPerTable * spool->distinctTables();
+    };
     // `more` beside that: a buffer's new room while the old one is still there.
     const auto room = [&](uint64_t more) {
         return held.holdWhole(truly() + more, Clock::now() + options_.waitTimeout, truly());
@@ -807,18 +812,29 @@ QueryRequest QueryServer::takePost(RequestBody& body, const IncomingMessage& msg
                              " times its size, within the " + sizeText(heldBytes_->limit()) +
                              " it holds for requests at once); nothing was done");
     };
+    // Heads that repeat the last table take nothing; the rest could pass what any post may hold.
+    const auto headsFit = [&] {
+        const uint64_t heads = spool->headsHeld() + headsApply();
+        if (heads + kScreenedBytes + PostSpool::kMemoryBytes <= heldBytes_->limit()) return;
+        throw ChangeTooLarge("This post names " + std::to_string(spool->tables().size()) +
+                             " tables' heads in turn (a head for each run of changes to one table), which take " +
+                             sizeText(heads) + " on this query server: more than it can ever hold for one post (" +
+                             sizeText(heldBytes_->limit()) + " for requests at once); nothing was done. "
+                             "Send each table's changes under one head");
+    };
     if (!room(0)) throw IntakeNoRoom("no room for the post");
     PostIntake taking(msg.length, spool, room);
     intake = &taking;
     taking.take(msg.payload);
     fits(taking.comingBytes());
-    size_t spoolMemory = spool->memoryHeld();
+    size_t spoolMemory = spoolHeld();
     while (body.left() > 0) {
         taking.take(body.next(kPiece));
         fits(taking.comingBytes());
-        // The spool's memory grows as it gathers changes, and goes once they are in its file.
-        if (spool->memoryHeld() != spoolMemory) {
-            spoolMemory = spool->memoryHeld();
+        // The spool's memory grows as it gathers changes and heads; its changes' goes once they are in its file.
+        if (spoolHeld() != spoolMemory) {
+            spoolMemory = spoolHeld();
+            headsFit();
             if (!room(0)) throw IntakeNoRoom("no room for the post");
         }
     }
@@ -826,7 +842,8 @@ QueryRequest QueryServer::takePost(RequestBody& body, const IncomingMessage& msg
     intake = nullptr;
     fits(taking.largestChange());  // as made, a little more than its bytes
     // Its buffer is gone; its apply reads each change back and makes its values.
-    if (!room(kApplyCopies * taking.largestChange())) throw IntakeNoRoom("no room for the post's apply");
+    headsFit();
+    if (!room(kApplyCopies * taking.largestChange() + headsApply())) throw IntakeNoRoom("no room for the post's apply");
     kept = truly();
     return request;
 }
@@ -881,7 +898,8 @@ std::function<void(uint64_t)> QueryServer::readRoom(ByteLease& held, ApplyRoom& 
 std::shared_ptr<InsertedKeyFile> QueryServer::keyFileBeside(uint64_t spool) const {
     auto lease = std::make_shared<ByteLease>(*scratchBytes_, stopping_);
     return std::make_shared<InsertedKeyFile>(options_.scratchFolder, [this, lease, spool](uint64_t bytes) {
-        if (lease->tryHold(bytes, options_.maxScratchBytes)) return true;
+        // Its post holds its tables and is under way: not behind posts waiting for their scratch room.
+        if (lease->tryHold(bytes, options_.maxScratchBytes, false)) return true;
         const std::string reason = "its key file would pass the scratch bound";
         if (spool + bytes <= options_.maxScratchBytes)
             throw SpoolFull(scratchBusy(options_.maxScratchBytes), options_.scratchFolder, reason, true);

@@ -116,6 +116,11 @@ public:
     // through may stay with the allocator for a while, less than its size
     // again: at most this many times its size at once.
     static constexpr uint64_t kApplyCopies = 3;
+    // What a post's apply keeps for each of its heads (their order and
+    // groups) and each table they name (its names, where it lies, its place
+    // in the order), beside the heads themselves.
+    static constexpr uint64_t kApplyBytesPerHead = 48;
+    static constexpr uint64_t kApplyBytesPerTable = 320;
     // Throws SqlError when the root is missing or a non-loopback address has no secret.
     // Raises the open-file limit as far as it may; below what the options need,
     // the connections, the queue and the requests run at once each get the

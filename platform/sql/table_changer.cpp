@@ -40,6 +40,7 @@ Database::TableChanger::TableChanger(Database& db, std::string_view table, const
                                      std::function<void(uint64_t)> rowRoom)
     : db_(db), table_(table), qualified_(db.qualifiedTable(table)), defs_(db.fieldDefs(table)),
       rowRoom_(std::move(rowRoom)) {
+    for (size_t f = 0; f < defs_.size(); ++f) fieldAt_.try_emplace(core::toLower(defs_[f].name), f);
     for (const auto& k : keyFields) keys_.push_back(&fieldOf(k));
     if (!rowRoom_) return;
     lengthLimit_ = sqlite3_limit(db_.db_, SQLITE_LIMIT_LENGTH, -1);
@@ -57,6 +58,15 @@ Database::TableChanger::~TableChanger() {
     for (sqlite3_blob* b : lengths_) sqlite3_blob_close(b);
     // The connection reads and writes on as before.
     if (rowRoom_) sqlite3_limit(db_.db_, SQLITE_LIMIT_LENGTH, lengthLimit_);
+}
+
+void Database::TableChanger::useKeyFields(const std::vector<std::string>& keyFields) {
+    std::vector<const ds::FieldDef*> keys;
+    for (const auto& k : keyFields) keys.push_back(&fieldOf(k));
+    if (keys == keys_) return;
+    keys_ = std::move(keys);
+    find_.reset();
+    back_.reset();
 }
 
 void Database::TableChanger::apply(const Change& ch, std::vector<Value>* inserted) {
@@ -100,8 +110,7 @@ void Database::TableChanger::applyAll(const PostSpool& spool, size_t index, Inse
 }
 
 const ds::FieldDef& Database::TableChanger::fieldOf(const std::string& name) const {
-    for (const auto& d : defs_)
-        if (core::equalsNoCase(d.name, name)) return d;
+    if (const auto at = fieldAt_.find(core::toLower(name)); at != fieldAt_.end()) return defs_[at->second];
     // Named by whoever says the change was not saved, as every refusal of it is.
     throw TableRefusal("Field '" + name + "' not found");
 }
@@ -124,10 +133,14 @@ void Database::TableChanger::bind(Stmt& st, const Shape& s, const Change& ch, in
 Database::TableChanger::Shape& Database::TableChanger::shapeOf(const Change& ch) {
     const auto same = [&](const Shape& s) { return s.kind == ch.kind && s.fields == ch.fields; };
     if (last_ < shapes_.size() && same(shapes_[last_])) return shapes_[last_];
-    for (size_t i = 0; i < shapes_.size(); ++i)
-        if (same(shapes_[i])) return shapes_[last_ = i];
+    // A few shapes are told apart by their spelling, as most posts keep one;
+    // past them, by the fields they write.
+    if (shapes_.size() <= 8)
+        for (size_t i = 0; i < shapes_.size(); ++i)
+            if (same(shapes_[i])) return shapes_[last_ = i];
     Shape s{ch.kind, ch.fields, {}, nullptr, {}};
     for (const auto& f : ch.fields) s.written.push_back(&fieldOf(f));
+    if (const auto at = shapeAt_.find({ch.kind, s.written}); at != shapeAt_.end()) return shapes_[last_ = at->second];
     if (rowRoom_ && ch.kind == Change::Kind::Update)
         for (const ds::FieldDef* d : s.written)
             if (indexes_[placeOf(d)] > 0 && mayHoldLarge(*d)) s.replacedIndexed.push_back(placeOf(d));
@@ -147,6 +160,7 @@ Database::TableChanger::Shape& Database::TableChanger::shapeOf(const Change& ch)
         text = "UPDATE " + qualified_ + " SET " + set + " WHERE rowid = ?" + std::to_string(s.written.size() + 1);
     }
     s.statement = std::make_unique<Stmt>(db_.db_, text);
+    shapeAt_.emplace(std::make_pair(s.kind, s.written), shapes_.size());
     shapes_.push_back(std::move(s));
     last_ = shapes_.size() - 1;
     return shapes_.back();

@@ -6,10 +6,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/sql/database.h"
@@ -30,6 +33,10 @@ public:
     ~TableChanger();
     TableChanger(const TableChanger&) = delete;
     TableChanger& operator=(const TableChanger&) = delete;
+    const std::string& table() const { return table_; }
+    // Goes on with the changes of another of the post's heads naming this
+    // table, whose rows are found by `keyFields`: its statements stay prepared.
+    void useKeyFields(const std::vector<std::string>& keyFields);
     // Refuses a key that is empty or names no row or several. `inserted`,
     // when given, gets the stored key values of an inserted row.
     void apply(const Change& ch, std::vector<Value>* inserted);
@@ -42,7 +49,7 @@ public:
 private:
     struct Shape {
         Change::Kind kind;
-        std::vector<std::string> fields;
+        std::vector<std::string> fields;  // as the change that made it spells them
         std::vector<const ds::FieldDef*> written;
         std::unique_ptr<Stmt> statement;
         // With rowRoom: the fields it writes that an index holds and that may
@@ -81,6 +88,10 @@ private:
     std::vector<const ds::FieldDef*> keys_;
     std::vector<Shape> shapes_;
     size_t last_ = 0;
+    // The table's fields by name in any letter case, and each shape by the
+    // fields it writes, however a change spells them: one statement each.
+    std::unordered_map<std::string, size_t> fieldAt_;
+    std::map<std::pair<Change::Kind, std::vector<const ds::FieldDef*>>, size_t> shapeAt_;
     std::unique_ptr<Stmt> find_, back_, delete_;
     // For rowRoom: how many indexes hold each field, the stored bytes asked
     // for so far, whether a row holds text or bytes in each field, and a

@@ -28,6 +28,7 @@
 #include "platform/core/testing/child_process.h"
 #include "platform/core/testing/file_call_faults.h"
 #include "platform/core/testing/own_process.h"
+#include "platform/sql/byte_budget.h"
 #include "platform/sql/client_query.h"
 #include "platform/sql/database.h"
 #include "platform/sql/errors.h"
@@ -718,6 +719,85 @@ TEST_F(ServerPosts, PostsThatEachFitWithTheRowsTheyRewriteAreSavedInTurn) {
         for (auto& t : told) EXPECT_EQ(t.get(), "saved");
     }
     EXPECT_TRUE(logged().empty()) << logged();
+}
+
+// A large post waiting for its whole room beside a stream of smaller posts
+// that each fit the room left: it is served in its turn, not overtaken by
+// every smaller post that fits (before: refused after its wait in most runs).
+TEST_F(ServerPosts, ALargePostBesideAStreamOfSmallerOnesIsSavedInItsTurn) {
+    constexpr size_t kMB = size_t{1} << 20;
+    {
+        Database db(root / kDatabase);
+        db.createTable("KEEPS", {{"ID", ds::FieldType::Integer}, {"N", ds::FieldType::Integer}, {"M", ds::FieldType::Memo}});
+        auto ins = db.inserter("KEEPS");
+        ins.add({Value(int64_t{1}), Value(int64_t{0}), Value(std::string(8 * kMB, 'k'))});
+        ins.commit();
+        db.createTable("MEMOS", {{"ID", ds::FieldType::Integer}, {"M", ds::FieldType::Memo}});
+    }
+    QueryServerOptions o;
+    o.maxHeldRequestBytes = 24 * kMB;  // the large post's row: 16 MB of it
+    o.waitTimeout = 3s;
+    start(o);
+    std::atomic<bool> streaming{true};
+    std::atomic<int> smallSaved{0};
+    std::vector<std::future<void>> stream;
+    for (int client = 0; client < 4; ++client)
+        stream.push_back(std::async(std::launch::async, [&, client] {
+            ClientConnectionPool pool(std::make_shared<TcpTransport>(settings("STANDARD")));
+            for (int64_t id = client * 100000; streaming; ++id) {
+                PostSpool spool;
+                spool.beginTable("MEMOS", {"ID"});
+                spool.add({Change::Kind::Insert, {"ID", "M"}, {Value(id), Value(std::string(2 * kMB, 'm'))}, {}});
+                if (posting(pool, spool) == "saved") ++smallSaved;
+            }
+        }));
+    ASSERT_TRUE(testing::eventually([&] { return smallSaved >= 8; }));
+    ClientConnectionPool pool(std::make_shared<TcpTransport>(settings("STANDARD")));
+    for (int64_t n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        PostSpool spool;
+        spool.beginTable("KEEPS", {"ID"});
+        spool.add({Change::Kind::Update, {"N"}, {Value(n)}, {Value(int64_t{1})}});
+        EXPECT_EQ(posting(pool, spool), "saved");
+    }
+    streaming = false;
+    for (auto& s : stream) s.get();
+    EXPECT_GT(smallSaved.load(), 8);
+}
+
+// Room is served in the order it was asked for: a later, smaller take waits
+// behind one that can be served once those not waiting give back; behind one
+// that waits for room a waiter holds, it goes first, or neither would.
+TEST(ByteBudgetTurns, RoomIsServedInTheOrderItWasAskedFor) {
+    const std::atomic<bool> never{false};
+    {
+        ByteBudget budget(100);
+        ByteLease running(budget, never), large(budget, never), small(budget, never);
+        ASSERT_TRUE(running.hold(60, {}));
+        auto waiting = std::async(std::launch::async, [&] { return large.hold(80, Clock::now() + 10s); });
+        ASSERT_TRUE(testing::eventually([&] { return budget.waiting() == 1; }));
+        EXPECT_FALSE(small.tryHold(10, 100));
+        EXPECT_FALSE(small.hold(10, Clock::now() + 200ms));  // it would fit, but its turn is behind the large
+        EXPECT_TRUE(small.tryHold(10, 100, false));          // taken out of turn only where asked
+        small.release();
+        running.release();
+        EXPECT_TRUE(waiting.get());
+        EXPECT_EQ(budget.held(), 80u);
+    }
+    {
+        ByteBudget budget(100);
+        ByteLease first(budget, never), second(budget, never);
+        ASSERT_TRUE(first.hold(40, {}));
+        ASSERT_TRUE(second.hold(20, {}));
+        // Needs 90 in all: only once the second, waiting too, gives back.
+        auto growing = std::async(std::launch::async, [&] { return first.hold(90, Clock::now() + 10s); });
+        ASSERT_TRUE(testing::eventually([&] { return budget.waiting() == 1; }));
+        const auto began = Clock::now();
+        EXPECT_TRUE(second.hold(30, Clock::now() + 10s));
+        EXPECT_LT(Clock::now() - began, 5s);
+        second.release();
+        EXPECT_TRUE(growing.get());
+    }
 }
 
 // Posts whose senders stop after their first bytes count what they hold
@@ -1425,6 +1505,106 @@ TEST(ServerPostsMemory, ARequestOfAMillionEmptyValuesOrNamesCostsNoMemory) {
         if (core::testing::kSanitizedBuild) continue;
         // The server's own few megabytes; made, the values or names take 38 to 110 MB.
         EXPECT_LT(*growth, uint64_t{12} << 20) << "peak growth " << (*growth >> 20) << " MB";
+    }
+}
+
+// Posts whose items are each within every limit but many: heads naming one
+// table over and over, two tables by turns, tables that do not exist, a field
+// spelled in a letter case of its own by each change. Each is answered within
+// seconds, its work linear in its items (one changer and one statement per
+// shape of change for a table, its heads' tables told apart by hashing) and
+// the server's growth within the bound; heads past what a post may ever hold
+// are refused in words as they come.
+TEST(ServerPostsMemory, APostsManyHeadsAndSpellingsCostWhatTheyCarry) {
+    if (!core::testing::inProcessOfItsOwn()) return;
+    constexpr uint64_t kMB = uint64_t{1} << 20;
+    constexpr const char* kField = "ABCDEFGHIJKLMNOP";  // 2^16 spellings
+    const auto frameOfSpool = [](const std::function<void(PostSpool&)>& fill) {
+        PostSpool spool;
+        fill(spool);
+        QueryRequest head;
+        head.kind = QueryRequest::Kind::Post;
+        head.database = kDatabase;
+        std::string payload;
+        spool.writeRequest(head, [&](std::string_view piece) { payload.append(piece); });
+        return frameOf(payload);
+    };
+    const auto insertOf = [&](int64_t id, std::string field) {
+        return Change{Change::Kind::Insert, {"ID", std::move(field)}, {Value(id), Value("v")}, {}};
+    };
+    const auto spelled = [&](int n) {
+        std::string name = kField;
+        for (size_t b = 0; b < name.size(); ++b)
+            if (n & (1 << b)) name[b] = static_cast<char>(name[b] + 32);
+        return name;
+    };
+    struct Case {
+        const char* what;
+        std::string frame;  // made before the server, outside what is measured
+        uint64_t bound;
+        const char* says;  // empty: saved
+        int64_t rows;      // then in WIDE
+    };
+    std::vector<Case> cases;
+    cases.push_back({"200,000 heads naming WIDE, then one insert",
+                     frameOfSpool([&](PostSpool& spool) {
+                         for (int i = 0; i < 200'000; ++i) spool.beginTable(i % 2 ? "WIDE" : "wide", {"ID"});
+                         spool.add(insertOf(1, kField));
+                     }),
+                     64 * kMB, "", 1});
+    cases.push_back({"200,000 heads naming WIDE and NARROW by turns, each with an insert",
+                     frameOfSpool([&](PostSpool& spool) {
+                         for (int i = 0; i < 200'000; ++i) {
+                             spool.beginTable(i % 2 ? "NARROW" : "WIDE", {"ID"});
+                             spool.add(insertOf(i, i % 2 ? "V" : kField));
+                         }
+                     }),
+                     64 * kMB, "", 100'000});
+    cases.push_back({"the same past what a post may hold", cases.back().frame, 16 * kMB,
+                     "tables' heads in turn (a head for each run of changes to one table)", 0});
+    cases.push_back({"40,000 inserts, each spelling its field in its own letter case",
+                     frameOfSpool([&](PostSpool& spool) {
+                         spool.beginTable("WIDE", {"ID"});
+                         for (int i = 0; i < 40'000; ++i) spool.add(insertOf(i, spelled(i)));
+                     }),
+                     32 * kMB, "", 40'000});  // a statement a spelling took 65 MB
+    cases.push_back({"80,000 heads naming tables that do not exist",
+                     frameOfSpool([&](PostSpool& spool) {
+                         for (int i = 0; i < 80'000; ++i) spool.beginTable("NONE" + std::to_string(i), {});
+                     }),
+                     64 * kMB, "Table 'NONE0' not found", 0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::TempFolder root;
+        const auto folder = root / kDatabase;
+        std::filesystem::create_directories(folder);
+        {
+            Database db(folder);
+            db.createTable("WIDE", {{"ID", ds::FieldType::Integer}, {kField, ds::FieldType::String, 20}});
+            db.createTable("NARROW", {{"ID", ds::FieldType::Integer}, {"V", ds::FieldType::String, 20}});
+        }
+        const auto growth = core::testing::peakResidentGrowth([&] {
+            QueryServer server(testing::servingWithin(root.path(), c.bound));
+            server.start();
+            const auto began = Clock::now();
+            Socket s = Socket::connectTo("127.0.0.1", server.port(), soon());
+            s.write(c.frame, soon());
+            BufferedReader in(s);
+            const QueryResponse r = answerOn(in, StreamFormat::Standard);
+            const bool told = *c.says ? r.message.find(c.says) != std::string::npos
+                                      : r.status == QueryResponse::Status::Ok;
+            if (!told) {
+                std::fprintf(stderr, "answered: %s\n", r.message.c_str());
+                ::_exit(3);
+            }
+            // Before, quadratic in the heads or spellings: 38 s to minutes.
+            if (Clock::now() - began > 20s) ::_exit(4);
+        });
+        if (!growth) GTEST_SKIP() << "this kernel cannot reset a process's peak resident size";
+        EXPECT_EQ(Database(folder).query("select count(*) from WIDE").rows.value(0, 0).toInt(), c.rows);
+        if (core::testing::kSanitizedBuild) continue;
+        // The server's own few megabytes beside the bound (5 MB for a post of one insert).
+        EXPECT_LT(*growth, c.bound + 8 * kMB) << "peak growth " << (*growth >> 20) << " MB";
     }
 }
 
