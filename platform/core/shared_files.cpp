@@ -1,15 +1,11 @@
 #include "platform/core/shared_files.h"
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
-#include <vector>
 
 #include "platform/core/file_in_the_way.h"
 #include "platform/core/files.h"
@@ -68,37 +64,6 @@ void takeModesOf(int fd, const struct stat& replaced) {
     if (::fchmod(fd, replaced.st_mode & 07777) != 0) {
         // Left as created; the caller still goes ahead.
     }
-}
-
-namespace {
-
-// Whether the system's user database puts the user `uid` in the group `gid`;
-// false for a user it does not know.
-bool inGroup(uid_t uid, gid_t gid) {
-    std::vector<char> buffer(16384);
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return false;
-    if (found->pw_gid == gid) return true;
-    std::vector<gid_t> groups(64);
-    for (int count = static_cast<int>(groups.size());;) {
-        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) >= 0) {
-            groups.resize(static_cast<size_t>(count));
-            break;
-        }
-        groups.resize(static_cast<size_t>(std::max(count, static_cast<int>(groups.size()) * 2)));
-        count = static_cast<int>(groups.size());
-    }
-    return std::find(groups.begin(), groups.end(), gid) != groups.end();
-}
-
-}  // namespace
-
-bool userMayWrite(uid_t uid, const struct stat& st) {
-    if (uid == 0) return true;
-    if (uid == st.st_uid) return (st.st_mode & S_IWUSR) != 0;
-    if (inGroup(uid, st.st_gid)) return (st.st_mode & S_IWGRP) != 0;
-    return (st.st_mode & S_IWOTH) != 0;
 }
 
 int openPlainFile(const fs::path& path, int flags, OtherNames names) {

@@ -50,13 +50,6 @@ void giveFolderModes(int fd, const FolderFileModes& modes);
 // modes and, where this user may, its group.
 void takeModesOf(int fd, const struct stat& replaced);
 
-// Whether the user `uid` may write a file whose stat is `st`, by its modes:
-// its owner's write bit for its owner, its group's for a member of its group
-// (the groups the system's user database gives that user), others' for
-// anyone else; the superuser always. A file another user made beside a table
-// is trusted only where that user could have written the table.
-bool userMayWrite(uid_t uid, const struct stat& st);
-
 // Whether a plain file may have other names besides the one opened. A file
 // this program keeps beside a table (a copy, a list, a lock) has one name:
 // a second one may be another user's private file linked there.

@@ -11,6 +11,7 @@
 #include "platform/core/file_in_the_way.h"
 #include "platform/core/files.h"
 #include "platform/core/shared_files.h"
+#include "platform/core/staging.h"
 #include "platform/core/text.h"
 
 namespace reports {
@@ -98,7 +99,7 @@ FoundList examineList(const fs::path& list, const std::vector<fs::path>& tableFi
         }
     }
     const uid_t maker = st.st_uid;
-    if (!core::userMayWrite(maker, table))
+    if (!core::ownerMayWrite(st, table))
         return {FoundList::Planted,
                 core::userName(maker) + ", who made it, may not write " + dbf.filename().string()};
     for (const auto& line : lines) {
