@@ -93,14 +93,10 @@ int makePlainFile(int dir, const fs::path& name, int flags, const FolderFileMode
     return fd;
 }
 
-namespace {
-
 std::runtime_error cannotOpen(const fs::path& path, int err) {
     if (err == ELOOP || err == EEXIST) return std::runtime_error(notPlainFileRefusal(path));
     return std::runtime_error("Cannot open " + path.string() + ": " + systemReason(err));
 }
-
-}  // namespace
 
 void writeNewPlainFile(const fs::path& path, std::string_view bytes, const FolderFileModes& modes) {
     const int fd = makePlainFile(path, O_WRONLY, modes);
@@ -137,41 +133,9 @@ std::uint64_t copyIntoNewFile(const fs::path& from, const fs::path& to, const Fo
         ::close(in);
         throw cannotOpen(to, err);
     }
-    std::uint64_t copied = 0;
-    int err = 0;
-    const fs::path* failed = &to;
-    // In the kernel where it can; a file system that cannot falls back to reads and writes.
-    bool inKernel = true;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = 0;
-        if (inKernel) {
-            n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-            if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) && copied == 0) {
-                inKernel = false;
-                continue;
-            }
-        } else {
-            n = ::read(in, buffer, sizeof buffer);
-            if (n < 0 && errno != EINTR) failed = &from;
-            for (ssize_t done = 0; n > 0 && done < n;) {
-                const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
-                if (w < 0 && errno == EINTR) continue;
-                if (w < 0) {
-                    n = -1;
-                    break;
-                }
-                done += w;
-            }
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            err = errno;
-            break;
-        }
-        if (n == 0) break;
-        copied += static_cast<std::uint64_t>(n);
-    }
+    const CopiedBytes copied = copyBytes(in, out);
+    int err = copied.error;
+    const fs::path* failed = copied.reading ? &from : &to;
     if (err == 0 && ::fsync(out) != 0) err = errno;
     ::close(in);
     ::close(out);
@@ -180,7 +144,7 @@ std::uint64_t copyIntoNewFile(const fs::path& from, const fs::path& to, const Fo
         throw std::runtime_error("Cannot copy " + from.string() + " to " + to.string() + " (" + failed->string() +
                                  "): " + systemReason(err));
     }
-    return copied;
+    return copied.count;
 }
 
 std::string readPlainFile(const fs::path& path, OtherNames names) {

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,10 @@ enum class OtherNames { Allowed, Refused };
 // following a link at its name or waiting on a pipe. -1 and errno when it
 // cannot: ELOOP where something else than such a plain file stands there.
 int openPlainFile(const std::filesystem::path& path, int flags, OtherNames names = OtherNames::Allowed);
+
+// Why openPlainFile() or makePlainFile() could not open `path` (`err`, their
+// errno), in words: notPlainFileRefusal() where something else stands there.
+std::runtime_error cannotOpen(const std::filesystem::path& path, int err);
 
 // Makes the plain file `path` where nothing has that name, with `modes`,
 // opened with `flags` (O_RDWR or O_WRONLY). -1 and errno when it cannot

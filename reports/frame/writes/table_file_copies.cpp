@@ -143,28 +143,41 @@ std::optional<std::string> othersMustFinish(const fs::path& dbf, const std::stri
            "; until then the table is left as it is";
 }
 
-// Writes `bytes` over the table's file `original`: a new file put in its
-// place, whole. A sticky folder lets only the file's owner or its own replace
-// it: there the file is written over in place instead, as a run writes it,
-// which the list kept until the table is whole on disk makes safe (a
-// put-back cut off is done again). `modesFrom`, where given: the copy whose
-// modes a file no longer there takes.
-void putBackFile(const fs::path& original, const std::string& bytes, const fs::path& modesFrom) {
-    if (!core::stickyFolderStops(original))
-        return core::writeFileAtomically(original, bytes, "the file", core::NewFileModes::Folder, modesFrom);
-    const int fd = core::openPlainFile(original, O_WRONLY);
-    int err = fd < 0 ? errno : 0;
-    for (size_t done = 0; err == 0 && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) err = errno;
-        else done += static_cast<size_t>(n);
+// Writes what the table's file `original` held, kept in `copy`, back over
+// it, a bounded chunk at a time: a new file put in its place, whole. A
+// sticky folder lets only the file's owner or its own replace it: there the
+// file is written over in place instead, as a run writes it, which the list
+// kept until the table is whole on disk makes safe (a put-back cut off is done
+// again). `modesFrom`, where given: the copy whose modes a file no longer
+// there takes.
+void putBackFile(const fs::path& copy, const fs::path& original, const fs::path& modesFrom) {
+    const int in = core::openPlainFile(copy, O_RDONLY, core::OtherNames::Refused);
+    if (in < 0) throw core::cannotOpen(copy, errno);
+    int err = 0;
+    bool reading = false;
+    if (!core::stickyFolderStops(original)) {
+        try {
+            core::writeFileAtomically(original, core::ContentsOf{in}, "the file", core::NewFileModes::Folder,
+                                      modesFrom);
+        } catch (...) {
+            ::close(in);
+            throw;
+        }
+    } else if (const int fd = core::openPlainFile(original, O_WRONLY); fd < 0) {
+        err = errno;
+    } else {
+        const core::CopiedBytes copied = core::copyBytes(in, fd);
+        err = copied.error;
+        reading = copied.reading;
+        if (err == 0 && ::ftruncate(fd, static_cast<off_t>(copied.count)) != 0) err = errno;
+        if (err == 0 && ::fsync(fd) != 0) err = errno;
+        ::close(fd);
     }
-    if (err == 0 && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) err = errno;
-    if (err == 0 && ::fsync(fd) != 0) err = errno;
-    if (fd >= 0) ::close(fd);
+    ::close(in);
     if (err == ELOOP) throw std::runtime_error(core::notPlainFileRefusal(original));
-    if (err != 0) throw std::runtime_error("Cannot write " + original.string() + ": " + core::systemReason(err));
+    if (err != 0)
+        throw std::runtime_error((reading ? "Cannot read " + copy.string() : "Cannot write " + original.string()) +
+                                 ": " + core::systemReason(err));
 }
 
 // A put-back that could put back only some of the table's files: what it
@@ -489,8 +502,7 @@ void TableFileCopies::putBack() const {
                 // A file the run's maker may not write was never the run's to change.
                 if (!gone && !core::userMayWrite(maker_, st)) continue;
                 try {
-                    putBackFile(c.original, core::readPlainFile(c.copy, core::OtherNames::Refused),
-                                gone ? c.copy : fs::path());
+                    putBackFile(c.copy, c.original, gone ? c.copy : fs::path());
                 } catch (const std::exception& e) {
                     if (gone || !sameBytes(c.original, c.copy)) remains.emplace_back(c.original, e.what());
                 }
