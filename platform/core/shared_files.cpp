@@ -98,55 +98,6 @@ std::runtime_error cannotOpen(const fs::path& path, int err) {
     return std::runtime_error("Cannot open " + path.string() + ": " + systemReason(err));
 }
 
-void writeNewPlainFile(const fs::path& path, std::string_view bytes, const FolderFileModes& modes) {
-    const int fd = makePlainFile(path, O_WRONLY, modes);
-    if (fd < 0) throw cannotOpen(path, errno);
-    size_t done = 0;
-    int err = 0;
-    while (done < bytes.size() && err == 0) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) err = errno;
-        else done += static_cast<size_t>(n);
-    }
-    if (err == 0 && ::fsync(fd) != 0) err = errno;
-    ::close(fd);
-    if (err != 0) {
-        ::unlink(path.c_str());
-        throw std::runtime_error("Cannot write " + path.string() + ": " + systemReason(err));
-    }
-}
-
-std::uint64_t copyIntoNewFile(const fs::path& from, const fs::path& to, const FolderFileModes& modes,
-                              OtherNames fromNames) {
-    const int in = openPlainFile(from, O_RDONLY, fromNames);
-    if (in < 0) throw cannotOpen(from, errno);
-    struct stat held {};
-    if (::fstat(in, &held) != 0) {
-        const int err = errno;
-        ::close(in);
-        throw cannotOpen(from, err);
-    }
-    const int out = makePlainFile(to, O_WRONLY, heldFileModes(held, modes));
-    if (out < 0) {
-        const int err = errno;
-        ::close(in);
-        throw cannotOpen(to, err);
-    }
-    const CopiedBytes copied = copyBytes(in, out);
-    int err = copied.error;
-    const fs::path* failed = copied.reading ? &from : &to;
-    if (err == 0 && ::fsync(out) != 0) err = errno;
-    ::close(in);
-    ::close(out);
-    if (err != 0) {
-        ::unlink(to.c_str());
-        throw std::runtime_error("Cannot copy " + from.string() + " to " + to.string() + " (" + failed->string() +
-                                 "): " + systemReason(err));
-    }
-    return copied.count;
-}
-
 std::string readPlainFile(const fs::path& path, OtherNames names) {
     const int fd = openPlainFile(path, O_RDONLY, names);
     if (fd < 0) throw cannotOpen(path, errno);

@@ -13,11 +13,9 @@
 #include <sys/types.h>
 
 #include <cstddef>
-#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 
 namespace core {
 
@@ -72,17 +70,6 @@ int makePlainFile(const std::filesystem::path& path, int flags, const FolderFile
 // The same for `name` in the folder open as `dir` (its descriptor; a
 // relative name is looked up there, not where the process stands).
 int makePlainFile(int dir, const std::filesystem::path& name, int flags, const FolderFileModes& modes);
-
-// Writes `bytes` into a new file `path` made as makePlainFile() does, and
-// flushes it to disk; throws std::runtime_error naming the file.
-void writeNewPlainFile(const std::filesystem::path& path, std::string_view bytes, const FolderFileModes& modes);
-
-// Copies the plain file `from` (opened as openPlainFile() does) into a new
-// file `to` made as makePlainFile() does, with `from`'s group and bits within
-// `modes` (heldFileModes()), flushed to disk; the bytes copied.
-// Throws std::runtime_error naming the file that failed; `to` is then removed.
-std::uint64_t copyIntoNewFile(const std::filesystem::path& from, const std::filesystem::path& to,
-                              const FolderFileModes& modes, OtherNames fromNames = OtherNames::Allowed);
 
 // The whole of the plain file `path`, opened as openPlainFile() does; throws
 // std::runtime_error worded by notPlainFileRefusal() for anything else.

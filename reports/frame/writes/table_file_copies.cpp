@@ -345,6 +345,18 @@ fs::path freshName(const fs::path& name) {
     return name;
 }
 
+// A file kept beside the table (a copy, the list), written under its fixed
+// passing name ("NAME.part", which the run's lock keeps to it) and born no
+// wider than the table's file `beside`: whole and on disk under its own name.
+core::StagedFile stageBeside(const fs::path& name, const fs::path& beside) {
+    const fs::path partial = name.string() + ".part";
+    core::StagedFile staged(
+        name, [modes = core::besideFileModes(beside)](int fd) { core::giveFolderModes(fd, modes); },
+        freshName(partial));
+    if (staged.error()) throw core::cannotOpen(partial, staged.error());
+    return staged;
+}
+
 }  // namespace
 
 void TableFileCopies::takeCopies(const std::string& suffix) {
@@ -356,29 +368,37 @@ void TableFileCopies::takeCopies(const std::string& suffix) {
             list << "absent " << file.filename().string() << '\n';
             continue;
         }
-        // Copied under a passing name first: a copy under its own name is whole
-        // and on disk. Each takes its file's group and bits within the folder's
-        // (a sticky one's too: a file put back from it takes them again), so no
-        // one the table shuts out reads it.
+        // Each takes its file's group and bits within the folder's (a sticky
+        // one's too: a file put back from it takes them again), so no one the
+        // table shuts out reads it.
         const fs::path copy = file.string() + suffix;
-        const fs::path partial = copy.string() + ".part";
-        const auto size = static_cast<long long>(core::copyIntoNewFile(file, freshName(partial), core::besideFileModes(file)));
-        fs::rename(partial, copy);
-        copies_.push_back({file, copy, size});
-        list << "bytes " << size << ' ' << file.filename().string() << '\n';
+        core::StagedFile staged = stageBeside(copy, file);
+        const int in = core::openPlainFile(file, O_RDONLY);
+        if (in < 0) throw core::cannotOpen(file, errno);
+        const core::CopiedBytes copied = core::copyBytes(in, staged.fd());
+        ::close(in);
+        int err = copied.error;
+        if (err == 0) err = staged.flushBytes();
+        if (err == 0) err = staged.rename(core::Placing::Replacing);
+        if (err != 0)
+            throw std::runtime_error("Cannot copy " + file.string() + " to " + copy.string() + " (" +
+                                     (copied.reading ? file : staged.passing()).string() +
+                                     "): " + core::systemReason(err));
+        copies_.push_back({file, copy, static_cast<long long>(copied.count)});
+        list << "bytes " << copied.count << ' ' << file.filename().string() << '\n';
         core::heartbeatNow();
     }
     core::syncToDisk(folderOf(dbf_));  // the copies' names before the list's
     writeList(list.str());
 }
 
-// Written whole and on disk under a passing name, then named: a list is never
-// found short. It tells the table's files and sizes: no wider than the table.
+// Written whole and on disk, then named: a list is never found short. It
+// tells the table's files and sizes: no wider than the table.
 void TableFileCopies::writeList(const std::string& text) const {
-    const fs::path partial = list_.string() + ".part";
-    core::writeNewPlainFile(freshName(partial), text, core::besideFileModes(dbf_));
-    fs::rename(partial, list_);
-    core::syncToDisk(folderOf(list_));
+    core::StagedFile staged = stageBeside(list_, dbf_);
+    int err = staged.write(text);
+    if (err == 0) err = staged.place(core::Placing::Replacing);
+    if (err != 0) throw std::runtime_error("Cannot write " + list_.string() + ": " + core::systemReason(err));
 }
 
 TableFileCopies::~TableFileCopies() {
