@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -204,6 +205,33 @@ int StagedFile::rename(Placing how) noexcept {
 
 // The file stays open until its name is flushed.
 int StagedFile::flushName() noexcept { return flushNameOf(target_, fd_); }
+
+int lockDeadRunsFile(const fs::path& path) {
+    // Opened for writing: on NFS an exclusive lock needs it.
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT) errno = EBUSY;
+        return -1;
+    }
+    struct stat held {}, named {};
+    int locked = -1;
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid())
+        while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+        }
+    if (locked != 0) {
+        ::close(fd);
+        errno = EBUSY;
+        return -1;
+    }
+    // Removed or renamed since it was opened: its run ended, or took it away.
+    if (::fstat(fd, &held) != 0 || held.st_nlink == 0 || ::lstat(path.c_str(), &named) != 0 ||
+        named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
+        ::close(fd);
+        errno = ENOENT;
+        return -1;
+    }
+    return fd;
+}
 
 Standing standingAt(int dir, const std::string& name) {
     struct stat st {};

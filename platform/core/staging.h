@@ -112,6 +112,17 @@ private:
     bool placed_ = false;
 };
 
+// A file a run makes and holds locked (flock, which no close of another
+// descriptor drops) for as long as it lives, so the next run tells what a
+// killed run left from a live run's file by that lock, never by a process
+// number that may be reused. The file of this user's at `path` opened (never
+// through a link, nor waiting on a pipe) and locked without waiting, while
+// `path` still names it: its descriptor, holding the lock, for a sweep to
+// remove what it stands for. -1 where no live run's file of this user's is
+// there to take: errno ENOENT where nothing is (its run ended meanwhile),
+// EBUSY where a live run holds it or it is not this user's plain file.
+int lockDeadRunsFile(const std::filesystem::path& path);
+
 // What stands at a name in a folder others may write.
 enum class Standing {
     Nothing,     // no entry of that name
