@@ -78,6 +78,20 @@ bool isPassingNameOf(std::string_view name, std::string_view of) {
                        [](unsigned char c) { return std::isdigit(c); });
 }
 
+void sweepPassingFiles(const fs::path& folder, const std::vector<std::string>& names,
+                       const std::function<bool(std::string_view name)>& alsoLeft) {
+    std::error_code ec;
+    std::vector<fs::path> left;
+    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if ((alsoLeft && alsoLeft(name)) ||
+            std::any_of(names.begin(), names.end(), [&](const std::string& of) { return isPassingNameOf(name, of); }))
+            left.push_back(it->path());
+    }
+    for (const auto& file : left) fs::remove(file, ec);  // the name only, never what a link there leads to
+}
+
 FolderFileModes besideFileModes(const fs::path& held) {
     const fs::path folder = held.parent_path().empty() ? fs::path(".") : held.parent_path();
     struct stat st {};

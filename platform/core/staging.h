@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/shared_files.h"
 
@@ -29,6 +30,13 @@ std::string passingNameOf(std::string_view name);
 // aside), as a run cut off before its rename leaves it: what a sweep of dead
 // runs' files removes.
 bool isPassingNameOf(std::string_view name, std::string_view of);
+// Removes from `folder` what runs cut off before their renames left: the
+// passing files of any of `names` (isPassingNameOf), and every file whose
+// name `alsoLeft` says was such a run's. Found by listing the folder, so only
+// a caller that keeps every other run of these files out (an exclusive open)
+// sweeps. Never throws: what cannot be removed is left for the next sweep.
+void sweepPassingFiles(const std::filesystem::path& folder, const std::vector<std::string>& names,
+                       const std::function<bool(std::string_view name)>& alsoLeft = {});
 
 // The modes a file is born with: never wider than `modes`, so a file made to
 // hold a table's bytes is no wider than the table from the moment it exists
