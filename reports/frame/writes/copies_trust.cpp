@@ -26,9 +26,8 @@ fs::path folderOf(const fs::path& file) { return file.parent_path().empty() ? fs
 // write it), may remove `file`: where the folder is sticky, only as its owner
 // or the folder's.
 bool userMayRemove(uid_t uid, const fs::path& file) {
-    struct stat dir {}, st {};
-    if (::stat(folderOf(file).c_str(), &dir) != 0 || ::lstat(file.c_str(), &st) != 0) return false;
-    return (dir.st_mode & S_ISVTX) == 0 || uid == 0 || uid == st.st_uid || uid == dir.st_uid;
+    struct stat st {};
+    return ::lstat(file.c_str(), &st) == 0 && !core::stickyFolderStops(file, uid);
 }
 
 std::vector<ListLine> parseLines(const std::string& text, bool& allParsed) {
