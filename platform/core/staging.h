@@ -1,11 +1,12 @@
 #pragma once
 // One way to stage a file in a folder others may list or write: its passing
-// name, the modes it is born with, its placing under a name nothing holds,
-// what stands at a name instead of a file of this program's, and whose files
-// are trusted to hold what a table holds. Every maker of files beside tables
-// (FileReplacement in files.h, the SQL and xBase layers, the workbook writer,
-// the put-back of a table's copies) takes these, so a mend to one is a mend
-// to all.
+// name, the modes it is born with, its writing a bounded chunk at a time, its
+// flushes and its placing (under a name nothing holds, or over a file), the
+// sweep of what runs killed before their renames left, what stands at a name
+// instead of a file of this program's, and whose files are trusted to hold
+// what a table holds. Every maker of files beside tables (FileReplacement in
+// files.h, the SQL and xBase layers, the workbook writer, the copies of a
+// table and their put-back) takes these, so a mend to one is a mend to all.
 
 #include <sys/stat.h>
 #include <sys/types.h>
