@@ -53,12 +53,13 @@ std::string userName(uid_t uid) {
     return "the user with id " + std::to_string(uid);
 }
 
-bool stickyFolderStops(const fs::path& path) {
-    const uid_t me = ::geteuid();
+bool stickyFolderStops(const fs::path& path) { return stickyFolderStops(path, ::geteuid()); }
+
+bool stickyFolderStops(const fs::path& path, uid_t user) {
     struct stat st {};
-    if (me == 0 || ::lstat(path.c_str(), &st) != 0) return false;
+    if (user == 0 || ::lstat(path.c_str(), &st) != 0) return false;
     const auto dir = stickyFolder(path);
-    return dir && st.st_uid != me && dir->st_uid != me;
+    return dir && st.st_uid != user && dir->st_uid != user;
 }
 
 std::string whoMayMove(const fs::path& path) {

@@ -26,6 +26,8 @@ std::string userName(uid_t uid);
 // folder and belongs neither to this user nor to the folder's owner, so this
 // user may not remove, move or replace it.
 bool stickyFolderStops(const std::filesystem::path& path);
+// The same for the user `user`: whether they may not remove, move or replace it.
+bool stickyFolderStops(const std::filesystem::path& path, uid_t user);
 
 // Who may remove, move or replace `path` in its folder, in words ending in
 // "can": "any user who may write the folder can", or, where the folder is

@@ -86,82 +86,90 @@ std::runtime_error cannotSave(std::string_view what, const fs::path& target, int
 
 }  // namespace
 
-FileReplacement::FileReplacement(const fs::path& target, std::string_view bytes, std::string_view what,
-                                 NewFileModes modes, const fs::path& holds)
-    : target_(target), what_(what) {
-    passing_ = folderOf(target) / passingNameOf(target.filename().string());
-    // A replaced file keeps its mode and, where allowed, its group: a folder
-    // shared by a group must stay writable by the others.
-    // Never the modes of what a link at the name leads to.
+namespace {
+
+// How FileReplacement gives its file modes: a replaced file keeps its mode
+// and, where allowed, its group (a folder shared by a group must stay
+// writable by the others), never those of what a link at the name leads to;
+// a file holding what `holds` holds is never wider than it. Empty: a new
+// file no one shares, as the umask gives it.
+StagedFile::GiveModes replacementModes(const fs::path& target, NewFileModes modes, const fs::path& holds) {
     struct stat old {};
     const bool replacing = ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    // Born narrow and given its modes through its descriptor: whoever they
-    // shut out never opens it in between to read what is written into it.
-    const bool asUmaskGives = holds.empty() && !replacing && modes == NewFileModes::Umask;
-    fd_ = ::open(passing_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                 asUmaskGives ? 0644 : kBornModes);
-    if (fd_ < 0) throw cannotSave(what_, target_, errno);
     if (!holds.empty() && replacing) {
         const FolderFileModes own{static_cast<mode_t>(old.st_mode & 0666), old.st_gid};
-        giveFolderModes(fd_, narrowest(own, heldFileModes(holds, own)));
-    } else if (!holds.empty()) {
-        giveFolderModes(fd_, besideFileModes(holds));
-    } else if (replacing) {
-        takeModesOf(fd_, old);
-    } else if (modes == NewFileModes::Folder) {
-        giveFolderModes(fd_, folderFileModes(folderOf(target)));
+        return [held = narrowest(own, heldFileModes(holds, own))](int fd) { giveFolderModes(fd, held); };
     }
-    auto abandon = [&](int err) {
-        ::close(fd_);
-        fd_ = -1;
-        ::unlink(passing_.c_str());
-        return cannotSave(what_, target_, err);
-    };
-    const size_t fits = static_cast<size_t>(roomFor(passing_, bytes.size()));
-    size_t done = 0;
-    while (done < fits) {
-        ssize_t n = ::write(fd_, bytes.data() + done, fits - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw abandon(errno);
-        }
-        done += static_cast<size_t>(n);
-    }
+    if (!holds.empty()) return [beside = besideFileModes(holds)](int fd) { giveFolderModes(fd, beside); };
+    if (replacing) return [old](int fd) { takeModesOf(fd, old); };
+    if (modes == NewFileModes::Folder)
+        return [folder = folderFileModes(folderOf(target))](int fd) { giveFolderModes(fd, folder); };
+    return {};
+}
+
+}  // namespace
+
+FileReplacement::FileReplacement(const fs::path& target, std::string_view what, NewFileModes modes,
+                                 const fs::path& holds)
+    : staged_(target, replacementModes(target, modes, holds)), what_(what) {
+    if (staged_.error()) throw cannotSave(what_, target, staged_.error());
+}
+
+// What a failed write says; the passing file goes with the object.
+std::runtime_error FileReplacement::abandon(int err) { return cannotSave(what_, staged_.target(), err); }
+
+FileReplacement::FileReplacement(const fs::path& target, std::string_view bytes, std::string_view what,
+                                 NewFileModes modes, const fs::path& holds)
+    : FileReplacement(target, what, modes, holds) {
+    const size_t fits = static_cast<size_t>(roomFor(staged_.passing(), bytes.size()));
+    if (const int err = staged_.write(bytes.substr(0, fits))) throw abandon(err);
     if (fits < bytes.size()) throw abandon(ENOSPC);
     // The file on disk before it takes the target's name: after a power cut
     // the target holds the old contents or the new, whole.
-    if (::fsync(fd_) != 0) throw abandon(errno);
+    if (const int err = staged_.flushBytes()) throw abandon(err);
 }
 
-FileReplacement::FileReplacement(FileReplacement&& other) noexcept
-    : target_(std::move(other.target_)),
-      passing_(std::move(other.passing_)),
-      what_(std::move(other.what_)),
-      fd_(std::exchange(other.fd_, -1)),
-      committed_(other.committed_) {}
-
-FileReplacement::~FileReplacement() {
-    if (fd_ < 0) return;
-    ::close(fd_);
-    if (!committed_) ::unlink(passing_.c_str());
+FileReplacement::FileReplacement(const fs::path& target, ContentsOf contents, std::string_view what,
+                                 NewFileModes modes, const fs::path& holds)
+    : FileReplacement(target, what, modes, holds) {
+    struct stat st {};
+    if (::fstat(contents.fd, &st) != 0) throw abandon(errno);
+    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    if (roomFor(staged_.passing(), size) < size) throw abandon(ENOSPC);
+    const CopiedBytes copied = copyBytes(contents.fd, staged_.fd());
+    if (copied.error != 0) throw abandon(copied.error);
+    if (const int err = staged_.flushBytes()) throw abandon(err);
 }
+
+FileReplacement::FileReplacement(FileReplacement&& other) noexcept = default;
+FileReplacement::~FileReplacement() = default;
 
 void FileReplacement::commit() {
-    if (::rename(passing_.c_str(), target_.c_str()) != 0) throw cannotSave(what_, target_, errno);
-    committed_ = true;
+    if (const int err = staged_.rename(Placing::Replacing)) throw cannotSave(what_, staged_.target(), err);
 }
 
-int FileReplacement::flushName() noexcept {
-    // The new file stays open until its name is flushed: a folder that cannot
-    // be opened for that is flushed through it.
-    return flushToDisk(folderOf(target_), fd_);
+int FileReplacement::flushName() noexcept { return staged_.flushName(); }
+
+namespace {
+
+template <typename Contents>
+void replaceWhole(const fs::path& target, Contents contents, std::string_view what, NewFileModes modes,
+                  const fs::path& holds) {
+    FileReplacement replacement(target, contents, what, modes, holds);
+    replacement.commit();
+    if (const int err = replacement.flushName()) throw cannotSave(what, target, err);
 }
+
+}  // namespace
 
 void writeFileAtomically(const fs::path& target, std::string_view bytes, std::string_view what, NewFileModes modes,
                          const fs::path& holds) {
-    FileReplacement replacement(target, bytes, what, modes, holds);
-    replacement.commit();
-    if (const int err = replacement.flushName()) throw cannotSave(what, target, err);
+    replaceWhole(target, bytes, what, modes, holds);
+}
+
+void writeFileAtomically(const fs::path& target, ContentsOf contents, std::string_view what, NewFileModes modes,
+                         const fs::path& holds) {
+    replaceWhole(target, contents, what, modes, holds);
 }
 
 std::string readFile(const fs::path& path, struct stat* seen) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/staging.h"
+
 namespace core {
 
 // The entry of `folder` whose name equals `name` ignoring ASCII case (an exact
@@ -67,6 +69,14 @@ enum class NewFileModes { Umask, Folder };
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                          std::string_view what = "the file", NewFileModes modes = NewFileModes::Umask,
                          const std::filesystem::path& holds = {});
+// The contents of the open file `fd`, read from where it stands, a bounded
+// chunk at a time: what writeFileAtomically() and FileReplacement write
+// where the new contents are another file's (a table put back from its copy).
+struct ContentsOf {
+    int fd;
+};
+void writeFileAtomically(const std::filesystem::path& target, ContentsOf contents, std::string_view what = "the file",
+                         NewFileModes modes = NewFileModes::Umask, const std::filesystem::path& holds = {});
 // The same in two steps, for a change that spans files: the new contents are
 // written whole and flushed under a passing name beside `target` first (the
 // room they need is then taken), and commit() renames them over it. Dropped,
@@ -75,6 +85,8 @@ class FileReplacement {
 public:
     // Throws std::runtime_error as writeFileAtomically does, leaving nothing behind.
     FileReplacement(const std::filesystem::path& target, std::string_view bytes, std::string_view what = "the file",
+                    NewFileModes modes = NewFileModes::Umask, const std::filesystem::path& holds = {});
+    FileReplacement(const std::filesystem::path& target, ContentsOf contents, std::string_view what = "the file",
                     NewFileModes modes = NewFileModes::Umask, const std::filesystem::path& holds = {});
     FileReplacement(FileReplacement&& other) noexcept;
     FileReplacement& operator=(FileReplacement&&) = delete;
@@ -90,10 +102,12 @@ public:
     int flushName() noexcept;
 
 private:
-    std::filesystem::path target_, passing_;
+    FileReplacement(const std::filesystem::path& target, std::string_view what, NewFileModes modes,
+                    const std::filesystem::path& holds);
+    std::runtime_error abandon(int err);
+
+    StagedFile staged_;
     std::string what_;
-    int fd_ = -1;
-    bool committed_ = false;
 };
 
 // The whole of a plain file; throws std::runtime_error naming it (a folder, a

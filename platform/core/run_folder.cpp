@@ -1,7 +1,6 @@
 #include "platform/core/run_folder.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,21 +23,6 @@ constexpr std::string_view kLockSuffix = ".lock";
 
 fs::path lockFileOf(const fs::path& folder) { return folder.string() + std::string(kLockSuffix); }
 
-// The lock file `path` of this user opened and locked, when nobody else holds
-// it and it is still the file of that name; -1 else. A link, a folder or a
-// pipe of that name is never opened, nor waited on.
-int lockFile(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat held {}, named {};
-    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && held.st_nlink > 0 &&
-        ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
-        return fd;
-    ::close(fd);
-    return -1;
-}
-
 // What a dead run left: its folder, then its lock file (a lock file without
 // its folder is a removal cut short, finished by the next run).
 void removeLeftovers(const fs::path& folder) {
@@ -57,7 +41,7 @@ void RunFolder::clearDeadRuns(const fs::path& parent, const std::string& prefix)
         if (name.ends_with(kLockSuffix)) {
             // Removed while locked, so no run takes it meanwhile; a run that made the
             // lock file and has not locked it yet finds it gone and makes another.
-            const int fd = lockFile(it->path());
+            const int fd = lockDeadRunsFile(it->path());
             if (fd < 0) continue;
             removeLeftovers(parent / name.substr(0, name.size() - kLockSuffix.size()));
             ::close(fd);
@@ -85,7 +69,7 @@ RunFolder::RunFolder(const fs::path& parent, const std::string& prefix, mode_t m
         if (made < 0) throw cannot(errno);
         ::close(made);
         // Taken for a dead run's by a run clearing them before it was locked: gone, made again.
-        fd_ = lockFile(lock);
+        fd_ = lockDeadRunsFile(lock);
         if (fd_ < 0 && attempt < 100) continue;
         if (fd_ < 0) throw cannot(EAGAIN);
         if (::mkdir(name.c_str(), modes) != 0) {

@@ -1,15 +1,11 @@
 #include "platform/core/shared_files.h"
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
-#include <vector>
 
 #include "platform/core/file_in_the_way.h"
 #include "platform/core/files.h"
@@ -70,37 +66,6 @@ void takeModesOf(int fd, const struct stat& replaced) {
     }
 }
 
-namespace {
-
-// Whether the system's user database puts the user `uid` in the group `gid`;
-// false for a user it does not know.
-bool inGroup(uid_t uid, gid_t gid) {
-    std::vector<char> buffer(16384);
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return false;
-    if (found->pw_gid == gid) return true;
-    std::vector<gid_t> groups(64);
-    for (int count = static_cast<int>(groups.size());;) {
-        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) >= 0) {
-            groups.resize(static_cast<size_t>(count));
-            break;
-        }
-        groups.resize(static_cast<size_t>(std::max(count, static_cast<int>(groups.size()) * 2)));
-        count = static_cast<int>(groups.size());
-    }
-    return std::find(groups.begin(), groups.end(), gid) != groups.end();
-}
-
-}  // namespace
-
-bool userMayWrite(uid_t uid, const struct stat& st) {
-    if (uid == 0) return true;
-    if (uid == st.st_uid) return (st.st_mode & S_IWUSR) != 0;
-    if (inGroup(uid, st.st_gid)) return (st.st_mode & S_IWGRP) != 0;
-    return (st.st_mode & S_IWOTH) != 0;
-}
-
 int openPlainFile(const fs::path& path, int flags, OtherNames names) {
     const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -128,94 +93,9 @@ int makePlainFile(int dir, const fs::path& name, int flags, const FolderFileMode
     return fd;
 }
 
-namespace {
-
 std::runtime_error cannotOpen(const fs::path& path, int err) {
     if (err == ELOOP || err == EEXIST) return std::runtime_error(notPlainFileRefusal(path));
     return std::runtime_error("Cannot open " + path.string() + ": " + systemReason(err));
-}
-
-}  // namespace
-
-void writeNewPlainFile(const fs::path& path, std::string_view bytes, const FolderFileModes& modes) {
-    const int fd = makePlainFile(path, O_WRONLY, modes);
-    if (fd < 0) throw cannotOpen(path, errno);
-    size_t done = 0;
-    int err = 0;
-    while (done < bytes.size() && err == 0) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) err = errno;
-        else done += static_cast<size_t>(n);
-    }
-    if (err == 0 && ::fsync(fd) != 0) err = errno;
-    ::close(fd);
-    if (err != 0) {
-        ::unlink(path.c_str());
-        throw std::runtime_error("Cannot write " + path.string() + ": " + systemReason(err));
-    }
-}
-
-std::uint64_t copyIntoNewFile(const fs::path& from, const fs::path& to, const FolderFileModes& modes,
-                              OtherNames fromNames) {
-    const int in = openPlainFile(from, O_RDONLY, fromNames);
-    if (in < 0) throw cannotOpen(from, errno);
-    struct stat held {};
-    if (::fstat(in, &held) != 0) {
-        const int err = errno;
-        ::close(in);
-        throw cannotOpen(from, err);
-    }
-    const int out = makePlainFile(to, O_WRONLY, heldFileModes(held, modes));
-    if (out < 0) {
-        const int err = errno;
-        ::close(in);
-        throw cannotOpen(to, err);
-    }
-    std::uint64_t copied = 0;
-    int err = 0;
-    const fs::path* failed = &to;
-    // In the kernel where it can; a file system that cannot falls back to reads and writes.
-    bool inKernel = true;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = 0;
-        if (inKernel) {
-            n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-            if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) && copied == 0) {
-                inKernel = false;
-                continue;
-            }
-        } else {
-            n = ::read(in, buffer, sizeof buffer);
-            if (n < 0 && errno != EINTR) failed = &from;
-            for (ssize_t done = 0; n > 0 && done < n;) {
-                const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
-                if (w < 0 && errno == EINTR) continue;
-                if (w < 0) {
-                    n = -1;
-                    break;
-                }
-                done += w;
-            }
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            err = errno;
-            break;
-        }
-        if (n == 0) break;
-        copied += static_cast<std::uint64_t>(n);
-    }
-    if (err == 0 && ::fsync(out) != 0) err = errno;
-    ::close(in);
-    ::close(out);
-    if (err != 0) {
-        ::unlink(to.c_str());
-        throw std::runtime_error("Cannot copy " + from.string() + " to " + to.string() + " (" + failed->string() +
-                                 "): " + systemReason(err));
-    }
-    return copied;
 }
 
 std::string readPlainFile(const fs::path& path, OtherNames names) {

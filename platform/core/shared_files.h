@@ -13,10 +13,9 @@
 #include <sys/types.h>
 
 #include <cstddef>
-#include <cstdint>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
-#include <string_view>
 
 namespace core {
 
@@ -50,13 +49,6 @@ void giveFolderModes(int fd, const FolderFileModes& modes);
 // modes and, where this user may, its group.
 void takeModesOf(int fd, const struct stat& replaced);
 
-// Whether the user `uid` may write a file whose stat is `st`, by its modes:
-// its owner's write bit for its owner, its group's for a member of its group
-// (the groups the system's user database gives that user), others' for
-// anyone else; the superuser always. A file another user made beside a table
-// is trusted only where that user could have written the table.
-bool userMayWrite(uid_t uid, const struct stat& st);
-
 // Whether a plain file may have other names besides the one opened. A file
 // this program keeps beside a table (a copy, a list, a lock) has one name:
 // a second one may be another user's private file linked there.
@@ -67,6 +59,10 @@ enum class OtherNames { Allowed, Refused };
 // cannot: ELOOP where something else than such a plain file stands there.
 int openPlainFile(const std::filesystem::path& path, int flags, OtherNames names = OtherNames::Allowed);
 
+// Why openPlainFile() or makePlainFile() could not open `path` (`err`, their
+// errno), in words: notPlainFileRefusal() where something else stands there.
+std::runtime_error cannotOpen(const std::filesystem::path& path, int err);
+
 // Makes the plain file `path` where nothing has that name, with `modes`,
 // opened with `flags` (O_RDWR or O_WRONLY). -1 and errno when it cannot
 // (EEXIST where the name is taken, by a link among others).
@@ -74,17 +70,6 @@ int makePlainFile(const std::filesystem::path& path, int flags, const FolderFile
 // The same for `name` in the folder open as `dir` (its descriptor; a
 // relative name is looked up there, not where the process stands).
 int makePlainFile(int dir, const std::filesystem::path& name, int flags, const FolderFileModes& modes);
-
-// Writes `bytes` into a new file `path` made as makePlainFile() does, and
-// flushes it to disk; throws std::runtime_error naming the file.
-void writeNewPlainFile(const std::filesystem::path& path, std::string_view bytes, const FolderFileModes& modes);
-
-// Copies the plain file `from` (opened as openPlainFile() does) into a new
-// file `to` made as makePlainFile() does, with `from`'s group and bits within
-// `modes` (heldFileModes()), flushed to disk; the bytes copied.
-// Throws std::runtime_error naming the file that failed; `to` is then removed.
-std::uint64_t copyIntoNewFile(const std::filesystem::path& from, const std::filesystem::path& to,
-                              const FolderFileModes& modes, OtherNames fromNames = OtherNames::Allowed);
 
 // The whole of the plain file `path`, opened as openPlainFile() does; throws
 // std::runtime_error worded by notPlainFileRefusal() for anything else.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -11,8 +12,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
+#include "platform/core/files.h"
 #include "platform/core/text.h"
 
 namespace fs = std::filesystem;
@@ -75,6 +78,20 @@ bool isPassingNameOf(std::string_view name, std::string_view of) {
                        [](unsigned char c) { return std::isdigit(c); });
 }
 
+void sweepPassingFiles(const fs::path& folder, const std::vector<std::string>& names,
+                       const std::function<bool(std::string_view name)>& alsoLeft) {
+    std::error_code ec;
+    std::vector<fs::path> left;
+    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if ((alsoLeft && alsoLeft(name)) ||
+            std::any_of(names.begin(), names.end(), [&](const std::string& of) { return isPassingNameOf(name, of); }))
+            left.push_back(it->path());
+    }
+    for (const auto& file : left) fs::remove(file, ec);  // the name only, never what a link there leads to
+}
+
 FolderFileModes besideFileModes(const fs::path& held) {
     const fs::path folder = held.parent_path().empty() ? fs::path(".") : held.parent_path();
     struct stat st {};
@@ -91,6 +108,143 @@ int placeWithoutReplacing(int fromDir, const std::string& from, int toDir, const
     struct stat st {};
     if (::fstatat(toDir, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
     return ::renameat(fromDir, from.c_str(), toDir, to.c_str()) == 0 ? 0 : errno;
+}
+
+CopiedBytes copyBytes(int in, int out) noexcept {
+    CopiedBytes done;
+    // In the kernel where it can; a file system that cannot falls back to reads and writes.
+    bool inKernel = true;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = 0;
+        if (inKernel) {
+            n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+            if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) &&
+                done.count == 0) {
+                inKernel = false;
+                continue;
+            }
+        } else {
+            n = ::read(in, buffer, sizeof buffer);
+            if (n < 0 && errno != EINTR) done.reading = true;
+            for (ssize_t written = 0; n > 0 && written < n;) {
+                const ssize_t w = ::write(out, buffer + written, static_cast<size_t>(n - written));
+                if (w < 0 && errno == EINTR) continue;
+                if (w < 0) {
+                    n = -1;
+                    break;
+                }
+                written += w;
+            }
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            done.error = errno;
+            return done;
+        }
+        if (n == 0) return done;
+        done.count += static_cast<std::uint64_t>(n);
+    }
+}
+
+namespace {
+
+int renameStaged(const fs::path& passing, const fs::path& target, Placing how) noexcept {
+    if (how == Placing::WithoutReplacing) return placeWithoutReplacing(AT_FDCWD, passing.string(), AT_FDCWD, target.string());
+    return ::rename(passing.c_str(), target.c_str()) == 0 ? 0 : errno;
+}
+
+// A folder that cannot be opened to flush its names (one the user may write
+// but not list) has its file system flushed through the file `fd` placed there.
+int flushNameOf(const fs::path& target, int fd) noexcept {
+    return flushToDisk(target.parent_path().empty() ? fs::path(".") : target.parent_path(), fd);
+}
+
+}  // namespace
+
+int placeStaged(int fd, const fs::path& passing, const fs::path& target, Placing how, bool& placed) noexcept {
+    placed = false;
+    if (::fsync(fd) != 0) return errno;
+    if (const int err = renameStaged(passing, target, how)) return err;
+    placed = true;
+    return flushNameOf(target, fd);
+}
+
+StagedFile::StagedFile(const fs::path& target, const GiveModes& giveModes, const fs::path& passing)
+    : target_(target),
+      passing_(passing.empty() ? (target.parent_path().empty() ? fs::path(".") : target.parent_path()) /
+                                     passingNameOf(target.filename().string())
+                               : passing) {
+    fd_ = ::open(passing_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                 giveModes ? kBornModes : 0644);
+    if (fd_ < 0) {
+        error_ = errno;
+        return;
+    }
+    if (giveModes) giveModes(fd_);
+}
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : target_(std::move(other.target_)),
+      passing_(std::move(other.passing_)),
+      fd_(std::exchange(other.fd_, -1)),
+      error_(other.error_),
+      placed_(other.placed_) {}
+
+StagedFile::~StagedFile() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    if (!placed_) ::unlink(passing_.c_str());
+}
+
+int StagedFile::write(std::string_view bytes) noexcept {
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+int StagedFile::place(Placing how) noexcept { return placeStaged(fd_, passing_, target_, how, placed_); }
+
+int StagedFile::flushBytes() noexcept { return ::fsync(fd_) == 0 ? 0 : errno; }
+
+int StagedFile::rename(Placing how) noexcept {
+    const int err = renameStaged(passing_, target_, how);
+    placed_ = err == 0;
+    return err;
+}
+
+// The file stays open until its name is flushed.
+int StagedFile::flushName() noexcept { return flushNameOf(target_, fd_); }
+
+int lockDeadRunsFile(const fs::path& path) {
+    // Opened for writing: on NFS an exclusive lock needs it.
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT) errno = EBUSY;
+        return -1;
+    }
+    struct stat held {}, named {};
+    int locked = -1;
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid())
+        while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+        }
+    if (locked != 0) {
+        ::close(fd);
+        errno = EBUSY;
+        return -1;
+    }
+    // Removed or renamed since it was opened: its run ended, or took it away.
+    if (::fstat(fd, &held) != 0 || held.st_nlink == 0 || ::lstat(path.c_str(), &named) != 0 ||
+        named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
+        ::close(fd);
+        errno = ENOENT;
+        return -1;
+    }
+    return fd;
 }
 
 Standing standingAt(int dir, const std::string& name) {

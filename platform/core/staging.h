@@ -1,18 +1,22 @@
 #pragma once
 // One way to stage a file in a folder others may list or write: its passing
-// name, the modes it is born with, its placing under a name nothing holds,
-// what stands at a name instead of a file of this program's, and whose files
-// are trusted to hold what a table holds. Every maker of files beside tables
-// (FileReplacement in files.h, the SQL and xBase layers, the workbook writer,
-// the put-back of a table's copies) takes these, so a mend to one is a mend
-// to all.
+// name, the modes it is born with, its writing a bounded chunk at a time, its
+// flushes and its placing (under a name nothing holds, or over a file), the
+// sweep of what runs killed before their renames left, what stands at a name
+// instead of a file of this program's, and whose files are trusted to hold
+// what a table holds. Every maker of files beside tables (FileReplacement in
+// files.h, the SQL and xBase layers, the workbook writer, the copies of a
+// table and their put-back) takes these, so a mend to one is a mend to all.
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/shared_files.h"
 
@@ -27,6 +31,13 @@ std::string passingNameOf(std::string_view name);
 // aside), as a run cut off before its rename leaves it: what a sweep of dead
 // runs' files removes.
 bool isPassingNameOf(std::string_view name, std::string_view of);
+// Removes from `folder` what runs cut off before their renames left: the
+// passing files of any of `names` (isPassingNameOf), and every file whose
+// name `alsoLeft` says was such a run's. Found by listing the folder, so only
+// a caller that keeps every other run of these files out (an exclusive open)
+// sweeps. Never throws: what cannot be removed is left for the next sweep.
+void sweepPassingFiles(const std::filesystem::path& folder, const std::vector<std::string>& names,
+                       const std::function<bool(std::string_view name)>& alsoLeft = {});
 
 // The modes a file is born with: never wider than `modes`, so a file made to
 // hold a table's bytes is no wider than the table from the moment it exists
@@ -47,6 +58,79 @@ FolderFileModes besideFileModes(const std::filesystem::path& held);
 // at first: callers' passing names end in a random part no one could take
 // before they were seen, or are placed by makers taking turns.
 int placeWithoutReplacing(int fromDir, const std::string& from, int toDir, const std::string& to);
+
+// Copies what is left to read of the open file `in` onto the end of `out`,
+// a bounded chunk at a time (in the kernel where the file system can): a
+// file as large as a table costs no more memory than a small one.
+struct CopiedBytes {
+    std::uint64_t count = 0;  // bytes copied
+    int error = 0;            // the system's error number, 0 once all are copied
+    bool reading = false;     // the error came from reading `in`
+};
+CopiedBytes copyBytes(int in, int out) noexcept;
+
+enum class Placing { Replacing, WithoutReplacing };
+
+// The one way a file written under a passing name takes its name: its bytes
+// flushed to disk, then renamed to `target` (Replacing: over whatever is
+// there; WithoutReplacing: only where nothing has that name, EEXIST else),
+// then the folder's names flushed (through `fd` where the folder cannot be
+// opened), so after a power cut the name holds the old file or the new one,
+// whole. `fd`: the file open for writing. 0, or the system's error number of
+// the step that failed; `placed` says whether the rename was done.
+int placeStaged(int fd, const std::filesystem::path& passing, const std::filesystem::path& target, Placing how,
+                bool& placed) noexcept;
+
+// A file written beside `target` under a passing name (passingNameOf(), or
+// `passing` where the caller names it) and placed by placeStaged(): born
+// with kBornModes and given its modes by `giveModes` through its descriptor,
+// so no one they shut out opens it meanwhile. Without `giveModes` it is a
+// file no one shares, made as the umask gives. Removed unless placed.
+class StagedFile {
+public:
+    using GiveModes = std::function<void(int fd)>;
+    StagedFile(const std::filesystem::path& target, const GiveModes& giveModes,
+               const std::filesystem::path& passing = {});
+    ~StagedFile();
+    StagedFile(StagedFile&& other) noexcept;
+    StagedFile& operator=(StagedFile&&) = delete;
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    int error() const { return error_; }  // why it could not be made, 0 once made
+    int fd() const { return fd_; }
+    const std::filesystem::path& target() const { return target_; }
+    const std::filesystem::path& passing() const { return passing_; }
+
+    // Writes all of `bytes`: 0, or the system's error number.
+    int write(std::string_view bytes) noexcept;
+    // Flushes the file and names it, as placeStaged() does.
+    int place(Placing how) noexcept;
+    // The three steps of place() apart, for a change that spans files: the
+    // bytes flushed first (the room they take then known), the renames of
+    // every file next, the folder's names last.
+    int flushBytes() noexcept;
+    int rename(Placing how) noexcept;
+    int flushName() noexcept;
+    bool placed() const { return placed_; }
+
+private:
+    std::filesystem::path target_, passing_;
+    int fd_ = -1;
+    int error_ = 0;
+    bool placed_ = false;
+};
+
+// A file a run makes and holds locked (flock, which no close of another
+// descriptor drops) for as long as it lives, so the next run tells what a
+// killed run left from a live run's file by that lock, never by a process
+// number that may be reused. The file of this user's at `path` opened (never
+// through a link, nor waiting on a pipe) and locked without waiting, while
+// `path` still names it: its descriptor, holding the lock, for a sweep to
+// remove what it stands for. -1 where no live run's file of this user's is
+// there to take: errno ENOENT where nothing is (its run ended meanwhile),
+// EBUSY where a live run holds it or it is not this user's plain file.
+int lockDeadRunsFile(const std::filesystem::path& path);
 
 // What stands at a name in a folder others may write.
 enum class Standing {

@@ -10,6 +10,8 @@
 #include <cctype>
 #include <cerrno>
 
+#include "platform/core/staging.h"
+
 namespace wb {
 
 namespace fs = std::filesystem;
@@ -39,14 +41,9 @@ bool lockFile(int fd, int how) {
 // Removes the file when it is a leftover: ours, and no save holds its lock.
 // False when it stays.
 bool removeLeftover(const std::string& path) {
-    // Opened for writing: on NFS an exclusive lock needs it.
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = core::lockDeadRunsFile(path);
     if (fd < 0) return errno == ENOENT;  // its save ended meanwhile
-    struct stat st {};
-    bool gone = false;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-        lockFile(fd, LOCK_EX | LOCK_NB))
-        gone = !stillNamed(fd, path) || ::unlink(path.c_str()) == 0;
+    const bool gone = ::unlink(path.c_str()) == 0;
     ::close(fd);
     return gone;
 }

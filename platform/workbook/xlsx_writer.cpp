@@ -476,16 +476,6 @@ core::WriteFailure closeFailure(lxw_error e, int err, const std::filesystem::pat
     return {lxw_strerror(e)};
 }
 
-void moveIntoPlace(const std::filesystem::path& from, const std::filesystem::path& to, FileReplace mode) {
-    if (mode == FileReplace::Replace) {
-        if (::rename(from.c_str(), to.c_str()) != 0) failWith(errno);
-        return;
-    }
-    const int err = core::placeWithoutReplacing(AT_FDCWD, from.string(), AT_FDCWD, to.string());
-    if (err == EEXIST) throw FileFailure{{"a file of that name exists already"}};
-    if (err != 0) failWith(err);
-}
-
 // Writes the book under a passing name beside the target and moves it into
 // place once it is known to be whole; the library's scratch files go beside
 // it too, onto the disk the user chose rather than the temporary folder.
@@ -522,14 +512,18 @@ void writeAndMove(const Workbook& book, const std::filesystem::path& target, con
     if (const lxw_error e = out.close(); e != LXW_NO_ERROR) throw FileFailure{closeFailure(e, errno, folder, passing.fd())};
     // The book on disk before it takes the target's name, and the name after:
     // after a power cut the target holds the old book or the new one, whole.
-    // The flush overlaps the read-back; it changes nothing the check reads.
+    // The flush overlaps the read-back (it changes nothing the check reads);
+    // placing it flushes again, finding nothing left to write.
     if (::fsync(passing.fd()) != 0) failWith(errno);
     if (const auto defect = check.result()) throw FileFailure{readBackFailure(*defect)};
-    moveIntoPlace(temp, target, mode);
-    passing.moved();
-    // A folder that cannot be opened to flush the new name (one the user may
-    // write but not list) has its file system flushed through the book.
-    if (const int err = core::flushToDisk(folder, passing.fd())) failWith(err);
+    bool placed = false;
+    const int err = core::placeStaged(passing.fd(), temp, target,
+                                      mode == FileReplace::Replace ? core::Placing::Replacing
+                                                                   : core::Placing::WithoutReplacing,
+                                      placed);
+    if (placed) passing.moved();
+    if (err == EEXIST && !placed) throw FileFailure{{"a file of that name exists already"}};
+    if (err != 0) failWith(err);
 }
 
 }  // namespace

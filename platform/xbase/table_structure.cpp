@@ -180,24 +180,15 @@ void Table::Impl::removeLeftoverScratchFiles() {
     const std::string dbfName = dbfPath.filename().string();
     std::vector<std::string> stems = {dbfName};
     for (const char* ext : {"fpt", "dbt", "cdx"}) stems.push_back(siblingName(dbfName, ext));
-    auto startsWith = [](std::string_view s, std::string_view head) {
-        return s.size() >= head.size() && core::equalsNoCase(s.substr(0, head.size()), head);
-    };
-    std::error_code ec;
-    std::vector<std::filesystem::path> left;
-    for (const auto& e : std::filesystem::directory_iterator(dbfPath.parent_path(), ec)) {
-        const std::string name = e.path().filename().string();
+    core::sweepPassingFiles(dbfPath.parent_path(), stems, [&](std::string_view name) {
         const size_t dots = name.find_first_not_of('.');
-        if (dots == 0 || dots == std::string::npos) continue;
-        const std::string_view rest = std::string_view(name).substr(dots);
-        for (const auto& stem : stems) {
-            if (startsWith(rest, stem + ".packed.tmp") || core::isPassingNameOf(name, stem)) {
-                left.push_back(e.path());
-                break;
-            }
-        }
-    }
-    for (const auto& p : left) std::filesystem::remove(p, ec);
+        if (dots == 0 || dots == std::string_view::npos) return false;
+        const std::string_view rest = name.substr(dots);
+        return std::any_of(stems.begin(), stems.end(), [&](const std::string& stem) {
+            const std::string head = stem + ".packed.tmp";
+            return rest.size() >= head.size() && core::equalsNoCase(rest.substr(0, head.size()), head);
+        });
+    });
 }
 
 // Packing replaces the table file and its memo file. Both new files are written

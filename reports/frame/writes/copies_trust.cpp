@@ -11,6 +11,7 @@
 #include "platform/core/file_in_the_way.h"
 #include "platform/core/files.h"
 #include "platform/core/shared_files.h"
+#include "platform/core/staging.h"
 #include "platform/core/text.h"
 
 namespace reports {
@@ -25,9 +26,8 @@ fs::path folderOf(const fs::path& file) { return file.parent_path().empty() ? fs
 // write it), may remove `file`: where the folder is sticky, only as its owner
 // or the folder's.
 bool userMayRemove(uid_t uid, const fs::path& file) {
-    struct stat dir {}, st {};
-    if (::stat(folderOf(file).c_str(), &dir) != 0 || ::lstat(file.c_str(), &st) != 0) return false;
-    return (dir.st_mode & S_ISVTX) == 0 || uid == 0 || uid == st.st_uid || uid == dir.st_uid;
+    struct stat st {};
+    return ::lstat(file.c_str(), &st) == 0 && !core::stickyFolderStops(file, uid);
 }
 
 std::vector<ListLine> parseLines(const std::string& text, bool& allParsed) {
@@ -98,7 +98,7 @@ FoundList examineList(const fs::path& list, const std::vector<fs::path>& tableFi
         }
     }
     const uid_t maker = st.st_uid;
-    if (!core::userMayWrite(maker, table))
+    if (!core::ownerMayWrite(st, table))
         return {FoundList::Planted,
                 core::userName(maker) + ", who made it, may not write " + dbf.filename().string()};
     for (const auto& line : lines) {

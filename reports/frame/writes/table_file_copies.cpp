@@ -143,28 +143,41 @@ std::optional<std::string> othersMustFinish(const fs::path& dbf, const std::stri
            "; until then the table is left as it is";
 }
 
-// Writes `bytes` over the table's file `original`: a new file put in its
-// place, whole. A sticky folder lets only the file's owner or its own replace
-// it: there the file is written over in place instead, as a run writes it,
-// which the list kept until the table is whole on disk makes safe (a
-// put-back cut off is done again). `modesFrom`, where given: the copy whose
-// modes a file no longer there takes.
-void putBackFile(const fs::path& original, const std::string& bytes, const fs::path& modesFrom) {
-    if (!core::stickyFolderStops(original))
-        return core::writeFileAtomically(original, bytes, "the file", core::NewFileModes::Folder, modesFrom);
-    const int fd = core::openPlainFile(original, O_WRONLY);
-    int err = fd < 0 ? errno : 0;
-    for (size_t done = 0; err == 0 && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) err = errno;
-        else done += static_cast<size_t>(n);
+// Writes what the table's file `original` held, kept in `copy`, back over
+// it, a bounded chunk at a time: a new file put in its place, whole. A
+// sticky folder lets only the file's owner or its own replace it: there the
+// file is written over in place instead, as a run writes it, which the list
+// kept until the table is whole on disk makes safe (a put-back cut off is done
+// again). `modesFrom`, where given: the copy whose modes a file no longer
+// there takes.
+void putBackFile(const fs::path& copy, const fs::path& original, const fs::path& modesFrom) {
+    const int in = core::openPlainFile(copy, O_RDONLY, core::OtherNames::Refused);
+    if (in < 0) throw core::cannotOpen(copy, errno);
+    int err = 0;
+    bool reading = false;
+    if (!core::stickyFolderStops(original)) {
+        try {
+            core::writeFileAtomically(original, core::ContentsOf{in}, "the file", core::NewFileModes::Folder,
+                                      modesFrom);
+        } catch (...) {
+            ::close(in);
+            throw;
+        }
+    } else if (const int fd = core::openPlainFile(original, O_WRONLY); fd < 0) {
+        err = errno;
+    } else {
+        const core::CopiedBytes copied = core::copyBytes(in, fd);
+        err = copied.error;
+        reading = copied.reading;
+        if (err == 0 && ::ftruncate(fd, static_cast<off_t>(copied.count)) != 0) err = errno;
+        if (err == 0 && ::fsync(fd) != 0) err = errno;
+        ::close(fd);
     }
-    if (err == 0 && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) err = errno;
-    if (err == 0 && ::fsync(fd) != 0) err = errno;
-    if (fd >= 0) ::close(fd);
+    ::close(in);
     if (err == ELOOP) throw std::runtime_error(core::notPlainFileRefusal(original));
-    if (err != 0) throw std::runtime_error("Cannot write " + original.string() + ": " + core::systemReason(err));
+    if (err != 0)
+        throw std::runtime_error((reading ? "Cannot read " + copy.string() : "Cannot write " + original.string()) +
+                                 ": " + core::systemReason(err));
 }
 
 // A put-back that could put back only some of the table's files: what it
@@ -332,6 +345,18 @@ fs::path freshName(const fs::path& name) {
     return name;
 }
 
+// A file kept beside the table (a copy, the list), written under its fixed
+// passing name ("NAME.part", which the run's lock keeps to it) and born no
+// wider than the table's file `beside`: whole and on disk under its own name.
+core::StagedFile stageBeside(const fs::path& name, const fs::path& beside) {
+    const fs::path partial = name.string() + ".part";
+    core::StagedFile staged(
+        name, [modes = core::besideFileModes(beside)](int fd) { core::giveFolderModes(fd, modes); },
+        freshName(partial));
+    if (staged.error()) throw core::cannotOpen(partial, staged.error());
+    return staged;
+}
+
 }  // namespace
 
 void TableFileCopies::takeCopies(const std::string& suffix) {
@@ -343,29 +368,37 @@ void TableFileCopies::takeCopies(const std::string& suffix) {
             list << "absent " << file.filename().string() << '\n';
             continue;
         }
-        // Copied under a passing name first: a copy under its own name is whole
-        // and on disk. Each takes its file's group and bits within the folder's
-        // (a sticky one's too: a file put back from it takes them again), so no
-        // one the table shuts out reads it.
+        // Each takes its file's group and bits within the folder's (a sticky
+        // one's too: a file put back from it takes them again), so no one the
+        // table shuts out reads it.
         const fs::path copy = file.string() + suffix;
-        const fs::path partial = copy.string() + ".part";
-        const auto size = static_cast<long long>(core::copyIntoNewFile(file, freshName(partial), core::besideFileModes(file)));
-        fs::rename(partial, copy);
-        copies_.push_back({file, copy, size});
-        list << "bytes " << size << ' ' << file.filename().string() << '\n';
+        core::StagedFile staged = stageBeside(copy, file);
+        const int in = core::openPlainFile(file, O_RDONLY);
+        if (in < 0) throw core::cannotOpen(file, errno);
+        const core::CopiedBytes copied = core::copyBytes(in, staged.fd());
+        ::close(in);
+        int err = copied.error;
+        if (err == 0) err = staged.flushBytes();
+        if (err == 0) err = staged.rename(core::Placing::Replacing);
+        if (err != 0)
+            throw std::runtime_error("Cannot copy " + file.string() + " to " + copy.string() + " (" +
+                                     (copied.reading ? file : staged.passing()).string() +
+                                     "): " + core::systemReason(err));
+        copies_.push_back({file, copy, static_cast<long long>(copied.count)});
+        list << "bytes " << copied.count << ' ' << file.filename().string() << '\n';
         core::heartbeatNow();
     }
     core::syncToDisk(folderOf(dbf_));  // the copies' names before the list's
     writeList(list.str());
 }
 
-// Written whole and on disk under a passing name, then named: a list is never
-// found short. It tells the table's files and sizes: no wider than the table.
+// Written whole and on disk, then named: a list is never found short. It
+// tells the table's files and sizes: no wider than the table.
 void TableFileCopies::writeList(const std::string& text) const {
-    const fs::path partial = list_.string() + ".part";
-    core::writeNewPlainFile(freshName(partial), text, core::besideFileModes(dbf_));
-    fs::rename(partial, list_);
-    core::syncToDisk(folderOf(list_));
+    core::StagedFile staged = stageBeside(list_, dbf_);
+    int err = staged.write(text);
+    if (err == 0) err = staged.place(core::Placing::Replacing);
+    if (err != 0) throw std::runtime_error("Cannot write " + list_.string() + ": " + core::systemReason(err));
 }
 
 TableFileCopies::~TableFileCopies() {
@@ -489,8 +522,7 @@ void TableFileCopies::putBack() const {
                 // A file the run's maker may not write was never the run's to change.
                 if (!gone && !core::userMayWrite(maker_, st)) continue;
                 try {
-                    putBackFile(c.original, core::readPlainFile(c.copy, core::OtherNames::Refused),
-                                gone ? c.copy : fs::path());
+                    putBackFile(c.copy, c.original, gone ? c.copy : fs::path());
                 } catch (const std::exception& e) {
                     if (gone || !sameBytes(c.original, c.copy)) remains.emplace_back(c.original, e.what());
                 }

@@ -777,6 +777,32 @@ TEST_F(TableFileCopiesTest, ALargeListCostsWhatASmallOneDoes) {
     }
 }
 
+// A run's copies are taken, and put back over the table's files, a bounded
+// chunk at a time: a table as large as a member likes (sparse, so it takes no
+// room) costs what a small one does, whether its files are replaced or, in a
+// sticky folder, written over in place.
+TEST_F(TableFileCopiesTest, ALargeTablePutBackCostsWhatASmallOneDoes) {
+    if (!core::testing::inProcessOfItsOwn()) return;
+    for (const bool sticky : {false, true}) {
+        SCOPED_TRACE(sticky ? "written over in place" : "replaced");
+        if (sticky) fs::permissions(dir, fs::perms::sticky_bit, fs::perm_options::add);
+        const auto growth = [&](std::uintmax_t size) {
+            fs::resize_file(dir / "APPT2.DBF", size);
+            const auto grown = core::testing::peakResidentGrowth([&] {
+                TableFileCopies copies(dir / "APPT2.DBF", kSuffix);
+                core::writeFileAtomically(dir / "APPT2.DBF", "half");
+                copies.restore();
+            });
+            EXPECT_EQ(fs::file_size(dir / "APPT2.DBF"), size);
+            EXPECT_EQ(files(), (std::set<std::string>{"APPT2.DBF", "APPT2.FPT"}));
+            return grown;
+        };
+        const auto small = growth(11), large = growth(64u << 20);
+        if (!small || !large || core::testing::kSanitizedBuild) continue;
+        EXPECT_LT(*large, *small + (4u << 20)) << "bytes of resident size";
+    }
+}
+
 // A member's rebuild of the owner's table in a sticky folder, stopped half
 // way by a full disk (a file-size limit). The index, which that member may
 // not write, was never the rebuild's to change: every other file goes back.
