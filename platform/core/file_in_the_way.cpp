@@ -1,5 +1,6 @@
 #include "platform/core/file_in_the_way.h"
 
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,6 +52,15 @@ std::string userName(uid_t uid) {
     if (::getpwuid_r(uid, &entry, text.data(), text.size(), &found) == 0 && found)
         return "the user \"" + std::string(found->pw_name) + "\"";
     return "the user with id " + std::to_string(uid);
+}
+
+std::string groupName(gid_t gid) {
+    group entry{};
+    group* found = nullptr;
+    std::vector<char> text(16384);
+    if (::getgrgid_r(gid, &entry, text.data(), text.size(), &found) == 0 && found)
+        return "the group \"" + std::string(found->gr_name) + "\"";
+    return "the group with id " + std::to_string(gid);
 }
 
 bool stickyFolderStops(const fs::path& path) { return stickyFolderStops(path, ::geteuid()); }

@@ -21,6 +21,8 @@ namespace core {
 
 // "the user \"amy\"", or "the user with id 1001" where the system knows no name.
 std::string userName(uid_t uid);
+// "the group \"staff\"", or "the group with id 50" where the system knows no name.
+std::string groupName(gid_t gid);
 
 // Whether `path` (its name, not what a link there leads to) lies in a sticky
 // folder and belongs neither to this user nor to the folder's owner, so this

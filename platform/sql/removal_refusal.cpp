@@ -1,6 +1,5 @@
 #include "platform/sql/removal_refusal.h"
 
-#include <grp.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -10,19 +9,6 @@
 #include "platform/core/text.h"
 
 namespace sql {
-namespace {
-
-// "the group \"staff\"", or "the group with id 50" where the system knows no name.
-std::string groupName(gid_t gid) {
-    group entry{};
-    group* found = nullptr;
-    std::vector<char> text(16384);
-    if (::getgrgid_r(gid, &entry, text.data(), text.size(), &found) == 0 && found)
-        return "the group \"" + std::string(found->gr_name) + "\"";
-    return "the group with id " + std::to_string(gid);
-}
-
-}  // namespace
 
 std::string tableRemovalRefusal(const std::filesystem::path& file, const std::string& database, int err) {
     const std::string name = file.filename().string();
@@ -32,7 +18,7 @@ std::string tableRemovalRefusal(const std::filesystem::path& file, const std::st
     struct stat dir {};
     if ((err == EACCES || err == EPERM) && ::stat(file.parent_path().c_str(), &dir) == 0) {
         std::string who = core::userName(dir.st_uid) + ", who owns the folder";
-        if (dir.st_mode & S_IWGRP) who += ", and the members of " + groupName(dir.st_gid);
+        if (dir.st_mode & S_IWGRP) who += ", and the members of " + core::groupName(dir.st_gid);
         return "this user may not remove files in the folder of " + database + " (only " + who +
                ", may remove its file " + name + ")" + ask;
     }
