@@ -30,24 +30,6 @@ void randomBytes(unsigned char* bytes, size_t count) {
     for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<unsigned char>(device());
 }
 
-// Whether `user` is a member of `group`, as its login gives it.
-bool memberOf(uid_t user, gid_t group) {
-    std::vector<char> buffer(16384);
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return false;
-    if (found->pw_gid == group) return true;
-    int count = 64;
-    std::vector<gid_t> groups(static_cast<size_t>(count));
-    if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
-        groups.resize(static_cast<size_t>(count));
-        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) return false;
-    }
-    for (int i = 0; i < count; ++i)
-        if (groups[static_cast<size_t>(i)] == group) return true;
-    return false;
-}
-
 }  // namespace
 
 std::string randomTail() {
@@ -256,6 +238,23 @@ Standing standingAt(int dir, const std::string& name) {
     if (S_ISFIFO(st.st_mode)) return Standing::Pipe;
     if (S_ISREG(st.st_mode)) return st.st_nlink > 1 ? Standing::NamedTwice : Standing::PlainFile;
     return Standing::Device;
+}
+
+bool memberOf(uid_t user, gid_t group) {
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return false;
+    if (found->pw_gid == group) return true;
+    int count = 64;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
+        groups.resize(static_cast<size_t>(count));
+        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) return false;
+    }
+    for (int i = 0; i < count; ++i)
+        if (groups[static_cast<size_t>(i)] == group) return true;
+    return false;
 }
 
 bool userMayWrite(uid_t user, const struct stat& file) {

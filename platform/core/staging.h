@@ -147,6 +147,9 @@ enum class Standing {
 // never through a link.
 Standing standingAt(int dir, const std::string& name);
 
+// Whether `user` is a member of `group`, as the system lists the groups of
+// its login; false where that cannot be told.
+bool memberOf(uid_t user, gid_t group);
 // Whether the user `user` may write the file `file` (its stat), as the
 // system decides it by owner, group and others' bits: the owner's bits for
 // its owner, the group's for a member of its group, else the others'. The
