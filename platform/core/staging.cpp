@@ -129,6 +129,9 @@ CopiedBytes copyBytes(int in, int out) noexcept {
     }
 }
 
+// A file system that cannot sync a folder (EINVAL) keeps nothing to flush.
+int flushFolder(int fd) noexcept { return ::fsync(fd) != 0 && errno != EINVAL ? errno : 0; }
+
 namespace {
 
 int renameStaged(const fs::path& passing, const fs::path& target, Placing how) noexcept {

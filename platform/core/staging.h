@@ -69,6 +69,11 @@ struct CopiedBytes {
 };
 CopiedBytes copyBytes(int in, int out) noexcept;
 
+// Flushes the names of the folder open as `fd` to disk: 0, or the system's
+// error number (0 where its file system cannot flush a folder: it keeps
+// nothing to flush).
+int flushFolder(int fd) noexcept;
+
 enum class Placing { Replacing, WithoutReplacing };
 
 // The one way a file written under a passing name takes its name: its bytes

@@ -326,9 +326,7 @@ struct PostFiles {
     // Flushes the folder's names to disk: 0 or why not.
     int flushNames() const {
         if (const auto simulated = fileSystemSeam("flush .posts")) return *simulated;
-        if (fd < 0) return core::flushToDisk(dir);
-        // A file system that cannot sync a folder (EINVAL) keeps nothing to flush.
-        return ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
+        return fd < 0 ? core::flushToDisk(dir) : core::flushFolder(fd);
     }
     // The post's own files, then the engine's super-journals of its group
     // commits: all of them once the post is applied, otherwise those that no
