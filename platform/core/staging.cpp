@@ -134,9 +134,9 @@ int flushFolder(int fd) noexcept { return ::fsync(fd) != 0 && errno != EINVAL ? 
 
 namespace {
 
-int renameStaged(const fs::path& passing, const fs::path& target, Placing how) noexcept {
-    if (how == Placing::WithoutReplacing) return placeWithoutReplacing(AT_FDCWD, passing.string(), AT_FDCWD, target.string());
-    return ::rename(passing.c_str(), target.c_str()) == 0 ? 0 : errno;
+int renameStaged(int dir, const fs::path& passing, const fs::path& target, Placing how) noexcept {
+    if (how == Placing::WithoutReplacing) return placeWithoutReplacing(dir, passing.string(), dir, target.string());
+    return ::renameat(dir, passing.c_str(), dir, target.c_str()) == 0 ? 0 : errno;
 }
 
 // A folder that cannot be opened to flush its names (one the user may write
@@ -150,7 +150,7 @@ int flushNameOf(const fs::path& target, int fd) noexcept {
 int placeStaged(int fd, const fs::path& passing, const fs::path& target, Placing how, bool& placed) noexcept {
     placed = false;
     if (::fsync(fd) != 0) return errno;
-    if (const int err = renameStaged(passing, target, how)) return err;
+    if (const int err = renameStaged(AT_FDCWD, passing, target, how)) return err;
     placed = true;
     return flushNameOf(target, fd);
 }
@@ -160,8 +160,17 @@ StagedFile::StagedFile(const fs::path& target, const GiveModes& giveModes, const
       passing_(passing.empty() ? (target.parent_path().empty() ? fs::path(".") : target.parent_path()) /
                                      passingNameOf(target.filename().string())
                                : passing) {
-    fd_ = ::open(passing_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                 giveModes ? kBornModes : 0644);
+    make(giveModes);
+}
+
+StagedFile::StagedFile(int dir, const std::string& target, const GiveModes& giveModes, const std::string& passing)
+    : target_(target), passing_(passing.empty() ? passingNameOf(target) : passing), dir_(dir) {
+    make(giveModes);
+}
+
+void StagedFile::make(const GiveModes& giveModes) {
+    fd_ = ::openat(dir_, passing_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                   giveModes ? kBornModes : 0644);
     if (fd_ < 0) {
         error_ = errno;
         return;
@@ -172,6 +181,7 @@ StagedFile::StagedFile(const fs::path& target, const GiveModes& giveModes, const
 StagedFile::StagedFile(StagedFile&& other) noexcept
     : target_(std::move(other.target_)),
       passing_(std::move(other.passing_)),
+      dir_(other.dir_),
       fd_(std::exchange(other.fd_, -1)),
       error_(other.error_),
       placed_(other.placed_) {}
@@ -179,7 +189,7 @@ StagedFile::StagedFile(StagedFile&& other) noexcept
 StagedFile::~StagedFile() {
     if (fd_ < 0) return;
     ::close(fd_);
-    if (!placed_) ::unlink(passing_.c_str());
+    if (!placed_) ::unlinkat(dir_, passing_.c_str(), 0);
 }
 
 int StagedFile::write(std::string_view bytes) noexcept {
@@ -187,23 +197,29 @@ int StagedFile::write(std::string_view bytes) noexcept {
         const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return errno;
+        if (n == 0) return ENOSPC;  // nothing written, nothing said: no room
         done += static_cast<size_t>(n);
     }
     return 0;
 }
 
-int StagedFile::place(Placing how) noexcept { return placeStaged(fd_, passing_, target_, how, placed_); }
+int StagedFile::place(Placing how) noexcept {
+    placed_ = false;
+    if (const int err = flushBytes()) return err;
+    if (const int err = rename(how)) return err;
+    return flushName();
+}
 
 int StagedFile::flushBytes() noexcept { return ::fsync(fd_) == 0 ? 0 : errno; }
 
 int StagedFile::rename(Placing how) noexcept {
-    const int err = renameStaged(passing_, target_, how);
+    const int err = renameStaged(dir_, passing_, target_, how);
     placed_ = err == 0;
     return err;
 }
 
 // The file stays open until its name is flushed.
-int StagedFile::flushName() noexcept { return flushNameOf(target_, fd_); }
+int StagedFile::flushName() noexcept { return dir_ == AT_FDCWD ? flushNameOf(target_, fd_) : flushFolder(dir_); }
 
 int lockDeadRunsFile(const fs::path& path) {
     // Opened for writing: on NFS an exclusive lock needs it.

@@ -8,6 +8,7 @@
 // files.h, the SQL and xBase layers, the workbook writer, the copies of a
 // table and their put-back) takes these, so a mend to one is a mend to all.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -96,6 +97,11 @@ public:
     using GiveModes = std::function<void(int fd)>;
     StagedFile(const std::filesystem::path& target, const GiveModes& giveModes,
                const std::filesystem::path& passing = {});
+    // The same in the folder open as `dir`, `target` and `passing` names in
+    // it: every step goes through that descriptor, so a folder others may
+    // write, put back as a link meanwhile, is never left for another. Its
+    // names are flushed through it too.
+    StagedFile(int dir, const std::string& target, const GiveModes& giveModes, const std::string& passing = {});
     ~StagedFile();
     StagedFile(StagedFile&& other) noexcept;
     StagedFile& operator=(StagedFile&&) = delete;
@@ -120,7 +126,10 @@ public:
     bool placed() const { return placed_; }
 
 private:
+    void make(const GiveModes& giveModes);
+
     std::filesystem::path target_, passing_;
+    int dir_ = AT_FDCWD;  // the folder `target_` and `passing_` are in, where they are names in it
     int fd_ = -1;
     int error_ = 0;
     bool placed_ = false;
