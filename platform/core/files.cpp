@@ -235,8 +235,7 @@ int flushToDisk(const fs::path& path, int onSameFileSystem) noexcept {
     // A folder the user may write but not list (0333, a drop box at 1733)
     // cannot be opened to flush its entries: its whole file system is flushed.
     if (fd < 0) return errno == EACCES ? flushFileSystemOf(named, onSameFileSystem) : errno;
-    // A file system that cannot sync a folder (EINVAL) keeps nothing to flush.
-    const int err = ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
+    const int err = flushFolder(fd);
     ::close(fd);
     return err;
 }

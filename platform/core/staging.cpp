@@ -30,24 +30,6 @@ void randomBytes(unsigned char* bytes, size_t count) {
     for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<unsigned char>(device());
 }
 
-// Whether `user` is a member of `group`, as its login gives it.
-bool memberOf(uid_t user, gid_t group) {
-    std::vector<char> buffer(16384);
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return false;
-    if (found->pw_gid == group) return true;
-    int count = 64;
-    std::vector<gid_t> groups(static_cast<size_t>(count));
-    if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
-        groups.resize(static_cast<size_t>(count));
-        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) return false;
-    }
-    for (int i = 0; i < count; ++i)
-        if (groups[static_cast<size_t>(i)] == group) return true;
-    return false;
-}
-
 }  // namespace
 
 std::string randomTail() {
@@ -147,11 +129,14 @@ CopiedBytes copyBytes(int in, int out) noexcept {
     }
 }
 
+// A file system that cannot sync a folder (EINVAL) keeps nothing to flush.
+int flushFolder(int fd) noexcept { return ::fsync(fd) != 0 && errno != EINVAL ? errno : 0; }
+
 namespace {
 
-int renameStaged(const fs::path& passing, const fs::path& target, Placing how) noexcept {
-    if (how == Placing::WithoutReplacing) return placeWithoutReplacing(AT_FDCWD, passing.string(), AT_FDCWD, target.string());
-    return ::rename(passing.c_str(), target.c_str()) == 0 ? 0 : errno;
+int renameStaged(int dir, const fs::path& passing, const fs::path& target, Placing how) noexcept {
+    if (how == Placing::WithoutReplacing) return placeWithoutReplacing(dir, passing.string(), dir, target.string());
+    return ::renameat(dir, passing.c_str(), dir, target.c_str()) == 0 ? 0 : errno;
 }
 
 // A folder that cannot be opened to flush its names (one the user may write
@@ -165,7 +150,7 @@ int flushNameOf(const fs::path& target, int fd) noexcept {
 int placeStaged(int fd, const fs::path& passing, const fs::path& target, Placing how, bool& placed) noexcept {
     placed = false;
     if (::fsync(fd) != 0) return errno;
-    if (const int err = renameStaged(passing, target, how)) return err;
+    if (const int err = renameStaged(AT_FDCWD, passing, target, how)) return err;
     placed = true;
     return flushNameOf(target, fd);
 }
@@ -175,8 +160,17 @@ StagedFile::StagedFile(const fs::path& target, const GiveModes& giveModes, const
       passing_(passing.empty() ? (target.parent_path().empty() ? fs::path(".") : target.parent_path()) /
                                      passingNameOf(target.filename().string())
                                : passing) {
-    fd_ = ::open(passing_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                 giveModes ? kBornModes : 0644);
+    make(giveModes);
+}
+
+StagedFile::StagedFile(int dir, const std::string& target, const GiveModes& giveModes, const std::string& passing)
+    : target_(target), passing_(passing.empty() ? passingNameOf(target) : passing), dir_(dir) {
+    make(giveModes);
+}
+
+void StagedFile::make(const GiveModes& giveModes) {
+    fd_ = ::openat(dir_, passing_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                   giveModes ? kBornModes : 0644);
     if (fd_ < 0) {
         error_ = errno;
         return;
@@ -187,6 +181,7 @@ StagedFile::StagedFile(const fs::path& target, const GiveModes& giveModes, const
 StagedFile::StagedFile(StagedFile&& other) noexcept
     : target_(std::move(other.target_)),
       passing_(std::move(other.passing_)),
+      dir_(other.dir_),
       fd_(std::exchange(other.fd_, -1)),
       error_(other.error_),
       placed_(other.placed_) {}
@@ -194,7 +189,7 @@ StagedFile::StagedFile(StagedFile&& other) noexcept
 StagedFile::~StagedFile() {
     if (fd_ < 0) return;
     ::close(fd_);
-    if (!placed_) ::unlink(passing_.c_str());
+    if (!placed_) ::unlinkat(dir_, passing_.c_str(), 0);
 }
 
 int StagedFile::write(std::string_view bytes) noexcept {
@@ -202,23 +197,29 @@ int StagedFile::write(std::string_view bytes) noexcept {
         const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return errno;
+        if (n == 0) return ENOSPC;  // nothing written, nothing said: no room
         done += static_cast<size_t>(n);
     }
     return 0;
 }
 
-int StagedFile::place(Placing how) noexcept { return placeStaged(fd_, passing_, target_, how, placed_); }
+int StagedFile::place(Placing how) noexcept {
+    placed_ = false;
+    if (const int err = flushBytes()) return err;
+    if (const int err = rename(how)) return err;
+    return flushName();
+}
 
 int StagedFile::flushBytes() noexcept { return ::fsync(fd_) == 0 ? 0 : errno; }
 
 int StagedFile::rename(Placing how) noexcept {
-    const int err = renameStaged(passing_, target_, how);
+    const int err = renameStaged(dir_, passing_, target_, how);
     placed_ = err == 0;
     return err;
 }
 
 // The file stays open until its name is flushed.
-int StagedFile::flushName() noexcept { return flushNameOf(target_, fd_); }
+int StagedFile::flushName() noexcept { return dir_ == AT_FDCWD ? flushNameOf(target_, fd_) : flushFolder(dir_); }
 
 int lockDeadRunsFile(const fs::path& path) {
     // Opened for writing: on NFS an exclusive lock needs it.
@@ -256,6 +257,23 @@ Standing standingAt(int dir, const std::string& name) {
     if (S_ISFIFO(st.st_mode)) return Standing::Pipe;
     if (S_ISREG(st.st_mode)) return st.st_nlink > 1 ? Standing::NamedTwice : Standing::PlainFile;
     return Standing::Device;
+}
+
+bool memberOf(uid_t user, gid_t group) {
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return false;
+    if (found->pw_gid == group) return true;
+    int count = 64;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
+        groups.resize(static_cast<size_t>(count));
+        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) return false;
+    }
+    for (int i = 0; i < count; ++i)
+        if (groups[static_cast<size_t>(i)] == group) return true;
+    return false;
 }
 
 bool userMayWrite(uid_t user, const struct stat& file) {

@@ -8,6 +8,7 @@
 // files.h, the SQL and xBase layers, the workbook writer, the copies of a
 // table and their put-back) takes these, so a mend to one is a mend to all.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -69,6 +70,11 @@ struct CopiedBytes {
 };
 CopiedBytes copyBytes(int in, int out) noexcept;
 
+// Flushes the names of the folder open as `fd` to disk: 0, or the system's
+// error number (0 where its file system cannot flush a folder: it keeps
+// nothing to flush).
+int flushFolder(int fd) noexcept;
+
 enum class Placing { Replacing, WithoutReplacing };
 
 // The one way a file written under a passing name takes its name: its bytes
@@ -91,6 +97,11 @@ public:
     using GiveModes = std::function<void(int fd)>;
     StagedFile(const std::filesystem::path& target, const GiveModes& giveModes,
                const std::filesystem::path& passing = {});
+    // The same in the folder open as `dir`, `target` and `passing` names in
+    // it: every step goes through that descriptor, so a folder others may
+    // write, put back as a link meanwhile, is never left for another. Its
+    // names are flushed through it too.
+    StagedFile(int dir, const std::string& target, const GiveModes& giveModes, const std::string& passing = {});
     ~StagedFile();
     StagedFile(StagedFile&& other) noexcept;
     StagedFile& operator=(StagedFile&&) = delete;
@@ -115,7 +126,10 @@ public:
     bool placed() const { return placed_; }
 
 private:
+    void make(const GiveModes& giveModes);
+
     std::filesystem::path target_, passing_;
+    int dir_ = AT_FDCWD;  // the folder `target_` and `passing_` are in, where they are names in it
     int fd_ = -1;
     int error_ = 0;
     bool placed_ = false;
@@ -147,6 +161,9 @@ enum class Standing {
 // never through a link.
 Standing standingAt(int dir, const std::string& name);
 
+// Whether `user` is a member of `group`, as the system lists the groups of
+// its login; false where that cannot be told.
+bool memberOf(uid_t user, gid_t group);
 // Whether the user `user` may write the file `file` (its stat), as the
 // system decides it by owner, group and others' bits: the owner's bits for
 // its owner, the group's for a member of its group, else the others'. The

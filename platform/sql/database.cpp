@@ -615,6 +615,11 @@ void Database::makeTable(const StatementText& st) {
     }
     detach(lower);
     if (const int placed = making.place(st.target + kExtension); placed != 0) {
+        // In place, the table may be written by others already: said, not undone.
+        if (making.placed())
+            throw SqlError("Table " + st.target + " was made in database " + shownFolder(folder_, options_) +
+                           ", but its making could not be flushed to the disk (" + core::systemReason(placed) +
+                           "): after a power cut the table may be gone");
         if (placed != EEXIST)
             throw SqlError(notMade + "its file cannot be put in place in database " + shownFolder(folder_, options_) +
                            " (" + core::systemReason(placed) + ")");

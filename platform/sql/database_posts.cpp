@@ -326,9 +326,7 @@ struct PostFiles {
     // Flushes the folder's names to disk: 0 or why not.
     int flushNames() const {
         if (const auto simulated = fileSystemSeam("flush .posts")) return *simulated;
-        if (fd < 0) return core::flushToDisk(dir);
-        // A file system that cannot sync a folder (EINVAL) keeps nothing to flush.
-        return ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
+        return fd < 0 ? core::flushToDisk(dir) : core::flushFolder(fd);
     }
     // The post's own files, then the engine's super-journals of its group
     // commits: all of them once the post is applied, otherwise those that no
@@ -458,12 +456,6 @@ std::string howToFinish(const fs::path& blocking, const std::string& shown, cons
     throw SqlError(said);
 }
 
-// Closes `fd` (when open) and fails with the reason that came before the close.
-[[noreturn]] void closeAndFail(int fd, const char* where, int err) {
-    if (fd >= 0) ::close(fd);
-    failedWriting(where, err);
-}
-
 // The record goes under a passing name of its own first (made where nothing
 // has that name) and is renamed into place once it is on disk: a record under
 // its own name is always whole. `write` hands the record's bytes to its sink
@@ -471,32 +463,20 @@ std::string howToFinish(const fs::path& blocking, const std::string& shown, cons
 void writeDurably(const PostFiles& files,
                   const std::function<void(const std::function<void(std::string_view)>&)>& write,
                   const SharedModes& modes) {
-    const std::string passing = files.decidedName() + "-" + randomTail();
     // Another user may have to finish the post from it: its tables' group and modes.
-    const int fd = makePlainFile(files.fd, passing, O_WRONLY, modes);
-    if (fd < 0) failedWriting("", errno);
+    core::StagedFile record(files.fd, files.decidedName(),
+                            [&](int fd) { core::giveFolderModes(fd, {modes.file, modes.group}); },
+                            files.decidedName() + "-" + randomTail());
+    if (record.error() != 0) failedWriting("", record.error());
     bool first = true;
-    try {
-        write([&](std::string_view piece) {
-            const char* p = piece.data();
-            for (size_t left = piece.size(); left > 0;) {
-                ssize_t n = ::write(fd, p, left);
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) failedWriting("", n < 0 ? errno : ENOSPC);
-                p += n;
-                left -= static_cast<size_t>(n);
-            }
-            if (first) stage("recording");
-            first = false;
-        });
-    } catch (...) {
-        ::close(fd);
-        ::unlinkat(files.fd, passing.c_str(), 0);
-        throw;
-    }
-    if (::fsync(fd) != 0) closeAndFail(fd, " to disk", errno);
-    ::close(fd);
-    if (::renameat(files.fd, passing.c_str(), files.fd, files.decidedName().c_str()) != 0) failedWriting("", errno);
+    write([&](std::string_view piece) {
+        if (const int err = record.write(piece)) failedWriting("", err);
+        if (first) stage("recording");
+        first = false;
+    });
+    if (const int err = record.flushBytes()) failedWriting(" to disk", err);
+    if (const int err = record.rename(core::Placing::Replacing)) failedWriting("", err);
+    // Through the posts' own flush, which the tests cut power at.
     if (const int err = files.flushNames()) failedWriting(" to disk", err);
 }
 

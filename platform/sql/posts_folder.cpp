@@ -2,8 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -67,24 +65,6 @@ SharedModes sharedModes(const fs::path& databaseFolder) {
 
 namespace {
 
-// Whether the user `uid` is a member of the group `gid` as the system lists
-// its groups; false where that cannot be told.
-bool memberOf(uid_t uid, gid_t gid) {
-    passwd entry{};
-    passwd* found = nullptr;
-    std::vector<char> text(16384);
-    if (::getpwuid_r(uid, &entry, text.data(), text.size(), &found) != 0 || !found) return false;
-    if (found->pw_gid == gid) return true;
-    int count = 64;
-    std::vector<gid_t> groups(static_cast<size_t>(count));
-    if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
-        groups.resize(static_cast<size_t>(count));
-        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) return false;
-    }
-    groups.resize(static_cast<size_t>(count));
-    return std::find(groups.begin(), groups.end(), gid) != groups.end();
-}
-
 // Whether only the folder's owner and the members of its group may reach
 // files in `folder` (others may not search it), and its owner reads what
 // they read: the superuser, or a member of the group as the system lists it
@@ -92,7 +72,7 @@ bool memberOf(uid_t uid, gid_t gid) {
 bool reachedByItsGroupAlone(const fs::path& folder) {
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) || !(st.st_mode & S_IXGRP)) return false;
-    return st.st_uid == 0 || memberOf(st.st_uid, st.st_gid);
+    return st.st_uid == 0 || core::memberOf(st.st_uid, st.st_gid);
 }
 
 }  // namespace

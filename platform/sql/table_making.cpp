@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <map>
 
+#include "platform/core/staging.h"
 #include "platform/core/text.h"
 #include "platform/sql/posts_folder.h"
 #include "platform/sql/statement_text.h"
@@ -104,11 +105,10 @@ fs::path TableMaking::file() const { return folder_ / kPostsFolder / passing_; }
 int TableMaking::place(const std::string& fileName) {
     const int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) return errno;
-    const int err = placeFile(posts_, passing_, folder, fileName);
+    int err = placeFile(posts_, passing_, folder, fileName);
     placed_ = err == 0;
-    // Told made, the table is on disk under its name (a file system that
-    // cannot sync a folder keeps nothing to flush).
-    if (placed_) (void)::fsync(folder);
+    // Told made, the table is on disk under its name.
+    if (placed_) err = core::flushFolder(folder);
     ::close(folder);
     return err;
 }

@@ -48,8 +48,11 @@ public:
     std::filesystem::path file() const;
     // Puts the passing file in place as `fileName` in the database folder,
     // where nothing has that name, and flushes the folder: 0 or why not
-    // (EEXIST: a file has that name).
+    // (EEXIST: a file has that name; with placed(), why the folder could
+    // not be flushed).
     int place(const std::string& fileName);
+    // Whether the file took its name (its folder flushed or not).
+    bool placed() const { return placed_; }
 
 private:
     std::filesystem::path folder_;

@@ -1,7 +1,7 @@
 #pragma once
 // File calls as the system makes them go wrong or slow. A library preloaded
 // into a run of the test binary makes the system's read calls of a chosen
-// file fail (as a bad drive's do) or hold a while, and its closes and changes
+// file fail (as a bad drive's do) or hold a while, its flushes fail, and its closes and changes
 // of modes hold, so whatever sits between (a database engine) meets them as it
 // does in the field, never what a seam of the program's own would return.
 
@@ -24,6 +24,9 @@ void failRead(const std::string& pathEnd, long nth, int error = EIO);
 // The next read call of such a file goes through after `hold`, as a read of a
 // drive that retries holds its thread.
 void holdRead(const std::string& pathEnd, std::chrono::milliseconds hold);
+// The `nth` flush (fsync; 1: the next) of a file or folder whose path ends
+// with `pathEnd` fails with `error`, as a drive that cannot write it fails it.
+void failFlush(const std::string& pathEnd, long nth, int error = EIO);
 // Every close of a descriptor of such a file, until disarmed, lets it go
 // only after `hold`, as a close that flushes to a slow drive does.
 void holdCloses(const std::string& pathEnd, std::chrono::milliseconds hold);

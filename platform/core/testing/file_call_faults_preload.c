@@ -1,6 +1,6 @@
 // Preloaded into a run of a test binary (file_call_faults.h): the system's
 // read calls of a chosen file fail as a bad drive fails them, or are held a
-// while, and its closes and changes of modes are held, so whatever sits
+// while, its flushes fail, and its closes and changes of modes are held, so whatever sits
 // between (a database engine) meets them as it does in the field. Unarmed, every call goes on to
 // the next definition (the C library, or a sanitizer's interceptor) as it came.
 #define _GNU_SOURCE
@@ -26,7 +26,7 @@ struct Armed {
     int failWith;   // reads: 0 holds only
     long holdMs;
 };
-static struct Armed reads, closes, modeChanges;
+static struct Armed reads, flushes, closes, modeChanges;
 
 static void armCall(struct Armed* armed, const char* end, long nth, int err, long hold) {
     pthread_mutex_lock(&mutex);
@@ -43,6 +43,11 @@ static void armCall(struct Armed* armed, const char* end, long nth, int err, lon
 // waits `hold` milliseconds, then fails with `err` (0: goes through); nth 0
 // disarms.
 void core_testing_arm_read(const char* end, long nth, int err, long hold) { armCall(&reads, end, nth, err, hold); }
+
+// The `nth` flush (fsync, 1: the next) of a file or folder whose path ends
+// with `end` fails with `err`, as a drive that cannot write it fails it; nth
+// 0 disarms.
+void core_testing_arm_flush(const char* end, long nth, int err) { armCall(&flushes, end, nth, err, 0); }
 
 // Every close of a file whose path ends with `end` waits `hold` milliseconds
 // before the descriptor goes; 0 disarms.
@@ -122,6 +127,16 @@ ssize_t preadv(int fd, const struct iovec* iov, int count, off_t at) {
     NEXT(preadv)
     if (armedRead(fd) < 0) return -1;
     return call(fd, iov, count, at);
+}
+int fsync(int fd) {
+    NEXT(fsync)
+    long hold = 0;
+    int err = 0;
+    if (armedCall(&flushes, fd, 1, &hold, &err)) {
+        errno = err;
+        return -1;
+    }
+    return call(fd);
 }
 int fchmod(int fd, mode_t mode) {
     NEXT(fchmod)

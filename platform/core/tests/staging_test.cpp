@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/core/files.h"
 
@@ -58,6 +60,43 @@ TEST(Staging, PlacesAFileOnlyWhereNothingHasItsName) {
     EXPECT_EQ(place("link"), EEXIST);
     EXPECT_TRUE(fs::is_symlink(dir.path / "link"));
     EXPECT_FALSE(fs::exists(dir.path / "nowhere"));
+}
+
+// A file staged in a folder held open is made, given its modes, placed and
+// flushed there, though the folder's path leads elsewhere meanwhile (another
+// member put a link in its place); one never placed goes from there too.
+TEST(Staging, AFileStagedInAFolderHeldOpenStaysInThatFolder) {
+    Folder dir;
+    fs::create_directories(dir.path / "posts");
+    fs::create_directories(dir.path / "elsewhere");
+    const int posts = ::open((dir.path / "posts").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(posts, 0);
+    mode_t born = 0;
+    {
+        core::StagedFile record(posts, "RECORD", [&](int fd) {
+            struct stat st {};
+            ::fstat(fd, &st);
+            born = st.st_mode & 07777;
+            ::fchmod(fd, 0640);
+        });
+        core::StagedFile dropped(posts, "DROPPED", [](int) {}, "DROPPED-passing");
+        ASSERT_EQ(record.error(), 0);
+        ASSERT_EQ(dropped.error(), 0);
+        EXPECT_EQ(record.write("saved"), 0);
+        fs::rename(dir.path / "posts", dir.path / "held");
+        fs::create_directory_symlink(dir.path / "elsewhere", dir.path / "posts");
+        EXPECT_EQ(record.place(core::Placing::WithoutReplacing), 0);
+        EXPECT_TRUE(record.placed());
+    }
+    ::close(posts);
+    EXPECT_EQ(born, core::kBornModes);
+    EXPECT_EQ(core::readFile(dir.path / "held" / "RECORD"), "saved");
+    EXPECT_EQ(fs::status(dir.path / "held" / "RECORD").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_TRUE(fs::is_empty(dir.path / "elsewhere"));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path / "held")) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"RECORD"});
 }
 
 TEST(Staging, PassingNamesAreHiddenBesideTheFileAndNewEachTime) {

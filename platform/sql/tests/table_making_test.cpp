@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/core/testing/child_process.h"
+#include "platform/core/testing/file_call_faults.h"
 #include "platform/core/testing/killed_at_step.h"
 #include "platform/sql/naming_lock.h"
 #include "platform/sql/client_query.h"
@@ -147,6 +148,32 @@ TEST(TableMaking, TwoClientsOfTheServerMakingOneTableLoseNoTableEitherWasToldMad
 }
 
 constexpr const char* kMaking = "SQL_TABLE_MAKING";
+
+// A table told made is on the drive under its name. Where the folder's
+// names cannot be flushed once its file is in place (the system's flush
+// failing, as a bad drive's does), the making says so, and the table stays
+// for whoever may already write it.
+TEST(TableMaking, AFolderThatCannotBeFlushedIsToldOnMaking) {
+    if (!core::testing::withFileCallFaults()) return;
+    for (const std::string kind : {"createTable", "create text"}) {
+        SCOPED_TRACE(kind);
+        testing::TempFolder dir;
+        Database db(dir.path());
+        core::testing::failFlush("/" + dir.path().filename().string(), 1);
+        const std::string said = testing::tried([&] {
+            if (kind == "createTable") db.createTable("T1", {{"ID", ds::FieldType::Integer}});
+            else db.execute("CREATE TABLE T1 (ID INTEGER)");
+        });
+        core::testing::disarmFileCalls();
+        EXPECT_EQ(said.rfind("Table T1 was made in database ", 0), 0u) << said;
+        EXPECT_NE(said.find(", but its making could not be flushed to the disk (input/output error): after a power "
+                            "cut the table may be gone"),
+                  std::string::npos)
+            << said;
+        EXPECT_TRUE(db.tableExists("T1"));
+        EXPECT_EQ(testing::tried([&] { db.execute("INSERT INTO T1 VALUES (1)"); }), "done");
+    }
+}
 
 // How the killed maker makes table T5: createTable, a CREATE TABLE text, or a
 // text that drops T5 (holding one row) and makes it again.
