@@ -81,7 +81,8 @@ std::string outcomeText(const TextFailure& failure, const OtherHotels& others) {
                                " kept in the same database.",
          hotelOutcome(failure, others),
          whole.empty() ? ""
-                       : capitalised(hotelsNamed(whole)) + " took the whole text: untick " +
+                       : capitalised(hotelsNamed(whole)) + " took the whole " +
+                             (failure.statements > 1 ? "text" : "statement") + ": untick " +
                              (whole.size() == 1 ? "it" : "them") + " before pressing OK again.",
          others.none.empty() ? "" : capitalised(hotelsNamed(others.none)) + " took none of it.",
          others.unknown.empty()

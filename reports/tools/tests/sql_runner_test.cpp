@@ -239,6 +239,15 @@ TEST_F(SqlRunner, ARowThatCannotBeConnectedToIsToldWhatItsDatabaseMayHold) {
                 {"Nothing of the text was changed", "cannot be told"});
     EXPECT_EQ(loccodes(sql[0]), "ef;");
     EXPECT_EQ(loccodes(sql[1]), ";");
+    // One statement is called a statement all through.
+    session = std::make_unique<HotelSession>();
+    select({sql[0], "SHR01"});
+    expectParts(failure("update HOTELS2 set MISC = MISC || 'g'"),
+                {"Cannot run the statement at hotel SHR01 (SHR01): '30000x' is not a valid port number",
+                 "It is kept in the database of hotel " + sql[0] + ", which took the whole statement.",
+                 "Hotels " + sql[0] + " and SHR01 took the whole statement: untick them before pressing OK again."},
+                {"text"});
+    EXPECT_EQ(loccodes(sql[0]), "efg;");
 
     THotelEntry remote = *unit.findHotel(sql[1]);
     remote[kHotelCode] = "RMT01";
