@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <future>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/testing/child_process.h"
@@ -78,6 +79,21 @@ std::string answered(uint16_t port, const std::string& request, uint64_t rows) {
     return bytes >= rows ? "rows" : said;
 }
 
+// Runs `read` on `readers` threads at once against `server` (another program
+// holds LARGE until all of them are running); what each read.
+template <typename Read>
+auto readAtOnce(QueryServer& server, const std::filesystem::path& folder, int readers, const Read& read) {
+    testing::OtherProgram writer(folder, "LARGE", "BEGIN EXCLUSIVE");
+    if (!writer.holds()) ::_exit(3);
+    std::vector<std::future<std::invoke_result_t<Read>>> answers;
+    for (int i = 0; i < readers; ++i) answers.push_back(std::async(std::launch::async, read));
+    if (!testing::eventually([&] { return server.stats().requestsRunning == readers; })) ::_exit(4);
+    writer.letGo();
+    std::vector<std::invoke_result_t<Read>> read_;
+    for (auto& a : answers) read_.push_back(a.get());
+    return read_;
+}
+
 // Statements reading one large memo at once each hold its row twice while they
 // read it (the engine's copy, then the result's), counted against the bound
 // as they read it: each is answered its rows, or told in words that the
@@ -95,18 +111,9 @@ TEST(LargeValues, StatementsReadingALargeMemoAtOnceStayWithinTheBound) {
         ::mallopt(M_MMAP_THRESHOLD, 1 << 20);  // every large block mapped afresh
         QueryServer server(testing::servingWithin(root.path(), kBound));
         server.start();
-        // Held by another program meanwhile, so that they all read at once.
-        testing::OtherProgram writer(folder, "LARGE", "BEGIN EXCLUSIVE");
-        if (!writer.holds()) ::_exit(3);
-        std::vector<std::future<std::string>> answers;
-        for (int i = 0; i < kReaders; ++i)
-            answers.push_back(
-                std::async(std::launch::async, [&] { return answered(server.port(), request, kValue); }));
-        if (!testing::eventually([&] { return server.stats().requestsRunning == kReaders; })) ::_exit(4);
-        writer.letGo();
-        for (auto& a : answers)
-            if (const std::string said = a.get();
-                said != "rows" && said.find("The query server is busy: the 40 MB that reading a row of this "
+        for (const std::string& said :
+             readAtOnce(server, folder, kReaders, [&] { return answered(server.port(), request, kValue); }))
+            if (said != "rows" && said.find("The query server is busy: the 40 MB that reading a row of this "
                                             "statement takes are not free now") == std::string::npos) {
                 std::fprintf(stderr, "answered: %s\n", said.c_str());
                 ::_exit(5);
@@ -115,6 +122,42 @@ TEST(LargeValues, StatementsReadingALargeMemoAtOnceStayWithinTheBound) {
     if (!growth) GTEST_SKIP() << "this kernel cannot reset a process's peak resident size";
     if (core::testing::kSanitizedBuild) return;
     EXPECT_LT(*growth, kBound + (kReaders - 1) * kValue) << "peak growth " << (*growth >> 20) << " MB";
+}
+
+// What a statement reads of a large value other than as its result (here
+// the engine reads each memo whole to count its characters) is not counted
+// against the bound, but it is bounded as the README says: each statement
+// holds one row's such values at a time, so readers at once grow the server
+// by no more than the bound and one row each.
+TEST(LargeValues, StatementsReadingALargeMemoThroughAFunctionHoldOneRowEach) {
+    if (!core::testing::inProcessOfItsOwn()) return;
+    constexpr uint64_t kBound = 64 * kMB;
+    constexpr uint64_t kValue = 20 * kMB;
+    constexpr int kReaders = 8;
+    testing::TempFolder root;
+    const auto folder = withLargeMemo(root, kValue);
+    const auto growth = core::testing::peakResidentGrowth([&] {
+        QueryServer server(testing::servingWithin(root.path(), kBound));
+        server.start();
+        const auto lengths = readAtOnce(server, folder, kReaders, [&] {
+            TcpSettings t;
+            t.port = server.port();
+            ClientConnectionPool pool(std::make_shared<TcpTransport>(t));
+            ClientQuery q(&pool);
+            q.setRequestDatabase(kDatabase);
+            q.setQuery("select ID, length(M) as L from LARGE");
+            q.open();
+            return q.fieldByName("ID").asInteger() == 1 ? q.fieldByName("L").asInteger() : int64_t{-1};
+        });
+        for (const int64_t length : lengths)
+            if (length != int64_t(kValue)) {
+                std::fprintf(stderr, "answered length %lld\n", static_cast<long long>(length));
+                ::_exit(5);
+            }
+    });
+    if (!growth) GTEST_SKIP() << "this kernel cannot reset a process's peak resident size";
+    if (core::testing::kSanitizedBuild) return;
+    EXPECT_LT(*growth, kBound + kReaders * kValue) << "peak growth " << (*growth >> 20) << " MB";
 }
 
 // A statement reading a row of large values takes room for it in the bound
