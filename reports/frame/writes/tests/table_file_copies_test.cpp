@@ -250,6 +250,10 @@ TEST_F(TableFileCopiesTest, ALockFileThatCannotBeOpenedForWriting) {
     EXPECT_EQ(core::readFile(dir / "APPT2.DBF"), "half") << "nothing put back";
 
     fs::permissions(dir, fs::perms(0777));
+    // Of the group the user below is in, so a file he puts in their place keeps it.
+    if (::geteuid() == 0) {
+        for (const char* name : {"APPT2.DBF", "APPT2.FPT"}) ASSERT_EQ(::chown((dir / name).c_str(), 0, 65534), 0);
+    }
     EXPECT_EQ(core::testing::whereModesHold(putBack), "put back");
     expectAsBefore();
 }
