@@ -19,6 +19,7 @@
 #include "app/report_openers.h"
 #include "app/useraccess/user_access_window.h"
 #include "platform/core/file_size_signal.h"
+#include "platform/core/notices.h"
 #include "platform/ui/application.h"
 #include "platform/ui/display_check.h"
 #include "platform/workbook/desktop_hand_over.h"
@@ -53,6 +54,12 @@ void wireWorkbooks() {
     // A late hand-over failure arrives from a watcher thread, maybe during a
     // run: shown on the window thread, after the run.
     excel.setNoticeSink([](const std::string& text) { reports::postNotice(text); });
+}
+
+// What the table layers tell the user (a file beside a table passed by) is
+// shown the same way, after the run it came in.
+void wireTableNotices() {
+    core::setNoticeSink([](const std::string& text) { reports::postNotice(text); });
 }
 
 // A report finished just before the window closed may still be on its way to
@@ -113,6 +120,7 @@ int main(int argc, char** argv) {
 
     wireReportForms();
     wireWorkbooks();
+    wireTableNotices();
     // Ends after the window, before the application object the notices need.
     const HandOversEndWithTheProgram handOversEnd;
     registerReports();

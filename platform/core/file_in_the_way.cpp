@@ -115,13 +115,32 @@ std::string clearTheWayAdvice(const fs::path& path, const std::string& then) {
     const std::string and_ = " and " + then + ".";
     if (S_ISLNK(st.st_mode))
         return "Remove the link (" + who + "; the file it leads to is kept) or put the file itself there," + and_;
-    if (S_ISDIR(st.st_mode)) return "Move the folder elsewhere (" + who + ")" + and_;
     if (S_ISREG(st.st_mode) && st.st_nlink > 1)
         return "If it belongs here (a backup made with cp -al gives each file a second name), " +
                copyInPlace(path, "it") + "; if someone put it here, remove this name (" + who +
                "; the file stays under its other names). Then " + then + ".";
-    if (S_ISREG(st.st_mode)) return "Move it elsewhere (" + who + ")" + and_;
-    return "Remove it (" + who + ")" + and_;  // a pipe, socket or device holds no data
+    std::string aside = setAsideAdvice(path);
+    if (aside.empty()) return "Then " + then + ".";  // gone meanwhile
+    aside.pop_back();  // its full stop
+    return aside + and_;
+}
+
+std::string setAsideAdvice(const fs::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return "";
+    const std::string who = whoMayMove(path);
+    if (S_ISLNK(st.st_mode)) return "Remove the link (" + who + "; the file it leads to is kept).";
+    if (S_ISDIR(st.st_mode)) return "Move the folder elsewhere (" + who + ").";
+    if (S_ISREG(st.st_mode) && st.st_nlink > 1)
+        return "Remove this name (" + who + "; the file stays under its other names).";
+    if (S_ISREG(st.st_mode)) return "Move it elsewhere (" + who + ").";
+    return "Remove it (" + who + ").";  // a pipe, socket or device holds no data
+}
+
+std::string passedByNotice(const fs::path& path, const fs::path& table, const std::string& kind,
+                           const std::string& why, const std::string& done) {
+    return path.filename().string() + " beside " + table.filename().string() + " in '" + folderOf(path).string() +
+           "' is not " + kind + ": " + why + ". " + done + ". " + setAsideAdvice(path);
 }
 
 }  // namespace core

@@ -53,6 +53,21 @@ std::optional<std::string> stickyFolderRefusal(const std::filesystem::path& path
 // and who may, ending in "and `then`.".
 std::string clearTheWayAdvice(const std::filesystem::path& path, const std::string& then = "try again");
 
+// What to do with what stands at `path`, losing nothing, where it is only set
+// aside: a link or a pipe removed, a second name removed (the file stays
+// under its others), a folder or another file moved elsewhere; and who may.
+// Empty where nothing stands there.
+std::string setAsideAdvice(const std::filesystem::path& path);
+
+// Words for what stands at `path`, under a name this program keeps for a
+// file of its own beside the table file `table`, passed by since it is not
+// one to act on: "NAME beside T in 'F' is not KIND: WHY. DONE. " and
+// setAsideAdvice(). `kind`: what it would be ("a list of copies that a run
+// of this program left"); `why`: why it is not; `done`: what was done
+// instead ("the table was read as it stands").
+std::string passedByNotice(const std::filesystem::path& path, const std::filesystem::path& table,
+                           const std::string& kind, const std::string& why, const std::string& done);
+
 // For a file with other names that belongs where it is (a table, say): "Its
 // data is kept under each of its names. To give this name a file of its own,
 // put a copy of it in its place while no one uses `whileNoOneUses` (...)" with

@@ -11,10 +11,12 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <utility>
 #include <vector>
 
+#include "platform/core/file_in_the_way.h"
 #include "platform/core/files.h"
 #include "platform/core/text.h"
 
@@ -84,6 +86,11 @@ FolderFileModes besideFileModes(const fs::path& held) {
     return heldFileModes(st, within);
 }
 
+int placeNamed(int fromDir, const std::string& from, int toDir, const std::string& to, Placing how) {
+    if (how == Placing::WithoutReplacing) return placeWithoutReplacing(fromDir, from, toDir, to);
+    return ::renameat(fromDir, from.c_str(), toDir, to.c_str()) == 0 ? 0 : errno;
+}
+
 int placeWithoutReplacing(int fromDir, const std::string& from, int toDir, const std::string& to) {
     if (::renameat2(fromDir, from.c_str(), toDir, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
@@ -135,8 +142,7 @@ int flushFolder(int fd) noexcept { return ::fsync(fd) != 0 && errno != EINVAL ? 
 namespace {
 
 int renameStaged(int dir, const fs::path& passing, const fs::path& target, Placing how) noexcept {
-    if (how == Placing::WithoutReplacing) return placeWithoutReplacing(dir, passing.string(), dir, target.string());
-    return ::renameat(dir, passing.c_str(), dir, target.c_str()) == 0 ? 0 : errno;
+    return placeNamed(dir, passing.string(), dir, target.string(), how);
 }
 
 // A folder that cannot be opened to flush its names (one the user may write
@@ -259,6 +265,12 @@ Standing standingAt(int dir, const std::string& name) {
     return Standing::Device;
 }
 
+bool stillNamed(int dir, const std::string& name, int fd) {
+    struct stat held {}, named {};
+    return fd >= 0 && ::fstat(fd, &held) == 0 && ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 bool memberOf(uid_t user, gid_t group) {
     std::vector<char> buffer(16384);
     struct passwd entry {};
@@ -290,6 +302,54 @@ bool ownerMayWrite(const fs::path& made, const fs::path& table) {
     if (::lstat(made.c_str(), &m) != 0 || !S_ISREG(m.st_mode)) return false;
     if (::lstat(table.c_str(), &t) != 0 || !S_ISREG(t.st_mode)) return false;
     return ownerMayWrite(m, t);
+}
+
+Leftover leftoverAt(int dir, const std::string& name, const struct stat& table, const std::string& tableName) {
+    struct stat st {};
+    Leftover found;
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return found;
+        found.found = true;
+        found.distrust = std::string("it cannot be looked at: ") + std::strerror(errno);
+        return found;
+    }
+    found.found = true;
+    found.owner = st.st_uid;
+    switch (standingAt(dir, name)) {
+        case Standing::PlainFile: break;
+        case Standing::NamedTwice:
+            found.distrust = "it has other names as well (a hard link), so who made it cannot be told";
+            return found;
+        case Standing::Link: found.distrust = "it is a symbolic link"; return found;
+        case Standing::Folder: found.distrust = "it is a folder"; return found;
+        case Standing::Pipe: found.distrust = "it is a pipe"; return found;
+        default: found.distrust = "it is not a plain file"; return found;
+    }
+    if (!ownerMayWrite(st, table)) found.distrust = userName(st.st_uid) + ", who made it, may not write " + tableName;
+    return found;
+}
+
+bool mayKeepGroup(const fs::path& folder, gid_t group) {
+    if (::geteuid() == 0 || ::getegid() == group) return true;
+    struct stat dir {};
+    if (::stat(folder.c_str(), &dir) == 0 && (dir.st_mode & S_ISGID) && dir.st_gid == group) return true;
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0) return false;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    const int got = ::getgroups(count, groups.data());
+    return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+}
+
+std::optional<std::string> replacingRefusal(const fs::path& file) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (auto sticky = stickyFolderRefusal(file)) return sticky;
+    const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    if (mayKeepGroup(folder, st.st_gid)) return std::nullopt;
+    const std::string group = groupName(st.st_gid);
+    return file.filename().string() + " is of " + group + ", which " + userName(::geteuid()) +
+           " is not in, so a file put in its place would be of another group, and the members of " + group +
+           " would lose what its bits give them: only a member of " + group + " may replace it";
 }
 
 }  // namespace core

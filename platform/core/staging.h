@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,14 @@ FolderFileModes besideFileModes(const std::filesystem::path& held);
 // before they were seen, or are placed by makers taking turns.
 int placeWithoutReplacing(int fromDir, const std::string& from, int toDir, const std::string& to);
 
+enum class Placing { Replacing, WithoutReplacing };
+
+// Renames `from` in the folder `fromDir` to `to` in `toDir` (Replacing: over
+// whatever is there; WithoutReplacing: as placeWithoutReplacing()): 0, or
+// the system's error number. Names in folders held open, never paths: a
+// folder put back as a link meanwhile is never another's.
+int placeNamed(int fromDir, const std::string& from, int toDir, const std::string& to, Placing how);
+
 // Copies what is left to read of the open file `in` onto the end of `out`,
 // a bounded chunk at a time (in the kernel where the file system can): a
 // file as large as a table costs no more memory than a small one.
@@ -74,8 +83,6 @@ CopiedBytes copyBytes(int in, int out) noexcept;
 // error number (0 where its file system cannot flush a folder: it keeps
 // nothing to flush).
 int flushFolder(int fd) noexcept;
-
-enum class Placing { Replacing, WithoutReplacing };
 
 // The one way a file written under a passing name takes its name: its bytes
 // flushed to disk, then renamed to `target` (Replacing: over whatever is
@@ -161,6 +168,11 @@ enum class Standing {
 // never through a link.
 Standing standingAt(int dir, const std::string& name);
 
+// Whether `name` in the folder `dir` (AT_FDCWD: where the process stands)
+// names the file open as `fd` itself, not a link to it: false once another
+// file took the name, or it was removed.
+bool stillNamed(int dir, const std::string& name, int fd);
+
 // Whether `user` is a member of `group`, as the system lists the groups of
 // its login; false where that cannot be told.
 bool memberOf(uid_t user, gid_t group);
@@ -178,5 +190,33 @@ bool ownerMayWrite(const struct stat& made, const struct stat& table);
 // The same for files at paths, looked at without following a link: false
 // where either is not a plain file.
 bool ownerMayWrite(const std::filesystem::path& made, const std::filesystem::path& table);
+
+// What stands at a name beside a table that this program keeps for a file of
+// its own (a pack's new file, a list of copies): only a plain file of one
+// name whose owner could have written the table (ownerMayWrite) is acted on.
+// Anything else is passed by: a link, a pipe or a folder is no file of this
+// program's, a second name (a hard link) says nothing of who gave it, and a
+// file of a user who may not write the table would change it through him.
+struct Leftover {
+    bool found = false;  // something stands at the name
+    std::string distrust;  // why it is passed by, in words; empty where it is acted on
+    uid_t owner = 0;
+    bool trusted() const { return found && distrust.empty(); }
+};
+// Looked at `name` in the folder `dir` without following a link; `table`:
+// the table's record file, its stat; `tableName`: its name, for the words.
+Leftover leftoverAt(int dir, const std::string& name, const struct stat& table, const std::string& tableName);
+
+// Whether a file this user makes in `folder` can be of the group `group`: the
+// group's member or the superuser, or a folder that gives its group to every
+// file made in it. A file put in the place of another that cannot keep its
+// group would be of this user's, giving him what the group's bits gave its
+// members and them only what others may.
+bool mayKeepGroup(const std::filesystem::path& folder, gid_t group);
+// Where this user may not put a new file in the place of the plain file
+// `file` (a table's, in a pack, a put-back or a move): a sticky folder keeps
+// him from replacing it, or the new file could not keep its group. Words
+// saying so and who may; nullopt where he may (or no plain file is there).
+std::optional<std::string> replacingRefusal(const std::filesystem::path& file);
 
 }  // namespace core

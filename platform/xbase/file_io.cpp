@@ -56,13 +56,11 @@ File File::open(const std::filesystem::path& path, bool writable) {
     return f;
 }
 
-File File::create(const std::filesystem::path& path, const std::filesystem::path& holds) {
+File File::adopt(int fd, const std::filesystem::path& path) {
     File f;
     f.path_ = path;
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    f.fd_ = core::makePlainFile(path, O_RDWR,
-                                holds.empty() ? core::folderFileModes(folder) : core::besideFileModes(holds));
-    if (f.fd_ < 0) ioFail(path, "cannot create the file");
+    f.fd_ = fd;
+    if (f.fd_ < 0) ioFail(path, "cannot open the file");
     return f;
 }
 
@@ -72,11 +70,13 @@ uint64_t File::size() const {
     return static_cast<uint64_t>(st.st_size);
 }
 
-bool File::stillNamed() const {
-    struct stat held {}, named {};
-    return fd_ >= 0 && ::fstat(fd_, &held) == 0 && ::stat(path_.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
-           held.st_dev == named.st_dev;
+struct stat File::status() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) ioFail(path_, "cannot look at the file");
+    return st;
 }
+
+bool File::stillNamed() const { return core::stillNamed(AT_FDCWD, path_.string(), fd_); }
 
 size_t File::readAt(uint64_t offset, void* buf, size_t n) const {
     size_t done = 0;

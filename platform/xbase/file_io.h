@@ -2,6 +2,8 @@
 // A file handle with positioned reads and writes and open-file-description
 // locks, which hold between handles of one process as well as between processes.
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -25,17 +27,19 @@ public:
 
     // Throws XbaseError naming the file.
     static File open(const std::filesystem::path& path, bool writable);
-    // Creates a new file to hold what the file `holds` holds (a table's packed
-    // records): its group and bits within the folder's (core::besideFileModes()), never wider. Fails
-    // when the name is taken.
-    static File create(const std::filesystem::path& path, const std::filesystem::path& holds);
+    // The file open as `fd` (which it takes over), written as the file named
+    // `path` (a file core::StagedFile made there: a pack's new file): its
+    // writes ask for room and are worded as every other file's.
+    static File adopt(int fd, const std::filesystem::path& path);
 
     bool isOpen() const { return fd_ >= 0; }
     const std::filesystem::path& path() const { return path_; }
     std::string name() const { return path_.filename().string(); }
     uint64_t size() const;
-    // Whether `path()` still names this open file: false once another file was
-    // renamed over it, or it was removed.
+    // The open file's own status (its owner, group and modes, its identity).
+    struct stat status() const;
+    // Whether `path()` still names this open file, not a link to it: false
+    // once another file was renamed over it, or it was removed.
     bool stillNamed() const;
     // Reads up to n bytes at `offset`; returns how many were read (short at the end).
     size_t readAt(uint64_t offset, void* buf, size_t n) const;

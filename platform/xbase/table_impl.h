@@ -697,13 +697,8 @@ struct Table::Impl : MemoSource {
     void storeMemosAndCounters(bool inserting, const std::vector<Value>& values, const std::vector<bool>& memoWritten,
                                const std::string& oldRec, std::string& rec);
     void storeMemo(const DbfField& f, bool inserting, const Value& value, const std::string& oldRec, std::string& rec);
-    // Packing writes the new files under these names first (see pack()).
-    std::filesystem::path packedName(const std::filesystem::path& file) const {
-        return file.parent_path() / ("." + file.filename().string() + ".packed");
-    }
-    std::filesystem::path passingName(const std::filesystem::path& packed) const {
-        return packed.string() + ".part";
-    }
+    // Finishes or drops what a pack cut off left (pack_files.h): true where
+    // it put a new table file in place, which is then to be opened again.
     bool finishInterruptedPack();
     void removeLeftoverScratchFiles();
 

@@ -11,8 +11,12 @@
 #include "platform/core/file_in_the_way.h"
 #include "platform/core/shared_files.h"
 #include "platform/core/staging.h"
+#include "platform/core/write_failure.h"
+#include "platform/xbase/pack_files.h"
 
 namespace xbase {
+
+namespace fs = std::filesystem;
 
 Table::Impl::NewTag Table::Impl::newTag(const std::string& tag, const std::string& keyExpression,
                                         const TagOptions& options) {
@@ -124,50 +128,27 @@ void Table::reindex() {
 
 namespace {
 
-// A file written in place of another takes the other's mode and, where allowed,
-// its group: only a plain file of one name, through its own descriptor, so a
-// link put at either name never passes the change to another user's file.
-void takeModeOf(const std::filesystem::path& original, const std::filesystem::path& replacement) {
-    struct stat st {};
-    if (::lstat(original.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-    const int fd = core::openPlainFile(replacement, O_RDONLY, core::OtherNames::Refused);
-    if (fd < 0) return;
-    core::takeModesOf(fd, st);
-    ::close(fd);
+fs::path folderOf(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
+
+// The group and modes of a pack's new file that takes the place of `replaced`
+// (its status): its own, given through the new file's descriptor, so a
+// shared table stays shared and a narrower one narrow from the moment the new
+// file exists.
+core::StagedFile::GiveModes modesOf(const struct stat& replaced) {
+    const core::FolderFileModes own{static_cast<mode_t>(replaced.st_mode & 0666), replaced.st_gid};
+    return [own](int fd) { core::giveFolderModes(fd, own); };
 }
 
-// Whether something else than a plain file of one name stands at `path`: a
-// link or another user's file put under a name only this program makes.
-bool plantedAt(const std::filesystem::path& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_nlink != 1);
+// Why a pack could not make or place its file `file` (`err`, the system's error number).
+std::string cannotPlace(const fs::path& file, int err) {
+    if (err == EEXIST || err == ELOOP) return core::notPlainFileRefusal(file);
+    return core::cannotSaveMessage("the file", file, core::WriteFailure::fromErrno(err));
 }
 
-void renameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
-    takeModeOf(to, from);
-    std::error_code ec;
-    std::filesystem::rename(from, to, ec);
-    if (!ec) return;
-    if (ec == std::errc::operation_not_permitted)
-        if (const auto refused = core::stickyFolderRefusal(to)) throw std::runtime_error(*refused);
-    throw std::filesystem::filesystem_error("cannot rename", from, to, ec);
-}
-
-// The folder's names on disk: a rename done is one a power cut keeps.
-void flushFolderOf(const std::filesystem::path& file) {
-    core::syncToDisk(file.has_parent_path() ? file.parent_path() : std::filesystem::path("."));
-}
-
-// A scratch file of a pack, in place of any left by a pack that was cut off,
-// holding what `holds` holds.
-void writeNewFile(const std::filesystem::path& path, const std::filesystem::path& holds, std::string_view bytes,
-                  bool durable) {
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-    File f = File::create(path, holds);
-    f.writeAt(0, bytes);
-    if (durable) f.sync();
-    f.close();
+// Where this user may not put a pack's new file in the place of `file`: who may, in words.
+std::optional<std::string> packRefusal(const fs::path& file) {
+    if (file.empty()) return std::nullopt;
+    return core::replacingRefusal(file);
 }
 
 }  // namespace
@@ -191,47 +172,48 @@ void Table::Impl::removeLeftoverScratchFiles() {
     });
 }
 
-// Packing replaces the table file and its memo file. Both new files are written
-// under hidden ".packed" names first; renaming the memo file over the old one
-// decides the pack, and the table file follows. An open after a crash finishes
-// the pack when only the table's new file is left, and drops the new files
-// while the memo's is still there or the table's was not whole. The index is marked first, so it is rebuilt
+// Packing replaces the table file and its memo file (pack_files.h): an open
+// after a crash finishes the pack when only the table's new file is left, and
+// drops the new files while the memo's is still there or the table's was not
+// whole. Only files whose owner could have written the table count: another
+// member's file under a pack's name is passed by, told, and neither finished
+// nor lets a pack be dropped. The index is marked first, so it is rebuilt
 // after either.
 bool Table::Impl::finishInterruptedPack() {
-    // The memo's new file is written before the table's, so without the table's
-    // there is nothing to finish: what a cut-off pack left is only removed.
-    std::filesystem::path newDbf = packedName(dbfPath);
-    std::error_code ec;
-    std::vector<std::filesystem::path> newMemos;
+    std::vector<fs::path> memos;
     for (const char* ext : {"fpt", "dbt"})
-        if (auto found = seenSibling(ext); !found.empty()) newMemos.push_back(packedName(found));
-    for (const auto& made : {newDbf, passingName(newDbf)})
-        if (plantedAt(made)) fail(core::notPlainFileRefusal(made));
-    for (const auto& made : newMemos)
-        if (plantedAt(made)) fail(core::notPlainFileRefusal(made));
-    if (!std::filesystem::exists(newDbf, ec)) {
+        if (auto found = seenSibling(ext); !found.empty()) memos.push_back(found);
+    const PackFiles files(dbfPath, memos);
+    const FoundPack found = examinePack(files, dbf.status());
+    if (!found.newDbf.trusted()) {
         if (writable) {
-            for (const auto& m : newMemos) std::filesystem::remove(m, ec);
-            std::filesystem::remove(passingName(newDbf), ec);
+            dropPackFiles(files, found, false);
             if (exclusive) removeLeftoverScratchFiles();
         }
         return false;
     }
-    bool memoLeft = false;
-    for (const auto& m : newMemos) memoLeft |= std::filesystem::exists(m, ec);
-    if (!writable) fail("a pack of the table was cut off; open it once with write access to finish it");
-    if (memoLeft) {
-        for (const auto& m : newMemos) std::filesystem::remove(m, ec);
-        std::filesystem::remove(newDbf, ec);
+    if (found.memoLeft()) {  // not decided: the old files are whole
+        if (writable) dropPackFiles(files, found, true);
         return false;
     }
-    dbf.close();
-    try {
-        renameOver(newDbf, dbfPath);
-        flushFolderOf(dbfPath);
-    } catch (const std::exception& e) {
-        fail(std::string("cannot finish a pack that was cut off: ") + e.what());
+    const std::string left = files.newDbf.filename().string() + ", the new table file that a pack by " +
+                             core::userName(found.newDbf.owner) + " left beside it";
+    if (!writable) fail("a pack of the table was cut off (" + left + "); open it once with write access to finish it");
+    // The new file goes in place of the table, through a rename that a sticky
+    // folder allows only the owners of both (or of the folder).
+    if (core::stickyFolderStops(files.newDbf) || core::stickyFolderStops(dbfPath))
+        fail("cannot finish a pack that was cut off (" + left + "): the folder is sticky, so only " +
+             core::whoMayReplaceAll({files.newDbf, dbfPath}).value_or(core::userName(0)) +
+             ", may finish it, by opening the table with this program");
+    if (const int fd = core::openPlainFile(files.newDbf, O_RDONLY, core::OtherNames::Refused); fd >= 0) {
+        core::takeModesOf(fd, dbf.status());  // where this user may: the packer's modes are the table's as it was then
+        ::close(fd);
     }
+    dbf.close();
+    const int err = core::placeNamed(AT_FDCWD, files.newDbf.string(), AT_FDCWD, dbfPath.string(), core::Placing::Replacing);
+    if (err != 0) fail("cannot finish a pack that was cut off (" + left + "): " + cannotPlace(dbfPath, err));
+    if (const int flushed = core::flushToDisk(folderOf(dbfPath)))
+        fail("the pack that was cut off is finished, but " + cannotPlace(dbfPath, flushed));
     return true;
 }
 
@@ -242,25 +224,37 @@ void Table::pack() {
     d_->requireWritable("pack");
     Impl& d = *d_;
     d.flushAppends();
-    const auto newDbf = d.packedName(d.dbfPath);
-    const auto newMemo = d.memo.isOpen() ? d.packedName(d.memoPath) : std::filesystem::path();
-    auto dropNewFiles = [&] {
-        std::error_code ec;
-        std::filesystem::remove(newDbf, ec);
-        std::filesystem::remove(d.passingName(newDbf), ec);
-        if (!newMemo.empty()) std::filesystem::remove(newMemo, ec);
-    };
+    const bool withMemo = d.memo.isOpen();
+    const PackFiles files(d.dbfPath, withMemo ? std::vector<fs::path>{d.memoPath} : std::vector<fs::path>{});
+    // Before anything is written: the new files must be able to take the old
+    // ones' places, and their names be free (a file an open passed by holds one).
+    for (const fs::path& replaced : {d.dbfPath, withMemo ? d.memoPath : fs::path()})
+        if (const auto refused = packRefusal(replaced))
+            d.fail("cannot pack: " + *refused + "; the table was left as it was");
+    for (const fs::path& name : files.names())
+        if (core::standingAt(AT_FDCWD, name.string()) != core::Standing::Nothing)
+            d.fail("the table was not packed, and was left as it was: its pack writes " + name.filename().string() +
+                   ", and " + core::notPlainFileRefusal(name));
     std::string out(d.header.headerLength, '\0');
     d.dbf.readAt(0, out.data(), out.size());
     uint32_t kept = 0;
     const bool markedBefore = d.indexMarked;
+    // The memo file's new one is written under its pack's name and renamed
+    // over the old one; the table's under its passing name, named whole.
+    std::optional<core::StagedFile> newMemo, newDbf;
     try {
         d.markIndexChanging();  // record numbers change under the index
         // Memos of the kept records go, packed, to a new memo file.
         MemoFile memoOut;
-        if (!newMemo.empty()) {
-            writeNewFile(newMemo, d.memoPath, MemoFile::emptyImage(d.header.memo, d.memo.blockSize()), false);
-            memoOut = MemoFile::open(newMemo, d.header.memo, true);
+        if (withMemo) {
+            newMemo.emplace(d.memoPath, modesOf(d.memo.file().status()), files.newMemos.front());
+            if (newMemo->error()) throw std::runtime_error(cannotPlace(files.newMemos.front(), newMemo->error()));
+            File::adopt(::dup(newMemo->fd()), files.newMemos.front())
+                .writeAt(0, MemoFile::emptyImage(d.header.memo, d.memo.blockSize()));
+            memoOut = MemoFile::open(files.newMemos.front(), d.header.memo, true);
+            // Written through its name: only while that still names the file made for it.
+            if (!memoOut.file().stillNamed() || !core::stillNamed(AT_FDCWD, files.newMemos.front().string(), newMemo->fd()))
+                throw std::runtime_error(core::notPlainFileRefusal(files.newMemos.front()));
         }
         d.blockCount = 0;
         for (uint32_t r = 1; r <= d.count(); ++r) {
@@ -269,7 +263,7 @@ void Table::pack() {
             size_t at = out.size();
             out.append(rr, d.header.recordLength);
             ++kept;
-            if (newMemo.empty()) continue;
+            if (!withMemo) continue;
             for (const DbfField& f : d.header.fields) {
                 if (!f.isMemo()) continue;
                 char* record = out.data() + at;
@@ -284,24 +278,40 @@ void Table::pack() {
         if (memoOut.isOpen()) memoOut.file().sync();
         memoOut.close();
         // Under a passing name first: the table's new file under its own name is whole.
-        writeNewFile(d.passingName(newDbf), d.dbfPath, out, true);
-        std::filesystem::rename(d.passingName(newDbf), newDbf);
-        flushFolderOf(newDbf);  // the packed table's name before the old files are replaced
+        newDbf.emplace(files.newDbf, modesOf(d.dbf.status()), files.dbfPart);
+        if (newDbf->error()) throw std::runtime_error(cannotPlace(files.dbfPart, newDbf->error()));
+        File::adopt(::dup(newDbf->fd()), files.dbfPart).writeAt(0, out);
+        // Its bytes, then its name, on disk before the old files are replaced.
+        if (const int err = newDbf->place(core::Placing::WithoutReplacing))
+            throw std::runtime_error(cannotPlace(newDbf->placed() ? files.newDbf : files.dbfPart, err));
     } catch (const std::exception& e) {
-        dropNewFiles();
+        if (newDbf && newDbf->placed() && core::stillNamed(AT_FDCWD, files.newDbf.string(), newDbf->fd()))
+            ::unlink(files.newDbf.c_str());
         if (!markedBefore) d.clearMarkQuietly();
         d.fail(std::string("the table was not packed, and was left as it was: ") + e.what());
     }
     d.dbf.close();
     d.memo.close();
-    try {
-        if (!newMemo.empty()) renameOver(newMemo, d.memoPath);
-        renameOver(newDbf, d.dbfPath);
-        flushFolderOf(d.dbfPath);
-    } catch (const std::exception& e) {
-        dropNewFiles();  // before the memo's rename nothing changed; after it the next open finishes
+    // The memo file's rename decides the pack; from there on the next open finishes it.
+    if (newMemo) {
+        if (const int err = newMemo->rename(core::Placing::Replacing)) {
+            if (core::stillNamed(AT_FDCWD, files.newDbf.string(), newDbf->fd())) ::unlink(files.newDbf.c_str());
+            d.reopenAfterReplace();
+            d.fail("the table was not packed, and was left as it was: " + cannotPlace(d.memoPath, err));
+        }
+    }
+    if (const int err = core::placeNamed(AT_FDCWD, files.newDbf.string(), AT_FDCWD, d.dbfPath.string(),
+                                         core::Placing::Replacing)) {
+        // Without a memo file nothing was decided yet: the old table stays, whole.
+        if (!newMemo && core::stillNamed(AT_FDCWD, files.newDbf.string(), newDbf->fd())) ::unlink(files.newDbf.c_str());
         d.reopenAfterReplace();
-        d.fail(std::string("cannot pack: ") + e.what());
+        d.fail((newMemo ? "the pack is finished when the table is next opened (close it and open it again): "
+                        : "the table was not packed, and was left as it was: ") +
+               cannotPlace(d.dbfPath, err));
+    }
+    if (const int err = newDbf->flushName()) {
+        d.reopenAfterReplace();
+        d.fail("the table is packed, but " + cannotPlace(d.dbfPath, err));
     }
     d.reopenAfterReplace();
     d.header.recordCount = d.writtenCount = kept;

@@ -1,12 +1,15 @@
 #include "reports/accounts/master_accounts.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
+#include "platform/core/file_in_the_way.h"
 #include "platform/core/files.h"
 #include "platform/core/run_folder.h"
 #include "platform/core/shared_files.h"
@@ -95,15 +98,43 @@ void giveModesOfTheOld(const fs::path& built, const fs::path& folder, const std:
     }
 }
 
+// A folder held open for the moves, so each goes by name from the run's
+// folder to the table's, never through a path someone changed meanwhile.
+struct HeldFolder {
+    explicit HeldFolder(const fs::path& folder)
+        : fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd < 0) throw std::runtime_error("Cannot open the folder " + folder.string() + ": " + core::systemReason(errno));
+    }
+    ~HeldFolder() { ::close(fd); }
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+    const int fd;
+};
+
 // Moves the built files over the old ones (in whatever letter case they are
 // stored), each on disk before it takes the old one's name. The table and its
 // index are two moves: the old files are copied aside first, and put back
 // should the run stop between them, so the folder holds the old table with its
 // index or the new one with its own, never a mix. The old table is held
-// exclusively meanwhile: no one reads or edits it under the moves.
+// exclusively meanwhile: no one reads or edits it under the moves. Where this
+// user may not put a new file in the old one's place (a sticky folder's file
+// of another's, or one of a group he is not in, which the new file could not
+// keep), nothing moves.
 void moveIntoPlace(const fs::path& built, const fs::path& folder) {
     const schema::Table& t = masterTable();
     const std::vector<std::string> names = {t.xbaseFileName(), t.cdxFileName()};
+    for (const std::string& name : names) {
+        const fs::path old = core::resolveNoCase(folder, name);
+        std::optional<std::string> refused = core::replacingRefusal(old);
+        // A user the old table shuts out (0640 among the members) does not replace it with his own.
+        struct stat st {};
+        if (!refused && ::lstat(old.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            ::faccessat(AT_FDCWD, old.c_str(), W_OK, AT_EACCESS) != 0)
+            refused = core::userName(::geteuid()) + " may not write it, so only a user who may can replace it";
+        if (refused)
+            throw std::runtime_error("Cannot replace " + old.filename().string() + " in '" + folder.string() +
+                                     "': " + *refused + "; the old table was left as it was.");
+    }
     giveModesOfTheOld(built, folder, t.xbaseFileName(), names);
     for (const std::string& name : names) core::syncToDisk(core::resolveNoCase(built, name));
     TableFileCopies::recover(folder, t.xbaseFileName(), kCopySuffix);  // a run cut off earlier is put back first
@@ -121,12 +152,17 @@ void moveIntoPlace(const fs::path& built, const fs::path& folder) {
     }
     TableFileCopies copies(core::resolveNoCase(folder, t.xbaseFileName()), kCopySuffix);
     try {
+        const HeldFolder from(built), to(folder);
         for (const std::string& name : names) {
-            fs::rename(core::resolveNoCase(built, name), core::resolveNoCase(folder, name));
+            const std::string source = core::resolveNoCase(built, name).filename().string(),
+                              target = core::resolveNoCase(folder, name).filename().string();
+            if (const int err = core::placeNamed(from.fd, source, to.fd, target, core::Placing::Replacing))
+                throw std::runtime_error("Cannot move " + source + " into '" + folder.string() +
+                                         "': " + core::systemReason(err));
             if (name == names[0] && betweenMovesCheck()) betweenMovesCheck()();
         }
         old.close();
-        copies.finish();
+        copies.finish();  // the folder's names on disk before the copies go
     } catch (const std::exception& e) {
         old.close();
         copies.failRun("Moving the new " + t.xbaseFileName() + " into '" + folder.string() + "'", e);

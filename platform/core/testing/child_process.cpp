@@ -211,6 +211,16 @@ std::optional<std::string> whereModesHold(const std::function<std::string()>& at
                    attempt, deadline);
 }
 
+std::optional<std::string> asUser(uid_t uid, const std::vector<gid_t>& groups,
+                                  const std::function<std::string()>& attempt, std::chrono::milliseconds deadline) {
+    return inChild(
+        [uid, &groups] {
+            return !groups.empty() && ::setgroups(groups.size(), groups.data()) == 0 && ::setgid(groups.front()) == 0 &&
+                   ::setuid(uid) == 0;
+        },
+        attempt, deadline);
+}
+
 std::optional<std::string> underFileSizeLimit(std::uint64_t bytes, const std::function<std::string()>& attempt,
                                               std::chrono::milliseconds deadline) {
     return inChild(

@@ -22,6 +22,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace core::testing {
 
@@ -81,6 +82,14 @@ std::string answerWithin(std::chrono::milliseconds deadline, const std::function
 // cannot become "nobody".
 std::optional<std::string> whereModesHold(const std::function<std::string()>& attempt,
                                           std::chrono::milliseconds deadline = kChildDeadline);
+
+// Runs `attempt` in a child that has become the user `uid` in `groups` (the
+// first its own group): a member of a folder's group played whether or not
+// the system's user database lists him there. Gives what it returned;
+// nullopt where the child cannot become him (only the superuser can).
+std::optional<std::string> asUser(uid_t uid, const std::vector<gid_t>& groups,
+                                  const std::function<std::string()>& attempt,
+                                  std::chrono::milliseconds deadline = kChildDeadline);
 
 // Runs `attempt` in a child whose files may grow to `bytes` at most, as on a
 // full disk; gives what it returned, nullopt when the limit cannot be set.

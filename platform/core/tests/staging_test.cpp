@@ -40,6 +40,22 @@ struct stat fileOf(uid_t owner, gid_t group, mode_t mode) {
 
 }  // namespace
 
+// An open file is still named where its own name names it: not through a
+// link put at the name, nor once another file was renamed over it.
+TEST(Staging, AFileIsStillNamedOnlyByANameOfItsOwn) {
+    Folder dir;
+    std::ofstream(dir.path / "table") << "records";
+    const int fd = ::open((dir.path / "table").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    fs::create_symlink(dir.path / "table", dir.path / "link");
+    EXPECT_TRUE(core::stillNamed(AT_FDCWD, (dir.path / "table").string(), fd));
+    EXPECT_FALSE(core::stillNamed(AT_FDCWD, (dir.path / "link").string(), fd));
+    std::ofstream(dir.path / "other") << "records";
+    fs::rename(dir.path / "other", dir.path / "table");
+    EXPECT_FALSE(core::stillNamed(AT_FDCWD, (dir.path / "table").string(), fd));
+    ::close(fd);
+}
+
 // A passing file takes its name only where nothing has it, a link to nowhere
 // among others; what stood there is left as it was.
 TEST(Staging, PlacesAFileOnlyWhereNothingHasItsName) {

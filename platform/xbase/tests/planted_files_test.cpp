@@ -15,11 +15,14 @@
 #include <csignal>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "platform/core/file_in_the_way.h"
 #include "platform/core/testing/child_process.h"
 #include "platform/core/testing/held_modes.h"
 #include "platform/core/testing/outsider_watch.h"
 #include "platform/core/testing/private_file.h"
+#include "platform/core/testing/told_notices.h"
 #include "platform/xbase/tests/test_support.h"
 
 namespace xbase {
@@ -28,9 +31,11 @@ namespace {
 namespace fs = std::filesystem;
 using core::Value;
 using core::testing::PrivateFile;
+using testing::column;
 using testing::makeTable;
 using testing::readBytes;
 using testing::ScratchDir;
+using testing::writeBytes;
 
 // What `attempt` gave, from a child that must answer within a few seconds,
 // and how long it took.
@@ -57,22 +62,27 @@ std::string addHotel(const fs::path& dir) {
 
 void makeHotels(const fs::path& dir) { makeTable(dir, "HOTELS.DBF", {{"LOCCODE", 'C', 5}}, {{Value("H1")}}); }
 
-// The table name, its index name and a leftover pack's name, each a link or a
-// second name of another member's private file, or a pipe.
-TEST(PlantedFiles, ALinkOrPipeAtATableNameIsRefusedInWords) {
+// The table name and its index name, each a link to another member's
+// private file or a pipe, are refused in words naming it. A pack's names are
+// no pack of this program's when a link, a second name of another's file or
+// a pipe stands there: the open is done, the table as it stands, and told
+// what stands there. Either way what to do, losing nothing, is said.
+TEST(PlantedFiles, ALinkOrPipeAtATableNameIsRefusedAndAtAPacksNamePassedByInWords) {
     struct Case {
         const char* name;
         const char* kind;  // "link", "hard link", "pipe"
         const char* said;
         const char* advice;  // what to do, losing nothing
+        bool passedBy;       // the open done, told
     };
     const Case cases[] = {
-        {"HOTELS.DBF", "link", "a symbolic link", "Remove the link"},
-        {"HOTELS.DBF", "pipe", "a pipe", "Remove it"},
-        {"HOTELS.CDX", "link", "a symbolic link", "Remove the link"},
-        {"HOTELS.CDX", "pipe", "a pipe", "Remove it"},
-        {".HOTELS.DBF.packed", "link", "a symbolic link", "Remove the link"},
-        {".HOTELS.DBF.packed", "hard link", "a file with other names as well", "put a copy of it in its place"},
+        {"HOTELS.DBF", "link", "a symbolic link", "Remove the link", false},
+        {"HOTELS.DBF", "pipe", "a pipe", "Remove it", false},
+        {"HOTELS.CDX", "link", "a symbolic link", "Remove the link", false},
+        {"HOTELS.CDX", "pipe", "a pipe", "Remove it", false},
+        {".HOTELS.DBF.packed", "link", "a symbolic link", "Remove the link", true},
+        {".HOTELS.DBF.packed", "hard link", "other names as well", "Remove this name", true},
+        {".HOTELS.DBF.packed.part", "pipe", "a pipe", "Remove it", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " as a " + c.kind);
@@ -87,9 +97,18 @@ TEST(PlantedFiles, ALinkOrPipeAtATableNameIsRefusedInWords) {
         else if (kind == "hard link") fs::create_hard_link(own.file, at);
         else ASSERT_EQ(::mkfifo(at.c_str(), 0660), 0);
         std::chrono::milliseconds took{};
-        const std::string said = answerWithin([&] { return addHotel(dir.path()); }, &took);
-        EXPECT_NE(said.find(std::string("'") + c.name + "' in the folder '" + dir.str() + "' is " + c.said),
-                  std::string::npos) << said;
+        const std::string said = answerWithin(
+            [&] {
+                core::testing::ToldNotices told;
+                return addHotel(dir.path()) + "\n" + told.text();
+            },
+            &took);
+        const std::string where = c.passedBy ? std::string(c.name) + " beside HOTELS.DBF in '" + dir.str() +
+                                                   "' is not a pack of the table that this program left: it "
+                                             : std::string("'") + c.name + "' in the folder '" + dir.str() + "' is ";
+        EXPECT_EQ(said.substr(0, said.find('\n')) == "added", c.passedBy) << said;
+        EXPECT_NE(said.find(where), std::string::npos) << said;
+        EXPECT_NE(said.find(c.said, said.find(where)), std::string::npos) << said;
         EXPECT_NE(said.find(c.advice), std::string::npos) << said;
         EXPECT_LT(took.count(), 1000);
         EXPECT_EQ(own.changed(), "");
@@ -98,6 +117,7 @@ TEST(PlantedFiles, ALinkOrPipeAtATableNameIsRefusedInWords) {
             EXPECT_TRUE(::lstat((dir.path() / "HOTELS.DBF").c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1)
                 << "the table's name was replaced";
         }
+        EXPECT_EQ(::lstat(at.c_str(), &st), 0) << "left where it stands";
     }
 }
 
@@ -227,6 +247,136 @@ TEST(PlantedFiles, ANewIndexInAStickyGroupFolderTakesTheTablesBits) {
     ASSERT_EQ(::stat((dir.path() / "ACCOUNT.CDX").c_str(), &index), 0);
     EXPECT_EQ(index.st_mode & 07777, 0660u);
     EXPECT_EQ(index.st_gid, 65534u);
+}
+
+// The members of a folder's group, "nobody"'s: "daemon" owns the tables
+// (played in that group), "nobody" may only read them or not even that.
+constexpr gid_t kMembers = 65534;
+constexpr uid_t kOwner = 1, kMember = 65534;
+
+// What `attempt` answers in a child run as `uid` in the members' group, and
+// what it was told, after a line break.
+std::string as(uid_t uid, const std::function<std::string()>& attempt) {
+    return core::testing::asUser(uid, {kMembers}, [&] {
+               core::testing::ToldNotices told;
+               std::string said;
+               try {
+                   said = attempt();
+               } catch (const std::exception& e) {
+                   said = e.what();
+               }
+               return said + "\n" + told.text();
+           }).value_or("not played");
+}
+
+// Gives `dir` to the members with the sticky 3770 and to `folderOwner`, and
+// each of `files` to `owner` with `mode`.
+void giveToMembers(const fs::path& dir, uid_t folderOwner, const std::vector<std::string>& files, uid_t owner,
+                   mode_t mode) {
+    ASSERT_EQ(::chown(dir.c_str(), folderOwner, kMembers), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 03770), 0);
+    for (const auto& name : files) {
+        ASSERT_EQ(::chown((dir / name).c_str(), owner, kMembers), 0);
+        ASSERT_EQ(::chmod((dir / name).c_str(), mode), 0);
+    }
+}
+
+// The records of HOTELS in the open's order, "H1,H2,": or why they cannot be read.
+std::string hotelsRead(const fs::path& dir, bool writable) {
+    Table t(dir.string(), "HOTELS.DBF");
+    t.setReadOnly(!writable);
+    t.open();
+    std::string codes;
+    for (const auto& code : column(t, "LOCCODE")) codes += code + ",";
+    return codes;
+}
+
+// A member who may only read the owner's table (0640), or not even read it
+// (0600), leaves a table of his own (0600, one record) as a pack's whole new
+// file beside it, in a sticky folder the owner owns or root does. No open
+// takes it: the owner's writable open and her write are done on her own
+// table, a reader's open is done, each told what was found and whose it is,
+// and the file is left where it stands.
+TEST(PlantedFiles, APackFileOfAMemberWhoMayNotWriteTheTableIsPassedBy) {
+    if (::geteuid() != 0) GTEST_SKIP() << "playing two members needs the superuser";
+    for (const uid_t folderOwner : {kOwner, uid_t(0)}) {
+        for (const mode_t mode : {mode_t(0640), mode_t(0600)}) {
+            SCOPED_TRACE(std::string(folderOwner == 0 ? "root's" : "the owner's") + " folder, the table " +
+                         (mode == 0640 ? "0640" : "0600"));
+            ScratchDir dir, his;
+            makeTable(dir.path(), "HOTELS.DBF", {{"LOCCODE", 'C', 5}}, {{Value("H1")}, {Value("H2")}});
+            makeTable(his.path(), "HOTELS.DBF", {{"LOCCODE", 'C', 5}}, {{Value("MINE")}});
+            const fs::path planted = dir.path() / ".HOTELS.DBF.packed";
+            writeBytes(planted, readBytes(his.path() / "HOTELS.DBF"));
+            giveToMembers(dir.path(), folderOwner, {"HOTELS.DBF"}, kOwner, mode);
+            ASSERT_EQ(::chown(planted.c_str(), kMember, kMembers), 0);
+            ASSERT_EQ(::chmod(planted.c_str(), 0600), 0);
+            const std::string told = ".HOTELS.DBF.packed beside HOTELS.DBF in '" + dir.str() +
+                                     "' is not a pack of the table that this program left: " +
+                                     core::userName(kMember) + ", who made it, may not write HOTELS.DBF";
+
+            const std::string owners = as(kOwner, [&] {
+                const std::string added = addHotel(dir.path());
+                return added + " " + hotelsRead(dir.path(), true);
+            });
+            EXPECT_EQ(owners.substr(0, owners.find('\n')), "added H1,H2,H9,");
+            EXPECT_NE(owners.find(told), std::string::npos) << owners;
+            struct stat table {};
+            ASSERT_EQ(::lstat((dir.path() / "HOTELS.DBF").c_str(), &table), 0);
+            EXPECT_EQ(table.st_uid, kOwner) << "still her table";
+            EXPECT_EQ(readBytes(planted), readBytes(his.path() / "HOTELS.DBF")) << "left where it stands";
+            if (mode == 0640) {
+                const std::string members = as(kMember, [&] { return hotelsRead(dir.path(), false); });
+                EXPECT_EQ(members.substr(0, members.find('\n')), "H1,H2,H9,");
+                EXPECT_NE(members.find(told), std::string::npos) << members;
+            }
+            EXPECT_EQ(hotelsRead(dir.path(), true), "H1,H2,H9,") << "the folder's owner, the superuser";
+        }
+    }
+}
+
+// The owner's pack cut off after its memo file took the old one's place: its
+// table file waits beside the table. A member who may only read the table
+// puts a memo file of his own under the memo's pack name: the owner's next
+// open still finishes her pack, and tells what it passed by.
+TEST(PlantedFiles, AMembersMemoFileUnderAPacksNameDropsNoPack) {
+    if (::geteuid() != 0) GTEST_SKIP() << "playing two members needs the superuser";
+    const auto makeNotes = [](const fs::path& dir) {
+        makeTable(dir, "NOTES.DBF", {{"A", 'C', 4}, {"M", 'M'}},
+                  {{Value("a"), Value(std::string(3000, 'a'))}, {Value("b"), Value("mb")}, {Value("c"), Value("mc")}},
+                  DbfFlavor::FoxPro);
+        Table t(dir.string(), "NOTES.DBF");
+        t.setExclusive(true);
+        t.open();
+        t.gotoRecord(2);
+        t.remove();
+    };
+    ScratchDir packed, dir;
+    makeNotes(packed.path());
+    {
+        Table t(packed.str(), "NOTES.DBF");
+        t.setExclusive(true);
+        t.open();
+        t.pack();
+    }
+    makeNotes(dir.path());
+    writeBytes(dir.path() / "NOTES.FPT", readBytes(packed.path() / "NOTES.FPT"));
+    writeBytes(dir.path() / ".NOTES.DBF.packed", readBytes(packed.path() / "NOTES.DBF"));
+    writeBytes(dir.path() / ".NOTES.FPT.packed", readBytes(packed.path() / "NOTES.FPT"));
+    giveToMembers(dir.path(), kOwner, {"NOTES.DBF", "NOTES.FPT", ".NOTES.DBF.packed"}, kOwner, 0640);
+    ASSERT_EQ(::chown((dir.path() / ".NOTES.FPT.packed").c_str(), kMember, kMembers), 0);
+    const std::string said = as(kOwner, [&] {
+        Table t(dir.str(), "NOTES.DBF");
+        t.open();
+        std::string rows;
+        for (const auto& memo : column(t, "M")) rows += memo.substr(0, 2) + ",";
+        return rows;
+    });
+    EXPECT_EQ(said.substr(0, said.find('\n')), "aa,mc,") << said;
+    EXPECT_NE(said.find(".NOTES.FPT.packed beside NOTES.DBF in '" + dir.str() + "' is not a pack of the table that "
+                        "this program left: " + core::userName(kMember) + ", who made it, may not write NOTES.DBF"),
+              std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(dir.path() / ".NOTES.DBF.packed")) << "finished";
 }
 
 }  // namespace

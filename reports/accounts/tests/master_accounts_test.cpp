@@ -10,6 +10,7 @@
 #include <csignal>
 #include <set>
 
+#include "platform/core/file_in_the_way.h"
 #include "platform/core/files.h"
 #include "platform/core/run_folder.h"
 #include "platform/core/testing/child_process.h"
@@ -233,6 +234,60 @@ TEST_F(MasterAccounts, TheNewTableTakesTheOldTablesModesOrTheFolders) {
             EXPECT_EQ(st.st_mode & 0777, 0660u) << file.filename();
             EXPECT_EQ(st.st_gid, kNobodys) << file.filename();
         }
+    }
+}
+
+// The old table is replaced only by a user who may write it and whose new
+// file keeps its group: a member who may only read it (0640, in a folder the
+// group shares) and a user outside its group who may write it (0666, in a
+// folder anyone may write) are told why and who may, and the table stays as
+// it was, the group's.
+TEST_F(MasterAccounts, TheOldTableIsReplacedOnlyByOneWhoMayWriteItInItsGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "playing other users needs the superuser";
+    constexpr gid_t kMembers = 65534;  // the group of "nobody"
+    struct Case {
+        const char* who;
+        uid_t uid;
+        gid_t group;
+        mode_t folderMode, tableMode;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"a member who may only read it", 65534, kMembers, 02770, 0640,
+         core::userName(65534) + " may not write it"},
+        {"a user outside its group", 2, 2, 0777, 0666,
+         "is of " + core::groupName(kMembers) + ", which " + core::userName(2) + " is not in"},
+    };
+    tick({"X1"});
+    buildMasterAccounts(unit, folder);
+    const fs::path dbf = core::resolveNoCase(folder, "mastacct.DBF"), cdx = core::resolveNoCase(folder, "mastacct.CDX");
+    tick({"X1", "X2"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.who);
+        ASSERT_EQ(::chown(folder.c_str(), 0, kMembers), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+        for (const fs::path& file : {dbf, cdx}) {
+            ASSERT_EQ(::chown(file.c_str(), 0, kMembers), 0);
+            ASSERT_EQ(::chmod(file.c_str(), c.tableMode), 0);
+        }
+        const std::string before = core::readFile(dbf);
+        const auto said = core::testing::asUser(c.uid, {c.group}, [&] {
+            try {
+                buildMasterAccounts(unit, folder);
+                return std::string("built");
+            } catch (const std::exception& e) {
+                return std::string(e.what());
+            }
+        });
+        ASSERT_TRUE(said.has_value());
+        EXPECT_EQ(said->find("Cannot replace " + dbf.filename().string() + " in '" + folder.string() + "': "), 0u)
+            << *said;
+        EXPECT_NE(said->find(c.said), std::string::npos) << *said;
+        EXPECT_TRUE(core::readFile(dbf) == before) << "replaced";
+        struct stat st {};
+        ASSERT_EQ(::lstat(dbf.c_str(), &st), 0);
+        EXPECT_EQ(st.st_gid, kMembers);
+        EXPECT_EQ(st.st_uid, 0u);
     }
 }
 

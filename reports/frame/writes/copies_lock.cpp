@@ -23,11 +23,7 @@ namespace {
 
 // Whether the lock held on `fd` is on the file that `file` names now: a holder
 // removes the file as it lets go, so a lock won on the removed file is no lock.
-bool stillNamed(int fd, const std::filesystem::path& file) {
-    struct stat held {}, named {};
-    return ::fstat(fd, &held) == 0 && ::stat(file.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
-           held.st_dev == named.st_dev;
-}
+bool stillNamed(int fd, const std::filesystem::path& file) { return core::stillNamed(AT_FDCWD, file.string(), fd); }
 
 std::string cannotOpen(const std::filesystem::path& file, int err) {
     const std::string cannot =

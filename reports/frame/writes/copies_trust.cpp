@@ -1,5 +1,6 @@
 #include "reports/frame/writes/copies_trust.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -70,37 +71,37 @@ FoundList examineList(const fs::path& list, const std::vector<fs::path>& tableFi
     const fs::path& dbf = tableFiles.front();
     // Nothing to put back into: the table's open says what stands there.
     if (::lstat(dbf.c_str(), &table) != 0 || !S_ISREG(table.st_mode)) return {FoundList::NotAList, {}};
-    // A run writes its list as a plain file: a link, a pipe or a folder is no run's.
-    if (!S_ISREG(st.st_mode)) return {FoundList::NotAList, "it is " + core::whatStandsAt(list)};
+    // A run writes its list as a plain file of one name: a link, a pipe or a
+    // folder is no run's, and a second name (another file's, the table's own
+    // memo file's) says nothing of who gave it.
+    const core::Leftover found = core::leftoverAt(AT_FDCWD, list.string(), table, dbf.filename().string());
+    if (!S_ISREG(st.st_mode)) return {FoundList::NotAList, found.distrust};
+    if (st.st_nlink != 1) return {FoundList::Planted, found.distrust};
+    // A file of someone else's that only bears such a name is left alone
+    // (putting it back would remove the files it happens to name).
+    if (st.st_size > static_cast<off_t>(kListBound))
+        return {FoundList::NotAList, "it holds " + core::counted(st.st_size, "byte") + ", more than a list of the table's files"};
     std::vector<ListLine> lines;
-    if (st.st_nlink == 1) {
-        // A file of someone else's that only bears such a name is left alone
-        // (putting it back would remove the files it happens to name).
-        if (st.st_size > static_cast<off_t>(kListBound))
-            return {FoundList::NotAList, "it holds " + core::counted(st.st_size, "byte") + ", more than a list of the table's files"};
-        std::string text;
-        bool readable = true;
-        try {
-            text = core::readPlainFileStart(list, kListBound, core::OtherNames::Refused);
-        } catch (const std::exception&) {
-            readable = false;  // the put-back then says why
-        }
-        if (readable) {
-            bool allParsed = true;
-            lines = parseLines(text, allParsed);
-            const auto namesTableFile = [&](const ListLine& line) {
-                return std::any_of(tableFiles.begin(), tableFiles.end(), [&](const fs::path& f) {
-                    return core::equalsNoCase(line.name, f.filename().string());
-                });
-            };
-            if (!allParsed || lines.empty() || !std::all_of(lines.begin(), lines.end(), namesTableFile))
-                return {FoundList::NotAList, "its lines do not list the table's files"};
-        }
+    std::string text;
+    bool readable = true;
+    try {
+        text = core::readPlainFileStart(list, kListBound, core::OtherNames::Refused);
+    } catch (const std::exception&) {
+        readable = false;  // the put-back then says why
+    }
+    if (readable) {
+        bool allParsed = true;
+        lines = parseLines(text, allParsed);
+        const auto namesTableFile = [&](const ListLine& line) {
+            return std::any_of(tableFiles.begin(), tableFiles.end(), [&](const fs::path& f) {
+                return core::equalsNoCase(line.name, f.filename().string());
+            });
+        };
+        if (!allParsed || lines.empty() || !std::all_of(lines.begin(), lines.end(), namesTableFile))
+            return {FoundList::NotAList, "its lines do not list the table's files"};
     }
     const uid_t maker = st.st_uid;
-    if (!core::ownerMayWrite(st, table))
-        return {FoundList::Planted,
-                core::userName(maker) + ", who made it, may not write " + dbf.filename().string()};
+    if (!found.trusted()) return {FoundList::Planted, found.distrust};
     for (const auto& line : lines) {
         if (line.kind != "absent") continue;
         const auto made = core::findOptionalNoCase(folderOf(list), line.name);
@@ -112,9 +113,8 @@ FoundList examineList(const fs::path& list, const std::vector<fs::path>& tableFi
 }
 
 std::string plantedListNotice(const fs::path& list, const fs::path& dbf, const std::string& why) {
-    return list.filename().string() + " beside " + dbf.filename().string() + " in '" + folderOf(dbf).string() +
-           "' is not a list of copies that a run of this program left: " + why + ". Nothing was put back from it, "
-           "and the table was read as it stands. Delete it (" + core::whoMayMove(list) + ").";
+    return core::passedByNotice(list, dbf, "a list of copies that a run of this program left", why,
+                                "Nothing was put back from it, and the table was read as it stands");
 }
 
 std::optional<std::string> untrustedCopy(const struct stat& st, uid_t maker) {

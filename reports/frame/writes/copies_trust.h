@@ -6,7 +6,9 @@
 // names as made by the run), its copies only where that user made them, and
 // each only for a file that user may write (one they may not was never the
 // run's to change): a put-back writes nothing its maker could not have
-// written. Anything else is told for what it is and changes nothing.
+// written. A list with a second name is none: who gave the name cannot be
+// told, and a table's own file linked there would lock its readers out.
+// Anything else is told for what it is and changes nothing.
 //
 // A list is read no further than a list of the table's three files can be
 // long: a planted one costs what a small one does, however large.
@@ -41,8 +43,8 @@ struct FoundList {
     enum Kind {
         None,      // nothing
         NotAList,  // a file of someone's that only bears a list's name: `why` says how it differs
-        Planted,   // a list its maker could not have left: `why` says so
-        Trusted,   // a list to put the table back from (or, with a second name, to refuse in words)
+        Planted,   // a list its maker could not have left, or one with a second name: `why` says so
+        Trusted,   // a list to put the table back from
     } kind = None;
     std::string why;
 };

@@ -143,19 +143,37 @@ std::optional<std::string> othersMustFinish(const fs::path& dbf, const std::stri
            "; until then the table is left as it is";
 }
 
+// Where a file put in the place of `original` could not be of the group it
+// must keep (its own, or its copy `modesFrom`'s where none is left), since
+// this user is not in it: words saying so and who may; nullopt otherwise.
+std::optional<std::string> groupNotKept(const fs::path& original, const fs::path& modesFrom) {
+    struct stat st {};
+    const bool gone = ::lstat(original.c_str(), &st) != 0 || !S_ISREG(st.st_mode);
+    if (gone && (modesFrom.empty() || ::lstat(modesFrom.c_str(), &st) != 0)) return std::nullopt;
+    if (core::mayKeepGroup(folderOf(original), st.st_gid)) return std::nullopt;
+    const std::string group = core::groupName(st.st_gid);
+    return original.filename().string() + (gone ? " is to be put back as a file of " : " is of ") + group +
+           ", which " + core::userName(::geteuid()) + " is not in, so a file put in its place would be of another "
+           "group and its members would lose what the group's bits give them: a member of " + group +
+           " puts it back by opening the table with this program";
+}
+
 // Writes what the table's file `original` held, kept in `copy`, back over
 // it, a bounded chunk at a time: a new file put in its place, whole. A
-// sticky folder lets only the file's owner or its own replace it: there the
+// sticky folder lets only the file's owner or its own replace it, and a new
+// file keeps the old one's group only where this user is in it: there the
 // file is written over in place instead, as a run writes it, which the list
 // kept until the table is whole on disk makes safe (a put-back cut off is done
-// again). `modesFrom`, where given: the copy whose modes a file no longer
-// there takes.
+// again); a file this user may not write so is left for one who may.
+// `modesFrom`, where given: the copy whose modes a file no longer there takes.
 void putBackFile(const fs::path& copy, const fs::path& original, const fs::path& modesFrom) {
     const int in = core::openPlainFile(copy, O_RDONLY, core::OtherNames::Refused);
     if (in < 0) throw core::cannotOpen(copy, errno);
     int err = 0;
     bool reading = false;
-    if (!core::stickyFolderStops(original)) {
+    const std::optional<std::string> groupLost =
+        core::stickyFolderStops(original) ? std::nullopt : groupNotKept(original, modesFrom);
+    if (!core::stickyFolderStops(original) && !groupLost) {
         try {
             core::writeFileAtomically(original, core::ContentsOf{in}, "the file", core::NewFileModes::Folder,
                                       modesFrom);
@@ -175,6 +193,11 @@ void putBackFile(const fs::path& copy, const fs::path& original, const fs::path&
     }
     ::close(in);
     if (err == ELOOP) throw std::runtime_error(core::notPlainFileRefusal(original));
+    if (err != 0 && groupLost && !reading)
+        throw std::runtime_error(err == ENOENT ? *groupLost
+                                               : *groupLost + " (" + core::userName(::geteuid()) +
+                                                     " may not write it over in place either: " +
+                                                     core::systemReason(err) + ")");
     if (err != 0)
         throw std::runtime_error((reading ? "Cannot read " + copy.string() : "Cannot write " + original.string()) +
                                  ": " + core::systemReason(err));

@@ -4,14 +4,17 @@
 // sticky folder its group shares, they keep the table's bits.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
+#include "platform/core/file_in_the_way.h"
 #include "platform/core/files.h"
 #include "platform/core/testing/child_process.h"
 #include "platform/core/testing/held_modes.h"
@@ -93,6 +96,79 @@ TEST(PutBack, InAStickyGroupFolderTheCopiesAndWhatIsPutBackKeepTheTablesBits) {
     EXPECT_EQ(core::readFile(fpt), "old memos");
     EXPECT_EQ(modes(fpt), table);
     fs::remove_all(folder);
+}
+
+// A member's run cut off in a folder anyone may write (0777, which gives its
+// new files no group of its own), on a table of the members' group. A user
+// outside that group reads the table: a file he put in its place would be of
+// his group, giving him write and its members only what others may. So he
+// writes it over in place where the table lets him (0666), and where it does
+// not (0664) he puts nothing back and is told who can; either way the table
+// keeps its group, and a member's read puts back what is left.
+TEST(PutBack, APutBackByAUserOutsideTheTablesGroupKeepsItsGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "playing users of two groups needs the superuser";
+    constexpr gid_t kMembers = 65534;
+    constexpr uid_t kMember = 65534, kOutsider = 2;  // "nobody" in the members' group, "bin" in his own
+    constexpr gid_t kOutsidersGroup = 2;
+    for (const mode_t mode : {mode_t(0664), mode_t(0666)}) {
+        SCOPED_TRACE(mode == 0664 ? "a table he may only read" : "a table he may write");
+        const fs::path folder = fs::temp_directory_path() / ("put-back-group-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+        const fs::path dbf = folder / "APPT2.DBF", fpt = folder / "APPT2.FPT";
+        core::writeFileAtomically(dbf, "old records");
+        core::writeFileAtomically(fpt, "old memos");
+        for (const fs::path& file : {dbf, fpt}) {
+            ASSERT_EQ(::chown(file.c_str(), 0, kMembers), 0);
+            ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+        }
+        const std::string suffix = ".test-copy";
+        const auto as = [&](uid_t uid, gid_t group, const std::function<void()>& work) {
+            return core::testing::asUser(uid, {group}, [&] {
+                       try {
+                           work();
+                           return std::string("done");
+                       } catch (const std::exception& e) {
+                           return std::string(e.what());
+                       }
+                   }).value_or("not played");
+        };
+        ASSERT_EQ(as(kMember, kMembers,
+                     [&] {
+                         new reports::TableFileCopies(dbf, suffix);  // never destroyed: the run is cut off
+                         const int fd = ::open(dbf.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);  // written in place
+                         if (fd < 0 || ::write(fd, "half", 4) != 4) throw std::runtime_error("not written");
+                         ::close(fd);
+                     }),
+                  "done");
+        const auto group = [](const fs::path& file) {
+            struct stat st {};
+            return ::lstat(file.c_str(), &st) == 0 ? st.st_gid : gid_t(-1);
+        };
+        ASSERT_EQ(group(dbf), kMembers);
+        const std::string outsiders = as(kOutsider, kOutsidersGroup, [&] {
+            reports::TableFileCopies::recoverBeforeReading(folder, "APPT2.DBF", suffix);
+        });
+        EXPECT_EQ(group(dbf), kMembers);
+        EXPECT_EQ(group(fpt), kMembers);
+        if (mode == 0666) {
+            EXPECT_EQ(outsiders, "done");
+            EXPECT_EQ(core::readFile(dbf), "old records");
+        } else {
+            EXPECT_NE(outsiders.find("APPT2.DBF is of " + core::groupName(kMembers) + ", which " +
+                                     core::userName(kOutsider) + " is not in"),
+                      std::string::npos) << outsiders;
+            EXPECT_EQ(core::readFile(dbf), "half") << "left for a member";
+            EXPECT_EQ(as(kMember, kMembers,
+                         [&] { reports::TableFileCopies::recoverBeforeReading(folder, "APPT2.DBF", suffix); }),
+                      "done");
+            EXPECT_EQ(core::readFile(dbf), "old records");
+            EXPECT_EQ(group(dbf), kMembers);
+        }
+        EXPECT_EQ(core::readFile(fpt), "old memos");
+        fs::remove_all(folder);
+    }
 }
 
 }  // namespace

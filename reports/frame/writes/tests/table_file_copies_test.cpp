@@ -250,6 +250,10 @@ TEST_F(TableFileCopiesTest, ALockFileThatCannotBeOpenedForWriting) {
     EXPECT_EQ(core::readFile(dir / "APPT2.DBF"), "half") << "nothing put back";
 
     fs::permissions(dir, fs::perms(0777));
+    // Of the group the user below is in, so a file he puts in their place keeps it.
+    if (::geteuid() == 0) {
+        for (const char* name : {"APPT2.DBF", "APPT2.FPT"}) ASSERT_EQ(::chown((dir / name).c_str(), 0, 65534), 0);
+    }
     EXPECT_EQ(core::testing::whereModesHold(putBack), "put back");
     expectAsBefore();
 }
@@ -363,6 +367,16 @@ TEST_F(TableFileCopiesTest, OpenedForEditingAfterARunOfAnyToolWasCutOff) {
     EXPECT_EQ(core::readFile(folder / "CAL.DBF.notes"), "kept");
 }
 
+// A Qt application and a headless screen in its place, whose notices a test reads.
+struct Shown {
+    int argc = 1;
+    char name[5] = "test";
+    char* argv[2] = {name, nullptr};
+    QCoreApplication app{argc, argv};
+    reports::HeadlessScreen screen;
+    reports::ScreenOverride installed{screen};
+};
+
 // In a folder a group shares, another member may put a link or a second name
 // of another user's private file under any name a run or a put-back uses.
 // Nothing is written, read or re-moded through it; where it stops the work,
@@ -398,33 +412,30 @@ TEST_F(TableFileCopiesTest, ACopyPutBackThatIsALinkIsRefused) {
 }
 
 // A folder copied with cp -al while a run was cut off there, as hard-link
-// backups copy one: the lock, the list and the copies have second names in
-// the backup. The reader is told, for each, that its data is kept and how to
-// give it a file of its own, never to remove the list or a copy (the table
-// would stay half-written); followed, the words have the table put back, and
-// the backup keeps what it held.
-TEST_F(TableFileCopiesTest, ACutRunCopiedWithHardLinksIsPutBackByFollowingTheWords) {
+// backups copy one: the list has a second name in the backup, and who gave
+// a file a second name cannot be told, so it is no list. The reader reads
+// the table as it stands and is told that nothing was put back and what to
+// do with the name, losing nothing: the backup keeps every file as it was.
+TEST_F(TableFileCopiesTest, ACutRunCopiedWithHardLinksIsPassedByAndTold) {
     ASSERT_TRUE(runCutOffWhileWriting());
     const fs::path backup = dir.string() + "-backup";
     ASSERT_EQ(std::system(("cp -al '" + dir.string() + "' '" + backup.string() + "'").c_str()), 0);
-    const auto read = [&] { return attempt([&] { TableFileCopies::recoverBeforeReading(dir, "APPT2.DBF", kSuffix); }); };
-    std::set<std::string> named;
-    for (std::string said = read(); said != "done"; said = read()) {
-        ASSERT_LT(named.size(), 6u) << "the words keep naming files: " << said;
-        EXPECT_EQ(core::readFile(dir / "APPT2.DBF"), "half") << "nothing put back";
-        const size_t command = said.find("cp -p '");
-        ASSERT_NE(command, std::string::npos) << said;
-        if (said.find(".list") != std::string::npos || said.find(kSuffix + "'") != std::string::npos) {
-            EXPECT_EQ(said.find("Remove"), std::string::npos) << said;
-        }
-        const std::string line = said.substr(command, said.find(')', command) - command);
-        named.insert(line);
-        ASSERT_EQ(std::system(("cd '" + dir.string() + "' && " + line).c_str()), 0) << line;
-    }
-    EXPECT_EQ(named.size(), 4u) << "the lock, the list and the two copies";
-    expectAsBefore();
+    Shown shown;
+    reports::HeadlessScreen& screen = shown.screen;
+    EXPECT_EQ(attempt([&] { TableFileCopies::recoverBeforeReading(dir, "APPT2.DBF", kSuffix); }), "done");
+    EXPECT_EQ(core::readFile(dir / "APPT2.DBF"), "half") << "nothing put back";
+    ASSERT_EQ(screen.notices().size(), 1u);
+    const std::string told = screen.notices().front();
+    for (const std::string& part : {"APPT2.DBF" + kSuffix + ".list beside APPT2.DBF", std::string("is not a list of copies"),
+                                    std::string("it has other names as well (a hard link)"),
+                                    std::string("Nothing was put back from it"),
+                                    std::string("Remove this name (any user who may write the folder can; the file "
+                                                "stays under its other names)")})
+        EXPECT_NE(told.find(part), std::string::npos) << part << "\n" << told;
+    EXPECT_EQ(told.find("Delete"), std::string::npos) << told;
+    EXPECT_TRUE(fs::exists(dir / ("APPT2.DBF" + kSuffix + ".list"))) << "left where it stands";
     EXPECT_EQ(core::readFile(backup / "APPT2.DBF"), "half") << "the backup changed";
-    EXPECT_TRUE(fs::exists(backup / ("APPT2.DBF" + kSuffix + ".list")));
+    EXPECT_EQ(core::readFile(backup / ("APPT2.DBF" + kSuffix)), "old records");
     fs::remove_all(backup);
 }
 
@@ -675,12 +686,8 @@ TEST_F(TableFileCopiesTest, AListAndCopyPlantedByAMemberWhoMayOnlyReadTheTableCh
                        }),
               "done");
 
-    int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
-    reports::HeadlessScreen screen;
-    reports::ScreenOverride shown(screen);
+    Shown shown;
+    reports::HeadlessScreen& screen = shown.screen;
     std::string old;
     for (int i = 0; i < kRows; ++i) old += "old,";
     for (const bool browsing : {false, true}) {
@@ -744,6 +751,57 @@ TEST_F(TableFileCopiesTest, AListPlantedInAStickyFolderLocksNoOneOut) {
                            ", who owns the folder, may remove it"),
                   std::string::npos) << run;
         fs::remove(list);
+    }
+}
+
+// In a sticky folder its group shares (3770, the owner's or root's), a
+// member who may write the owner's memo file but only read her table gives
+// the memo file a second name, a list's: no list, since who gave the name
+// cannot be told. Every read of the table (hers, a report's, Browse Files')
+// reads it as it stands and is told; the memo file is left as it was.
+TEST_F(TableFileCopiesTest, AListThatIsASecondNameOfTheMemoFileLocksNoOneOut) {
+    if (::geteuid() != 0) GTEST_SKIP() << "playing two members needs the superuser";
+    Shown shown;
+    reports::HeadlessScreen& screen = shown.screen;
+    for (const uid_t folderOwner : {uid_t(0), kOwner}) {
+        SCOPED_TRACE(folderOwner == 0 ? "root's folder" : "the owner's folder");
+        const fs::path folder = dir / std::to_string(folderOwner);
+        fs::create_directories(folder);
+        xbase::Table::create(folder, "NOTE.DBF",
+                             std::vector<ds::FieldDef>{{"V", ds::FieldType::String, 8}, {"M", ds::FieldType::Memo}});
+        {
+            xbase::Table t(folder.string(), "NOTE.DBF");
+            t.open();
+            t.append();
+            t.setValue(0, core::Value("kept"));
+            t.setValue(1, core::Value("a memo"));
+            t.post();
+        }
+        giveToGroup(folder, 03770, kOwner, {{"NOTE.DBF", 0640}, {"NOTE.FPT", 0660}});
+        ASSERT_EQ(::chown(folder.c_str(), folderOwner, kMembers), 0);
+        const std::string memos = core::readFile(folder / "NOTE.FPT");
+        const fs::path list = folder / ("NOTE.DBF" + kSuffix + ".list");
+        ASSERT_EQ(answerAs(kMember, [&] { fs::create_hard_link(folder / "NOTE.FPT", list); }), "done");
+
+        const auto read = [&](bool browsing) {
+            xbase::Table t(folder.string(), "note");
+            if (browsing) TableFileCopies::openForEditing(t);
+            else TableFileCopies::openForReading(t, kSuffix);
+            if (rowsOf(t) != "kept,") throw std::runtime_error("read " + rowsOf(t));
+        };
+        EXPECT_EQ(answerAs(kOwner, [&] { read(false); }), "done") << "the table's owner";
+        for (const bool browsing : {false, true}) {
+            SCOPED_TRACE(browsing ? "Browse Files" : "a report's read");
+            screen.clear();
+            EXPECT_EQ(attempt([&] { read(browsing); }), "done");
+            ASSERT_EQ(screen.notices().size(), 1u);
+            const std::string told = screen.notices().front();
+            for (const std::string& part : {"NOTE.DBF" + kSuffix + ".list beside NOTE.DBF", std::string("is not a list of copies"),
+                                            std::string("it has other names as well (a hard link)")})
+                EXPECT_NE(told.find(part), std::string::npos) << part << "\n" << told;
+        }
+        EXPECT_EQ(core::readFile(folder / "NOTE.FPT"), memos);
+        EXPECT_TRUE(fs::exists(list)) << "left where it stands";
     }
 }
 

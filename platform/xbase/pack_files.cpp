@@ -1,0 +1,76 @@
+#include "platform/xbase/pack_files.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <mutex>
+#include <set>
+#include <tuple>
+
+#include "platform/core/file_in_the_way.h"
+#include "platform/core/notices.h"
+
+namespace xbase {
+
+namespace fs = std::filesystem;
+
+PackFiles::PackFiles(const fs::path& dbfFile, const std::vector<fs::path>& memos)
+    : dbf(dbfFile), newDbf(packedName(dbfFile)), dbfPart(newDbf.string() + ".part") {
+    for (const auto& memo : memos) newMemos.push_back(packedName(memo));
+}
+
+fs::path PackFiles::packedName(const fs::path& file) {
+    return file.parent_path() / ("." + file.filename().string() + ".packed");
+}
+
+std::vector<fs::path> PackFiles::names() const {
+    std::vector<fs::path> all = {newDbf, dbfPart};
+    all.insert(all.end(), newMemos.begin(), newMemos.end());
+    return all;
+}
+
+bool FoundPack::memoLeft() const {
+    return std::any_of(newMemos.begin(), newMemos.end(), [](const core::Leftover& m) { return m.trusted(); });
+}
+
+namespace {
+
+// Told once a process for each file (by its name and identity): an open made
+// again and again (a report over many hotels) says it once.
+bool toldBefore(const fs::path& file) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0) return false;
+    using Key = std::tuple<std::string, dev_t, ino_t, long long, long>;
+    static std::mutex mutex;
+    static std::set<Key> told;
+    std::lock_guard lock(mutex);
+    return !told.emplace(file.string(), st.st_dev, st.st_ino, st.st_ctim.tv_sec, st.st_ctim.tv_nsec).second;
+}
+
+core::Leftover look(const fs::path& file, const fs::path& dbf, const struct stat& table) {
+    core::Leftover found = core::leftoverAt(AT_FDCWD, file.string(), table, dbf.filename().string());
+    if (found.found && !found.trusted() && !toldBefore(file))
+        core::tellUser(core::passedByNotice(file, dbf, "a pack of the table that this program left", found.distrust,
+                                            "The table was opened as it stands, and nothing was taken from it"));
+    return found;
+}
+
+}  // namespace
+
+FoundPack examinePack(const PackFiles& files, const struct stat& table) {
+    FoundPack found;
+    found.newDbf = look(files.newDbf, files.dbf, table);
+    found.dbfPart = look(files.dbfPart, files.dbf, table);
+    for (const auto& memo : files.newMemos) found.newMemos.push_back(look(memo, files.dbf, table));
+    return found;
+}
+
+void dropPackFiles(const PackFiles& files, const FoundPack& found, bool withDbf) {
+    std::error_code ec;
+    for (size_t i = 0; i < files.newMemos.size(); ++i)
+        if (found.newMemos[i].trusted()) fs::remove(files.newMemos[i], ec);
+    if (found.dbfPart.trusted()) fs::remove(files.dbfPart, ec);
+    if (withDbf && found.newDbf.trusted()) fs::remove(files.newDbf, ec);
+}
+
+}  // namespace xbase

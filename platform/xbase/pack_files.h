@@ -1,0 +1,53 @@
+#pragma once
+// The files a pack writes beside a table (Table::pack()), and what an open
+// makes of those it finds there. A pack writes the memo file's new one as
+// ".X.FPT.packed" and the table's as ".X.DBF.packed.part", named
+// ".X.DBF.packed" once whole; renaming the memo file's over the old one
+// decides the pack, and the table's follows. Any member may put anything
+// under these names: only a plain file of one name whose owner could have
+// written the table (core::leftoverAt()) is taken for a pack's. Anything
+// else is passed by and told, and changes nothing: no open is refused for
+// it and no pack of another's dropped for it.
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/core/staging.h"
+
+namespace xbase {
+
+struct PackFiles {
+    // `memos`: the table's memo files as named on disk (none, or its FPT or DBT).
+    PackFiles(const std::filesystem::path& dbf, const std::vector<std::filesystem::path>& memos);
+
+    std::filesystem::path dbf;
+    std::filesystem::path newDbf;   // ".X.DBF.packed": the table's new file, whole
+    std::filesystem::path dbfPart;  // ".X.DBF.packed.part": the same while it is written
+    std::vector<std::filesystem::path> newMemos;  // ".X.FPT.packed": a memo file's new one
+
+    // The pack's new file of `file`.
+    static std::filesystem::path packedName(const std::filesystem::path& file);
+    // Every name above.
+    std::vector<std::filesystem::path> names() const;
+};
+
+// What stands at each of a pack's names beside the table whose record file's
+// status is `table`, as core::leftoverAt() finds it. Those it passes by are
+// told (once for each such file).
+struct FoundPack {
+    core::Leftover newDbf, dbfPart;
+    std::vector<core::Leftover> newMemos;
+    // Whether a memo file's new one of a pack is left: the pack was not decided.
+    bool memoLeft() const;
+};
+FoundPack examinePack(const PackFiles& files, const struct stat& table);
+
+// Removes the pack's files left by a run cut off (those `found` trusts):
+// by name, so a file put there since (a sticky folder keeps others from
+// that) goes too. `withDbf`: the table's whole new one as well.
+void dropPackFiles(const PackFiles& files, const FoundPack& found, bool withDbf);
+
+}  // namespace xbase
