@@ -542,7 +542,7 @@ void Database::createTable(std::string_view table, const std::vector<ds::FieldDe
     if (!isValidTableName(table)) throw SqlError("Invalid table name '" + std::string(table) + "'");
     if (const auto file = tableFile(table)) {
         if (auto refused = engineFileRefusalAt(*file)) throw SqlError(*refused);
-        // An empty file holds no table (an earlier build's making cut short): it is made there.
+        // An empty file holds no table: the making says what becomes of it.
         std::error_code ec;
         if (fs::file_size(*file, ec) != 0 || ec) throw SqlError("Table '" + std::string(table) + "' already exists");
     }
@@ -563,15 +563,30 @@ void Database::makeTable(const StatementText& st) {
     // The tables it reads (CREATE TABLE … AS SELECT … FROM T1).
     for (const auto& t : st.tables)
         if (!core::equalsNoCase(t, st.target)) attach(t, st.tables);
+    const std::string notMade = "Table " + st.target + " not made: ";
     // Where a file has the name, the engine says whether it holds the table
-    // (false: the file went meanwhile).
+    // (false: the file went meanwhile). One that holds none is not made into
+    // it: it may be another user's, who rewrites it or opens it to anyone.
     const auto inPlace = [&] {
-        if (attach(st.target, st.tables).empty()) return false;
+        const std::string schema = attach(st.target, st.tables);
+        if (schema.empty()) return false;
+        bool holds = false;
+        {
+            Internal in(internal_);
+            Stmt table(db_, "SELECT 1 FROM " + schema + ".sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
+            sqlite3_bind_text(table.get(), 1, st.target.c_str(), -1, SQLITE_TRANSIENT);
+            holds = table.step();
+        }
+        if (!holds) {
+            detach(lower);
+            if (const auto file = tableFile(st.target))
+                if (const auto why = clearFileHoldingNoTable(*file)) throw SqlError(notMade + *why);
+            return false;
+        }
         wholeStatement(db_, st.sql).step();
         return true;
     };
     if (inPlace()) return;
-    const std::string notMade = "Table " + st.target + " not made: ";
     const SharedModes modes = sharedModes(folder_);
     int err = makePostsFolder(folder_, modes);
     const OwnedFd posts{err == 0 ? openPostsFolder(folder_) : -1};

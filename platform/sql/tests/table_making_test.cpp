@@ -5,6 +5,7 @@
 
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/file_in_the_way.h"
 #include "platform/core/testing/child_process.h"
 #include "platform/core/testing/file_call_faults.h"
 #include "platform/core/testing/killed_at_step.h"
@@ -264,6 +266,33 @@ TEST(TableMakingKilled, WhatAnEarlierBuildsCutMakingLeftGoesWithTheNextMaking) {
         std::ofstream(dir.path() / "t6.va1.new-0123456789abcdef");
         EXPECT_EQ(testing::tried([&] { make(db, kind, "T6"); }), "done");
         EXPECT_EQ(leftBehind(dir.path()), std::vector<std::string>{});
+    }
+}
+
+// A table is made only in a file its maker makes: an empty file another
+// member left under the new table's name in a sticky folder of their group
+// is his (he rewrites it, or opens it to anyone), so the making is refused
+// naming him, and nothing is made in it.
+TEST(TableMaking, ANameAnotherUserHoldsIsRefusedNamingThem) {
+    if (!testing::realMembersOfNobodysGroup()) GTEST_SKIP() << "no two users of nobody's group here";
+    for (const std::string kind : {"createTable", "create text"}) {
+        SCOPED_TRACE(kind);
+        testing::TempFolder dir;
+        ASSERT_EQ(::chown(dir.path().c_str(), 0, testing::kNobodysGroup), 0);
+        ASSERT_EQ(::chmod(dir.path().c_str(), 03770), 0);
+        const fs::path planted = dir / "T5.va1";
+        std::ofstream{planted};
+        ASSERT_EQ(::chown(planted.c_str(), testing::kNobody, testing::kNobodysGroup), 0);
+        ASSERT_EQ(::chmod(planted.c_str(), 0666), 0);
+        const std::string said = testing::triedInChild(testing::asMemberOfNobodysGroup(testing::kSync), [&] {
+            Database db(dir.path());
+            make(db, kind, "T5");
+        });
+        if (said == "not set up") GTEST_SKIP() << "no second user here";
+        EXPECT_TRUE(testing::has(said, "Table T5 not made: the file T5.va1 in the database's folder belongs to " +
+                                           core::userName(testing::kNobody) + " and holds no table"))
+            << said;
+        EXPECT_EQ(fs::file_size(planted), 0u) << "nothing made in it";
     }
 }
 
