@@ -567,22 +567,23 @@ void Database::makeTable(const StatementText& st) {
     // Where a file has the name, the engine says whether it holds the table
     // (false: the file went meanwhile). One that holds none is not made into
     // it: it may be another user's, who rewrites it or opens it to anyone.
-    const auto inPlace = [&] {
+    // This user's own, empty, goes.
+    const auto holdsTable = [&] {
         const std::string schema = attach(st.target, st.tables);
         if (schema.empty()) return false;
-        bool holds = false;
         {
             Internal in(internal_);
             Stmt table(db_, "SELECT 1 FROM " + schema + ".sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
             sqlite3_bind_text(table.get(), 1, st.target.c_str(), -1, SQLITE_TRANSIENT);
-            holds = table.step();
+            if (table.step()) return true;
         }
-        if (!holds) {
-            detach(lower);
-            if (const auto file = tableFile(st.target))
-                if (const auto why = clearFileHoldingNoTable(*file)) throw SqlError(notMade + *why);
-            return false;
-        }
+        detach(lower);
+        if (const auto file = tableFile(st.target))
+            if (const auto why = clearFileHoldingNoTable(*file)) throw SqlError(notMade + *why);
+        return false;
+    };
+    const auto inPlace = [&] {
+        if (!holdsTable()) return false;
         wholeStatement(db_, st.sql).step();
         return true;
     };
@@ -629,7 +630,9 @@ void Database::makeTable(const StatementText& st) {
         throw;
     }
     detach(lower);
-    if (const int placed = making.place(st.target + kExtension); placed != 0) {
+    for (bool first = true;; first = false) {
+        const int placed = making.place(st.target + kExtension);
+        if (placed == 0) return;
         // In place, the table may be written by others already: said, not undone.
         if (making.placed())
             throw SqlError("Table " + st.target + " was made in database " + shownFolder(folder_, options_) +
@@ -638,7 +641,10 @@ void Database::makeTable(const StatementText& st) {
         if (placed != EEXIST)
             throw SqlError(notMade + "its file cannot be put in place in database " + shownFolder(folder_, options_) +
                            " (" + core::systemReason(placed) + ")");
+        // A file took the name meanwhile: another's making of the table, or a file that holds none.
+        if (first && !holdsTable()) continue;
         if (!st.ifNotExists) throw SqlError("Table '" + st.target + "' already exists");
+        return;
     }
 }
 

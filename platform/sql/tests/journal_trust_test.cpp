@@ -132,7 +132,7 @@ TEST(JournalTrust, AForgedJournalIsRolledBackOnlyWhereItsOwnerMayWriteTheTable) 
         EXPECT_TRUE(has(said, refusal("journal T1.va1-journal", c.said) +
                                   ", so what it holds is not rolled back into the table: nothing was read or changed"))
             << said;
-        EXPECT_EQ(core::readFile(shared.dir / "T1.va1-journal"), journal) << "nothing written into it";
+        EXPECT_TRUE(core::readFile(shared.dir / "T1.va1-journal") == journal) << "nothing written into it";
         EXPECT_EQ(shared.rowsWithout("T1.va1-journal"), "before,;");
     }
 }
@@ -169,7 +169,7 @@ TEST(JournalTrust, ALogOfAMemberWhoMayNotWriteTheTableIsNeitherReadNorWritten) {
         EXPECT_TRUE(has(said, refusal(kind, " and is open to users its table T1.va1 shuts out")) &&
                     has(said, "nothing was read or changed"))
             << said;
-        EXPECT_EQ(core::readFile(shared.dir / name), bytes) << "nothing written into it";
+        EXPECT_TRUE(core::readFile(shared.dir / name) == bytes) << "nothing written into it";
         EXPECT_EQ(shared.rowsWithout(name), "before,;");
     }
 }
