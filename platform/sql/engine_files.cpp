@@ -244,9 +244,10 @@ std::filesystem::path journalsDatabase(const std::filesystem::path& path) {
 // Makes the file `path` where nothing has its name, with the folder's group
 // and modes: a descriptor of its name (openName), or -1 and errno. A journal
 // holds pages of its database file: no wider than it, its group and bits
-// within the folder's, as the engine itself would make it. A table is made
-// under a passing name and put in place once its own descriptor is closed: no
-// other connection of this process can have locked it by then.
+// within the folder's, as the engine itself would make it. A table is staged
+// as every file beside a table is (core::StagedFile) and put in place once its
+// own descriptor is closed: no other connection of this process can have
+// locked it by then.
 int makeShared(const std::filesystem::path& path, bool table) {
     SharedModes modes = sharedModes(path.parent_path());
     if (const auto database = journalsDatabase(path); !table && !database.empty()) {
@@ -254,16 +255,28 @@ int makeShared(const std::filesystem::path& path, bool table) {
         modes.file = held.file;
         modes.group = held.group;
     }
-    const std::string passing = table ? path.string() + ".new-" + randomTail() : path.string();
-    const int fd = makePlainFile(AT_FDCWD, passing, O_RDWR, modes);
-    if (fd < 0) return -1;
     struct stat made {};
-    const bool stated = ::fstat(fd, &made) == 0;
-    ::close(fd);  // a journal is never locked; a table has no name yet
-    if (const int err = table ? placeFile(AT_FDCWD, passing, path.string()) : 0; err != 0) {
-        ::unlink(passing.c_str());
-        errno = err;
-        return -1;
+    bool stated = false;
+    if (table) {
+        // Its passing name begins as the file's, so a sweep of a cut post's files in .posts finds it.
+        core::StagedFile staged(
+            path, [&](int fd) { core::giveFolderModes(fd, {modes.file, modes.group}); },
+            path.string() + ".new-" + randomTail());
+        if (staged.error() != 0) {
+            errno = staged.error();
+            return -1;
+        }
+        stated = ::fstat(staged.fd(), &made) == 0;
+        staged.closeFile();  // it has no name yet, so no connection has locked it
+        if (const int err = staged.rename(core::Placing::WithoutReplacing); err != 0) {
+            errno = err;
+            return -1;
+        }
+    } else {
+        const int fd = makePlainFile(AT_FDCWD, path.string(), O_RDWR, modes);
+        if (fd < 0) return -1;
+        stated = ::fstat(fd, &made) == 0;
+        ::close(fd);  // a journal is never locked
     }
     const int found = openName(path.c_str());
     struct stat st {};
