@@ -3,6 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <vector>
+
 #include "platform/core/file_in_the_way.h"
 #include "platform/core/shared_files.h"
 #include "platform/core/staging.h"
@@ -30,6 +35,57 @@ bool userMayRead(uid_t uid, const struct stat& table) {
     if (uid == table.st_uid) return (table.st_mode & S_IRUSR) != 0;
     if (core::memberOf(uid, table.st_gid)) return (table.st_mode & S_IRGRP) != 0;
     return (table.st_mode & S_IROTH) != 0;
+}
+
+// core::ownerMayWrite for a journal of another member's: it asks the
+// system's list of the table group's members, which reads its files each
+// time, and a table's changes in a sticky folder open the same journal of
+// another member's again and again (it is emptied, not removed). So an
+// answer is kept a few seconds for the same owner and table bits.
+bool ownerMayWriteKept(const struct stat& st, const struct stat& table) {
+    struct Answer {
+        uid_t owner, tableOwner;
+        gid_t group;
+        mode_t mode;
+        bool may;
+        std::chrono::steady_clock::time_point at;
+    };
+    constexpr auto kKept = std::chrono::seconds(5);
+    constexpr size_t kMostAnswers = 64;
+    static std::mutex mutex;
+    static std::vector<Answer> answers;
+    const auto now = std::chrono::steady_clock::now();
+    const auto same = [&](const Answer& a) {
+        return a.owner == st.st_uid && a.tableOwner == table.st_uid && a.group == table.st_gid &&
+               a.mode == (table.st_mode & 07777);
+    };
+    {
+        const std::lock_guard guard(mutex);
+        const auto kept = std::find_if(answers.begin(), answers.end(), same);
+        if (kept != answers.end() && now - kept->at < kKept) return kept->may;
+    }
+    const bool may = core::ownerMayWrite(st, table);
+    const std::lock_guard guard(mutex);
+    std::erase_if(answers, [&](const Answer& a) { return same(a) || now - a.at >= kKept; });
+    if (answers.size() < kMostAnswers)
+        answers.push_back({st.st_uid, table.st_uid, table.st_gid, static_cast<mode_t>(table.st_mode & 07777), may, now});
+    return may;
+}
+
+// Whether the owner of `st`, who may write the table (core::ownerMayWrite),
+// may read it too, by the same bits of it (the owner's for its owner, the
+// group's for a member, else the others'). Where which bits those are shows
+// from the write bits, the system's list of the group's members, slow to
+// ask, is not asked again.
+bool writerReads(const struct stat& st, const struct stat& table) {
+    const mode_t mode = table.st_mode;
+    if (st.st_uid == 0) return true;
+    if (st.st_uid == table.st_uid) return (mode & S_IRUSR) != 0;
+    const bool groupReads = (mode & S_IRGRP) != 0, othersRead = (mode & S_IROTH) != 0;
+    if (groupReads == othersRead) return groupReads;
+    if (!(mode & S_IWOTH)) return groupReads;  // a writer not of the others: a member
+    if (!(mode & S_IWGRP)) return othersRead;  // a writer not of the group
+    return userMayRead(st.st_uid, table);
 }
 
 // Whether the file `st` gives anyone bits the table's group and bits
@@ -109,8 +165,7 @@ JournalFit fitJournalToTable(const fs::path& file, const struct stat& st, const 
     // This user's own file is theirs to narrow; another's is trusted only
     // where its owner could have written the table and reads it.
     const bool own = st.st_uid == ::geteuid();
-    const bool ownerShutOut = !own && !userMayRead(st.st_uid, table);
-    const bool trusted = own || (core::ownerMayWrite(st, table) && !ownerShutOut);
+    const bool trusted = own || (ownerMayWriteKept(st, table) && writerReads(st, table));
     if (trusted && !widerBits(st, wanted)) return {};
     if (own && narrowOwn(file, st, wanted)) return {JournalFit::Kind::Narrowed, {}};
     const bool nothing = holdsNothing(file, st, kind);
@@ -122,6 +177,7 @@ JournalFit fitJournalToTable(const fs::path& file, const struct stat& st, const 
         ::unlink(file.c_str()) == 0)
         return {JournalFit::Kind::Removed, {}};
     const std::string tableName = name.substr(0, name.rfind('-'));
+    const bool ownerShutOut = !own && !userMayRead(st.st_uid, table);
     return {JournalFit::Kind::Refused,
             refusalWords(file, st, kind, ownerShutOut || widerBits(st, wanted), nothing, tableName)};
 }
