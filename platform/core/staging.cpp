@@ -181,6 +181,7 @@ void StagedFile::make(const GiveModes& giveModes) {
         error_ = errno;
         return;
     }
+    made_ = true;
     if (giveModes) giveModes(fd_);
 }
 
@@ -190,12 +191,17 @@ StagedFile::StagedFile(StagedFile&& other) noexcept
       dir_(other.dir_),
       fd_(std::exchange(other.fd_, -1)),
       error_(other.error_),
+      made_(std::exchange(other.made_, false)),
       placed_(other.placed_) {}
 
 StagedFile::~StagedFile() {
-    if (fd_ < 0) return;
-    ::close(fd_);
-    if (!placed_) ::unlinkat(dir_, passing_.c_str(), 0);
+    if (fd_ >= 0) ::close(fd_);
+    if (made_ && !placed_) ::unlinkat(dir_, passing_.c_str(), 0);
+}
+
+void StagedFile::closeFile() noexcept {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
 
 int StagedFile::write(std::string_view bytes) noexcept {

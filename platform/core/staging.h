@@ -130,6 +130,12 @@ public:
     int flushBytes() noexcept;
     int rename(Placing how) noexcept;
     int flushName() noexcept;
+    // Closes the file's descriptor before it is placed, where other
+    // descriptors of this process open it once it has its name (a table the
+    // engine locks): closing any descriptor of a file drops the process's
+    // locks on it. rename() still places it; unless placed, it is removed
+    // with the object.
+    void closeFile() noexcept;
     bool placed() const { return placed_; }
 
 private:
@@ -139,6 +145,7 @@ private:
     int dir_ = AT_FDCWD;  // the folder `target_` and `passing_` are in, where they are names in it
     int fd_ = -1;
     int error_ = 0;
+    bool made_ = false;
     bool placed_ = false;
 };
 

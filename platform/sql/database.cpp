@@ -542,7 +542,7 @@ void Database::createTable(std::string_view table, const std::vector<ds::FieldDe
     if (!isValidTableName(table)) throw SqlError("Invalid table name '" + std::string(table) + "'");
     if (const auto file = tableFile(table)) {
         if (auto refused = engineFileRefusalAt(*file)) throw SqlError(*refused);
-        // An empty file holds no table (an earlier build's making cut short): it is made there.
+        // An empty file holds no table: the making says what becomes of it.
         std::error_code ec;
         if (fs::file_size(*file, ec) != 0 || ec) throw SqlError("Table '" + std::string(table) + "' already exists");
     }
@@ -563,15 +563,31 @@ void Database::makeTable(const StatementText& st) {
     // The tables it reads (CREATE TABLE … AS SELECT … FROM T1).
     for (const auto& t : st.tables)
         if (!core::equalsNoCase(t, st.target)) attach(t, st.tables);
+    const std::string notMade = "Table " + st.target + " not made: ";
     // Where a file has the name, the engine says whether it holds the table
-    // (false: the file went meanwhile).
+    // (false: the file went meanwhile). One that holds none is not made into
+    // it: it may be another user's, who rewrites it or opens it to anyone.
+    // This user's own, empty, goes.
+    const auto holdsTable = [&] {
+        const std::string schema = attach(st.target, st.tables);
+        if (schema.empty()) return false;
+        {
+            Internal in(internal_);
+            Stmt table(db_, "SELECT 1 FROM " + schema + ".sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
+            sqlite3_bind_text(table.get(), 1, st.target.c_str(), -1, SQLITE_TRANSIENT);
+            if (table.step()) return true;
+        }
+        detach(lower);
+        if (const auto file = tableFile(st.target))
+            if (const auto why = clearFileHoldingNoTable(*file)) throw SqlError(notMade + *why);
+        return false;
+    };
     const auto inPlace = [&] {
-        if (attach(st.target, st.tables).empty()) return false;
+        if (!holdsTable()) return false;
         wholeStatement(db_, st.sql).step();
         return true;
     };
     if (inPlace()) return;
-    const std::string notMade = "Table " + st.target + " not made: ";
     const SharedModes modes = sharedModes(folder_);
     int err = makePostsFolder(folder_, modes);
     const OwnedFd posts{err == 0 ? openPostsFolder(folder_) : -1};
@@ -614,7 +630,9 @@ void Database::makeTable(const StatementText& st) {
         throw;
     }
     detach(lower);
-    if (const int placed = making.place(st.target + kExtension); placed != 0) {
+    for (bool first = true;; first = false) {
+        const int placed = making.place(st.target + kExtension);
+        if (placed == 0) return;
         // In place, the table may be written by others already: said, not undone.
         if (making.placed())
             throw SqlError("Table " + st.target + " was made in database " + shownFolder(folder_, options_) +
@@ -623,7 +641,10 @@ void Database::makeTable(const StatementText& st) {
         if (placed != EEXIST)
             throw SqlError(notMade + "its file cannot be put in place in database " + shownFolder(folder_, options_) +
                            " (" + core::systemReason(placed) + ")");
+        // A file took the name meanwhile: another's making of the table, or a file that holds none.
+        if (first && !holdsTable()) continue;
         if (!st.ifNotExists) throw SqlError("Table '" + st.target + "' already exists");
+        return;
     }
 }
 

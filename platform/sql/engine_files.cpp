@@ -104,6 +104,7 @@ struct HeldFile {
     const char* name;
     FileId id;
     OpenTable* table;  // null for any other file
+    bool indexChecked;  // a table's: its log index was found trusted since it was last mapped
     sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
 
@@ -142,6 +143,27 @@ int closeHeld(sqlite3_file* f) {
     return rc;
 }
 
+int checkLogIndex(HeldFile* held);
+
+// The layer below opens a table's log index (NAME-shm) by its name, making
+// it where it is missing, as the engine first maps it: one found there is
+// checked first, as a journal is.
+int mapIndexHeld(sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+    auto* held = reinterpret_cast<HeldFile*>(f);
+    sqlite3_file* real = held->real();
+    if (held->indexChecked) return real->pMethods->xShmMap(real, page, size, extend, out);
+    if (const int rc = checkLogIndex(held); rc != SQLITE_OK) return rc;
+    const int rc = real->pMethods->xShmMap(real, page, size, extend, out);
+    if (rc != SQLITE_OK) return rc;
+    // Made where it was missing, unless another put one there meanwhile.
+    if (const int again = checkLogIndex(held); again != SQLITE_OK) {
+        real->pMethods->xShmUnmap(real, 0);
+        return again;
+    }
+    held->indexChecked = true;
+    return rc;
+}
+
 const sqlite3_io_methods heldMethods = {
     3,
     &closeHeld,
@@ -158,14 +180,15 @@ const sqlite3_io_methods heldMethods = {
     [](sqlite3_file* f, int op, void* arg) { return realOf(f)->pMethods->xFileControl(realOf(f), op, arg); },
     [](sqlite3_file* f) { return realOf(f)->pMethods->xSectorSize(realOf(f)); },
     [](sqlite3_file* f) { return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f)); },
-    [](sqlite3_file* f, int page, int size, int extend, void volatile** out) {
-        return realOf(f)->pMethods->xShmMap(realOf(f), page, size, extend, out);
-    },
+    &mapIndexHeld,
     [](sqlite3_file* f, int offset, int n, int flags) {
         return realOf(f)->pMethods->xShmLock(realOf(f), offset, n, flags);
     },
     [](sqlite3_file* f) { realOf(f)->pMethods->xShmBarrier(realOf(f)); },
-    [](sqlite3_file* f, int remove) { return realOf(f)->pMethods->xShmUnmap(realOf(f), remove); },
+    [](sqlite3_file* f, int remove) {
+        reinterpret_cast<HeldFile*>(f)->indexChecked = false;
+        return realOf(f)->pMethods->xShmUnmap(realOf(f), remove);
+    },
     [](sqlite3_file* f, sqlite3_int64 at, int n, void** out) {
         return realOf(f)->pMethods->xFetch(realOf(f), at, n, out);
     },
@@ -221,9 +244,10 @@ std::filesystem::path journalsDatabase(const std::filesystem::path& path) {
 // Makes the file `path` where nothing has its name, with the folder's group
 // and modes: a descriptor of its name (openName), or -1 and errno. A journal
 // holds pages of its database file: no wider than it, its group and bits
-// within the folder's, as the engine itself would make it. A table is made
-// under a passing name and put in place once its own descriptor is closed: no
-// other connection of this process can have locked it by then.
+// within the folder's, as the engine itself would make it. A table is staged
+// as every file beside a table is (core::StagedFile) and put in place once its
+// own descriptor is closed: no other connection of this process can have
+// locked it by then.
 int makeShared(const std::filesystem::path& path, bool table) {
     SharedModes modes = sharedModes(path.parent_path());
     if (const auto database = journalsDatabase(path); !table && !database.empty()) {
@@ -231,16 +255,28 @@ int makeShared(const std::filesystem::path& path, bool table) {
         modes.file = held.file;
         modes.group = held.group;
     }
-    const std::string passing = table ? path.string() + ".new-" + randomTail() : path.string();
-    const int fd = makePlainFile(AT_FDCWD, passing, O_RDWR, modes);
-    if (fd < 0) return -1;
     struct stat made {};
-    const bool stated = ::fstat(fd, &made) == 0;
-    ::close(fd);  // a journal is never locked; a table has no name yet
-    if (const int err = table ? placeFile(AT_FDCWD, passing, path.string()) : 0; err != 0) {
-        ::unlink(passing.c_str());
-        errno = err;
-        return -1;
+    bool stated = false;
+    if (table) {
+        // Its passing name begins as the file's, so a sweep of a cut post's files in .posts finds it.
+        core::StagedFile staged(
+            path, [&](int fd) { core::giveFolderModes(fd, {modes.file, modes.group}); },
+            path.string() + ".new-" + randomTail());
+        if (staged.error() != 0) {
+            errno = staged.error();
+            return -1;
+        }
+        stated = ::fstat(staged.fd(), &made) == 0;
+        staged.closeFile();  // it has no name yet, so no connection has locked it
+        if (const int err = staged.rename(core::Placing::WithoutReplacing); err != 0) {
+            errno = err;
+            return -1;
+        }
+    } else {
+        const int fd = makePlainFile(AT_FDCWD, path.string(), O_RDWR, modes);
+        if (fd < 0) return -1;
+        stated = ::fstat(fd, &made) == 0;
+        ::close(fd);  // a journal is never locked
     }
     const int found = openName(path.c_str());
     struct stat st {};
@@ -313,6 +349,88 @@ int refuseAsJournal(const std::filesystem::path& path) {
     return SQLITE_CANTOPEN;
 }
 
+// The table file the engine has open whose journal, log or log index `path`
+// names, as its name holds it (never through a link): nullopt where the name
+// holds no such file (another removed the table, or put another in its place).
+std::optional<struct stat> openTableOf(const std::filesystem::path& path) {
+    const auto database = journalsDatabase(path);
+    struct stat st {};
+    if (database.empty() || ::lstat(database.c_str(), &st) != 0 || !plainOfOneName(st) || !engineHasTable(idOf(st)))
+        return std::nullopt;
+    return st;
+}
+
+// The journal, log or log index found at `path` (its status `st`) fitted to
+// its table before the engine opens it to write it or roll it back
+// (`writes`), or only looks into it: SQLITE_OK, with errno ENOENT where it
+// was removed to be made again; else SQLITE_CANTOPEN, the refusal said. One
+// only looked into beside no table open here (a journal a super-journal
+// lists, of a table of another connection's) is only read.
+int fitFound(const std::filesystem::path& path, const struct stat& st, bool writes) {
+    errno = 0;
+    const auto table = openTableOf(path);
+    if (!table && !writes) return SQLITE_OK;
+    if (!table) {
+        refusal = fileInFolder(path) + "is beside no table file this program has open (another user or program removed "
+                  "its table or put another in its place), so it is not opened: nothing was changed. Try again.";
+        return SQLITE_CANTOPEN;
+    }
+    JournalFit fit = fitJournalToTable(path, st, *table, writes);
+    if (fit.kind == JournalFit::Kind::Refused) {
+        refusal = std::move(fit.refusal);
+        return SQLITE_CANTOPEN;
+    }
+    errno = fit.kind == JournalFit::Kind::Removed ? ENOENT : 0;
+    return SQLITE_OK;
+}
+
+// The file at `path` as the engine may open it: a descriptor of its name in
+// `found` (-1 where nothing is there and nothing was made: the engine's own
+// open then says why), `made` where the layer made it; or the refusal's code.
+// A file put under the name by another between the look and the making is
+// looked at as one found there, and never made into a table of this user's.
+int findOrMake(const std::filesystem::path& path, int flags, int& found, bool& made) {
+    const bool table = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+    for (int tries = 0; tries < 3; ++tries) {
+        made = false;
+        found = openName(path.c_str());
+        if (found >= 0) {
+            struct stat st {};
+            if (::fstat(found, &st) != 0 || !plainOfOneName(st)) {
+                ::close(found);
+                return refuse(path, whatIsAt(path.c_str()));
+            }
+            // A table's file that this process has open, under another name.
+            if (!table && engineHasTable(idOf(st))) {
+                ::close(found);
+                return refuseAsJournal(path);
+            }
+            // A journal or log already there is opened only where it is trusted with its table.
+            if (!(flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL))) return SQLITE_OK;
+            const int rc = fitFound(path, st, (flags & SQLITE_OPEN_READONLY) == 0);
+            if (rc == SQLITE_OK && errno != ENOENT) return SQLITE_OK;
+            ::close(found);
+            found = -1;
+            if (rc != SQLITE_OK) return rc;
+            errno = ENOENT;  // removed, to be made again
+        }
+        if (errno != ENOENT || !(flags & SQLITE_OPEN_CREATE) || !(flags & kShared)) return SQLITE_OK;
+        found = makeShared(path, table);
+        made = found >= 0;
+        if (made || errno != EEXIST) return SQLITE_OK;
+        if (table) {
+            struct stat st {};
+            const std::string owner = ::lstat(path.c_str(), &st) == 0 ? core::userName(st.st_uid) : "another user";
+            refusal = fileInFolder(path) + "was put there by " + owner + " as this program made it, so no table is "
+                      "made in it: nothing was changed. " + core::clearTheWayAdvice(path);
+            return SQLITE_CANTOPEN;
+        }
+    }
+    refusal = fileInFolder(path) + "is not the file found there a moment before (another user or program put "
+              "another in its place), so it is not opened. Try again.";
+    return SQLITE_CANTOPEN;
+}
+
 // In a folder a group shares, any name may be a link, a pipe, a folder or a
 // file another member moved or linked there. The engine opens its files by
 // name (without following a link at its last step); each must first be a
@@ -325,37 +443,8 @@ int openReal(sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags
     const bool table = (flags & SQLITE_OPEN_MAIN_DB) != 0;
     if ((flags & SQLITE_OPEN_SUPER_JOURNAL) && !journalName(path.filename().string())) return refuseAsJournal(path);
     bool made = false;
-    int found = openName(name);
-    if (found >= 0) {
-        struct stat st {};
-        if (::fstat(found, &st) != 0 || !plainOfOneName(st)) {
-            ::close(found);
-            return refuse(path, whatIsAt(name));
-        }
-        // A table's file that this process has open, under another name.
-        if (!table && engineHasTable(idOf(st))) {
-            ::close(found);
-            return refuseAsJournal(path);
-        }
-        // An empty journal is about to take a change's old pages: no wider than its table.
-        if ((flags & SQLITE_OPEN_MAIN_JOURNAL) && st.st_size == 0) {
-            JournalFit fit = fitJournalToTable(path, st);
-            if (fit.kind == JournalFit::Kind::Refused) {
-                ::close(found);
-                refusal = std::move(fit.refusal);
-                return SQLITE_CANTOPEN;
-            }
-            if (fit.kind == JournalFit::Kind::Removed) {
-                ::close(found);
-                found = -1;
-                errno = ENOENT;
-            }
-        }
-    }
-    if (found < 0 && errno == ENOENT && (flags & SQLITE_OPEN_CREATE) && (flags & kShared)) {
-        found = makeShared(path, table);
-        made = found >= 0;
-    }
+    int found = -1;
+    if (const int rc = findOrMake(path, flags, found, made); rc != SQLITE_OK) return rc;
     (void)fileSystemSeam("engine opens " + path.filename().string());
     // Made here where nothing had its name, as the engine's exclusive open would.
     const int rc = below->xOpen(below, name, file, made ? flags & ~SQLITE_OPEN_EXCLUSIVE : flags, outFlags);
@@ -388,6 +477,15 @@ int openReal(sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags
     return SQLITE_CANTOPEN;
 }
 
+int checkLogIndex(HeldFile* held) {
+    const std::filesystem::path index = std::string(held->name) + "-shm";
+    struct stat st {};
+    if (::lstat(index.c_str(), &st) != 0) return errno == ENOENT ? SQLITE_OK : SQLITE_CANTOPEN;
+    if (!plainOfOneName(st)) return refuse(index, whatIsAt(index.c_str()));
+    if (!held->table) return SQLITE_OK;
+    return fitFound(index, st, true);
+}
+
 int openShared(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
     refusal.reset();
     removalRefusal.reset();
@@ -396,6 +494,7 @@ int openShared(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flag
     held->base.pMethods = nullptr;
     held->name = name;
     held->table = nullptr;
+    held->indexChecked = false;
     const int rc = openReal(name, held->real(), flags, outFlags, held->id);
     if (rc != SQLITE_OK) return rc;
     if (flags & SQLITE_OPEN_MAIN_DB) held->table = countOpenTable(held->id);

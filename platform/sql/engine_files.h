@@ -14,11 +14,17 @@
 // engine open only the plain file it finds (or makes) there itself, and
 // never a table's file as a journal.
 //
+// A table's journal, log or log index that the engine finds there rather
+// than one the layer makes is opened only where it is trusted with the table
+// the engine has open (journal_width.h): a member who may only read a table
+// could otherwise rewrite it through a journal forged from a private copy,
+// or read it through a file of his own that the engine writes into.
+//
 // In a sticky folder only a file's owner or the folder's may remove it: a
 // table's journal another member left, which the engine removes as it ends
 // a change (or the undoing of one), is emptied instead, as the engine's
 // truncating journal mode ends every change; before the next change writes
-// it, it is held to its table's modes then (journal_width.h).
+// it, it is held to its table's modes then.
 //
 // The engine's locks on a table are the system's record locks, which the
 // close of any descriptor of the file drops: the layer keeps the engine's

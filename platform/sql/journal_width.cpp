@@ -3,68 +3,183 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <vector>
+
 #include "platform/core/file_in_the_way.h"
 #include "platform/core/shared_files.h"
+#include "platform/core/staging.h"
 #include "platform/sql/posts_folder.h"
 
 namespace sql {
 namespace {
 
-// Whether the table `table` lets a user other than this one who made a
-// journal of it read and write it: its owner, or anyone where the group or
-// others may (the group's members are not looked up: the system's list of
-// them need not be what the processes hold).
-bool mayReadAndWrite(uid_t uid, const struct stat& table) {
-    constexpr mode_t group = S_IRGRP | S_IWGRP, others = S_IROTH | S_IWOTH;
-    return uid == table.st_uid || (table.st_mode & others) == others || (table.st_mode & group) == group;
+namespace fs = std::filesystem;
+
+enum class Kind { Journal, Log, LogIndex };
+
+Kind kindOf(const std::string& name) {
+    if (name.ends_with("-wal")) return Kind::Log;
+    if (name.ends_with("-shm")) return Kind::LogIndex;
+    return Kind::Journal;
 }
 
-// Whether the journal `st` lets anyone at what `wanted` (its table's group
-// and bits) keeps them from: bits beyond the table's, or an owner the table
-// shuts out, who reads their own file whatever its bits.
-bool wider(const struct stat& st, const core::FolderFileModes& wanted, const struct stat& table) {
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether the user `uid` may read the file `table`, as the system decides it
+// (the owner's bits for its owner, the group's for a member, else the others').
+bool userMayRead(uid_t uid, const struct stat& table) {
+    if (uid == 0) return true;
+    if (uid == table.st_uid) return (table.st_mode & S_IRUSR) != 0;
+    if (core::memberOf(uid, table.st_gid)) return (table.st_mode & S_IRGRP) != 0;
+    return (table.st_mode & S_IROTH) != 0;
+}
+
+// core::ownerMayWrite for a journal of another member's: it asks the
+// system's list of the table group's members, which reads its files each
+// time, and a table's changes in a sticky folder open the same journal of
+// another member's again and again (it is emptied, not removed). So an
+// answer is kept a few seconds for the same owner and table bits.
+bool ownerMayWriteKept(const struct stat& st, const struct stat& table) {
+    struct Answer {
+        uid_t owner, tableOwner;
+        gid_t group;
+        mode_t mode;
+        bool may;
+        std::chrono::steady_clock::time_point at;
+    };
+    constexpr auto kKept = std::chrono::seconds(5);
+    constexpr size_t kMostAnswers = 64;
+    static std::mutex mutex;
+    static std::vector<Answer> answers;
+    const auto now = std::chrono::steady_clock::now();
+    const auto same = [&](const Answer& a) {
+        return a.owner == st.st_uid && a.tableOwner == table.st_uid && a.group == table.st_gid &&
+               a.mode == (table.st_mode & 07777);
+    };
+    {
+        const std::lock_guard guard(mutex);
+        const auto kept = std::find_if(answers.begin(), answers.end(), same);
+        if (kept != answers.end() && now - kept->at < kKept) return kept->may;
+    }
+    const bool may = core::ownerMayWrite(st, table);
+    const std::lock_guard guard(mutex);
+    std::erase_if(answers, [&](const Answer& a) { return same(a) || now - a.at >= kKept; });
+    if (answers.size() < kMostAnswers)
+        answers.push_back({st.st_uid, table.st_uid, table.st_gid, static_cast<mode_t>(table.st_mode & 07777), may, now});
+    return may;
+}
+
+// Whether the owner of `st`, who may write the table (core::ownerMayWrite),
+// may read it too, by the same bits of it (the owner's for its owner, the
+// group's for a member, else the others'). Where which bits those are shows
+// from the write bits, the system's list of the group's members, slow to
+// ask, is not asked again.
+bool writerReads(const struct stat& st, const struct stat& table) {
+    const mode_t mode = table.st_mode;
+    if (st.st_uid == 0) return true;
+    if (st.st_uid == table.st_uid) return (mode & S_IRUSR) != 0;
+    const bool groupReads = (mode & S_IRGRP) != 0, othersRead = (mode & S_IROTH) != 0;
+    if (groupReads == othersRead) return groupReads;
+    if (!(mode & S_IWOTH)) return groupReads;  // a writer not of the others: a member
+    if (!(mode & S_IWGRP)) return othersRead;  // a writer not of the group
+    return userMayRead(st.st_uid, table);
+}
+
+// Whether the file `st` gives anyone bits the table's group and bits
+// (`wanted`) keep from them.
+bool widerBits(const struct stat& st, const core::FolderFileModes& wanted) {
     const mode_t others = wanted.file & 0006;
     const mode_t allowed = st.st_gid == wanted.group ? wanted.file & 0066 : others | (others << 3);
-    return (st.st_mode & 0066 & ~allowed) != 0 || (st.st_uid != ::geteuid() && !mayReadAndWrite(st.st_uid, table));
+    return (st.st_mode & 0066 & ~allowed) != 0;
+}
+
+// Whether what the file holds is nothing the engine takes into the table: a
+// journal empty or with a zero first byte (the engine rolls back only one
+// whose first byte is not), a log or its index empty. One this user cannot
+// read may hold anything.
+bool holdsNothing(const fs::path& file, const struct stat& st, Kind kind) {
+    if (st.st_size == 0) return true;
+    if (kind != Kind::Journal) return false;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat opened {};
+    unsigned char first = 1;
+    const bool read = ::fstat(fd, &opened) == 0 && sameFile(opened, st) && ::pread(fd, &first, 1, 0) == 1;
+    ::close(fd);  // a journal is never locked
+    return read && first == 0;
+}
+
+// Narrows the file of this user's at `file` to `wanted` through its own
+// descriptor: whether it is no wider then.
+bool narrowOwn(const fs::path& file, const struct stat& st, const core::FolderFileModes& wanted) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat opened {};
+    bool narrowed = false;
+    if (::fstat(fd, &opened) == 0 && sameFile(opened, st)) {
+        core::giveFolderModes(fd, wanted);
+        narrowed = ::fstat(fd, &opened) == 0 && !widerBits(opened, wanted);
+    }
+    ::close(fd);  // a journal is never locked
+    return narrowed;
+}
+
+// `opensToShutOut`: its bits, or its owner, let in users the table shuts out;
+// else its owner may read the table but not write it.
+std::string refusalWords(const fs::path& file, const struct stat& st, Kind kind, bool opensToShutOut,
+                         bool holdsNothing, const std::string& tableName) {
+    const std::string name = file.filename().string();
+    const std::string owner = core::userName(st.st_uid);
+    const auto stoppedBy = core::whoMayReplaceAll({file});
+    const std::string who = stoppedBy ? "only " + *stoppedBy + "," : "any user who may write the database's folder";
+    const char* what = kind == Kind::Journal ? "journal" : kind == Kind::Log ? "log" : "log index";
+    std::string words = std::string("The ") + what + " " + name + " in the database's folder belongs to " + owner +
+                        (opensToShutOut ? " and is open to users its table " + tableName + " shuts out"
+                                        : ", who may not write its table " + tableName);
+    if (kind == Kind::LogIndex)
+        return words + ", so the table's log is not read through it: nothing was read or changed. It holds none of "
+                       "the table's rows: " + who + " may remove it; ask one of them to, and try again.";
+    if (holdsNothing)
+        return words + ", so no change is written into it: nothing was changed. It holds no change now: " + who +
+               " may remove it; ask one of them to, and try again.";
+    // What it holds may be a cut-off change of the table's, or pages of another file.
+    if (kind == Kind::Log)
+        return words + ", so what it holds is not read as the table's and nothing is written into it: nothing was "
+                       "read or changed. Unless it holds changes " + owner + " made to the table before it was "
+                       "narrowed, it is no log of this table: " + who + " may remove it.";
+    return words + ", so what it holds is not rolled back into the table: nothing was read or changed. Unless it holds "
+                   "a change " + owner + " made to the table that was cut off before the table was narrowed, it is "
+                   "no journal of this table: " + who + " may remove it.";
 }
 
 }  // namespace
 
-JournalFit fitJournalToTable(const std::filesystem::path& journal, const struct stat& st) {
-    const std::string name = journal.filename().string();
-    const size_t dash = name.rfind('-');
-    struct stat table {};
-    if (dash == std::string::npos || dash == 0 ||
-        ::stat((journal.parent_path() / name.substr(0, dash)).c_str(), &table) != 0 || !S_ISREG(table.st_mode))
-        return {};
-    const SharedModes folder = sharedModes(journal.parent_path());
+JournalFit fitJournalToTable(const fs::path& file, const struct stat& st, const struct stat& table, bool writes) {
+    const std::string name = file.filename().string();
+    const Kind kind = kindOf(name);
+    const SharedModes folder = sharedModes(file.parent_path());
     const core::FolderFileModes wanted = core::heldFileModes(table, {folder.file, folder.group});
-    if (!wider(st, wanted, table)) return {};
-    // Narrowed through its own descriptor, where this user may (its owner).
-    if (st.st_uid == ::geteuid()) {
-        const int fd = ::open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        struct stat opened {};
-        if (fd >= 0 && ::fstat(fd, &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino) {
-            core::giveFolderModes(fd, wanted);
-            ::fstat(fd, &opened);
-            ::close(fd);  // a journal is never locked
-            if (!wider(opened, wanted, table)) return {JournalFit::Kind::Narrowed, {}};
-        } else if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-    // Empty, it holds no change: where this user may remove it, it is made again.
+    // This user's own file is theirs to narrow; another's is trusted only
+    // where its owner could have written the table and reads it.
+    const bool own = st.st_uid == ::geteuid();
+    const bool trusted = own || (ownerMayWriteKept(st, table) && writerReads(st, table));
+    if (trusted && !widerBits(st, wanted)) return {};
+    if (own && narrowOwn(file, st, wanted)) return {JournalFit::Kind::Narrowed, {}};
+    const bool nothing = holdsNothing(file, st, kind);
+    // Only looked at: the engine finds nothing in it to roll back.
+    if (!writes && nothing && kind == Kind::Journal) return {};
+    // Holding no change, where this user may remove it, it is made again.
     struct stat named {};
-    if (::lstat(journal.c_str(), &named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino &&
-        ::unlink(journal.c_str()) == 0)
+    if (writes && nothing && kind == Kind::Journal && ::lstat(file.c_str(), &named) == 0 && sameFile(named, st) &&
+        ::unlink(file.c_str()) == 0)
         return {JournalFit::Kind::Removed, {}};
-    const std::string who = core::whoMayReplaceAll({journal}).value_or(core::userName(st.st_uid) + ", who owns it");
+    const std::string tableName = name.substr(0, name.rfind('-'));
+    const bool ownerShutOut = !own && !userMayRead(st.st_uid, table);
     return {JournalFit::Kind::Refused,
-            "The journal " + name + " in the database's folder belongs to " + core::userName(st.st_uid) +
-                " and is open to users its table " + name.substr(0, dash) +
-                " shuts out (it was made before the table was narrowed), so no change is written into it: nothing "
-                "was changed. It holds no change now: only " + who + ", may remove it; ask one of them to, and "
-                "try again."};
+            refusalWords(file, st, kind, ownerShutOut || widerBits(st, wanted), nothing, tableName)};
 }
 
 }  // namespace sql

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <map>
 
+#include "platform/core/file_in_the_way.h"
 #include "platform/core/staging.h"
 #include "platform/core/text.h"
 #include "platform/sql/posts_folder.h"
@@ -34,6 +35,20 @@ bool olderPassingFileOf(const std::string& name, const std::string& table) {
 }
 
 }  // namespace
+
+std::optional<std::string> clearFileHoldingNoTable(const fs::path& file) {
+    struct stat st {}, named {};
+    if (::lstat(file.c_str(), &st) != 0) return std::nullopt;
+    const bool own = st.st_uid == ::geteuid();
+    if (own && core::standingAt(AT_FDCWD, file.string()) == core::Standing::PlainFile && st.st_size == 0 &&
+        ::lstat(file.c_str(), &named) == 0 && named.st_ino == st.st_ino && named.st_dev == st.st_dev &&
+        ::unlink(file.c_str()) == 0)
+        return std::nullopt;
+    return "the file " + file.filename().string() + " in the database's folder" +
+           (own ? std::string() : " belongs to " + core::userName(st.st_uid) + " and") +
+           " holds no table, and a table is made only in a file its maker makes, so none is made there. " +
+           core::clearTheWayAdvice(file);
+}
 
 std::optional<std::string> madeTableOf(const std::string& name) {
     const std::string_view prefix(kMakingPrefix);

@@ -64,6 +64,14 @@ private:
     bool placed_ = false;
 };
 
+// Where the file `file` has a new table's name but holds no table (as the
+// engine says): nullopt once it is gone, this user's own and empty (what an
+// earlier build's making cut short left), for the table to be made afresh;
+// else why no table is made in it, naming its owner: a table lives only in
+// a file its maker made, never in one another user may rewrite or open to
+// anyone.
+std::optional<std::string> clearFileHoldingNoTable(const std::filesystem::path& file);
+
 // The table whose making left `name` in ".posts" (its passing file or its
 // journal); nullopt for any other name.
 std::optional<std::string> madeTableOf(const std::string& name);

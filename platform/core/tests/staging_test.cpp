@@ -115,6 +115,25 @@ TEST(Staging, AFileStagedInAFolderHeldOpenStaysInThatFolder) {
     EXPECT_EQ(names, std::vector<std::string>{"RECORD"});
 }
 
+// A file whose descriptor is closed before its placing (a table the engine
+// locks once it has its name) is placed all the same, and, unless placed,
+// removed as any other: nothing is left under its passing name.
+TEST(Staging, AFileClosedBeforeItsPlacingIsPlacedOrRemovedAsAnyOther) {
+    Folder dir;
+    {
+        core::StagedFile placed(dir.path / "placed", {});
+        ASSERT_EQ(placed.write("new"), 0);
+        placed.closeFile();
+        EXPECT_EQ(placed.rename(core::Placing::WithoutReplacing), 0);
+        core::StagedFile dropped(dir.path / "dropped", {});
+        dropped.closeFile();
+    }
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"placed"});
+    EXPECT_EQ(core::readFile(dir.path / "placed"), "new");
+}
+
 TEST(Staging, PassingNamesAreHiddenBesideTheFileAndNewEachTime) {
     const std::string a = core::passingNameOf("ACCOUNT.CDX"), b = core::passingNameOf("ACCOUNT.CDX");
     EXPECT_EQ(a.rfind(".ACCOUNT.CDX.tmp", 0), 0u) << a;

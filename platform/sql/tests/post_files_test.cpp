@@ -339,7 +339,9 @@ TEST(PostFiles, ACutPostInAStickyFolderIsUndoneByAnotherMember) {
     makeTables(dir.path(), 2);
     if (!testing::shareWithNobodysGroup(dir.path())) GTEST_SKIP() << "files cannot be given to another group here";
     ASSERT_EQ(::chmod(dir.path().c_str(), 03770), 0);
-    constexpr uid_t kMember = 1;  // a member of nobody's group
+    if (!testing::realMembersOfNobodysGroup()) GTEST_SKIP() << "no two users of nobody's group here";
+    // A member of nobody's group the system lists, as whoever rolls back his journals asks it.
+    constexpr uid_t kMember = testing::kSync;
     const auto asMember = [] {
         const gid_t groups[] = {kNobodysGroup};
         return ::setgroups(1, groups) == 0 && ::setgid(kNobodysGroup) == 0 && ::setuid(kMember) == 0;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -237,6 +238,13 @@ std::function<bool()> asMemberOfNobodysGroup(uid_t uid) {
         const gid_t groups[] = {kNobodysGroup};
         return ::setgroups(1, groups) == 0 && ::setgid(kNobodysGroup) == 0 && ::setuid(uid) == 0;
     };
+}
+
+bool realMembersOfNobodysGroup() {
+    const struct passwd* nobody = ::getpwuid(kNobody);
+    const bool nobodyIs = nobody && nobody->pw_gid == kNobodysGroup;
+    const struct passwd* sync = ::getpwuid(kSync);
+    return nobodyIs && sync && sync->pw_gid == kNobodysGroup;
 }
 
 StoppedChild::StoppedChild(const std::string& stage, const std::function<void()>& work) {

@@ -84,6 +84,11 @@ inline constexpr gid_t kNobodysGroup = 65534;
 bool shareWithNobodysGroup(const std::filesystem::path& folder, bool setGroupId = true);
 // A child's setup for triedInChild(): becomes the user `uid`, of nobody's group alone.
 std::function<bool()> asMemberOfNobodysGroup(uid_t uid);
+// Two users the system itself lists as members of nobody's group, "nobody"
+// and "sync" (whose own group it is), as the trust rule asks it
+// (core::ownerMayWrite); false where this system has no such two.
+inline constexpr uid_t kNobody = 65534, kSync = 4;
+bool realMembersOfNobodysGroup();
 
 // Another program holding the table file of `table` with a connection of its
 // own, in the transaction `begin` starts ("BEGIN IMMEDIATE": the table's write

@@ -5,6 +5,7 @@
 
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,13 +20,16 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "platform/core/file_in_the_way.h"
 #include "platform/core/testing/child_process.h"
 #include "platform/core/testing/file_call_faults.h"
 #include "platform/core/testing/killed_at_step.h"
 #include "platform/sql/naming_lock.h"
+#include "platform/sql/posts_folder.h"
 #include "platform/sql/client_query.h"
 #include "platform/sql/database.h"
 #include "platform/sql/errors.h"
@@ -264,6 +268,50 @@ TEST(TableMakingKilled, WhatAnEarlierBuildsCutMakingLeftGoesWithTheNextMaking) {
         std::ofstream(dir.path() / "t6.va1.new-0123456789abcdef");
         EXPECT_EQ(testing::tried([&] { make(db, kind, "T6"); }), "done");
         EXPECT_EQ(leftBehind(dir.path()), std::vector<std::string>{});
+    }
+}
+
+// A table is made only in a file its maker makes: an empty file another
+// member left under the new table's name in a sticky folder of their group
+// (before the making, or as it makes the table under its passing name) is
+// his (he rewrites it, or opens it to anyone), so the making is refused
+// naming him, and nothing is made in it.
+TEST(TableMaking, ANameAnotherUserHoldsIsRefusedNamingThem) {
+    if (!testing::realMembersOfNobodysGroup()) GTEST_SKIP() << "no two users of nobody's group here";
+    for (const bool meanwhile : {false, true}) {
+        for (const std::string kind : {"createTable", "create text"}) {
+            SCOPED_TRACE(kind + (meanwhile ? ", put there as the table is made" : ", left before"));
+            testing::TempFolder dir;
+            ASSERT_EQ(::chown(dir.path().c_str(), 0, testing::kNobodysGroup), 0);
+            ASSERT_EQ(::chmod(dir.path().c_str(), 03770), 0);
+            const fs::path planted = dir / "T5.va1";
+            const auto plant = [&] {
+                std::ofstream{planted};
+                ::chown(planted.c_str(), testing::kNobody, testing::kNobodysGroup);
+                ::chmod(planted.c_str(), 0666);
+            };
+            const auto makeT5 = [&] {
+                Database db(dir.path());
+                make(db, kind, "T5");
+            };
+            std::string said;
+            if (meanwhile) {
+                setFileSystemSeam([&](std::string_view call) -> std::optional<int> {
+                    if (call.starts_with("engine opens making-T5-") && !fs::exists(planted)) plant();
+                    return std::nullopt;
+                });
+                said = testing::tried(makeT5);  // by root, who may write his file but makes no table in it
+                setFileSystemSeam({});
+            } else {
+                plant();
+                said = testing::triedInChild(testing::asMemberOfNobodysGroup(testing::kSync), makeT5);
+            }
+            if (said == "not set up") GTEST_SKIP() << "no second user here";
+            EXPECT_TRUE(testing::has(said, "Table T5 not made: the file T5.va1 in the database's folder belongs to " +
+                                               core::userName(testing::kNobody) + " and holds no table"))
+                << said;
+            EXPECT_EQ(fs::file_size(planted), 0u) << "nothing made in it";
+        }
     }
 }
 
