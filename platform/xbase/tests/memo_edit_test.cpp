@@ -18,6 +18,7 @@
 
 #include "platform/core/testing/killed_at_step.h"
 #include "platform/core/testing/power_cut.h"
+#include "platform/xbase/memo_file.h"
 #include "platform/xbase/tests/test_support.h"
 
 namespace xbase {
@@ -47,15 +48,32 @@ std::ostream& operator<<(std::ostream& out, const Version& v) {
 
 using Records = std::vector<Version>;
 
+// The memo files a table may have: the three flavors this program makes and
+// dBase IV's, which it only meets.
+enum class MemoStyle { DBase3, DBase4, FoxPro, VisualFoxPro };
+
 // NOTES.DBF indexed by NAME: three records, the second ("two") with a note of
 // several blocks, edited `editsBefore` times; gives the records as they then stand.
-Records makeNotes(const fs::path& folder, int editsBefore) {
-    testing::makeTable(folder, "NOTES.DBF", {{"NAME", 'C', 10}, {"NOTE", 'M'}},
-                       {{Value("one"), Value("first")}, {Value("two"), Value(kFirstNote)}, {Value("three"), Value("third")}},
-                       DbfFlavor::FoxPro);
+Records makeNotes(const fs::path& folder, int editsBefore, MemoStyle style = MemoStyle::FoxPro) {
+    const DbfFlavor flavor = style == MemoStyle::FoxPro         ? DbfFlavor::FoxPro
+                             : style == MemoStyle::VisualFoxPro ? DbfFlavor::VisualFoxPro
+                                                                : DbfFlavor::DBase3;
+    testing::makeTable(folder, "NOTES.DBF", {{"NAME", 'C', 10}, {"NOTE", 'M'}}, {}, flavor);
+    if (style == MemoStyle::DBase4) {
+        std::string dbf = testing::readBytes(folder / "NOTES.DBF");
+        dbf[0] = '\x8B';
+        testing::writeBytes(folder / "NOTES.DBF", dbf);
+        testing::writeBytes(folder / "NOTES.DBT", MemoFile::emptyImage(MemoKind::Dbt4));
+    }
     Table t(folder.string(), "NOTES");
     t.setExclusive(true);
     t.open();
+    for (const auto& [name, note] : {std::pair{"one", "first"}, {"two", kFirstNote.c_str()}, {"three", "third"}}) {
+        t.append();
+        t["NAME"].setValue(Value(name));
+        t["NOTE"].setValue(Value(note));
+        t.post();
+    }
     t.addIndex("NAME", "NAME");
     Version v{"two", kFirstNote};
     for (int i = 0; i < editsBefore; ++i) {
@@ -190,41 +208,57 @@ TEST(MemoChangeKilled, TheTableReadsAsItWasOrAsSavedAfterAPowerCutAtEveryFlush) 
 }
 
 // A note edited again and again to texts of about its length (which the
-// blocks it took were reused for), in one open or an open each time, shared
-// or exclusive: the memo file grows by two copies of it at most (its first
-// version's blocks have no room to name a twin), over its first two changes,
-// and no more; every version reads back whole.
+// blocks it took were reused for), in each kind of memo file, in one open or
+// an open each time, shared or exclusive: the memo file grows by two copies
+// of it at most (a first version's blocks may have no room to name a twin),
+// over its first two changes, and no more; every version reads back whole.
 TEST(MemoEdit, EditsThatFitGrowTheMemoFileOnlyAtFirst) {
-    for (bool exclusive : {false, true}) {
-        for (bool openEachTime : {false, true}) {
-            SCOPED_TRACE(std::string(exclusive ? "exclusive" : "shared") + (openEachTime ? ", an open an edit" : ", one open"));
-            ScratchDir dir;
-            makeNotes(dir.path(), 0);
-            const auto memoSize = [&] { return fs::file_size(dir.path() / "NOTES.FPT"); };
-            const auto made = memoSize();
-            uintmax_t settled = 0;
-            std::optional<Table> t;
-            std::string note;
-            for (int i = 0; i < 40; ++i) {
-                if (!t) {
-                    t.emplace(dir.str(), "NOTES");
-                    t->setExclusive(exclusive);
-                    t->open();
-                }
-                note = std::string(kFirstNote.size() - i % 10, char('d' + i % 20));
-                ASSERT_TRUE(t->gotoRecord(2));
-                t->edit();
-                t->setValue(1, Value(note));
-                t->post();
-                EXPECT_EQ(t->value(1).toString(), note);
-                if (openEachTime) t.reset();
-                if (i == 1) settled = memoSize();
+    struct Case {
+        const char* name;
+        MemoStyle style;
+        const char* memoFile;
+        bool exclusive, openEachTime;
+    };
+    const Case cases[] = {
+        {"FoxPro, shared, one open", MemoStyle::FoxPro, "NOTES.FPT", false, false},
+        {"FoxPro, shared, an open an edit", MemoStyle::FoxPro, "NOTES.FPT", false, true},
+        {"FoxPro, exclusive, one open", MemoStyle::FoxPro, "NOTES.FPT", true, false},
+        {"FoxPro, exclusive, an open an edit", MemoStyle::FoxPro, "NOTES.FPT", true, true},
+        {"Visual FoxPro, shared, one open", MemoStyle::VisualFoxPro, "NOTES.FPT", false, false},
+        {"dBase III, shared, one open", MemoStyle::DBase3, "NOTES.DBT", false, false},
+        {"dBase III, exclusive, one open", MemoStyle::DBase3, "NOTES.DBT", true, false},
+        {"dBase IV, shared, one open", MemoStyle::DBase4, "NOTES.DBT", false, false},
+        {"dBase IV, exclusive, one open", MemoStyle::DBase4, "NOTES.DBT", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        makeNotes(dir.path(), 0, c.style);
+        const auto memoSize = [&] { return fs::file_size(dir.path() / c.memoFile); };
+        const auto made = memoSize();
+        uintmax_t settled = 0;
+        std::optional<Table> t;
+        std::string note;
+        for (int i = 0; i < 24; ++i) {
+            if (!t) {
+                t.emplace(dir.str(), "NOTES");
+                t->setExclusive(c.exclusive);
+                t->open();
             }
-            t.reset();
-            EXPECT_LT(settled - made, 3 * kFirstNote.size()) << "two copies of the note";
-            EXPECT_EQ(memoSize(), settled);
-            EXPECT_EQ(records(dir.path()).at(1).note, note);
+            note = std::string(kFirstNote.size() - i % 10, char('d' + i % 20));
+            ASSERT_TRUE(t->gotoRecord(2));
+            t->edit();
+            t->setValue(1, Value(note));
+            t->post();
+            EXPECT_EQ(t->value(1).toString(), note);
+            if (c.openEachTime) t.reset();
+            if (i == 1) settled = memoSize();
         }
+        t.reset();
+        EXPECT_LT(settled - made, 3 * kFirstNote.size()) << "two copies of the note";
+        EXPECT_EQ(memoSize(), settled);
+        const Records found = records(dir.path());
+        EXPECT_EQ(found, (Records{{"one", "first"}, {"two", note}, {"three", "third"}}));
     }
 }
 
