@@ -146,11 +146,10 @@ uint32_t MemoFile::write(std::string_view data, uint32_t live, bool binary) {
             throw XbaseError(file_.name() + ": the table has no memo file");
     }
     // A record's first memo is laid out plainly; a changed one names its twin.
-    uint32_t blocks = live ? blocksWithTwin(bytes.size()) : blocksFor(bytes.size());
-    if (const uint32_t twin = live ? twinFitting(live, blocks) : 0) {
-        blocks = extentAt(twin)->blocks;
-        file_.writeAt(uint64_t(twin) * blockSize_, twinned(std::move(bytes), twin, live, blocks));
-        return twin;
+    const uint32_t blocks = live ? blocksWithTwin(bytes.size()) : blocksFor(bytes.size());
+    if (const auto twin = live ? twinFitting(live, blocks) : std::nullopt) {
+        file_.writeAt(uint64_t(twin->block) * blockSize_, twinned(std::move(bytes), twin->block, live, twin->blocks));
+        return twin->block;
     }
     // At the next free block named by the header, updated after the data.
     unsigned char head[8];

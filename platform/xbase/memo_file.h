@@ -58,8 +58,11 @@ private:
         uint32_t twin = 0;     // as the trailer names it
     };
     std::optional<Extent> extentAt(uint32_t block) const;
-    // The twin of the memo at `live` when it takes at least `blocks`, else 0.
-    uint32_t twinFitting(uint32_t live, uint32_t blocks) const;
+    // The twin of the memo at `live` when it takes at least `blocks`: its first block and how many it takes.
+    struct Twin {
+        uint32_t block = 0, blocks = 0;
+    };
+    std::optional<Twin> twinFitting(uint32_t live, uint32_t blocks) const;
     // A memo's bytes laid out over `blocks` at `self`, naming its twin.
     std::string twinned(std::string bytes, uint32_t self, uint32_t twin, uint32_t blocks) const;
     uint32_t blocksFor(uint64_t bytes) const { return static_cast<uint32_t>((bytes + blockSize_ - 1) / blockSize_); }

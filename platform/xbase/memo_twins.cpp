@@ -96,21 +96,21 @@ std::optional<MemoFile::Extent> MemoFile::extentAt(uint32_t block) const {
     return e;
 }
 
-uint32_t MemoFile::twinFitting(uint32_t live, uint32_t blocks) const {
+std::optional<MemoFile::Twin> MemoFile::twinFitting(uint32_t live, uint32_t blocks) const {
     const auto mine = extentAt(live);
-    if (!mine || !mine->trailed || mine->twin == 0 || mine->twin == live) return 0;
+    if (!mine || !mine->trailed || mine->twin == 0 || mine->twin == live) return std::nullopt;
     const uint32_t twin = mine->twin;
     const auto its = extentAt(twin);
-    if (!its || !its->trailed || its->twin != live || its->blocks < blocks) return 0;
+    if (!its || !its->trailed || its->twin != live || its->blocks < blocks) return std::nullopt;
     // Within the blocks handed out (the header's next free block ends them), clear of the live memo.
     unsigned char head[4];
-    if (file_.readAt(0, head, 4) != 4) return 0;
+    if (file_.readAt(0, head, 4) != 4) return std::nullopt;
     const uint64_t handedOut = std::min<uint64_t>(kind_ == MemoKind::Fpt ? getBE32(head) : getLE32(head),
                                                   (file_.size() + blockSize_ - 1) / blockSize_);
     const uint64_t end = uint64_t(twin) + its->blocks;
-    if (uint64_t(twin) * blockSize_ < 512 || end > handedOut) return 0;
-    if (twin < uint64_t(live) + mine->blocks && live < end) return 0;
-    return twin;
+    if (uint64_t(twin) * blockSize_ < 512 || end > handedOut) return std::nullopt;
+    if (twin < uint64_t(live) + mine->blocks && live < end) return std::nullopt;
+    return Twin{twin, its->blocks};
 }
 
 void MemoFile::retire(uint32_t left, uint32_t now) {
