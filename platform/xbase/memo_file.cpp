@@ -117,63 +117,52 @@ std::string MemoFile::read(uint32_t block) const {
     });
 }
 
-uint32_t MemoFile::capacityAt(uint32_t block) const {
-    // Space of an existing memo: its blocks as written (length rounded up).
-    if (block == 0) return 0;
-    try {
-        std::string old = read(block);
-        uint64_t used = old.size() + (kind_ == MemoKind::Dbt3 ? 2 : 8);
-        return static_cast<uint32_t>((used + blockSize_ - 1) / blockSize_ * blockSize_);
-    } catch (const XbaseError&) {
-        return 0;
-    }
-}
-
-uint32_t MemoFile::write(std::string_view data, uint32_t oldBlock, bool binary) {
+uint32_t MemoFile::write(std::string_view data, uint32_t live, bool binary) {
     if (data.empty()) return 0;
     if (data.size() > kMaxMemo) throw XbaseError(file_.name() + ": memo too long");
-    std::string blockBytes;
+    std::string bytes;
     switch (kind_) {
         case MemoKind::Fpt: {
-            blockBytes.assign(8, '\0');
-            auto* u = reinterpret_cast<unsigned char*>(blockBytes.data());
+            bytes.assign(8, '\0');
+            auto* u = reinterpret_cast<unsigned char*>(bytes.data());
             putBE32(u, binary ? 0 : 1);
             putBE32(u + 4, static_cast<uint32_t>(data.size()));
-            blockBytes.append(data);
+            bytes.append(data);
             break;
         }
         case MemoKind::Dbt4: {
-            blockBytes.assign(8, '\0');
-            auto* u = reinterpret_cast<unsigned char*>(blockBytes.data());
+            bytes.assign(8, '\0');
+            auto* u = reinterpret_cast<unsigned char*>(bytes.data());
             u[0] = 0xFF; u[1] = 0xFF; u[2] = 0x08; u[3] = 0x00;
             putLE32(u + 4, static_cast<uint32_t>(data.size() + 8));
-            blockBytes.append(data);
+            bytes.append(data);
             break;
         }
         case MemoKind::Dbt3:
-            blockBytes.assign(data);
-            blockBytes.append("\x1A\x1A");
+            bytes.assign(data);
+            bytes.append("\x1A\x1A");
             break;
         case MemoKind::None:
             throw XbaseError(file_.name() + ": the table has no memo file");
     }
-    uint64_t padded = (blockBytes.size() + blockSize_ - 1) / blockSize_ * blockSize_;
-    blockBytes.resize(static_cast<size_t>(padded), kind_ == MemoKind::Dbt3 ? '\x1A' : '\0');
-
-    if (oldBlock != 0 && capacityAt(oldBlock) >= padded) {
-        file_.writeAt(uint64_t(oldBlock) * blockSize_, blockBytes);
-        return oldBlock;
+    // A record's first memo is laid out plainly; a changed one names its twin.
+    const uint32_t blocks = live ? blocksWithTwin(bytes.size()) : blocksFor(bytes.size());
+    if (const auto twin = live ? twinFitting(live, blocks) : std::nullopt) {
+        file_.writeAt(uint64_t(twin->block) * blockSize_, twinned(std::move(bytes), twin->block, live, twin->blocks));
+        return twin->block;
     }
-    // Append at the next free block named by the header, updating it after the data.
+    // At the next free block named by the header, updated after the data.
     unsigned char head[8];
     file_.readAt(0, head, 8);
     uint32_t next = kind_ == MemoKind::Fpt ? getBE32(head) : getLE32(head);
     uint64_t endBlock = (file_.size() + blockSize_ - 1) / blockSize_;
     uint32_t minBlock = (512 + blockSize_ - 1) / blockSize_;
     if (next < minBlock || next < endBlock) next = static_cast<uint32_t>(std::max<uint64_t>(endBlock, minBlock));
-    uint64_t newNext = uint64_t(next) + padded / blockSize_;
+    uint64_t newNext = uint64_t(next) + blocks;
     if (newNext > 0xFFFFFFFFull) throw XbaseError(file_.name() + ": the memo file is full");
-    file_.writeAt(uint64_t(next) * blockSize_, blockBytes);
+    if (live) bytes = twinned(std::move(bytes), next, live, blocks);
+    else bytes.resize(size_t(blocks) * blockSize_, kind_ == MemoKind::Dbt3 ? '\x1A' : '\0');
+    file_.writeAt(uint64_t(next) * blockSize_, bytes);
     if (kind_ == MemoKind::Fpt) putBE32(head, static_cast<uint32_t>(newNext));
     else putLE32(head, static_cast<uint32_t>(newNext));
     file_.writeAt(0, head, 4);

@@ -1,10 +1,19 @@
 #pragma once
 // Memo files: FoxPro .FPT (big-endian block headers) and dBase .DBT (III: text
-// ended by 0x1A; IV: length-prefixed blocks). New memo text goes to fresh blocks
-// at the end; a rewrite that still fits its old blocks reuses them.
+// ended by 0x1A; IV: length-prefixed blocks).
+//
+// A memo a record points at is never written over: until the record points
+// elsewhere, a reader (or the next open after a kill or a power cut) may still
+// read it beside the record's other fields. A changed memo goes to its twin,
+// the blocks the record's previous version took, where it fits, else to fresh
+// blocks at the end; once the record points at the new blocks on the disk, the
+// old ones become their twin (memo_twins.cpp). An edited memo thus takes
+// twice its blocks, and edits that fit alternate between the two. A record's
+// first memo, and every memo of a pack, is laid out as before, with no twin.
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,14 +38,35 @@ public:
     uint32_t blockSize() const { return blockSize_; }
     // Bytes of the memo at `block` (0: empty). Throws XbaseError on a bad block.
     std::string read(uint32_t block) const;
-    // Stores `data` and returns its block (0 for empty data). `oldBlock` is reused
-    // when the new data fits in its space.
-    uint32_t write(std::string_view data, uint32_t oldBlock, bool binary);
+    // Stores `data` for a record whose memo is at `live` (0: none) and returns
+    // its block (0 for empty data): in the live memo's twin where it fits, else
+    // in fresh blocks at the end. Never writes over `live`.
+    uint32_t write(std::string_view data, uint32_t live, bool binary);
+    // Once the record that pointed at `left` points at `now`, on the disk:
+    // makes `left` the twin of `now`, for the record's next change. Writes
+    // only past `left`'s bytes. Blocks with no room for that stay unused.
+    void retire(uint32_t left, uint32_t now);
     void close() { file_.close(); }
     File& file() { return file_; }
 
 private:
-    uint32_t capacityAt(uint32_t block) const;
+    // Where a memo's bytes end and how many blocks it takes; nullopt for a bad block.
+    struct Extent {
+        uint64_t used = 0;
+        uint32_t blocks = 0;
+        bool trailed = false;  // our trailer stands past its bytes, naming it
+        uint32_t twin = 0;     // as the trailer names it
+    };
+    std::optional<Extent> extentAt(uint32_t block) const;
+    // The twin of the memo at `live` when it takes at least `blocks`: its first block and how many it takes.
+    struct Twin {
+        uint32_t block = 0, blocks = 0;
+    };
+    std::optional<Twin> twinFitting(uint32_t live, uint32_t blocks) const;
+    // A memo's bytes laid out over `blocks` at `self`, naming its twin.
+    std::string twinned(std::string bytes, uint32_t self, uint32_t twin, uint32_t blocks) const;
+    uint32_t blocksFor(uint64_t bytes) const { return static_cast<uint32_t>((bytes + blockSize_ - 1) / blockSize_); }
+    uint32_t blocksWithTwin(uint64_t bytes) const;
     File file_;
     MemoKind kind_ = MemoKind::None;
     uint32_t blockSize_ = 512;

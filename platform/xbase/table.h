@@ -26,10 +26,14 @@
 // record and the header's count change, and a write that fails on the way (a
 // full disk) puts back what it wrote and says "... was not stored, and the
 // table was left as it was". An exclusive open's run of appends is whole the
-// same way when it is written. A shared open's post or deletion is flushed to
-// the disk before it returns (the records and memos before a new index takes
-// the old one's place), so a power cut keeps it; an exclusive open's changes
-// are flushed as it closes.
+// same way when it is written. A changed memo never goes over the blocks its
+// record points at (memo_file.h), and new memo blocks reach the disk before
+// any record that points at them: a kill or a power cut at any step leaves
+// each record as it was or as it was saved. A shared open's post or deletion
+// is flushed to the disk before it returns (the records and memos before a new
+// index takes the old one's place), so a power cut keeps it; an exclusive
+// open's changes are flushed as it closes, but for an edit that changed a
+// memo, flushed at once so that the blocks it left can serve the next change.
 
 #include <filesystem>
 #include <memory>

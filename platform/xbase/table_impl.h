@@ -98,6 +98,17 @@ struct Table::Impl : MemoSource {
     // when the run began: a run taken back leaves the index file so again.
     bool runFoundMarked = false, runFoundDirty = false;
 
+    // A memo a change moved: the record left the blocks at `left` for those at `now`.
+    struct MemoMove {
+        uint32_t left, now;
+    };
+    // The blocks edits left, which become twins of the new ones once those
+    // records are on the disk (memo_file.h): a shared open's at once, an
+    // exclusive open's at its next flush of the table file, which comes
+    // before a record's memo changes again and before too many wait.
+    std::vector<MemoMove> unretired;
+    static constexpr size_t kUnretiredRun = 4096;
+
     // --- record cache: records [blockFirst, blockFirst + blockCount), 1-based
     std::string block;
     uint32_t blockFirst = 0, blockCount = 0;
@@ -415,6 +426,7 @@ struct Table::Impl : MemoSource {
         blockCount = 0;
         WriteJournal writes;
         try {
+            if (memo.isOpen()) memo.file().syncWritten();  // the run's memos before the records that point at them
             Journaling journaling(writes, {&dbf});
             dbf.writeAt(recordOffset(writtenCount + 1), run);
             writeCountAndDate();
@@ -492,8 +504,15 @@ struct Table::Impl : MemoSource {
     // the change is told saved, and before an index that follows them takes
     // its place (a power cut would keep an index ahead of its records).
     void syncRecords() {
+        if (memo.isOpen()) memo.file().syncWritten();  // first: the records point at its blocks
         dbf.syncWritten();
-        if (memo.isOpen()) memo.file().syncWritten();
+        retireLeftBlocks();
+    }
+
+    // Only once no record on the disk points at them.
+    void retireLeftBlocks() {
+        for (const MemoMove& m : unretired) memo.retire(m.left, m.now);
+        unretired.clear();
     }
 
     // Puts a staged index in place: from here on the change is made.
@@ -617,6 +636,7 @@ struct Table::Impl : MemoSource {
     // Re-takes the open lock after the table file was replaced.
     void reopenAfterReplace() {
         dbf = File::open(dbfPath, true);
+        unretired.clear();  // blocks of the memo file replaced
         if (!dbf.tryLock(kOpenLockOffset, 1, true)) fail("the table was opened elsewhere while it was being rewritten");
         if (!memoPath.empty() && !memo.isOpen()) memo = MemoFile::open(memoPath, header.memo, true);
         blockCount = 0;
@@ -645,6 +665,7 @@ struct Table::Impl : MemoSource {
         memo.close();
         pendingAppends.clear();
         runWrites.clear();
+        unretired.clear();
         writtenCount = 0;
         indexMarked = false;
         indexSkipped = false;
@@ -695,8 +716,10 @@ struct Table::Impl : MemoSource {
     void storeRecord(bool inserting, const std::vector<Value>& values, const std::vector<bool>& memoWritten,
                      const std::string& oldRec, std::string& rec, uint32_t& recno);
     void storeMemosAndCounters(bool inserting, const std::vector<Value>& values, const std::vector<bool>& memoWritten,
-                               const std::string& oldRec, std::string& rec);
-    void storeMemo(const DbfField& f, bool inserting, const Value& value, const std::string& oldRec, std::string& rec);
+                               const std::string& oldRec, std::string& rec, std::vector<MemoMove>& moves);
+    bool leftBlocksOf(const std::string& record) const;
+    void storeMemo(const DbfField& f, bool inserting, const Value& value, const std::string& oldRec, std::string& rec,
+                   std::vector<MemoMove>& moves);
     // Finishes or drops what a pack cut off left (pack_files.h): true where
     // it put a new table file in place, which is then to be opened again.
     bool finishInterruptedPack();

@@ -349,6 +349,7 @@ void Table::zap() {
     }
     d.pendingAppends.clear();
     d.runWrites.clear();
+    d.unretired.clear();  // the memos go
     d.markIndexChanging();
     d.header.recordCount = d.writtenCount = 0;
     d.writeCountAndDate();  // the header first: a crash leaves unreferenced bytes, not missing records
@@ -356,6 +357,7 @@ void Table::zap() {
     d.dbf.writeAt(d.header.headerLength, "\x1A", 1);
     d.blockCount = 0;
     if (d.memo.isOpen()) {
+        d.dbf.sync();  // no record on the disk points at the memos before they go
         d.memo.file().writeAt(0, MemoFile::emptyImage(d.header.memo, d.memo.blockSize()));
         d.memo.file().truncate(512);
     }

@@ -84,18 +84,28 @@ void Table::doPost(bool inserting, const std::vector<Value>& values) {
 // all: memo blocks and the new index are written first (the new index beside
 // the old one), so each file has its room before the record and the header's
 // count change; the new index then takes the old one's place. A failure on the
-// way puts back what was written.
+// way puts back what was written. The memos a record is to point at reach the
+// disk before the record is written, and the blocks it left are reused only
+// once it is on the disk: a kill or a power cut at any step leaves the record
+// reading as it was or as it was saved.
 void Table::Impl::storeRecord(bool inserting, const std::vector<Value>& values, const std::vector<bool>& memoWritten,
                               const std::string& oldRec, std::string& rec, uint32_t& recno) {
     const uint32_t countBefore = header.recordCount;
     const bool markedBefore = indexMarked, dirtyBefore = cdxDirty;
     WriteJournal writes;
     std::vector<KeyChange> keys;
+    std::vector<MemoMove> moves;
     std::optional<core::FileReplacement> newIndex;
     try {
+        // An exclusive open's left blocks become twins here when the record's
+        // memo is to change again, or when many wait.
+        if (unretired.size() >= kUnretiredRun || (!inserting && leftBlocksOf(oldRec))) {
+            dbf.sync();
+            retireLeftBlocks();
+        }
         {
             Journaling journaling(writes, {&dbf, &memo.file()});
-            storeMemosAndCounters(inserting, values, memoWritten, oldRec, rec);
+            storeMemosAndCounters(inserting, values, memoWritten, oldRec, rec, moves);
             if (inserting) {
                 recno = header.recordCount + 1;
                 if (recno == 0) fail("the table is full");
@@ -107,6 +117,8 @@ void Table::Impl::storeRecord(bool inserting, const std::vector<Value>& values, 
                 if (!exclusive) newIndex.emplace(cdx.stage(cdxPath, dbfPath));
                 markIndexChanging();
             }
+            // An exclusive open's appends wait for their run, which flushes the memos first.
+            if ((!inserting || !exclusive) && memo.isOpen()) memo.file().syncWritten();
             if (!inserting) {
                 dbf.writeAt(recordOffset(recno), rec);
             } else if (!exclusive) {
@@ -144,7 +156,18 @@ void Table::Impl::storeRecord(bool inserting, const std::vector<Value>& values, 
     } else {
         patchCache(recno, rec.data());
     }
+    unretired.insert(unretired.end(), moves.begin(), moves.end());
+    if (!exclusive) retireLeftBlocks();  // the record is on the disk
     if (inserting) cur = recno;
+}
+
+// Whether a memo of the record was moved by an edit whose left blocks are not
+// yet twins.
+bool Table::Impl::leftBlocksOf(const std::string& record) const {
+    for (const MemoMove& m : unretired)
+        for (int i : visible)
+            if (header.fields[size_t(i)].isMemo() && memoBlock(header.fields[size_t(i)], record.data()) == m.now) return true;
+    return false;
 }
 
 // What the record points at or takes, in one pass over its fields: memos are
@@ -152,11 +175,11 @@ void Table::Impl::storeRecord(bool inserting, const std::vector<Value>& values, 
 // their next value from the field descriptor.
 void Table::Impl::storeMemosAndCounters(bool inserting, const std::vector<Value>& values,
                                         const std::vector<bool>& memoWritten, const std::string& oldRec,
-                                        std::string& rec) {
+                                        std::string& rec, std::vector<MemoMove>& moves) {
     for (size_t i = 0; i < visible.size() && i < values.size(); ++i) {
         const DbfField& f = header.fields[size_t(visible[i])];
         if (f.isMemo()) {
-            if (memoWritten[i]) storeMemo(f, inserting, values[i], oldRec, rec);
+            if (memoWritten[i]) storeMemo(f, inserting, values[i], oldRec, rec, moves);
         } else if (inserting && (f.flags & 0x0C) == 0x0C && values[i].isNull()) {
             unsigned char desc[32];
             uint64_t at = 32 + uint64_t(visible[i]) * 32;
@@ -171,7 +194,7 @@ void Table::Impl::storeMemosAndCounters(bool inserting, const std::vector<Value>
 }
 
 void Table::Impl::storeMemo(const DbfField& f, bool inserting, const Value& value, const std::string& oldRec,
-                            std::string& rec) {
+                            std::string& rec, std::vector<MemoMove>& moves) {
     uint32_t oldBlock = inserting ? 0 : memoBlock(f, oldRec.data());
     bool binary = f.type != 'M' || (f.flags & 0x04);
     std::string data = value.isNull() ? std::string() : binary ? value.toString() : core::utf8ToCp1252(value.toString());
@@ -183,7 +206,9 @@ void Table::Impl::storeMemo(const DbfField& f, bool inserting, const Value& valu
         if (data.empty()) return;
         fail("cannot store memo field " + f.name + ": the memo file is not open");
     }
-    setMemoBlock(f, rec.data(), memo.write(data, oldBlock, binary));
+    const uint32_t block = memo.write(data, oldBlock, binary);
+    setMemoBlock(f, rec.data(), block);
+    if (oldBlock != 0 && block != 0) moves.push_back({oldBlock, block});
 }
 
 void Table::doDelete() {

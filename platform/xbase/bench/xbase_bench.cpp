@@ -1,7 +1,10 @@
 // Builds a 1,000,000-record, 20-field table (one append/post per record), scans
 // it under a report-style filter and sets the rate beside the raw read speed of
 // the file; then times key look-ups in a 1,000,000-key tag and a run of
-// appends to the table with that tag, keys in random order.
+// appends to the table with that tag, keys in random order. Last, memos:
+// 10,000 records with a 300-byte note appended, then notes edited (to texts
+// their blocks hold) in a shared and in an exclusive open, with the memo
+// file's size after each.
 //
 //   xbase_bench [folder] [records]     (default: a temporary folder, 1000000)
 
@@ -65,6 +68,41 @@ void build(const std::filesystem::path& dir, int records) {
         t.setValue(18, Value((rng() % 1000000) / 100.0));
         t.setValue(19, Value(rng() % 2 ? "N" : "R"));
         t.post();
+    }
+}
+
+// Appends `records` notes, then edits `edits` of them in a shared open and
+// as many in an exclusive one, each note twice (the second edit of a note
+// finds its earlier version's blocks free).
+void memoEdits(const std::filesystem::path& dir, int records, int edits) {
+    xbase::Table::create(dir, "NOTES.DBF", {{"ID", 'N', 7}, {"NOTE", 'M'}}, xbase::DbfFlavor::FoxPro);
+    auto memoKB = [&] { return std::filesystem::file_size(dir / "NOTES.FPT") / 1024.0; };
+    xbase::Table t(dir.string(), "NOTES.DBF");
+    t.setExclusive(true);
+    t.open();
+    auto t0 = Clock::now();
+    for (int i = 0; i < records; ++i) {
+        t.append();
+        t.setValue(0, Value(i));
+        t.setValue(1, Value(std::string(300, char('a' + i % 26))));
+        t.post();
+    }
+    t.close();
+    std::printf("memos: %d notes appended in %.2f s, memo file %.0f KB\n", records, seconds(t0), memoKB());
+    for (bool exclusive : {false, true}) {
+        t.setExclusive(exclusive);
+        t.open();
+        t0 = Clock::now();
+        for (int i = 0; i < edits; ++i) {
+            t.gotoRecord(1 + (i / 2 + (exclusive ? edits : 0)) % records);
+            t.edit();
+            t.setValue(1, Value(std::string(300 - i % 7, char('A' + i % 26))));
+            t.post();
+        }
+        t.close();
+        const double took = seconds(t0);
+        std::printf("memos: %d edits (%d notes twice) in a%s open in %.2f s = %.2f ms each, memo file %.0f KB\n", edits,
+                    edits / 2, exclusive ? "n exclusive" : " shared", took, took * 1e3 / edits, memoKB());
     }
 }
 
@@ -165,6 +203,7 @@ int main(int argc, char** argv) {
         double appended = seconds(t0);
         std::printf("appended %d records to the %d-key tag in %.2f s = %.2f us each (index saved at close)\n", appends,
                     records, appended, appended * 1e6 / appends);
+        if (!std::filesystem::exists(dir / "NOTES.DBF")) memoEdits(dir, 10'000, 400);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "benchmark failed: %s\n", e.what());
         return 1;

@@ -44,7 +44,7 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-// Writes GOALS.DBF with `rows` records (one deleted) and three tags.
+// Writes GOALS.DBF with `rows` records (one deleted, some notes edited) and three tags.
 void writeSample(const ScratchDir& dir, DbfFlavor flavor, int rows, std::vector<std::string>& expected) {
     std::vector<FieldSpec> fields = {{"SALES_ID", 'C', 4}, {"HOT_CODE", 'C', 5}, {"GOAL", 'N', 7, 1},
                                      {"DAY", 'D'},         {"DONE", 'L'},       {"NOTE", 'M'}};
@@ -69,6 +69,14 @@ void writeSample(const ScratchDir& dir, DbfFlavor flavor, int rows, std::vector<
         t["NOTE"].setValue(Value(note));
         if (flavor == DbfFlavor::VisualFoxPro) t["QTY"].setValue(Value(i - 50));
         t.post();
+        if (i < 40 && i % 4 == 1) {  // a note edited twice: to fresh blocks, then to those it left
+            for (const std::string& text : {std::string(200, 'x'), note + " again"}) {
+                t.edit();
+                t["NOTE"].setValue(Value(text));
+                t.post();
+            }
+            note += " again";
+        }
         if (i == 3) {
             t.remove();  // readers skip it
             continue;
