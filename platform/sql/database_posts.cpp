@@ -665,10 +665,7 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
         LockRefusal refused;
         {
             // Held until its lock file is locked: no opener removes that file meanwhile.
-            const NamingLock naming = NamingLock::forMaking(files.fd, modes, lockDeadline());
-            if (naming.busy())
-                throw TableHeld(inDatabase + " is being read or changed by other users for longer than this change "
-                                             "may wait. Nothing was changed; try again shortly.");
+            const NamingLock naming = NamingLock::forMaking(files.fd, modes);
             if (auto made = FileLock::create(files.fd, files.lockName(), postModes, refused))
                 lock.emplace(std::move(*made));
         }

@@ -10,7 +10,8 @@
 //      poster from before it makes its lock file's passing name until it
 //      holds P, and by a waiter from before it makes a gate until it holds G;
 //      exclusive, never waited for, by an opener while it removes passing
-//      names and gates no one holds.
+//      names and gates no one holds. A maker waits for it only while that
+//      opener sweeps: one stopped or gone is passed (naming_lock.h).
 //   P  the post's own lock, ".posts/ID.lock" (exclusive): its poster's from
 //      before the file can be seen; later a finisher's. A mutex between those
 //      who act on the post: nobody takes it to learn whether a post was cut.
@@ -21,8 +22,9 @@
 //      poster for all its tables and by a writer of one table, holding no T;
 //      held exclusively by a writer that has waited a moment for T, until it
 //      has them (then removed), so that writers coming later queue behind it;
-//      passed all the same once its table has stayed free a while (its holder
-//      is stopped). A text's writing statement passes it too, holding no D.
+//      passed all the same where the system says its holder is stopped or
+//      gone, or once its table has stayed free a while. A text's writing
+//      statement passes it too, holding no D.
 //   T  each table's write lock (the engine's, BEGIN IMMEDIATE), taken group by
 //      group in one order for everyone: by lower-case table name.
 //   D  the database's lock (database_lock.h): shared by a statement text,
@@ -233,5 +235,10 @@ bool holdsANoteAtMost(int fd);
 // "process N ("program") of the user "name"", or nullopt where the system does
 // not say (no /proc/locks) or only this process holds one.
 std::optional<std::string> otherHolder(const std::filesystem::path& file);
+// Whether the process that holds an exclusive lock on the open file `fd`
+// cannot let go of it now: stopped (by a debugger or a suspended terminal) or
+// gone, as the system says (/proc/locks, /proc/PID); false where it does not
+// say, or the holder runs.
+bool exclusiveHolderStopped(int fd);
 
 }  // namespace sql::post
