@@ -318,6 +318,11 @@ struct PostFiles {
     // Whether the post has a decision record: one that cannot be looked at,
     // or is no plain file, may be one and is not given up.
     bool mayBeDecided() const { return kind(decidedName()) != Kind::Missing; }
+    // "the user "bob"", who owns the file `name` ("another user" where it cannot be looked at).
+    std::string ownerOf(const std::string& name) const {
+        struct stat st {};
+        return ::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? userName(st.st_uid) : "another user";
+    }
     // How a message names one of its files, and what stands there instead of a plain file.
     std::string shown(const std::string& name) const { return std::string(kPostsFolder) + "/" + name; }
     std::string notPlain(const std::string& name) const {
@@ -1077,30 +1082,37 @@ std::string Database::setAside(const fs::path& folder, const DatabaseOptions& op
     const std::string shown = shownFolder(folder, options);
     const std::string cannot = "Database " + shown + " holds a change to several tables that was cut short (" +
                                files.shown(id) + ") and cannot be completed: " + why;
-    if (::renameat(files.fd, files.decidedName().c_str(), files.fd, kept.c_str()) != 0) {
-        // A folder (or the like) another put under that name: a name of its
-        // own keeps the record as well, and no one has to remove anything.
-        int err = errno;
-        const std::string planted = files.kind(kept) == PostFiles::Kind::Other ? whatStandsAt(files.fd, kept) : "";
-        if (!planted.empty()) {
-            const std::string other = kept + "-" + randomTail();
-            err = placePostFile(files.fd, files.decidedName(), other);
-            if (err == 0) kept = other;
-        }
-        if (err != 0)
-            throw SqlError(cannot + ". Its record " + files.shown(files.decidedName()) + " cannot be kept aside as " +
-                           (files.dir / kept).string() + " (" +
-                           (planted.empty() ? postsFileReason(err) : "which is " + planted + " put there by another "
-                                                                     "user or program: " + postsFileReason(err)) +
-                           "), so the database is not opened or read until that is put right." +
-                           (planted.empty() ? ""
-                                            : " " + core::clearTheWayAdvice(files.dir / (id + "-unfinished"),
-                                                                            "open the database again")));
+    // Never over what stands there: another user or program may have put a
+    // file or folder under that name, which is theirs and stays; a name of
+    // its own then keeps the record as well.
+    int err = placeFile(files.fd, files.decidedName(), kept);
+    std::string planted;
+    if (err == EEXIST) {
+        planted = files.kind(kept) == PostFiles::Kind::Plain ? "a file of " + files.ownerOf(kept)
+                                                               : whatStandsAt(files.fd, kept);
+        const std::string other = kept + "-" + randomTail();
+        err = placeFile(files.fd, files.decidedName(), other);
+        if (err == 0) kept = other;
     }
+    if (err != 0)
+        throw SqlError(cannot + ". Its record " + files.shown(files.decidedName()) + " cannot be kept aside as " +
+                       (files.dir / kept).string() + " (" +
+                       (planted.empty() ? postsFileReason(err) : "which is " + planted + " put there by another "
+                                                                 "user or program: " + postsFileReason(err)) +
+                       "), so the database is not opened or read until that is put right." +
+                       (!planted.empty()
+                            ? " " + core::clearTheWayAdvice(files.dir / (id + "-unfinished"), "open the database again")
+                        : core::stickyFolderStops(files.dir / files.decidedName())
+                            ? " The next open of the database by " + files.ownerOf(files.decidedName()) +
+                                  ", who made the record, does it (" +
+                                  core::whoMayMove(files.dir / files.decidedName()) + ")."
+                            : std::string()));
     files.remove();
     return cannot + ". It is saved to " + (written.empty() ? std::string("none of its tables") : listed(written)) +
            " and not to " + listed(waiting) + "; they stay as they are, and its record is kept as " +
-           files.shown(kept) + ". Check the rows of " + listed(waiting) +
+           files.shown(kept) +
+           (planted.empty() ? "" : " (" + files.shown(id + "-unfinished") + " is " + planted + ", which stays as it is)") +
+           ". Check the rows of " + listed(waiting) +
            " and make again by hand what that change would have made there, where it is still wanted. The "
            "database can be read and changed again: do again what this message stopped.";
 }
