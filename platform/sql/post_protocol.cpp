@@ -26,9 +26,21 @@ constexpr const char* kCutMark = "commit.cut";
 
 fs::path cutMark(const fs::path& folder) { return folder / kPostsFolder / kCutMark; }
 
-bool cutSeen(const std::string& file) {
+namespace {
+
+PassedMark passedMark(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_uid, st.st_ctim}; }
+
+}  // namespace
+
+std::optional<PassedMark> markStanding(int dir) {
     struct stat st {};
-    return ::lstat(file.c_str(), &st) == 0;
+    if (::fstatat(dir, kCutMark, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    return passedMark(st);
+}
+
+bool cutSeen(const std::string& file, const std::optional<PassedMark>& passed) {
+    struct stat st {};
+    return ::lstat(file.c_str(), &st) == 0 && !(passed && passedMark(st) == *passed);
 }
 
 int makeCutMark(int dir, const SharedModes& modes) { return makeSharedFile(dir, kCutMark, modes); }
@@ -162,6 +174,15 @@ std::optional<std::string> noteWriter(int dir, const std::string& lockName) {
     ::close(fd);
     if (!note) return std::nullopt;
     return note->writer();
+}
+
+std::optional<std::vector<std::string>> noteTables(int dir, const std::string& lockName) {
+    const int fd = openPlainFile(dir, lockName, O_RDONLY);
+    if (fd < 0) return std::nullopt;
+    const auto note = readNote(fd);
+    ::close(fd);
+    if (!note || note->tables.empty()) return std::nullopt;
+    return note->tables;
 }
 
 namespace {

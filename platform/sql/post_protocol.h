@@ -35,7 +35,9 @@
 //      exclusive. A live poster keeps D exclusive from making C to removing
 //      it, so C seen under D (shared or exclusive) means a post was cut: its
 //      poster died between its decision and its last commit. Asking costs a
-//      statement one stat().
+//      statement one stat(). A mark that marks no post left to finish and
+//      that this user may not remove (another's, in a sticky ".posts") is
+//      passed by (PassedMark); no post with a record is made while it stands.
 //
 // The poster (Database::applyPosts) keeps a small page cache per table
 // (kPostCacheKb, database.cpp); its changed pages past it go to the table's
@@ -172,6 +174,8 @@
 // A decided record is acted on only when D can be had at once (then it is
 // cut); otherwise a poster commits it, and statements see C if it dies.
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -185,8 +189,24 @@ namespace sql::post {
 
 // The cut mark of a database folder.
 std::filesystem::path cutMark(const std::filesystem::path& folder);
-// Whether anything stands at the mark `file` (cutMark()): one lstat.
-bool cutSeen(const std::string& file);
+// A mark passed by: it marks no post left to finish, and this user may not
+// remove it (another's, in a sticky ".posts"). While it stands no post over
+// several groups is made (none can make its own), so none is cut; one made
+// after it went is told apart by its identity.
+struct PassedMark {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    uid_t uid = 0;
+    struct timespec changed {};
+    bool operator==(const PassedMark& o) const {
+        return dev == o.dev && ino == o.ino && uid == o.uid && changed.tv_sec == o.changed.tv_sec &&
+               changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+// The mark in ".posts", opened as `dir`, as passed by; nullopt where none stands.
+std::optional<PassedMark> markStanding(int dir);
+// Whether a mark stands at `file` (cutMark()), other than `passed`: one lstat.
+bool cutSeen(const std::string& file, const std::optional<PassedMark>& passed = std::nullopt);
 // Makes the mark in ".posts", opened as `dir` (the caller holds D
 // exclusively); 0 or why it could not.
 int makeCutMark(int dir, const SharedModes& modes);
@@ -227,6 +247,9 @@ std::optional<std::string> posterHolding(const std::filesystem::path& folder, co
 // Who wrote the note in the lock file `lockName` of ".posts", opened as `dir`
 // ("process N of the user "name""), or nullopt when it holds none.
 std::optional<std::string> noteWriter(int dir, const std::string& lockName);
+// The tables the note in that lock file names, in its writer's order;
+// nullopt when it holds none.
+std::optional<std::vector<std::string>> noteTables(int dir, const std::string& lockName);
 // Whether the open lock file `fd` holds nothing but a note (or nothing), and
 // has no other name: only then may a note replace what it holds.
 bool holdsANoteAtMost(int fd);
