@@ -498,6 +498,18 @@ void writeDurably(const PostFiles& files,
     if (const int err = files.flushNames()) failedWriting(" to disk", err);
 }
 
+// The groups that the maker of `made`, a file or folder made in the folder
+// `in` (their status), shows it belonged to as it made it, beside those the
+// system lists: its own (nothing takes a group its maker is not of, but for
+// the set-group-id folder's it was made in), and the folder's, where that
+// let its maker in through its group's bits alone.
+std::vector<gid_t> groupsShownBy(const struct stat& made, const struct stat& in) {
+    std::vector<gid_t> shown;
+    if (made.st_uid != in.st_uid && (in.st_mode & S_IWGRP) && !(in.st_mode & S_IWOTH)) shown.push_back(in.st_gid);
+    if (!((in.st_mode & S_ISGID) && made.st_gid == in.st_gid)) shown.push_back(made.st_gid);
+    return shown;
+}
+
 // In a sticky database folder, why ".posts" (open as `posts`) would let a
 // user who may not write one of `tables` remove a post's record: its owner,
 // who may remove any file in it, is such a user; or it is not sticky (an
@@ -515,7 +527,7 @@ std::optional<std::string> recordsExposed(const fs::path& folder, int posts, con
         struct stat st {};
         if (::lstat(table.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         const std::string name = table.stem().string();
-        if (!core::userMayWrite(dir.st_uid, st))
+        if (!core::userMayWrite(dir.st_uid, st, groupsShownBy(dir, database)))
             return std::string("its folder ") + kPostsFolder + " belongs to " + owner + ", who may not write table " +
                    name + " and, as its owner, may remove" + record + ". Ask the superuser to give " + kPostsFolder +
                    " to " + userName(database.st_uid) + ", who owns the database's folder";
@@ -552,19 +564,6 @@ Grouping groupTables(const std::vector<std::string_view>& posts) {
     for (const size_t t : distinct.of) g.groupOf.push_back(t / perGroup);
     g.tables = std::move(distinct.tables);
     return g;
-}
-
-// The groups that the maker of `made`, a file in ".posts" (its status
-// `posts`), shows it belonged to as it made it, beside those the system
-// lists: the file's own (a file takes no group its maker is not of, but for
-// the set-group-id folder's it was made in), and the folder's, where it let
-// its maker in through its group's bits alone.
-std::vector<gid_t> groupsShownBy(const struct stat& made, const struct stat& posts) {
-    std::vector<gid_t> shown;
-    if (made.st_uid != posts.st_uid && (posts.st_mode & S_IWGRP) && !(posts.st_mode & S_IWOTH))
-        shown.push_back(posts.st_gid);
-    if (!((posts.st_mode & S_ISGID) && made.st_gid == posts.st_gid)) shown.push_back(made.st_gid);
-    return shown;
 }
 
 // Why a cut post's record (open as `record`) is not acted on, where its
