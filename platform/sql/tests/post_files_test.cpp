@@ -500,20 +500,23 @@ TEST(PostFiles, APostsRecordRemovedByOneWhoMayNotWriteItsTablesIsNeverReadHalfSa
     struct Case {
         const char* what;
         mode_t folderMode;
+        uid_t folderOwner;
         bool memberMakesPosts;
         const char* herRead;  // after the member's removal: a read's rows, or what refused it
         bool removed;         // the member removed the record and the mark
     };
     const Case cases[] = {
-        {"sticky folder", 03770, false, "after,new,;", false},
-        {"sticky folder, .posts the member's", 03770, true, "before,;", false},
-        {"folder not sticky", 02770, false, "it was written to T1, T10, T11, T12, T2, T3, T4, T5 and T6 and not to "
-                                            "T7, T8 and T9, and its record", true},
+        {"sticky folder, the superuser's", 03770, 0, false, "after,new,;", false},
+        {"sticky folder, hers", 03770, kOwner, false, "after,new,;", false},
+        {"sticky folder, .posts the member's", 03770, 0, true, "before,;", false},
+        {"folder not sticky", 02770, 0, false, "it was written to T1, T10, T11, T12, T2, T3, T4, T5 and T6 and not to "
+                                               "T7, T8 and T9, and its record", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         testing::TempFolder dir;
-        if (!stickyDatabase(dir.path(), 0, 0640, c.folderMode)) GTEST_SKIP() << "files cannot be given away here";
+        if (!stickyDatabase(dir.path(), c.folderOwner, 0640, c.folderMode))
+            GTEST_SKIP() << "files cannot be given away here";
         if (c.memberMakesPosts) {
             const std::string made = testing::triedInChild(testing::asMemberOfNobodysGroup(kMember), [&] {
                 Database(dir.path()).createTable("T13", {{"ID", ds::FieldType::Integer}});
