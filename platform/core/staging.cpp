@@ -294,10 +294,14 @@ bool memberOf(uid_t user, gid_t group) {
     return false;
 }
 
-bool userMayWrite(uid_t user, const struct stat& file) {
+bool userMayWrite(uid_t user, const struct stat& file) { return userMayWrite(user, file, {}); }
+
+bool userMayWrite(uid_t user, const struct stat& file, const std::vector<gid_t>& groupsShown) {
     if (user == 0) return true;
     if (user == file.st_uid) return (file.st_mode & S_IWUSR) != 0;
-    if (memberOf(user, file.st_gid)) return (file.st_mode & S_IWGRP) != 0;
+    if (std::find(groupsShown.begin(), groupsShown.end(), file.st_gid) != groupsShown.end() ||
+        memberOf(user, file.st_gid))
+        return (file.st_mode & S_IWGRP) != 0;
     return (file.st_mode & S_IWOTH) != 0;
 }
 

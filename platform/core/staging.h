@@ -188,6 +188,11 @@ bool memberOf(uid_t user, gid_t group);
 // its owner, the group's for a member of its group, else the others'. The
 // superuser may write any.
 bool userMayWrite(uid_t user, const struct stat& file);
+// The same where the user is known to belong to `groupsShown` too, beside
+// those the system lists (a file the user made shows a group of theirs: a
+// file takes no group its maker is not of, but for the set-group-id
+// folder's it was made in).
+bool userMayWrite(uid_t user, const struct stat& file, const std::vector<gid_t>& groupsShown);
 // The trust rule for files left beside a table in a shared folder (a list of
 // its copies, a copy put back over it, a journal rolled back into it): only
 // a file whose owner could have written the table itself may change it, so

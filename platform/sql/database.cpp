@@ -151,7 +151,7 @@ void commitOrRollBack(sqlite3* db, const std::function<void()>& work) {
 
 Database::Database(fs::path folder, DatabaseOptions options)
     : Database(std::move(folder), std::move(options), fs::path()) {
-    recoverPosts(folder_, options_);
+    passedMark_ = recoverPosts(folder_, options_);
 }
 
 Database::Database(fs::path folder, DatabaseOptions options, const fs::path& mainFile)
@@ -1110,7 +1110,7 @@ bool Database::lockForText(std::optional<DatabaseLock>& reading, std::chrono::st
                            " (this program has as many files open as its open-file limit allows). Close other "
                            "work, or raise the limit (ulimit -n), and try again.");
         }
-        if (!post::cutSeen(cutMark_)) return true;
+        if (!cutMarkStands()) return true;
         // Seen again under the lock: still none of its tables written.
         if (mayReadBeforeCut && readsBeforeCut_ && cutPostsUnbegun(folder_, options_)) return true;
         readsBeforeCut_.reset();
@@ -1123,7 +1123,7 @@ bool Database::lockForText(std::optional<DatabaseLock>& reading, std::chrono::st
                            " cannot be read now: another user's change to several of its tables was cut short "
                            "and is being finished. Try again shortly.");
         try {
-            finishCutPosts(folder_, options_, until);
+            if (const auto passed = finishCutPosts(folder_, options_, until)) passedMark_ = passed;
         } catch (const CannotFinish& e) {
             // Shut to this user, a post that wrote none of its tables yet keeps
             // no one from reading the database as it was before it.
@@ -1445,14 +1445,14 @@ void Database::beginWriting() {
             if (closed) throw TableBusy(tableInUse(*closed) + ". Try again shortly.");
         }
         beginImmediate();
-        if (!post::cutSeen(cutMark_)) return;
+        if (!cutMarkStands()) return;
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         // Found again once its time is up: another cut post came meanwhile.
         if (!first && std::chrono::steady_clock::now() >= until)
             throw TableHeld("database " + shownFolder(folder_, options_) +
                            " holds another user's change to several tables that was cut short and is being "
                            "finished. Nothing was changed; try again shortly.");
-        finishCutPosts(folder_, options_, until);
+        if (const auto passed = finishCutPosts(folder_, options_, until)) passedMark_ = passed;
     }
 }
 

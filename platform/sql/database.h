@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/sql/key_file.h"
+#include "platform/sql/post_protocol.h"
 #include "platform/sql/record_set.h"
 
 struct sqlite3;
@@ -204,23 +205,40 @@ private:
     bool postOnce(const PostSpool& spool, const std::vector<size_t>& order,
                   InsertedKeySink* keys);
     // Completes or discards the posts that a crashed process left in the
-    // folder, as an opener does (post_protocol.h).
-    static void recoverPosts(const std::filesystem::path& folder, const DatabaseOptions& options);
+    // folder, as an opener does (post_protocol.h); the cut mark it passed by.
+    static std::optional<post::PassedMark> recoverPosts(const std::filesystem::path& folder,
+                                                        const DatabaseOptions& options);
     // Completes every cut post of the folder, waiting until `until` at most
     // for another finisher or for statements (its own work has no time
-    // limit); refuses in words when it cannot.
-    static void finishCutPosts(const std::filesystem::path& folder, const DatabaseOptions& options,
-                               std::chrono::steady_clock::time_point until);
-    static void finishCutPost(const std::filesystem::path& folder, const DatabaseOptions& options,
+    // limit); refuses in words when it cannot. Gives the cut mark it passed
+    // by, where one marks no post left to finish and this user may not remove it.
+    static std::optional<post::PassedMark> finishCutPosts(const std::filesystem::path& folder,
+                                                          const DatabaseOptions& options,
+                                                          std::chrono::steady_clock::time_point until);
+    // False where the post is finished but its record stays: this user may
+    // not remove it (another's, in a sticky ".posts"), and it marks nothing
+    // left to do.
+    static bool finishCutPost(const std::filesystem::path& folder, const DatabaseOptions& options,
                               const std::string& id, std::chrono::steady_clock::time_point until);
+    // Refuses in words a post with no record left some of whose groups were
+    // written and others not (another removed its record): it is never read
+    // half saved without a word.
+    static void refuseSavedInPartWithoutRecord(const std::filesystem::path& folder, const DatabaseOptions& options,
+                                               const std::string& id);
     // The database's lock, exclusive, for a finisher of `change`; refuses the
     // change's finishing in words when it is not had by `until`.
     static void lockToFinish(const std::filesystem::path& folder, const DatabaseOptions& options,
                              const std::string& change, std::chrono::steady_clock::time_point until,
                              std::optional<DatabaseLock>& writing);
-    // Removes the cut mark once no decided record is left (under the database's lock).
-    static void clearCutMark(const std::filesystem::path& folder, const DatabaseOptions& options,
-                             const std::filesystem::path& postsFolder);
+    // Removes the cut mark once no decided record is left but those of
+    // `finished` (posts finished whose records this user may not remove),
+    // under the database's lock. Gives the mark where it is passed by
+    // instead: it marks nothing left to finish, and this user may not remove
+    // it.
+    static std::optional<post::PassedMark> clearCutMark(const std::filesystem::path& folder,
+                                                        const DatabaseOptions& options,
+                                                        const std::filesystem::path& postsFolder,
+                                                        const std::vector<std::string>& finished = {});
     // Keeps the record of the cut post `id`, which its tables (in `groups`)
     // no longer let be completed (`why`), aside where no finisher reads it,
     // removes its other files and gives what to say, once.
@@ -234,6 +252,13 @@ private:
     public:
         CannotFinish(const std::string& message, bool unbegun) : SqlError(message), unbegun(unbegun) {}
         bool unbegun;
+    };
+    // A record of a post over several tables that another user left, who
+    // could not have written one of the tables it names: nothing of it is
+    // applied, and it is told for what it is.
+    class ForgedRecord : public SqlError {
+    public:
+        using SqlError::SqlError;
     };
     // Whether every cut post of the folder (a decided record) has written
     // none of its tables: each of its groups' markers can be read, and none
@@ -404,6 +429,9 @@ private:
     bool lastUnjudged_ = false;        // queryRows(): the engine has not yet said the last statement gives rows
     std::chrono::steady_clock::time_point givingWayAsked_;
     std::string cutMark_;       // post_protocol.h
+    std::optional<post::PassedMark> passedMark_;  // a mark that marks nothing, another's: passed by
+    // Whether the cut mark stands, but for one passed by.
+    bool cutMarkStands() const { return post::cutSeen(cutMark_, passedMark_); }
     // Why the running text reads the database as it was before a cut post
     // that this user may not finish, none of whose tables was written yet:
     // it may change nothing (takeTablesForText()).

@@ -294,6 +294,14 @@ bool superJournalNeeded(int posts, const fs::path& postsFolder, const std::strin
     return false;
 }
 
+// Whether `name` is a group marker of a post ("ID.gN").
+bool isMarkerName(const std::string& name) {
+    const size_t at = name.rfind(".g");
+    return at != std::string::npos && at > 0 && at + 2 < name.size() && isPostsFileName(name) &&
+           std::all_of(name.begin() + static_cast<std::ptrdiff_t>(at + 2), name.end(),
+                       [](unsigned char c) { return std::isdigit(c); });
+}
+
 struct PostFiles {
     fs::path dir;
     std::string id;
@@ -318,6 +326,11 @@ struct PostFiles {
     // Whether the post has a decision record: one that cannot be looked at,
     // or is no plain file, may be one and is not given up.
     bool mayBeDecided() const { return kind(decidedName()) != Kind::Missing; }
+    // "the user "bob"", who owns the file `name` ("another user" where it cannot be looked at).
+    std::string ownerOf(const std::string& name) const {
+        struct stat st {};
+        return ::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? userName(st.st_uid) : "another user";
+    }
     // How a message names one of its files, and what stands there instead of a plain file.
     std::string shown(const std::string& name) const { return std::string(kPostsFolder) + "/" + name; }
     std::string notPlain(const std::string& name) const {
@@ -332,8 +345,12 @@ struct PostFiles {
     // commits: all of them once the post is applied, otherwise those that no
     // journal names any more (the engine removes the others as it rolls back
     // the files they name).
-    void remove(bool applied = false) const {
+    // False where the record stays (this user may not remove it: another's
+    // in a sticky ".posts"): then so does every file of the post, so that a
+    // replay never finds the record without a marker its group set.
+    bool remove(bool applied = false) const {
         const bool recordGone = drop(decidedName());
+        if (!recordGone && kind(decidedName()) != Kind::Missing) return false;
         std::vector<std::string> mine, supers;
         bool markers = false;
         std::error_code ec;
@@ -351,11 +368,12 @@ struct PostFiles {
         // record's removal is on disk before a marker goes, or a power cut
         // that kept only the markers' removal would apply the post again.
         // Not flushed, the rest stays for the next opener, who tries again.
-        if ((recordGone || markers) && flushNames() != 0) return;
+        if ((recordGone || markers) && flushNames() != 0) return true;
         for (const auto& name : mine) drop(name);
         for (const auto& name : supers)
             if (applied || !superJournalNeeded(fd, dir, name)) drop(name);
         drop(lockName());
+        return true;
     }
     // Removes the name from the folder itself, whatever ".posts" leads to now.
     bool drop(const std::string& name) const {
@@ -480,6 +498,51 @@ void writeDurably(const PostFiles& files,
     if (const int err = files.flushNames()) failedWriting(" to disk", err);
 }
 
+// The groups that the maker of `made`, a file or folder made in the folder
+// `in` (their status), shows it belonged to as it made it, beside those the
+// system lists: its own (nothing takes a group its maker is not of, but for
+// the set-group-id folder's it was made in), and the folder's, where that
+// let its maker in through its group's bits alone.
+std::vector<gid_t> groupsShownBy(const struct stat& made, const struct stat& in) {
+    std::vector<gid_t> shown;
+    if (made.st_uid != in.st_uid && (in.st_mode & S_IWGRP) && !(in.st_mode & S_IWOTH)) shown.push_back(in.st_gid);
+    if (!((in.st_mode & S_ISGID) && made.st_gid == in.st_gid)) shown.push_back(made.st_gid);
+    return shown;
+}
+
+// In a sticky database folder, why ".posts" (open as `posts`) would let a
+// user who may not write one of `tables` remove a post's record: its owner,
+// who may remove any file in it, is such a user; or it is not sticky (an
+// earlier build made it) and such a user may write it. Nullopt where it
+// would not.
+std::optional<std::string> recordsExposed(const fs::path& folder, int posts, const std::vector<fs::path>& tables) {
+    struct stat database {}, dir {};
+    if (::stat(folder.c_str(), &database) != 0 || !(database.st_mode & S_ISVTX) || ::fstat(posts, &dir) != 0)
+        return std::nullopt;
+    const bool sticky = dir.st_mode & S_ISVTX;
+    const std::string owner = userName(dir.st_uid);
+    const std::string record = " the record that a change to more than ten tables is finished from, were it cut "
+                               "short, so no such change is made there";
+    for (const auto& table : tables) {
+        struct stat st {};
+        if (::lstat(table.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        const std::string name = table.stem().string();
+        if (!core::userMayWrite(dir.st_uid, st, groupsShownBy(dir, database)))
+            return std::string("its folder ") + kPostsFolder + " belongs to " + owner + ", who may not write table " +
+                   name + " and, as its owner, may remove" + record + ". Ask the superuser to give " + kPostsFolder +
+                   " to " + userName(database.st_uid) + ", who owns the database's folder";
+        if (sticky) continue;
+        const bool groupOut = (dir.st_mode & S_IWGRP) && !(st.st_gid == dir.st_gid && (st.st_mode & S_IWGRP));
+        const bool othersOut = (dir.st_mode & S_IWOTH) && !(st.st_mode & S_IWOTH);
+        if (groupOut || othersOut)
+            return std::string("its folder ") + kPostsFolder + " is not sticky (an earlier build made it), so " +
+                   (groupOut ? "the members of " + core::groupName(dir.st_gid) : std::string("every user")) +
+                   ", who may write it but not table " + name + ", may remove" + record + ". The next open of the "
+                   "database by " + owner + ", who owns " + kPostsFolder + ", makes it sticky";
+    }
+    return std::nullopt;
+}
+
 // The tables of the posts, each once, in groups that fit one connection, and each post's group.
 struct Grouping {
     std::vector<std::vector<std::string>> groups;
@@ -501,6 +564,51 @@ Grouping groupTables(const std::vector<std::string_view>& posts) {
     for (const size_t t : distinct.of) g.groupOf.push_back(t / perGroup);
     g.tables = std::move(distinct.tables);
     return g;
+}
+
+// Why a cut post's record (open as `record`) is not acted on, where its
+// maker could not have written one of the tables it names (their files
+// `tableFiles`, by grouping.tables): "... .posts/ID.decided, which is no
+// record of ..."; or where a group file the engine takes with it is neither
+// that maker's nor one's who could have written those tables too. Nullopt
+// where it is acted on.
+std::optional<std::string> untrusted(const PostFiles& files, int record, const Grouping& grouping,
+                                     const std::vector<std::optional<fs::path>>& tableFiles) {
+    struct stat made {};
+    if (::fstat(record, &made) != 0) return std::nullopt;  // read just now: the next read says what is wrong
+    std::vector<std::pair<std::string, struct stat>> tables;
+    for (size_t i = 0; i < grouping.tables.size(); ++i) {
+        struct stat st {};
+        // One gone, or no plain file, is said as such when it is taken.
+        if (tableFiles[i] && ::lstat(tableFiles[i]->c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            tables.emplace_back(grouping.tables[i], st);
+    }
+    // The table of the post that the maker of `file` (its status) could not have written, if any.
+    struct stat posts {};
+    const bool postsSeen = ::fstat(files.fd, &posts) == 0;
+    const auto unwritable = [&](const struct stat& file) -> const std::string* {
+        const std::vector<gid_t> shown = postsSeen ? groupsShownBy(file, posts) : std::vector<gid_t>{};
+        for (const auto& [table, st] : tables)
+            if (!core::userMayWrite(file.st_uid, st, shown)) return &table;
+        return nullptr;
+    };
+    if (const std::string* table = unwritable(made))
+        return files.shown(files.decidedName()) + ", which is no record of a change this program left: " +
+               userName(made.st_uid) + ", who made it, may not write table " + *table +
+               ", which it names, so nothing of it was applied. " +
+               core::clearTheWayAdvice(files.dir / files.decidedName(), "open the database again");
+    for (size_t g = 0; g < grouping.groups.size(); ++g)
+        for (const std::string& name : {files.markerName(g), files.mainName(g)}) {
+            struct stat st {};
+            if (::fstatat(files.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid == made.st_uid) continue;
+            if (const std::string* table = unwritable(st))
+                return "a change to several tables that was cut short (" + files.shown(files.id) + "), whose file " +
+                       files.shown(name) + " was made by " + userName(st.st_uid) + ", who may not write table " +
+                       *table + " of that change, not by its poster: whether that part of it was saved cannot be "
+                       "told from it, so nothing more of the change is done. Ask whoever keeps the database to look "
+                       "into it.";
+        }
+    return std::nullopt;
 }
 
 // The spool's tables' names, in `order` when given.
@@ -573,7 +681,7 @@ void Database::post(const PostSpool& spool, InsertedKeySink* keys) {
                            " holds another user's change to several tables that was cut short and is being "
                            "finished. Nothing was changed; try again shortly.");
         try {
-            finishCutPosts(folder_, options_, until);
+            if (const auto passed = finishCutPosts(folder_, options_, until)) passedMark_ = passed;
         } catch (const TableHeld& e) {
             throw TableHeld(std::string("Changes not saved: ") + e.what());
         } catch (const SqlError& e) {
@@ -611,6 +719,22 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
     };
     const auto noLocks = [&](int err) {
         return SqlError(inDatabase + ": " + noFileLocks(err) + ". Nothing was changed. " + kWhereLocksAreKept + ".");
+    };
+    // A mark that this user may not remove, and passed by as marking nothing
+    // left to finish: a post that makes its own waits until it is gone.
+    const auto markLeft = [&] {
+        struct stat mark {}, posts {};
+        const bool seen = ::lstat(post::cutMark(folder_).c_str(), &mark) == 0;
+        const std::string maker = seen ? userName(mark.st_uid) : std::string("another user");
+        const bool ownsPosts = ::fstat(files.fd, &posts) == 0 && (!seen || posts.st_uid != mark.st_uid);
+        return SqlError(inDatabase + ": the mark " + kPostsFolder + "/commit.cut, which " + maker +
+                        " left when a change to several tables was cut short (finished since), stands where a change "
+                        "to more than ten tables makes its own, and this user may not remove it. Nothing was "
+                        "changed. The next open of the database by " + maker + " removes it" +
+                        (ownsPosts ? " (so does one by " + userName(posts.st_uid) + ", who owns the folder " +
+                                         kPostsFolder + ")"
+                                   : std::string()) +
+                        "; then make the change again.");
     };
     // Said before anything is written: the post's lock file is its first.
     const auto cannotHoldPosts = [&](const LockRefusal& why) {
@@ -661,14 +785,16 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
                                                                                           : std::string_view());
     };
     try {
+        // A post over several groups is finished from its record, which no one
+        // who may not write its tables may remove.
+        if (marked)
+            if (const auto exposed = recordsExposed(folder_, files.fd, tableFiles))
+                throw SqlError(inDatabase + ": " + *exposed + ". Nothing was changed.");
         // Locked before it can be seen, so an opener never takes a live post for a cut one.
         LockRefusal refused;
         {
             // Held until its lock file is locked: no opener removes that file meanwhile.
-            const NamingLock naming = NamingLock::forMaking(files.fd, modes, lockDeadline());
-            if (naming.busy())
-                throw TableHeld(inDatabase + " is being read or changed by other users for longer than this change "
-                                             "may wait. Nothing was changed; try again shortly.");
+            const NamingLock naming = NamingLock::forMaking(files.fd, modes);
             if (auto made = FileLock::create(files.fd, files.lockName(), postModes, refused))
                 lock.emplace(std::move(*made));
         }
@@ -700,7 +826,7 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
         // Holding its table as a writer of one table does, a post of one table
         // finishes a cut post first as that writer does (whatever it calls the
         // table, or however often its spool names it).
-        if (!severalTables && post::cutSeen(cutMark_)) {
+        if (!severalTables && cutMarkStands()) {
             rollBack();
             return false;
         }
@@ -738,14 +864,14 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
                 case DatabaseLock::Failure::NoLocks: throw noLocks(writing->error());
             }
             // Committed over a cut post, this post would be undone in part when that one is finished.
-            if (post::cutSeen(cutMark_)) {
+            if (cutMarkStands()) {
                 rollBack();
                 return false;
             }
         }
         stage("prepared");
         if (marked) {
-            if (const int err = post::makeCutMark(files.fd, modes)) throw cannotCreate(err);
+            if (const int err = post::makeCutMark(files.fd, modes)) throw err == EEXIST ? markLeft() : cannotCreate(err);
             cutMarkMade = true;
             // In the order the groups were made from, as a finisher makes them again.
             QueryRequest record;
@@ -830,12 +956,12 @@ bool Database::cutPostsUnbegun(const fs::path& folder, const DatabaseOptions& op
     return !ec;
 }
 
-void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& options) {
+std::optional<post::PassedMark> Database::recoverPosts(const fs::path& folder, const DatabaseOptions& options) {
     const fs::path dir = folder / kPostsFolder;
     std::error_code ec;
     const OwnedFd posts{openPostsFolder(folder)};
     // A link there leads to no post of this database's (posts refuse it, saying so).
-    if (posts.fd < 0 && (errno == ENOENT || errno == ELOOP)) return;
+    if (posts.fd < 0 && (errno == ENOENT || errno == ELOOP)) return std::nullopt;
     // What an older build made under its maker's primary group and umask is
     // opened to the database's other users when its maker comes back.
     const SharedModes modes = sharedModes(folder);
@@ -849,7 +975,7 @@ void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& optio
             shareOwnFile(lockFile.fd, modes.file, modes.group);
         }
     }
-    // Posts with a lock file, and super-journals whose post's files are gone.
+    // Posts with a lock file or group markers, and super-journals whose post's files are gone.
     std::vector<std::string> ids, gates, passing, makings;
     bool decided = false;
     fs::directory_iterator it(dir, ec);
@@ -859,8 +985,9 @@ void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& optio
         if (FileLock::isPassing(p.filename().string())) passing.push_back(p.filename().string());
         if (madeTableOf(p.filename().string())) makings.push_back(p.filename().string());
         if (p.extension() == ".decided") decided = true;
-        const std::string id =
-            p.extension() == ".lock" ? p.stem().string() : postOfSuperJournal(p.filename().string());
+        const std::string id = p.extension() == ".lock" || isMarkerName(p.filename().string())
+                                   ? p.stem().string()
+                                   : postOfSuperJournal(p.filename().string());
         if (!id.empty() && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
     }
     const std::string postsFolder = std::string("its folder ") + kPostsFolder;
@@ -891,6 +1018,7 @@ void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& optio
         auto lock = FileLock::take(posts.fd, files.lockName(), true, modes, refused);
         if (!lock) continue;
         if (!files.mayBeDecided()) {
+            refuseSavedInPartWithoutRecord(folder, options, id);
             files.remove();
             continue;
         }
@@ -900,27 +1028,28 @@ void Database::recoverPosts(const fs::path& folder, const DatabaseOptions& optio
     // A decided record seen under the database's lock is a cut post's: a live
     // poster holds that lock from its decision to its last commit. Held now,
     // the post's statements wait for it, and see the cut mark if it dies.
-    if (!decided && !post::cutSeen(post::cutMark(folder).string())) return;
+    if (!decided && !post::cutSeen(post::cutMark(folder).string())) return std::nullopt;
     bool cut = false;
     {
         const DatabaseLock look(folder, DatabaseLock::Mode::Shared, std::chrono::steady_clock::now());
         cut = look.failure() == DatabaseLock::Failure::None;
     }
-    if (!cut) return;
+    if (!cut) return std::nullopt;
     try {
-        finishCutPosts(folder, options, until);
+        return finishCutPosts(folder, options, until);
     } catch (const CannotFinish& e) {
         // Opened to be read as it was before the post, which statements check again.
         if (!e.unbegun || !cutPostsUnbegun(folder, options)) throw;
     }
+    return std::nullopt;
 }
 
-void Database::finishCutPosts(const fs::path& folder, const DatabaseOptions& options,
-                              std::chrono::steady_clock::time_point until) {
+std::optional<post::PassedMark> Database::finishCutPosts(const fs::path& folder, const DatabaseOptions& options,
+                                                         std::chrono::steady_clock::time_point until) {
     const fs::path dir = folder / kPostsFolder;
     const std::string change = "holds an unfinished change";
     if (const OwnedFd posts{openPostsFolder(folder)}; posts.fd < 0) {
-        if (errno == ENOENT) return;
+        if (errno == ENOENT) return std::nullopt;
         unfinishedPost(folder, options, change,
                        "which cannot be finished: its folder " + std::string(kPostsFolder) + " cannot be opened (" +
                            postsFileReason(errno, "the database's folder") + ")",
@@ -930,13 +1059,22 @@ void Database::finishCutPosts(const fs::path& folder, const DatabaseOptions& opt
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
         if (it->path().extension() == ".decided") decided.push_back(it->path().stem().string());
-    for (const auto& id : decided) finishCutPost(folder, options, id, until);
-    if (!post::cutSeen(post::cutMark(folder).string())) return;
+    // Every post another could have written is finished before a forged
+    // record is told of: it keeps none of them from being finished.
+    std::vector<std::string> finished;  // their records left for their makers
+    std::optional<ForgedRecord> forged;
+    for (const auto& id : decided) try {
+        if (!finishCutPost(folder, options, id, until)) finished.push_back(id);
+    } catch (const ForgedRecord& e) {
+        if (!forged) forged = e;
+    }
+    if (forged) throw *forged;
+    if (!post::cutSeen(post::cutMark(folder).string())) return std::nullopt;
     // A mark with no record left: its poster died before its decision, or a
     // finisher before it removed the mark.
     std::optional<DatabaseLock> writing;
     lockToFinish(folder, options, change, until, writing);
-    clearCutMark(folder, options, dir);
+    return clearCutMark(folder, options, dir, finished);
 }
 
 void Database::lockToFinish(const fs::path& folder, const DatabaseOptions& options, const std::string& change,
@@ -959,20 +1097,27 @@ void Database::lockToFinish(const fs::path& folder, const DatabaseOptions& optio
                    howToFinish(folder / kPostsFolder, std::string("its folder ") + kPostsFolder, ""));
 }
 
-void Database::clearCutMark(const fs::path& folder, const DatabaseOptions& options, const fs::path& dir) {
+std::optional<post::PassedMark> Database::clearCutMark(const fs::path& folder, const DatabaseOptions& options,
+                                                       const fs::path& dir, const std::vector<std::string>& finished) {
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-        if (it->path().extension() == ".decided") return;
+        if (it->path().extension() == ".decided" &&
+            std::find(finished.begin(), finished.end(), it->path().stem().string()) == finished.end())
+            return std::nullopt;
     const OwnedFd posts{openPostsFolder(folder)};
     const int err = posts.fd < 0 ? (errno == ENOENT ? 0 : errno) : post::removeCutMark(posts.fd);
+    // Another's in a sticky folder, marking nothing left to finish: passed by.
+    if ((err == EPERM || err == EACCES) && core::stickyFolderStops(post::cutMark(folder)))
+        return post::markStanding(posts.fd);
     if (err != 0)
         unfinishedPost(folder, options, "holds an unfinished change",
                        "which this user cannot finish: its mark " + std::string(kPostsFolder) +
                            "/commit.cut cannot be removed (" + postsFileReason(err) + ")",
                        howToFinish(dir, std::string("its folder ") + kPostsFolder, ""));
+    return std::nullopt;
 }
 
-void Database::finishCutPost(const fs::path& folder, const DatabaseOptions& options, const std::string& id,
+bool Database::finishCutPost(const fs::path& folder, const DatabaseOptions& options, const std::string& id,
                              std::chrono::steady_clock::time_point until) {
     const OwnedFd posts{openPostsFolder(folder)};
     PostFiles files{folder / kPostsFolder, id, posts.fd};
@@ -1003,7 +1148,7 @@ void Database::finishCutPost(const fs::path& folder, const DatabaseOptions& opti
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             continue;
         }
-        if (!isDecided()) return;  // finished meanwhile
+        if (!isDecided()) return true;  // finished meanwhile
         if (held)
             unfinishedPost(folder, options, change,
                            "which cannot be finished now: another user (" +
@@ -1036,8 +1181,11 @@ void Database::finishCutPost(const fs::path& folder, const DatabaseOptions& opti
                            true);
     }
     if (!isDecided()) {
-        files.remove();  // finished by another, or never decided: only its lock is left
-        return;
+        // Finished by another, or never decided: only its lock is left; or
+        // its record was removed by another, which is said.
+        refuseSavedInPartWithoutRecord(folder, options, id);
+        files.remove();
+        return true;
     }
     std::optional<DatabaseLock> writing;
     bool applied = false;
@@ -1055,9 +1203,61 @@ void Database::finishCutPost(const fs::path& folder, const DatabaseOptions& opti
         clearCutMark(folder, options, files.dir);
         throw PostSetAside(said);
     }
-    files.remove(applied);
+    // Where its record stays (another's, in a sticky ".posts"), so do its
+    // set markers: it reads as finished, and is left for its maker.
+    const bool gone = files.remove(applied);
     if (!writing) lockToFinish(folder, options, change, until, writing);
-    clearCutMark(folder, options, files.dir);
+    clearCutMark(folder, options, files.dir, gone ? std::vector<std::string>{} : std::vector<std::string>{id});
+    return gone;
+}
+
+void Database::refuseSavedInPartWithoutRecord(const fs::path& folder, const DatabaseOptions& options,
+                                              const std::string& id) {
+    const OwnedFd postsFolder{openPostsFolder(folder)};
+    const PostFiles files{folder / kPostsFolder, id, postsFolder.fd};
+    if (postsFolder.fd < 0 || files.mayBeDecided()) return;
+    // A set marker says its group was committed, which a poster does only
+    // once the post is decided; an unset one beside it, that the rest was
+    // not. Its groups are finished in turn, so that holds for none else.
+    std::vector<size_t> set, unset;
+    std::error_code ec;
+    for (fs::directory_iterator it(files.dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        // Set aside as one that cannot be completed, and said so: its record
+        // is kept as "ID-unfinished", and what is left of it goes.
+        if (name.rfind(id + "-unfinished", 0) == 0) return;
+        if (!files.isMarker(name) || files.kind(name) != PostFiles::Kind::Plain) continue;
+        try {
+            Database marker(folder, options, fs::path());
+            marker.attachMarker(it->path());
+            (marker.markerSet() ? set : unset).push_back(std::stoul(name.substr(id.size() + 2)));
+        } catch (const std::exception&) {
+        }
+    }
+    if (set.empty() || unset.empty()) return;
+    // Which tables, where its lock file still holds its poster's (or finisher's) note.
+    std::vector<std::string> written, waiting;
+    if (const auto tables = post::noteTables(postsFolder.fd, files.lockName())) {
+        const Grouping grouping = groupTables(std::vector<std::string_view>(tables->begin(), tables->end()));
+        for (const size_t g : set)
+            if (g < grouping.groups.size()) written.insert(written.end(), grouping.groups[g].begin(), grouping.groups[g].end());
+        for (const size_t g : unset)
+            if (g < grouping.groups.size()) waiting.insert(waiting.end(), grouping.groups[g].begin(), grouping.groups[g].end());
+    }
+    const bool named = !written.empty() && !waiting.empty();
+    unfinishedPost(folder, options, "holds a change to several tables (" + files.shown(id) + ")",
+                   "which cannot be finished: " +
+                       (named ? "it was written to " + listed(written) + " and not to " + listed(waiting)
+                              : std::string("its group markers say that some of its tables were written and others "
+                                            "not")) +
+                       ", and its record " + files.shown(files.decidedName()) +
+                       ", from which the rest is written, is gone (another user or program removed it)",
+                   "Nothing more of it can be done from here: check the rows of " +
+                       (named ? listed(waiting) : std::string("its tables")) +
+                       " and make again by hand what that change would have made there, where it is still wanted; "
+                       "then move its files " + files.shown(id) + ".* elsewhere (" +
+                       core::whoMayMove(files.dir / files.markerName(set.front())) +
+                       ") and open the database again.");
 }
 
 std::string Database::setAside(const fs::path& folder, const DatabaseOptions& options, const std::string& id,
@@ -1080,30 +1280,37 @@ std::string Database::setAside(const fs::path& folder, const DatabaseOptions& op
     const std::string shown = shownFolder(folder, options);
     const std::string cannot = "Database " + shown + " holds a change to several tables that was cut short (" +
                                files.shown(id) + ") and cannot be completed: " + why;
-    if (::renameat(files.fd, files.decidedName().c_str(), files.fd, kept.c_str()) != 0) {
-        // A folder (or the like) another put under that name: a name of its
-        // own keeps the record as well, and no one has to remove anything.
-        int err = errno;
-        const std::string planted = files.kind(kept) == PostFiles::Kind::Other ? whatStandsAt(files.fd, kept) : "";
-        if (!planted.empty()) {
-            const std::string other = kept + "-" + randomTail();
-            err = placePostFile(files.fd, files.decidedName(), other);
-            if (err == 0) kept = other;
-        }
-        if (err != 0)
-            throw SqlError(cannot + ". Its record " + files.shown(files.decidedName()) + " cannot be kept aside as " +
-                           (files.dir / kept).string() + " (" +
-                           (planted.empty() ? postsFileReason(err) : "which is " + planted + " put there by another "
-                                                                     "user or program: " + postsFileReason(err)) +
-                           "), so the database is not opened or read until that is put right." +
-                           (planted.empty() ? ""
-                                            : " " + core::clearTheWayAdvice(files.dir / (id + "-unfinished"),
-                                                                            "open the database again")));
+    // Never over what stands there: another user or program may have put a
+    // file or folder under that name, which is theirs and stays; a name of
+    // its own then keeps the record as well.
+    int err = placeFile(files.fd, files.decidedName(), kept);
+    std::string planted;
+    if (err == EEXIST) {
+        planted = files.kind(kept) == PostFiles::Kind::Plain ? "a file of " + files.ownerOf(kept)
+                                                               : whatStandsAt(files.fd, kept);
+        const std::string other = kept + "-" + randomTail();
+        err = placeFile(files.fd, files.decidedName(), other);
+        if (err == 0) kept = other;
     }
+    if (err != 0)
+        throw SqlError(cannot + ". Its record " + files.shown(files.decidedName()) + " cannot be kept aside as " +
+                       (files.dir / kept).string() + " (" +
+                       (planted.empty() ? postsFileReason(err) : "which is " + planted + " put there by another "
+                                                                 "user or program: " + postsFileReason(err)) +
+                       "), so the database is not opened or read until that is put right." +
+                       (!planted.empty()
+                            ? " " + core::clearTheWayAdvice(files.dir / (id + "-unfinished"), "open the database again")
+                        : core::stickyFolderStops(files.dir / files.decidedName())
+                            ? " The next open of the database by " + files.ownerOf(files.decidedName()) +
+                                  ", who made the record, does it (" +
+                                  core::whoMayMove(files.dir / files.decidedName()) + ")."
+                            : std::string()));
     files.remove();
     return cannot + ". It is saved to " + (written.empty() ? std::string("none of its tables") : listed(written)) +
            " and not to " + listed(waiting) + "; they stay as they are, and its record is kept as " +
-           files.shown(kept) + ". Check the rows of " + listed(waiting) +
+           files.shown(kept) +
+           (planted.empty() ? "" : " (" + files.shown(id + "-unfinished") + " is " + planted + ", which stays as it is)") +
+           ". Check the rows of " + listed(waiting) +
            " and make again by hand what that change would have made there, where it is still wanted. The "
            "database can be read and changed again: do again what this message stopped.";
 }
@@ -1195,6 +1402,13 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
     // database's lock, so this never waits for a table while holding it.
     const std::vector<std::string_view> names = namesOf(*spool);
     const Grouping grouping = groupTables(names);
+    {
+        const Database probe(folder, options, fs::path());
+        std::vector<std::optional<fs::path>> tableFiles;
+        for (const auto& table : grouping.tables) tableFiles.push_back(probe.tableFile(table));
+        if (const auto forged = untrusted(files, recordFile.fd, grouping, tableFiles))
+            throw ForgedRecord("Database " + shownFolder(folder, options) + " holds " + *forged);
+    }
     note(post::posterNote(grouping.tables));  // this finisher holds them now, not the poster
     for (size_t g = 0; g < grouping.groups.size(); ++g) {
         plainOrMissing(files.mainName(g));

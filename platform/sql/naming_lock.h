@@ -8,6 +8,15 @@
 // holds the file's lock, and an opener removes unlocked ones only while it
 // holds that lock exclusively, taken without waiting (else they stay for a
 // later opener): it never meets a live maker's file before that maker's lock.
+//
+// The sweep is work that may wait, a maker's is not: a maker waits for a
+// remover only while it sweeps, and passes one that cannot go on (stopped or
+// gone), as a writer passes a gate whose holder does not take its table. A
+// remover lists what it sweeps before it takes the lock, so a name made while
+// it holds the lock is not among them: a passing name, random, is never one;
+// a gate, named after its table, may be one, and its maker, finding it gone
+// once locked, makes it anew (table_gates.h), as a poster makes its lock file
+// anew where an earlier build's opener took its passing name.
 
 #include <chrono>
 
@@ -18,28 +27,31 @@ namespace sql {
 // Its file in ".posts", kept like the database's lock file.
 inline constexpr const char* kNamingLockFile = "commit.names";
 
+// How long a remover may hold the lock before a maker that finds it held
+// goes on without it where the system does not tell whether that remover runs:
+// a sweep is a few system calls per file.
+inline constexpr std::chrono::milliseconds kLongestSweep{100};
+
 class NamingLock {
 public:
-    // A maker's, shared, in ".posts" opened as `posts`: waits until `until`
-    // at most. Where the lock cannot be had otherwise than for another's (no
-    // file can be opened there, the file system keeps no locks), no remover
-    // can take it either, and the maker goes on without it.
-    static NamingLock forMaking(int posts, const SharedModes& modes, std::chrono::steady_clock::time_point until);
+    // A maker's, shared, in ".posts" opened as `posts`: waits while a remover
+    // holds it, but never for a remover that is stopped or gone, nor for one
+    // past kLongestSweep. Not held then (nor where no file can be opened
+    // there, or the file system keeps no locks), and the maker goes on
+    // without it.
+    static NamingLock forMaking(int posts, const SharedModes& modes);
     // A remover's, exclusive, taken at once or not at all.
     static NamingLock forRemoving(int posts, const SharedModes& modes);
-    NamingLock(NamingLock&& other) noexcept : fd_(other.fd_), held_(other.held_), busy_(other.busy_) { other.fd_ = -1; }
+    NamingLock(NamingLock&& other) noexcept : fd_(other.fd_), held_(other.held_) { other.fd_ = -1; }
     NamingLock& operator=(NamingLock&&) = delete;
     ~NamingLock();
 
     bool held() const { return held_; }
-    // Another held it exclusively until the wait's end.
-    bool busy() const { return busy_; }
 
 private:
-    NamingLock(int posts, const SharedModes& modes, int how, std::chrono::steady_clock::time_point until);
+    NamingLock(int posts, const SharedModes& modes, bool removing);
     int fd_ = -1;
     bool held_ = false;
-    bool busy_ = false;
 };
 
 }  // namespace sql

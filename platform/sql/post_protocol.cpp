@@ -26,9 +26,21 @@ constexpr const char* kCutMark = "commit.cut";
 
 fs::path cutMark(const fs::path& folder) { return folder / kPostsFolder / kCutMark; }
 
-bool cutSeen(const std::string& file) {
+namespace {
+
+PassedMark passedMark(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_uid, st.st_ctim}; }
+
+}  // namespace
+
+std::optional<PassedMark> markStanding(int dir) {
     struct stat st {};
-    return ::lstat(file.c_str(), &st) == 0;
+    if (::fstatat(dir, kCutMark, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    return passedMark(st);
+}
+
+bool cutSeen(const std::string& file, const std::optional<PassedMark>& passed) {
+    struct stat st {};
+    return ::lstat(file.c_str(), &st) == 0 && !(passed && passedMark(st) == *passed);
 }
 
 int makeCutMark(int dir, const SharedModes& modes) { return makeSharedFile(dir, kCutMark, modes); }
@@ -164,20 +176,31 @@ std::optional<std::string> noteWriter(int dir, const std::string& lockName) {
     return note->writer();
 }
 
+std::optional<std::vector<std::string>> noteTables(int dir, const std::string& lockName) {
+    const int fd = openPlainFile(dir, lockName, O_RDONLY);
+    if (fd < 0) return std::nullopt;
+    const auto note = readNote(fd);
+    ::close(fd);
+    if (!note || note->tables.empty()) return std::nullopt;
+    return note->tables;
+}
+
 namespace {
 
-// The first process other than this one that holds a lock on the file `st`
-// in `locks` (what /proc/locks held): its id, or 0.
-long lockHolderIn(const std::string& locks, const struct stat& st) {
-    // "1: POSIX  ADVISORY  READ 4242 08:01:1234 1073741826 1073742335"; a
-    // blocked request ("1: -> POSIX ...") holds nothing, and OFD locks name no process.
+// The first process that holds a lock on the file `st` in `locks` (what
+// /proc/locks held), an exclusive one only where `exclusive`, this one only
+// where `self`: its id, or 0.
+long lockHolderIn(const std::string& locks, const struct stat& st, bool exclusive, bool self) {
+    // "1: POSIX  ADVISORY  READ 4242 08:01:1234 1073741826 1073742335", "2: FLOCK  ADVISORY  WRITE 4243 08:01:99 0
+    // EOF"; a blocked request ("1: -> POSIX ...") holds nothing, and OFD locks name no process.
     std::istringstream lines(locks);
     for (std::string line; std::getline(lines, line);) {
         std::istringstream fields(line);
         std::string number, kind, advisory, access, device;
         long pid = 0;
         if (!(fields >> number >> kind) || kind == "->") continue;
-        if (!(fields >> advisory >> access >> pid >> device) || pid <= 0 || pid == ::getpid()) continue;
+        if (!(fields >> advisory >> access >> pid >> device) || pid <= 0 || (pid == ::getpid() && !self)) continue;
+        if (exclusive && access != "WRITE") continue;
         unsigned major = 0, minor = 0;
         unsigned long long inode = 0;
         if (std::sscanf(device.c_str(), "%x:%x:%llu", &major, &minor, &inode) != 3) continue;
@@ -186,11 +209,9 @@ long lockHolderIn(const std::string& locks, const struct stat& st) {
     return 0;
 }
 
-}  // namespace
-
-std::optional<std::string> otherHolder(const fs::path& file) {
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+// The first process holding a lock on the file `st` (this one only where
+// `self`); nullopt where the system does not say (no /proc/locks) or none is found.
+std::optional<long> lockHolder(const struct stat& st, bool exclusive, bool self) {
     // The system gives /proc/locks a page per read, each page starting where
     // the last ended by count of locks: a lock let go meanwhile ahead of one
     // held all along moves that one into the page already read, and one read
@@ -199,19 +220,48 @@ std::optional<std::string> otherHolder(const fs::path& file) {
     long pid = 0;
     for (int read = 0; read < 8 && pid == 0; ++read) {
         try {
-            pid = lockHolderIn(core::readFile("/proc/locks"), st);
+            pid = lockHolderIn(core::readFile("/proc/locks"), st, exclusive, self);
         } catch (const std::runtime_error&) {
             return std::nullopt;  // no /proc/locks here
         }
     }
     if (pid == 0) return std::nullopt;
-    const std::string proc = "/proc/" + std::to_string(pid);
+    return pid;
+}
+
+}  // namespace
+
+std::optional<std::string> otherHolder(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+    const auto pid = lockHolder(st, false, false);
+    if (!pid) return std::nullopt;
+    const std::string proc = "/proc/" + std::to_string(*pid);
     std::string program;
     std::getline(std::ifstream(proc + "/comm"), program);
     struct stat owner {};
     const bool known = ::stat(proc.c_str(), &owner) == 0;
-    return "process " + std::to_string(pid) + (program.empty() ? "" : " (\"" + program + "\")") +
+    return "process " + std::to_string(*pid) + (program.empty() ? "" : " (\"" + program + "\")") +
            (known ? " of " + userName(owner.st_uid) : "");
+}
+
+bool exclusiveHolderStopped(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    // Another thread of this process runs as this one does.
+    const auto pid = lockHolder(st, true, true);
+    if (!pid || *pid == ::getpid()) return false;
+    // "4242 (name) T ...": the state follows the name's last parenthesis.
+    std::string stat;
+    try {
+        stat = core::readFile("/proc/" + std::to_string(*pid) + "/stat");
+    } catch (const std::runtime_error&) {
+        return true;  // gone since
+    }
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size()) return false;
+    const char state = stat[close + 2];
+    return state == 'T' || state == 't' || state == 'Z' || state == 'X';
 }
 
 }  // namespace sql::post

@@ -10,7 +10,8 @@
 //      poster from before it makes its lock file's passing name until it
 //      holds P, and by a waiter from before it makes a gate until it holds G;
 //      exclusive, never waited for, by an opener while it removes passing
-//      names and gates no one holds.
+//      names and gates no one holds. A maker waits for it only while that
+//      opener sweeps: one stopped or gone is passed (naming_lock.h).
 //   P  the post's own lock, ".posts/ID.lock" (exclusive): its poster's from
 //      before the file can be seen; later a finisher's. A mutex between those
 //      who act on the post: nobody takes it to learn whether a post was cut.
@@ -21,8 +22,9 @@
 //      poster for all its tables and by a writer of one table, holding no T;
 //      held exclusively by a writer that has waited a moment for T, until it
 //      has them (then removed), so that writers coming later queue behind it;
-//      passed all the same once its table has stayed free a while (its holder
-//      is stopped). A text's writing statement passes it too, holding no D.
+//      passed all the same where the system says its holder is stopped or
+//      gone, or once its table has stayed free a while. A text's writing
+//      statement passes it too, holding no D.
 //   T  each table's write lock (the engine's, BEGIN IMMEDIATE), taken group by
 //      group in one order for everyone: by lower-case table name.
 //   D  the database's lock (database_lock.h): shared by a statement text,
@@ -33,7 +35,9 @@
 //      exclusive. A live poster keeps D exclusive from making C to removing
 //      it, so C seen under D (shared or exclusive) means a post was cut: its
 //      poster died between its decision and its last commit. Asking costs a
-//      statement one stat().
+//      statement one stat(). A mark that marks no post left to finish and
+//      that this user may not remove (another's, in a sticky ".posts") is
+//      passed by (PassedMark); no post with a record is made while it stands.
 //
 // The poster (Database::applyPosts) keeps a small page cache per table
 // (kPostCacheKb, database.cpp); its changed pages past it go to the table's
@@ -170,6 +174,8 @@
 // A decided record is acted on only when D can be had at once (then it is
 // cut); otherwise a poster commits it, and statements see C if it dies.
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -183,8 +189,24 @@ namespace sql::post {
 
 // The cut mark of a database folder.
 std::filesystem::path cutMark(const std::filesystem::path& folder);
-// Whether anything stands at the mark `file` (cutMark()): one lstat.
-bool cutSeen(const std::string& file);
+// A mark passed by: it marks no post left to finish, and this user may not
+// remove it (another's, in a sticky ".posts"). While it stands no post over
+// several groups is made (none can make its own), so none is cut; one made
+// after it went is told apart by its identity.
+struct PassedMark {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    uid_t uid = 0;
+    struct timespec changed {};
+    bool operator==(const PassedMark& o) const {
+        return dev == o.dev && ino == o.ino && uid == o.uid && changed.tv_sec == o.changed.tv_sec &&
+               changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+// The mark in ".posts", opened as `dir`, as passed by; nullopt where none stands.
+std::optional<PassedMark> markStanding(int dir);
+// Whether a mark stands at `file` (cutMark()), other than `passed`: one lstat.
+bool cutSeen(const std::string& file, const std::optional<PassedMark>& passed = std::nullopt);
 // Makes the mark in ".posts", opened as `dir` (the caller holds D
 // exclusively); 0 or why it could not.
 int makeCutMark(int dir, const SharedModes& modes);
@@ -225,6 +247,9 @@ std::optional<std::string> posterHolding(const std::filesystem::path& folder, co
 // Who wrote the note in the lock file `lockName` of ".posts", opened as `dir`
 // ("process N of the user "name""), or nullopt when it holds none.
 std::optional<std::string> noteWriter(int dir, const std::string& lockName);
+// The tables the note in that lock file names, in its writer's order;
+// nullopt when it holds none.
+std::optional<std::vector<std::string>> noteTables(int dir, const std::string& lockName);
 // Whether the open lock file `fd` holds nothing but a note (or nothing), and
 // has no other name: only then may a note replace what it holds.
 bool holdsANoteAtMost(int fd);
@@ -233,5 +258,10 @@ bool holdsANoteAtMost(int fd);
 // "process N ("program") of the user "name"", or nullopt where the system does
 // not say (no /proc/locks) or only this process holds one.
 std::optional<std::string> otherHolder(const std::filesystem::path& file);
+// Whether the process that holds an exclusive lock on the open file `fd`
+// cannot let go of it now: stopped (by a debugger or a suspended terminal) or
+// gone, as the system says (/proc/locks, /proc/PID); false where it does not
+// say, or the holder runs.
+bool exclusiveHolderStopped(int fd);
 
 }  // namespace sql::post

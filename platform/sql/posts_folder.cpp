@@ -56,8 +56,10 @@ SharedModes sharedModes(const fs::path& databaseFolder) {
     SharedModes modes;
     struct stat st {};
     if (::stat(databaseFolder.c_str(), &st) != 0) return modes;
-    // Owner's bits always, so the maker never locks itself out.
-    modes.folder = (st.st_mode & (S_ISGID | 0777)) | S_IRWXU;
+    // Owner's bits always, so the maker never locks itself out. Sticky as
+    // the folder is: there only a file's owner (and the folder's) may remove
+    // it, so no member removes another's post record, mark or gate.
+    modes.folder = (st.st_mode & (S_ISGID | S_ISVTX | 0777)) | S_IRWXU;
     modes.file = (st.st_mode & 0666) | S_IRUSR | S_IWUSR;
     modes.group = st.st_gid;
     return modes;

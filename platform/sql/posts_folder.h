@@ -37,7 +37,7 @@ inline constexpr const char* kLockFile = "commit.flock";
 inline constexpr const char* kMakingPrefix = "making-";
 
 struct SharedModes {
-    mode_t folder = 0755;  // for ".posts": the database folder's bits and its set-group-id
+    mode_t folder = 0755;  // for ".posts": the database folder's bits, set-group-id and sticky bits
     mode_t file = 0644;    // for the files in it: the folder's read and write bits
     gid_t group = static_cast<gid_t>(-1);  // the folder's group; -1 when unknown
 };

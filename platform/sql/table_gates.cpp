@@ -13,6 +13,7 @@
 #include "platform/core/text.h"
 #include "platform/sql/database_lock.h"
 #include "platform/sql/naming_lock.h"
+#include "platform/sql/post_protocol.h"
 
 namespace sql {
 namespace {
@@ -67,20 +68,24 @@ std::optional<std::string> passTableGates(int postsFolder, const std::vector<std
         const int fd = openPlainFile(postsFolder, gateName(table), O_RDONLY);
         if (fd < 0) continue;
         std::optional<Clock::time_point> freeSince;
-        for (;;) {
-            const int err = lockWithin(fd, LOCK_SH, std::min(until, Clock::now() + std::chrono::milliseconds(50)));
+        // Looked at soon, then every 50 ms: a holder may be stopped from the start.
+        for (auto slice = std::chrono::milliseconds(2);; slice = std::chrono::milliseconds(50)) {
+            const int err = lockWithin(fd, LOCK_SH, std::min(until, Clock::now() + slice));
             if (err != EWOULDBLOCK) break;  // passed, or no locks kept here: open
             const auto now = Clock::now();
             if (now >= until) {
                 ::close(fd);
                 return table;
             }
+            // Its holder does not take the table: stopped or gone, as the
+            // system says, or it has stayed free a while.
+            if (post::exclusiveHolderStopped(fd)) break;
             if (tableHeld && tableHeld(table))
                 freeSince.reset();
             else if (!freeSince)
                 freeSince = now;
             else if (now - *freeSince >= kIdleGate)
-                break;  // its holder does not take the table
+                break;
         }
         ::close(fd);
     }
@@ -128,12 +133,9 @@ void TableGates::close() {
     heldByAnother_ = false;
     if (posts_ < 0 || holdsAll()) return;
     // Made and locked under the naming lock, so no opener takes a gate for a
-    // killed waiter's in between; while an opener removes those, tried at the next call.
-    const NamingLock making = NamingLock::forMaking(posts_, modes_, std::chrono::steady_clock::now());
-    if (making.busy()) {
-        heldByAnother_ = true;
-        return;
-    }
+    // killed waiter's in between; one made past an opener that cannot go on
+    // (naming_lock.h) and taken by it when it does is made again below.
+    const NamingLock making = NamingLock::forMaking(posts_, modes_);
     for (size_t i = 0; i < tables_.size(); ++i) {
         const std::string name = gateName(tables_[i]);
         // Twice at most: a gate removed by the waiter that held it is made anew.

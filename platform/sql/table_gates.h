@@ -15,9 +15,9 @@
 // while a writer waits queue behind it. A writer waits at a gate holding no
 // table, so a gate closes no circle: its holder waits only for writers that
 // passed it before, and those never wait at a gate again. A gate holds no one
-// longer than its table would: one that stays closed while its table stays
-// free has a holder that is not taking the table (a stopped process), and is
-// passed. Gate files go with their wait, so they cost nothing however many
+// longer than its table would: one whose holder the system says is stopped
+// or gone, or that stays closed while its table stays free (its holder is not
+// taking the table), is passed. Gate files go with their wait, so they cost nothing however many
 // tables come and go (those a killed waiter left go at the next open).
 // A statement text's writing statement passes them too, having let go of the
 // database's lock; finishers of cut posts pass no gate; where the file system
@@ -69,8 +69,7 @@ public:
     // Whether this writer holds every gate.
     bool holdsAll() const;
     // Whether another waiting writer held a gate this one did not close at
-    // its last close(), or an opener removing gates kept it from making them
-    // (naming_lock.h); not where the gate could not be made or opened, nor
+    // its last close(); not where the gate could not be made or opened, nor
     // where the file system keeps no locks (a gate there holds no one).
     bool heldByAnother() const { return heldByAnother_; }
 

@@ -55,7 +55,7 @@ TestBinaryRun runTestBinary(const std::vector<std::string>& arguments, const std
     return runTestBinary(arguments, setting.empty() ? std::vector<std::string>{} : std::vector<std::string>{setting});
 }
 
-TestBinaryRun runTestBinary(const std::vector<std::string>& arguments, const std::vector<std::string>& settings) {
+void execTestBinary(const std::vector<std::string>& arguments, const std::vector<std::string>& settings) {
     std::vector<char*> argv{const_cast<char*>("/proc/self/exe")};
     for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -70,15 +70,18 @@ TestBinaryRun runTestBinary(const std::vector<std::string>& arguments, const std
         if (!replaced(*e)) env.push_back(*e);
     for (const auto& s : settings) env.push_back(const_cast<char*>(s.c_str()));
     env.push_back(nullptr);
+    ::execve("/proc/self/exe", argv.data(), env.data());
+    ::_exit(127);
+}
 
+TestBinaryRun runTestBinary(const std::vector<std::string>& arguments, const std::vector<std::string>& settings) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) throw ChildFailed(std::string("No pipe for a test binary's run: ") + std::strerror(errno));
     ChildProcess child(
         [&] {
             ::dup2(ends[1], STDOUT_FILENO);
             ::dup2(ends[1], STDERR_FILENO);
-            ::execve("/proc/self/exe", argv.data(), env.data());
-            ::_exit(127);
+            execTestBinary(arguments, settings);
         },
         kTestDeadline);
     ::close(ends[1]);

@@ -19,6 +19,11 @@ struct TestBinaryRun {
     std::string output;
 };
 
+// Becomes this test binary run with `arguments` and this process's
+// environment, `settings` in place of what it has of those names (as
+// runTestBinary runs it); ends the process with 127 where it cannot.
+[[noreturn]] void execTestBinary(const std::vector<std::string>& arguments, const std::vector<std::string>& settings);
+
 // Runs this test binary with `arguments` and this process's environment,
 // `settings` ("NAME=value") in place of what it has of those names, and waits
 // for its end.

@@ -198,6 +198,11 @@ TEST(Staging, TrustsAFileOnlyWhereItsOwnerMayWriteTheTable) {
         EXPECT_EQ(core::userMayWrite(c.maker, c.table), c.trusted) << c.what;
         EXPECT_EQ(core::ownerMayWrite(fileOf(c.maker, 0, 0600), c.table), c.trusted) << c.what;
     }
+    // A user the system does not list in the table's group, whom a file of
+    // theirs shows a member: the group's bits, never the others'.
+    EXPECT_TRUE(core::userMayWrite(kDaemon, fileOf(0, 65534, 0660), {65534}));
+    EXPECT_FALSE(core::userMayWrite(kDaemon, fileOf(0, 65534, 0642), {65534}));
+    EXPECT_FALSE(core::userMayWrite(kDaemon, fileOf(0, 65534, 0660), {1}));
 }
 
 TEST(Staging, TrustsNoFileThatIsNotAPlainFile) {

@@ -393,23 +393,46 @@ TEST(PlantedFiles, AFinisherWritesItsNoteIntoNoFileItDidNotFind) {
     }
 }
 
-// A folder another put where a post that cannot be completed keeps its
-// record ("ID-unfinished"): the record is kept under another name of its own,
-// said in the message, and the database opens as usual afterwards.
-TEST(PlantedFiles, AFolderAtTheNameARecordIsKeptAsideUnderStopsNoOpen) {
-    TempFolder dir;
-    makeTables(dir.path(), 12);
-    ASSERT_EQ(cutPostAt(dir.path(), 12, "committed 1"), 9);
-    const std::string id = cutPostId(dir.path());
-    fs::remove(dir / "T9.va1");
-    const fs::path planted = dir.path() / kPostsFolder / (id + "-unfinished");
-    fs::create_directory(planted);
-    std::ofstream(planted / "inside") << "another's";
-    const std::string said = tried([&] { Database(dir.path()).query("select V from T1"); });
-    EXPECT_TRUE(has(said, "cannot be completed: table T9 is gone")) << said;
-    EXPECT_TRUE(has(said, "its record is kept as .posts/" + id + "-unfinished-")) << said;
-    EXPECT_EQ(tried([&] { Database(dir.path()).query("select V from T1"); }), "done");
-    EXPECT_EQ(core::readFile(planted / "inside"), "another's");
+// A folder, or a file of another user's, put where a post that cannot be
+// completed keeps its record ("ID-unfinished"): never replaced, it stays as
+// it is; the record is kept under another name of its own, said in the
+// message, and the database opens as usual afterwards.
+TEST(PlantedFiles, WhatStandsAtTheNameARecordIsKeptAsideUnderStaysAndStopsNoOpen) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& at)> plant;
+        std::function<std::string(const fs::path& at)> left;  // what it holds afterwards
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a folder", [](const fs::path& at) {
+             fs::create_directory(at);
+             std::ofstream(at / "inside") << "another's";
+         },
+         [](const fs::path& at) { return core::readFile(at / "inside"); }, "is a folder, which stays as it is"},
+        {"a file of another user's", [](const fs::path& at) {
+             std::ofstream(at) << "another's";
+             ASSERT_EQ(::chown(at.c_str(), 1, 1), 0);
+         },
+         [](const fs::path& at) { return core::readFile(at); },
+         "is a file of the user"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        makeTables(dir.path(), 12);
+        ASSERT_EQ(cutPostAt(dir.path(), 12, "committed 1"), 9);
+        const std::string id = cutPostId(dir.path());
+        fs::remove(dir / "T9.va1");
+        const fs::path planted = dir.path() / kPostsFolder / (id + "-unfinished");
+        c.plant(planted);
+        const std::string said = tried([&] { Database(dir.path()).query("select V from T1"); });
+        EXPECT_TRUE(has(said, "cannot be completed: table T9 is gone")) << said;
+        EXPECT_TRUE(has(said, "its record is kept as .posts/" + id + "-unfinished-")) << said;
+        EXPECT_TRUE(has(said, c.said)) << said;
+        EXPECT_EQ(tried([&] { Database(dir.path()).query("select V from T1"); }), "done");
+        EXPECT_EQ(c.left(planted), "another's");
+    }
 }
 
 // A one-table change killed after its first pages reached the table file,

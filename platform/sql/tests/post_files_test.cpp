@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -12,15 +13,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/files.h"
@@ -375,6 +380,228 @@ TEST(PostFiles, ACutPostInAStickyFolderIsUndoneByAnotherMember) {
         const bool there = ::stat((dir / name).c_str(), &st) == 0;
         EXPECT_TRUE(!there || st.st_size == 0) << name << " is left holding a change";
     }
+}
+
+// Members of the group sharing a sticky folder, and the owner of tables there.
+constexpr uid_t kMember = 1, kOwner = 2, kListedMember = 65534;
+
+// A database of T1..T12 in a sticky folder its group shares (3770), owned by
+// `folderOwner`: the tables are the owner's, T1..T12 `tableMode` (0640: the
+// member may only read them). False where files cannot be given away here.
+bool stickyDatabase(const fs::path& folder, uid_t folderOwner, mode_t tableMode, mode_t folderMode = 03770) {
+    makeTables(folder, 12);
+    fs::remove_all(folder / kPostsFolder);  // made by the first who needs it
+    if (!testing::shareWithNobodysGroup(folder)) return false;
+    for (int i = 1; i <= 12; ++i) {
+        const fs::path table = folder / (testing::tableName(i) + ".va1");
+        if (::chown(table.c_str(), kOwner, kNobodysGroup) != 0 || ::chmod(table.c_str(), tableMode) != 0) return false;
+    }
+    return ::chown(folder.c_str(), folderOwner, kNobodysGroup) == 0 && ::chmod(folder.c_str(), folderMode) == 0;
+}
+
+// T1's rows as `uid`, a member of the group, reads them ("before,;"), or what refused the read.
+std::string readT1As(const fs::path& folder, uid_t uid) {
+    return testing::triedInChild(testing::asMemberOfNobodysGroup(uid), [&] {
+        RecordSet rs = Database(folder).query("select V from T1 order by ID");
+        std::string out;
+        for (size_t r = 0; r < rs.rows.size(); ++r) out += rs.rows.value(r, 0).toString() + ",";
+        throw std::runtime_error(out + ";");  // the rows, carried back as the child's text
+    });
+}
+
+// The rows of a table's file as the engine reads it, through no Database
+// (whose open a planted file may refuse): "before,;".
+std::string rowsOf(const fs::path& table) {
+    sqlite3* db = nullptr;
+    std::string out;
+    if (sqlite3_open_v2(table.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        const std::string name = table.stem().string();
+        if (sqlite3_prepare_v2(db, ("select V from " + name + " order by ID").c_str(), -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW) out += reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) + std::string(",");
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out + ";";
+}
+
+// The record of a post over T1..T12 (row 1 of each "after", a row "new"
+// added) in the layer's own form, as a post cut once decided leaves it: its
+// id and bytes.
+std::pair<std::string, std::string> aPostsRecord() {
+    testing::TempFolder copy;
+    makeTables(copy.path(), 12);
+    if (testing::cutPostAt(copy.path(), 12, "decided") != 9) return {};
+    for (const auto& e : fs::directory_iterator(copy.path() / kPostsFolder))
+        if (e.path().extension() == ".decided") return {e.path().stem().string(), core::readFile(e.path())};
+    return {};
+}
+
+// The owner's T1 (0640) in a sticky folder, the superuser's or her own: a
+// member who may only read it leaves there a post's record in the layer's own
+// form naming T1, with the cut mark or without. Her next read applies nothing
+// of it and is refused, told what it is, naming the file and its maker. A
+// cut mark he leaves alone, marking nothing, is passed by: she reads on.
+TEST(PostFiles, APostRecordIsActedOnOnlyWhereItsMakerCouldHaveWrittenItsTables) {
+    struct Case {
+        const char* what;
+        uid_t folderOwner;
+        uid_t postsMaker;  // who posts first, making .posts
+        bool record, mark;
+    };
+    const Case cases[] = {
+        {"a record, the superuser's folder", 0, kOwner, true, false},
+        {"a record and the mark, the owner's folder", kOwner, kOwner, true, true},
+        {"the mark alone, .posts the superuser's", 0, 0, false, true},
+    };
+    const auto [id, bytes] = aPostsRecord();
+    ASSERT_FALSE(bytes.empty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::TempFolder dir;
+        if (!stickyDatabase(dir.path(), c.folderOwner, 0640)) GTEST_SKIP() << "files cannot be given away here";
+        // A post over T11 and T12 makes .posts.
+        std::vector<TablePost> lastTwo = changeEveryTable(12);
+        lastTwo.erase(lastTwo.begin(), lastTwo.begin() + 10);
+        const std::string posted = testing::triedInChild(testing::asMemberOfNobodysGroup(c.postsMaker),
+                                                         [&] { Database(dir.path()).applyPosts(lastTwo); });
+        if (posted == "not set up") GTEST_SKIP() << "no second user here";
+        ASSERT_EQ(posted, "done");
+        const std::string left = testing::triedInChild(testing::asMemberOfNobodysGroup(kMember), [&] {
+            if (c.record) {
+                const fs::path record = dir.path() / kPostsFolder / (id + ".decided");
+                std::ofstream(record, std::ios::binary) << bytes;
+                if (!fs::exists(record)) throw std::runtime_error("not left");
+            }
+            if (c.mark) std::ofstream(dir.path() / kPostsFolder / "commit.cut");
+        });
+        ASSERT_EQ(left, "done");
+        const std::string read = readT1As(dir.path(), kOwner);
+        if (c.record) {
+            EXPECT_TRUE(has(read, ".posts/" + id + ".decided, which is no record of a change this program left: " +
+                                      userName(kMember) + ", who made it, may not write table T1"))
+                << read;
+            EXPECT_TRUE(has(read, "nothing of it was applied")) << read;
+        } else {
+            EXPECT_EQ(read, "before,;");
+            EXPECT_EQ(readT1As(dir.path(), kOwner), "before,;");
+        }
+        EXPECT_EQ(rowsOf(dir / "T1.va1"), "before,;") << "T1 was written";
+    }
+}
+
+// Her post over her T1..T12 (0640: the member may only read them) cut once
+// its first group was written. In a sticky folder the member cannot remove
+// its record or cut mark (.posts is sticky as its folder is), and her next
+// read finishes the post. Where he made .posts first, its owner could remove
+// any record there: her post over those tables is refused before anything is
+// written. In a folder that is not sticky, where he removes both, her next
+// read is refused, told which tables hold the post and which not: it is never
+// read half saved without a word.
+TEST(PostFiles, APostsRecordRemovedByOneWhoMayNotWriteItsTablesIsNeverReadHalfSavedInSilence) {
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        uid_t folderOwner;
+        bool memberMakesPosts;
+        const char* herRead;  // after the member's removal: a read's rows, or what refused it
+        bool removed;         // the member removed the record and the mark
+    };
+    const Case cases[] = {
+        {"sticky folder, the superuser's", 03770, 0, false, "after,new,;", false},
+        {"sticky folder, hers", 03770, kOwner, false, "after,new,;", false},
+        {"sticky folder, .posts the member's", 03770, 0, true, "before,;", false},
+        {"folder not sticky", 02770, 0, false, "it was written to T1, T10, T11, T12, T2, T3, T4, T5 and T6 and not to "
+                                               "T7, T8 and T9, and its record", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::TempFolder dir;
+        if (!stickyDatabase(dir.path(), c.folderOwner, 0640, c.folderMode))
+            GTEST_SKIP() << "files cannot be given away here";
+        if (c.memberMakesPosts) {
+            const std::string made = testing::triedInChild(testing::asMemberOfNobodysGroup(kMember), [&] {
+                Database(dir.path()).createTable("T13", {{"ID", ds::FieldType::Integer}});
+            });
+            if (made == "not set up") GTEST_SKIP() << "no second user here";
+            ASSERT_EQ(made, "done");
+        }
+        const std::string cut = testing::triedInChild(testing::asMemberOfNobodysGroup(kOwner), [&] {
+            Database::setCommitStageHook([](const std::string& s) {
+                if (s == "committed 1") ::raise(SIGKILL);
+            });
+            Database(dir.path()).applyPosts(changeEveryTable(12));
+        });
+        if (cut == "not set up") GTEST_SKIP() << "no second user here";
+        if (c.memberMakesPosts) {
+            EXPECT_TRUE(has(cut, "its folder .posts belongs to " + userName(kMember) + ", who may not write table T1"))
+                << cut;
+            EXPECT_EQ(contents(dir.path(), 12), expected(12, false));
+        } else {
+            ASSERT_EQ(cut, "") << "her poster was killed once its first group was written";
+        }
+        std::string id;
+        for (const auto& e : fs::directory_iterator(dir.path() / kPostsFolder))
+            if (e.path().extension() == ".decided") id = e.path().stem().string();
+        ASSERT_EQ(id.empty(), c.memberMakesPosts);
+        const std::string removed = testing::triedInChild(testing::asMemberOfNobodysGroup(kMember), [&] {
+            for (const std::string& name : {id + ".decided", std::string("commit.cut")})
+                if (!id.empty() && ::unlink((dir.path() / kPostsFolder / name).c_str()) != 0)
+                    throw std::runtime_error(name + ": " + std::strerror(errno));
+        });
+        if (!c.memberMakesPosts) EXPECT_EQ(removed == "done", c.removed) << removed;
+        const std::string read = readT1As(dir.path(), kOwner);
+        EXPECT_TRUE(has(read, c.herRead)) << read;
+        if (c.removed) {
+            EXPECT_TRUE(has(read, "is gone (another user or program removed it)")) << read;
+            EXPECT_TRUE(has(read, "Until then it is not opened or read")) << read;
+            EXPECT_TRUE(has(readT1As(dir.path(), kOwner), c.herRead)) << "told again, until it is put right";
+        } else if (!c.memberMakesPosts) {
+            EXPECT_EQ(contents(dir.path(), 12), expected(12, true));
+        }
+    }
+}
+
+// In a sticky folder (3770) a member's post over T1..T12 (the group's, 0660;
+// the owner's, another member) is cut once its first group was written. The
+// owner's read finishes it,
+// though the folder keeps him from removing its files and mark: he then reads,
+// writes and posts over two tables there as usual, and a post over twelve
+// tables, which makes its own mark, is refused in words naming who left the
+// mark, until its maker's next open removes what was left.
+TEST(PostFiles, ACutPostInAStickyFolderIsFinishedByAnotherMemberWhoMayNotRemoveItsFiles) {
+    testing::TempFolder dir;
+    if (!stickyDatabase(dir.path(), 0, 0660)) GTEST_SKIP() << "files cannot be given away here";
+    const auto asPoster = testing::asMemberOfNobodysGroup(kListedMember);
+    const auto asOther = testing::asMemberOfNobodysGroup(kOwner);
+    const std::string cut = testing::triedInChild(asPoster, [&] {
+        Database::setCommitStageHook([](const std::string& s) {
+            if (s == "committed 1") ::raise(SIGKILL);
+        });
+        Database(dir.path()).applyPosts(changeEveryTable(12));
+    });
+    if (cut == "not set up") GTEST_SKIP() << "no second user here";
+    ASSERT_EQ(cut, "");
+    EXPECT_EQ(readT1As(dir.path(), kOwner), "after,new,;");
+    for (int i = 1; i <= 12; ++i) EXPECT_EQ(rowsOf(dir / (testing::tableName(i) + ".va1")), "after,new,;") << i;
+    EXPECT_TRUE(fs::exists(dir.path() / kPostsFolder / "commit.cut")) << "the owner could remove the mark";
+    const std::string worked = testing::triedInChild(asOther, [&] {
+        Database db(dir.path());
+        for (int i = 0; i < 20; ++i) db.query("select V from T12");
+        db.execute("update T3 set V = 'x' where ID = 1");
+        db.applyPosts(changeEveryTable(2));
+    });
+    EXPECT_EQ(worked, "done");
+    const std::string twelve = testing::triedInChild(asOther, [&] { Database(dir.path()).applyPosts(changeEveryTable(12)); });
+    EXPECT_TRUE(has(twelve, "the mark .posts/commit.cut, which " + userName(kListedMember) + " left")) << twelve;
+    EXPECT_TRUE(has(twelve, "The next open of the database by " + userName(kListedMember) + " removes it")) << twelve;
+    EXPECT_EQ(readT1As(dir.path(), kListedMember), "after,new,new,;");
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir.path() / kPostsFolder))
+        if (e.path().extension() == ".decided" || e.path().filename() == "commit.cut") left.push_back(e.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{});
+    EXPECT_EQ(testing::triedInChild(asOther, [&] { Database(dir.path()).applyPosts(changeEveryTable(12)); }), "done");
+    EXPECT_EQ(rowsOf(dir / "T12.va1"), "after,new,new,;");
 }
 
 // Whether the file locks of a database's file system reach other computers is

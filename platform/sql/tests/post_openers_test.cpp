@@ -1,18 +1,30 @@
 // Openers of a database beside its posts and table makers: an open removes
 // what a killed poster or waiter left in ".posts" unlocked, never a live one's
-// file that its maker has yet to lock.
+// file that its maker has yet to lock, and one stopped while it does holds
+// no one out.
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/core/testing/file_call_faults.h"
+#include "platform/core/testing/killed_at_step.h"
 #include "platform/sql/database.h"
+#include "platform/sql/naming_lock.h"
+#include "platform/sql/posts_folder.h"
+#include "platform/sql/table_gates.h"
 #include "platform/sql/tests/post_fixture.h"
 #include "platform/sql/tests/temp_folder.h"
 
@@ -111,6 +123,57 @@ TEST(PostOpeners, OpenersInALoopNeverFailATableMakerBesideThem) {
     EXPECT_EQ(failed, std::vector<std::string>{});
     EXPECT_EQ(openers.failed(), 0);
     EXPECT_GT(opens, 10);
+}
+
+// Run only by the test below (which sets kOpening to the folder): opens the database there.
+constexpr const char* kOpening = "SQL_TEST_OPENING";
+TEST(PostOpenersStopped, Opening) {
+    if (const char* folder = std::getenv(kOpening)) Database opened(folder);
+}
+
+// An open stopped (as a debugger or a suspended terminal stops it) as it
+// removes a gate that a killed waiter left, holding ".posts/commit.names" and
+// that gate exclusively: posts over two and twelve tables and table makings
+// beside it are done as they are without it (a few hundred milliseconds at
+// most on a loaded machine), none waiting out half its time; let go, the
+// open ends well and the database reads every change.
+TEST(PostOpeners, AnOpenerStoppedWhileItSweepsHoldsNoPosterOrMakerOut) {
+    using Clock = std::chrono::steady_clock;
+    testing::TempFolder dir;
+    testing::makeTables(dir.path(), 12);
+    Database(dir.path()).applyPosts(testing::changeEveryTable(2));  // makes .posts
+    std::ofstream(dir.path() / kPostsFolder / gateName("T1"));  // an empty gate, as a killed waiter leaves it
+    const auto opener = core::testing::startStoppedAtStep(
+        {"--gtest_filter=PostOpenersStopped.Opening"}, "/.posts/gate-", 1,
+        {std::string(kOpening) + "=" + dir.path().string(), "KILLAT_CALLS=unlink"});
+    {
+        const int names = ::open((dir.path() / kPostsFolder / kNamingLockFile).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(names, 0);
+        EXPECT_NE(::flock(names, LOCK_SH | LOCK_NB), 0) << "the stopped open holds the naming lock";
+        ::close(names);
+    }
+    DatabaseOptions options;
+    options.busyTimeout = 6s;
+    Database db(dir.path(), options);
+    int made = 0;
+    const std::vector<std::pair<const char*, std::function<void()>>> work = {
+        {"a post over twelve tables", [&] { db.applyPosts(testing::changeEveryTable(12)); }},
+        {"a post over two tables", [&] { db.applyPosts(testing::changeEveryTable(2)); }},
+        {"createTable", [&] { db.createTable("N" + std::to_string(++made), {{"ID", ds::FieldType::Integer}}); }},
+        {"CREATE TABLE", [&] { db.execute("create table N" + std::to_string(++made) + " (ID integer)"); }},
+        {"a post over twelve tables, opened anew", [&] { Database(dir.path(), options).applyPosts(testing::changeEveryTable(12)); }},
+    };
+    for (const auto& [what, run] : work) {
+        SCOPED_TRACE(what);
+        const auto start = Clock::now();
+        EXPECT_EQ(testing::tried(run), "done");
+        EXPECT_LT(Clock::now() - start, options.busyTimeout / 2);
+    }
+    opener->resume();
+    const int status = opener->wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << core::testing::fateOf(status);
+    EXPECT_EQ(testing::tried([&] { Database(dir.path()).query("select * from T12"); }), "done");
+    EXPECT_EQ(db.query("select count(*) from T12 where V = 'new'").rows.value(0, 0).toInt(), 2);
 }
 
 }  // namespace
