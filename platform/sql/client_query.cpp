@@ -269,8 +269,7 @@ std::string databaseIdentity(ClientConnectionPool* pool, const std::string& data
         if (std::string_view(e.what()).rfind("Malformed request", 0) != 0) throw;
         throw AccessError("The query server " + (pool->serverName().empty() ? std::string() : "at " + pool->serverName() + " ") +
                           "is older than this program and cannot say which folder its database '" + database +
-                          "' is, so that database cannot be told apart from others: update the query server to this "
-                          "program's version");
+                          "' is: update it to this program's version");
     }
     const RecordSet& told = response.result;
     if (told.fields.size() != 1 || told.rows.size() != 1 || told.rows.value(0, 0).toString().empty())

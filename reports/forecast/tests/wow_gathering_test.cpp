@@ -308,7 +308,7 @@ TEST_F(WowGatheringTest, HotelsWhoseDatabasesCannotBeToldApartAreNamed) {
     EXPECT_EQ(rooms(d), (std::vector<int64_t>{30, 10, 30, 20}));
     for (const std::string& part :
          {std::string("The databases of hotels H1 and H2 could not be told apart: which database hotel H2 is kept in "
-                      "cannot be told here (The query server at 127.0.0.1:" + std::to_string(older.port())),
+                      "cannot be told here (the query server at 127.0.0.1:" + std::to_string(older.port())),
           std::string("Where they are one, the new agreements that name no hotel are listed under each of them.")})
         EXPECT_NE(d.databasesNotice.find(part), std::string::npos) << part << "\n" << d.databasesNotice;
 }

@@ -23,8 +23,10 @@ std::string DatabasesRead::notice(const std::string& rows) const {
         all.push_back(r.code);
         if (!r.database.known) unknown.push_back(r.code);
     }
+    std::string why = untold->database.why;
+    if (why.rfind("The ", 0) == 0) why[0] = 't';  // within the sentence
     return "The databases of " + hotelsNamed(all) + " could not be told apart: which database " + hotelsNamed(unknown) +
-           (unknown.size() == 1 ? " is" : " are") + " kept in cannot be told here (" + untold->database.why +
+           (unknown.size() == 1 ? " is" : " are") + " kept in cannot be told here (" + why +
            "). Where they are one, " + rows + " are listed under each of them.";
 }
 

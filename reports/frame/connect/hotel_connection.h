@@ -54,7 +54,8 @@ public:
     const DatabaseName& databaseOrSpelling();
     // The database of a hotel the routine has not reached yet, reached over the
     // query server when `overTcp`, asked over a connection of its own (a short
-    // wait); never throws. A row that cannot be connected to is named by its spelling.
+    // wait); never throws. A row that cannot be connected to is named by its
+    // spelling; one on this machine whose folder does not exist, as missing.
     DatabaseName databaseOf(const THotelEntry& entry, bool overTcp) const;
 
 private:
@@ -95,8 +96,10 @@ struct HotelStep {
 // Runs the step for `routine` (its options from routineOptions) and `code`.
 // `queries` get the session's pool and the hotel's database name. A code with no
 // entry in the hotel list is skipped with a notice naming it; a port that is not
-// a number, an unreachable server, a missing HOTELS2 or a hotel folder that
-// cannot be read throws a ds::DatasetError naming the hotel. `argument` is the routine's text argument (the code-table list's table).
+// a number, an unreachable server, a missing HOTELS2, a hotel folder that
+// cannot be read or a database folder on this machine that is missing or
+// cannot be read (before anything is sent there) throws a ds::DatasetError
+// naming the hotel. `argument` is the routine's text argument (the code-table list's table).
 HotelStep ConnectToHotel(UnitState& unit, HotelSession& session, const std::string& routine,
                          const std::string& code, const std::vector<sql::ClientQuery*>& queries = {},
                          const std::string& argument = {});

@@ -192,7 +192,7 @@ TEST_F(LostBusinessTest, HotelsWhoseDatabasesCannotBeToldApartAreNamed) {
         listed += (listed.empty() ? "" : " ") + r.hotel + ":" + r.email;
     EXPECT_EQ(listed, "Alpha:a1 Alpha:blank Beta:b1 Beta:blank");
     for (const std::string& part : {std::string("The databases of hotels H1 and H2 could not be told apart: which "
-                                                "database hotel H2 is kept in cannot be told here (The query server at "
+                                                "database hotel H2 is kept in cannot be told here (the query server at "
                                                 "127.0.0.1:" + std::to_string(older.port())),
                                     std::string("older than this program"),
                                     std::string("Where they are one, the lost business rows that name no hotel are "

@@ -355,7 +355,7 @@ TEST_F(SqlRunner, ARowToAServerThatCannotTellItsDatabaseNeverTakesTheTextTwice) 
     expectParts(failure(text),
                 {"Cannot run the text at hotel SHR01 (SHR01): The query server at 127.0.0.1:",
                  "is older than this program and cannot say which folder its database '",
-                 "update the query server to this program's version",
+                 "update it to this program's version",
                  "Nothing of the text ran there, but which database its row reaches cannot be told here, and it may "
                  "be one that took the text through another hotel: look at its tables before running the text there.",
                  "Hotels " + sql[0] + " and " + sql[1] + " took the whole text: untick them before pressing OK again."},
