@@ -261,7 +261,16 @@ std::string databaseIdentity(ClientConnectionPool* pool, const std::string& data
     QueryRequest r;
     r.kind = QueryRequest::Kind::Identify;
     r.database = database;
-    QueryResponse response = sendRequest(pool, std::move(r));
+    QueryResponse response;
+    try {
+        response = sendRequest(pool, std::move(r));
+    } catch (const AccessError& e) {
+        // A server of a build before the request refuses its kind as malformed.
+        if (std::string_view(e.what()).rfind("Malformed request", 0) != 0) throw;
+        throw AccessError("The query server " + (pool->serverName().empty() ? std::string() : "at " + pool->serverName() + " ") +
+                          "is older than this program and cannot say which folder its database '" + database +
+                          "' is: update it to this program's version");
+    }
     const RecordSet& told = response.result;
     if (told.fields.size() != 1 || told.rows.size() != 1 || told.rows.value(0, 0).toString().empty())
         throw SqlError("Malformed folder identity from " +

@@ -86,8 +86,8 @@ void postTables(ClientConnectionPool* pool, const std::string& database, const P
 
 // The identity of the folder `database` selects behind the pool (Identify,
 // folder_identity.h). A server that cannot tell it (one of an older build,
-// which refuses the request) throws as a refused statement does; a connection
-// that cannot be made throws NotSent.
+// which refuses the request as malformed) throws AccessError saying so; a
+// connection that cannot be made throws NotSent.
 std::string databaseIdentity(ClientConnectionPool* pool, const std::string& database);
 
 // The services of the server behind the pool, from its inventory service.

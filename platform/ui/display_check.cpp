@@ -1,11 +1,19 @@
 #include "platform/ui/display_check.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <regex>
 #include <sstream>
+
+#include "platform/core/listening.h"
 
 namespace ui {
 namespace {
@@ -20,20 +28,53 @@ bool isSocket(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
-// A local display (":0", "unix:0.0") listens on its socket in /tmp/.X11-unix,
-// or on the abstract one a container may share; one on another host is taken as it is.
+// Whether a connection to `address` is taken; `why` gets the error where not.
+bool connects(const sockaddr* address, socklen_t length, int* why = nullptr) {
+    const int fd = ::socket(address->sa_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        if (why) *why = errno;
+        return false;
+    }
+    // A server that never answers is waited for a moment, not the system's minutes.
+    const timeval wait{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    const bool taken = ::connect(fd, address, length) == 0;
+    if (!taken && why) *why = errno;
+    ::close(fd);
+    return taken;
+}
+
+// `name` a socket's path, or its name in the abstract namespace when `abstract`.
+bool unixConnects(const std::string& name, bool abstract, int* why = nullptr) {
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    const size_t at = abstract ? 1 : 0;
+    if (name.size() + at >= sizeof a.sun_path) return false;
+    std::memcpy(a.sun_path + at, name.data(), name.size());
+    const socklen_t length = static_cast<socklen_t>(abstract ? offsetof(sockaddr_un, sun_path) + 1 + name.size()
+                                                             : sizeof a);
+    return connects(reinterpret_cast<const sockaddr*>(&a), length, why);
+}
+
+// Whether an X client reaches the display as the X library connects: a
+// display on this machine (":0", "unix:0.0") at its socket in the abstract
+// namespace (which a container may share), then at /tmp/.X11-unix/X<n>, and
+// for one named without "unix" at TCP port 6000 + <n> of this machine (an X
+// server that listens on TCP only). A display on another host (ssh -X) is
+// taken as it is.
 bool xReachable(const std::string& display) {
     static const std::regex local("^(unix)?:([0-9]+)(\\.[0-9]+)?$");
     std::smatch m;
     if (!std::regex_match(display, m, local)) return true;
     const std::string socket = "/tmp/.X11-unix/X" + m[2].str();
-    if (isSocket(socket)) return true;
-    std::ifstream unixSockets("/proc/net/unix");
-    for (std::string line; std::getline(unixSockets, line);) {
-        const size_t at = line.rfind(" @" + socket);
-        if (at != std::string::npos && at + 2 + socket.size() == line.size()) return true;
-    }
-    return false;
+    int why = 0;
+    if (unixConnects(socket, true, &why)) return true;
+    // The library stops there on any failure but a missing or refusing socket.
+    if (why != ENOENT && why != ECONNREFUSED) return false;
+    if (unixConnects(socket, false)) return true;
+    if (m[1].matched) return false;
+    const long number = std::strtol(m[2].str().c_str(), nullptr, 10);
+    return number <= 65535 - 6000 && core::acceptsConnections("localhost", static_cast<uint16_t>(6000 + number));
 }
 
 bool waylandReachable(const DisplayEnvironment& e) {

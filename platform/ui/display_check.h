@@ -21,8 +21,10 @@ struct DisplayEnvironment {
 DisplayEnvironment displayEnvironment(int argc, char** argv);
 
 // Why no window can open ("neither DISPLAY nor WAYLAND_DISPLAY is set",
-// "DISPLAY is :5, but no X server listens there", ...); "" where one can. A
-// display on another host (ssh -X) is taken as it is.
+// "DISPLAY is :5, but no X server listens there", ...); "" where one can. An
+// X display on this machine is reached as the X library reaches it (its
+// abstract socket, its socket file, then, unless named "unix:N", TCP port
+// 6000 + N); one on another host (ssh -X) is taken as it is.
 std::string noDisplayReason(const DisplayEnvironment& environment);
 
 }  // namespace ui

@@ -1,13 +1,13 @@
 #include "reports/forecast/dero_wow.h"
 
 #include <stdexcept>
-#include <unordered_set>
 
 #include "platform/sql/client_query.h"
 #include "platform/workbook/workbook.h"
 #include "reports/forecast/wow_gathering.h"
 #include "reports/forecast/wow_sheets.h"
 #include "reports/forecast/wow_statements.h"
+#include "reports/frame/connect/databases_read.h"
 #include "reports/frame/connect/hotel_connection.h"
 #include "reports/frame/date_order.h"
 #include "reports/frame/excel/excel_output.h"
@@ -78,17 +78,18 @@ WowData gatherWow(UnitState& unit, const WowOptions& o, const WowProgress& progr
     WowData data;
     HotelSession session;
     WowQueries queries;
-    std::unordered_set<std::string> databasesRead;
+    DatabasesRead databasesRead;
     for (const std::string& code : unit.SelectedLocCodes) {
         if (progress) progress(code);
         const HotelStep step = ConnectToHotel(unit, session, kRoutine, code, queries.all());
         if (step.unread != Unread::UnknownCode) data.lastHotelName = step.name;
         if (!step.process || !step.sqlPath) continue;
-        const bool firstOfDatabase = databasesRead.insert(session.databaseKey()).second;
+        const bool firstOfDatabase = databasesRead.first(step.code, session, unit.MultiProperty);
         const WowHotel hotel{step.code, step.name, unit.MultiProperty, firstOfDatabase};
         readingHotel(step, "the sales activity", [&] { readHotel(queries, unit.SqlPrefix, o, p, hotel, data); });
         data.anyHotelRead = true;
     }
+    data.databasesNotice = databasesRead.notice("the new agreements that name no hotel");
     return data;
 }
 
@@ -121,6 +122,7 @@ void runDeroWow(UnitState& unit, const WowOptions& o, wb::Application& app, cons
         out.release();  // saved before the run says it is done: a failed save ends it here
     }
     if (!data.unmatchedCallTypes.empty()) screen().message(unmatchedNotice(data.unmatchedCallTypes));
+    if (!data.databasesNotice.empty()) screen().message(data.databasesNotice);
     screen().beep();
     screen().message("All Finished!");
 }

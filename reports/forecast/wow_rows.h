@@ -63,6 +63,8 @@ struct WowData {
     // Call types counted that no ticked code names, in the order first met.
     std::vector<std::string> unmatchedCallTypes;
     std::string lastHotelName;  // of the last ticked hotel in the hotel list
+    // Which hotels' databases could not be told apart, their agreements of no hotel listed under each; "" for none.
+    std::string databasesNotice;
     bool anyHotelRead = false;
 };
 

@@ -1,9 +1,9 @@
 #include "reports/groups/lost_business.h"
 
-#include <set>
 #include <stdexcept>
 
 #include "platform/core/text.h"
+#include "reports/frame/connect/databases_read.h"
 #include "reports/frame/connect/dialect.h"
 #include "reports/frame/excel/excel_output.h"
 #include "reports/frame/reports_forms.h"
@@ -142,11 +142,12 @@ LostBusinessStatements lostBusinessStatements(const std::string& sqlPrefix, cons
     return s;
 }
 
-std::vector<LostRow> gatherLostBusiness(UnitState& unit, const LostBusinessOptions& o, const HotelProgress& progress) {
+std::vector<LostRow> gatherLostBusiness(UnitState& unit, const LostBusinessOptions& o, const HotelProgress& progress,
+                                        std::string* databasesNotice) {
     const LostBusinessStatements statements = lostBusinessStatements(unit.SqlPrefix, o);
     std::vector<LostRow> rows;
     HotelSession session;
-    std::set<std::string> sharedDatabasesSeen;
+    DatabasesRead databasesRead;
     sql::ClientQuery qLostBus, qLostCode, qGroups;
     for (const std::string& code : unit.SelectedLocCodes) {
         if (progress) progress(code);
@@ -154,7 +155,7 @@ std::vector<LostRow> gatherLostBusiness(UnitState& unit, const LostBusinessOptio
         if (!hotel.process) continue;
         // A database of several hotels lists each hotel's own rows under it,
         // and those without a hotel code once, under its first ticked hotel.
-        const bool firstOfDatabase = sharedDatabasesSeen.insert(session.databaseKey()).second;
+        const bool firstOfDatabase = databasesRead.first(hotel.code, session, unit.MultiProperty);
         const std::string lostBus =
             unit.MultiProperty
                 ? lostBusStatement(unit.SqlPrefix, o,
@@ -175,6 +176,7 @@ std::vector<LostRow> gatherLostBusiness(UnitState& unit, const LostBusinessOptio
     qGroups.close();
     qLostBus.close();
     qLostCode.close();
+    if (databasesNotice) *databasesNotice = databasesRead.notice("the lost business rows that name no hotel");
     return rows;
 }
 
@@ -203,11 +205,15 @@ void runLostBusiness(UnitState& unit, const LostBusinessOptions& o, wb::Applicat
                      const HotelProgress& progress) {
     if (!datesChosen(!o.from.isNull() && !o.to.isNull())) return;
     if (!readsOnly(lostBusinessStatements(unit.SqlPrefix, o).lostBus, "lost business report")) return;
-    Hourglass busy;
-    const std::vector<LostRow> rows = gatherLostBusiness(unit, o, progress);
-    ExcelOutput out(app);
-    writeLostBusinessSheet(out.sheet(), rows, o);
-    out.release();
+    std::string databasesNotice;
+    {
+        Hourglass busy;
+        const std::vector<LostRow> rows = gatherLostBusiness(unit, o, progress, &databasesNotice);
+        ExcelOutput out(app);
+        writeLostBusinessSheet(out.sheet(), rows, o);
+        out.release();
+    }
+    if (!databasesNotice.empty()) screen().message(databasesNotice);
 }
 
 void LostBus(TReports& form) {

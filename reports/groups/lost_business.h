@@ -43,8 +43,9 @@ LostBusinessStatements lostBusinessStatements(const std::string& sqlPrefix, cons
 std::string lostBusStatement(const std::string& sqlPrefix, const LostBusinessOptions& o,
                              const std::string& hotelCondition = {});
 
+// `databasesNotice`, when given, gets DatabasesRead::notice() ("" for none).
 std::vector<LostRow> gatherLostBusiness(UnitState& unit, const LostBusinessOptions& o,
-                                        const HotelProgress& progress = {});
+                                        const HotelProgress& progress = {}, std::string* databasesNotice = nullptr);
 void writeLostBusinessSheet(wb::Worksheet& s, const std::vector<LostRow>& rows, const LostBusinessOptions& o);
 
 // Checks the dates and the memo, gathers under the hourglass and writes a new

@@ -46,15 +46,18 @@ std::string uploadFailed(const std::string& code, const std::string& name) {
 // What the ticked hotels hold when the upload stopped at hotel `code`, of
 // database `stopped`: the hotels whose databases hold it, to untick before OK
 // is pressed again, and those that may (`stoppedMayHold`: the stopped hotel's
-// database may have stored it; the reason says so).
+// database may have stored it; the reason says so), to look at once those that
+// may be theirs and hold none have it.
 std::string holdersNow(const ReachedDatabases& holding, const std::string& code, const DatabaseName& stopped,
                        bool stoppedMayHold, const std::vector<TickedDatabase>& past) {
-    std::vector<std::string> holders = holding.hotels(), unknown;
-    // Its row may reach a database that took it through another hotel.
+    std::vector<std::string> holders = holding.hotels(), unknown, none;
+    // Its row may reach a database that took it through another hotel, or a later hotel's.
     switch (holding.standOf(stopped, nullptr, false)) {
         case Stand::Took: holders.push_back(code); break;
         case Stand::Unknown: unknown.push_back(code); break;
-        default: break;
+        default:
+            if (!stopped.known && !mayShareItsDatabase(holding, past, stopped).empty()) unknown.push_back(code);
+            break;
     }
     for (const TickedDatabase& hotel : past) {
         switch (holding.standOf(hotel.database, &stopped, stoppedMayHold)) {
@@ -63,18 +66,25 @@ std::string holdersNow(const ReachedDatabases& holding, const std::string& code,
                 if (stoppedMayHold) unknown.push_back(hotel.code);
                 break;
             case Stand::Unknown: unknown.push_back(hotel.code); break;
-            case Stand::Untouched: break;
+            case Stand::Untouched:
+                if (!hotel.database.absent) none.push_back(hotel.code);
+                break;
         }
     }
-    const bool one = holders.size() == 1;
+    const bool one = holders.size() == 1, oneUnknown = unknown.size() == 1;
+    const std::string mayBe =
+        (holders.empty() && !stoppedMayHold ? "" : "one that holds it") +
+        std::string(none.empty() ? "" : (holders.empty() && !stoppedMayHold ? "that of " : " or that of ") + hotelsNamed(none, "or"));
     return sentences(
         {holders.empty() ? ""
                          : capitalised(hotelsNamed(holders)) + (one ? " holds" : " hold") + " it now: untick " +
                                (one ? "it" : "them") + " before pressing OK again.",
          unknown.empty() ? ""
-                         : "Which database " + hotelsNamed(unknown) + (unknown.size() == 1 ? " is" : " are") +
-                               " kept in cannot be told here, and it may be one that holds it: look at the "
-                               "DOCUMENTS table there before uploading it there again."});
+                         : "Which database " + hotelsNamed(unknown) + (oneUnknown ? " is" : " are") +
+                               " kept in cannot be told here, and it may be " + mayBe + ": " +
+                               (none.empty() ? "" : "upload it to " + hotelsNamed(none) + " first, in a run without " +
+                                                        (oneUnknown ? "it" : "them") + ", then ") +
+                               "look at the DOCUMENTS table there before uploading it there again."});
 }
 
 }  // namespace
@@ -128,14 +138,32 @@ int StoreDocument(const ToolRun& run, const Document& document) {
         }
         if (!step.code.empty()) run.show("Label7", "Processing " + step.code);
         if (!step.process) continue;
+        // Nothing is stored where the database cannot be reached, nor, where it
+        // is not told by what it is, where it may be another ticked hotel's.
+        const auto stopUnstored = [&](const DatabaseName& stopped, const std::vector<TickedDatabase>& past,
+                                      const std::exception& cause) {
+            throwHotelFailure(describeHotelFailure(uploadFailed(step.code, step.name), step.folder, cause,
+                                                   kUploadStatementRefused,
+                                                   holdersNow(holding, codes[at], stopped, false, past),
+                                                   HotelAccess::Write, Untick::CallerSays));
+        };
         DatabaseName database;
-        HotelAccess access = HotelAccess::Read;
         try {
             database = run.session.database();
-            if (holding.holds(database)) {
-                holding.took(codes[at], database);
-                continue;
-            }
+        } catch (const sql::NotSent& e) {
+            stopUnstored(run.session.databaseOrSpelling(), databasesFrom(run, at + 1), e);
+        }
+        if (holding.holds(database)) {
+            holding.took(codes[at], database);
+            continue;
+        }
+        if (!database.known) {
+            const std::vector<TickedDatabase> past = databasesFrom(run, at + 1);
+            if (!mayShareItsDatabase(holding, past, database).empty())
+                stopUnstored(database, past, std::runtime_error(database.why));
+        }
+        HotelAccess access = HotelAccess::Read;
+        try {
             auto q = run.hotelQuery(kDocumentsStatement, "DOCUMENTS", "AUTOID");
             q->open();
             access = HotelAccess::Write;
@@ -149,7 +177,6 @@ int StoreDocument(const ToolRun& run, const Document& document) {
             q->post();
             q->resolve();
         } catch (const std::exception& e) {
-            database = run.session.database();  // told now, or the row's spelling
             // A connection lost once the row went whole may have stored it: the reason says so.
             const bool mayHold = dynamic_cast<const sql::ConnectionError*>(&e) && !dynamic_cast<const sql::NotSent*>(&e);
             throwHotelFailure(describeHotelFailure(

@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace reports::tools {
+#include "reports/frame/connect/hotel_failure.h"  // hotelsNamed
 
-// "hotel BOS01", "hotels BOS01 and CHI01", "hotels BOS01, BOS02 and CHI01".
-std::string hotelsNamed(const std::vector<std::string>& codes);
+namespace reports::tools {
 
 // The text with its first letter a capital.
 std::string capitalised(std::string text);

@@ -2,16 +2,24 @@
 
 namespace reports::tools {
 
+const ReachedDatabases::Reached* ReachedDatabases::find(const DatabaseName& database) const {
+    for (const Reached& r : reached_)
+        if (r.database.sameAs(database)) return &r;
+    return nullptr;
+}
+
 void ReachedDatabases::took(const std::string& code, const DatabaseName& database) {
     hotels_.push_back(code);
-    if (through_.emplace(database.key, code).second) allKnown_ = allKnown_ && database.known;
+    if (holds(database)) return;
+    reached_.push_back({database, code});
+    allKnown_ = allKnown_ && database.known;
 }
 
 Stand ReachedDatabases::standOf(const DatabaseName& database, const DatabaseName* stopped, bool stoppedTook) const {
     // One key is one database, whether told by its identity or spelled alike.
     if (holds(database)) return Stand::Took;
-    if (stopped && database.key == stopped->key) return Stand::Stopped;
-    if (through_.empty() && !stoppedTook) return Stand::Untouched;
+    if (stopped && database.sameAs(*stopped)) return Stand::Stopped;
+    if (reached_.empty() && !stoppedTook) return Stand::Untouched;
     // Another database only where it and every one that took some of it were told by what they are.
     const bool stoppedKnown = !stoppedTook || (stopped && stopped->known);
     return database.known && allKnown_ && stoppedKnown ? Stand::Untouched : Stand::Unknown;
@@ -38,6 +46,14 @@ UnreachedHotel unreachedHotel(const ToolRun& run, size_t at) {
         hotel.past.erase(hotel.past.begin());
     }
     return hotel;
+}
+
+std::vector<std::string> mayShareItsDatabase(const ReachedDatabases& reached, const std::vector<TickedDatabase>& past,
+                                             const DatabaseName& database) {
+    std::vector<std::string> codes = reached.hotels();
+    for (const TickedDatabase& hotel : past)
+        if (!hotel.database.absent && !hotel.database.sameAs(database)) codes.push_back(hotel.code);
+    return codes;
 }
 
 }  // namespace reports::tools

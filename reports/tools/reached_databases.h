@@ -6,7 +6,6 @@
 // hotel's database cannot be told, it may hold it: never told that nothing
 // reached it.
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -25,11 +24,11 @@ class ReachedDatabases {
 public:
     // Hotel `code`'s database took all of it (the first hotel of that database) or holds it already.
     void took(const std::string& code, const DatabaseName& database);
-    bool holds(const DatabaseName& database) const { return through_.count(database.key) > 0; }
+    bool holds(const DatabaseName& database) const { return find(database) != nullptr; }
     // The ticked hotels that took all of it or hold it, in ticked order.
     const std::vector<std::string>& hotels() const { return hotels_; }
     // The hotel through which a database holding it took it.
-    const std::string& through(const DatabaseName& database) const { return through_.at(database.key); }
+    const std::string& through(const DatabaseName& database) const { return find(database)->code; }
 
     // Where a hotel of `database` stands when the run stopped at a hotel of
     // `stopped`, whose database took some of it when `stoppedTook`; `stopped`
@@ -37,7 +36,13 @@ public:
     Stand standOf(const DatabaseName& database, const DatabaseName* stopped, bool stoppedTook) const;
 
 private:
-    std::map<std::string, std::string> through_;
+    struct Reached {
+        DatabaseName database;
+        std::string code;
+    };
+    const Reached* find(const DatabaseName& database) const;
+
+    std::vector<Reached> reached_;
     std::vector<std::string> hotels_;
     bool allKnown_ = true;
 };
@@ -58,5 +63,12 @@ struct UnreachedHotel {
     std::vector<TickedDatabase> past;
 };
 UnreachedHotel unreachedHotel(const ToolRun& run, size_t at);
+
+// The other ticked hotels whose database the `at`th hotel's, not told by what
+// it is, may be: those that took it (`reached`), and those past it in
+// `past` but one spelled as it is or whose folder does not exist. A run that
+// goes on there would take what one database holds as one more database's.
+std::vector<std::string> mayShareItsDatabase(const ReachedDatabases& reached, const std::vector<TickedDatabase>& past,
+                                             const DatabaseName& database);
 
 }  // namespace reports::tools

@@ -1,7 +1,10 @@
 #include "reports/tools/sql_runner.h"
 
+#include <stdexcept>
+
 #include "session/my_globals.h"
 #include "platform/core/text.h"
+#include "platform/sql/errors.h"
 #include "platform/sql/statement_text.h"
 #include "reports/frame/connect/hotel_failure.h"
 #include "reports/frame/error_text.h"
@@ -40,21 +43,27 @@ OtherHotels otherHotels(const ReachedDatabases& reached, const std::vector<Ticke
     return others;
 }
 
-// The text cannot go to the `at`th ticked hotel: its row cannot be connected
-// to. Its database may still have taken the text through another hotel.
-[[noreturn]] void connectionFailed(const ToolRun& run, const SqlRun& request, const ReachedDatabases& reached,
-                                   size_t at, const std::exception& cause) {
+// Whether the stopped hotel's database, which took nothing of the text,
+// cannot be told apart from the others': not told by what it is, and one that
+// took the text or a ticked hotel's past it may be it.
+bool stoppedUnknown(const ReachedDatabases& reached, const std::vector<TickedDatabase>& past,
+                    const DatabaseName& stopped) {
+    return reached.standOf(stopped, nullptr, false) == Stand::Unknown ||
+           (!stopped.known && !mayShareItsDatabase(reached, past, stopped).empty());
+}
+
+// Stops the run at the `at`th ticked hotel, none of the text sent there for
+// `cause`: what its database and the others' hold.
+[[noreturn]] void stopUnsent(const ToolRun& run, const SqlRun& request, const ReachedDatabases& reached, size_t at,
+                             const DatabaseName& stopped, const std::vector<TickedDatabase>& past,
+                             const std::string& folder, const std::exception& cause) {
     const std::string& code = run.unit.SelectedLocCodes[at];
-    const UnreachedHotel unreached = unreachedHotel(run, at);
-    const DatabaseName& stopped = unreached.database;
-    OtherHotels others = otherHotels(reached, unreached.past, stopped, false);
-    switch (reached.standOf(stopped, nullptr, false)) {
-        case Stand::Took:
-            others.stoppedTookThrough = reached.through(stopped);
-            others.whole.insert(others.whole.begin() + static_cast<std::ptrdiff_t>(reached.hotels().size()), code);
-            break;
-        case Stand::Unknown: others.stoppedUnknown = true; break;
-        default: break;
+    OtherHotels others = otherHotels(reached, past, stopped, false);
+    if (reached.standOf(stopped, nullptr, false) == Stand::Took) {
+        others.stoppedTookThrough = reached.through(stopped);
+        others.whole.insert(others.whole.begin() + static_cast<std::ptrdiff_t>(reached.hotels().size()), code);
+    } else {
+        others.stoppedUnknown = stoppedUnknown(reached, past, stopped);
     }
     TextFailure failure;
     failure.statements = static_cast<int>(sql::statementCount(request.text));
@@ -62,8 +71,16 @@ OtherHotels otherHotels(const ReachedDatabases& reached, const std::vector<Ticke
     const THotelEntry* entry = run.unit.findHotel(code);
     throwHotelFailure(describeHotelFailure(failedStatementText(request.text, failure,
                                                                hotelLabel(code, entry ? entry->name() : "")),
-                                           {}, cause, {}, outcomeText(failure, others), HotelAccess::Write,
+                                           folder, cause, {}, outcomeText(failure, others), HotelAccess::Write,
                                            Untick::CallerSays));
+}
+
+// The text cannot go to the `at`th ticked hotel: its row cannot be connected
+// to. Its database may still have taken the text through another hotel.
+[[noreturn]] void connectionFailed(const ToolRun& run, const SqlRun& request, const ReachedDatabases& reached,
+                                   size_t at, const std::exception& cause) {
+    const UnreachedHotel unreached = unreachedHotel(run, at);
+    stopUnsent(run, request, reached, at, unreached.database, unreached.past, {}, cause);
 }
 
 }  // namespace
@@ -89,10 +106,22 @@ void RunSqlText(const ToolRun& run, const SqlRun& request) {
             DatabaseName database;
             try {
                 database = run.session.database();
-                if (reached.holds(database)) {
-                    reached.took(code, database);
-                    continue;
-                }
+            } catch (const sql::NotSent& e) {
+                stopUnsent(run, request, reached, at, run.session.databaseOrSpelling(), databasesFrom(run, at + 1),
+                           step.folder, e);
+            }
+            if (reached.holds(database)) {
+                reached.took(code, database);
+                continue;
+            }
+            // A database not told by what it is never takes the text as one
+            // more database where it may be another ticked hotel's.
+            if (!database.known) {
+                const std::vector<TickedDatabase> past = databasesFrom(run, at + 1);
+                if (!mayShareItsDatabase(reached, past, database).empty())
+                    stopUnsent(run, request, reached, at, database, past, step.folder, std::runtime_error(database.why));
+            }
+            try {
                 auto q = run.hotelQuery(request.text);
                 if (request.selectDataset) {
                     q->open();
@@ -102,7 +131,6 @@ void RunSqlText(const ToolRun& run, const SqlRun& request) {
                 }
                 reached.took(code, database);
             } catch (const std::exception& e) {
-                database = run.session.database();  // told now, or the row's spelling
                 const TextFailure failure = textFailure(request.text, e);
                 OtherHotels others = otherHotels(reached, databasesFrom(run, at + 1), database,
                                                  failure.took == Took::Part || failure.took == Took::Unknown);

@@ -21,6 +21,22 @@ bool refusedWhole(const std::string& text, const std::exception& cause) {
     }
 }
 
+// Which database one not told by what it is may be: one that took the text
+// (`what`) through another hotel, where one did, or that of a hotel in `none`,
+// which took none of it.
+std::string mayBe(bool someTook, const std::vector<std::string>& none, const std::string& what) {
+    const std::string took = someTook ? "one that took " + what + (what == "the text" ? " through another hotel" : "") : "";
+    if (none.empty()) return took;
+    return took + (took.empty() ? "" : " or ") + "that of " + hotelsNamed(none, "or");
+}
+
+// Where such a database may be that of hotels that took none of the text:
+// the text runs there first, so that its tables then show whether it took it.
+std::string firstAt(const std::vector<std::string>& none, const std::string& them) {
+    if (none.empty()) return ": ";
+    return ": run the text at " + hotelsNamed(none) + " first, in a run without " + them + ", then ";
+}
+
 // What the failing hotel's database holds of the text.
 std::string hotelOutcome(const TextFailure& failure, const OtherHotels& others) {
     const int saved = failure.failed - 1;
@@ -37,10 +53,10 @@ std::string hotelOutcome(const TextFailure& failure, const OtherHotels& others) 
             if (!others.stoppedTookThrough.empty())
                 return "It is kept in the database of hotel " + others.stoppedTookThrough + ", which took the whole " +
                        (failure.statements > 1 ? "text." : "statement.");
-            if (others.stoppedUnknown && !failure.sent)
-                return "Nothing went over its connection, but which database its row reaches cannot be told here, "
-                       "and it may be one that took the text through another hotel: look at its tables before "
-                       "running the text there.";
+            if (others.stoppedUnknown)
+                return "Nothing of the text ran there, but which database its row reaches cannot be told here, and "
+                       "it may be " + mayBe(!others.whole.empty(), others.none, "the text") + firstAt(others.none, "it") +
+                       "look at its tables before running the text there.";
             if (failure.statements > 1) return "Nothing of the text was changed there.";
             return failure.sent ? "" : "Nothing was changed there.";
         case Took::Whole: break;
@@ -88,7 +104,8 @@ std::string outcomeText(const TextFailure& failure, const OtherHotels& others) {
          others.unknown.empty()
              ? ""
              : "Which database " + hotelsNamed(others.unknown) + (others.unknown.size() == 1 ? " is" : " are") +
-                   " kept in cannot be told here, and it may be one that took some of the text: look at " +
+                   " kept in cannot be told here, and it may be " + mayBe(true, others.none, "some of the text") +
+                   firstAt(others.none, others.unknown.size() == 1 ? "it" : "them") + "look at " +
                    (others.unknown.size() == 1 ? "its" : "their") + " tables before running any of it there."});
 }
 

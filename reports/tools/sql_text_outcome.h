@@ -38,9 +38,10 @@ struct OtherHotels {
     // In a database that cannot be told apart from one that took some of it
     // (a connection that cannot be made, a server that cannot say which folder it serves).
     std::vector<std::string> unknown;
-    // Where nothing was sent to the failing hotel: the hotel through which its
-    // database took the whole text (the failing hotel is then among `whole`),
-    // or whether its database cannot be told apart from one that took it.
+    // Where nothing of the text ran at the failing hotel: the hotel through
+    // which its database took the whole text (the failing hotel is then among
+    // `whole`), or whether its database cannot be told apart from one that took
+    // it or from one of `none`'s.
     std::string stoppedTookThrough;
     bool stoppedUnknown = false;
 };

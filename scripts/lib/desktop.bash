@@ -5,14 +5,20 @@
 # toolkit takes the X display DISPLAY names or the Wayland one WAYLAND_DISPLAY
 # names, unless QT_QPA_PLATFORM picks another way to draw.
 
-# Whether an X server listens at DISPLAY: for a local display (":0", ":0.0")
-# its socket in /tmp/.X11-unix, or the abstract one a container may share;
-# a display on another host (ssh -X) is taken as it is.
+# Whether an X server listens at DISPLAY, as the X library reaches it: for a
+# display on this machine (":0", "unix:0.0") its socket in the abstract
+# namespace (which a container may share), then /tmp/.X11-unix/X<n>, and
+# for one named without "unix" TCP port 6000 + <n> of this machine (an X
+# server that listens on TCP only); a display on another host (ssh -X) is
+# taken as it is. The program checks the same as it starts (display_check.h).
 x_display_reachable() {
   local number
   [[ "$DISPLAY" =~ ^(unix)?:([0-9]+)(\.[0-9]+)?$ ]] || return 0
   number="${BASH_REMATCH[2]}"
-  [ -S "/tmp/.X11-unix/X$number" ] || grep -qF "@/tmp/.X11-unix/X$number" /proc/net/unix 2>/dev/null
+  grep -qE "^[^ ]+ [^ ]+ [^ ]+ 00010000 .* @/tmp/\.X11-unix/X$number\$" /proc/net/unix 2>/dev/null && return 0
+  [ -S "/tmp/.X11-unix/X$number" ] && return 0
+  [ -z "${BASH_REMATCH[1]}" ] && [ "$number" -le 59535 ] || return 1
+  timeout 3 bash -c 'exec 3<>"/dev/tcp/localhost/$1"' _ "$((6000 + number))" 2>/dev/null
 }
 
 wayland_display_reachable() {

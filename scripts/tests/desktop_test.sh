@@ -29,10 +29,18 @@ reason_is "" DISPLAY=otherhost:10.0
 reason_is "WAYLAND_DISPLAY is wl-test, but no Wayland server listens there" WAYLAND_DISPLAY=wl-test XDG_RUNTIME_DIR="$top"
 # Listening sockets: a Wayland one in the runtime folder, an X one in the
 # abstract namespace (as a container sharing the host's network sees it).
+# And an X server listening on TCP only, at 6000 + its number on this machine.
 python3 - "$top/wl-test" <<'EOF' &
-import socket, sys, time
+import os, socket, sys, time
 wayland = socket.socket(socket.AF_UNIX); wayland.bind(sys.argv[1]); wayland.listen()
 x = socket.socket(socket.AF_UNIX); x.bind("\0/tmp/.X11-unix/X987655"); x.listen()
+tcp = socket.socket()
+for number in range(5400, 5500):
+    if os.path.exists("/tmp/.X11-unix/X%d" % number): continue
+    try: tcp.bind(("127.0.0.1", 6000 + number)); break
+    except OSError: pass
+tcp.listen()
+with open(sys.argv[1] + ".tcp", "w") as f: f.write(str(number))
 open(sys.argv[1] + ".up", "w").close()
 time.sleep(60)
 EOF
@@ -41,6 +49,10 @@ for _ in $(seq 1 100); do [ -e "$top/wl-test.up" ] && break; sleep 0.05; done
 reason_is "" WAYLAND_DISPLAY=wl-test XDG_RUNTIME_DIR="$top"
 reason_is "" DISPLAY=:987655.0
 reason_is "" DISPLAY=:987655.0 QT_QPA_PLATFORM="wayland;xcb"
+tcp_only="$(cat "$top/wl-test.tcp")"
+reason_is "" DISPLAY=":$tcp_only"
+reason_is "" DISPLAY=":$tcp_only.0" QT_QPA_PLATFORM=xcb
+reason_is "DISPLAY is unix:$tcp_only, but no X server listens there" DISPLAY="unix:$tcp_only"
 
 # scripts/run in a checkout whose package step only notes that it was reached.
 mkdir -p "$top/checkout/scripts/lib"

@@ -25,6 +25,7 @@
 
 #include "platform/core/file_size_signal.h"
 #include "platform/core/files.h"
+#include "platform/core/listening.h"
 #include "platform/core/text.h"
 #include "platform/sql/query_server.h"
 
@@ -65,26 +66,10 @@ int64_t number(const std::string& option, const std::string& text, int64_t low, 
 }
 
 // Whether a program accepts connections at the address and port: the one
-// holding the port a start could not take.
+// holding the port a start could not take. A wildcard address is reached on the loopback.
 bool someoneListens(const std::string& address, uint16_t port) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* list = nullptr;
-    // A wildcard address is reached on the loopback.
     const bool wildcard = address == "0.0.0.0" || address == "::";
-    if (::getaddrinfo(wildcard ? nullptr : address.c_str(), std::to_string(port).c_str(), &hints, &list) != 0)
-        return false;
-    bool answered = false;
-    for (addrinfo* a = list; a && !answered; a = a->ai_next) {
-        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-        if (fd < 0) continue;
-        answered = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0;
-        ::close(fd);
-    }
-    ::freeaddrinfo(list);
-    return answered;
+    return core::acceptsConnections(wildcard ? "localhost" : address, port);
 }
 
 // One line of the server's log on its error output, with the time (UTC).

@@ -3,12 +3,16 @@
 
 #include "platform/sql/client_query.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "platform/core/testing/child_process.h"
 #include "platform/sql/database.h"
@@ -467,6 +471,30 @@ TEST_P(ClientQueryTest, TheFolderANameSelectsIsToldByWhatItIs) {
     std::filesystem::create_directory(service.databaseFolder("HOTEL2"));
     EXPECT_NE(databaseIdentity(&pool, "HOTEL2"), served);
     EXPECT_THROW(databaseIdentity(&pool, "NOSUCH"), AccessError);
+}
+
+// A folder removed and made again often gets the removed one's inode; where
+// the file system keeps birth times it tells a new identity all the same, in
+// process and through the server.
+TEST_P(ClientQueryTest, AFolderMadeAgainTellsANewIdentity) {
+    const std::filesystem::path folder = service.databaseFolder("HOTEL2");
+    struct statx seen {};
+    std::filesystem::create_directory(folder);
+    if (::statx(AT_FDCWD, folder.c_str(), 0, STATX_BTIME, &seen) != 0 || !(seen.stx_mask & STATX_BTIME))
+        GTEST_SKIP() << "the file system here keeps no birth times";
+    int sameInode = 0;
+    for (int i = 0; i < 40 && sameInode < 3; ++i) {
+        const std::string before = databaseIdentity(&pool, "HOTEL2");
+        const uint64_t inode = seen.stx_ino;
+        // Past the clock's tick the system stamps times with.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::filesystem::remove(folder);
+        std::filesystem::create_directory(folder);
+        ASSERT_EQ(::statx(AT_FDCWD, folder.c_str(), 0, STATX_BTIME, &seen), 0);
+        if (seen.stx_ino == inode) ++sameInode;
+        EXPECT_NE(databaseIdentity(&pool, "HOTEL2"), before) << "made again on inode " << inode;
+    }
+    if (sameInode == 0) GTEST_SKIP() << "no folder was made again on its removed one's inode here";
 }
 
 TEST_P(ClientQueryTest, ExecSqlChangesRowsAndOpenNeedsAResult) {

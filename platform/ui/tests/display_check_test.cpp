@@ -1,5 +1,7 @@
 #include "platform/ui/display_check.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -66,6 +68,32 @@ TEST(DisplayCheck, NoWindowCanOpenWithoutADisplayServerOfTheWayAskedFor) {
         EXPECT_EQ(noDisplayReason(c.environment), c.reason);
     }
     std::filesystem::remove_all(runtime);
+}
+
+// An X server that listens on TCP only (at 6000 + its number on this
+// machine) is reached as the X library reaches it: ":N" falls back to TCP,
+// "unix:N" does not; with nothing listening there, no window can open.
+TEST(DisplayCheck, AnXServerOnTcpOnlyIsReached) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int number = 0;
+    // A display number whose port is free, with no X socket of its own.
+    for (int n = 5400; n < 5500 && number == 0; ++n) {
+        a.sin_port = htons(static_cast<uint16_t>(6000 + n));
+        if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) continue;
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) number = n;
+    }
+    ASSERT_NE(number, 0) << "no free port";
+    const std::string display = ":" + std::to_string(number);
+    EXPECT_EQ(noDisplayReason({"", display, "", ""}), "DISPLAY is " + display + ", but no X server listens there");
+    ASSERT_EQ(::listen(listener, 4), 0);
+    EXPECT_EQ(noDisplayReason({"", display, "", ""}), "");
+    EXPECT_EQ(noDisplayReason({"xcb", display + ".0", "", ""}), "");
+    EXPECT_EQ(noDisplayReason({"", "unix" + display, "", ""}),
+              "DISPLAY is unix" + display + ", but no X server listens there");
+    ::close(listener);
 }
 
 TEST(DisplayCheck, ThePlatformArgumentWinsOverTheEnvironment) {

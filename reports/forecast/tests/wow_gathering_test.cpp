@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/sql/tests/older_server.h"
 #include "reports/forecast/dero_wow.h"
 #include "reports/forecast/tests/forecast_fixture.h"
 
@@ -274,6 +275,42 @@ TEST_F(WowGatheringTest, AgreementWithoutHotelCodeOnceUnderTheFirstTickedHotelOf
         {"Hotel H2/H2", 259}, {"Hotel H2/H2", 20}, {"Hotel H1/H1", 10}, {"Hotel H4/H4", 118}, {"Hotel H4/H4", 20}};
     EXPECT_EQ(listed, expected);
     EXPECT_EQ(total, 10 + 20 + 20 + 259 + 118);
+}
+
+// A hotel whose row reaches a shared database through a query server that
+// cannot say which folder it serves is never taken in silence as one more
+// database: its agreements of no hotel are listed under each hotel, and the
+// workbook's run says which hotels' databases could not be told apart.
+TEST_F(WowGatheringTest, HotelsWhoseDatabasesCannotBeToldApartAreNamed) {
+    const fs::path db = writeDatabase(
+        "pair", schema::Dialect::Sql, {"H1", "H2"},
+        wowTables({{"LNRAGREEMENTS", {agreement("H1", "F1", day(2024, 3, 2), 10), agreement("H2", "F2", day(2024, 3, 2), 20),
+                                      agreement("", "F3", day(2024, 3, 3), 30)}}}));
+    listHotel("H1", "One", schema::Dialect::Sql, db);
+    listHotel("H2", "Two", schema::Dialect::Sql, db);
+    auto rooms = [](const WowData& d) {
+        std::vector<int64_t> out;
+        for (const Agreement& a : d.agreements) out.push_back(a.rooms);
+        return out;
+    };
+    WowData d = gather({"H1", "H2"});
+    EXPECT_EQ(rooms(d), (std::vector<int64_t>{30, 10, 20}));
+    EXPECT_EQ(d.databasesNotice, "");
+
+    sql::testing::OlderServer older(db.parent_path());
+    THotelEntry& remote = unit.HotelList.back();
+    remote[kHotelConnectionType] = "Remote";
+    remote[kHotelIp] = "127.0.0.1";
+    remote[kHotelPort] = std::to_string(older.port());
+    remote[kHotelDatabase] = db.filename().string();
+    remote[kHotelTransport] = "STANDARD";
+    d = gather({"H1", "H2"});
+    EXPECT_EQ(rooms(d), (std::vector<int64_t>{30, 10, 30, 20}));
+    for (const std::string& part :
+         {std::string("The databases of hotels H1 and H2 could not be told apart: which database hotel H2 is kept in "
+                      "cannot be told here (the query server at 127.0.0.1:" + std::to_string(older.port())),
+          std::string("Where they are one, the new agreements that name no hotel are listed under each of them.")})
+        EXPECT_NE(d.databasesNotice.find(part), std::string::npos) << part << "\n" << d.databasesNotice;
 }
 
 }  // namespace

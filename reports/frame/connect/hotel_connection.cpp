@@ -59,10 +59,17 @@ std::string spelledDatabase(const THotelEntry& entry, bool overTcp) {
 
 DatabaseName askedOrSpelled(sql::ClientConnectionPool& pool, const std::string& name, const std::string& spelled) {
     try {
-        return {"folder:" + sql::databaseIdentity(&pool, name), true};
-    } catch (const std::exception&) {
-        return {spelled, false};
+        return DatabaseName::told(sql::databaseIdentity(&pool, name));
+    } catch (const std::exception& e) {
+        return DatabaseName::spelled(spelled, e.what());
     }
+}
+
+// Whether the folder a row names on this machine does not exist (nor anything in its place).
+bool folderMissing(const std::string& folder) {
+    std::error_code ec;
+    return std::filesystem::symlink_status(folder, ec).type() == std::filesystem::file_type::not_found ||
+           std::filesystem::status(folder, ec).type() == std::filesystem::file_type::not_found;
 }
 
 }  // namespace
@@ -70,22 +77,22 @@ DatabaseName askedOrSpelled(sql::ClientConnectionPool& pool, const std::string& 
 const DatabaseName& HotelSession::database() {
     if (database_) return *database_;
     try {
-        database_ = DatabaseName{"folder:" + sql::databaseIdentity(&pool_, databaseName_), true};
-    } catch (const sql::NotSent&) {
+        database_ = DatabaseName::told(sql::databaseIdentity(&pool_, databaseName_));
+    } catch (const sql::NotSent& e) {
         // Asked once: the connection cannot be made, nor could any request of the hotel's go.
-        database_ = DatabaseName{spelled_, false};
+        database_ = DatabaseName::spelled(spelled_, e.what());
         throw;
-    } catch (const std::exception&) {
-        database_ = DatabaseName{spelled_, false};
+    } catch (const std::exception& e) {
+        database_ = DatabaseName::spelled(spelled_, e.what());
     }
     return *database_;
 }
 
-const std::string& HotelSession::databaseKey() {
+const DatabaseName& HotelSession::databaseOrSpelling() {
     try {
-        return database().key;
+        return database();
     } catch (const sql::NotSent&) {
-        return database_->key;  // the report's own request meets the failure and says it
+        return *database_;  // the report's own request meets the failure and says it
     }
 }
 
@@ -99,18 +106,22 @@ DatabaseName HotelSession::databaseOf(const THotelEntry& entry, bool overTcp) co
             tcp.port = static_cast<uint16_t>(PortFromText(entry[kHotelPort]));
             tcp.streamFormat = entry[kHotelTransport];
             tcp.secret = session::remoteSecret();
+            tcp.secretHint = session::remoteSecretHint();
             // Only for the words of a run that stopped: no long wait for a server that is not there.
             tcp.connectTimeout = 5;
             tcp.requestTimeout = 10;
             tcp.maxRetries = 1;
-            if (core::trimmed(tcp.host).empty()) return {spelled, false};
+            if (core::trimmed(tcp.host).empty())
+                return DatabaseName::spelled(spelled, "its \"Remote\" connection has no address in the hotel list");
             transport = std::make_shared<sql::TcpTransport>(tcp);
         } else {
+            const std::string folder = LocalDatabaseFolder(entry);
+            if (folderMissing(folder)) return DatabaseName::missing(spelled);
             transport = std::make_shared<sql::LocalTransport>(
-                std::make_shared<sql::QueryService>(sql::fixedFolder(LocalDatabaseFolder(entry))));
+                std::make_shared<sql::QueryService>(sql::fixedFolder(folder)));
         }
-    } catch (const std::exception&) {
-        return {spelled, false};
+    } catch (const std::exception& e) {
+        return DatabaseName::spelled(spelled, e.what());
     }
     sql::ClientConnectionPool pool(transport);
     return askedOrSpelled(pool, entry[kHotelDatabase], spelled);
@@ -174,12 +185,28 @@ std::string connectionLabel(const HotelSession& session, std::string_view reason
     return "its \"Remote\" connection to " + session.tcp().host + ":" + std::to_string(session.tcp().port);
 }
 
+// A database folder on this machine that is missing or cannot be read is
+// what is wrong, before any statement goes there: told so, naming it.
+void folderReadable(const HotelStep& step, Untick untick) {
+    const std::string& folder = MyGlobals::InProcessFolder;
+    const std::string hotel = hotelLabel(step.code, step.name);
+    if (folderMissing(folder))
+        throw ConnectionFailure("Cannot reach " + hotel + ": its database folder " + folder +
+                                " does not exist. Correct the hotel's entry in the hotel list, or put the folder back" +
+                                (untick == Untick::Offer ? ", or untick the hotel and run the report again." : "."));
+    if (const std::string why = core::folderReadError(folder); !why.empty())
+        throw ConnectionFailure(describeHotelFailure("Cannot read the database folder " + folder + " of " + hotel,
+                                                     folder, std::runtime_error(why), kReportStatementRefused, {},
+                                                     HotelAccess::Read, untick));
+}
+
 void connectSql(UnitState& unit, HotelSession& session, const THotelEntry& entry, const HotelStep& step,
                 const std::vector<sql::ClientQuery*>& queries, bool probe) {
     const bool tcp = session.onTcp() || MyGlobals::ConnectionType == "Remote";
     if (tcp && core::trimmed(MyGlobals::ServerIP).empty())
         throw ConnectionFailure("Cannot reach " + hotelLabel(step.code, step.name) +
                                 ": its \"Remote\" connection has no address in the hotel list.");
+    if (!tcp) folderReadable(step, probe ? Untick::Offer : Untick::CallerSays);
     session.pointAt(entry);
     for (sql::ClientQuery* q : queries) {
         q->setConnectionPool(&session.pool());

@@ -20,21 +20,11 @@
 
 #include "platform/sql/client_query.h"
 #include "platform/sql/tcp_transport.h"
+#include "reports/frame/connect/database_name.h"
 #include "reports/frame/connect/routine_options.h"
 #include "reports/frame/unit_state.h"
 
 namespace reports {
-
-// What names a hotel's database: its folder's identity on the system that
-// serves it, told by the service (sql::databaseIdentity); where that cannot
-// be told (a server of an older build, a connection that cannot be made),
-// the row's spelling of it, which two rows reaching one database may spell
-// differently.
-struct DatabaseName {
-    std::string key;
-    bool known = false;  // the folder's identity
-    bool operator==(const DatabaseName&) const = default;
-};
 
 // The middleware side of one form session: the connection pool starts on the
 // in-process transport and moves to TCP at the first "Remote" hotel for good.
@@ -60,11 +50,12 @@ public:
     // of the service once per hotel pointed at; a connection that cannot be
     // made throws sql::NotSent (asked again: the row's spelling of it).
     const DatabaseName& database();
-    // Its key; never throws.
-    const std::string& databaseKey();
+    // The same, never throwing: a connection that cannot be made gives the row's spelling.
+    const DatabaseName& databaseOrSpelling();
     // The database of a hotel the routine has not reached yet, reached over the
     // query server when `overTcp`, asked over a connection of its own (a short
-    // wait); never throws. A row that cannot be connected to is named by its spelling.
+    // wait); never throws. A row that cannot be connected to is named by its
+    // spelling; one on this machine whose folder does not exist, as missing.
     DatabaseName databaseOf(const THotelEntry& entry, bool overTcp) const;
 
 private:
@@ -105,8 +96,10 @@ struct HotelStep {
 // Runs the step for `routine` (its options from routineOptions) and `code`.
 // `queries` get the session's pool and the hotel's database name. A code with no
 // entry in the hotel list is skipped with a notice naming it; a port that is not
-// a number, an unreachable server, a missing HOTELS2 or a hotel folder that
-// cannot be read throws a ds::DatasetError naming the hotel. `argument` is the routine's text argument (the code-table list's table).
+// a number, an unreachable server, a missing HOTELS2, a hotel folder that
+// cannot be read or a database folder on this machine that is missing or
+// cannot be read (before anything is sent there) throws a ds::DatasetError
+// naming the hotel. `argument` is the routine's text argument (the code-table list's table).
 HotelStep ConnectToHotel(UnitState& unit, HotelSession& session, const std::string& routine,
                          const std::string& code, const std::vector<sql::ClientQuery*>& queries = {},
                          const std::string& argument = {});

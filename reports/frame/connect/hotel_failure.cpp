@@ -105,6 +105,13 @@ std::string hotelLabel(const std::string& code, const std::string& name) {
     return name.empty() ? "hotel " + code : "hotel " + code + " (" + name + ")";
 }
 
+std::string hotelsNamed(const std::vector<std::string>& codes, std::string_view last) {
+    std::string out = codes.size() == 1 || last == "or" ? "hotel " : "hotels ";
+    for (size_t i = 0; i < codes.size(); ++i)
+        out += (i == 0 ? std::string() : i + 1 == codes.size() ? " " + std::string(last) + " " : ", ") + codes[i];
+    return out;
+}
+
 HotelFailure describeHotelFailure(std::string_view failed, const std::string& folder, const std::exception& cause,
                                   std::string_view refusedAdvice, std::string_view outcome, HotelAccess access,
                                   Untick untick) {

@@ -12,6 +12,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace reports {
 
@@ -66,5 +67,9 @@ bool namesFolder(std::string_view text, std::string_view folder);
 
 // "hotel BOS01 (Boston)", or "hotel BOS01" without a name.
 std::string hotelLabel(const std::string& code, const std::string& name);
+
+// "hotel BOS01", "hotels BOS01 and CHI01", "hotels BOS01, BOS02 and CHI01";
+// with `last` "or": "hotel BOS01 or CHI01".
+std::string hotelsNamed(const std::vector<std::string>& codes, std::string_view last = "and");
 
 }  // namespace reports

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/sql/tests/older_server.h"
 #include "reports/groups/lost_business.h"
 #include "reports/groups/tests/group_fixture.h"
 
@@ -164,6 +165,41 @@ TEST_F(LostBusinessTest, ADatabaseOfSeveralHotelsListsEachRowOnce) {
     runLostBusiness(unit, o, app);
     for (const char* total : {"K10", "K13", "K16"}) EXPECT_EQ(text(total), "Total") << total;
     EXPECT_EQ(number(10, 15) + number(13, 15) + number(16, 15), 1 + 2 + 4 + 8 + 16) << "every row counted once";
+}
+
+// A hotel whose row reaches a shared database through a query server that
+// cannot say which folder it serves is never taken in silence as one more
+// database: its rows of no hotel are listed under each of them, and the
+// report says which hotels' databases could not be told apart.
+TEST_F(LostBusinessTest, HotelsWhoseDatabasesCannotBeToldApartAreNamed) {
+    auto at = [](Row r, const std::string& loc) { return with(std::move(r), {{"LOCCODE", loc}}); };
+    Tables shared{{"GROUPS", {}}, {"LOSTCODE", {}}};
+    shared.push_back({"LOSTBUS", {at(lost("", "PR", "a1", 1), "H1"), at(lost("", "PR", "b1", 2), "H2"),
+                                  at(lost("", "PR", "blank", 4), "")}});
+    writeSql("S", {"H1", "H2"}, shared);
+    listHotel("H1", "Alpha", Dialect::Sql, "S");
+    listHotel("H2", "Beta", Dialect::Sql, "S");
+    sql::testing::OlderServer older(root / "databases");
+    THotelEntry& remote = unit.HotelList.back();
+    remote[kHotelConnectionType] = "Remote";
+    remote[kHotelIp] = "127.0.0.1";
+    remote[kHotelPort] = std::to_string(older.port());
+    remote[kHotelTransport] = "STANDARD";
+    unit.SelectedLocCodes = {"H1", "H2"};
+    std::string notice;
+    std::string listed;
+    for (const LostRow& r : gatherLostBusiness(unit, o, {}, &notice))
+        listed += (listed.empty() ? "" : " ") + r.hotel + ":" + r.email;
+    EXPECT_EQ(listed, "Alpha:a1 Alpha:blank Beta:b1 Beta:blank");
+    for (const std::string& part : {std::string("The databases of hotels H1 and H2 could not be told apart: which "
+                                                "database hotel H2 is kept in cannot be told here (the query server at "
+                                                "127.0.0.1:" + std::to_string(older.port())),
+                                    std::string("older than this program"),
+                                    std::string("Where they are one, the lost business rows that name no hotel are "
+                                                "listed under each of them.")})
+        EXPECT_NE(notice.find(part), std::string::npos) << part << "\n" << notice;
+    runLostBusiness(unit, o, app);
+    EXPECT_EQ(screen.messages(), std::vector<std::string>{notice});
 }
 
 TEST_F(LostBusinessTest, NoHotelGivesOneTotalRowAndARefusedMemoSendsNothing) {

@@ -156,6 +156,45 @@ TEST_F(DocumentUpload, ARefusedConnectionNamesTheHotelsToUntickAndNothingIsStore
     EXPECT_EQ(documents(sql[1]).rows.size(), 2u);
 }
 
+// A row to a query server that cannot say which folder it serves stores
+// nothing where its database may be another ticked hotel's: the words say so,
+// and which hotels are to have it first.
+TEST_F(DocumentUpload, ARowToAServerThatCannotTellItsDatabaseStoresNothingTwice) {
+    const auto sql = codes(schema::Dialect::Sql);
+    addHotelOn("SHR01", sql[0]);
+    reachOverOlderServer("SHR01");
+    struct Case {
+        std::vector<std::string> ticked;
+        std::string said;
+    };
+    const Case cases[] = {
+        {{sql[0], "SHR01"},
+         "Hotel " + sql[0] + " holds it now: untick it before pressing OK again. Which database hotel SHR01 is kept "
+         "in cannot be told here, and it may be one that holds it: look at the DOCUMENTS table there before "
+         "uploading it there again."},
+        {{"SHR01", sql[1]},
+         "Which database hotel SHR01 is kept in cannot be told here, and it may be that of hotel " + sql[1] +
+             ": upload it to hotel " + sql[1] + " first, in a run without it, then look at the DOCUMENTS table there "
+             "before uploading it there again."},
+    };
+    for (const Case& c : cases) {
+        session = std::make_unique<HotelSession>();
+        select(c.ticked);
+        try {
+            StoreDocument(run(), {document.string(), "", ""});
+            ADD_FAILURE() << "stored";
+        } catch (const std::exception& e) {
+            const std::string told = errorText(e).text;
+            EXPECT_EQ(told.rfind("Cannot upload the document to hotel SHR01 (SHR01): The query server at 127.0.0.1:", 0),
+                      0u)
+                << told;
+            EXPECT_NE(told.find(c.said), std::string::npos) << told;
+        }
+    }
+    EXPECT_EQ(documents(sql[0]).rows.size(), 1u);
+    EXPECT_EQ(documents(sql[1]).rows.size(), 0u);
+}
+
 TEST_F(DocumentUpload, NothingToStoreIsSaidAndAnUnreadableFileStoresNothing) {
     const auto sql = codes(schema::Dialect::Sql);
     select({sql[0]});

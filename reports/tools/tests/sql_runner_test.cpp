@@ -261,7 +261,7 @@ TEST_F(SqlRunner, ARowThatCannotBeConnectedToIsToldWhatItsDatabaseMayHold) {
         session = std::make_unique<HotelSession>();
         select({sql[1], ads[0], "RMT01"});
         expectParts(failure(text),
-                    {"Cannot run the text at hotel RMT01", "Nothing went over its connection, but which database its "
+                    {"Cannot run the text at hotel RMT01", "Nothing of the text ran there, but which database its "
                      "row reaches cannot be told here, and it may be one that took the text through another hotel: "
                      "look at its tables before running the text there.",
                      "Hotels " + sql[1] + " and " + ads[0] + " took the whole text: untick them before pressing OK again."},
@@ -281,6 +281,144 @@ TEST_F(SqlRunner, ARowThatCannotBeConnectedToIsToldWhatItsDatabaseMayHold) {
                 {"Cannot run statement 2 of 2", "Which database hotel RMT01 is kept in cannot be told here, and it "
                  "may be one that took some of the text: look at its tables before running any of it there."},
                 {"RMT01 took", "at hotel RMT01 in a run"});
+}
+
+// A "Remote" row whose server refuses the secret (CHI02 reaching CHI01's
+// database) cannot tell its database: nothing of the text runs there, and it
+// is never told that nothing changed there, but that its database may be one
+// that took the text, or one of the hotels after it, which are to take the
+// text first. Looking at its tables as told shows the text there: nothing runs twice.
+TEST_F(SqlRunner, ARowWhoseSecretIsRefusedIsToldWhatItsDatabaseMayHold) {
+    const auto sql = codes(schema::Dialect::Sql);
+    addHotelOn("SHR01", sql[1]);
+    reachOverServerAsking("SHR01", "s3cret");
+    sendSecret("wrong");
+    struct Case {
+        std::string text, what, took;
+    };
+    const Case cases[] = {
+        {"update HOTELS2 set MISC = MISC || 'x'", "statement", "x"},
+        {"update HOTELS2 set MISC = MISC || 'y'; update HOTELS2 set MISC = MISC || 'z'", "text", "yz"},
+    };
+    std::string held;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        session = std::make_unique<HotelSession>();
+        select({sql[0], sql[1], "SHR01"});
+        expectParts(failure(c.text),
+                    {"Cannot run the " + c.what + " at hotel SHR01 (SHR01): Access denied",
+                     "not the server's", "[Remote] SecretFile",
+                     "Nothing of the text ran there, but which database its row reaches cannot be told here, and it "
+                     "may be one that took the text through another hotel: look at its tables before running the "
+                     "text there.",
+                     "Hotels " + sql[0] + " and " + sql[1] + " took the whole " + c.what +
+                         ": untick them before pressing OK again."},
+                    {"Nothing of the text was changed", "Nothing was changed", "took none"});
+        held += c.took;
+        // Its tables, looked at as told, hold the text once.
+        EXPECT_EQ(loccodes(sql[1]), held + ";");
+        EXPECT_EQ(loccodes(sql[0]), held + ";");
+    }
+
+    // Ticked first: nothing runs anywhere; the hotels its database may be are to take the text first.
+    session = std::make_unique<HotelSession>();
+    select({"SHR01", sql[0], sql[1]});
+    expectParts(failure(cases[0].text),
+                {"Cannot run the statement at hotel SHR01 (SHR01): Access denied",
+                 "Nothing of the text ran there, but which database its row reaches cannot be told here, and it may "
+                 "be that of hotel " + sql[0] + " or " + sql[1] + ": run the text at hotels " + sql[0] + " and " +
+                     sql[1] + " first, in a run without it, then look at its tables before running the text there.",
+                 "Hotels " + sql[0] + " and " + sql[1] + " took none of it."},
+                {"Nothing was changed", "took the whole"});
+    EXPECT_EQ(loccodes(sql[1]), held + ";");
+
+    // The secret mended: one database, told by what it is, takes the text once.
+    sendSecret("s3cret");
+    session = std::make_unique<HotelSession>();
+    select({sql[0], sql[1], "SHR01"});
+    EXPECT_EQ(failure(cases[0].text), "ran");
+    EXPECT_EQ(loccodes(sql[1]), held + "x;");
+    EXPECT_EQ(loccodes(sql[0]), held + "x;");
+}
+
+// A "Remote" row to a query server of a build that cannot say which folder
+// it serves is never taken as one more database where it may be another
+// ticked hotel's: nothing of the text runs there, the words say why and which
+// hotels it may share a database with, and doing as told runs nothing twice.
+// Ticked alone it takes the text, once.
+TEST_F(SqlRunner, ARowToAServerThatCannotTellItsDatabaseNeverTakesTheTextTwice) {
+    const auto sql = codes(schema::Dialect::Sql);
+    addHotelOn("SHR01", sql[1]);
+    reachOverOlderServer("SHR01");
+    const std::string text = "update HOTELS2 set MISC = MISC || 'x'; update HOTELS2 set MISC = MISC || 'y'";
+    select({sql[0], sql[1], "SHR01"});
+    expectParts(failure(text),
+                {"Cannot run the text at hotel SHR01 (SHR01): The query server at 127.0.0.1:",
+                 "is older than this program and cannot say which folder its database '",
+                 "update it to this program's version",
+                 "Nothing of the text ran there, but which database its row reaches cannot be told here, and it may "
+                 "be one that took the text through another hotel: look at its tables before running the text there.",
+                 "Hotels " + sql[0] + " and " + sql[1] + " took the whole text: untick them before pressing OK again."},
+                {"Nothing of the text was changed", "took none"});
+    EXPECT_EQ(loccodes(sql[1]), "xy;");
+
+    // Ticked before the others: nothing runs anywhere.
+    session = std::make_unique<HotelSession>();
+    select({"SHR01", sql[0]});
+    expectParts(failure(text),
+                {"Cannot run the text at hotel SHR01", "it may be that of hotel " + sql[0] + ": run the text at hotel " +
+                     sql[0] + " first, in a run without it, then look at its tables before running the text there.",
+                 "Hotel " + sql[0] + " took none of it."},
+                {"took the whole"});
+    EXPECT_EQ(loccodes(sql[0]), "xy;");
+    EXPECT_EQ(loccodes(sql[1]), "xy;");
+
+    // Two rows to that server, by two names: neither database can be told from the other.
+    session = std::make_unique<HotelSession>();
+    reachOverOlderServer(sql[0]);
+    select({sql[0], "SHR01"});
+    expectParts(failure(text), {"Cannot run the text at hotel " + sql[0], "older than this program",
+                                "Hotel SHR01 took none of it."}, {});
+    EXPECT_EQ(loccodes(sql[0]), "xy;");
+
+    // Alone, it is one database whatever it is.
+    session = std::make_unique<HotelSession>();
+    select({"SHR01"});
+    EXPECT_EQ(failure(text), "ran");
+    EXPECT_EQ(loccodes(sql[1]), "xyxy;");
+}
+
+// A hotel whose database folder is missing is told so, naming the folder;
+// nothing was sent there, and nothing says the statement is wrong or that
+// some of it may have been saved there.
+TEST_F(SqlRunner, AMissingDatabaseFolderIsNamedAsWhatIsWrong) {
+    const auto sql = codes(schema::Dialect::Sql);
+    const std::string gone = (dataFolder() / "gone").string();
+    addHotelOn("GONE1", sql[0])[kHotelAliasPath] = gone + "/";
+    struct Case {
+        std::string text;
+        std::vector<std::string> ticked, said;
+    };
+    const Case cases[] = {
+        {"update HOTELS2 set MISC = MISC || 'a'", {"GONE1"}, {"Cannot run the statement at hotel GONE1", "Nothing was changed there."}},
+        {"update HOTELS2 set MISC = MISC || 'b'; update HOTELS2 set MISC = MISC || 'c'", {"GONE1"},
+         {"Cannot run the text at hotel GONE1", "Nothing of the text was changed there."}},
+        {"update HOTELS2 set MISC = MISC || 'd'; update HOTELS2 set MISC = MISC || 'e'", {sql[0], "GONE1", sql[1]},
+         {"Nothing of the text was changed there.",
+          "Hotel " + sql[0] + " took the whole text: untick it before pressing OK again.",
+          "Hotel " + sql[1] + " took none of it."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        session = std::make_unique<HotelSession>();
+        select(c.ticked);
+        std::vector<std::string> said = c.said;
+        said.push_back("its database folder " + gone + "/ does not exist. Correct the hotel's entry in the hotel "
+                       "list, or put the folder back.");
+        expectParts(failure(c.text), said, {"Correct the statement", "Correct the text", "not known", "cannot be told"});
+    }
+    EXPECT_EQ(loccodes(sql[0]), "de;");
+    EXPECT_EQ(loccodes(sql[1]), ";");
 }
 
 // What a failed text is called and what it says was saved: its statements

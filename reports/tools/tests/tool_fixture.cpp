@@ -1,11 +1,14 @@
 #include "reports/tools/tests/tool_fixture.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <stdexcept>
 
 #include "session/my_globals.h"
+#include "session/settings.h"
 #include "platform/core/files.h"
 #include "platform/workbook/worksheet.h"
 #include "platform/xbase/table.h"
@@ -92,8 +95,11 @@ void ToolTest::SetUp() {
 
 void ToolTest::TearDown() {
     installed_.reset();
-    server_.reset();
     session.reset();
+    server_.reset();
+    askingServer_.reset();
+    olderServer_.reset();
+    if (settingsChanged_) session::useSettings(session::defaultSettings());
     std::error_code ec;
     fs::remove_all(root_, ec);
 }
@@ -155,6 +161,38 @@ void ToolTest::reachOverServer(const std::string& code, const std::string& name)
     entry[kHotelConnectionType] = "Remote";
     entry[kHotelPort] = std::to_string(server_->port());
     if (!name.empty()) entry[kHotelDatabase] = name;
+}
+
+void ToolTest::reachOverServerAsking(const std::string& code, const std::string& secret) {
+    if (!askingServer_) {
+        sql::QueryServerOptions o;
+        o.root = set_.dataFolder / "databases";
+        o.port = 0;
+        o.secret = secret;
+        askingServer_ = std::make_unique<sql::QueryServer>(o);
+        askingServer_->start();
+    }
+    THotelEntry& entry = row(code);
+    entry[kHotelConnectionType] = "Remote";
+    entry[kHotelPort] = std::to_string(askingServer_->port());
+}
+
+void ToolTest::reachOverOlderServer(const std::string& code) {
+    if (!olderServer_) olderServer_ = std::make_unique<sql::testing::OlderServer>(set_.dataFolder / "databases");
+    THotelEntry& entry = row(code);
+    entry[kHotelConnectionType] = "Remote";
+    entry[kHotelPort] = std::to_string(olderServer_->port());
+    entry[kHotelTransport] = "STANDARD";
+}
+
+void ToolTest::sendSecret(const std::string& secret) {
+    const fs::path file = root_ / "query-secret";
+    std::ofstream(file) << secret << "\n";
+    ::chmod(file.c_str(), 0600);
+    session::Settings settings = session::defaultSettings();
+    settings.remoteSecretFile = file.string();
+    session::useSettings(settings);
+    settingsChanged_ = true;
 }
 
 void ToolTest::refuseUpdates(const std::string& code, const std::string& table) const {

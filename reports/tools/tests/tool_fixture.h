@@ -14,6 +14,7 @@
 #include "platform/core/clock.h"
 #include "platform/sql/database.h"
 #include "platform/sql/query_server.h"
+#include "platform/sql/tests/older_server.h"
 #include "reports/frame/screen.h"
 #include "platform/workbook/worksheet.h"
 #include "reports/tools/tool_run.h"
@@ -52,6 +53,14 @@ protected:
     // database of the set (started at the first call), by database name `name`
     // (the row's own when empty).
     void reachOverServer(const std::string& code, const std::string& name = {});
+    // The same to a query server of its own that asks for `secret` (the
+    // program sends what the settings' secret file holds: sendSecret).
+    void reachOverServerAsking(const std::string& code, const std::string& secret);
+    // The same to a query server of a build before the request that tells a
+    // database's folder, which refuses that request.
+    void reachOverOlderServer(const std::string& code);
+    // Makes the secret file of the program's settings hold `secret`.
+    void sendSecret(const std::string& secret);
 
     ToolRun run() { return ToolRun{unit, *session, {}}; }
     void select(std::vector<std::string> codes) { unit.SelectedLocCodes = std::move(codes); }
@@ -65,7 +74,9 @@ private:
     std::filesystem::path root_;
     sample::SampleSet set_;
     std::unique_ptr<ScreenOverride> installed_;
-    std::unique_ptr<sql::QueryServer> server_;
+    std::unique_ptr<sql::QueryServer> server_, askingServer_;
+    std::unique_ptr<sql::testing::OlderServer> olderServer_;
+    bool settingsChanged_ = false;
 };
 
 // The cells of a workbook sheet's row, columns 1..n, as texts.

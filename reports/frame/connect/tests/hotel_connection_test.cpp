@@ -334,6 +334,43 @@ TEST_F(HotelConnectionTest, AnUnreadableFolderIsAnErrorNotAMissingTable) {
     EXPECT_TRUE(headless.messages().empty());
 }
 
+// A database folder that is missing is what is wrong, not the statement a
+// report sends there: the step names it and says what to do.
+TEST_F(HotelConnectionTest, AMissingDatabaseFolderIsNamedAsWhatIsWrong) {
+    const std::string gone = (root / "gone").string() + "/";
+    addHotel("V9", "VA1", gone);
+    HotelSession session;
+    const HotelStep step = TryConnectToHotel(unit, session, "RoomPace", "V9");
+    EXPECT_EQ(step.unread, Unread::ConnectionFailed);
+    EXPECT_EQ(step.error, "Cannot reach hotel V9 (Name V9): its database folder " + gone +
+                              " does not exist. Correct the hotel's entry in the hotel list, or put the folder back, "
+                              "or untick the hotel and run the report again.");
+}
+
+// One folder is one database whichever build of the service told its
+// identity (one of an earlier build tells no birth time); one made again on a
+// removed one's inode is another.
+TEST(DatabaseNames, AFolderIsOneDatabaseWhicheverBuildToldIt) {
+    const std::string boot = "0b5c6e0a-1111-4222-8333-944445555666";
+    struct Case {
+        DatabaseName a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {DatabaseName::told(boot + "/2049/77/1700000000.123456789"),
+         DatabaseName::told(boot + "/2049/77/1700000000.123456789"), true},
+        {DatabaseName::told(boot + "/2049/77/1700000000.123456789"), DatabaseName::told(boot + "/2049/77"), true},
+        {DatabaseName::told(boot + "/2049/77/1700000000.123456789"),
+         DatabaseName::told(boot + "/2049/77/1700000099.000000001"), false},
+        {DatabaseName::told(boot + "/2049/77"), DatabaseName::told(boot + "/2049/78"), false},
+        {DatabaseName::told(boot + "/2049/77"), DatabaseName::spelled("tcp:127.0.0.1:3000/H1", "refused"), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.a.sameAs(c.b), c.same) << c.a.key << " " << c.a.birth << " | " << c.b.key << " " << c.b.birth;
+        EXPECT_EQ(c.b.sameAs(c.a), c.same);
+    }
+}
+
 // Routines that read only their SQL hotels never open an xBase hotel's
 // HOTELS2.DBF; those that read xBase tables still fail without it.
 TEST_F(HotelConnectionTest, AFolderWithoutHotels2EndsOnlyTheRoutinesThatReadIt) {
