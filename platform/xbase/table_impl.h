@@ -111,6 +111,8 @@ struct Table::Impl : MemoSource {
 
     std::string name() const { return dbfPath.empty() ? tableName : dbfPath.filename().string(); }
     [[noreturn]] void fail(const std::string& what) const { throw XbaseError(name() + ": " + what); }
+    // A change stored all the same, `what` saying what stands against it.
+    [[noreturn]] void failStored(const std::string& what) const { throw StoredWithNote(name() + ": " + what); }
 
     // ------------------------------------------------------------ records
     uint32_t count() const { return header.recordCount; }
@@ -494,6 +496,13 @@ struct Table::Impl : MemoSource {
     void syncRecords() {
         dbf.syncWritten();
         if (memo.isOpen()) memo.file().syncWritten();
+    }
+    // The same once the change is stored for good (the table closes): 0, or
+    // the error number of the first flush that failed.
+    int flushRecords() noexcept {
+        const int err = dbf.flushWritten();
+        const int memoErr = memo.isOpen() ? memo.file().flushWritten() : 0;
+        return err != 0 ? err : memoErr;
     }
 
     // Puts a staged index in place: from here on the change is made.

@@ -228,10 +228,11 @@ bool Table::Impl::finishInterruptedPack() {
     dbf.close();
     try {
         renameOver(newDbf, dbfPath);
-        flushFolderOf(dbfPath);
     } catch (const std::exception& e) {
         fail(std::string("cannot finish a pack that was cut off: ") + e.what());
     }
+    // Finished: a power cut that undoes the rename leaves the pack for the next open to finish again.
+    (void)core::flushToDisk(dbfPath.has_parent_path() ? dbfPath.parent_path() : ".");
     return true;
 }
 
@@ -297,12 +298,13 @@ void Table::pack() {
     try {
         if (!newMemo.empty()) renameOver(newMemo, d.memoPath);
         renameOver(newDbf, d.dbfPath);
-        flushFolderOf(d.dbfPath);
     } catch (const std::exception& e) {
         dropNewFiles();  // before the memo's rename nothing changed; after it the next open finishes
         d.reopenAfterReplace();
         d.fail(std::string("cannot pack: ") + e.what());
     }
+    // Packed: a flush of its names that fails is said with it, once it is done.
+    const int unflushed = core::flushToDisk(d.dbfPath.has_parent_path() ? d.dbfPath.parent_path() : ".");
     d.reopenAfterReplace();
     d.header.recordCount = d.writtenCount = kept;
     d.header.lastUpdate = core::today();
@@ -312,12 +314,15 @@ void Table::pack() {
         try {
             d.saveIndex();
         } catch (const std::exception& e) {
-            d.fail("the table is packed, and " + d.cdxPath.filename().string() +
-                   " is rebuilt from its records when it is next opened: " + e.what());
+            d.failStored("the table is packed, and " + d.cdxPath.filename().string() +
+                         " is rebuilt from its records when it is next opened: " + e.what());
         }
     }
     d.countCache = -1;
     first();
+    if (unflushed != 0)
+        d.failStored("the table is packed" +
+                     core::notFlushed("its packing", unflushed, "the table may be as it was before it") + ".");
 }
 
 void Table::zap() {
@@ -375,16 +380,25 @@ void Table::create(const std::filesystem::path& folder, std::string_view tableNa
     h.lastUpdate = core::today();
     std::string bytes = serializeHeader(h);
     bytes.push_back('\x1A');
+    // Made once the table's file has its name: a flush of the names that fails then is said with it.
+    int unflushed = 0;
     try {
         if (h.memo != MemoKind::None) {
             std::string memoName = siblingName(file, h.memo == MemoKind::Fpt ? "fpt" : "dbt");
-            core::writeFileAtomically(folder / memoName, MemoFile::emptyImage(h.memo), "the file",
-                                      core::NewFileModes::Folder);
+            core::FileReplacement memo(folder / memoName, MemoFile::emptyImage(h.memo), "the file",
+                                       core::NewFileModes::Folder);
+            memo.commit();
+            unflushed = memo.flushName();
         }
-        core::writeFileAtomically(folder / file, bytes, "the file", core::NewFileModes::Folder);
+        core::FileReplacement table(folder / file, bytes, "the file", core::NewFileModes::Folder);
+        table.commit();
+        if (const int err = table.flushName(); unflushed == 0) unflushed = err;
     } catch (const std::exception& e) {
         throw XbaseError(file + ": cannot create the table (" + e.what() + ")");
     }
+    if (unflushed != 0)
+        throw StoredWithNote(file + ": the table was made" +
+                             core::notFlushed("its making", unflushed, "the table may be gone") + ".");
 }
 
 }  // namespace xbase
