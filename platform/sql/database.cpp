@@ -154,6 +154,13 @@ int commitOrRollBack(sqlite3* db, const std::function<void()>& work) {
 
 void Database::noteUnflushed(std::string words) { unflushed_.push_back(std::move(words)); }
 
+void Database::noteStatementUnflushed(int error, std::string words) {
+    if (statementUnflushed_ == 0) statementUnflushed_ = error;
+    if (words.empty()) return;
+    statementToldItself_ = true;
+    noteUnflushed(std::move(words));
+}
+
 void Database::tellUnflushed() {
     if (calls_ != 1 || unflushed_.empty()) return;
     std::string words;
@@ -633,8 +640,10 @@ void Database::makeTable(const StatementText& st) {
     if (const int placed = making.place(st.target + kExtension); placed != 0) {
         // In place, the table may be written by others already: made, and said so.
         if (making.placed())
-            return noteUnflushed("Table " + st.target + " was made in database " + shownFolder(folder_, options_) +
-                                 core::notFlushed("its making", placed, "the table may be gone") + ".");
+            return noteStatementUnflushed(placed, "Table " + st.target + " was made in database " +
+                                                      shownFolder(folder_, options_) +
+                                                      core::notFlushed("its making", placed, "the table may be gone") +
+                                                      ".");
         if (placed != EEXIST)
             throw SqlError(notMade + "its file cannot be put in place in database " + shownFolder(folder_, options_) +
                            " (" + core::systemReason(placed) + ")");
@@ -680,8 +689,9 @@ void Database::dropTable(std::string_view table) {
     detach(core::toLower(table));
     // Told dropped, the table is gone from the disk too: unflushed, its removal may be undone by a power cut.
     if (const int err = core::flushToDisk(folder_))
-        noteUnflushed("Table " + std::string(table) + " was removed from database " + shownFolder(folder_, options_) +
-                      core::notFlushed("its removal", err, "the table may be back") + ".");
+        noteStatementUnflushed(err, "Table " + std::string(table) + " was removed from database " +
+                                        shownFolder(folder_, options_) +
+                                        core::notFlushed("its removal", err, "the table may be back") + ".");
     tellUnflushed();
 }
 
@@ -690,7 +700,7 @@ void Database::dropIndex(std::string_view table, std::string_view index) {
     const int err = changeTableItself(table, [&] {
         execSimple(db_, ("DROP INDEX " + schemaFor(table) + "." + quoteIdentifier(index)).c_str());
     });
-    if (err != 0 && holdingText_) statementUnflushed_ = statementUnflushed_ ? statementUnflushed_ : err;
+    if (err != 0 && holdingText_) noteStatementUnflushed(err);
     else if (err != 0)
         noteUnflushed("Index " + std::string(index) + " of table " + std::string(table) + " was removed from database " +
                       shownFolder(folder_, options_) + core::notFlushed("its removal", err, "the index may be back") + ".");
@@ -833,7 +843,7 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
             if (const int err = db ? commitFlushed(db) : 0; err != 0 && unflushed == 0) unflushed = err;
             db = nullptr;
         }
-    } writing{nullptr, statementUnflushed_};
+    } writing{nullptr, statementUnflushed_};  // the first commit's, as noteStatementUnflushed()
     if (!writes_.empty()) {
         statementWrote_ = true;
         // Those the engine says it writes too: a REINDEX names no table.
@@ -985,15 +995,18 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
         Database& db;
         ~Judged() { db.lastUnjudged_ = false; }
     } judged{*this};
-    // Its statements saved whose flush failed, said once the text ends, however it ends.
+    // Its statements saved whose flush failed, said once the text ends, however
+    // it ends, so that none of them is run again; a text of one statement that
+    // said so in its own words (a table made or removed) is not named again.
     struct Unflushed {
         Database& db;
         std::string_view text;
         const RequestText& req;
         std::vector<size_t> at;
         int error = 0;
+        bool toldItself = false;
         ~Unflushed() {
-            if (at.empty()) return;
+            if (at.empty() || (req.statements.size() == 1 && toldItself)) return;
             const bool one = at.size() == 1;
             std::string which;
             if (req.statements.size() == 1) {
@@ -1047,11 +1060,13 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
                 judging = Judging::Done;
             }
             statementUnflushed_ = 0;
+            statementToldItself_ = false;
             runStatement(st, rs, have, changes, i + 1 == req.statements.size());
             changedTables = changedTables || statementWrote_;
             if (statementUnflushed_ != 0) {
                 unflushed.at.push_back(i);
                 if (unflushed.error == 0) unflushed.error = statementUnflushed_;
+                unflushed.toldItself = statementToldItself_;
             }
             ++i;
         } catch (const ChangeBeforeJudged&) {

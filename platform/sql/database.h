@@ -209,6 +209,10 @@ private:
     };
     // Notes a change saved whose flush failed, in the words that tell it.
     void noteUnflushed(std::string words);
+    // The same for a change of the running statement, with the error number
+    // of its flush: in a text, the statement is named with the others so saved
+    // (runText()); `words`, where given, say what it was (a table made or removed).
+    void noteStatementUnflushed(int error, std::string words = {});
     // Tells the noted changes, at the end of the outermost call (savedUnflushed).
     void tellUnflushed();
     // Writes the table in a transaction of its own (writeTable()): 0, or the
@@ -443,6 +447,7 @@ private:
     int calls_ = 0;                       // Call nesting
     std::vector<std::string> unflushed_;  // noteUnflushed()
     int statementUnflushed_ = 0;          // a commit of the running statement whose flush failed
+    bool statementToldItself_ = false;    // and said so in its own words
 };
 
 }  // namespace sql

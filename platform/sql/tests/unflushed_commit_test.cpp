@@ -83,6 +83,12 @@ const Way kWays[] = {
      "before,new,;"},
     {"a text of two statements", 1, [](const fs::path& folder, ClientConnectionPool*) { Database(folder).execute(kTextOfTwo); },
      expected(1, true)},
+    {"a text that drops a table, makes it again and fills it", 1,
+     [](const fs::path& folder, ClientConnectionPool*) {
+         Database(folder).execute(
+             "DROP TABLE T1; CREATE TABLE T1 (ID INTEGER PRIMARY KEY, V VARCHAR(10)); INSERT INTO T1 (V) VALUES ('new')");
+     },
+     "new,;"},
     {"a table's edit", 1,
      [](const fs::path& folder, ClientConnectionPool*) {
          Table table(folder, "T1");
@@ -113,6 +119,23 @@ const Way kWays[] = {
          q.setRequestDatabase(kDatabase);
          q.setQuery(kTextOfTwo);
          q.execSql();
+     },
+     expected(1, true), true},
+    {"a text opened as a query through the server", 1,
+     [](const fs::path&, ClientConnectionPool* pool) {
+         ClientQuery q(pool);
+         q.setRequestDatabase(kDatabase);
+         q.setQuery(kTextOfTwo + "; SELECT V FROM T1 ORDER BY ID");
+         std::exception_ptr said;
+         try {
+             q.open();
+         } catch (...) {
+             said = std::current_exception();
+         }
+         // Its rows, read once the text changed the table, are kept with what was said.
+         EXPECT_TRUE(q.active());
+         EXPECT_EQ(q.recordCount(), 2);
+         if (said) std::rethrow_exception(said);
      },
      expected(1, true), true},
     {"a client query's record through the server", 1,
