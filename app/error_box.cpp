@@ -6,6 +6,9 @@
 namespace app {
 
 Failure describeFailure(const QString& what, const std::exception& e) {
+    // A change made all the same is told by its own words, not as what failed.
+    if (dynamic_cast<const ds::ChangeMade*>(&e))
+        return {QString::fromUtf8(e.what()), QString::fromStdString(sql::statementOf(e))};
     return {what + ":\n" + QString::fromUtf8(e.what()), QString::fromStdString(sql::statementOf(e))};
 }
 

@@ -11,7 +11,7 @@ class QWidget;
 namespace app {
 
 struct Failure {
-    QString text;     // "<what>:\n<the error's text>"
+    QString text;     // "<what>:\n<the error's text>"; a change made all the same (ds::ChangeMade): its text alone
     QString details;  // the refused statement; empty for other errors
 };
 

@@ -240,6 +240,11 @@ int flushToDisk(const fs::path& path, int onSameFileSystem) noexcept {
     return err;
 }
 
+std::string notFlushed(const std::string& what, int error, const std::string& afterPowerCut) {
+    return ", but " + what + " could not be flushed to the disk (" + systemReason(error) + "): after a power cut " +
+           afterPowerCut;
+}
+
 void syncToDisk(const fs::path& path) {
     if (const int err = flushToDisk(path))
         throw std::runtime_error("Cannot flush " + path.string() + " to disk: " + std::generic_category().message(err));

@@ -131,5 +131,9 @@ void syncTreeToDisk(const std::filesystem::path& folder);
 // descriptor on the path's file system (the file just renamed into the
 // folder), through which that file system is flushed.
 int flushToDisk(const std::filesystem::path& path, int onSameFileSystem = -1) noexcept;
+// ", but <what> could not be flushed to the disk (<the system's reason for
+// `error`>): after a power cut <afterPowerCut>", said of a change made whose
+// flush then failed: it is made, and told so with what a power cut may do.
+std::string notFlushed(const std::string& what, int error, const std::string& afterPowerCut);
 
 }  // namespace core

@@ -1,5 +1,7 @@
 #include "platform/dataset/dataset.h"
 
+#include <exception>
+
 #include "platform/core/heartbeat.h"
 #include "platform/core/text.h"
 
@@ -60,7 +62,12 @@ void Dataset::requireModifiable() const {
 
 void Dataset::open() {
     if (active()) return;
-    doOpen();
+    std::exception_ptr made;
+    try {
+        doOpen();
+    } catch (const ChangeMade&) {
+        made = std::current_exception();
+    }
     state_ = State::Browse;
     try {
         first();
@@ -69,6 +76,7 @@ void Dataset::open() {
         doClose();
         throw;
     }
+    if (made) std::rethrow_exception(made);
 }
 
 void Dataset::close() {
@@ -260,12 +268,18 @@ void Dataset::setValue(int index, const Value& v) {
 void Dataset::post() {
     if (state_ != State::Edit && state_ != State::Insert) return;
     bool inserting = state_ == State::Insert;
-    doPost(inserting, buffer_);  // throws: stays in edit/insert with the buffer intact
+    std::exception_ptr made;
+    try {
+        doPost(inserting, buffer_);  // throws: stays in edit/insert with the buffer intact
+    } catch (const ChangeMade&) {
+        made = std::current_exception();
+    }
     buffer_.clear();
     asRead_.clear();
     checkingEveryField_ = false;
     state_ = State::Browse;
     bof_ = eof_ = false;
+    if (made) std::rethrow_exception(made);
 }
 
 void Dataset::cancel() {
@@ -296,10 +310,16 @@ void Dataset::remove() {
     requireBrowse("delete");
     requireModifiable();
     if (!hasCurrent()) fail("Cannot delete: there is no current record");
-    doDelete();
+    std::exception_ptr made;
+    try {
+        doDelete();
+    } catch (const ChangeMade&) {
+        made = std::current_exception();
+    }
     bool any = hasCurrent();
     bof_ = !any;
     eof_ = !any;
+    if (made) std::rethrow_exception(made);
 }
 
 bool Dataset::gotoRecordId(int64_t id) {

@@ -71,6 +71,16 @@ private:
     std::vector<Difference> differences_;
 };
 
+// Mixed into a failure that comes once the change was made all the same (a
+// store saved it, but could not flush it to the disk): the record set's
+// post() and remove() end as done, so the change is not made again, and the
+// failure reaches the caller to say what stands against it; so does open()
+// of a text that changed tables before giving its rows.
+class ChangeMade {
+public:
+    virtual ~ChangeMade() = default;
+};
+
 class Dataset;
 
 // Throws RecordChanged where the record as stored now differs from the values

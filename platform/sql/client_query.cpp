@@ -15,11 +15,16 @@ namespace {
 
 // Sends a request and turns a failure into an error naming server, database
 // and `what` (a table, the service list); the statement goes to the error's
-// details, not its message.
-QueryResponse sendRequest(ClientConnectionPool* pool, QueryRequest request, const std::string& what = {}) {
+// details, not its message. A change saved with a note (an Ok answer's
+// message) is thrown as a SavedWithNote (a post's as a CompletionPending),
+// or, where `saved` is given, left there for the caller to throw once it
+// has kept what the answer holds.
+QueryResponse sendRequest(ClientConnectionPool* pool, QueryRequest request, const std::string& what = {},
+                          std::exception_ptr* saved = nullptr) {
     const std::string database = request.database;
     const std::string statement = request.statement;
     const bool post = request.kind == QueryRequest::Kind::Post;
+    const bool text = request.kind == QueryRequest::Kind::Execute || request.kind == QueryRequest::Kind::Open;
     std::string server = pool ? pool->serverName() : std::string("no server");
     auto withContext = [&](const std::string& message) {
         std::string context = (server.empty() ? " (" : " (server " + server + ", ") + "database '" + database + "'";
@@ -47,10 +52,15 @@ QueryResponse sendRequest(ClientConnectionPool* pool, QueryRequest request, cons
     if (response.status != QueryResponse::Status::Ok)
         response.message = withoutStatementQuote(std::move(response.message), statement, &failed, &changedBefore);
     switch (response.status) {
-        case QueryResponse::Status::Ok:
-            if (post && !response.message.empty())
-                throw CompletionPending(withContext(response.message), statement);
+        case QueryResponse::Status::Ok: {
+            if (response.message.empty() || !(post || text)) return response;
+            const std::exception_ptr note =
+                post ? std::make_exception_ptr(CompletionPending(withContext(response.message), statement))
+                     : std::make_exception_ptr(SavedWithNote(withContext(response.message), statement));
+            if (!saved) std::rethrow_exception(note);
+            *saved = note;
             return response;
+        }
         case QueryResponse::Status::TimedOut:
             throw TimeoutError(withContext(response.message), statement, failed, changedBefore);
         case QueryResponse::Status::Refused:
@@ -80,21 +90,24 @@ std::string ClientQuery::displayName() const {
     return (tables.size() == 1 ? "table " : "tables ") + names;
 }
 
-QueryResponse ClientQuery::call(QueryRequest request, const std::string& what) {
+QueryResponse ClientQuery::call(QueryRequest request, const std::string& what, std::exception_ptr* saved) {
     request.database = database_;
-    return sendRequest(pool_, std::move(request), what);
+    return sendRequest(pool_, std::move(request), what, saved);
 }
 
 void ClientQuery::doOpen() {
     QueryRequest r;
     r.kind = QueryRequest::Kind::Open;
     r.statement = query_;
-    QueryResponse response = call(std::move(r));
+    std::exception_ptr saved;
+    QueryResponse response = call(std::move(r), {}, &saved);
     defs_ = std::move(response.result.fields);
     rows_ = std::move(response.result.rows);
     cur_ = 0;
     rowsChanged();
     pending_.clear();
+    // Its rows are kept: the text changed tables before giving them (ds::ChangeMade).
+    if (saved) std::rethrow_exception(saved);
 }
 
 void ClientQuery::doClose() {
@@ -138,7 +151,7 @@ std::vector<Value> ClientQuery::keyOf(const std::vector<Value>& row, const std::
     return out;
 }
 
-std::vector<InsertedKey> ClientQuery::sendChanges(std::vector<Change> changes) {
+std::vector<InsertedKey> ClientQuery::sendChanges(std::vector<Change> changes, std::exception_ptr* saved) {
     for (const auto& ch : changes)
         if (ch.kind != Change::Kind::Insert && ch.key.empty()) keyColumns();  // fails: no key fields
     if (table_.empty()) fail("No TableName set: the change cannot be written back");
@@ -147,7 +160,7 @@ std::vector<InsertedKey> ClientQuery::sendChanges(std::vector<Change> changes) {
     r.table = table_;
     r.keyFields = keyNames();
     r.changes = std::move(changes);
-    return call(std::move(r), "table " + table_).insertedKeys;
+    return call(std::move(r), "table " + table_, saved).insertedKeys;
 }
 
 void ClientQuery::doPost(bool inserting, const std::vector<Value>& record) {
@@ -171,8 +184,10 @@ void ClientQuery::doPost(bool inserting, const std::vector<Value>& record) {
         if (change.fields.empty()) return;
         if (!keyNames().empty()) change.key = keyOf(old, keyColumns());
     }
+    // Saved with a note: told once this record set holds the change as saved.
+    std::exception_ptr saved;
     if (autoResolve_) {
-        auto keys = sendChanges({change});
+        auto keys = sendChanges({change}, &saved);
         // The store may have assigned key values (an auto-increment key).
         if (inserting && !keys.empty() && keys[0].change == 0) {
             auto cols = keyColumns();
@@ -189,17 +204,20 @@ void ClientQuery::doPost(bool inserting, const std::vector<Value>& record) {
         rows_.replaceRow(static_cast<size_t>(cur_), stored);
     }
     rowsChanged();
+    if (saved) std::rethrow_exception(saved);
 }
 
 void ClientQuery::doDelete() {
     Change change;
     change.kind = Change::Kind::Delete;
     if (!keyNames().empty()) change.key = keyOf(current(), keyColumns());
+    std::exception_ptr saved;
     if (autoResolve_)
-        sendChanges({change});
+        sendChanges({change}, &saved);
     else
         pending_.push_back(std::move(change));
     eraseCurrent();
+    if (saved) std::rethrow_exception(saved);
 }
 
 TablePost ClientQuery::pendingPost() {
@@ -213,8 +231,10 @@ TablePost ClientQuery::pendingPost() {
 
 void ClientQuery::resolve() {
     if (pending_.empty()) return;
-    sendChanges(pendingPost().changes);
+    std::exception_ptr saved;
+    sendChanges(pendingPost().changes, &saved);
     pending_.clear();
+    if (saved) std::rethrow_exception(saved);
 }
 
 std::vector<std::vector<std::vector<Value>>> postTables(ClientConnectionPool* pool, const std::string& database,

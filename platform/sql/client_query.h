@@ -4,6 +4,7 @@
 // edits are written back to `TableName` by `KeyFields`: at once with
 // AutoResolveOnChange, else collected until resolve().
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,12 @@ public:
     bool autoResolveOnChange() const { return autoResolve_; }
 
     // Runs the statement without a result; returns the number of rows changed.
+    // A text saved with a note throws it (SavedWithNote), as open() does once
+    // its rows are read.
     int64_t execSql();
     // Sends the collected changes as one post (one transaction); on refusal
-    // they stay collected and the error is thrown.
+    // they stay collected and the error is thrown. Saved with a note
+    // (SavedWithNote), they are no longer collected and the note is thrown.
     void resolve();
     bool hasPendingChanges() const { return !pending_.empty(); }
     // The collected changes as a post, to send together with other tables'
@@ -55,11 +59,14 @@ protected:
     void doDelete() override;
 
 private:
-    QueryResponse call(QueryRequest request, const std::string& what = {});
+    // `saved`: as sendChanges().
+    QueryResponse call(QueryRequest request, const std::string& what = {}, std::exception_ptr* saved = nullptr);
     std::vector<int> keyColumns();
     std::vector<std::string> keyNames() const;
     std::vector<Value> keyOf(const std::vector<Value>& row, const std::vector<int>& keys) const;
-    std::vector<InsertedKey> sendChanges(std::vector<Change> changes);
+    // The changes saved with a note (SavedWithNote) are left in `saved`, to be
+    // thrown once this record set holds them as saved, so they are not sent again.
+    std::vector<InsertedKey> sendChanges(std::vector<Change> changes, std::exception_ptr* saved);
 
     ClientConnectionPool* pool_ = nullptr;
     std::string query_, table_, keyFields_, database_;

@@ -127,20 +127,23 @@ void configureEngineOnce() {
 }
 
 // The engine commits a change of one table file by removing its journal;
-// at its EXTRA level it flushes the folder after that removal, so that a
+// at its EXTRA level it has the folder flushed after that removal, so that a
 // change told saved outlasts a power cut (at FULL the journal may come back
 // and the next open roll the change back). A commit over several files is
-// made by removing their list (a super-journal), which the engine flushes at
-// any level. Set outside a transaction.
+// made by removing their list (a super-journal), whose folder is flushed at
+// any level. The layer over its files flushes them (engine_files.h): a flush
+// that fails leaves the change saved, and told so (SavedUnflushed). Set
+// outside a transaction.
 void keepCommitsOnDisk(sqlite3* db, const std::string& schema) {
     execSimple(db, ("PRAGMA " + schema + ".synchronous = EXTRA").c_str());
 }
 
-// Runs `work` in the transaction begun, then commits it; rolls it back when `work` throws.
-void commitOrRollBack(sqlite3* db, const std::function<void()>& work) {
+// Runs `work` in the transaction begun, then commits it; rolls it back when
+// `work` throws. 0, or the error number of the commit's flush that failed (commitFlushed()).
+int commitOrRollBack(sqlite3* db, const std::function<void()>& work) {
     try {
         work();
-        execSimple(db, "COMMIT");
+        return commitFlushed(db);
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
@@ -148,6 +151,24 @@ void commitOrRollBack(sqlite3* db, const std::function<void()>& work) {
 }
 
 }  // namespace
+
+void Database::noteUnflushed(std::string words) { unflushed_.push_back(std::move(words)); }
+
+void Database::noteStatementUnflushed(int error, std::string words) {
+    if (statementUnflushed_ == 0) statementUnflushed_ = error;
+    if (words.empty()) return;
+    statementToldItself_ = true;
+    noteUnflushed(std::move(words));
+}
+
+void Database::tellUnflushed() {
+    if (calls_ != 1 || unflushed_.empty()) return;
+    std::string words;
+    for (const auto& said : unflushed_) words += (words.empty() ? "" : " ") + said;
+    unflushed_.clear();
+    if (options_.savedUnflushed) return options_.savedUnflushed(words);
+    throw SavedUnflushed(words);
+}
 
 Database::Database(fs::path folder, DatabaseOptions options)
     : Database(std::move(folder), std::move(options), fs::path()) {
@@ -547,6 +568,7 @@ void Database::createTable(std::string_view table, const std::vector<ds::FieldDe
         if (fs::file_size(*file, ec) != 0 || ec) throw SqlError("Table '" + std::string(table) + "' already exists");
     }
     if (fields.empty()) throw SqlError("Table '" + std::string(table) + "' needs at least one field");
+    const Call call(*this);
     std::string text = "CREATE TABLE " + quoteIdentifier(table) + " (";
     for (size_t i = 0; i < fields.size(); ++i) {
         if (i) text += ", ";
@@ -555,6 +577,7 @@ void Database::createTable(std::string_view table, const std::vector<ds::FieldDe
     }
     text += ")";
     runText(text, nullptr);
+    tellUnflushed();
 }
 
 void Database::makeTable(const StatementText& st) {
@@ -633,11 +656,12 @@ void Database::makeTable(const StatementText& st) {
     for (bool first = true;; first = false) {
         const int placed = making.place(st.target + kExtension);
         if (placed == 0) return;
-        // In place, the table may be written by others already: said, not undone.
+        // In place, the table may be written by others already: made, and said so.
         if (making.placed())
-            throw SqlError("Table " + st.target + " was made in database " + shownFolder(folder_, options_) +
-                           ", but its making could not be flushed to the disk (" + core::systemReason(placed) +
-                           "): after a power cut the table may be gone");
+            return noteStatementUnflushed(placed, "Table " + st.target + " was made in database " +
+                                                      shownFolder(folder_, options_) +
+                                                      core::notFlushed("its making", placed, "the table may be gone") +
+                                                      ".");
         if (placed != EEXIST)
             throw SqlError(notMade + "its file cannot be put in place in database " + shownFolder(folder_, options_) +
                            " (" + core::systemReason(placed) + ")");
@@ -654,25 +678,29 @@ void Database::createIndex(std::string_view table, std::string_view index, const
     std::string text = std::string(unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + quoteIdentifier(index) +
                        " ON " + quoteIdentifier(table) + " (";
     for (size_t i = 0; i < fields.size(); ++i) text += (i ? ", " : "") + quoteIdentifier(fields[i]);
+    const Call call(*this);
     runText(text + ")", nullptr);
+    tellUnflushed();
 }
 
 // A table's file goes, or its shape changes, as any writer of it writes:
 // behind its writers (a poster's too), never from under one. Its file goes
 // while this holds the table's write lock, so a writer waiting for the table
 // meanwhile finds it gone once it has the lock (beginImmediate()).
-void Database::changeTableItself(std::string_view table, const std::function<void()>& change) {
+int Database::changeTableItself(std::string_view table, const std::function<void()>& change) {
     auto file = tableFile(table);
     if (!file) throw SqlError("Table '" + std::string(table) + "' not found");
     checkConfined(*file);
-    if (!holdingText_) return writeTable(table, change);
+    if (!holdingText_) return writeTableFlushed(table, change);
     attach(table);
     takeTablesForText({core::toLower(table)});
-    commitOrRollBack(db_, change);
+    return commitOrRollBack(db_, change);
 }
 
 void Database::dropTable(std::string_view table) {
-    changeTableItself(table, [&] {
+    const Call call(*this);
+    // The folder's flush below holds the removal, whatever its commit's did.
+    (void)changeTableItself(table, [&] {
         if (const auto file = tableFile(table))
             if (const int err = removeTableFiles(*file); err != 0)
                 throw SqlError("Table " + std::string(table) + " not dropped: " +
@@ -682,15 +710,22 @@ void Database::dropTable(std::string_view table) {
     detach(core::toLower(table));
     // Told dropped, the table is gone from the disk too: unflushed, its removal may be undone by a power cut.
     if (const int err = core::flushToDisk(folder_))
-        throw SqlError("Table " + std::string(table) + " was removed from database " + shownFolder(folder_, options_) +
-                       ", but its removal could not be flushed to the disk (" + core::systemReason(err) +
-                       "): after a power cut the table may be back");
+        noteStatementUnflushed(err, "Table " + std::string(table) + " was removed from database " +
+                                        shownFolder(folder_, options_) +
+                                        core::notFlushed("its removal", err, "the table may be back") + ".");
+    tellUnflushed();
 }
 
 void Database::dropIndex(std::string_view table, std::string_view index) {
-    changeTableItself(table, [&] {
+    const Call call(*this);
+    const int err = changeTableItself(table, [&] {
         execSimple(db_, ("DROP INDEX " + schemaFor(table) + "." + quoteIdentifier(index)).c_str());
     });
+    if (err != 0 && holdingText_) noteStatementUnflushed(err);
+    else if (err != 0)
+        noteUnflushed("Index " + std::string(index) + " of table " + std::string(table) + " was removed from database " +
+                      shownFolder(folder_, options_) + core::notFlushed("its removal", err, "the index may be back") + ".");
+    tellUnflushed();
 }
 
 void Database::makeFieldCatalogue() {
@@ -821,14 +856,15 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
     // The tables it writes (its rows or its shape) are held before it runs.
     struct Writing {
         sqlite3* db = nullptr;
+        int& unflushed;
         ~Writing() {
             if (db && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         }
         void commit() {
-            if (db) execSimple(db, "COMMIT");
+            if (const int err = db ? commitFlushed(db) : 0; err != 0 && unflushed == 0) unflushed = err;
             db = nullptr;
         }
-    } writing;
+    } writing{nullptr, statementUnflushed_};  // the first commit's, as noteStatementUnflushed()
     if (!writes_.empty()) {
         statementWrote_ = true;
         // Those the engine says it writes too: a REINDEX names no table.
@@ -980,6 +1016,37 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
         Database& db;
         ~Judged() { db.lastUnjudged_ = false; }
     } judged{*this};
+    // Its statements saved whose flush failed, said once the text ends, however
+    // it ends, so that none of them is run again; a text of one statement that
+    // said so in its own words (a table made or removed) is not named again.
+    struct Unflushed {
+        Database& db;
+        std::string_view text;
+        const RequestText& req;
+        std::vector<size_t> at;
+        int error = 0;
+        bool toldItself = false;
+        ~Unflushed() {
+            if (at.empty() || (req.statements.size() == 1 && toldItself)) return;
+            const bool one = at.size() == 1;
+            std::string which;
+            if (req.statements.size() == 1) {
+                which = "The statement";
+            } else if (one) {
+                const StatementText& st = req.statements[at.front()];
+                which = "Statement " + std::to_string(at.front() + 1) + " of the text (\"" +
+                        statementStart(text.substr(st.writtenFrom, st.writtenTo - st.writtenFrom)) + "\")";
+            } else {
+                for (size_t k = 0; k < at.size(); ++k)
+                    which += (k == 0 ? "" : k + 1 == at.size() ? " and " : ", ") + std::to_string(at[k] + 1);
+                which = "Statements " + which + " of the text";
+            }
+            db.noteUnflushed(which + (one ? " was" : " were") + " saved in database " +
+                             shownFolder(db.folder_, db.options_) +
+                             core::notFlushed(one ? "it" : "they", error, one ? "it may be lost" : "they may be lost") +
+                             (one ? ". Do not run it again." : ". Do not run them again."));
+        }
+    } unflushed{*this, text, req, {}};
     // What keeps a text of several from being opened as a query is its last
     // statement, named as the failed one: none before it changed anything.
     const int lastStatement = static_cast<int>(req.statements.size());
@@ -1013,8 +1080,15 @@ int64_t Database::runText(std::string_view text, RecordSet* result,
                 lastUnjudged_ = said == LastRows::Unknown;
                 judging = Judging::Done;
             }
+            statementUnflushed_ = 0;
+            statementToldItself_ = false;
             runStatement(st, rs, have, changes, i + 1 == req.statements.size());
             changedTables = changedTables || statementWrote_;
+            if (statementUnflushed_ != 0) {
+                unflushed.at.push_back(i);
+                if (unflushed.error == 0) unflushed.error = statementUnflushed_;
+                unflushed.toldItself = statementToldItself_;
+            }
             ++i;
         } catch (const ChangeBeforeJudged&) {
             judging = Judging::BeforeChange;  // statement i, which has not begun, runs once it is judged
@@ -1254,6 +1328,7 @@ std::vector<fs::path> Database::attachedFiles() const {
 // and runs again, for as long as a statement waits for a post.
 int64_t Database::runTextWaiting(std::string_view text, RecordSet* result) {
     using Clock = std::chrono::steady_clock;
+    const Call call(*this);
     const auto started = Clock::now();
     const auto until = lockDeadline();
     struct OpenGates {
@@ -1262,11 +1337,27 @@ int64_t Database::runTextWaiting(std::string_view text, RecordSet* result) {
     } openGates{*this};
     for (;;) {
         try {
-            return runText(text, result, started);
+            const int64_t changes = runText(text, result, started);
+            tellUnflushed();
+            return changes;
         } catch (const GaveWay& e) {
             // Past the text's own time-out, its next run says so.
             const auto held = waitToReadAgain({e.table, "", e.tables}, e.until ? std::min(until, *e.until) : until);
             if (held && Clock::now() >= until) throw TableHeld(heldTooLong(*held), e.statement());
+        } catch (const SavedWithNote&) {
+            throw;
+        } catch (const SqlError& e) {
+            if (unflushed_.empty() || calls_ != 1) throw;
+            // A statement before the failed one was saved, but not flushed: said too.
+            std::string said = e.what();
+            for (const auto& note : unflushed_) said += " " + note;
+            if (dynamic_cast<const TableHeld*>(&e))
+                throw TableHeld(said, e.statement(), e.failedStatement(), e.changedBefore());
+            if (dynamic_cast<const TimeoutError*>(&e))
+                throw TimeoutError(said, e.statement(), e.failedStatement(), e.changedBefore());
+            if (dynamic_cast<const AccessError*>(&e))
+                throw AccessError(said, e.statement(), e.failedStatement(), e.changedBefore());
+            throw SqlError(said, e.statement(), e.failedStatement(), e.changedBefore());
         }
     }
 }
@@ -1457,11 +1548,19 @@ void Database::beginWriting() {
 }
 
 void Database::writeTable(std::string_view table, const std::function<void()>& write) {
+    const Call call(*this);
+    if (const int err = writeTableFlushed(table, write))
+        noteUnflushed("The change to table " + std::string(table) + " of database " + shownFolder(folder_, options_) +
+                      " was saved" + core::notFlushed("it", err, "it may be lost") + ". Do not make it again.");
+    tellUnflushed();
+}
+
+int Database::writeTableFlushed(std::string_view table, const std::function<void()>& write) {
     forgetFailedEngineReads();
     attachOnly({std::string(table)});
     try {
         beginWriting();
-        commitOrRollBack(db_, write);
+        return commitOrRollBack(db_, write);
     } catch (const DiskFull&) {
         // In words, for callers that show the message as it is (sql::Table's edits).
         throw DiskFull(fullDisk(folder_, options_) + ". " + kFreeSpace);
@@ -1472,10 +1571,12 @@ void Database::writeTable(std::string_view table, const std::function<void()>& w
 
 std::vector<std::vector<Value>> Database::applyChanges(std::string_view table, const std::vector<std::string>& keyFields,
                                                        const std::vector<Change>& changes) {
+    const Call call(*this);
     std::vector<std::vector<Value>> inserted(changes.size());
     changeOneTable(table, keyFields, [&](TableChanger& changer) {
         for (size_t i = 0; i < changes.size(); ++i) changer.apply(changes[i], &inserted[i]);
     });
+    tellUnflushed();
     return inserted;
 }
 
@@ -1487,6 +1588,8 @@ void Database::changeOneTable(std::string_view table, const std::vector<std::str
             apply(changer);
         });
     } catch (const AccessError&) {
+        throw;
+    } catch (const SavedWithNote&) {
         throw;
     } catch (const SqlError& e) {
         notSaved(e, table);
@@ -1652,10 +1755,12 @@ void Database::Inserter::add(const std::vector<Value>& row) {
 
 void Database::Inserter::commit() {
     if (!open_) throw SqlError("The insert has ended");
+    const Call call(*db_);
     sqlite3_finalize(st_);
     st_ = nullptr;
+    int unflushed = 0;
     try {
-        execSimple(db_->db_, "COMMIT");
+        unflushed = commitFlushed(db_->db_);
     } catch (const DiskFull&) {
         throw SqlError("Rows not inserted: " + fullDisk(db_->folder_, db_->options_) + ". " + kFreeSpace);
     } catch (const TableBusy&) {
@@ -1668,6 +1773,11 @@ void Database::Inserter::commit() {
         throw SqlError("Rows not inserted: " + trouble);
     }
     open_ = false;
+    if (unflushed != 0)
+        db_->noteUnflushed("The rows inserted into table " + table_ + " of database " +
+                           shownFolder(db_->folder_, db_->options_) + " were saved" +
+                           core::notFlushed("they", unflushed, "they may be lost") + ". Do not insert them again.");
+    db_->tellUnflushed();
 }
 
 }  // namespace sql

@@ -79,6 +79,11 @@ struct DatabaseOptions {
     // one it would read, one a statement would make): it refuses the
     // statement or the change in words first.
     uint64_t maxValueBytes = 0;
+    // A change saved whose flush to the disk then failed (SavedUnflushed) is
+    // told in words once the call that made it is done: given here, where
+    // set, and the call returns as done (the query service answers them
+    // beside its result); else thrown as a SavedUnflushed.
+    std::function<void(const std::string& words)> savedUnflushed;
 };
 
 class Database {
@@ -189,6 +194,31 @@ public:
 
 private:
     struct Attached;
+    // A call of this class that may save changes: what it saved whose flush
+    // failed is told once the outermost such call is done (tellUnflushed()).
+    class Call {
+    public:
+        explicit Call(Database& db) : db_(db) {
+            if (db_.calls_++ == 0) db_.unflushed_.clear();
+        }
+        ~Call() { --db_.calls_; }
+        Call(const Call&) = delete;
+        Call& operator=(const Call&) = delete;
+
+    private:
+        Database& db_;
+    };
+    // Notes a change saved whose flush failed, in the words that tell it.
+    void noteUnflushed(std::string words);
+    // The same for a change of the running statement, with the error number
+    // of its flush: in a text, the statement is named with the others so saved
+    // (runText()); `words`, where given, say what it was (a table made or removed).
+    void noteStatementUnflushed(int error, std::string words = {});
+    // Tells the noted changes, at the end of the outermost call (savedUnflushed).
+    void tellUnflushed();
+    // Writes the table in a transaction of its own (writeTable()): 0, or the
+    // error number of its commit's flush.
+    int writeTableFlushed(std::string_view table, const std::function<void()>& write);
     // A connection whose main database is `mainFile`, so that a commit over
     // several attached files is atomic; no recovery is run.
     Database(std::filesystem::path folder, DatabaseOptions options, const std::filesystem::path& mainFile);
@@ -320,7 +350,8 @@ private:
     void beginWriting();
     // Runs `change` (a table dropped, an index dropped) holding the table's
     // write lock, as a writer of it, in a text or not, and commits it.
-    void changeTableItself(std::string_view table, const std::function<void()>& change);
+    // 0, or the error number of its commit's flush that failed.
+    int changeTableItself(std::string_view table, const std::function<void()>& change);
     // The database's lock, shared, for a statement text, in `reading`, by
     // `until`: false, having let go of it and called `letGo`, once it found a
     // cut post in the way and finished it (`first`: not seen before). Refuses
@@ -441,6 +472,10 @@ private:
     // Each commit writes a post group's marker beside its tables: it spans
     // several files, and the engine's flushed removal of their list commits it.
     bool commitsWithMarker_ = false;
+    int calls_ = 0;                       // Call nesting
+    std::vector<std::string> unflushed_;  // noteUnflushed()
+    int statementUnflushed_ = 0;          // a commit of the running statement whose flush failed
+    bool statementToldItself_ = false;    // and said so in its own words
 };
 
 }  // namespace sql

@@ -650,21 +650,28 @@ std::string savedNotWritten(const std::string& database, const SqlError& e, size
 void Database::setCommitStageHook(std::function<void(const std::string&)> hook) { stageHook() = std::move(hook); }
 
 std::vector<std::vector<std::vector<Value>>> Database::applyPosts(const std::vector<TablePost>& posts) {
+    const Call call(*this);
     InsertedKeyList keys;
     post(PostSpool::over(posts), &keys);
     std::vector<size_t> changes;
     for (const auto& p : posts) changes.push_back(p.changes.size());
+    tellUnflushed();
     return keysPerPost(std::move(keys).sorted(), changes);
 }
 
 void Database::applyPosts(const PostSpool& spool, InsertedKeySink* insertedKeys) {
-    if (spool.tables().size() != 1) return post(spool, insertedKeys);
-    // One table commits alone, as a message's single table does.
-    const auto& only = spool.tables().front();
-    changeOneTable(only.name, only.keyFields, [&](TableChanger& changer) {
-        if (insertedKeys) insertedKeys->clear();  // tried again
-        changer.applyAll(spool, 0, insertedKeys, 0);
-    });
+    const Call call(*this);
+    if (spool.tables().size() != 1) {
+        post(spool, insertedKeys);
+    } else {
+        // One table commits alone, as a message's single table does.
+        const auto& only = spool.tables().front();
+        changeOneTable(only.name, only.keyFields, [&](TableChanger& changer) {
+            if (insertedKeys) insertedKeys->clear();  // tried again
+            changer.applyAll(spool, 0, insertedKeys, 0);
+        });
+    }
+    tellUnflushed();
 }
 
 void Database::post(const PostSpool& spool, InsertedKeySink* keys) {
@@ -888,9 +895,17 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
         rollBack();
         throw;
     }
+    // The first commit saved whose flush failed, said once the post is done.
+    int unflushed = 0;
+    const auto unflushedWords = [&] {
+        const size_t n = grouping.tables.size();
+        return "The change to database " + shown +
+               (n <= 10 ? std::string(n == 1 ? " (table " : " (tables ") + listed(grouping.tables) + ")" : "") +
+               " was saved" + core::notFlushed("it", unflushed, "it may be lost") + ". Do not make it again.";
+    };
     for (size_t g = 0; g < connections.size(); ++g) {
         try {
-            execSimple(connections[g]->db_, "COMMIT");
+            if (const int err = commitFlushed(connections[g]->db_); unflushed == 0) unflushed = err;
         } catch (const SqlError& e) {
             // Nothing committed: the record goes, durably, and nothing was saved.
             if (g == 0) failed(e);
@@ -916,8 +931,10 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
                 for (const auto& t : waiting)
                     if (const auto file = tableFile(t)) waitingFiles.emplace_back(t, *file);
                 const std::string kept = dynamic_cast<const TableBusy*>(&e) ? keptTable(waitingFiles) : std::string();
-                throw CompletionPending(savedNotWritten(shown, e, tables, waiting, kept));
+                throw CompletionPending(savedNotWritten(shown, e, tables, waiting, kept) +
+                                        (unflushed != 0 ? " " + unflushedWords() : std::string()));
             }
+            if (unflushed != 0) noteUnflushed(unflushedWords());
             return true;
         }
         stage("committed " + std::to_string(g + 1));
@@ -925,6 +942,7 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
     connections.clear();
     files.remove();
     if (cutMarkMade) post::removeCutMark(files.fd);
+    if (unflushed != 0) noteUnflushed(unflushedWords());
     return true;
 }
 

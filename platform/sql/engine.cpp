@@ -77,4 +77,10 @@ void execSimple(sqlite3* db, const char* text) {
     }
 }
 
+int commitFlushed(sqlite3* db) {
+    forgetUnflushedCommits();
+    execSimple(db, "COMMIT");
+    return unflushedCommit();
+}
+
 }  // namespace sql

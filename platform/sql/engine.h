@@ -86,5 +86,9 @@ Stmt wholeStatement(sqlite3* db, std::string_view text);
 // SqlError (DiskFull, TableBusy, TableRefusal, ReadFailed, FileDamaged).
 [[noreturn]] void throwEngineError(sqlite3* db, int rc);
 void execSimple(sqlite3* db, const char* text);
+// Commits the transaction under way: 0, or the system's error number of the
+// flush that failed once the commit was made (engine_files.h): the change is
+// saved all the same. Throws as execSimple where the commit fails.
+int commitFlushed(sqlite3* db);
 
 }  // namespace sql

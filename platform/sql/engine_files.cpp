@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/core/file_in_the_way.h"
+#include "platform/core/files.h"
 #include "platform/core/shared_files.h"
 #include "platform/core/staging.h"
 #include "platform/sql/journal_width.h"
@@ -30,6 +31,10 @@ sqlite3_vfs* below = nullptr;
 thread_local std::optional<std::string> refusal;
 thread_local std::optional<std::string> removalRefusal;
 thread_local std::vector<std::string> failedReads;
+// The flushes of the folders after the removals that commit changes, on this
+// thread since forgetUnflushedCommits() (unflushedCommit()).
+thread_local int journalUnflushed = 0;
+thread_local std::optional<int> superJournalFlush;
 
 // A file by what it is, whatever names it has.
 struct FileId {
@@ -502,17 +507,29 @@ int openShared(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flag
     return rc;
 }
 
+// The removal of `name` done (or its journal emptied), the flush that puts it
+// on the disk gave `err`: a change it committed is saved all the same, and
+// told so with that (unflushedCommit()). A removal that failed stays the
+// engine's failure, whose change was not committed.
+void noteCommitFlush(const char* name, int err) {
+    const bool superJournal =
+        journalName(std::filesystem::path(name).filename().string()) && !std::string_view(name).ends_with("-journal");
+    int& first = superJournal ? superJournalFlush.emplace(superJournalFlush.value_or(0)) : journalUnflushed;
+    if (first == 0) first = err;
+}
+
 // Ends a table's journal as the engine's truncating journal mode does (an
 // empty journal is never hot), where its removal failed: 0, or the system's
-// error number. Never a super-journal: one that stays, even empty, would have
-// its tables' journals taken as hot, and a committed change undone.
+// error number of the truncation. Never a super-journal: one that stays, even
+// empty, would have its tables' journals taken as hot, and a committed change
+// undone.
 int emptyJournal(const char* name, int syncDir) {
     const int fd = ::open(name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno;
     struct stat st {};
     int err = ::fstat(fd, &st) != 0 ? errno : plainOfOneName(st) ? 0 : ELOOP;
     if (err == 0 && ::ftruncate(fd, 0) != 0) err = errno;
-    if (err == 0 && syncDir && ::fsync(fd) != 0) err = errno;
+    if (err == 0 && syncDir) noteCommitFlush(name, ::fsync(fd) != 0 ? errno : 0);
     ::close(fd);  // a journal is never locked
     return err;
 }
@@ -522,8 +539,20 @@ int emptyJournal(const char* name, int syncDir) {
 // of one. Emptied instead, it ends the change as its removal would, and the
 // next change writes it again, as the group may. What else cannot be removed
 // there is said with who may remove it.
+//
+// The engine flushes the folder after a removal it is asked to (a journal's
+// at its EXTRA level, a super-journal's always): that removal commits a
+// change. The layer flushes it itself, so that a flush that fails once the
+// removal is done is told apart from a removal that failed: the change is
+// committed, and the engine goes on as after any commit. A file system that
+// cannot flush folders keeps nothing to flush (core::flushFolder()).
 int deleteShared(sqlite3_vfs*, const char* name, int syncDir) {
-    const int rc = below->xDelete(below, name, syncDir);
+    const int rc = below->xDelete(below, name, 0);
+    if (rc == SQLITE_OK && name != nullptr && (syncDir & 1) != 0) {
+        const std::filesystem::path folder = std::filesystem::path(name).parent_path();
+        noteCommitFlush(name, core::flushToDisk(folder.empty() ? std::filesystem::path(".") : folder));
+        return SQLITE_OK;
+    }
     // A table's journal whose name went already, with the table's own (a drop
     // of the table, under its write lock): it is gone, as asked.
     if (rc == SQLITE_IOERR_DELETE_NOENT && name != nullptr && std::string_view(name).ends_with("-journal"))
@@ -581,6 +610,19 @@ std::string failedEngineReads() {
 }
 
 void forgetFailedEngineReads() { failedReads.clear(); }
+
+void forgetUnflushedCommits() {
+    journalUnflushed = 0;
+    superJournalFlush.reset();
+}
+
+int unflushedCommit() {
+    // Past the removal of a commit's super-journal, its tables' journals are
+    // no longer hot: their removals' flushes do not hold the change.
+    const int err = superJournalFlush ? *superJournalFlush : journalUnflushed;
+    forgetUnflushedCommits();
+    return err;
+}
 
 int keptFromOpenTables(int fd, const struct stat& file) {
     const std::lock_guard guard(openTablesMutex);

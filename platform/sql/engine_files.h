@@ -58,6 +58,16 @@ std::optional<std::string> takeEngineRemovalRefusal();
 std::string failedEngineReads();
 void forgetFailedEngineReads();
 
+// The engine commits a change by removing a file (a table's journal, or the
+// super-journal of a commit over several files) and flushing its folder;
+// the layer flushes it (deleteShared()). A flush that failed once the
+// removal was done leaves the change committed: unflushedCommit() gives
+// the system's error number of the first such flush on this thread since
+// forgetUnflushedCommits() (of the super-journal's, where one was removed),
+// 0 where none failed, and forgets it.
+void forgetUnflushedCommits();
+int unflushedCommit();
+
 // `fd`, a descriptor this program opened outside the engine of the plain
 // file `file` (as fstat gave it); or -1 and ELOOP where that file is a table
 // the engine has open in this process (under another name too): closing any

@@ -76,15 +76,31 @@ public:
     using SqlError::SqlError;
 };
 
-// Not a failure of the change: a change to several tables that is saved (its
-// decision on disk) but not yet written to every one of them, what stops it
-// named in the message. The next statement, open or change of the database
-// writes the rest; making the change again would apply it twice. A server
-// answers it as done, its message beside (a client that does not know it takes
-// it for done), and the client throws it again.
-class CompletionPending : public SqlError {
+// Not a failure of the change: it is saved, and the message says what stands
+// against it; making it again would make it twice. A server answers it as
+// done, its message beside its result (a client that does not know it takes
+// it for done), and the client throws it again: a post's as a
+// CompletionPending, a text's as this. A record set's post, delete or open
+// ends as done (ds::ChangeMade).
+class SavedWithNote : public SqlError, public ds::ChangeMade {
 public:
     using SqlError::SqlError;
+};
+
+// A change saved whose flush to the disk failed once its commit was made (a
+// drive that cannot write, say): a power cut may still undo it. Its message
+// says which change, with core::notFlushed()'s words.
+class SavedUnflushed : public SavedWithNote {
+public:
+    using SavedWithNote::SavedWithNote;
+};
+
+// A change to several tables that is saved (its decision on disk) but not
+// yet written to every one of them, what stops it named in the message. The
+// next statement, open or change of the database writes the rest.
+class CompletionPending : public SavedWithNote {
+public:
+    using SavedWithNote::SavedWithNote;
 };
 
 // The first characters of a statement on one line, for messages.

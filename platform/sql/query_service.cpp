@@ -130,6 +130,9 @@ QueryResponse QueryService::handle(const QueryRequest& request, const std::funct
         dbOptions.maxResultBytes = options_.maxResultBytes;
         if (request.kind == QueryRequest::Kind::Open) dbOptions.rowPieces = pieces;
         dbOptions.rowPieceBytes = options_.rowPieceBytes;
+        // Saved, but not flushed: done, its words beside the result.
+        std::string unflushed;
+        dbOptions.savedUnflushed = [&](const std::string& words) { unflushed = words; };
         Database db(resolver_(request.database), dbOptions);
         QueryResponse r;
         switch (request.kind) {
@@ -157,8 +160,9 @@ QueryResponse QueryService::handle(const QueryRequest& request, const std::funct
             }
             default: return failure(Status::Refused, "Unknown request kind");
         }
+        r.message = std::move(unflushed);
         return r;
-    } catch (const CompletionPending& e) {
+    } catch (const SavedWithNote& e) {
         // Saved: done for a client that does not know the note, which comes beside.
         QueryResponse saved;
         saved.message = e.what();

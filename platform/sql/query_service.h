@@ -68,8 +68,10 @@ struct QueryResponse {
     // Unauthorized: the shared secret was missing or wrong.
     enum class Status : uint8_t { Ok = 0, Failed = 1, TimedOut = 2, Refused = 3, Unauthorized = 4 };
     Status status = Status::Ok;
-    // The failure; beside Ok, a post that is saved but not yet written to
-    // every table (CompletionPending), what stops it for now.
+    // The failure; beside Ok, what stands against a change that is saved
+    // (SavedWithNote): a post not yet written to every table, what stops it
+    // for now (CompletionPending); a change whose flush to the disk failed
+    // (SavedUnflushed), beside the answer's rows, count or keys.
     std::string message;
     RecordSet result;                              // Open
     int64_t rowsAffected = 0;                      // Execute

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <exception>
+#include <functional>
 
 #include "platform/core/text.h"
 #include "platform/sql/engine.h"
@@ -196,8 +198,17 @@ void Table::doPost(bool inserting, const std::vector<Value>& record) {
         }
         int64_t rowid = inserting ? 0 : rowids_[static_cast<size_t>(cur_)];
         std::vector<Value> stored;
+        // Saved with a note: told once the record is shown as saved.
+        std::exception_ptr saved;
         // The check and the change in one transaction holding the table's write lock.
-        db_->writeTable(name_, [&] {
+        const auto write = [&](const std::function<void()>& change) {
+            try {
+                db_->writeTable(name_, change);
+            } catch (const SavedWithNote&) {
+                saved = std::current_exception();
+            }
+        };
+        write([&] {
             if (!inserting) checkRow(rowid, record);
             if (!inserting && written.empty()) {
                 stored = readBack(rowid);
@@ -237,7 +248,10 @@ void Table::doPost(bool inserting, const std::vector<Value>& record) {
         rowids_.insert(rowids_.begin() + static_cast<std::ptrdiff_t>(pos), rowid);
         cur_ = static_cast<int64_t>(pos);
         rowsChanged();
+        if (saved) std::rethrow_exception(saved);
     } catch (const ds::RecordChanged&) {
+        throw;
+    } catch (const SavedWithNote&) {
         throw;
     } catch (const ds::DatasetError& e) {
         fail("Record not saved: " + said(e));
@@ -246,6 +260,7 @@ void Table::doPost(bool inserting, const std::vector<Value>& record) {
 
 void Table::doDelete() {
     const int64_t rowid = rowids_[static_cast<size_t>(cur_)];
+    std::exception_ptr saved;  // told once the record is gone from this set
     try {
         db_->writeTable(name_, [&] {
             if (deleteChecked()) checkRow(rowid, {});
@@ -253,6 +268,8 @@ void Table::doDelete() {
             sqlite3_bind_int64(st.get(), 1, rowid);
             st.step();
         });
+    } catch (const SavedWithNote&) {
+        saved = std::current_exception();
     } catch (const ds::RecordChanged&) {
         throw;
     } catch (const ds::DatasetError& e) {
@@ -260,6 +277,7 @@ void Table::doDelete() {
     }
     rowids_.erase(rowids_.begin() + cur_);
     eraseCurrent();
+    if (saved) std::rethrow_exception(saved);
 }
 
 }  // namespace sql

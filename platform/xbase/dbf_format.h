@@ -20,6 +20,15 @@ public:
     using ds::DatasetError::DatasetError;
 };
 
+// Not a failure of the change: it is stored in the table's files (a record
+// set's post or delete ends as done, ds::ChangeMade), and the message says
+// what stands against it: its flush to the disk failed, and what a power cut
+// may still do to it (core::notFlushed()); its index is rebuilt at the next open.
+class StoredWithNote : public XbaseError, public ds::ChangeMade {
+public:
+    using XbaseError::XbaseError;
+};
+
 // An open refused because the table is open elsewhere: exclusively, or at all
 // for an exclusive open.
 class TableInUseError : public XbaseError {

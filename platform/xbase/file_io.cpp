@@ -144,6 +144,13 @@ void File::syncWritten() {
     if (written_) sync();
 }
 
+int File::flushWritten() noexcept {
+    if (!written_) return 0;
+    if (::fdatasync(fd_) != 0) return errno;
+    written_ = false;
+    return 0;
+}
+
 void File::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;

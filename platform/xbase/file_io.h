@@ -54,6 +54,9 @@ public:
     // Flushes the file's contents where they were written since it was opened
     // or last flushed: only then is a change to it told saved.
     void syncWritten();
+    // The same, answering 0 or the system's error number of the flush that
+    // failed (the bytes are written all the same), for callers that word it.
+    int flushWritten() noexcept;
     void close();
 
     // Byte-range locks beyond any data. Non-blocking: false when another holder conflicts.

@@ -318,16 +318,20 @@ void Table::doOpen() { d_->open(); }
 
 void Table::doClose() {
     Impl& d = *d_;
+    int unflushed = 0;
     try {
         d.flushAppends();
-        d.syncRecords();
-        if (d.cdxDirty && d.hasCdx) {
+        // Stored from here on: what stands against the change is said with it, never as its failure.
+        unflushed = d.flushRecords();
+        if (unflushed != 0) {
+            // The index keeps its mark, so it is rebuilt from whatever records a power cut leaves.
+        } else if (d.cdxDirty && d.hasCdx) {
             try {
                 d.saveIndex();
             } catch (const std::exception& e) {
                 // The records changed ahead of the marked index file.
-                d.fail(std::string("the records are stored, and ") + d.cdxPath.filename().string() +
-                       " is rebuilt from them when the table is next opened: " + e.what());
+                d.failStored(std::string("the records are stored, and ") + d.cdxPath.filename().string() +
+                             " is rebuilt from them when the table is next opened: " + e.what());
             }
         } else {
             d.clearIndexMark();
@@ -337,6 +341,8 @@ void Table::doClose() {
         throw;
     }
     d.closeFiles();
+    if (unflushed != 0)
+        d.failStored("the changes are stored" + core::notFlushed("they", unflushed, "they may be lost") + ".");
 }
 
 bool Table::doFirst() { return d_->moveFirst(); }

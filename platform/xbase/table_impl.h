@@ -122,6 +122,8 @@ struct Table::Impl : MemoSource {
 
     std::string name() const { return dbfPath.empty() ? tableName : dbfPath.filename().string(); }
     [[noreturn]] void fail(const std::string& what) const { throw XbaseError(name() + ": " + what); }
+    // A change stored all the same, `what` saying what stands against it.
+    [[noreturn]] void failStored(const std::string& what) const { throw StoredWithNote(name() + ": " + what); }
 
     // ------------------------------------------------------------ records
     uint32_t count() const { return header.recordCount; }
@@ -513,6 +515,13 @@ struct Table::Impl : MemoSource {
     void retireLeftBlocks() {
         for (const MemoMove& m : unretired) memo.retire(m.left, m.now);
         unretired.clear();
+    }
+    // The same once the change is stored for good (the table closes): 0, or
+    // the error number of the first flush that failed.
+    int flushRecords() noexcept {
+        const int err = dbf.flushWritten();
+        const int memoErr = memo.isOpen() ? memo.file().flushWritten() : 0;
+        return err != 0 ? err : memoErr;
     }
 
     // Puts a staged index in place: from here on the change is made.

@@ -212,8 +212,8 @@ bool Table::Impl::finishInterruptedPack() {
     dbf.close();
     const int err = core::placeNamed(AT_FDCWD, files.newDbf.string(), AT_FDCWD, dbfPath.string(), core::Placing::Replacing);
     if (err != 0) fail("cannot finish a pack that was cut off (" + left + "): " + cannotPlace(dbfPath, err));
-    if (const int flushed = core::flushToDisk(folderOf(dbfPath)))
-        fail("the pack that was cut off is finished, but " + cannotPlace(dbfPath, flushed));
+    // Finished: a power cut that undoes the rename leaves the pack for the next open to finish again.
+    (void)core::flushToDisk(folderOf(dbfPath));
     return true;
 }
 
@@ -309,10 +309,8 @@ void Table::pack() {
                         : "the table was not packed, and was left as it was: ") +
                cannotPlace(d.dbfPath, err));
     }
-    if (const int err = newDbf->flushName()) {
-        d.reopenAfterReplace();
-        d.fail("the table is packed, but " + cannotPlace(d.dbfPath, err));
-    }
+    // Packed: a flush of its names that fails is said with it, once it is done.
+    const int unflushed = newDbf->flushName();
     d.reopenAfterReplace();
     d.header.recordCount = d.writtenCount = kept;
     d.header.lastUpdate = core::today();
@@ -322,12 +320,15 @@ void Table::pack() {
         try {
             d.saveIndex();
         } catch (const std::exception& e) {
-            d.fail("the table is packed, and " + d.cdxPath.filename().string() +
-                   " is rebuilt from its records when it is next opened: " + e.what());
+            d.failStored("the table is packed, and " + d.cdxPath.filename().string() +
+                         " is rebuilt from its records when it is next opened: " + e.what());
         }
     }
     d.countCache = -1;
     first();
+    if (unflushed != 0)
+        d.failStored("the table is packed" +
+                     core::notFlushed("its packing", unflushed, "the table may be as it was before it") + ".");
 }
 
 void Table::zap() {
@@ -387,16 +388,25 @@ void Table::create(const std::filesystem::path& folder, std::string_view tableNa
     h.lastUpdate = core::today();
     std::string bytes = serializeHeader(h);
     bytes.push_back('\x1A');
+    // Made once the table's file has its name: a flush of the names that fails then is said with it.
+    int unflushed = 0;
     try {
         if (h.memo != MemoKind::None) {
             std::string memoName = siblingName(file, h.memo == MemoKind::Fpt ? "fpt" : "dbt");
-            core::writeFileAtomically(folder / memoName, MemoFile::emptyImage(h.memo), "the file",
-                                      core::NewFileModes::Folder);
+            core::FileReplacement memo(folder / memoName, MemoFile::emptyImage(h.memo), "the file",
+                                       core::NewFileModes::Folder);
+            memo.commit();
+            unflushed = memo.flushName();
         }
-        core::writeFileAtomically(folder / file, bytes, "the file", core::NewFileModes::Folder);
+        core::FileReplacement table(folder / file, bytes, "the file", core::NewFileModes::Folder);
+        table.commit();
+        if (const int err = table.flushName(); unflushed == 0) unflushed = err;
     } catch (const std::exception& e) {
         throw XbaseError(file + ": cannot create the table (" + e.what() + ")");
     }
+    if (unflushed != 0)
+        throw StoredWithNote(file + ": the table was made" +
+                             core::notFlushed("its making", unflushed, "the table may be gone") + ".");
 }
 
 }  // namespace xbase

@@ -122,6 +122,9 @@ int StoreDocument(const ToolRun& run, const Document& document) {
     // ticked and however their rows reach it: a hotel holds it when its database does.
     int stored = 0;
     ReachedDatabases holding;
+    // What stands against a document stored at a hotel (its flush to the disk
+    // failed there): told with the upload's end, or with its failure.
+    std::vector<std::string> savedNotes;
     const std::vector<std::string>& codes = run.unit.SelectedLocCodes;
     for (size_t at = 0; at < codes.size(); ++at) {
         HotelStep step;
@@ -174,19 +177,25 @@ int StoreDocument(const ToolRun& run, const Document& document) {
             (*q)["uploaddate"].setValue(core::today());
             (*q)["mergefrom"].setValue(document.mergeFrom);
             (*q)["documentimage"].setValue(core::Value(bytes));
-            q->post();
-            q->resolve();
+            try {
+                q->post();
+                q->resolve();
+            } catch (const sql::SavedWithNote& saved) {
+                savedNotes.push_back("At " + hotelLabel(step.code, step.name) + ": " + saved.what());
+            }
         } catch (const std::exception& e) {
             // A connection lost once the row went whole may have stored it: the reason says so.
             const bool mayHold = dynamic_cast<const sql::ConnectionError*>(&e) && !dynamic_cast<const sql::NotSent*>(&e);
-            throwHotelFailure(describeHotelFailure(
-                uploadFailed(step.code, step.name), step.folder, e, kUploadStatementRefused,
-                holdersNow(holding, codes[at], database, mayHold, databasesFrom(run, at + 1)), access,
-                Untick::CallerSays));
+            std::vector<std::string> told{holdersNow(holding, codes[at], database, mayHold, databasesFrom(run, at + 1))};
+            told.insert(told.end(), savedNotes.begin(), savedNotes.end());
+            throwHotelFailure(describeHotelFailure(uploadFailed(step.code, step.name), step.folder, e,
+                                                   kUploadStatementRefused, sentences(told), access,
+                                                   Untick::CallerSays));
         }
         ++stored;
         holding.took(codes[at], database);
     }
+    if (!savedNotes.empty()) screen().message(sentences(savedNotes));
     return stored;
 }
 

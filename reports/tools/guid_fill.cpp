@@ -104,13 +104,14 @@ public:
     }
 
     // Sends every table's fill as one post: a refusal leaves them all as they
-    // were. A post that is saved but waits to be written to some tables is
-    // said so, and the tool goes on: the next read of the hotel writes it.
+    // were. A post that is saved but waits to be written to some tables (the
+    // next read of the hotel writes it), or whose flush to the disk failed, is
+    // said so, and the tool goes on.
     void send() {
         if (spool_.empty()) return;
         try {
             sql::postTables(pool_, database_, spool_);
-        } catch (const sql::CompletionPending& e) {
+        } catch (const sql::SavedWithNote& e) {
             screen().message("The GUIDs of " + hotelLabel(hotel_.code, hotel_.name) +
                              " are saved; the fill need not run again for it. " + tablesApart(e).text);
         } catch (const std::exception& e) {

@@ -93,6 +93,9 @@ void RunSqlText(const ToolRun& run, const SqlRun& request) {
         // hotel's database took. The text goes once to each database, whichever
         // of its hotels are ticked and however their rows reach it.
         ReachedDatabases reached;
+        // What stands against a text saved at a hotel (its flush to the disk
+        // failed there): told with the run's end, or with its failure.
+        std::vector<std::string> savedNotes;
         for (size_t at = 0; at < codes.size(); ++at) {
             const std::string& code = codes[at];
             HotelStep step;
@@ -123,12 +126,14 @@ void RunSqlText(const ToolRun& run, const SqlRun& request) {
             }
             try {
                 auto q = run.hotelQuery(request.text);
-                if (request.selectDataset) {
-                    q->open();
-                    if (request.showRows) request.showRows(std::move(q));
-                } else {
-                    q->execSql();
+                try {
+                    if (request.selectDataset) q->open();
+                    else q->execSql();
+                } catch (const sql::SavedWithNote& saved) {
+                    // Saved there all the same: the run goes on, and says so.
+                    savedNotes.push_back("At " + hotelLabel(step.code, step.name) + ": " + saved.what());
                 }
+                if (request.selectDataset && request.showRows) request.showRows(std::move(q));
                 reached.took(code, database);
             } catch (const std::exception& e) {
                 const TextFailure failure = textFailure(request.text, e);
@@ -136,8 +141,10 @@ void RunSqlText(const ToolRun& run, const SqlRun& request) {
                                                  failure.took == Took::Part || failure.took == Took::Unknown);
                 others.stoppedUnknown = reached.standOf(database, nullptr, false) == Stand::Unknown;
                 const bool refused = isRefusedStatement(e);
-                const std::string outcome =
-                    sentences({outcomeText(failure, others), refused ? "" : nextSteps(failure, others, false)});
+                std::vector<std::string> told{outcomeText(failure, others),
+                                              refused ? "" : nextSteps(failure, others, false)};
+                told.insert(told.end(), savedNotes.begin(), savedNotes.end());
+                const std::string outcome = sentences(told);
                 // A statement run without rows to show is one that changes the hotel's tables.
                 throwHotelFailure(describeHotelFailure(
                     failedStatementText(request.text, failure, hotelLabel(step.code, step.name)), step.folder, e,
@@ -145,6 +152,7 @@ void RunSqlText(const ToolRun& run, const SqlRun& request) {
                     request.selectDataset ? HotelAccess::Read : HotelAccess::Write, Untick::CallerSays));
             }
         }
+        if (!savedNotes.empty()) screen().message(sentences(savedNotes));
     }
     run.show("Label68", "All Finished");
 }

@@ -20,6 +20,7 @@ Switch armed(const char* name) {
 
 using ArmRead = void (*)(const char* pathEnd, long nth, int error, long holdMs);
 using ArmFlush = void (*)(const char* pathEnd, long nth, int error);
+using FailFolderFlushes = void (*)(const char* pathPart, int error);
 using HoldCloses = void (*)(const char* pathEnd, long holdMs);
 using HoldModeChanges = void (*)(const char* pathPart, long holdMs);
 
@@ -43,6 +44,10 @@ void failFlush(const std::string& pathEnd, long nth, int error) {
     armed<ArmFlush>("core_testing_arm_flush")(pathEnd.c_str(), nth, error);
 }
 
+void failFolderFlushes(const std::string& pathPart, int error) {
+    armed<FailFolderFlushes>("core_testing_fail_folder_flushes")(pathPart.c_str(), error);
+}
+
 void holdCloses(const std::string& pathEnd, std::chrono::milliseconds hold) {
     armed<HoldCloses>("core_testing_hold_closes")(pathEnd.c_str(), static_cast<long>(hold.count()));
 }
@@ -54,6 +59,7 @@ void holdModeChanges(const std::string& pathPart, std::chrono::milliseconds hold
 void disarmFileCalls() {
     armed<ArmRead>("core_testing_arm_read")("", 0, 0, 0);
     armed<ArmFlush>("core_testing_arm_flush")("", 0, 0);
+    armed<FailFolderFlushes>("core_testing_fail_folder_flushes")("", 0);
     armed<HoldCloses>("core_testing_hold_closes")("", 0);
     armed<HoldModeChanges>("core_testing_hold_mode_changes")("", 0);
 }

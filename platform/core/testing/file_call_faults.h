@@ -24,9 +24,13 @@ void failRead(const std::string& pathEnd, long nth, int error = EIO);
 // The next read call of such a file goes through after `hold`, as a read of a
 // drive that retries holds its thread.
 void holdRead(const std::string& pathEnd, std::chrono::milliseconds hold);
-// The `nth` flush (fsync; 1: the next) of a file or folder whose path ends
+// The `nth` flush (fsync or fdatasync; 1: the next) of a file or folder whose path ends
 // with `pathEnd` fails with `error`, as a drive that cannot write it fails it.
 void failFlush(const std::string& pathEnd, long nth, int error = EIO);
+// Every flush of a folder whose path holds `pathPart`, until disarmed, fails
+// with `error`, as a file system that cannot flush folders (EINVAL) or a
+// drive that cannot write them (EIO) fails it.
+void failFolderFlushes(const std::string& pathPart, int error = EIO);
 // Every close of a descriptor of such a file, until disarmed, lets it go
 // only after `hold`, as a close that flushes to a slow drive does.
 void holdCloses(const std::string& pathEnd, std::chrono::milliseconds hold);

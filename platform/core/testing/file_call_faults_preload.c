@@ -26,11 +26,11 @@ struct Armed {
     int failWith;   // reads: 0 holds only
     long holdMs;
 };
-static struct Armed reads, flushes, closes, modeChanges;
+static struct Armed reads, flushes, folderFlushes, closes, modeChanges;
 
 static void armCall(struct Armed* armed, const char* end, long nth, int err, long hold) {
     pthread_mutex_lock(&mutex);
-    armed->anywhere = armed == &modeChanges;
+    armed->anywhere = armed == &modeChanges || armed == &folderFlushes;
     snprintf(armed->pathEnd, sizeof armed->pathEnd, "%s", end ? end : "");
     armed->left = nth;
     armed->failWith = err;
@@ -44,10 +44,15 @@ static void armCall(struct Armed* armed, const char* end, long nth, int err, lon
 // disarms.
 void core_testing_arm_read(const char* end, long nth, int err, long hold) { armCall(&reads, end, nth, err, hold); }
 
-// The `nth` flush (fsync, 1: the next) of a file or folder whose path ends
+// The `nth` flush (fsync or fdatasync, 1: the next) of a file or folder whose path ends
 // with `end` fails with `err`, as a drive that cannot write it fails it; nth
 // 0 disarms.
 void core_testing_arm_flush(const char* end, long nth, int err) { armCall(&flushes, end, nth, err, 0); }
+
+// Every flush of a folder whose path holds `part` fails with `err`, as a file
+// system that cannot flush folders (EINVAL) or a drive that cannot write them
+// (EIO) fails it; 0 disarms.
+void core_testing_fail_folder_flushes(const char* part, int err) { armCall(&folderFlushes, part, err != 0, err, 0); }
 
 // Every close of a file whose path ends with `end` waits `hold` milliseconds
 // before the descriptor goes; 0 disarms.
@@ -128,11 +133,29 @@ ssize_t preadv(int fd, const struct iovec* iov, int count, off_t at) {
     if (armedRead(fd) < 0) return -1;
     return call(fd, iov, count, at);
 }
+// Whether this flush of `fd` fails, with its error in `err`.
+static int failedFlush(int fd, int* err) {
+    long hold = 0;
+    if (armedCall(&flushes, fd, 1, &hold, err)) return 1;
+    if (!atomic_load_explicit(&folderFlushes.on, memory_order_relaxed)) return 0;
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && armedCall(&folderFlushes, fd, 0, &hold, err);
+}
+
 int fsync(int fd) {
     NEXT(fsync)
-    long hold = 0;
     int err = 0;
-    if (armedCall(&flushes, fd, 1, &hold, &err)) {
+    if (failedFlush(fd, &err)) {
+        errno = err;
+        return -1;
+    }
+    return call(fd);
+}
+// The engine flushes with fdatasync where the system has it.
+int fdatasync(int fd) {
+    NEXT(fdatasync)
+    int err = 0;
+    if (failedFlush(fd, &err)) {
         errno = err;
         return -1;
     }

@@ -18,6 +18,7 @@
 #include "platform/core/files.h"
 #include "platform/core/testing/child_process.h"
 #include "platform/sql/database.h"
+#include "platform/sql/errors.h"
 
 namespace sql::testing {
 
@@ -127,6 +128,17 @@ std::string tried(const std::function<void()>& work) {
         return "done";
     } catch (const std::exception& e) {
         return e.what();
+    }
+}
+
+std::string outcome(const std::function<void()>& change) {
+    try {
+        change();
+        return "done";
+    } catch (const SavedWithNote& e) {
+        return std::string("saved: ") + e.what();
+    } catch (const std::exception& e) {
+        return std::string("failed: ") + e.what();
     }
 }
 

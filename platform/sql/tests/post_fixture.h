@@ -69,6 +69,10 @@ bool waitForClosedGates(const std::filesystem::path& folder, int count = 1);
 bool leaveRoom(const std::filesystem::path& folder, off_t room);
 // "done", or what `work` threw.
 std::string tried(const std::function<void()>& work);
+// "done", "saved: " with the words of a change saved with a note
+// (SavedWithNote: a post not yet written to every table, a change whose
+// flush failed), or "failed: " with any other failure's.
+std::string outcome(const std::function<void()>& change);
 // In a child process: runs `work` and ends the child, with 0 when it ended
 // without an error, 1 when it threw.
 [[noreturn]] void runAndExit(const std::function<void()>& work);

@@ -29,6 +29,7 @@ using testing::changeEveryTable;
 using testing::contents;
 using testing::expected;
 using testing::makeTables;
+using testing::outcome;
 using testing::tableName;
 
 bool has(const std::string& said, const std::string& part) { return said.find(part) != std::string::npos; }
@@ -41,18 +42,6 @@ struct OtherReader : testing::OtherProgram {
         if (!holds()) ADD_FAILURE() << "the other program cannot read " << tableName(table);
     }
 };
-
-// "done", "saved: " with a CompletionPending's message, or "failed: " with any other's.
-std::string outcome(const std::function<void()>& post) {
-    try {
-        post();
-        return "done";
-    } catch (const CompletionPending& e) {
-        return std::string("saved: ") + e.what();
-    } catch (const std::exception& e) {
-        return std::string("failed: ") + e.what();
-    }
-}
 
 DatabaseOptions shortWaits() {
     DatabaseOptions options;

@@ -8,6 +8,7 @@
 #include <QTableView>
 
 #include "session/my_globals.h"
+#include "platform/core/testing/file_call_faults.h"
 #include "platform/core/text.h"
 #include "platform/sql/errors.h"
 #include "platform/sql/tests/closed_port.h"
@@ -506,6 +507,29 @@ TEST(SqlTextFailure, AFailureThatNamesNoStatementClaimsNothingWasSaved) {
             EXPECT_EQ(failure.statements, 3) << c.name;
         }
     }
+}
+
+// A hotel's database whose folder cannot be flushed once a statement is
+// committed took the text: the run goes on over the other hotels and says
+// where it was saved without its flush, never that it failed there, so no one
+// runs it there again; in process and over a query server alike.
+TEST_F(SqlRunner, ATextSavedWhoseFlushFailedIsToldSavedAndRunsOnce) {
+    if (!core::testing::withFileCallFaults()) return;
+    const auto sql = codes(schema::Dialect::Sql);
+    reachOverServer(sql[1]);
+    select({sql[0], sql[1]});
+    core::testing::failFolderFlushes("/databases/");
+    const std::string told = failure("update HOTELS2 set MISC = MISC || 'x'");
+    core::testing::disarmFileCalls();
+    EXPECT_EQ(told, "ran");
+    ASSERT_EQ(screen.messages().size(), 1u);
+    expectParts(screen.messages()[0],
+                {"At hotel " + sql[0] + " (", "At hotel " + sql[1] + " (", "The statement was saved in database ",
+                 ", but it could not be flushed to the disk (input/output error): after a power cut it may be lost. "
+                 "Do not run it again."},
+                {"not saved", "Cannot run"});
+    EXPECT_EQ(loccodes(sql[0]), "x;");
+    EXPECT_EQ(loccodes(sql[1]), "x;");
 }
 
 TEST_F(SqlRunner, MemoTextKeepsEveryLine) {
