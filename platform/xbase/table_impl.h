@@ -519,9 +519,17 @@ struct Table::Impl : MemoSource {
     // The same once the change is stored for good (the table closes): 0, or
     // the error number of the first flush that failed.
     int flushRecords() noexcept {
-        const int err = dbf.flushWritten();
+        // The memo file first: the records point at its blocks.
         const int memoErr = memo.isOpen() ? memo.file().flushWritten() : 0;
-        return err != 0 ? err : memoErr;
+        const int err = memoErr != 0 ? memoErr : dbf.flushWritten();
+        if (err == 0) {
+            try {
+                retireLeftBlocks();
+            } catch (const std::exception&) {
+                // Blocks left unmarked stay unused until a pack: no memo is the worse for it.
+            }
+        }
+        return err;
     }
 
     // Puts a staged index in place: from here on the change is made.
