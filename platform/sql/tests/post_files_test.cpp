@@ -549,7 +549,9 @@ TEST(PostFiles, APostsRecordRemovedByOneWhoMayNotWriteItsTablesIsNeverReadHalfSa
                 if (!id.empty() && ::unlink((dir.path() / kPostsFolder / name).c_str()) != 0)
                     throw std::runtime_error(name + ": " + std::strerror(errno));
         });
-        if (!c.memberMakesPosts) EXPECT_EQ(removed == "done", c.removed) << removed;
+        if (!c.memberMakesPosts) {
+            EXPECT_EQ(removed == "done", c.removed) << removed;
+        }
         const std::string read = readT1As(dir.path(), kOwner);
         EXPECT_TRUE(has(read, c.herRead)) << read;
         if (c.removed) {
