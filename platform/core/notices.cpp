@@ -1,7 +1,11 @@
 #include "platform/core/notices.h"
 
+#include <sys/stat.h>
+
 #include <iostream>
 #include <mutex>
+#include <set>
+#include <tuple>
 #include <utility>
 
 namespace core {
@@ -33,6 +37,18 @@ void tellUser(const std::string& text) {
     }
     if (sink) sink(text);
     else std::cerr << text << '\n';
+}
+
+void tellUserOnce(const std::filesystem::path& file, const std::string& text) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) == 0) {
+        using Key = std::tuple<std::string, dev_t, ino_t, long long, long>;
+        static std::mutex mutex;
+        static std::set<Key> told;
+        std::lock_guard lock(mutex);
+        if (!told.emplace(file.string(), st.st_dev, st.st_ino, st.st_ctim.tv_sec, st.st_ctim.tv_nsec).second) return;
+    }
+    tellUser(text);
 }
 
 }  // namespace core

@@ -5,6 +5,8 @@
 // its file), creates and drops tables and indexes, applies posted changes and
 // bulk-inserts rows. One Database is used by one thread at a time.
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -252,9 +254,11 @@ private:
                               const std::string& id, std::chrono::steady_clock::time_point until);
     // Refuses in words a post with no record left some of whose groups were
     // written and others not (another removed its record): it is never read
-    // half saved without a word.
+    // half saved without a word. `passed`: the post's record stands but is
+    // passed by (ForgedRecord), and the markers of its maker say nothing.
     static void refuseSavedInPartWithoutRecord(const std::filesystem::path& folder, const DatabaseOptions& options,
-                                               const std::string& id);
+                                               const std::string& id,
+                                               const std::optional<uid_t>& passed = std::nullopt);
     // The database's lock, exclusive, for a finisher of `change`; refuses the
     // change's finishing in words when it is not had by `until`.
     static void lockToFinish(const std::filesystem::path& folder, const DatabaseOptions& options,
@@ -283,12 +287,15 @@ private:
         CannotFinish(const std::string& message, bool unbegun) : SqlError(message), unbegun(unbegun) {}
         bool unbegun;
     };
-    // A record of a post over several tables that another user left, who
-    // could not have written one of the tables it names: nothing of it is
-    // applied, and it is told for what it is.
+    // A cut post's record or group file another user left, who could not
+    // have written one of the tables it names: nothing of it is applied. A
+    // record of such a maker's (`maker`) is passed by, told for what it is,
+    // and no open is refused for it; a group file of one refuses the post,
+    // whose part saved cannot then be told.
     class ForgedRecord : public SqlError {
     public:
-        using SqlError::SqlError;
+        ForgedRecord(const std::string& message, std::optional<uid_t> maker) : SqlError(message), maker(maker) {}
+        std::optional<uid_t> maker;
     };
     // Whether every cut post of the folder (a decided record) has written
     // none of its tables: each of its groups' markers can be read, and none

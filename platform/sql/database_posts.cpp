@@ -28,6 +28,7 @@
 #include "platform/core/file_in_the_way.h"
 #include "platform/core/files.h"
 #include "platform/core/heartbeat.h"
+#include "platform/core/notices.h"
 #include "platform/core/text.h"
 #include "platform/sql/database.h"
 #include "platform/sql/database_lock.h"
@@ -566,14 +567,19 @@ Grouping groupTables(const std::vector<std::string_view>& posts) {
     return g;
 }
 
-// Why a cut post's record (open as `record`) is not acted on, where its
-// maker could not have written one of the tables it names (their files
-// `tableFiles`, by grouping.tables): "... .posts/ID.decided, which is no
-// record of ..."; or where a group file the engine takes with it is neither
-// that maker's nor one's who could have written those tables too. Nullopt
-// where it is acted on.
-std::optional<std::string> untrusted(const PostFiles& files, int record, const Grouping& grouping,
-                                     const std::vector<std::optional<fs::path>>& tableFiles) {
+// Why a cut post's record (open as `record`) is not acted on.
+struct Distrust {
+    std::string why;
+    std::optional<uid_t> maker;  // the record's, where it is passed by
+};
+// Where the record's maker could not have written one of the tables it names
+// (their files `tableFiles`, by grouping.tables): "... .posts/ID.decided,
+// which is no record of ...", with the maker, the record to be passed by; or
+// where a group file the engine takes with it is neither that maker's nor
+// one's who could have written those tables too, which refuses the post.
+// Nullopt where it is acted on.
+std::optional<Distrust> untrusted(const PostFiles& files, int record, const Grouping& grouping,
+                                  const std::vector<std::optional<fs::path>>& tableFiles) {
     struct stat made {};
     if (::fstat(record, &made) != 0) return std::nullopt;  // read just now: the next read says what is wrong
     std::vector<std::pair<std::string, struct stat>> tables;
@@ -593,20 +599,22 @@ std::optional<std::string> untrusted(const PostFiles& files, int record, const G
         return nullptr;
     };
     if (const std::string* table = unwritable(made))
-        return files.shown(files.decidedName()) + ", which is no record of a change this program left: " +
-               userName(made.st_uid) + ", who made it, may not write table " + *table +
-               ", which it names, so nothing of it was applied. " +
-               core::clearTheWayAdvice(files.dir / files.decidedName(), "open the database again");
+        return Distrust{files.shown(files.decidedName()) + ", which is no record of a change this program left: " +
+                            userName(made.st_uid) + ", who made it, may not write table " + *table +
+                            ", which it names. Nothing of it was applied, and the database was opened as it "
+                            "stands. " + core::setAsideAdvice(files.dir / files.decidedName()),
+                        made.st_uid};
     for (size_t g = 0; g < grouping.groups.size(); ++g)
         for (const std::string& name : {files.markerName(g), files.mainName(g)}) {
             struct stat st {};
             if (::fstatat(files.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid == made.st_uid) continue;
             if (const std::string* table = unwritable(st))
-                return "a change to several tables that was cut short (" + files.shown(files.id) + "), whose file " +
-                       files.shown(name) + " was made by " + userName(st.st_uid) + ", who may not write table " +
-                       *table + " of that change, not by its poster: whether that part of it was saved cannot be "
-                       "told from it, so nothing more of the change is done. Ask whoever keeps the database to look "
-                       "into it.";
+                return Distrust{"a change to several tables that was cut short (" + files.shown(files.id) +
+                                    "), whose file " + files.shown(name) + " was made by " + userName(st.st_uid) +
+                                    ", who may not write table " + *table + " of that change, not by its poster: "
+                                    "whether that part of it was saved cannot be told from it, so nothing more of "
+                                    "the change is done. Ask whoever keeps the database to look into it.",
+                                std::nullopt};
         }
     return std::nullopt;
 }
@@ -1077,8 +1085,10 @@ std::optional<post::PassedMark> Database::finishCutPosts(const fs::path& folder,
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
         if (it->path().extension() == ".decided") decided.push_back(it->path().stem().string());
-    // Every post another could have written is finished before a forged
-    // record is told of: it keeps none of them from being finished.
+    // Every post another could have written is finished before one whose
+    // group file another left is refused: it keeps none of them from being
+    // finished. A record its maker could not have made is passed by, left
+    // for him, and marks nothing.
     std::vector<std::string> finished;  // their records left for their makers
     std::optional<ForgedRecord> forged;
     for (const auto& id : decided) try {
@@ -1220,6 +1230,14 @@ bool Database::finishCutPost(const fs::path& folder, const DatabaseOptions& opti
         const std::string said = setAside(folder, options, files.id, refused.groups, refused.why);
         clearCutMark(folder, options, files.dir);
         throw PostSetAside(said);
+    } catch (const ForgedRecord& forged) {
+        if (!forged.maker) throw;
+        // Passed by, as if it were not there: where a post its maker did not
+        // make was saved in part, that is refused; else it is told, once.
+        writing.reset();
+        refuseSavedInPartWithoutRecord(folder, options, id, forged.maker);
+        core::tellUserOnce(files.dir / files.decidedName(), forged.what());
+        return false;
     }
     // Where its record stays (another's, in a sticky ".posts"), so do its
     // set markers: it reads as finished, and is left for its maker.
@@ -1230,10 +1248,10 @@ bool Database::finishCutPost(const fs::path& folder, const DatabaseOptions& opti
 }
 
 void Database::refuseSavedInPartWithoutRecord(const fs::path& folder, const DatabaseOptions& options,
-                                              const std::string& id) {
+                                              const std::string& id, const std::optional<uid_t>& passed) {
     const OwnedFd postsFolder{openPostsFolder(folder)};
     const PostFiles files{folder / kPostsFolder, id, postsFolder.fd};
-    if (postsFolder.fd < 0 || files.mayBeDecided()) return;
+    if (postsFolder.fd < 0 || (!passed && files.mayBeDecided())) return;
     // A set marker says its group was committed, which a poster does only
     // once the post is decided; an unset one beside it, that the rest was
     // not. Its groups are finished in turn, so that holds for none else.
@@ -1245,6 +1263,9 @@ void Database::refuseSavedInPartWithoutRecord(const fs::path& folder, const Data
         // is kept as "ID-unfinished", and what is left of it goes.
         if (name.rfind(id + "-unfinished", 0) == 0) return;
         if (!files.isMarker(name) || files.kind(name) != PostFiles::Kind::Plain) continue;
+        if (struct stat st {}; passed && ::fstatat(postsFolder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                               st.st_uid == *passed)
+            continue;
         try {
             Database marker(folder, options, fs::path());
             marker.attachMarker(it->path());
@@ -1268,8 +1289,10 @@ void Database::refuseSavedInPartWithoutRecord(const fs::path& folder, const Data
                        (named ? "it was written to " + listed(written) + " and not to " + listed(waiting)
                               : std::string("its group markers say that some of its tables were written and others "
                                             "not")) +
-                       ", and its record " + files.shown(files.decidedName()) +
-                       ", from which the rest is written, is gone (another user or program removed it)",
+                       ", and its record " + files.shown(files.decidedName()) + ", from which the rest is written, " +
+                       (passed ? "is gone: the file under its name now, " + userName(*passed) +
+                                     "'s, who may not write its tables, is no record of that change"
+                               : std::string("is gone (another user or program removed it)")),
                    "Nothing more of it can be done from here: check the rows of " +
                        (named ? listed(waiting) : std::string("its tables")) +
                        " and make again by hand what that change would have made there, where it is still wanted; "
@@ -1425,7 +1448,7 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
         std::vector<std::optional<fs::path>> tableFiles;
         for (const auto& table : grouping.tables) tableFiles.push_back(probe.tableFile(table));
         if (const auto forged = untrusted(files, recordFile.fd, grouping, tableFiles))
-            throw ForgedRecord("Database " + shownFolder(folder, options) + " holds " + *forged);
+            throw ForgedRecord("Database " + shownFolder(folder, options) + " holds " + forged->why, forged->maker);
     }
     note(post::posterNote(grouping.tables));  // this finisher holds them now, not the poster
     for (size_t g = 0; g < grouping.groups.size(); ++g) {

@@ -3,9 +3,6 @@
 #include <fcntl.h>
 
 #include <algorithm>
-#include <mutex>
-#include <set>
-#include <tuple>
 
 #include "platform/core/file_in_the_way.h"
 #include "platform/core/notices.h"
@@ -35,23 +32,12 @@ bool FoundPack::memoLeft() const {
 
 namespace {
 
-// Told once a process for each file (by its name and identity): an open made
-// again and again (a report over many hotels) says it once.
-bool toldBefore(const fs::path& file) {
-    struct stat st {};
-    if (::lstat(file.c_str(), &st) != 0) return false;
-    using Key = std::tuple<std::string, dev_t, ino_t, long long, long>;
-    static std::mutex mutex;
-    static std::set<Key> told;
-    std::lock_guard lock(mutex);
-    return !told.emplace(file.string(), st.st_dev, st.st_ino, st.st_ctim.tv_sec, st.st_ctim.tv_nsec).second;
-}
-
 core::Leftover look(const fs::path& file, const fs::path& dbf, const struct stat& table) {
     core::Leftover found = core::leftoverAt(AT_FDCWD, file.string(), table, dbf.filename().string());
-    if (found.found && !found.trusted() && !toldBefore(file))
-        core::tellUser(core::passedByNotice(file, dbf, "a pack of the table that this program left", found.distrust,
-                                            "The table was opened as it stands, and nothing was taken from it"));
+    if (found.found && !found.trusted())
+        core::tellUserOnce(file, core::passedByNotice(file, dbf, "a pack of the table that this program left",
+                                                      found.distrust,
+                                                      "The table was opened as it stands, and nothing was taken from it"));
     return found;
 }
 

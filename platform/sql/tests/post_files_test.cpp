@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/core/files.h"
+#include "platform/core/testing/told_notices.h"
 #include "platform/core/testing/child_process.h"
 #include "platform/sql/naming_lock.h"
 #include "platform/sql/database.h"
@@ -399,14 +400,27 @@ bool stickyDatabase(const fs::path& folder, uid_t folderOwner, mode_t tableMode,
     return ::chown(folder.c_str(), folderOwner, kNobodysGroup) == 0 && ::chmod(folder.c_str(), folderMode) == 0;
 }
 
-// T1's rows as `uid`, a member of the group, reads them ("before,;"), or what refused the read.
-std::string readT1As(const fs::path& folder, uid_t uid) {
+// T1's rows as `uid`, a member of the group, reads them ("before,;"), or what
+// refused the read. `opens`: the database opened that many times to read
+// them, and what the user was told meanwhile follows the rows.
+std::string readT1As(const fs::path& folder, uid_t uid, int opens = 1) {
     return testing::triedInChild(testing::asMemberOfNobodysGroup(uid), [&] {
-        RecordSet rs = Database(folder).query("select V from T1 order by ID");
+        const core::testing::ToldNotices told;
         std::string out;
-        for (size_t r = 0; r < rs.rows.size(); ++r) out += rs.rows.value(r, 0).toString() + ",";
-        throw std::runtime_error(out + ";");  // the rows, carried back as the child's text
+        for (int i = 0; i < opens; ++i) {
+            RecordSet rs = Database(folder).query("select V from T1 order by ID");
+            out.clear();
+            for (size_t r = 0; r < rs.rows.size(); ++r) out += rs.rows.value(r, 0).toString() + ",";
+        }
+        // The rows, carried back as the child's text.
+        throw std::runtime_error(out + ";" + (opens > 1 ? told.text() : std::string()));
     });
+}
+
+size_t countOf(const std::string& said, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = said.find(part); at != std::string::npos; at = said.find(part, at + 1)) ++n;
+    return n;
 }
 
 // The rows of a table's file as the engine reads it, through no Database
@@ -439,9 +453,10 @@ std::pair<std::string, std::string> aPostsRecord() {
 
 // The owner's T1 (0640) in a sticky folder, the superuser's or her own: a
 // member who may only read it leaves there a post's record in the layer's own
-// form naming T1, with the cut mark or without. Her next read applies nothing
-// of it and is refused, told what it is, naming the file and its maker. A
-// cut mark he leaves alone, marking nothing, is passed by: she reads on.
+// form naming T1, with the cut mark or without. Her opens apply nothing of it
+// and are done: she reads T1 as it stands and posts, told once what the
+// record is, naming the file and its maker. A cut mark he leaves alone,
+// marking nothing, is passed by: she reads on.
 TEST(PostFiles, APostRecordIsActedOnOnlyWhereItsMakerCouldHaveWrittenItsTables) {
     struct Case {
         const char* what;
@@ -476,17 +491,20 @@ TEST(PostFiles, APostRecordIsActedOnOnlyWhereItsMakerCouldHaveWrittenItsTables) 
             if (c.mark) std::ofstream(dir.path() / kPostsFolder / "commit.cut");
         });
         ASSERT_EQ(left, "done");
-        const std::string read = readT1As(dir.path(), kOwner);
+        const std::string read = readT1As(dir.path(), kOwner, 3);
+        EXPECT_TRUE(read.starts_with("before,;")) << read;
+        const std::string forged = ".posts/" + id + ".decided, which is no record of a change this program left: " +
+                                   userName(kMember) + ", who made it, may not write table T1";
+        EXPECT_EQ(countOf(read, forged), c.record ? 1u : 0u) << read;
         if (c.record) {
-            EXPECT_TRUE(has(read, ".posts/" + id + ".decided, which is no record of a change this program left: " +
-                                      userName(kMember) + ", who made it, may not write table T1"))
-                << read;
-            EXPECT_TRUE(has(read, "nothing of it was applied")) << read;
-        } else {
-            EXPECT_EQ(read, "before,;");
-            EXPECT_EQ(readT1As(dir.path(), kOwner), "before,;");
+            EXPECT_TRUE(has(read, "Nothing of it was applied")) << read;
         }
+        EXPECT_EQ(readT1As(dir.path(), kOwner), "before,;");
+        EXPECT_EQ(testing::triedInChild(testing::asMemberOfNobodysGroup(kOwner),
+                                        [&] { Database(dir.path()).applyPosts(lastTwo); }),
+                  "done");
         EXPECT_EQ(rowsOf(dir / "T1.va1"), "before,;") << "T1 was written";
+        EXPECT_EQ(rowsOf(dir / "T12.va1"), "after,new,new,;");
     }
 }
 
@@ -497,7 +515,8 @@ TEST(PostFiles, APostRecordIsActedOnOnlyWhereItsMakerCouldHaveWrittenItsTables) 
 // any record there: her post over those tables is refused before anything is
 // written. In a folder that is not sticky, where he removes both, her next
 // read is refused, told which tables hold the post and which not: it is never
-// read half saved without a word.
+// read half saved without a word, nor where he puts a record of his own in
+// its place, which is passed by.
 TEST(PostFiles, APostsRecordRemovedByOneWhoMayNotWriteItsTablesIsNeverReadHalfSavedInSilence) {
     struct Case {
         const char* what;
@@ -506,6 +525,7 @@ TEST(PostFiles, APostsRecordRemovedByOneWhoMayNotWriteItsTablesIsNeverReadHalfSa
         bool memberMakesPosts;
         const char* herRead;  // after the member's removal: a read's rows, or what refused it
         bool removed;         // the member removed the record and the mark
+        bool replaced = false;  // and put his own copy of the record in its place
     };
     const Case cases[] = {
         {"sticky folder, the superuser's", 03770, 0, false, "after,new,;", false},
@@ -513,6 +533,9 @@ TEST(PostFiles, APostsRecordRemovedByOneWhoMayNotWriteItsTablesIsNeverReadHalfSa
         {"sticky folder, .posts the member's", 03770, 0, true, "before,;", false},
         {"folder not sticky", 02770, 0, false, "it was written to T1, T10, T11, T12, T2, T3, T4, T5 and T6 and not to "
                                                "T7, T8 and T9, and its record", true},
+        {"folder not sticky, the record replaced", 02770, 0, false, "it was written to T1, T10, T11, T12, T2, T3, T4, "
+                                                                   "T5 and T6 and not to T7, T8 and T9, and its record",
+         true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -545,9 +568,12 @@ TEST(PostFiles, APostsRecordRemovedByOneWhoMayNotWriteItsTablesIsNeverReadHalfSa
             if (e.path().extension() == ".decided") id = e.path().stem().string();
         ASSERT_EQ(id.empty(), c.memberMakesPosts);
         const std::string removed = testing::triedInChild(testing::asMemberOfNobodysGroup(kMember), [&] {
+            const fs::path record = dir.path() / kPostsFolder / (id + ".decided");
+            const std::string bytes = id.empty() ? std::string() : core::readFile(record);
             for (const std::string& name : {id + ".decided", std::string("commit.cut")})
                 if (!id.empty() && ::unlink((dir.path() / kPostsFolder / name).c_str()) != 0)
                     throw std::runtime_error(name + ": " + std::strerror(errno));
+            if (c.replaced) std::ofstream(record, std::ios::binary) << bytes;
         });
         if (!c.memberMakesPosts) {
             EXPECT_EQ(removed == "done", c.removed) << removed;
@@ -555,7 +581,9 @@ TEST(PostFiles, APostsRecordRemovedByOneWhoMayNotWriteItsTablesIsNeverReadHalfSa
         const std::string read = readT1As(dir.path(), kOwner);
         EXPECT_TRUE(has(read, c.herRead)) << read;
         if (c.removed) {
-            EXPECT_TRUE(has(read, "is gone (another user or program removed it)")) << read;
+            EXPECT_TRUE(has(read, c.replaced ? "is gone: the file under its name now, " + userName(kMember) + "'s"
+                                             : "is gone (another user or program removed it)"))
+                << read;
             EXPECT_TRUE(has(read, "Until then it is not opened or read")) << read;
             EXPECT_TRUE(has(readT1As(dir.path(), kOwner), c.herRead)) << "told again, until it is put right";
         } else if (!c.memberMakesPosts) {
