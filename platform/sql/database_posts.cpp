@@ -29,6 +29,7 @@
 #include "platform/core/files.h"
 #include "platform/core/heartbeat.h"
 #include "platform/core/notices.h"
+#include "platform/core/staging.h"
 #include "platform/core/text.h"
 #include "platform/sql/database.h"
 #include "platform/sql/database_lock.h"
@@ -160,10 +161,7 @@ public:
     static void removeLeftPassing(int dir, const std::string& name) {
         const OwnedFd file{openPlainFile(dir, name, O_RDWR)};
         if (file.fd < 0 || lockNow(file.fd) != 0) return;
-        struct stat held {}, named {};
-        if (::fstat(file.fd, &held) == 0 && ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            held.st_dev == named.st_dev && held.st_ino == named.st_ino)
-            ::unlinkat(dir, name.c_str(), 0);
+        if (core::stillNamed(dir, name, file.fd)) ::unlinkat(dir, name.c_str(), 0);
     }
 
     // Whether a live holder keeps the lock on a file this process cannot open

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/core/staging.h"
 #include "platform/core/text.h"
 #include "platform/sql/database_lock.h"
 #include "platform/sql/naming_lock.h"
@@ -38,21 +39,12 @@ std::string gateName(const std::string& table) {
 
 namespace {
 
-// Whether the open file `fd` is still the one named `name` in `dir`. A gate
-// is removed only by whoever holds it exclusively, so a lock taken on a file
-// that is still named holds the gate.
-bool stillNamed(int dir, const std::string& name, int fd) {
-    struct stat mine {}, named {};
-    return ::fstat(fd, &mine) == 0 && ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
-}
-
 // Removes the gate `fd` holds exclusively, where it is still named so and is
 // what gates are, an empty file of one name: a file another member moved
 // under a gate's name is someone's, and stays.
 void removeHeldGate(int dir, const std::string& name, int fd) {
     struct stat st {};
-    if (stillNamed(dir, name, fd) && ::fstat(fd, &st) == 0 && st.st_size == 0 && st.st_nlink == 1)
+    if (core::stillNamed(dir, name, fd) && ::fstat(fd, &st) == 0 && st.st_size == 0 && st.st_nlink == 1)
         ::unlinkat(dir, name.c_str(), 0);
 }
 
@@ -153,7 +145,9 @@ void TableGates::close() {
                 heldByAnother_ = heldByAnother_ || errno == EWOULDBLOCK;
                 break;  // another waiter holds it
             }
-            held_[i] = stillNamed(posts_, name, fd);
+            // A gate is removed only by whoever holds it exclusively, so a
+            // lock taken on a file that is still named holds the gate.
+            held_[i] = core::stillNamed(posts_, name, fd);
             if (held_[i]) break;
             removedMeanwhile = true;
             ::close(fd);

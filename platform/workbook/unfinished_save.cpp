@@ -24,13 +24,6 @@ constexpr size_t kUnique = 6;
 // Only workbooks are saved so: a user's ".notes.txt.unfinished-draft1" is not ours.
 constexpr std::string_view kBookSuffix = ".xlsx";
 
-// Whether `path` still names the file open as `fd`.
-bool stillNamed(int fd, const std::string& path) {
-    struct stat open {}, named {};
-    return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
-           open.st_ino == named.st_ino;
-}
-
 bool lockFile(int fd, int how) {
     int r;
     while ((r = ::flock(fd, how)) != 0 && errno == EINTR) {
@@ -64,7 +57,7 @@ UnfinishedSave::UnfinishedSave(const fs::path& target) {
             return;
         }
         // Where the file system knows no locks, no clean-up can take the file either.
-        if (!lockFile(fd, LOCK_EX) || stillNamed(fd, path)) {
+        if (!lockFile(fd, LOCK_EX) || core::stillNamed(AT_FDCWD, path, fd)) {
             path_ = std::move(path);
             fd_ = fd;
             return;
