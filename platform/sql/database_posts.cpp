@@ -617,6 +617,31 @@ std::optional<Distrust> untrusted(const PostFiles& files, int record, const Grou
     return std::nullopt;
 }
 
+// Who could have made a group marker of a post whose record is gone: one
+// who may write every table of `files` (`all`: those its lock file's note
+// names), or some table of them (where no note is left: the folder's).
+class MarkerMakers {
+public:
+    MarkerMakers(int posts, const std::vector<fs::path>& files, bool all) : all_(all) {
+        postsSeen_ = ::fstat(posts, &posts_) == 0;
+        for (const auto& file : files)
+            if (struct stat st {}; ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) tables_.push_back(st);
+    }
+    bool couldHaveMade(const struct stat& marker) const {
+        if (tables_.empty()) return true;  // nothing to judge by
+        const std::vector<gid_t> shown = postsSeen_ ? groupsShownBy(marker, posts_) : std::vector<gid_t>{};
+        const auto writes = [&](const struct stat& table) { return core::userMayWrite(marker.st_uid, table, shown); };
+        return all_ ? std::all_of(tables_.begin(), tables_.end(), writes)
+                    : std::any_of(tables_.begin(), tables_.end(), writes);
+    }
+
+private:
+    bool all_;
+    bool postsSeen_ = false;
+    struct stat posts_ {};
+    std::vector<struct stat> tables_;
+};
+
 // The spool's tables' names, in `order` when given.
 std::vector<std::string_view> namesOf(const PostSpool& spool, const std::vector<size_t>* order = nullptr) {
     std::vector<std::string_view> names;
@@ -1253,6 +1278,17 @@ void Database::refuseSavedInPartWithoutRecord(const fs::path& folder, const Data
     // A set marker says its group was committed, which a poster does only
     // once the post is decided; an unset one beside it, that the rest was
     // not. Its groups are finished in turn, so that holds for none else.
+    // Only a poster's markers say so: made by one who could have written
+    // the post's tables, neither the passed record's maker nor one who may
+    // write none of them, who could close the database with markers of his.
+    const auto noted = post::noteTables(postsFolder.fd, files.lockName());
+    std::vector<fs::path> tableFiles;
+    {
+        const Database probe(folder, options, fs::path());
+        for (const auto& table : noted ? *noted : probe.tableNames())
+            if (const auto file = probe.tableFile(table)) tableFiles.push_back(*file);
+    }
+    const MarkerMakers makers(postsFolder.fd, tableFiles, noted.has_value());
     std::vector<size_t> set, unset;
     std::error_code ec;
     for (fs::directory_iterator it(files.dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
@@ -1261,8 +1297,8 @@ void Database::refuseSavedInPartWithoutRecord(const fs::path& folder, const Data
         // is kept as "ID-unfinished", and what is left of it goes.
         if (name.rfind(id + "-unfinished", 0) == 0) return;
         if (!files.isMarker(name) || files.kind(name) != PostFiles::Kind::Plain) continue;
-        if (struct stat st {}; passed && ::fstatat(postsFolder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                               st.st_uid == *passed)
+        if (struct stat st {}; ::fstatat(postsFolder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                               (passed && st.st_uid == *passed) || !makers.couldHaveMade(st))
             continue;
         try {
             Database marker(folder, options, fs::path());
@@ -1274,7 +1310,7 @@ void Database::refuseSavedInPartWithoutRecord(const fs::path& folder, const Data
     if (set.empty() || unset.empty()) return;
     // Which tables, where its lock file still holds its poster's (or finisher's) note.
     std::vector<std::string> written, waiting;
-    if (const auto tables = post::noteTables(postsFolder.fd, files.lockName())) {
+    if (const auto& tables = noted) {
         const Grouping grouping = groupTables(std::vector<std::string_view>(tables->begin(), tables->end()));
         for (const size_t g : set)
             if (g < grouping.groups.size()) written.insert(written.end(), grouping.groups[g].begin(), grouping.groups[g].end());

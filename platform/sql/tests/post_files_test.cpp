@@ -592,6 +592,54 @@ TEST(PostFiles, APostsRecordRemovedByOneWhoMayNotWriteItsTablesIsNeverReadHalfSa
     }
 }
 
+// The lock file and group markers of a post over T1..T12 cut once its first
+// group was written (g0 set, g1 not), without its record: their names and
+// bytes, the lock file's note naming the tables.
+std::vector<std::pair<std::string, std::string>> aCutPostsMarkers() {
+    testing::TempFolder copy;
+    makeTables(copy.path(), 12);
+    std::vector<std::pair<std::string, std::string>> files;
+    if (testing::cutPostAt(copy.path(), 12, "committed 1") != 9) return files;
+    for (const auto& e : fs::directory_iterator(copy.path() / kPostsFolder)) {
+        const std::string ext = e.path().extension().string();
+        if (ext == ".lock" || ext == ".g0" || ext == ".g1")
+            files.emplace_back(e.path().filename().string(), core::readFile(e.path()));
+    }
+    return files;
+}
+
+// The owner's T1..T12 (0640) in the superuser's sticky folder: a member who
+// may only read them leaves in .posts the group markers of a post over them
+// saved in part, whose record is gone, with the lock file's note naming them
+// or with no note. They are no poster's: her reads go on, and nothing is
+// written.
+TEST(PostFiles, MarkersOfOneWhoMayNotWriteTheTablesCloseTheDatabaseToNoOne) {
+    const auto planted = aCutPostsMarkers();
+    ASSERT_EQ(planted.size(), 3u);
+    for (const bool note : {true, false}) {
+        SCOPED_TRACE(note ? "with the note" : "no note");
+        testing::TempFolder dir;
+        if (!stickyDatabase(dir.path(), 0, 0640)) GTEST_SKIP() << "files cannot be given away here";
+        std::vector<TablePost> lastTwo = changeEveryTable(12);
+        lastTwo.erase(lastTwo.begin(), lastTwo.begin() + 10);
+        const std::string posted = testing::triedInChild(testing::asMemberOfNobodysGroup(kOwner),
+                                                         [&] { Database(dir.path()).applyPosts(lastTwo); });
+        if (posted == "not set up") GTEST_SKIP() << "no second user here";
+        ASSERT_EQ(posted, "done");
+        const std::string left = testing::triedInChild(testing::asMemberOfNobodysGroup(kMember), [&] {
+            for (const auto& [name, bytes] : planted) {
+                const fs::path file = dir.path() / kPostsFolder / name;
+                std::ofstream(file, std::ios::binary) << (name.ends_with(".lock") && !note ? "" : bytes);
+                if (::chmod(file.c_str(), 0660) != 0) throw std::runtime_error(name + " not left");
+            }
+        });
+        ASSERT_EQ(left, "done");
+        EXPECT_EQ(readT1As(dir.path(), kOwner), "before,;");
+        EXPECT_EQ(readT1As(dir.path(), kOwner), "before,;");
+        for (int i = 1; i <= 10; ++i) EXPECT_EQ(rowsOf(dir / (testing::tableName(i) + ".va1")), "before,;") << i;
+    }
+}
+
 // In a sticky folder (3770) a member's post over T1..T12 (the group's, 0660;
 // the owner's, another member) is cut once its first group was written. The
 // owner's read finishes it,
