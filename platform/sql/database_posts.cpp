@@ -43,6 +43,7 @@
 #include "platform/sql/posts_folder.h"
 #include "platform/sql/table_changer.h"
 #include "platform/sql/table_gates.h"
+#include "platform/sql/statement_text.h"
 #include "platform/sql/table_making.h"
 
 namespace sql {
@@ -617,26 +618,40 @@ std::optional<Distrust> untrusted(const PostFiles& files, int record, const Grou
     return std::nullopt;
 }
 
-// Who could have made a group marker of a post whose record is gone: one
-// who may write every table of `files` (`all`: those its lock file's note
-// names), or some table of them (where no note is left: the folder's).
+// Who could have made a group marker of the post whose lock file is
+// `lockName` in `.posts` (open as `posts`), its record gone or unreadable:
+// one who may write every table its lock file's note names, or where no
+// note is left, some table of the folder.
 class MarkerMakers {
 public:
-    MarkerMakers(int posts, const std::vector<fs::path>& files, bool all) : all_(all) {
+    MarkerMakers(const fs::path& folder, int posts, const std::string& lockName)
+        : noted_(post::noteTables(posts, lockName)) {
         postsSeen_ = ::fstat(posts, &posts_) == 0;
+        std::vector<fs::path> files;
+        if (noted_) {
+            for (const auto& table : *noted_)
+                if (isValidTableName(table))
+                    if (const auto file = core::findNoCase(folder, table + ".va1")) files.push_back(*file);
+        } else {
+            std::error_code ec;
+            for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+                if (core::equalsNoCase(it->path().extension().string(), ".va1")) files.push_back(it->path());
+        }
         for (const auto& file : files)
             if (struct stat st {}; ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) tables_.push_back(st);
     }
+    // The tables the note names, where it is left.
+    const std::optional<std::vector<std::string>>& noted() const { return noted_; }
     bool couldHaveMade(const struct stat& marker) const {
         if (tables_.empty()) return true;  // nothing to judge by
         const std::vector<gid_t> shown = postsSeen_ ? groupsShownBy(marker, posts_) : std::vector<gid_t>{};
         const auto writes = [&](const struct stat& table) { return core::userMayWrite(marker.st_uid, table, shown); };
-        return all_ ? std::all_of(tables_.begin(), tables_.end(), writes)
-                    : std::any_of(tables_.begin(), tables_.end(), writes);
+        return noted_ ? std::all_of(tables_.begin(), tables_.end(), writes)
+                      : std::any_of(tables_.begin(), tables_.end(), writes);
     }
 
 private:
-    bool all_;
+    std::optional<std::vector<std::string>> noted_;
     bool postsSeen_ = false;
     struct stat posts_ {};
     std::vector<struct stat> tables_;
@@ -1281,14 +1296,7 @@ void Database::refuseSavedInPartWithoutRecord(const fs::path& folder, const Data
     // Only a poster's markers say so: made by one who could have written
     // the post's tables, neither the passed record's maker nor one who may
     // write none of them, who could close the database with markers of his.
-    const auto noted = post::noteTables(postsFolder.fd, files.lockName());
-    std::vector<fs::path> tableFiles;
-    {
-        const Database probe(folder, options, fs::path());
-        for (const auto& table : noted ? *noted : probe.tableNames())
-            if (const auto file = probe.tableFile(table)) tableFiles.push_back(*file);
-    }
-    const MarkerMakers makers(postsFolder.fd, tableFiles, noted.has_value());
+    std::optional<MarkerMakers> makers;  // looked at once a marker is found
     std::vector<size_t> set, unset;
     std::error_code ec;
     for (fs::directory_iterator it(files.dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
@@ -1298,7 +1306,9 @@ void Database::refuseSavedInPartWithoutRecord(const fs::path& folder, const Data
         if (name.rfind(id + "-unfinished", 0) == 0) return;
         if (!files.isMarker(name) || files.kind(name) != PostFiles::Kind::Plain) continue;
         if (struct stat st {}; ::fstatat(postsFolder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-                               (passed && st.st_uid == *passed) || !makers.couldHaveMade(st))
+                               (passed && st.st_uid == *passed) ||
+                               !(makers ? *makers : makers.emplace(folder, postsFolder.fd, files.lockName()))
+                                    .couldHaveMade(st))
             continue;
         try {
             Database marker(folder, options, fs::path());
@@ -1310,7 +1320,7 @@ void Database::refuseSavedInPartWithoutRecord(const fs::path& folder, const Data
     if (set.empty() || unset.empty()) return;
     // Which tables, where its lock file still holds its poster's (or finisher's) note.
     std::vector<std::string> written, waiting;
-    if (const auto& tables = noted) {
+    if (const auto& tables = makers->noted()) {
         const Grouping grouping = groupTables(std::vector<std::string_view>(tables->begin(), tables->end()));
         for (const size_t g : set)
             if (g < grouping.groups.size()) written.insert(written.end(), grouping.groups[g].begin(), grouping.groups[g].end());
@@ -1461,10 +1471,16 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
         // engine rolls its groups back as the tables are opened. A set marker
         // says otherwise: the post was decided and partly saved, and undoing
         // the rest would lose it.
+        // Only a poster's markers say so, as where its record is gone.
+        std::optional<MarkerMakers> makers;
         std::error_code ec;
         for (const auto& e : fs::directory_iterator(files.dir, ec)) {
             if (!files.isMarker(e.path().filename().string())) continue;
             plainOrMissing(e.path().filename().string());
+            if (!makers) makers.emplace(folder, files.fd, files.lockName());
+            if (struct stat st {}; ::fstatat(files.fd, e.path().filename().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                                   !makers->couldHaveMade(st))
+                continue;
             Database marker(folder, options, fs::path());
             marker.attachMarker(e.path());
             if (marker.markerSet())

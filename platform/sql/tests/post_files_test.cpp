@@ -611,13 +611,19 @@ std::vector<std::pair<std::string, std::string>> aCutPostsMarkers() {
 // The owner's T1..T12 (0640) in the superuser's sticky folder: a member who
 // may only read them leaves in .posts the group markers of a post over them
 // saved in part, whose record is gone, with the lock file's note naming them
-// or with no note. They are no poster's: her reads go on, and nothing is
-// written.
+// or with no note, or beside a record that cannot be read. They are no
+// poster's: her reads go on, and nothing is written.
 TEST(PostFiles, MarkersOfOneWhoMayNotWriteTheTablesCloseTheDatabaseToNoOne) {
     const auto planted = aCutPostsMarkers();
     ASSERT_EQ(planted.size(), 3u);
-    for (const bool note : {true, false}) {
-        SCOPED_TRACE(note ? "with the note" : "no note");
+    struct Case {
+        const char* what;
+        bool note, record;
+    };
+    for (const Case c : {Case{"with the note", true, false}, Case{"no note", false, false},
+                         Case{"an unreadable record", true, true}}) {
+        SCOPED_TRACE(c.what);
+        const bool note = c.note;
         testing::TempFolder dir;
         if (!stickyDatabase(dir.path(), 0, 0640)) GTEST_SKIP() << "files cannot be given away here";
         std::vector<TablePost> lastTwo = changeEveryTable(12);
@@ -631,6 +637,10 @@ TEST(PostFiles, MarkersOfOneWhoMayNotWriteTheTablesCloseTheDatabaseToNoOne) {
                 const fs::path file = dir.path() / kPostsFolder / name;
                 std::ofstream(file, std::ios::binary) << (name.ends_with(".lock") && !note ? "" : bytes);
                 if (::chmod(file.c_str(), 0660) != 0) throw std::runtime_error(name + " not left");
+            }
+            if (c.record) {
+                const std::string id = fs::path(planted.front().first).stem().string();
+                std::ofstream(dir.path() / kPostsFolder / (id + ".decided"), std::ios::binary) << "not a record";
             }
         });
         ASSERT_EQ(left, "done");
