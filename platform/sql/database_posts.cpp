@@ -566,6 +566,15 @@ Grouping groupTables(const std::vector<std::string_view>& posts) {
     return g;
 }
 
+// What a record of the post `files` that `maker`, who `mayNot` ("may not
+// write table T1, which it names"), left is, and what became of it:
+// ".posts/ID.decided, which is no record of ...".
+std::string noRecord(const PostFiles& files, uid_t maker, const std::string& mayNot) {
+    return files.shown(files.decidedName()) + ", which is no record of a change this program left: " +
+           userName(maker) + ", who made it, " + mayNot + ". Nothing of it was applied, and the database was "
+           "opened as it stands. " + core::setAsideAdvice(files.dir / files.decidedName());
+}
+
 // Why a cut post's record (open as `record`) is not acted on.
 struct Distrust {
     std::string why;
@@ -598,10 +607,7 @@ std::optional<Distrust> untrusted(const PostFiles& files, int record, const Grou
         return nullptr;
     };
     if (const std::string* table = unwritable(made))
-        return Distrust{files.shown(files.decidedName()) + ", which is no record of a change this program left: " +
-                            userName(made.st_uid) + ", who made it, may not write table " + *table +
-                            ", which it names. Nothing of it was applied, and the database was opened as it "
-                            "stands. " + core::setAsideAdvice(files.dir / files.decidedName()),
+        return Distrust{noRecord(files, made.st_uid, "may not write table " + *table + ", which it names"),
                         made.st_uid};
     for (size_t g = 0; g < grouping.groups.size(); ++g)
         for (const std::string& name : {files.markerName(g), files.mainName(g)}) {
@@ -618,14 +624,14 @@ std::optional<Distrust> untrusted(const PostFiles& files, int record, const Grou
     return std::nullopt;
 }
 
-// Who could have made a group marker of the post whose lock file is
-// `lockName` in `.posts` (open as `posts`), its record gone or unreadable:
-// one who may write every table its lock file's note names, or where no
-// note is left, some table of the folder.
-class MarkerMakers {
+// Who could have made a file of the post whose lock file is `lockName` in
+// `.posts` (open as `posts`), its record gone, unread or unreadable: one who
+// may write every table its lock file's note names, or where no note is
+// left (or none is asked for), some table of the folder.
+class PostMakers {
 public:
-    MarkerMakers(const fs::path& folder, int posts, const std::string& lockName)
-        : noted_(post::noteTables(posts, lockName)) {
+    PostMakers(const fs::path& folder, int posts, const std::string& lockName)
+        : noted_(lockName.empty() ? std::nullopt : post::noteTables(posts, lockName)) {
         postsSeen_ = ::fstat(posts, &posts_) == 0;
         std::vector<fs::path> files;
         if (noted_) {
@@ -1198,6 +1204,18 @@ bool Database::finishCutPost(const fs::path& folder, const DatabaseOptions& opti
         if (files.kind(files.decidedName()) == PostFiles::Kind::Other) refuseNotPlain(files.decidedName());
         return files.mayBeDecided();
     };
+    // A record of one who may write no table of the database is no record of
+    // a post, whatever it names: passed by before its lock or its bytes are
+    // asked for, which he may keep from this user.
+    if (struct stat made {}; files.kind(files.decidedName()) == PostFiles::Kind::Plain &&
+                             ::fstatat(posts.fd, files.decidedName().c_str(), &made, AT_SYMLINK_NOFOLLOW) == 0 &&
+                             made.st_uid != ::geteuid() && !PostMakers(folder, posts.fd, {}).couldHaveMade(made)) {
+        refuseSavedInPartWithoutRecord(folder, options, id, made.st_uid);
+        core::tellUserOnce(files.dir / files.decidedName(),
+                           "Database " + shownFolder(folder, options) + " holds " +
+                               noRecord(files, made.st_uid, "may write no table of the database"));
+        return false;
+    }
     // The post's own lock: another finisher may be at it, whom this one waits for.
     const SharedModes modes = sharedModes(folder);
     std::optional<FileLock> lock;
@@ -1296,7 +1314,7 @@ void Database::refuseSavedInPartWithoutRecord(const fs::path& folder, const Data
     // Only a poster's markers say so: made by one who could have written
     // the post's tables, neither the passed record's maker nor one who may
     // write none of them, who could close the database with markers of his.
-    std::optional<MarkerMakers> makers;  // looked at once a marker is found
+    std::optional<PostMakers> makers;  // looked at once a marker is found
     std::vector<size_t> set, unset;
     std::error_code ec;
     for (fs::directory_iterator it(files.dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
@@ -1472,7 +1490,7 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
         // says otherwise: the post was decided and partly saved, and undoing
         // the rest would lose it.
         // Only a poster's markers say so, as where its record is gone.
-        std::optional<MarkerMakers> makers;
+        std::optional<PostMakers> makers;
         std::error_code ec;
         for (const auto& e : fs::directory_iterator(files.dir, ec)) {
             if (!files.isMarker(e.path().filename().string())) continue;

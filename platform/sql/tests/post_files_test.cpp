@@ -452,22 +452,30 @@ std::pair<std::string, std::string> aPostsRecord() {
 }
 
 // The owner's T1 (0640) in a sticky folder, the superuser's or her own: a
-// member who may only read it leaves there a post's record in the layer's own
-// form naming T1, with the cut mark or without. Her opens apply nothing of it
-// and are done: she reads T1 as it stands and posts, told once what the
-// record is, naming the file and its maker. A cut mark he leaves alone,
-// marking nothing, is passed by: she reads on.
+// member who may only read it (and may write no table there, or T12 alone)
+// leaves there a post's record in the layer's own form naming T1, with the
+// cut mark or without, one she may read or one she may not, with a lock file
+// she may not open. Her opens apply nothing of it and are done: she reads T1
+// as it stands and posts, told once what the record is, naming the file and
+// its maker. A cut mark he leaves alone, marking nothing, is passed by: she
+// reads on.
 TEST(PostFiles, APostRecordIsActedOnOnlyWhereItsMakerCouldHaveWrittenItsTables) {
     struct Case {
         const char* what;
         uid_t folderOwner;
         uid_t postsMaker;  // who posts first, making .posts
         bool record, mark;
+        const char* mayNot = "write no table of the database";  // the words for his record
+        bool writesT12 = false;
+        bool shut = false;  // his record and its lock file are his alone (0600)
     };
     const Case cases[] = {
         {"a record, the superuser's folder", 0, kOwner, true, false},
         {"a record and the mark, the owner's folder", kOwner, kOwner, true, true},
         {"the mark alone, .posts the superuser's", 0, 0, false, true},
+        {"a record of one who may write T12", 0, kOwner, true, false, "not write table T1, which it names", true},
+        {"a record and its lock file shut to her, and the mark", 0, 0, true, true,
+         "write no table of the database", false, true},
     };
     const auto [id, bytes] = aPostsRecord();
     ASSERT_FALSE(bytes.empty());
@@ -475,6 +483,9 @@ TEST(PostFiles, APostRecordIsActedOnOnlyWhereItsMakerCouldHaveWrittenItsTables) 
         SCOPED_TRACE(c.what);
         testing::TempFolder dir;
         if (!stickyDatabase(dir.path(), c.folderOwner, 0640)) GTEST_SKIP() << "files cannot be given away here";
+        if (c.writesT12) {
+            ASSERT_EQ(::chmod((dir / "T12.va1").c_str(), 0660), 0);
+        }
         // A post over T11 and T12 makes .posts.
         std::vector<TablePost> lastTwo = changeEveryTable(12);
         lastTwo.erase(lastTwo.begin(), lastTwo.begin() + 10);
@@ -487,6 +498,12 @@ TEST(PostFiles, APostRecordIsActedOnOnlyWhereItsMakerCouldHaveWrittenItsTables) 
                 const fs::path record = dir.path() / kPostsFolder / (id + ".decided");
                 std::ofstream(record, std::ios::binary) << bytes;
                 if (!fs::exists(record)) throw std::runtime_error("not left");
+                if (c.shut) {
+                    std::ofstream(dir.path() / kPostsFolder / (id + ".lock"));
+                    for (const auto& name : {id + ".decided", id + ".lock"})
+                        if (::chmod((dir.path() / kPostsFolder / name).c_str(), 0600) != 0)
+                            throw std::runtime_error(name + " not shut");
+                }
             }
             if (c.mark) std::ofstream(dir.path() / kPostsFolder / "commit.cut");
         });
@@ -494,7 +511,7 @@ TEST(PostFiles, APostRecordIsActedOnOnlyWhereItsMakerCouldHaveWrittenItsTables) 
         const std::string read = readT1As(dir.path(), kOwner, 3);
         EXPECT_TRUE(read.starts_with("before,;")) << read;
         const std::string forged = ".posts/" + id + ".decided, which is no record of a change this program left: " +
-                                   userName(kMember) + ", who made it, may not write table T1";
+                                   userName(kMember) + ", who made it, may " + c.mayNot;
         EXPECT_EQ(countOf(read, forged), c.record ? 1u : 0u) << read;
         if (c.record) {
             EXPECT_TRUE(has(read, "Nothing of it was applied")) << read;
