@@ -467,15 +467,16 @@ TEST(PostFiles, APostRecordIsActedOnOnlyWhereItsMakerCouldHaveWrittenItsTables) 
         bool record, mark;
         const char* mayNot = "write no table of the database";  // the words for his record
         bool writesT12 = false;
-        bool shut = false;  // his record and its lock file are his alone (0600)
+        bool shutRecord = false, shutLock = false;  // his record, a lock file of his, his alone (0600)
     };
     const Case cases[] = {
         {"a record, the superuser's folder", 0, kOwner, true, false},
         {"a record and the mark, the owner's folder", kOwner, kOwner, true, true},
         {"the mark alone, .posts the superuser's", 0, 0, false, true},
         {"a record of one who may write T12", 0, kOwner, true, false, "not write table T1, which it names", true},
+        {"a record shut to her", 0, kOwner, true, false, "write no table of the database", false, true},
         {"a record and its lock file shut to her, and the mark", 0, 0, true, true,
-         "write no table of the database", false, true},
+         "write no table of the database", false, true, true},
     };
     const auto [id, bytes] = aPostsRecord();
     ASSERT_FALSE(bytes.empty());
@@ -498,12 +499,11 @@ TEST(PostFiles, APostRecordIsActedOnOnlyWhereItsMakerCouldHaveWrittenItsTables) 
                 const fs::path record = dir.path() / kPostsFolder / (id + ".decided");
                 std::ofstream(record, std::ios::binary) << bytes;
                 if (!fs::exists(record)) throw std::runtime_error("not left");
-                if (c.shut) {
-                    std::ofstream(dir.path() / kPostsFolder / (id + ".lock"));
-                    for (const auto& name : {id + ".decided", id + ".lock"})
-                        if (::chmod((dir.path() / kPostsFolder / name).c_str(), 0600) != 0)
-                            throw std::runtime_error(name + " not shut");
-                }
+                if (c.shutLock) std::ofstream(dir.path() / kPostsFolder / (id + ".lock"));
+                for (const auto& name : {id + ".decided", id + ".lock"})
+                    if ((name.ends_with(".lock") ? c.shutLock : c.shutRecord) &&
+                        ::chmod((dir.path() / kPostsFolder / name).c_str(), 0600) != 0)
+                        throw std::runtime_error(name + " not shut");
             }
             if (c.mark) std::ofstream(dir.path() / kPostsFolder / "commit.cut");
         });
