@@ -1500,7 +1500,7 @@ std::string Database::notWritable(const std::vector<fs::path>& files) const {
                    " is mounted read-only, so its table " + table +
                    " cannot be changed there. Nothing was changed. Make the change where the drive is mounted for "
                    "writing.";
-        if (errno != EACCES || ::stat(file.c_str(), &st) != 0) continue;
+        if (errno != EACCES || ::lstat(file.c_str(), &st) != 0) continue;  // the file at the name, named by its owner
         const std::string owner = userName(st.st_uid);
         // A change cut short left the table's journal: reading it undoes that change first, which needs a writer.
         struct stat journal {};

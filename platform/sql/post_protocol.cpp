@@ -233,7 +233,8 @@ std::optional<long> lockHolder(const struct stat& st, bool exclusive, bool self)
 
 std::optional<std::string> otherHolder(const fs::path& file) {
     struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+    // The file at the name, as the engine opens a table: never through a link.
+    if (::lstat(file.c_str(), &st) != 0) return std::nullopt;
     const auto pid = lockHolder(st, false, false);
     if (!pid) return std::nullopt;
     const std::string proc = "/proc/" + std::to_string(*pid);
