@@ -105,7 +105,7 @@ TEST_F(QuickSave, AMissingExportFolderIsCreated) {
 }
 
 TEST_F(QuickSave, AFailureLeavesTheEarlierFileAndShowsNoMessage) {
-    core::writeFileAtomically(session::settings().contactExportFile, "earlier");
+    (void)core::writeFileAtomically(session::settings().contactExportFile, "earlier");
     addHotel("H2", "Broken", schema::Dialect::Sql, {});
     fs::remove(sqlFolder("H2") / "CONTACTS.va1");
     tick({"H1", "H2"});
