@@ -12,6 +12,8 @@ Failure describeFailure(const QString& what, const std::exception& e) {
     return {what + ":\n" + QString::fromUtf8(e.what()), QString::fromStdString(sql::statementOf(e))};
 }
 
+bool madeAllTheSame(const std::exception& e) { return dynamic_cast<const ds::ChangeMade*>(&e) != nullptr; }
+
 void showFailure(QWidget* parent, const Failure& failure) { ui::showError(parent, failure.text, failure.details); }
 
 void showFailure(QWidget* parent, const QString& what, const std::exception& e) {

@@ -16,6 +16,10 @@ struct Failure {
 };
 
 Failure describeFailure(const QString& what, const std::exception& e);
+// Whether `e` came once its change was made all the same (ds::ChangeMade: a
+// store saved it, but could not flush it): the change is done, and told with
+// e's words as a message, never as a failure to do again.
+bool madeAllTheSame(const std::exception& e);
 void showFailure(QWidget* parent, const Failure& failure);
 void showFailure(QWidget* parent, const QString& what, const std::exception& e);
 

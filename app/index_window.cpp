@@ -83,6 +83,11 @@ bool IndexWindow::rebuild() {
                     std::runtime_error(std::string(kHotelsTable) + " cannot be opened exclusively: " +
                                        where.toStdString() + " and press OK again."));
         return false;
+    } catch (const xbase::StoredWithNote& e) {
+        // Rebuilt all the same: told with what stands against it, never as not rebuilt.
+        QApplication::restoreOverrideCursor();
+        ui::showMessage(this, QString::fromUtf8(e.what()));
+        QApplication::setOverrideCursor(Qt::WaitCursor);
     } catch (const std::exception& e) {
         QApplication::restoreOverrideCursor();
         showFailure(this, "The hotel index was not rebuilt; the old index file is unchanged", e);

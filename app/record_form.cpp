@@ -264,8 +264,14 @@ bool RecordForm::ok() {
             set_->post();
         }
     } catch (const std::exception& e) {
-        showFailure(this, "The record was not stored", e);
-        return false;
+        if (!madeAllTheSame(e)) {
+            showFailure(this, "The record was not stored", e);
+            return false;
+        }
+        setEditing(false);
+        reloadGrid();
+        ui::showMessage(this, QString::fromUtf8(e.what()));
+        return true;
     }
     setEditing(false);
     reloadGrid();
@@ -291,7 +297,8 @@ void RecordForm::remove() {
                 this, *set_, shownRecord(), [this](int field) { return fieldLabel(field); }, {},
                 model_->recordName(model_->rowOfRecordId(set_->recordId())));
     } catch (const std::exception& e) {
-        showFailure(this, "The record was not deleted", e);
+        if (madeAllTheSame(e)) ui::showMessage(this, QString::fromUtf8(e.what()));
+        else showFailure(this, "The record was not deleted", e);
     }
     reloadGrid();
 }

@@ -205,8 +205,13 @@ bool TableBrowser::deleteRecord() {
             return false;
         }
     } catch (const std::exception& e) {
-        showFailure(this, "The record was not deleted", e);
-        return false;
+        if (!madeAllTheSame(e)) {
+            showFailure(this, "The record was not deleted", e);
+            return false;
+        }
+        model_->reset();
+        ui::showMessage(this, QString::fromUtf8(e.what()));
+        return true;
     }
     model_->reset();
     return true;

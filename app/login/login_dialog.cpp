@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "app/error_box.h"
 #include "app/record_change.h"
 #include "app/login/catalogue_grid.h"
 #include "app/login/connection_catalogue.h"
@@ -435,7 +436,7 @@ void LoginDialog::postEntry() {
         }
     } catch (const std::exception& e) {
         ui::showMessage(this, QString::fromUtf8(e.what()));
-        return;  // stays in editing with what was typed
+        if (!app::madeAllTheSame(e)) return;  // stays in editing with what was typed
     }
     showEntryEditor(false);
     showStored();

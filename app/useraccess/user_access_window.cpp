@@ -381,6 +381,7 @@ void UserAccessWindow::okEdit() {
     bool unfilled = false;
     app::PostOutcome outcome = app::PostOutcome::Stored;
     std::optional<app::Failure> failure;
+    QString savedNote;  // saved all the same, with what stands against it
     try {
         {
             BusyCursor busy;
@@ -398,7 +399,8 @@ void UserAccessWindow::okEdit() {
                 },
                 [this] { showCurrent(); }, editedUser_);
     } catch (const std::exception& e) {
-        failure = app::describeFailure("The user could not be saved", e);
+        if (app::madeAllTheSame(e)) savedNote = QString::fromUtf8(e.what());
+        else failure = app::describeFailure("The user could not be saved", e);
     }
     if (outcome == app::PostOutcome::Gone) {
         // No Ok can store it: the grid shows who is stored now.
@@ -415,6 +417,7 @@ void UserAccessWindow::okEdit() {
     }
     switchBack();
     reloadGrid();
+    if (!savedNote.isEmpty()) ui::showMessage(this, savedNote);
 }
 
 void UserAccessWindow::cancelEdit() {
@@ -457,10 +460,10 @@ void UserAccessWindow::resetPassword() {
         rereadUsers();
         return true;
     };
-    std::string password;
+    std::string password, savedNote;
     try {
         if (gone()) return;
-        password = useraccess::resetPassword(*users_);
+        password = useraccess::resetPassword(*users_, &savedNote);
     } catch (const std::exception& e) {
         bool told = false;
         try {
@@ -471,7 +474,7 @@ void UserAccessWindow::resetPassword() {
         return;
     }
     reloadGrid();
-    ui::showMessage(this, "Password Reset To " + qs(password));
+    ui::showMessage(this, "Password Reset To " + qs(password) + (savedNote.empty() ? QString() : "\n\n" + qs(savedNote)));
 }
 
 UserAccessWindow* openUserAccess(QMdiArea* area, OpenUsersQuery openUsers) {

@@ -63,7 +63,7 @@ bool prepareForPost(ds::Dataset& users) {
     return true;
 }
 
-std::string resetPassword(ds::Dataset& users) {
+std::string resetPassword(ds::Dataset& users, std::string* savedNote) {
     if (users.isEmpty()) throw ds::DatasetError("There is no user to reset");
     std::string password = core::toUpper(text(users, "FIRSTNAME"));
     if (blank(password)) throw ds::DatasetError("The user has no first name to reset the password to");
@@ -71,6 +71,8 @@ std::string resetPassword(ds::Dataset& users) {
     try {
         users.fieldByName("PASSWORD").setValue(password);
         users.post();
+    } catch (const ds::ChangeMade& made) {
+        if (savedNote) savedNote->assign(dynamic_cast<const std::exception&>(made).what());
     } catch (...) {
         users.cancel();
         throw;

@@ -30,7 +30,8 @@ bool prepareForPost(ds::Dataset& users);
 
 // Sets the current row's password to its first name in upper case and posts
 // it; returns the new password. Throws ds::DatasetError (row unchanged) when
-// there is no first name or the post is refused.
-std::string resetPassword(ds::Dataset& users);
+// there is no first name or the post is refused. A post saved all the same
+// (ds::ChangeMade) is reset: what stands against it goes to `savedNote`.
+std::string resetPassword(ds::Dataset& users, std::string* savedNote = nullptr);
 
 }  // namespace useraccess

@@ -153,23 +153,24 @@ int FileReplacement::flushName() noexcept { return staged_.flushName(); }
 namespace {
 
 template <typename Contents>
-void replaceWhole(const fs::path& target, Contents contents, std::string_view what, NewFileModes modes,
-                  const fs::path& holds) {
+int replaceWhole(const fs::path& target, Contents contents, std::string_view what, NewFileModes modes,
+                 const fs::path& holds) {
     FileReplacement replacement(target, contents, what, modes, holds);
     replacement.commit();
-    if (const int err = replacement.flushName()) throw cannotSave(what, target, err);
+    // In place from here on: a flush that fails is the caller's to tell with the save.
+    return replacement.flushName();
 }
 
 }  // namespace
 
-void writeFileAtomically(const fs::path& target, std::string_view bytes, std::string_view what, NewFileModes modes,
-                         const fs::path& holds) {
-    replaceWhole(target, bytes, what, modes, holds);
+int writeFileAtomically(const fs::path& target, std::string_view bytes, std::string_view what, NewFileModes modes,
+                        const fs::path& holds) {
+    return replaceWhole(target, bytes, what, modes, holds);
 }
 
-void writeFileAtomically(const fs::path& target, ContentsOf contents, std::string_view what, NewFileModes modes,
-                         const fs::path& holds) {
-    replaceWhole(target, contents, what, modes, holds);
+int writeFileAtomically(const fs::path& target, ContentsOf contents, std::string_view what, NewFileModes modes,
+                        const fs::path& holds) {
+    return replaceWhole(target, contents, what, modes, holds);
 }
 
 std::string readFile(const fs::path& path, struct stat* seen) {

@@ -59,15 +59,19 @@ enum class NewFileModes { Umask, Folder };
 
 // Writes `bytes` to `target` through a temporary file in the same folder and a
 // rename, so a reader never sees a half-written file. Throws std::runtime_error
-// worded by cannotSaveMessage, `what` naming the file's kind ("the contact export").
+// worded by cannotSaveMessage, `what` naming the file's kind ("the contact export"),
+// where the file did not take its name. Once it has, the file is saved: the
+// answer is 0, or the system's error number where the folder's names could
+// not be flushed (a power cut may still undo the rename), for the caller to
+// tell it saved in notFlushed()'s words, never as a failure.
 // `holds`, where given, is the file whose contents `target` holds (a table,
 // for its index): the file written is never wider than it, its group and bits
 // (heldFileModes(), shared_files.h) within the folder's where it is new, and
 // within the replaced file's own where it replaces one. A file given modes so
 // is made with the owner's bits alone (staging.h) and given them through its
 // descriptor: no one they shut out opens it meanwhile and reads it as it grows.
-void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
-                         std::string_view what = "the file", NewFileModes modes = NewFileModes::Umask,
+[[nodiscard]] int writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+                                       std::string_view what = "the file", NewFileModes modes = NewFileModes::Umask,
                          const std::filesystem::path& holds = {});
 // The contents of the open file `fd`, read from where it stands, a bounded
 // chunk at a time: what writeFileAtomically() and FileReplacement write
@@ -75,8 +79,8 @@ void writeFileAtomically(const std::filesystem::path& target, std::string_view b
 struct ContentsOf {
     int fd;
 };
-void writeFileAtomically(const std::filesystem::path& target, ContentsOf contents, std::string_view what = "the file",
-                         NewFileModes modes = NewFileModes::Umask, const std::filesystem::path& holds = {});
+[[nodiscard]] int writeFileAtomically(const std::filesystem::path& target, ContentsOf contents,
+                                       std::string_view what = "the file", NewFileModes modes = NewFileModes::Umask, const std::filesystem::path& holds = {});
 // The same in two steps, for a change that spans files: the new contents are
 // written whole and flushed under a passing name beside `target` first (the
 // room they need is then taken), and commit() renames them over it. Dropped,
@@ -98,8 +102,8 @@ public:
     // when the rename fails.
     void commit();
     // Flushes the folder's names once committed, so the rename outlasts a
-    // power cut: 0, or the system's error number.
-    int flushName() noexcept;
+    // power cut: 0, or the system's error number (the file saved all the same).
+    [[nodiscard]] int flushName() noexcept;
 
 private:
     FileReplacement(const std::filesystem::path& target, std::string_view what, NewFileModes modes,

@@ -92,13 +92,13 @@ RunFolder::~RunFolder() {
     ::close(fd_);
 }
 
-void RunFolder::placeAs(const fs::path& target) {
+int RunFolder::placeAs(const fs::path& target) {
     syncTreeToDisk(path_);
     fs::rename(path_, target);
     placed_ = true;
     // Its lock file goes with the name it held, before the names are flushed.
     ::unlink(lockFileOf(path_).c_str());
-    syncToDisk(target.parent_path());
+    return flushToDisk(target.parent_path());
 }
 
 }  // namespace core

@@ -33,9 +33,12 @@ public:
     // folder in it is flushed first (syncTreeToDisk), then it is renamed and
     // its lock file removed, then the folder holding `target` is flushed, so a
     // power cut leaves all of it under that name or none. Throws
-    // std::runtime_error (a flush) or std::filesystem::filesystem_error (the
-    // rename: the folder then kept for the destructor to remove).
-    void placeAs(const std::filesystem::path& target);
+    // std::runtime_error (a flush before the rename) or
+    // std::filesystem::filesystem_error (the rename: the folder then kept for
+    // the destructor to remove). Once renamed it is placed: 0, or the system's
+    // error number where the flush of the folder holding it failed (a power
+    // cut may still undo the rename), to tell with it.
+    [[nodiscard]] int placeAs(const std::filesystem::path& target);
 
     // Removes this user's folders `prefix`… in `parent` that no live run
     // holds (and those an earlier build, which held none, left), with their

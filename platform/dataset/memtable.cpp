@@ -140,9 +140,9 @@ std::string MemTable::toCsv(const CsvOptions& o) const {
     return out;
 }
 
-void MemTable::saveToCsv(const std::string& path, const CsvOptions& opts) const {
+int MemTable::saveToCsv(const std::string& path, const CsvOptions& opts) const {
     try {
-        core::writeFileAtomically(path, toCsv(opts));
+        return core::writeFileAtomically(path, toCsv(opts));
     } catch (const std::exception& e) {
         throw DatasetError(e.what());
     }

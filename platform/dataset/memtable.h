@@ -46,8 +46,10 @@ public:
     };
     std::string toCsv(const CsvOptions& opts) const;
     std::string toCsv() const { return toCsv(CsvOptions{}); }
-    // Writes atomically; throws DatasetError naming the file.
-    void saveToCsv(const std::string& path, const CsvOptions& opts) const;
+    // Writes atomically; throws DatasetError naming the file where it was not
+    // saved. Saved: 0, or the system's error number of a flush of its folder
+    // that failed (core::writeFileAtomically()), to tell with the save.
+    [[nodiscard]] int saveToCsv(const std::string& path, const CsvOptions& opts) const;
 
     std::string displayName() const override { return name_; }
     void setDisplayName(std::string n) { name_ = std::move(n); }

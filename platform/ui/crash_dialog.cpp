@@ -106,8 +106,10 @@ void CrashDialog::reject() { done(canContinue_ ? Continue : CloseProgram); }
 bool CrashDialog::saveReport() {
     const auto path = reportPath();
     try {
-        core::writeFileAtomically(path, formatCrashReport(report_));
-        status_->setText(tr("Report saved to %1").arg(QString::fromStdString(path.string())));
+        const int unflushed = core::writeFileAtomically(path, formatCrashReport(report_));
+        const std::string note = unflushed ? core::notFlushed("it", unflushed, "it may be lost") : std::string();
+        status_->setText(
+            tr("Report saved to %1%2").arg(QString::fromStdString(path.string()), QString::fromStdString(note)));
         return true;
     } catch (const std::exception& e) {
         status_->setText(tr("The report could not be saved: %1").arg(QString::fromStdString(e.what())));

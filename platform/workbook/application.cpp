@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/core/files.h"
 #include "platform/core/temporary_folder.h"
 #include "platform/core/write_failure.h"
 #include "platform/workbook/unfinished_save.h"
@@ -243,6 +244,10 @@ void Application::endHandOvers(std::chrono::milliseconds limit) {
     handOverState_->end();
 }
 
+std::string Application::unflushedNotice(const std::filesystem::path& file, int error) {
+    return "The workbook " + file.string() + " is saved" + core::notFlushed("its name", error, "it may be lost") + ".";
+}
+
 std::string Application::notOpenedNotice(const std::filesystem::path& file) {
     return "No program opened the workbook. It is saved as " + file.string() + ".";
 }
@@ -303,7 +308,7 @@ std::filesystem::path Application::release(Workbook& book) {
 
 std::filesystem::path Application::saveForHandOver(Workbook& book) {
     const BookToSave s = takeForSave(book);
-    s.save();
+    if (const int unflushed = s.save()) notify(unflushedNotice(s.file, unflushed));
     return s.file;
 }
 
@@ -326,7 +331,7 @@ BookToSave Application::takeForSave(Workbook& book) {
     return s;
 }
 
-void BookToSave::save() const { saveXlsx(*book, file, FileReplace::KeepExisting, advice); }
+int BookToSave::save() const { return saveXlsx(*book, file, FileReplace::KeepExisting, advice); }
 
 void Application::handOverSaved(const std::filesystem::path& file) {
     // The next run's clean-up removes the book only once a program was started

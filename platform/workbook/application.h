@@ -28,8 +28,9 @@ struct BookToSave {
     std::unique_ptr<Workbook> book;
     std::filesystem::path file;
     core::SaveAdvice advice;
-    // Writes the file (never over another); throws SaveError.
-    void save() const;
+    // Writes the file (never over another); throws SaveError. Saved: 0, or
+    // the error number of its name's flush that failed (unflushedNotice()).
+    [[nodiscard]] int save() const;
 };
 
 // Where finished workbooks go. open() answers whether a program took the file
@@ -151,6 +152,9 @@ public:
         const std::filesystem::path& root = core::temporaryFolder().path);
     // "No program opened the workbook. It is saved as <file>."
     static std::string notOpenedNotice(const std::filesystem::path& file);
+    // "The workbook <file> is saved, but its name could not be flushed ...":
+    // a save whose folder's flush failed (`error`) once the file had its name.
+    static std::string unflushedNotice(const std::filesystem::path& file, int error);
 
     // Used by Workbooks.
     Workbook& addWorkbook();

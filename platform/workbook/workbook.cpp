@@ -65,6 +65,6 @@ void Workbook::removeSheet(Worksheet& sheet) {
     sheets_.erase(sheets_.begin() + i);
 }
 
-void Workbook::saveAs(const std::filesystem::path& file) const { saveXlsx(*this, file, FileReplace::Replace); }
+int Workbook::saveAs(const std::filesystem::path& file) const { return saveXlsx(*this, file, FileReplace::Replace); }
 
 }  // namespace wb

@@ -53,8 +53,9 @@ public:
     Worksheet& activeSheet() const { return *active_; }
 
     // Writes the whole workbook as an .xlsx file, replacing `file` only once the
-    // new file is complete. Throws SaveError.
-    void saveAs(const std::filesystem::path& file) const;
+    // new file is complete. Throws SaveError. Saved: 0, or the error number of
+    // its name's flush that failed (saveXlsx()).
+    int saveAs(const std::filesystem::path& file) const;
 
     // Used by Sheets and Worksheet.
     int sheetCount() const { return int(sheets_.size()); }

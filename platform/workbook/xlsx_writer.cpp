@@ -479,7 +479,7 @@ core::WriteFailure closeFailure(lxw_error e, int err, const std::filesystem::pat
 // Writes the book under a passing name beside the target and moves it into
 // place once it is known to be whole; the library's scratch files go beside
 // it too, onto the disk the user chose rather than the temporary folder.
-void writeAndMove(const Workbook& book, const std::filesystem::path& target, const std::filesystem::path& folder,
+int writeAndMove(const Workbook& book, const std::filesystem::path& target, const std::filesystem::path& folder,
                   FileReplace mode) {
     // The library writes numbers, widths and margins through printf: under a
     // decimal-comma locale they would read "230939,51".
@@ -523,17 +523,19 @@ void writeAndMove(const Workbook& book, const std::filesystem::path& target, con
                                       placed);
     if (placed) passing.moved();
     if (err == EEXIST && !placed) throw FileFailure{{"a file of that name exists already"}};
+    if (placed) return err;  // saved: a flush of its name that failed is told with it
     if (err != 0) failWith(err);
+    return 0;
 }
 
 }  // namespace
 
-void saveXlsx(const Workbook& book, const std::filesystem::path& target, FileReplace mode,
-              const core::SaveAdvice& advice) {
+int saveXlsx(const Workbook& book, const std::filesystem::path& target, FileReplace mode,
+             const core::SaveAdvice& advice) {
     std::filesystem::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
     try {
-        writeAndMove(book, target, folder, mode);
+        return writeAndMove(book, target, folder, mode);
     } catch (const FileFailure& f) {
         throw SaveError(core::cannotSaveMessage("the workbook", folder / target.filename(), f.why, advice));
     } catch (const SheetFailure& f) {

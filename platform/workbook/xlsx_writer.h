@@ -16,8 +16,10 @@ enum class FileReplace { Replace, KeepExisting };
 
 // Throws SaveError worded by core::cannotSaveMessage, with `advice` on what to
 // do; with KeepExisting also when `target` already exists. On any failure an
-// earlier file at `target` stays as it was.
-void saveXlsx(const Workbook& book, const std::filesystem::path& target, FileReplace mode,
-              const core::SaveAdvice& advice = {});
+// earlier file at `target` stays as it was. Once the file has its name it is
+// saved: 0, or the system's error number where its folder's names could not
+// be flushed (a power cut may still undo it), to tell with the save.
+[[nodiscard]] int saveXlsx(const Workbook& book, const std::filesystem::path& target, FileReplace mode,
+                           const core::SaveAdvice& advice = {});
 
 }  // namespace wb

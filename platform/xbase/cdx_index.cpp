@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "platform/core/files.h"
+#include "platform/core/staging.h"
 #include "platform/core/text.h"
 #include "platform/xbase/dbf_util.h"
 #include "platform/xbase/file_io.h"
@@ -554,15 +555,25 @@ auto savingIndex(Fn fn) {
     }
 }
 
+// Before anything is written: a file put in the place of the one at `path`
+// keeps its group, or none is.
+void requireReplaceable(const std::filesystem::path& path) {
+    if (const auto refused = core::replacingRefusal(path))
+        throw IndexNotReplaced("cannot save " + path.filename().string() + ": " + *refused);
+}
+
 }  // namespace
 
 core::FileReplacement CompoundIndex::stage(const std::filesystem::path& path, const std::filesystem::path& dbf) const {
+    requireReplaceable(path);
     return savingIndex(
         [&] { return core::FileReplacement(path, serialize(), kIndexKind, core::NewFileModes::Folder, dbf); });
 }
 
-void CompoundIndex::save(const std::filesystem::path& path, const std::filesystem::path& dbf) const {
-    savingIndex([&] { core::writeFileAtomically(path, serialize(), kIndexKind, core::NewFileModes::Folder, dbf); });
+int CompoundIndex::save(const std::filesystem::path& path, const std::filesystem::path& dbf) const {
+    requireReplaceable(path);
+    return savingIndex(
+        [&] { return core::writeFileAtomically(path, serialize(), kIndexKind, core::NewFileModes::Folder, dbf); });
 }
 
 IndexTag* CompoundIndex::findTag(std::string_view name) {

@@ -92,6 +92,15 @@ struct IndexTag {
 inline constexpr uint64_t kChangingMarkOffset = 16;
 inline constexpr std::string_view kChangingMark = "\xA5" "CHG";
 
+// An index file this user may not put a new file in the place of: a sticky
+// folder keeps him from it, or the new file could not keep the old one's
+// group, whose members would lose what its bits give them. Nothing is
+// replaced; a file left marked is rebuilt by one who may, at his open.
+class IndexNotReplaced : public XbaseError {
+public:
+    using XbaseError::XbaseError;
+};
+
 class CompoundIndex {
 public:
     // Reads every tag of a .cdx; throws XbaseError naming the file when it is
@@ -106,10 +115,14 @@ public:
     // Writes atomically (temporary file, then rename over the target). The
     // file holds keys of the table `dbf`, and is never wider than it: a new one
     // takes its group and bits within the folder's, one written over another
-    // keeps that one's, none the table lacks.
-    void save(const std::filesystem::path& path, const std::filesystem::path& dbf) const;
+    // keeps that one's, none the table lacks. Throws IndexNotReplaced where
+    // this user may not put a file in the place of the one at `path`. Once in
+    // place: 0, or the system's error number where the folder's names could
+    // not be flushed (a power cut may still bring the old file back).
+    [[nodiscard]] int save(const std::filesystem::path& path, const std::filesystem::path& dbf) const;
     // The first step of save(): the whole file written beside `path`, its room
-    // taken; commit() puts it in place. Throws XbaseError naming the file.
+    // taken; commit() puts it in place. Throws XbaseError naming the file, and
+    // IndexNotReplaced as save() does.
     core::FileReplacement stage(const std::filesystem::path& path, const std::filesystem::path& dbf) const;
 
     std::vector<IndexTag>& tags() { return tags_; }

@@ -327,7 +327,8 @@ void Table::doClose() {
             // The index keeps its mark, so it is rebuilt from whatever records a power cut leaves.
         } else if (d.cdxDirty && d.hasCdx) {
             try {
-                d.saveIndex();
+                // Its name not flushed, a power cut may bring back the old file: it holds its mark.
+                (void)d.saveIndex();
             } catch (const std::exception& e) {
                 // The records changed ahead of the marked index file.
                 d.failStored(std::string("the records are stored, and ") + d.cdxPath.filename().string() +

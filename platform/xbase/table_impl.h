@@ -385,7 +385,13 @@ struct Table::Impl : MemoSource {
                 fail(cdxPath.filename().string() + " is out of step with the table (a change to it was cut off), and tag " +
                      t.info.name + " has an expression this program cannot evaluate: rebuild the index with the program that made it");
         for (size_t t = 0; t < cdx.tags().size(); ++t) buildTag(cdx.tags()[t], tagKeys[t], tagFors[t]);
-        if (writable) saveIndex();  // else: right in memory, the file stays marked for a writer to mend
+        if (!writable) return;  // right in memory, the file stays marked for a writer to mend
+        try {
+            // A rename a power cut takes back leaves the file marked, to be rebuilt again.
+            (void)saveIndex();
+        } catch (const IndexNotReplaced&) {
+            // The same: a user who may replace it mends the file at his open.
+        }
     }
 
     // Marks the index file before the records change ahead of it (the mark
@@ -497,9 +503,12 @@ struct Table::Impl : MemoSource {
         }
     }
 
-    void saveIndex() {
-        cdx.save(cdxPath, dbfPath);
+    // 0, or the error number of the flush of the file's name that failed
+    // (CompoundIndex::save()): in place all the same.
+    [[nodiscard]] int saveIndex() {
+        const int unflushed = cdx.save(cdxPath, dbfPath);
         indexSaved();
+        return unflushed;
     }
 
     // What this open wrote of the records and memos reaches the disk before

@@ -47,11 +47,21 @@ Table::Impl::NewTag Table::Impl::newTag(const std::string& tag, const std::strin
     return out;
 }
 
+namespace {
+
+// An index rebuilt whose file's name could not be flushed (`err`), in words.
+std::string indexRebuiltUnflushed(int err) {
+    return "the index was rebuilt" + core::notFlushed("its file's name", err, "the index may be as it was before") + ".";
+}
+
+}  // namespace
+
 void Table::addIndex(const std::string& tag, const std::string& keyExpression, const TagOptions& options) {
     if (!active()) d_->fail("cannot add an index tag: the table is not open");
     if (state() != State::Browse) d_->fail("cannot add an index tag while a record is being edited");
     d_->requireWritable("add an index tag");
     Impl::NewTag made = d_->newTag(tag, keyExpression, options);
+    int unflushed = 0;
     d_->withSoleAccess("add an index tag", [&] {
         d_->flushAppends();
         if (d_->hasCdx) d_->reloadIndexIfChanged();
@@ -70,7 +80,7 @@ void Table::addIndex(const std::string& tag, const std::string& keyExpression, c
             tags.push_back(std::move(made.tag));
         }
         try {
-            d_->saveIndex();
+            unflushed = d_->saveIndex();
         } catch (const std::exception& e) {
             if (replaced) tags[slot] = std::move(*replaced);
             else tags.pop_back();
@@ -83,6 +93,9 @@ void Table::addIndex(const std::string& tag, const std::string& keyExpression, c
     });
     d_->countCache = -1;
     first();
+    if (unflushed != 0)
+        d_->failStored("the index tag " + tag + " was added" +
+                       core::notFlushed("the index file's name", unflushed, "the index may be without it") + ".");
 }
 
 void Table::replaceIndex(const std::vector<TagDefinition>& tags) {
@@ -90,6 +103,7 @@ void Table::replaceIndex(const std::vector<TagDefinition>& tags) {
     if (state() != State::Browse) d_->fail("cannot rebuild the index while a record is being edited");
     Impl& d = *d_;
     if (!d.writable) throw XbaseError(xbase::readOnlyReason(d.dbfPath, d.readOnly, d.writeRefusal));
+    int unflushed = 0;
     d.withSoleAccess("rebuild the index", [&] {
         d.flushAppends();
         CompoundIndex fresh;
@@ -98,7 +112,7 @@ void Table::replaceIndex(const std::vector<TagDefinition>& tags) {
             d.buildTag(made.tag, made.key, made.forExpr);
             fresh.putTag(std::move(made.tag));
         }
-        fresh.save(d.cdxPath, d.dbfPath);  // a new file renamed over the old one, readable or not
+        unflushed = fresh.save(d.cdxPath, d.dbfPath);  // a new file renamed over the old one, readable or not
         d.cdx = std::move(fresh);
         d.indexSaved();
         d.hasCdx = true;
@@ -109,6 +123,7 @@ void Table::replaceIndex(const std::vector<TagDefinition>& tags) {
     });
     d.countCache = -1;
     first();
+    if (unflushed != 0) d.failStored(indexRebuiltUnflushed(unflushed));
 }
 
 void Table::reindex() {
@@ -116,14 +131,16 @@ void Table::reindex() {
     if (state() != State::Browse) d_->fail("cannot rebuild the index while a record is being edited");
     d_->requireWritable("rebuild the index");
     if (!d_->hasCdx) return;
+    int unflushed = 0;
     d_->withSoleAccess("rebuild the index", [&] {
         d_->flushAppends();
         for (size_t t = 0; t < d_->cdx.tags().size(); ++t)
             d_->buildTag(d_->cdx.tags()[t], d_->tagKeys[t], d_->tagFors[t]);
-        d_->saveIndex();
+        unflushed = d_->saveIndex();
     });
     d_->countCache = -1;
     first();
+    if (unflushed != 0) d_->failStored(indexRebuiltUnflushed(unflushed));
 }
 
 namespace {
@@ -318,7 +335,8 @@ void Table::pack() {
         for (size_t t = 0; t < d.cdx.tags().size(); ++t) d.buildTag(d.cdx.tags()[t], d.tagKeys[t], d.tagFors[t]);
         d.cdxDirty = true;  // until saved: the close tries again
         try {
-            d.saveIndex();
+            // Its name not flushed, a power cut may bring back the old file: it holds its mark.
+            (void)d.saveIndex();
         } catch (const std::exception& e) {
             d.failStored("the table is packed, and " + d.cdxPath.filename().string() +
                          " is rebuilt from its records when it is next opened: " + e.what());

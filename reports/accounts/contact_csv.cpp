@@ -158,8 +158,10 @@ void runListContacts2(UnitState& unit, const QuickSaveOptions& o,
             throw std::runtime_error(
                 core::cannotSaveMessage("the contact export", file, core::WriteFailure::fromErrno(ec.value())));
     }
-    core::writeFileAtomically(file, contactCsv(records), "the contact export");
-    screen().message(kSaved);
+    const int unflushed = core::writeFileAtomically(file, contactCsv(records), "the contact export");
+    if (unflushed == 0) return screen().message(kSaved);
+    screen().message("The contact export is saved as " + file.string() +
+                     core::notFlushed("it", unflushed, "it may be as it was before") + ".");
 }
 
 void ListContacts2(TReports& form) {

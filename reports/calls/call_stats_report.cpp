@@ -29,6 +29,8 @@ void prepareGoalIndex(const std::string& folder, const HotelStep& hotel, bool re
     if (!r.done && !r.reason.empty())
         screen().message("The call goal index of " + hotelLabel(hotel) + " was not rebuilt and stays as it was: " +
                          r.reason);
+    else if (!r.reason.empty())
+        screen().message("The call goal index of " + hotelLabel(hotel) + " is rebuilt: " + r.reason);
 }
 
 HotelCallFacts readHotel(UnitState& unit, SqlCallQueries& queries, const HotelStep& hotel,

@@ -103,8 +103,12 @@ IndexRebuild rebuildGoalIndex(const std::string& folder) {
     } catch (const xbase::XbaseError& e) {
         return {false, e.what()};
     }
-    goals.addIndex(kGoalTag, kGoalTagKey);
-    goals.close();
+    try {
+        goals.addIndex(kGoalTag, kGoalTagKey);
+        goals.close();
+    } catch (const xbase::StoredWithNote& e) {
+        return {true, e.what()};  // in place all the same
+    }
     return {true, {}};
 }
 

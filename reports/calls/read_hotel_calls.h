@@ -44,7 +44,7 @@ inline constexpr const char* kGoalTagKey = "SALES_ID+HOT_CODE";
 // answer says why; any other failure throws.
 struct IndexRebuild {
     bool done = false;
-    std::string reason;  // why it was not done
+    std::string reason;  // why it was not done; where done, what stands against it (its flush failed)
 };
 IndexRebuild rebuildGoalIndex(const std::string& folder);
 // Whether CALLGOAL has the goal tag (a missing table or index file: no; a

@@ -9,6 +9,7 @@
 #include <QWindow>
 #include <QLabel>
 #include <QThread>
+#include <atomic>
 #include <iostream>
 #include <stdexcept>
 #include <typeinfo>
@@ -188,9 +189,11 @@ std::filesystem::path saveServingEvents(wb::Application& app, wb::Workbook& book
     // one ends and gives back its memory.
     auto job = std::make_shared<const wb::BookToSave>(app.takeForSave(book));
     std::filesystem::path file = job->file;
-    wb::BackgroundSave save([job = std::move(job)] { job->save(); });
+    auto unflushed = std::make_shared<std::atomic<int>>(0);
+    wb::BackgroundSave save([job = std::move(job), unflushed] { *unflushed = job->save(); });
     while (!save.waitFor(std::chrono::milliseconds(10))) screen().serveEvents();
     save.finish();
+    if (const int err = *unflushed) screen().notice(wb::Application::unflushedNotice(file, err));
     return file;
 }
 

@@ -125,7 +125,11 @@ int rebuildAuthCalendar(const std::string& folder, const RebuildProgress& progre
         TableFileCopies copies(calendar.path(), kCopySuffix);
         try {
             writeChanges(calendar, changes, fields);
-            calendar.close();
+            try {
+                calendar.close();
+            } catch (const xbase::StoredWithNote&) {
+                // Stored, its flush failed: the copies go only once the flush below holds, else they are put back.
+            }
             copies.finish();
         } catch (const std::exception& e) {
             try {

@@ -10,11 +10,13 @@
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
 #include "platform/sql/client_query.h"
+#include "platform/sql/errors.h"
 #include "reports/frame/connect/dialect.h"
 #include "reports/frame/connect/hotel_failure.h"
 #include "reports/frame/report_form.h"
 #include "reports/frame/reports_forms.h"
 #include "reports/frame/routines.h"
+#include "reports/frame/screen.h"
 #include "reports/pace/pace_snapshot_rows.h"
 #include "session/my_globals.h"
 
@@ -42,6 +44,8 @@ public:
     HotelSnapshots(const SnapshotRun& run, const SnapshotMonth& key) : run_(run), key_(key) {
         newGuid_ = run.newGuid ? run.newGuid : [] { return MyGlobals::NewGuidString(); };
     }
+
+    const std::string& savedNote() const { return savedNote_; }
 
     void readSettings() {
         auto system = query("Select * From SYSTEM");
@@ -82,12 +86,19 @@ public:
         }
     }
 
-    // Sends every table's new rows as one request, applied all or nothing.
+    // Sends every table's new rows as one request, applied all or nothing. A
+    // post saved all the same (its flush to the disk failed, or its last
+    // tables wait for the next read) is written: what stands against it is
+    // kept in savedNote(), never thrown as a failure.
     SnapshotsWritten send() {
         std::vector<sql::TablePost> posts;
         for (auto* p : {&rms_, &rms2_, &fb_})
             if (!p->changes.empty()) posts.push_back(*p);
-        if (!posts.empty()) sql::postTables(&run_.session.pool(), MyGlobals::ConnectionDatabase, std::move(posts));
+        try {
+            if (!posts.empty()) sql::postTables(&run_.session.pool(), MyGlobals::ConnectionDatabase, std::move(posts));
+        } catch (const sql::SavedWithNote& saved) {
+            savedNote_ = saved.what();
+        }
         return {static_cast<int>(rms_.changes.size()), static_cast<int>(rms2_.changes.size()),
                 static_cast<int>(fb_.changes.size())};
     }
@@ -180,6 +191,7 @@ private:
     }
 
     const SnapshotRun& run_;
+    std::string savedNote_;
     SnapshotMonth key_;
     std::function<std::string()> newGuid_;
     bool excludeGroups_ = false;
@@ -207,6 +219,9 @@ SnapshotsWritten TakePaceSnapshots(const SnapshotRun& run) {
             for (const std::string& c : hotel.codes()) hotel.takeCode(c);
             access = HotelAccess::Write;
             const SnapshotsWritten w = hotel.send();
+            if (!hotel.savedNote().empty())
+                screen().message("The pace snapshot of " + hotelLabel(step.code, step.name) +
+                                 " is written; Check Pace need not run again for it. " + hotel.savedNote());
             total.paceRms += w.paceRms;
             total.paceRms2 += w.paceRms2;
             total.paceFb += w.paceFb;

@@ -46,7 +46,12 @@ void fillTable(const ToolRun& run, const std::function<std::string()>& newGuid) 
             t.setValue(guid, g);
             t.post();
         }
-        t.close();
+        try {
+            t.close();
+        } catch (const xbase::StoredWithNote&) {
+            // Stored, its flush failed: the copies go only once the flush below holds, else they are put back.
+            if (!copies) throw;
+        }
         if (copies) copies->finish();
     } catch (const std::exception& e) {
         if (t.state() == ds::Dataset::State::Edit) t.cancel();

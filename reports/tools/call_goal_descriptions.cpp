@@ -2,7 +2,9 @@
 
 #include <unordered_map>
 
+#include "reports/frame/connect/hotel_failure.h"
 #include "reports/frame/reports_forms.h"
+#include "reports/frame/writes/rewrite_sent.h"
 #include "reports/frame/writes/row_rewrite.h"
 #include "reports/frame/writes/skipped_rows.h"
 
@@ -34,7 +36,7 @@ void DescribeCallGoals(const ToolRun& run) {
             auto it = descriptions.find(row.value(goalCode).toString());
             return RowRewrite::Values{{goalDesc, it == descriptions.end() ? kUnknownCallType : it->second}};
         });
-        rewrite.send();
+        sendRewrite(rewrite, "The call goals' descriptions of " + hotelLabel(step.code, step.name));
         reportSkippedRows(rewrite, "CALLGOAL", step.code);
     }
 }

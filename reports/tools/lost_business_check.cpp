@@ -1,6 +1,8 @@
 #include "reports/tools/lost_business_check.h"
 
+#include "reports/frame/connect/hotel_failure.h"
 #include "reports/frame/reports_forms.h"
+#include "reports/frame/writes/rewrite_sent.h"
 #include "reports/frame/writes/row_rewrite.h"
 #include "reports/frame/writes/skipped_rows.h"
 
@@ -34,7 +36,7 @@ void TrimLostBusinessCodes(const ToolRun& run) {
             }
             return v;
         });
-        rewrite.send();
+        sendRewrite(rewrite, "The trimmed lost-business codes of " + hotelLabel(step.code, step.name));
         reportSkippedRows(rewrite, "LOSTBUS", step.code);
     }
     run.show("Label68", "All Finished");

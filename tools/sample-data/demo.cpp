@@ -38,7 +38,7 @@ const char* const kDemoStoredFolder = "C:\\ORVR\\DEMO\\";
 
 std::vector<DemoLogin> demoLogins() { return {{"ADMIN", "ADMIN", true}, {"USER", "USER", false}}; }
 
-void buildDemo(const fs::path& rootIn, const DemoOptions& o) {
+std::string buildDemo(const fs::path& rootIn, const DemoOptions& o) {
     const fs::path root = fs::absolute(rootIn).lexically_normal();
     const fs::path program = root / "program";
     const fs::path data = root / "data";
@@ -90,9 +90,13 @@ void buildDemo(const fs::path& rootIn, const DemoOptions& o) {
                    {"PORT", o.serverPort},
                    {"COMMENT", "hotel-query-server --root ../data/databases"},
                    {"TRANSPORT", "STANDARD"}}});
-    core::writeFileAtomically(work / session::kSettingsFileName,
-                              pathMapSettings(kDemoStoredFolder, fs::relative(data, program)));
-    building.placeAs(program);
+    (void)core::writeFileAtomically(work / session::kSettingsFileName,  // flushed with the folder
+                                    pathMapSettings(kDemoStoredFolder, fs::relative(data, program)));
+    const int unflushed = building.placeAs(program);
+    if (unflushed != 0)
+        return core::notFlushed("its program folder's name in " + root.string(), unflushed,
+                                "the demo may be gone");
+    return generated.unflushed;
 }
 
 }  // namespace sample

@@ -40,6 +40,8 @@ struct DemoLogin {
 std::vector<DemoLogin> demoLogins();
 
 // Throws std::runtime_error when ROOT/program or ROOT/data exists already.
-void buildDemo(const std::filesystem::path& root, const DemoOptions& options);
+// Built: empty, or core::notFlushed()'s words where a folder's name could not
+// be flushed once it had it, to tell with it.
+std::string buildDemo(const std::filesystem::path& root, const DemoOptions& options);
 
 }  // namespace sample

@@ -129,14 +129,14 @@ int main(int argc, char** argv) {
             if (set.hotels < 1) fail("--hotels must be at least 1");
             const sample::SampleSet s = sample::generateSet(folder, set);
             std::cout << "Wrote " << s.hotels.size() << " hotels, " << s.rows << " rows, to " << s.dataFolder.string()
-                      << " in " << s.seconds << " s\n";
+                      << " in " << s.seconds << " s" << s.unflushed << "\n";
             if (!s.storedFolder.empty())
                 std::cout << "The hotel list stores the folders as " << s.storedFolder << ": copy the [PathMap] of "
                           << (s.dataFolder / "corporate-reporting.ini").string()
                           << " into the settings of the program folder\n";
         } else if (command == "demo") {
-            sample::buildDemo(folder, demo);
-            std::cout << "Demo written to " << folder << "; log in as";
+            const std::string unflushed = sample::buildDemo(folder, demo);
+            std::cout << "Demo written to " << folder << unflushed << "; log in as";
             for (const auto& l : sample::demoLogins())
                 std::cout << " " << l.user << "/" << l.password << (l.administrator ? " (administrator)" : "");
             std::cout << "\n";

@@ -292,7 +292,8 @@ void writeDownloadNotes(const std::vector<SetHotel>& hotels, const fs::path& fin
     for (const SetHotel& h : hotels) {
         const fs::path folder = relocate(h.folder, finalRoot, work);
         fs::create_directories(folder);
-        core::writeFileAtomically(folder / "download.dat", "Last download " + core::shortDate(today.addDays(-1)) +
+        // Flushed with the whole set before it takes its name.
+        (void)core::writeFileAtomically(folder / "download.dat", "Last download " + core::shortDate(today.addDays(-1)) +
                                                                 " 23:15 " + h.info.code + "\r\n");
     }
 }
@@ -401,11 +402,15 @@ SampleSet generateSet(const fs::path& dataFolderIn, const SetOptions& o) {
     runJobs(jobs, dataFolder, work, staging ? staging->path() : fs::path(), o, today, rows);
     writeHotelLists(hotels, work, o, texts);
     if (!texts.stored.empty() && o.pathMapFile)
-        core::writeFileAtomically(work / session::kSettingsFileName, pathMapSettings(texts.stored, dataFolder));
+        (void)core::writeFileAtomically(work / session::kSettingsFileName,  // flushed with the set
+                                        pathMapSettings(texts.stored, dataFolder));
     writeDownloadNotes(hotels, dataFolder, work, today);
-    building.placeAs(dataFolder);
+    const int unflushed = building.placeAs(dataFolder);
     SampleSet set;
     set.dataFolder = dataFolder;
+    if (unflushed != 0)
+        set.unflushed = core::notFlushed("its name in " + dataFolder.parent_path().string(), unflushed,
+                                         "the set may be gone");
     set.hotels = std::move(hotels);
     set.rows = rows;
     set.storedFolder = texts.stored;

@@ -85,6 +85,8 @@ struct SampleSet {
     int64_t rows = 0;
     std::string storedFolder;  // empty: the hotel lists hold the paths here
     std::string pathMapIni;    // the settings text that maps storedFolder here; empty when none
+    // Written whole, but its name's flush failed: core::notFlushed()'s words; empty once flushed.
+    std::string unflushed;
 };
 
 // The settings file text whose [PathMap] maps `storedFolder` to `folder` (and

@@ -23,6 +23,7 @@
 #include "session/my_globals.h"
 #include "app/useraccess/user_columns.h"
 #include "platform/core/clock.h"
+#include "platform/core/testing/file_call_faults.h"
 #include "platform/sql/database.h"
 
 namespace {
@@ -329,6 +330,37 @@ TEST_F(UserAccess, ResetPasswordAsksAndSetsTheFirstNameInUpperCase) {
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[2], "Password Reset To JOHN");
     EXPECT_EQ(stored()["jdoe"]["PASSWORD"].toString(), "JOHN");
+}
+
+// A user added, and a password reset, whose commit the database saved but
+// whose folder it could not flush: each is told done with what a power cut
+// may do, the window leaves editing, and nothing is stored twice.
+TEST_F(UserAccess, AChangeSavedWhoseFlushFailedIsToldDoneOnce) {
+    if (!core::testing::withFileCallFaults()) return;
+    show();
+    window->addUser();
+    type("FIRSTNAME", "Zoe");
+    type("LASTNAME", "Young");
+    type("SID", "zy1");
+    type("USERLOGON", "zyoung");
+    core::testing::failFolderFlushes(dir.path().filename().string());
+    window->okEdit();
+    selectLogon("jdoe");
+    answer = true;
+    window->resetPassword();
+    core::testing::disarmFileCalls();
+    EXPECT_EQ(window->editMode(), Mode::None);
+    ASSERT_EQ(messages.size(), 3u);
+    const std::string flushed = ", but it could not be flushed to the disk (input/output error): after a power cut it "
+                                "may be lost.";
+    EXPECT_NE(messages[0].toStdString().find(flushed), std::string::npos) << messages[0].toStdString();
+    EXPECT_FALSE(messages[0].startsWith("The user could not be saved")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[2].startsWith("Password Reset To JOHN\n\n")) << messages[2].toStdString();
+    EXPECT_NE(messages[2].toStdString().find(flushed), std::string::npos) << messages[2].toStdString();
+    const auto rows = stored();
+    EXPECT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows.at("ZYOUNG").at("PASSWORD").toString(), "ZOE");
+    EXPECT_EQ(rows.at("jdoe").at("PASSWORD").toString(), "JOHN");
 }
 
 TEST_F(UserAccess, ResetPasswordOfAUserAnotherDeletedSaysSoAsEditAndDeleteDo) {

@@ -15,7 +15,7 @@ PrivateFile::PrivateFile(const fs::path& base, std::string text)
     : folder(base.string() + ".private"), file(folder / "notes.txt"), bytes(std::move(text)) {
     fs::create_directory(folder);
     ::chmod(folder.c_str(), 0700);
-    writeFileAtomically(file, bytes);
+    (void)writeFileAtomically(file, bytes);
     ::chmod(file.c_str(), 0600);
     ::stat(file.c_str(), &before);
 }

@@ -7,7 +7,9 @@
 
 #include "platform/core/file_in_the_way.h"
 #include "platform/core/files.h"
+#include "platform/core/run_folder.h"
 #include "platform/core/testing/child_process.h"
+#include "platform/core/testing/file_call_faults.h"
 #include "platform/core/testing/held_modes.h"
 #include "platform/core/testing/outsider_watch.h"
 
@@ -61,16 +63,16 @@ TEST(Files, JoinKeepsTrailingSeparator) {
 TEST(Files, AtomicWriteReplacesWholeFile) {
     fs::path dir = fs::temp_directory_path() / ("core_atomic_" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    core::writeFileAtomically(dir / "a.txt", "first");
-    core::writeFileAtomically(dir / "a.txt", "second");
+    (void)core::writeFileAtomically(dir / "a.txt", "first");
+    (void)core::writeFileAtomically(dir / "a.txt", "second");
     EXPECT_EQ(core::readFile(dir / "a.txt"), "second");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
-    EXPECT_THROW(core::writeFileAtomically(dir / "no" / "b.txt", "x"), std::runtime_error);
+    EXPECT_THROW((void)core::writeFileAtomically(dir / "no" / "b.txt", "x"), std::runtime_error);
 
     // A replaced file keeps its mode (a group-writable index stays so).
     for (auto mode : {fs::perms(0664), fs::perms(0600), fs::perms(0640)}) {
         fs::permissions(dir / "a.txt", mode);
-        core::writeFileAtomically(dir / "a.txt", "third");
+        (void)core::writeFileAtomically(dir / "a.txt", "third");
         EXPECT_EQ(fs::status(dir / "a.txt").permissions(), mode);
     }
     fs::remove_all(dir);
@@ -88,7 +90,7 @@ TEST(Files, AtomicWriteIntoAFolderThatCannotBeListedIsDone) {
         fs::permissions(dir, mode);
         const auto said = core::testing::whereModesHold([&]() -> std::string {
             try {
-                core::writeFileAtomically(dir / "a.txt", "new", "the export");
+                (void)core::writeFileAtomically(dir / "a.txt", "new", "the export");
                 core::syncToDisk(dir);
                 return "saved";
             } catch (const std::runtime_error& e) {
@@ -113,14 +115,14 @@ TEST(Files, AFileAnotherUserOwnsInAStickyFolderNamesWhoMayReplaceIt) {
     const fs::path dir = fs::temp_directory_path() / ("core_sticky_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     constexpr uid_t kOwner = 1;
-    core::writeFileAtomically(dir / "a.txt", "first");
+    (void)core::writeFileAtomically(dir / "a.txt", "first");
     ASSERT_EQ(::chown((dir / "a.txt").c_str(), kOwner, 65534), 0);
     ASSERT_EQ(::chmod((dir / "a.txt").c_str(), 0660), 0);
     ASSERT_EQ(::chown(dir.c_str(), 0, 65534), 0);  // the group of "nobody", who plays the other member
     ASSERT_EQ(::chmod(dir.c_str(), 03770), 0);
     const auto said = core::testing::whereModesHold([&]() -> std::string {
         try {
-            core::writeFileAtomically(dir / "a.txt", "second", "the export");
+            (void)core::writeFileAtomically(dir / "a.txt", "second", "the export");
             return "saved";
         } catch (const std::runtime_error& e) {
             return e.what();
@@ -146,7 +148,7 @@ TEST(Files, AFileWrittenOverATableIsNeverOpenToOneTheTableShutsOut) {
     fs::create_directories(dir);
     const fs::path table = dir / "AUTH_TOT.DBF", index = dir / "AUTH_TOT.CDX";
     const std::string bytes(64 * 1024, 'r');
-    core::writeFileAtomically(table, bytes);
+    (void)core::writeFileAtomically(table, bytes);
     ASSERT_EQ(::chown(dir.c_str(), 0, 0), 0);
     ASSERT_EQ(::chmod(dir.c_str(), 02775), 0);
     ASSERT_EQ(::chmod(table.c_str(), 0660), 0);
@@ -157,8 +159,8 @@ TEST(Files, AFileWrittenOverATableIsNeverOpenToOneTheTableShutsOut) {
         if (outsider.ready()) {
             for (int i = 0; i < 100; ++i) {
                 if (i % 2 == 0) fs::remove(index);  // a new index, then one replaced
-                core::writeFileAtomically(index, bytes, "the index", core::NewFileModes::Folder, table);
-                core::writeFileAtomically(table, bytes, "the file", core::NewFileModes::Folder, index);
+                (void)core::writeFileAtomically(index, bytes, "the index", core::NewFileModes::Folder, table);
+                (void)core::writeFileAtomically(table, bytes, "the file", core::NewFileModes::Folder, index);
             }
         }
         seen = outsider.ready() ? outsider.read() : "not played";
@@ -174,7 +176,7 @@ TEST(Files, AFileWrittenOverATableIsNeverOpenToOneTheTableShutsOut) {
 TEST(Files, SyncToDiskTakesFilesAndFoldersAndNamesWhatFailed) {
     fs::path dir = fs::temp_directory_path() / ("core_sync_" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    core::writeFileAtomically(dir / "a.txt", "x");
+    (void)core::writeFileAtomically(dir / "a.txt", "x");
     EXPECT_NO_THROW(core::syncToDisk(dir / "a.txt"));
     EXPECT_NO_THROW(core::syncToDisk(dir));
     try {
@@ -183,5 +185,33 @@ TEST(Files, SyncToDiskTakesFilesAndFoldersAndNamesWhatFailed) {
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("gone.txt"), std::string::npos) << e.what();
     }
+    fs::remove_all(dir);
+}
+
+// A file renamed into its place whose folder then cannot be flushed (a drive
+// that cannot write it, a file system that cannot flush folders) is saved: the
+// writer and the placing of a folder built under a passing name answer the
+// flush's error for the caller to tell with the save, and never throw, so no
+// caller says "not saved" of what is there.
+TEST(Files, APlacedFileWhoseFolderFlushFailsIsAnsweredSavedNotThrown) {
+    if (!core::testing::withFileCallFaults()) return;
+    const fs::path dir = fs::temp_directory_path() / ("core_unflushed_" + std::to_string(::getpid()));
+    const fs::path out = dir / "out", work = dir / "work";
+    fs::remove_all(dir);
+    fs::create_directories(out);
+    fs::create_directories(work);
+    (void)core::writeFileAtomically(out / "book.csv", "old");
+    core::RunFolder building(work, "set-", 0777);
+    (void)core::writeFileAtomically(building.path() / "notes.txt", "set");
+    core::testing::failFolderFlushes("/out");
+    int answered = -1, placed = -1;
+    EXPECT_NO_THROW(answered = core::writeFileAtomically(out / "book.csv", "new"));
+    EXPECT_NO_THROW(placed = building.placeAs(out / "set"));
+    core::testing::disarmFileCalls();
+    EXPECT_EQ(answered, EIO);
+    EXPECT_EQ(core::readFile(out / "book.csv"), "new");
+    EXPECT_EQ(placed, EIO);
+    EXPECT_EQ(core::readFile(out / "set" / "notes.txt"), "set");
+    EXPECT_EQ(core::writeFileAtomically(out / "book.csv", "again"), 0) << "flushed: nothing to tell";
     fs::remove_all(dir);
 }

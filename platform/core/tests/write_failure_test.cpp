@@ -47,10 +47,10 @@ TEST(WriteFailure, AFileSizeLimitKeepsTheEarlierFileAndIsNamed) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path file = dir / "export.csv";
-    core::writeFileAtomically(file, "earlier");
+    (void)core::writeFileAtomically(file, "earlier");
     const auto message = core::testing::underFileSizeLimit(4096, [&]() -> std::string {
         try {
-            core::writeFileAtomically(file, std::string(100000, 'x'), "the export");
+            (void)core::writeFileAtomically(file, std::string(100000, 'x'), "the export");
         } catch (const std::runtime_error& e) {
             return e.what();
         }

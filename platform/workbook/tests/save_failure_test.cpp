@@ -15,6 +15,7 @@
 
 #include "platform/core/file_size_signal.h"
 #include "platform/core/testing/child_process.h"
+#include "platform/core/testing/file_call_faults.h"
 #include "platform/workbook/application.h"
 #include "platform/workbook/early_package_check.h"
 #include "platform/workbook/package_check.h"
@@ -138,6 +139,38 @@ TEST_F(FileSizeLimit, AHandedOverBookSaysHowToMakeTheReportSmaller) {
                            "again."),
               std::string::npos)
         << message;
+}
+
+// A book that took its name in a folder that then cannot be flushed (a drive
+// that cannot write it) is saved: told so, with what a power cut may do,
+// never "Cannot save", and handed over as any other.
+TEST(UnflushedSave, ABookInPlaceWhoseFolderFlushFailsIsToldSaved) {
+    if (!core::testing::withFileCallFaults()) return;
+    const fs::path folder = fs::temp_directory_path() / ("workbook-unflushed-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    Application app;
+    app.setOutputFolder(folder);
+    std::vector<std::string> notices;
+    app.setNoticeSink([&](const std::string& notice) { notices.push_back(notice); });
+    Workbook& book = app.workbooks().add();
+    fillRows(book, 10);
+    core::testing::failFolderFlushes(folder.filename().string());
+    fs::path file;
+    std::string thrown;
+    try {
+        file = app.saveForHandOver(book);
+    } catch (const std::exception& e) {
+        thrown = e.what();
+    }
+    core::testing::disarmFileCalls();
+    EXPECT_EQ(thrown, "");
+    EXPECT_TRUE(fs::is_regular_file(file)) << file;
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], "The workbook " + file.string() +
+                              " is saved, but its name could not be flushed to the disk (input/output error): after "
+                              "a power cut it may be lost.");
+    fs::remove_all(folder);
 }
 
 // A book of 500 rows saved under a name of its own: its file and its bytes.

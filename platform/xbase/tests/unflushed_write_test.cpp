@@ -44,11 +44,19 @@ std::string outcome(const std::function<void()>& write) {
     }
 }
 
-// The table's codes in the order of its CODE tag, which must hold every record.
-std::string codesByTag(const ScratchDir& dir) {
+// `work` on the table opened exclusively.
+void exclusively(const ScratchDir& dir, const std::function<void(Table&)>& work) {
+    Table t(dir.str(), "HOTELS.DBF");
+    t.setExclusive(true);
+    t.open();
+    work(t);
+}
+
+// The table's codes in the order of its tag `tag`, which must hold every record.
+std::string codesByTag(const ScratchDir& dir, const std::string& tag = "CODE") {
     Table t(dir.str(), "HOTELS.DBF");
     t.open();
-    t.setIndexName("CODE");
+    t.setIndexName(tag);
     std::string codes;
     for (const auto& code : column(t, "CODE")) codes += code + ";";
     return codes;
@@ -63,6 +71,9 @@ TEST(UnflushedWrite, AWriteInPlaceWhoseFlushFailsIsToldStoredAndMadeOnce) {
         std::string said;   // what outcome() begins with
         std::string codes;  // the table then, by its tag
         std::function<void(const ScratchDir& dir)> expectMade = {};
+    };
+    const auto failFolder = [](const ScratchDir& dir) {
+        core::testing::failFolderFlushes(dir.path().filename().string());
     };
     const auto appendBoston = [](const ScratchDir& dir) {
         Table t(dir.str(), "HOTELS.DBF");
@@ -107,6 +118,17 @@ TEST(UnflushedWrite, AWriteInPlaceWhoseFlushFailsIsToldStoredAndMadeOnce) {
              made.open();
              EXPECT_EQ(made.recordCount(), 0);
          }},
+        {"an index tag added, its file's name flushed once it is in place", failFolder,
+         [](const ScratchDir& dir) { exclusively(dir, [](Table& t) { t.addIndex("NAME", "NAME"); }); },
+         "stored: HOTELS.DBF: the index tag NAME was added, but the index file's name could not be flushed to the "
+         "disk (input/output error): after a power cut the index may be without it.",
+         "LON01;NYC01;",
+         [](const ScratchDir& dir) { EXPECT_EQ(codesByTag(dir, "NAME"), "LON01;NYC01;"); }},
+        {"the index rebuilt, its file's name flushed once it is in place", failFolder,
+         [](const ScratchDir& dir) { exclusively(dir, [](Table& t) { t.reindex(); }); },
+         "stored: HOTELS.DBF: the index was rebuilt, but its file's name could not be flushed to the disk "
+         "(input/output error): after a power cut the index may be as it was before.",
+         "LON01;NYC01;"},
         {"a shared open's append, flushed before it is told saved",
          [](const ScratchDir&) { core::testing::failFlush("/HOTELS.DBF", 1); },
          [](const ScratchDir& dir) {

@@ -7,6 +7,7 @@
 
 #include "platform/core/files.h"
 #include "platform/core/testing/child_process.h"
+#include "platform/core/testing/file_call_faults.h"
 #include "reports/accounts/contact_csv.h"
 #include "reports/accounts/tests/accounts_fixture.h"
 #include "session/settings.h"
@@ -94,6 +95,28 @@ TEST_F(QuickSave, NoHotelTickedSavesTheHeaderLine) {
     EXPECT_EQ(screen.messages(), std::vector<std::string>{"Contacts Saved!"});
 }
 
+// An export that took its name in a folder that then cannot be flushed is
+// saved: told so, with what a power cut may do, never "Cannot save".
+TEST_F(QuickSave, AnExportInPlaceWhoseFolderFlushFailsIsToldSaved) {
+    if (!core::testing::withFileCallFaults()) return;
+    tick({});
+    const std::string file = session::settings().contactExportFile;
+    core::testing::failFolderFlushes("/out");
+    std::string thrown;
+    try {
+        runListContacts2(unit, {});
+    } catch (const std::exception& e) {
+        thrown = e.what();
+    }
+    core::testing::disarmFileCalls();
+    EXPECT_EQ(thrown, "");
+    EXPECT_EQ(saved(), kHeader);
+    EXPECT_EQ(screen.messages(),
+              std::vector<std::string>{"The contact export is saved as " + file +
+                                       ", but it could not be flushed to the disk (input/output error): after a "
+                                       "power cut it may be as it was before."});
+}
+
 TEST_F(QuickSave, AMissingExportFolderIsCreated) {
     session::Settings s = session::settings();
     s.contactExportFile = (root / "fresh" / "ORVR" / "ContactExport.csv").string();
@@ -105,7 +128,7 @@ TEST_F(QuickSave, AMissingExportFolderIsCreated) {
 }
 
 TEST_F(QuickSave, AFailureLeavesTheEarlierFileAndShowsNoMessage) {
-    core::writeFileAtomically(session::settings().contactExportFile, "earlier");
+    (void)core::writeFileAtomically(session::settings().contactExportFile, "earlier");
     addHotel("H2", "Broken", schema::Dialect::Sql, {});
     fs::remove(sqlFolder("H2") / "CONTACTS.va1");
     tick({"H1", "H2"});

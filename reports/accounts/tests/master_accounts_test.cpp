@@ -169,7 +169,7 @@ TEST_F(MasterAccounts, TheNextRunClearsAKilledRunsFolderAndNothingElse) {
     ASSERT_EQ(runFolders().size(), 2u) << "the killed run's folder and the lock file beside it";
     const fs::path elsewhere = root / "elsewhere";
     fs::create_directories(elsewhere);
-    core::writeFileAtomically(elsewhere / "kept", "x");
+    (void)core::writeFileAtomically(elsewhere / "kept", "x");
     fs::create_directory_symlink(elsewhere, folder / ".mastacct-link");
     const core::RunFolder live(folder, ".mastacct-");
 
@@ -294,7 +294,7 @@ TEST_F(MasterAccounts, TheOldTableIsReplacedOnlyByOneWhoMayWriteItInItsGroup) {
 TEST_F(MasterAccounts, ADamagedOldTableIsReplaced) {
     tick({"X1"});
     buildMasterAccounts(unit, folder);
-    core::writeFileAtomically(core::resolveNoCase(folder, "mastacct.DBF"), "not a table");
+    (void)core::writeFileAtomically(core::resolveNoCase(folder, "mastacct.DBF"), "not a table");
     buildMasterAccounts(unit, folder);
     EXPECT_EQ(masterRecords(), 2);
 }

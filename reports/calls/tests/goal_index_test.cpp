@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/files.h"
+#include "platform/core/testing/file_call_faults.h"
 #include "platform/xbase/table.h"
 #include "reports/calls/read_hotel_calls.h"
 #include "reports/calls/tests/call_fixture.h"
@@ -76,6 +77,29 @@ TEST_F(GoalIndex, TableOpenElsewhereLeavesTheIndexAndSaysSo) {
     const std::string m = screen.messages()[0];
     EXPECT_NE(m.find("H1"), std::string::npos) << m;
     EXPECT_NE(m.find("open elsewhere"), std::string::npos) << m;
+}
+
+// A goal tag rebuilt whose index file took its name in a folder that then
+// cannot be flushed is rebuilt: the report reads by it and says so, with what
+// a power cut may do, never that it stays as it was.
+TEST_F(GoalIndex, ATagRebuiltWhoseFlushFailedIsToldRebuilt) {
+    if (!core::testing::withFileCallFaults()) return;
+    core::testing::failFolderFlushes(fs::path(folder).filename().string());
+    std::string thrown;
+    try {
+        gather(kAllCalls, "CallStats5", {"H1"});
+    } catch (const std::exception& e) {
+        thrown = e.what();
+    }
+    core::testing::disarmFileCalls();
+    EXPECT_EQ(thrown, "");
+    EXPECT_EQ(readInOrder("SALES_ID", "HOT_CODE"), (std::vector<std::string>{"H1", "H2", "H2", "H1"}));
+    ASSERT_EQ(screen.messages().size(), 1u);
+    EXPECT_EQ(screen.messages()[0],
+              "The call goal index of hotel H1 (Harbor) is rebuilt: " +
+                  core::findNoCase(folder, "callgoal.dbf")->filename().string() +
+                  ": the index tag SALES_ID was added, but the index file's name could not be flushed to the disk "
+                  "(input/output error): after a power cut the index may be without it.");
 }
 
 TEST_F(GoalIndex, UntickedBoxKeepsAnExistingTagAndMakesAMissingOne) {

@@ -175,8 +175,9 @@ void putBackFile(const fs::path& copy, const fs::path& original, const fs::path&
         core::stickyFolderStops(original) ? std::nullopt : groupNotKept(original, modesFrom);
     if (!core::stickyFolderStops(original) && !groupLost) {
         try {
-            core::writeFileAtomically(original, core::ContentsOf{in}, "the file", core::NewFileModes::Folder,
-                                      modesFrom);
+            // In place; its name is flushed before the list goes (removeAll), else the copies stay.
+            (void)core::writeFileAtomically(original, core::ContentsOf{in}, "the file", core::NewFileModes::Folder,
+                                            modesFrom);
         } catch (...) {
             ::close(in);
             throw;

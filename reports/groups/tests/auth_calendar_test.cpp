@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/core/files.h"
+#include "platform/core/testing/file_call_faults.h"
 #include "platform/xbase/table.h"
 #include "reports/frame/writes/table_file_copies.h"
 #include "reports/groups/auth_calendar.h"
@@ -69,6 +70,35 @@ TEST_F(AuthCalendarTest, CountsEachNightIntoItsHotelAndDate) {
     EXPECT_EQ(counters(dir), (std::vector<std::string>{"2,4,6,5,1,2,3", "4,8,12,10,2,4,6", "2,4,6,5,1,2,3",
                                                        "0,0,0,0,0,0,0"}));
     EXPECT_EQ(rebuildAuthCalendar(dir), 0) << "a second run changes nothing";
+}
+
+// Counters written whose flush fails as the table closes are stored: the
+// rebuild flushes them again before the copies go, so a flush that holds then
+// ends it rebuilt; only one that fails again puts the copies back, told as
+// left as it was, never "stored" and "left as it was" at once.
+TEST_F(AuthCalendarTest, CountersStoredWhoseFlushFailedAtTheCloseAreKeptOnceFlushed) {
+    if (!core::testing::withFileCallFaults()) return;
+    for (const long failing : {1L, 2L}) {
+        SCOPED_TRACE(failing == 1 ? "the close's flush fails" : "the close's and the next fail");
+        fs::remove_all(xbaseFolder("F"));
+        const std::string dir = folder("N", {night("H1", d1, "D", "N", kExample)}, {calendarDay("H1", d1)});
+        for (long n = 1; n <= failing; ++n) core::testing::failFlush("/AUTH_TOT.DBF", n);
+        std::string thrown;
+        try {
+            rebuildAuthCalendar(dir);
+        } catch (const std::exception& e) {
+            thrown = e.what();
+        }
+        core::testing::disarmFileCalls();
+        if (failing == 1) {
+            EXPECT_EQ(thrown, "");
+            EXPECT_EQ(counters(dir), (std::vector<std::string>{"2,4,6,5,1,2,3"}));
+        } else {
+            EXPECT_NE(thrown.find("; the table was left as it was."), std::string::npos) << thrown;
+            EXPECT_EQ(thrown.find("are stored"), std::string::npos) << thrown;
+            EXPECT_EQ(counters(dir), (std::vector<std::string>{"99,99,99,99,99,99,99"}));
+        }
+    }
 }
 
 TEST_F(AuthCalendarTest, ShowsTheGroupAndNightItPosts) {

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include "platform/core/files.h"
+#include "platform/core/testing/file_call_faults.h"
 #include "platform/sql/database.h"
 #include "platform/sql/query_server.h"
 #include "reports/frame/schema/positions.h"
@@ -177,6 +178,39 @@ TEST_F(CheckPaceTool, ARefusedPostLeavesTheHotelAsItWasAndTheNextRunWritesAll) {
     allowInserts("A", "PACEFB");
     const SnapshotsWritten w = runTool({"H1"});
     EXPECT_EQ(w.paceRms + w.paceRms2 + w.paceFb, 2 * (2 + 12 + 6));
+}
+
+// A hotel's database whose folder cannot be flushed once the snapshot's post
+// is committed took it: told written, with what a power cut may do, never
+// "Nothing of this hotel's snapshot was written", and a run again writes none twice.
+TEST_F(CheckPaceTool, ASnapshotSavedWhoseFlushFailedIsToldWrittenAndMadeOnce) {
+    if (!core::testing::withFileCallFaults()) return;
+    SnapshotDatabase db;
+    db.codes = {"H1"};
+    db.nights = {roomNight("H1", day(2009, 3, 20), "D", 8, 80)};
+    addDatabase("A", db);
+    core::testing::failFolderFlushes("/databases/");
+    std::string thrown;
+    SnapshotsWritten w;
+    try {
+        w = runTool({"H1"});
+    } catch (const std::exception& e) {
+        thrown = e.what();
+    }
+    core::testing::disarmFileCalls();
+    EXPECT_EQ(thrown, "");
+    EXPECT_EQ(w.paceRms + w.paceRms2 + w.paceFb, 2 + 12 + 6);
+    ASSERT_EQ(screen.messages().size(), 1u);
+    const std::string told = screen.messages()[0];
+    EXPECT_EQ(told.rfind("The pace snapshot of hotel H1 (", 0), 0u) << told;
+    EXPECT_NE(told.find(" is written; Check Pace need not run again for it. The change to database "),
+              std::string::npos) << told;
+    EXPECT_NE(told.find(", but it could not be flushed to the disk (input/output error): after a power cut it may be "
+                        "lost. Do not make it again."),
+              std::string::npos) << told;
+    const SnapshotsWritten again = runTool({"H1"});
+    EXPECT_EQ(again.paceRms + again.paceRms2 + again.paceFb, 0);
+    EXPECT_EQ(stored("A", "PACERMS").size(), 2u);
 }
 
 TEST_F(CheckPaceTool, AnEmptyGuidStopsTheHotelBeforeAnythingIsSent) {

@@ -2,7 +2,10 @@
 // and the lost-business trim.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
+
+#include "platform/core/testing/file_call_faults.h"
 
 #include "reports/tools/call_goal_descriptions.h"
 #include "reports/tools/lost_business_check.h"
@@ -126,6 +129,61 @@ TEST_F(RowTools, ARefusedWriteLeavesTheHotelsTableAsItWas) {
     EXPECT_EQ(rows(sql[1], "LOSTBUS"), lost);
     EXPECT_EQ(rows(sql[1], "CALLGOAL"), goals);
     for (const auto& g : rows(sql[0], "CALLGOAL")) EXPECT_NE(g.at("SALE_DESC"), "");  // the hotel before was done
+}
+
+// A hotel's database whose folder cannot be flushed once the rewrite's post
+// is committed took it: each tool goes on over the other hotels and tells
+// where it was saved without its flush, never that it failed there, so no one
+// runs it there again; in process and over a query server alike.
+TEST_F(RowTools, ARewriteSavedWhoseFlushFailedIsToldSavedAndMadeOnce) {
+    if (!core::testing::withFileCallFaults()) return;
+    const auto all = codes(schema::Dialect::Sql);
+    const std::vector<std::string> sql{all[0], all[1]};
+    reachOverServer(sql[1]);
+    select(sql);
+    const struct {
+        const char* table;
+        std::function<void()> tool;
+        std::string said;  // each hotel's message, before its label
+        std::string stale, column, fresh;
+    } cases[] = {
+        {"CALLGOAL", [&] { DescribeCallGoals(run()); }, "The call goals' descriptions of ", "'stale'", "SALE_DESC",
+         ""},
+        {"LOSTBUS", [&] { TrimLostBusinessCodes(run()); }, "The trimmed lost-business codes of ", "' LC' || char(9)",
+         "LOST_CODE", "LC"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        screen.events.clear();
+        session = std::make_unique<HotelSession>();  // each tool's run has its own, as a form's has
+        for (const auto& code : sql)
+            database(code)->execute(std::string("update ") + c.table + " set " + c.column + " = " + c.stale +
+                                    " where AUTOID = 1");
+        core::testing::failFolderFlushes("/databases/");
+        std::string thrown;
+        try {
+            c.tool();
+        } catch (const std::exception& e) {
+            thrown = e.what();
+        }
+        core::testing::disarmFileCalls();
+        EXPECT_EQ(thrown, "");
+        ASSERT_EQ(screen.messages().size(), 2u);
+        for (size_t h = 0; h < sql.size(); ++h) {
+            const std::string told = screen.messages()[h];
+            EXPECT_EQ(told.rfind(c.said + "hotel " + sql[h] + " (", 0), 0u) << told;
+            EXPECT_NE(told.find(std::string(" are saved; the tool need not run again for it. The change to table ") +
+                                c.table + " of database "),
+                      std::string::npos) << told;
+            EXPECT_NE(told.find(", but it could not be flushed to the disk (input/output error): after a power cut "
+                                "it may be lost. Do not make it again."),
+                      std::string::npos) << told;
+            EXPECT_EQ(told.find("not saved"), std::string::npos) << told;
+            const std::string now = rows(sql[h], c.table).front().at(c.column);
+            if (c.fresh.empty()) EXPECT_NE(now, "stale");
+            else EXPECT_EQ(now, c.fresh);
+        }
+    }
 }
 
 TEST(TrimControls, BlanksAndControlCharactersAtBothEnds) {

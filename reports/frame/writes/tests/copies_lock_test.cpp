@@ -22,7 +22,7 @@ struct ReplacedUnderTries {
         CopiesLock::setLockWonCheck([this, times](const fs::path& file) {
             if (++tries > times) return;
             const fs::path fresh = file.string() + ".fresh";
-            core::writeFileAtomically(fresh, "");
+            (void)core::writeFileAtomically(fresh, "");
             fs::rename(fresh, file);
         });
     }

@@ -31,8 +31,8 @@ TEST(PutBack, AFilePutBackIsNeverOpenToOneTheTableShutsOut) {
     fs::remove_all(folder);
     fs::create_directories(folder);
     const fs::path dbf = folder / "AUTH_TOT.DBF", fpt = folder / "AUTH_TOT.FPT";
-    core::writeFileAtomically(dbf, std::string(141'534, 'r'));
-    core::writeFileAtomically(fpt, std::string(8'192, 'm'));
+    (void)core::writeFileAtomically(dbf, std::string(141'534, 'r'));
+    (void)core::writeFileAtomically(fpt, std::string(8'192, 'm'));
     ASSERT_TRUE((core::testing::NarrowTable{02775, 0, 0660, false}.give(folder, {dbf, fpt})));
     const mode_t umask = ::umask(022);
     std::string seen;
@@ -66,8 +66,8 @@ TEST(PutBack, InAStickyGroupFolderTheCopiesAndWhatIsPutBackKeepTheTablesBits) {
     fs::remove_all(folder);
     fs::create_directories(folder);
     const fs::path dbf = folder / "APPT2.DBF", fpt = folder / "APPT2.FPT";
-    core::writeFileAtomically(dbf, "old records");
-    core::writeFileAtomically(fpt, "old memos");
+    (void)core::writeFileAtomically(dbf, "old records");
+    (void)core::writeFileAtomically(fpt, "old memos");
     ASSERT_TRUE((core::testing::NarrowTable{03775, kMembers, 0660, true}.give(folder, {dbf, fpt})));
     const std::string suffix = ".test-copy";
     core::testing::ChildProcess run([&] {
@@ -117,8 +117,8 @@ TEST(PutBack, APutBackByAUserOutsideTheTablesGroupKeepsItsGroup) {
         fs::create_directories(folder);
         ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
         const fs::path dbf = folder / "APPT2.DBF", fpt = folder / "APPT2.FPT";
-        core::writeFileAtomically(dbf, "old records");
-        core::writeFileAtomically(fpt, "old memos");
+        (void)core::writeFileAtomically(dbf, "old records");
+        (void)core::writeFileAtomically(fpt, "old memos");
         for (const fs::path& file : {dbf, fpt}) {
             ASSERT_EQ(::chown(file.c_str(), 0, kMembers), 0);
             ASSERT_EQ(::chmod(file.c_str(), mode), 0);

@@ -44,15 +44,15 @@ protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("copies-test-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}()));
         fs::create_directories(dir);
-        core::writeFileAtomically(dir / "APPT2.DBF", "old records");
-        core::writeFileAtomically(dir / "APPT2.FPT", "old memos");
+        (void)core::writeFileAtomically(dir / "APPT2.DBF", "old records");
+        (void)core::writeFileAtomically(dir / "APPT2.FPT", "old memos");
     }
     void TearDown() override { fs::remove_all(dir); }
 
     // A tool's write: the records half-written and an index the table did not have.
     void halfWrite() const {
-        core::writeFileAtomically(dir / "APPT2.DBF", "half");
-        core::writeFileAtomically(dir / "APPT2.CDX", "new index");
+        (void)core::writeFileAtomically(dir / "APPT2.DBF", "half");
+        (void)core::writeFileAtomically(dir / "APPT2.CDX", "new index");
     }
     // A run in a child process that dies with the table half-written.
     bool runCutOffWhileWriting() const {
@@ -71,7 +71,7 @@ protected:
     // deleted; the next recovery then finds nothing to do.
     void putBackByHandThenRecover() {
         fs::remove(dir / ("APPT2.DBF" + kSuffix + ".list"));
-        core::writeFileAtomically(dir / "APPT2.DBF", "old records");
+        (void)core::writeFileAtomically(dir / "APPT2.DBF", "old records");
         fs::remove(dir / "APPT2.CDX");
         TableFileCopies::recover(dir, "APPT2.DBF", kSuffix);
         expectAsBefore();
@@ -102,7 +102,7 @@ TEST_F(TableFileCopiesTest, AReaderPutsBackOnlyARunThatWasCutOff) {
         EXPECT_THROW(TableFileCopies::recover(dir, "APPT2.DBF", kSuffix), std::runtime_error);
         EXPECT_EQ(core::readFile(dir / "APPT2.DBF"), "half");
         EXPECT_TRUE(fs::exists(dir / ("APPT2.FPT" + kSuffix)));
-        core::writeFileAtomically(dir / "APPT2.DBF", "old records");
+        (void)core::writeFileAtomically(dir / "APPT2.DBF", "old records");
         fs::remove(dir / "APPT2.CDX");
         live.finish();
     }
@@ -113,14 +113,14 @@ TEST_F(TableFileCopiesTest, AReaderPutsBackOnlyARunThatWasCutOff) {
     expectAsBefore();
 
     // Copies without a list may be a run's that is still copying: a reader leaves them.
-    core::writeFileAtomically(dir / ("APPT2.DBF" + kSuffix), "old records");
+    (void)core::writeFileAtomically(dir / ("APPT2.DBF" + kSuffix), "old records");
     TableFileCopies::recoverBeforeReading(dir, "APPT2.DBF", kSuffix);
     EXPECT_TRUE(fs::exists(dir / ("APPT2.DBF" + kSuffix)));
 }
 
 TEST_F(TableFileCopiesTest, CopiesOfARunCutOffWhileCopyingAreOnlyRemoved) {
-    core::writeFileAtomically(dir / ("APPT2.DBF" + kSuffix), "old records");
-    core::writeFileAtomically(dir / ("APPT2.FPT" + kSuffix + ".part"), "old me");
+    (void)core::writeFileAtomically(dir / ("APPT2.DBF" + kSuffix), "old records");
+    (void)core::writeFileAtomically(dir / ("APPT2.FPT" + kSuffix + ".part"), "old me");
     TableFileCopies::recover(dir, "APPT2.DBF", kSuffix);
     expectAsBefore();
 }
@@ -128,12 +128,12 @@ TEST_F(TableFileCopiesTest, CopiesOfARunCutOffWhileCopyingAreOnlyRemoved) {
 TEST_F(TableFileCopiesTest, InProcessEndsOfARun) {
     {  // done: the new files stay, the copies go
         TableFileCopies copies(dir / "APPT2.DBF", kSuffix);
-        core::writeFileAtomically(dir / "APPT2.DBF", "new records");
+        (void)core::writeFileAtomically(dir / "APPT2.DBF", "new records");
         copies.finish();
     }
     EXPECT_EQ(core::readFile(dir / "APPT2.DBF"), "new records");
     EXPECT_EQ(files(), (std::set<std::string>{"APPT2.DBF", "APPT2.FPT"}));
-    core::writeFileAtomically(dir / "APPT2.DBF", "old records");
+    (void)core::writeFileAtomically(dir / "APPT2.DBF", "old records");
 
     try {  // failed and put back
         TableFileCopies copies(dir / "APPT2.DBF", kSuffix);
@@ -355,8 +355,8 @@ TEST_F(TableFileCopiesTest, OpenedForEditingAfterARunOfAnyToolWasCutOff) {
     const fs::path folder = dir / "e";
     makeTable(folder);
     rewriteKilledHalfway(folder);
-    core::writeFileAtomically(folder / "CAL.DBF.notes.list", "my notes\n");
-    core::writeFileAtomically(folder / "CAL.DBF.notes", "kept");
+    (void)core::writeFileAtomically(folder / "CAL.DBF.notes.list", "my notes\n");
+    (void)core::writeFileAtomically(folder / "CAL.DBF.notes", "kept");
     xbase::Table t(folder.string(), "cal");
     TableFileCopies::openForEditing(t);
     std::string old;
@@ -399,7 +399,7 @@ TEST_F(TableFileCopiesTest, ACopyPutBackThatIsALinkIsRefused) {
         fs::remove(copy);
         if (hard) fs::create_hard_link(own.file, copy);
         else fs::create_symlink(own.file, copy);
-        core::writeFileAtomically(dir / ("APPT2.DBF" + kSuffix + ".list"), "copy APPT2.DBF\n");  // no sizes
+        (void)core::writeFileAtomically(dir / ("APPT2.DBF" + kSuffix + ".list"), "copy APPT2.DBF\n");  // no sizes
         const std::string said = attempt([&] { TableFileCopies::recoverBeforeReading(dir, "APPT2.DBF", kSuffix); });
         EXPECT_NE(said.find("names the copy APPT2.DBF" + kSuffix + ", which " +
                             (hard ? "has other names as well (a hard link)" : "is a symbolic link")),
@@ -509,7 +509,7 @@ TEST_F(TableFileCopiesTest, BrowseFilesRefusesACopyThatIsALink) {
     const fs::path copy = folder / ("CAL.DBF" + kSuffix);
     fs::remove(copy);
     fs::create_symlink(own.file, copy);
-    core::writeFileAtomically(folder / ("CAL.DBF" + kSuffix + ".list"), "copy CAL.DBF\n");
+    (void)core::writeFileAtomically(folder / ("CAL.DBF" + kSuffix + ".list"), "copy CAL.DBF\n");
     const std::string before = core::readFile(folder / "CAL.DBF");
     xbase::Table t(folder.string(), "cal");
     const std::string said = attempt([&] { TableFileCopies::openForEditing(t); });
@@ -570,7 +570,7 @@ TEST_F(TableFileCopiesTest, ARunKilledUnderATightUmaskIsPutBackByAnotherMember) 
     ChildProcess run([this] {
         ::umask(077);
         new TableFileCopies(dir / "APPT2.DBF", kSuffix);  // never destroyed: the run dies
-        core::writeFileAtomically(dir / "APPT2.DBF", "half");
+        (void)core::writeFileAtomically(dir / "APPT2.DBF", "half");
     });
     ASSERT_EQ(run.wait(), 0);
     const auto putBack = core::testing::whereModesHold(
@@ -583,8 +583,8 @@ TEST_F(TableFileCopiesTest, ARunKilledUnderATightUmaskIsPutBackByAnotherMember) 
 // The table's files in `folder`, given the modes and group of `narrow`.
 bool makeNarrowTable(const fs::path& folder, const core::testing::NarrowTable& narrow) {
     fs::create_directory(folder);
-    core::writeFileAtomically(folder / "APPT2.DBF", "old records");
-    core::writeFileAtomically(folder / "APPT2.FPT", "old memos");
+    (void)core::writeFileAtomically(folder / "APPT2.DBF", "old records");
+    (void)core::writeFileAtomically(folder / "APPT2.FPT", "old memos");
     return narrow.give(folder, {folder / "APPT2.DBF", folder / "APPT2.FPT"});
 }
 
@@ -681,8 +681,8 @@ TEST_F(TableFileCopiesTest, AListAndCopyPlantedByAMemberWhoMayOnlyReadTheTableCh
     const std::string before = core::readFile(dbf);
     ASSERT_EQ(answerAs(kMember,
                        [&] {
-                           core::writeFileAtomically(folder / ("CAL.DBF" + kSuffix), "a member's records");
-                           core::writeFileAtomically(folder / ("CAL.DBF" + kSuffix + ".list"), "bytes 18 CAL.DBF\n");
+                           (void)core::writeFileAtomically(folder / ("CAL.DBF" + kSuffix), "a member's records");
+                           (void)core::writeFileAtomically(folder / ("CAL.DBF" + kSuffix + ".list"), "bytes 18 CAL.DBF\n");
                        }),
               "done");
 
@@ -714,7 +714,7 @@ TEST_F(TableFileCopiesTest, AListAndCopyPlantedByAMemberWhoMayOnlyReadTheTableCh
     rewriteKilledHalfway(folder);
     const std::string halfWritten = core::readFile(dbf);
     const std::string members(before.size(), 'm');
-    ASSERT_EQ(answerAs(kMember, [&] { core::writeFileAtomically(folder / ("CAL.DBF" + kSuffix), members); }), "done");
+    ASSERT_EQ(answerAs(kMember, [&] { (void)core::writeFileAtomically(folder / ("CAL.DBF" + kSuffix), members); }), "done");
     xbase::Table t(folder.string(), "CAL.DBF");
     const std::string said = attempt([&] { TableFileCopies::openForReading(t, kSuffix); });
     EXPECT_NE(said.find("names the copy CAL.DBF" + kSuffix + ", which the user \"nobody\" made, not the user \"root\""),
@@ -735,7 +735,7 @@ TEST_F(TableFileCopiesTest, AListPlantedInAStickyFolderLocksNoOneOut) {
         ASSERT_EQ(answerAs(kMember,
                            [&] {
                                if (link) fs::create_symlink(dir / "APPT2.FPT", list);
-                               else core::writeFileAtomically(list, "absent APPT2.FPT\n");
+                               else (void)core::writeFileAtomically(list, "absent APPT2.FPT\n");
                            }),
                   "done");
         const auto read = [&] { TableFileCopies::recoverBeforeReading(dir, "APPT2.DBF", kSuffix); };
@@ -848,7 +848,7 @@ TEST_F(TableFileCopiesTest, ALargeTablePutBackCostsWhatASmallOneDoes) {
             fs::resize_file(dir / "APPT2.DBF", size);
             const auto grown = core::testing::peakResidentGrowth([&] {
                 TableFileCopies copies(dir / "APPT2.DBF", kSuffix);
-                core::writeFileAtomically(dir / "APPT2.DBF", "half");
+                (void)core::writeFileAtomically(dir / "APPT2.DBF", "half");
                 copies.restore();
             });
             EXPECT_EQ(fs::file_size(dir / "APPT2.DBF"), size);
@@ -873,8 +873,8 @@ TEST_F(TableFileCopiesTest, AStickyFolderRebuildFailingHalfWayPutsBackWhatItCan)
     const std::string memos(40, 'o');  // longer than the disk lets the memo file grow back
     for (const bool memoStuck : {false, true}) {
         SCOPED_TRACE(memoStuck ? "the memo file cannot go back" : "every file can go back");
-        core::writeFileAtomically(dir / "APPT2.CDX", "old index");
-        core::writeFileAtomically(dir / "APPT2.FPT", memos);
+        (void)core::writeFileAtomically(dir / "APPT2.CDX", "old index");
+        (void)core::writeFileAtomically(dir / "APPT2.FPT", memos);
         giveToGroup(dir, 03770, kOwner, {{"APPT2.DBF", 0660}, {"APPT2.FPT", 0660}, {"APPT2.CDX", 0640}});
         const std::string said = answerAs(kMember, [&] {
             TableFileCopies run(dir / "APPT2.DBF", kSuffix);
