@@ -145,7 +145,8 @@ void AnswerSpool::store(const std::vector<std::string_view>& run, size_t skip, b
 
 // Appends a whole run to the file, or fails with nothing of it kept.
 void AnswerSpool::toFile(const std::vector<std::string_view>& run, uint64_t n) {
-    if (scratchRoom_ && !scratchRoom_->tryHold(fileEnd_ + n, UINT64_MAX))
+    // A statement under way never waits for it: not refused for room kept for a post that waits.
+    if (scratchRoom_ && !scratchRoom_->tryHold(fileEnd_ + n, UINT64_MAX, false))
         fail(true, kScratchSpent + (" (" + std::to_string(limits_.scratch->limit() >> 20) + " MB)"));
     try {
         if (file_ < 0) file_ = openScratchFile(limits_.scratchFolder);

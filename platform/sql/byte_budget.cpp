@@ -4,40 +4,78 @@
 
 namespace sql {
 
-bool ByteBudget::turnOf(uint64_t n, uint64_t ceiling, std::list<Waiter>::const_iterator self) const {
-    if (held_ + n > std::min(ceiling, limit_)) return false;
-    // One before it that could be served once the rest give back goes first;
-    // one that waits for room a waiter holds lets the next go, or none would.
-    for (auto w = waiting_.begin(); w != self; ++w)
-        if (waitersHold_ + w->more <= limit_) return false;
-    return true;
+namespace {
+// How often a waiter looks whether its client is gone.
+constexpr auto kLookGone = std::chrono::milliseconds(200);
+}  // namespace
+
+bool ByteBudget::fits(uint64_t n, uint64_t ceiling, Place self) const {
+    // The reserving waiter may use its reserve; every other taker only the room past it.
+    const uint64_t kept = self != waiting_.end() && self == reserving_ ? 0 : reserve_;
+    return held_ + kept + n <= std::min(ceiling, limit_);
+}
+
+void ByteBudget::chooseReserving() {
+    // One that waits for room a waiter holds would keep the reserve while the
+    // one it waits for could not be served: the next goes first, or neither would.
+    auto first = std::find_if(waiting_.begin(), waiting_.end(),
+                              [&](const Waiter& w) { return waitersHold_ + w.more <= limit_; });
+    if (first != reserving_) {
+        reserving_ = first;
+        reserve_ = 0;  // given back to all
+        freed_.notify_all();
+    }
 }
 
 bool ByteBudget::take(uint64_t n, std::chrono::steady_clock::time_point until, const std::atomic<bool>& cancel,
-                      uint64_t holding) {
+                      uint64_t holding, const Gone& gone) {
     std::unique_lock lock(mutex_);
     if (n > limit_) return false;
-    if (turnOf(n, limit_, waiting_.end())) {
+    if (fits(n, limit_, waiting_.end())) {
         held_ += n;
         return true;
     }
-    const auto self = waiting_.insert(waiting_.end(), Waiter{n, holding});
+    const Place self = waiting_.insert(waiting_.end(), Waiter{n, holding});
     waitersHold_ += holding;
-    // What it holds may leave another waiter short: each looks again.
-    freed_.notify_all();
-    const bool room = freed_.wait_until(lock, until, [&] { return cancel || turnOf(n, limit_, self); });
+    // What it holds may leave the reserving waiter short: the reserve may pass on.
+    chooseReserving();
+    bool room = false;
+    auto look = std::chrono::steady_clock::now() + kLookGone;
+    for (;;) {
+        room = fits(n, limit_, self);
+        if (room || cancel) break;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until) break;
+        if (gone && now >= look) {
+            // Not under the lock: it asks the system.
+            lock.unlock();
+            const bool left = gone();
+            lock.lock();
+            if (left) break;
+            look = std::chrono::steady_clock::now() + kLookGone;
+            continue;
+        }
+        freed_.wait_until(lock, gone ? std::min(until, look) : until);
+    }
+    room = room && !cancel;
+    if (room) held_ += n;
+    if (self == reserving_) {
+        // Taken with it, or given back to all.
+        reserving_ = waiting_.end();
+        reserve_ = 0;
+    }
     waitersHold_ -= holding;
     waiting_.erase(self);
+    chooseReserving();
     freed_.notify_all();
-    if (!room || cancel) return false;
-    held_ += n;
-    return true;
+    return room;
 }
 
 bool ByteBudget::tryTake(uint64_t n, uint64_t ceiling, bool inTurn) {
     std::lock_guard lock(mutex_);
-    if (inTurn ? !turnOf(n, ceiling, waiting_.end()) : held_ + n > std::min(ceiling, limit_)) return false;
+    if (inTurn ? !fits(n, ceiling, waiting_.end()) : held_ + n > std::min(ceiling, limit_)) return false;
     held_ += n;
+    reserve_ = std::min(reserve_, limit_ - held_);
     return true;
 }
 
@@ -45,6 +83,7 @@ void ByteBudget::give(uint64_t n) {
     {
         std::lock_guard lock(mutex_);
         held_ -= n;
+        if (reserving_ != waiting_.end()) reserve_ = std::min(reserving_->more, reserve_ + n);
     }
     freed_.notify_all();
 }
@@ -65,6 +104,11 @@ size_t ByteBudget::waiting() const {
     return waiting_.size();
 }
 
+uint64_t ByteBudget::reserved() const {
+    std::lock_guard lock(mutex_);
+    return reserve_;
+}
+
 // Takes what is more than held through `take`, gives back what is less.
 template <class Take>
 bool ByteLease::change(uint64_t bytes, Take take) {
@@ -75,7 +119,7 @@ bool ByteLease::change(uint64_t bytes, Take take) {
 }
 
 bool ByteLease::hold(uint64_t bytes, std::chrono::steady_clock::time_point until) {
-    return change(bytes, [&](uint64_t more) { return budget_.take(more, until, cancel_, taken_); });
+    return change(bytes, [&](uint64_t more) { return budget_.take(more, until, cancel_, taken_, gone_); });
 }
 
 bool ByteLease::tryHold(uint64_t bytes, uint64_t ceiling, bool inTurn) {

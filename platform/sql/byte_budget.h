@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <mutex>
 
@@ -16,25 +17,32 @@ namespace sql {
 
 class ByteBudget {
 public:
+    // Whether the one waiting is gone (its client hung up): it then leaves the queue.
+    using Gone = std::function<bool()>;
+
     explicit ByteBudget(uint64_t limit) : limit_(limit) {}
     // Takes n bytes more for a holder that holds `holding` already, waiting
-    // until they are free and its turn has come: those waiting are served in
-    // the order they asked, a later one only while every one before it could
-    // not be served even once all but the waiting had given back their room
-    // (it waits for room a waiter holds). False when `until` passed first, n
-    // is more than the whole budget, or `cancel` was set.
+    // until they are free. What holders give back while takers wait goes to a
+    // reserve of the first waiter that could be served once all but the
+    // waiting gave back, up to what it asked; the others take only from the
+    // room past that reserve. So a stream of smaller takers cannot keep it
+    // waiting for ever, while none waits behind it for room it cannot use now.
+    // False when `until` passed first, n is more than the whole budget,
+    // `cancel` was set or `gone` said so (looked at every few tenths of a second).
     bool take(uint64_t n, std::chrono::steady_clock::time_point until, const std::atomic<bool>& cancel,
-              uint64_t holding = 0);
+              uint64_t holding = 0, const Gone& gone = {});
     // Takes n bytes at once if the budget then holds at most `ceiling` (and
-    // its limit), and, `inTurn`, none waiting before it may still be served
-    // (as take); false, taking nothing, otherwise.
+    // its limit); `inTurn`, from the room past the reserve only, else from
+    // the reserve too (for one under way that must not wait). False, taking
+    // nothing, otherwise.
     bool tryTake(uint64_t n, uint64_t ceiling, bool inTurn = true);
     void give(uint64_t n);
     // Wakes every waiting taker to look at its cancel flag.
     void wakeAll();
     uint64_t held() const;
-    // How many takers wait.
+    // How many takers wait, and the reserve kept for the first of them.
     size_t waiting() const;
+    uint64_t reserved() const;
     uint64_t limit() const { return limit_; }
 
 private:
@@ -42,8 +50,11 @@ private:
         uint64_t more;
         uint64_t holding;
     };
-    // Whether n more may be taken now by one behind the waiters before `self`.
-    bool turnOf(uint64_t n, uint64_t ceiling, std::list<Waiter>::const_iterator self) const;
+    using Place = std::list<Waiter>::iterator;
+    // Whether n more may be taken now by `self` (a waiter, or end() for one that does not wait).
+    bool fits(uint64_t n, uint64_t ceiling, Place self) const;
+    // The reserve goes to the first waiter that can be served once all but the waiting gave back.
+    void chooseReserving();
 
     const uint64_t limit_;
     mutable std::mutex mutex_;
@@ -51,6 +62,8 @@ private:
     uint64_t held_ = 0;
     std::list<Waiter> waiting_;  // in the order they asked
     uint64_t waitersHold_ = 0;   // what they hold meanwhile
+    Place reserving_ = waiting_.end();
+    uint64_t reserve_ = 0;  // free, but kept for reserving_
 };
 
 // Bytes held for one request, given back when it is done.
@@ -60,11 +73,13 @@ public:
     ~ByteLease() { release(); }
     ByteLease(const ByteLease&) = delete;
     ByteLease& operator=(const ByteLease&) = delete;
+    // What tells that its holder's client is gone while it waits.
+    void watch(ByteBudget::Gone gone) { gone_ = std::move(gone); }
     // Holds `bytes` in all from now on: what is more than before is taken
     // (false, holding what it held, when it cannot be), what is less given back.
     bool hold(uint64_t bytes, std::chrono::steady_clock::time_point until);
     // The same without waiting, what is more taken only while the budget then
-    // holds at most `ceiling` (and, `inTurn`, no one waiting before may still be served).
+    // holds at most `ceiling` (and, `inTurn`, from the room past the reserve).
     bool tryHold(uint64_t bytes, uint64_t ceiling, bool inTurn = true);
     // Holds `bytes`; when they are not free at once, first gives back all it
     // holds past `kept` (what its holder truly holds and cannot give back), so
@@ -78,6 +93,7 @@ private:
     bool change(uint64_t bytes, Take take);
     ByteBudget& budget_;
     const std::atomic<bool>& cancel_;
+    ByteBudget::Gone gone_;
     uint64_t taken_ = 0;
 };
 

@@ -719,6 +719,8 @@ std::string receiveResponseMessage(BufferedReader& in, StreamFormat format, bool
                                    PieceReceiver* pieces, std::chrono::milliseconds progress, std::FILE* into) {
     if (format == StreamFormat::Standard) return readFrames(in, verify, deadline, pieces, false, progress, into);
     HttpHead head = readHttpHead(in, deadline, kAnswerHead);
+    // Interim answers ("100 Continue") may come before the answer itself.
+    while (head.firstLine.rfind("HTTP/1.1 1", 0) == 0) head = readHttpHead(in, deadline, kAnswerHead);
     if (head.firstLine.rfind("HTTP/1.", 0) != 0) throw ConnectionError("Malformed HTTP answer");
     std::string status = head.firstLine.substr(std::min<size_t>(9, head.firstLine.size()));
     if (status.rfind("200", 0) != 0) {

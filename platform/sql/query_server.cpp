@@ -147,6 +147,30 @@ const std::string& noRows() {
     return piece;
 }
 
+// Whether the client of a request that waits for room hung up. One that only
+// ended its sending may still read its answer: it is sent a piece of no rows
+// (an HTTP/1.1 client an interim "100 Continue"), which a closed one answers
+// with a reset, seen at the next look. An HTTP/1.0 client is sent nothing.
+bool goneWhileWaiting(Socket& socket, const IncomingMessage& msg, bool& probed) {
+    pollfd p{socket.fd(), POLLRDHUP, 0};
+    if (::poll(&p, 1, 0) <= 0) return false;
+    if (p.revents & (POLLHUP | POLLERR)) return true;
+    if (!(p.revents & POLLRDHUP) || probed) return false;
+    probed = true;
+    try {
+        constexpr std::chrono::milliseconds kProbeTime{1000};
+        if (msg.format == StreamFormat::Standard)
+            AnswerStream(socket, msg, kProbeTime).sendPiece({noRows()});
+        else if (!msg.http10)
+            socket.write("HTTP/1.1 100 Continue\r\n\r\n", Clock::now() + kProbeTime);
+    } catch (const ConnectionError&) {
+        return true;
+    } catch (const SqlError&) {
+        // Not taken at once: looked at again.
+    }
+    return false;
+}
+
 // The rows a statement read after its last piece stay in the response while
 // the spool has room for them in memory; else they wait with the rest.
 void keepLastRows(QueryResponse& response, AnswerSpool& spool, const std::function<void(RowStore&)>& pieces) {
@@ -310,7 +334,7 @@ void QueryServer::fitOpenFileLimit() {
 QueryServerStats QueryServer::stats() const {
     return {requestsRunning_.load(), connectionsOpen_.load(),      connectionsAdmitted_.load(),
             requestsRun_.load(),     heldBytes_->held(),           answerBytesInMemory_.load(),
-            answerBytesInScratch_.load(), scratchBytes_->held()};
+            answerBytesInScratch_.load(), scratchBytes_->held(), heldBytes_->waiting() + scratchBytes_->waiting()};
 }
 
 QueryServer::~QueryServer() { stop(); }
@@ -849,12 +873,12 @@ QueryRequest QueryServer::takePost(RequestBody& body, const IncomingMessage& msg
 }
 
 bool QueryServer::takeRowRoom(ByteLease& held, ApplyRoom& room, uint64_t need,
-                              const std::function<std::string(uint64_t most)>& neverFits) const {
+                              const std::function<std::string(uint64_t most)>& neverFits, bool inTurn) const {
     if (need <= room.rows) return true;
     const uint64_t limit = heldBytes_->limit();
     const uint64_t beside = room.kept + room.apply;
     if (beside + need > limit) throw AccessError(neverFits(limit > beside ? limit - beside : 0));
-    if (!held.tryHold(beside + need, limit)) return false;
+    if (!held.tryHold(beside + need, limit, inTurn)) return false;
     room.rows = need;
     return true;
 }
@@ -886,7 +910,8 @@ std::function<void(uint64_t)> QueryServer::readRoom(ByteLease& held, ApplyRoom& 
                    " at most: reading a row takes up to " + std::to_string(kRowCopies) + " times its values, within the " +
                    sizeText(heldBytes_->limit()) + " it holds for requests at once)";
         };
-        if (takeRowRoom(held, room, need, neverFits)) return;
+        // Under way, holding its tables: not refused for room kept for one that waits.
+        if (takeRowRoom(held, room, need, neverFits, false)) return;
         throw AccessError("The query server is busy: the " + sizeText(need) +
                           " that reading a row of this statement takes are not free now (it holds " +
                           sizeText(heldBytes_->limit()) + " for requests at once); try again shortly");
@@ -961,6 +986,11 @@ void QueryServer::serve(Client* client) {
             };
             auto msg = receiveRequestStart(socket, in, limits);
             if (!msg) break;
+            // A request whose client hung up leaves the queue for room at once.
+            bool waitProbed = false;
+            const auto gone = [&] { return goneWhileWaiting(socket, *msg, waitProbed); };
+            held.watch(gone);
+            postScratch.watch(gone);
             Taken taken = takeRequest(in, *msg, limits, refused, held, postScratch);
             if (taken.early) {
                 // Refused before all of it was read: answered, and what the client still
@@ -1062,6 +1092,7 @@ void QueryServer::serve(Client* client) {
                         // what it truly holds, waits for the whole of what it needs, and is applied
                         // again from its start: no post waits holding a part of the bound or a table.
                         leaveSlot();
+                        held.watch(abandoned);
                         if (!held.holdWhole(room.kept + room.apply + room.wanted,
                                             Clock::now() + options_.waitTimeout, room.kept)) {
                             response = rowRoomNotFree(room.wanted);

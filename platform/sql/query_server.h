@@ -106,6 +106,7 @@ struct QueryServerStats {
     uint64_t answerBytesInMemory = 0;   // of answers waiting for their clients
     uint64_t answerBytesInScratch = 0;  // the same in scratch files
     uint64_t scratchBytesHeld = 0;      // room the answers' and posts' scratch files take
+    size_t requestsWaitingForRoom = 0;  // for bytes held or scratch room
 };
 
 class QueryServer {
@@ -229,7 +230,7 @@ private:
     // that is more than its rows hold: false when it is not free now; throws
     // AccessError with `neverFits` of the most it could take where it never fits.
     bool takeRowRoom(ByteLease& held, ApplyRoom& room, uint64_t need,
-                     const std::function<std::string(uint64_t most)>& neverFits) const;
+                     const std::function<std::string(uint64_t most)>& neverFits, bool inTurn = true) const;
     QueryResponse rowRoomNotFree(uint64_t bytes) const;
     // The file a post's inserted keys go to; `spool`: the scratch room its
     // changes hold, beside which its keys may never fit (then said so).

@@ -765,39 +765,145 @@ TEST_F(ServerPosts, ALargePostBesideAStreamOfSmallerOnesIsSavedInItsTurn) {
     EXPECT_GT(smallSaved.load(), 8);
 }
 
-// Room is served in the order it was asked for: a later, smaller take waits
-// behind one that can be served once those not waiting give back; behind one
-// that waits for room a waiter holds, it goes first, or neither would.
-TEST(ByteBudgetTurns, RoomIsServedInTheOrderItWasAskedFor) {
-    const std::atomic<bool> never{false};
-    {
-        ByteBudget budget(100);
-        ByteLease running(budget, never), large(budget, never), small(budget, never);
-        ASSERT_TRUE(running.hold(60, {}));
-        auto waiting = std::async(std::launch::async, [&] { return large.hold(80, Clock::now() + 10s); });
-        ASSERT_TRUE(testing::eventually([&] { return budget.waiting() == 1; }));
-        EXPECT_FALSE(small.tryHold(10, 100));
-        EXPECT_FALSE(small.hold(10, Clock::now() + 200ms));  // it would fit, but its turn is behind the large
-        EXPECT_TRUE(small.tryHold(10, 100, false));          // taken out of turn only where asked
-        small.release();
-        running.release();
-        EXPECT_TRUE(waiting.get());
-        EXPECT_EQ(budget.held(), 80u);
+// A client that asks for `statement` of the posts' database and reads nothing
+// of its answer until it goes: its answer holds the server's room meanwhile.
+class SlowReader {
+public:
+    SlowReader(uint16_t port, const std::string& statement) {
+        QueryRequest r;
+        r.database = kDatabase;
+        r.statement = statement;
+        socket_ = Socket::connectTo("127.0.0.1", port, soon());
+        const int small = 32768;
+        ::setsockopt(socket_.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        socket_.write(frameOf(encodeRequest(r)), soon());
     }
-    {
-        ByteBudget budget(100);
-        ByteLease first(budget, never), second(budget, never);
-        ASSERT_TRUE(first.hold(40, {}));
-        ASSERT_TRUE(second.hold(20, {}));
-        // Needs 90 in all: only once the second, waiting too, gives back.
-        auto growing = std::async(std::launch::async, [&] { return first.hold(90, Clock::now() + 10s); });
-        ASSERT_TRUE(testing::eventually([&] { return budget.waiting() == 1; }));
-        const auto began = Clock::now();
-        EXPECT_TRUE(second.hold(30, Clock::now() + 10s));
-        EXPECT_LT(Clock::now() - began, 5s);
-        second.release();
-        EXPECT_TRUE(growing.get());
+
+private:
+    Socket socket_;
+};
+
+// MEMOS: rows 1..n of id * `step` bytes each.
+void makeMemos(const std::filesystem::path& folder, int64_t rows, size_t step) {
+    Database db(folder);
+    db.createTable("MEMOS", {{"ID", ds::FieldType::Integer}, {"M", ds::FieldType::Memo}});
+    auto ins = db.inserter("MEMOS");
+    for (int64_t id = 1; id <= rows; ++id)
+        ins.add({Value(id), Value(std::string(static_cast<size_t>(id) * step, static_cast<char>('a' + id % 26)))});
+    ins.commit();
+}
+
+// The frame of a post setting memo 1 to `bytes` bytes.
+std::string memoPostOf(size_t bytes) {
+    QueryRequest r;
+    r.kind = QueryRequest::Kind::Post;
+    r.database = kDatabase;
+    r.table = "MEMOS";
+    r.keyFields = {"ID"};
+    r.changes.push_back({Change::Kind::Update, {"M"}, {Value(std::string(bytes, 'p'))}, {Value(int64_t{1})}});
+    return frameOf(encodeRequest(r));
+}
+
+// Whether a read of every memo through `pool` came whole; else what it was told.
+std::string memosRead(ClientConnectionPool& pool, int64_t rows, size_t step) {
+    try {
+        ClientQuery q(&pool);
+        q.setRequestDatabase(kDatabase);
+        q.setQuery("select ID, M from MEMOS order by ID");
+        q.open();
+        for (int64_t id = 1; id <= rows; ++id, q.next()) {
+            if (q.eof()) return "ended at row " + std::to_string(id);
+            if (q.fieldByName("M").asString().size() != static_cast<size_t>(id) * step)
+                return "row " + std::to_string(id) + " differs";
+        }
+        return "whole";
+    } catch (const SqlError& e) {
+        return e.what();
     }
+}
+
+// A slow reader's answer holds half the room, and a post whose apply needs
+// more than the rest waits for it. Beside it a request that fits the free room
+// is served at once, reads under way come whole however much of the room is
+// kept for the post meanwhile, and once the post's client hangs up it leaves
+// the queue at once (before: each waited behind the post until its wait ended).
+TEST_F(ServerPosts, ARequestThatFitsIsServedBesideAPostThatCannotFitNow) {
+    constexpr size_t kMB = size_t{1} << 20;
+    constexpr int64_t kMemos = 8;
+    constexpr size_t kStep = 96 << 10;
+    makeMemos(root / kDatabase, kMemos, kStep);
+    QueryServerOptions o;
+    o.maxHeldRequestBytes = 10 * kMB;  // answers keep at most half of it
+    o.answerMemoryBytes = 2 * kMB;
+    o.waitTimeout = 10s;
+    start(o);
+    SlowReader slow(server->port(), "select * from MEMOS, MEMOS B");
+    ASSERT_TRUE(testing::eventually([&] {
+        const QueryServerStats now = server->stats();
+        return now.requestsRun == 1 && now.requestsRunning == 0 && now.answerBytesInMemory >= kMB;
+    }));
+
+    const std::string frame = memoPostOf(14 * kMB / 5);
+    std::optional<Socket> poster(connect());
+    poster->write(frame, soon());
+    ASSERT_TRUE(testing::eventually([&] { return server->stats().requestsWaitingForRoom == 1; }));
+
+    ClientConnectionPool pool(std::make_shared<TcpTransport>(settings("STANDARD")));
+    auto began = Clock::now();
+    EXPECT_EQ(rowsOf(pool), 20000);
+    EXPECT_LT(Clock::now() - began, 1s);
+    // One that could never fit is told so at once, not queued.
+    PostSpool never;
+    never.beginTable("MEMOS", {"ID"});
+    never.add({Change::Kind::Update, {"M"}, {Value(std::string(4 * kMB, 'n'))}, {Value(int64_t{2})}});
+    began = Clock::now();
+    EXPECT_NE(posting(pool, never).find("more than this query server can ever take in one change"), std::string::npos);
+    EXPECT_LT(Clock::now() - began, 1s);
+    for (int read = 0; read < 3; ++read) EXPECT_EQ(memosRead(pool, kMemos, kStep), "whole") << read;
+    EXPECT_EQ(server->stats().requestsWaitingForRoom, 1u);
+
+    poster.reset();
+    began = Clock::now();
+    EXPECT_TRUE(testing::eventually([&] { return server->stats().requestsWaitingForRoom == 0; }));
+    EXPECT_LT(Clock::now() - began, 1500ms);
+}
+
+// The same with scratch space: a slow reader's answer holds most of it, and a
+// post declaring more than is left waits for its scratch room. Reads beside it
+// keep what waits of their answers in scratch files and come whole (before:
+// refused as busy with room free), and the post leaves the queue once its
+// client hangs up.
+TEST_F(ServerPosts, AReadBesideAPostWaitingForScratchRoomComesWhole) {
+    constexpr size_t kMB = size_t{1} << 20;
+    constexpr int64_t kMemos = 8;
+    constexpr size_t kStep = 32 << 10;
+    makeMemos(root / kDatabase, kMemos, kStep);
+    testing::TempFolder scratch;
+    QueryServerOptions o;
+    o.scratchFolder = scratch.path();
+    o.maxScratchBytes = 4 * kMB;
+    o.answerMemoryBytes = 0;  // what waits of an answer goes to scratch
+    o.waitTimeout = 10s;
+    start(o);
+    SlowReader slow(server->port(), "select * from MEMOS, MEMOS B");  // about 18 MB
+    ASSERT_TRUE(testing::eventually([&] {
+        const QueryServerStats now = server->stats();
+        return now.requestsRun == 1 && now.requestsRunning == 0 && now.scratchBytesHeld >= kMB;
+    }));
+
+    const std::string frame = memoPostOf(7 * kMB / 2);
+    std::optional<Socket> poster(connect());
+    poster->write(std::string_view(frame).substr(0, 64 << 10), soon());  // it waits before its body is read
+    ASSERT_TRUE(testing::eventually([&] { return server->stats().requestsWaitingForRoom == 1; }));
+
+    ClientConnectionPool pool(std::make_shared<TcpTransport>(settings("STANDARD")));
+    for (int read = 0; read < 3; ++read) EXPECT_EQ(memosRead(pool, kMemos, kStep), "whole") << read;
+    EXPECT_EQ(server->stats().requestsWaitingForRoom, 1u);
+
+    poster.reset();
+    const auto began = Clock::now();
+    EXPECT_TRUE(testing::eventually([&] { return server->stats().requestsWaitingForRoom == 0; }));
+    EXPECT_LT(Clock::now() - began, 1500ms);
 }
 
 // Posts whose senders stop after their first bytes count what they hold
