@@ -137,6 +137,22 @@ void answerRefusal(Socket& socket, IncomingMessage request, QueryResponse refuse
     ::shutdown(socket.fd(), SHUT_WR);
 }
 
+// Ends a served connection: its sending side shut, what the client still sends
+// is dropped until it stops (a short quiet) or ends, within a bound, so that a
+// close with bytes unread does not reset away the answer on its way.
+void closeAnswered(Socket& socket, const std::atomic<bool>& stopping) {
+    constexpr auto kQuiet = std::chrono::milliseconds(100);
+    constexpr auto kMost = std::chrono::seconds(5);
+    ::shutdown(socket.fd(), SHUT_WR);
+    const auto until = Clock::now() + kMost;
+    while (!stopping && Clock::now() < until) {
+        pollfd p{socket.fd(), POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(kQuiet.count())) <= 0) break;
+        const Dropped dropped = dropWhatCame(socket.fd());
+        if (dropped.gone || dropped.bytes == 0) break;
+    }
+}
+
 std::string sizeText(uint64_t bytes) {
     return bytes >= (1 << 20) ? std::to_string(bytes >> 20) + " MB" : std::to_string(bytes >> 10) + " KB";
 }
@@ -440,7 +456,7 @@ void QueryServer::acceptLoop() {
             if (rc <= 0 || !fds[i + 2].revents) {
                 if (now - refusing_[i].since < std::chrono::seconds(1)) continue;
             }
-            answerAndClose(refusing_[i], busy());
+            answerAndClose(refusing_[i], busy(), true);
             refusing_.erase(refusing_.begin() + static_cast<std::ptrdiff_t>(i));
         }
         // A client refused before admission has its answer: what it still sends of its
@@ -640,7 +656,7 @@ void QueryServer::admit(Waiting connection) {
         }
     }
     // Even with every room full, an admitted connection hears why it goes.
-    answerAndClose(connection, busy());
+    answerAndClose(connection, busy(), true);
 }
 
 void QueryServer::startServing(Waiting connection) {
@@ -668,23 +684,33 @@ void QueryServer::admitWaiting() {
             waiting_.pop_front();
         }
     }
-    for (const auto& w : late) answerAndClose(w, busy());
+    for (const auto& w : late) answerAndClose(w, busy(), true);
 }
 
 // Answers in the format of the request's start without waiting on the client, then closes.
-void QueryServer::answerAndClose(const Waiting& connection, QueryResponse answer) {
+void QueryServer::answerAndClose(const Waiting& connection, QueryResponse answer, bool dropRest) {
     Socket socket(connection.fd);
     IncomingMessage as;
     as.format = formatOfStart(connection.start);
     as.keepAlive = false;
     // What the client sent is read and dropped, so the close does not reset the answer away.
-    dropWhatCame(connection.fd);
+    const Dropped dropped = dropWhatCame(connection.fd);
     try {
         sendResponseMessage(socket, as, encodeWholeResponse(std::move(answer)), {},
                             Clock::now() + std::chrono::milliseconds(200));
         ::shutdown(connection.fd, SHUT_WR);
     } catch (const std::exception&) {
+        return;
     }
+    if (!dropRest || dropped.gone) return;
+    // A client still sending its request goes on reading what comes after, then its answer.
+    const FirstRequest& first = connection.first;
+    const uint64_t read = connection.start.size() + dropped.bytes;
+    const uint64_t left =
+        first.start == RequestStart::Refused || first.start == RequestStart::Partial ? UINT64_MAX
+        : first.end > read                                                          ? first.end - read
+                                                                                    : 0;
+    if (left > 0) closing_.push_back({std::move(socket), Clock::now(), left, Clock::now()});
 }
 
 QueryResponse QueryServer::tooManyBytesHeld() const {
@@ -1113,6 +1139,7 @@ void QueryServer::serve(Client* client) {
                     response = refusal(std::string("Malformed request: ") + e.what());
                 }
                 taken.request.reset();  // a post's spool and its scratch file go
+                postScratch.release();
                 keepLastRows(response, spool, pieces);
                 if (response.status != QueryResponse::Status::Ok && spool.failure()) {
                     // The answer found no room: said as the server's own, not the statement's.
@@ -1139,9 +1166,14 @@ void QueryServer::serve(Client* client) {
                 // A saved post whose keys cannot be read back is told saved, and why they do not come.
                 response.insertedKeyFile.reset();
                 response.insertedKeys.clear();
-                response.message = savedWithoutKeys(e.reason() + ", in the query server");
+                response.message = savedWithoutKeys(e.reason() + ", in the query server", response.message);
                 out = encodeResponse(response, rowsKept, whole ? spool.waiting() : 0);
             }
+            // Only the answer's own bytes stay held while it goes: a client that reads
+            // its answer and at once sends again finds the rest free.
+            uint64_t answering = out.head.size() + out.tail.size();
+            for (auto part : out.rows) answering += part.size();
+            held.hold(std::min(held.held(), answering), {});
             if (whole && spool.waiting() > 0) {
                 uint64_t length = out.head.size() + spool.waiting();
                 for (auto part : out.rows) length += part.size();
@@ -1160,7 +1192,7 @@ void QueryServer::serve(Client* client) {
     } catch (const std::exception&) {
         // The client went away or sent garbage: only its own connection ends.
     }
-    socket.shutdownBoth();
+    closeAnswered(socket, stopping_);
     {
         // The fd is closed by the socket; stop() must not shut it down afterwards.
         std::lock_guard lock(clientsMutex_);

@@ -212,7 +212,9 @@ private:
     void startServing(Waiting connection);  // with clientsMutex_ held
     void reapFinished();
     void admitWaiting();
-    void answerAndClose(const Waiting& connection, QueryResponse answer);
+    // `dropRest`: what the client still sends of its request is dropped for a
+    // while (accept thread only), so it reads the answer rather than a reset.
+    void answerAndClose(const Waiting& connection, QueryResponse answer, bool dropRest = false);
 
     Taken takeRequest(BufferedReader& in, IncomingMessage& msg, const RequestLimits& limits,
                       const std::optional<QueryResponse>& noRoom, ByteLease& held, ByteLease& postScratch) const;

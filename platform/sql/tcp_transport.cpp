@@ -122,7 +122,8 @@ public:
                     if (!said) throw ConnectionError(mayBeDone(e.what(), post));
                     response = std::move(*said);
                     if (response.status == QueryResponse::Status::Ok)
-                        response.message = savedWithoutKeys("the answer that holds them cannot be kept: " + e.reason());
+                        response.message = savedWithoutKeys("the answer that holds them cannot be kept: " + e.reason(),
+                                                            response.message);
                 }
             } else {
                 std::string answer = receiveResponseMessage(*in_, format_, settings_.verifyTransfer,

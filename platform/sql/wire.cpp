@@ -328,7 +328,7 @@ QueryResponse decodeResponse(std::FILE* answer, std::shared_ptr<InsertedKeyFile>
     if (notKept.empty())
         r.insertedKeyFile = std::move(keys);
     else if (r.status == QueryResponse::Status::Ok)
-        r.message = savedWithoutKeys(notKept + ", on this computer");
+        r.message = savedWithoutKeys(notKept + ", on this computer", r.message);
     return r;
 }
 
@@ -349,9 +349,12 @@ std::optional<QueryResponse> decodeResponseStatus(std::string_view start) {
     }
 }
 
-std::string savedWithoutKeys(const std::string& why) {
-    return "The change was saved, but the keys of its inserted rows cannot be handed back: " + why +
-           ". Do not make the change again: open the table again to see its rows";
+std::string savedWithoutKeys(const std::string& why, const std::string& said) {
+    std::string note = "The change was saved, but the keys of its inserted rows cannot be handed back: " + why +
+                       ". Do not make the change again: open the table again to see its rows";
+    if (said.empty()) return note;
+    // What the server said of the saved change (a flush that failed) stays.
+    return said + (said.back() == '.' ? " " : ". ") + note;
 }
 
 }  // namespace sql

@@ -57,8 +57,9 @@ QueryResponse decodeResponse(std::string bytes, RowStore earlier = {});
 QueryResponse decodeResponse(std::FILE* answer, std::shared_ptr<InsertedKeyFile> keys, RowStore earlier = {});
 // The status and message of an answer from its first bytes, when those hold them.
 std::optional<QueryResponse> decodeResponseStatus(std::string_view start);
-// A saved post's message when its inserted keys could not be handed back.
-std::string savedWithoutKeys(const std::string& why);
+// A saved post's message when its inserted keys could not be handed back,
+// after what was already `said` of it.
+std::string savedWithoutKeys(const std::string& why, const std::string& said = {});
 
 // A piece of a result's rows sent ahead of the answer: its head, then the
 // store's pieces().

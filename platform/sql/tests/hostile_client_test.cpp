@@ -592,6 +592,33 @@ TEST_F(HostileClients, BeyondTheLimitsClientsAreToldTheServerIsBusy) {
     expectBusy("STANDARD", "busy (1 request running, 2 connections open)");
 }
 
+TEST_F(HostileClients, AClientRefusedWhileStillSendingReadsItsAnswerAfterSendingAll) {
+    // Refused with no room to wait, and after waiting its turn too long: the client
+    // sends its whole request before it reads, and reads the answer, not a reset.
+    struct Case {
+        const char* name;
+        int maxWaiting;
+    };
+    for (const Case c : {Case{"no room to wait", 0}, Case{"waited too long", 1}}) {
+        SCOPED_TRACE(c.name);
+        QueryServerOptions o;
+        o.maxConnections = 1;
+        o.maxWaiting = c.maxWaiting;
+        o.waitTimeout = 1s;
+        o.maxStatementBytes = o.maxRequestBytes = 32 << 20;
+        start(o);
+        const std::string selectOne = messageOf(request("select 1 as n"));
+        Socket holder = connect();
+        ASSERT_EQ(sql::exchange(holder, selectOne).status, QueryResponse::Status::Ok);
+        const std::string large = messageOf(request(std::string(16 << 20, ' ') + "select 1 as n"));
+        Socket s = connect();
+        QueryResponse r;
+        ASSERT_NO_THROW(r = sql::exchange(s, large));
+        EXPECT_EQ(r.status, QueryResponse::Status::Refused);
+        EXPECT_NE(r.message.find("busy"), std::string::npos) << r.message;
+    }
+}
+
 TEST_F(HostileClients, HugeDeclaredLengthsCostNoMemoryBeforeTheSecret) {
     QueryServerOptions o;
     o.secret = "s3cret";

@@ -843,7 +843,8 @@ TEST_F(ServerPosts, ARequestThatFitsIsServedBesideAPostThatCannotFitNow) {
         return now.requestsRun == 1 && now.requestsRunning == 0 && now.answerBytesInMemory >= kMB;
     }));
 
-    const std::string frame = memoPostOf(14 * kMB / 5);
+    // Fits beside nothing but the answer's own bytes, which the reader's room no longer pads.
+    const std::string frame = memoPostOf(59 * kMB / 20);
     std::optional<Socket> poster(connect());
     poster->write(frame, soon());
     ASSERT_TRUE(testing::eventually([&] { return server->stats().requestsWaitingForRoom == 1; }));
