@@ -52,6 +52,12 @@ void writeTables(const fs::path& folder) {
     for (const char* t : {"MEMOS", "SLOW", "KEYED", "UPD"})
         if (db.tableExists(t)) db.dropTable(t);
     db.createTable("MEMOS", {{"ID", ds::FieldType::AutoInc}, {"V", ds::FieldType::Memo}});
+    {
+        // The slow readers find their memos from the start.
+        auto memos = db.inserter("MEMOS");
+        for (int i = 0; i < 3; ++i) memos.add({core::Value(), core::Value(valueOf(20'000'000, i))});
+        memos.commit();
+    }
     db.createTable("KEYED", {{"ID", ds::FieldType::AutoInc}, {"V", ds::FieldType::String, 40}});
     db.createTable("SLOW", {{"ID", ds::FieldType::Integer}, {"V", ds::FieldType::Memo}});
     {
