@@ -108,6 +108,9 @@ inline constexpr bool kSanitizedBuild = true;
 #else
 inline constexpr bool kSanitizedBuild = false;
 #endif
+// How many times slower such a build runs the same work: a bound on time that
+// stands for a fault (work grown quadratic), not a measure, is stretched by it.
+inline constexpr int kSanitizerPace = kSanitizedBuild ? 10 : 1;
 
 // Runs `attempt` in a child and gives how far the child's resident size rose
 // above its size at the start, at its peak, in bytes: the kernel's own count

@@ -1159,8 +1159,9 @@ TEST_F(ServerPosts, InsertedKeysOverTablesAppliedInLockOrderComeInChangeOrder) {
 }
 
 // A post of `inserts` keyed inserts into a new table KEYED of the database
-// under `root`; what its caller is told, keys and all.
-std::string postingKeyed(const std::filesystem::path& root, uint16_t port, int64_t inserts) {
+// under `root`; what its caller is told, keys and all. `beforePost` runs once the table is made.
+std::string postingKeyed(const std::filesystem::path& root, uint16_t port, int64_t inserts,
+                         const std::function<void()>& beforePost = {}) {
     Database db(root / kDatabase);
     if (db.tableExists("KEYED")) db.dropTable("KEYED");
     db.createTable("KEYED", {{"ID", ds::FieldType::AutoInc}, {"V", ds::FieldType::String, 20}});
@@ -1170,6 +1171,7 @@ std::string postingKeyed(const std::filesystem::path& root, uint16_t port, int64
     ClientConnectionPool pool(std::make_shared<TcpTransport>(clientOf(port, "STANDARD")));
     int64_t keys = 0;
     std::string said;
+    if (beforePost) beforePost();
     try {
         postTables(&pool, kDatabase, spool, [&](const InsertedKey&) { ++keys; });
         said = "saved";
@@ -1226,9 +1228,11 @@ TEST_F(ServerPosts, InsertedKeysAreKeptInTheScratchFolderWithinItsBound) {
 
 // With the server's scratch folder full, a keyed post is refused in words,
 // nothing changed; with the client's temporary folder (TMPDIR) full, it is
-// told saved, and that its keys could not be kept. A small full memory file
-// system in a mount namespace of a child process.
+// told saved, and that its keys could not be kept, beside what was said of
+// the saved change (its folder not flushed). A small full memory file system
+// in a mount namespace of a child process.
 TEST(ServerPostsFullFolders, AKeyedPostIsToldTheTruthWhenAFolderIsFull) {
+    if (!core::testing::withFileCallFaults()) return;
     testing::TempFolder root, disk, roomy;
     std::filesystem::create_directories(root / kDatabase);
     const auto full = disk / "full";
@@ -1240,24 +1244,33 @@ TEST(ServerPostsFullFolders, AKeyedPostIsToldTheTruthWhenAFolderIsFull) {
         },
         [&] {
             std::string wrong;
-            for (const bool serverFull : {true, false}) {
+            struct Case {
+                bool serverFull;
+                bool folderUnflushed;
+            };
+            for (const Case c : {Case{true, false}, Case{false, false}, Case{false, true}}) {
                 QueryServerOptions o;
                 o.root = root.path();
                 o.port = 0;
-                o.scratchFolder = serverFull ? full : roomy.path();
+                o.scratchFolder = c.serverFull ? full : roomy.path();
                 QueryServer server(o);
                 server.start();
-                if (!serverFull) ::setenv("TMPDIR", full.c_str(), 1);
-                const std::string told = postingKeyed(root.path(), server.port(), 2000);
+                if (!c.serverFull) ::setenv("TMPDIR", full.c_str(), 1);
+                const std::string told = postingKeyed(root.path(), server.port(), 2000, [&] {
+                    if (c.folderUnflushed) core::testing::failFolderFlushes(std::string("/") + kDatabase);
+                });
                 ::unsetenv("TMPDIR");
+                core::testing::disarmFileCalls();
+                const std::string keysNote = "The change was saved, but the keys of its inserted rows cannot be handed "
+                                             "back: the answer that holds them cannot be kept: the temporary folder " +
+                                             full.string() + " cannot take it (No space left on device)";
                 const bool right =
-                    serverFull ? has(told, "The inserted keys cannot be kept: their file in " + full.string() +
-                                               " cannot grow (No space left on device)") &&
-                                     has(told, "[0 rows, 0 keys]")
-                               : has(told, "The change was saved, but the keys of its inserted rows cannot be handed "
-                                           "back: the answer that holds them cannot be kept: the temporary folder " +
-                                               full.string() + " cannot take it (No space left on device)") &&
-                                     has(told, "[2000 rows, 0 keys]");
+                    c.serverFull ? has(told, "The inserted keys cannot be kept: their file in " + full.string() +
+                                                 " cannot grow (No space left on device)") &&
+                                       has(told, "[0 rows, 0 keys]")
+                                 : has(told, keysNote) && has(told, "[2000 rows, 0 keys]") &&
+                                       has(told, " could not be flushed to the disk (input/output error): after a "
+                                                 "power cut ") == c.folderUnflushed;
                 if (!right) wrong += told + "\n";
             }
             if (!wrong.empty()) throw std::runtime_error(wrong);
@@ -1422,7 +1435,9 @@ TEST(PostIntakeTest, GivesBackALargeChangesRoom) {
 TEST(ServerPostsMemory, APostOfAnySizeCostsLittleAndTheSameMemory) {
     if (!core::testing::inProcessOfItsOwn()) return;
     std::vector<uint64_t> grown;
-    for (const int64_t rows : {int64_t{100'000}, int64_t{400'000}}) {  // about 8 and 32 MB
+    // About 8 and 32 MB; a sanitized build, which measures nothing here, takes a tenth.
+    for (const int64_t whole : {int64_t{100'000}, int64_t{400'000}}) {
+        const int64_t rows = whole / core::testing::kSanitizerPace;
         const auto growth = core::testing::peakResidentGrowth([rows] {
             testing::TempFolder root;
             const auto folder = root / kDatabase;
@@ -1695,9 +1710,12 @@ TEST(ServerPostsMemory, APostsManyHeadsAndSpellingsCostWhatTheyCarry) {
             server.start();
             const auto began = Clock::now();
             Socket s = Socket::connectTo("127.0.0.1", server.port(), soon());
-            s.write(c.frame, soon());
+            const Deadline patient = Clock::now() + 30s * core::testing::kSanitizerPace;
+            s.write(c.frame, patient);
             BufferedReader in(s);
-            const QueryResponse r = answerOn(in, StreamFormat::Standard);
+            IncomingRows earlier;
+            const QueryResponse r = decodeResponse(
+                receiveResponseMessage(in, StreamFormat::Standard, true, patient, &earlier), std::move(earlier.rows));
             const bool told = *c.says ? r.message.find(c.says) != std::string::npos
                                       : r.status == QueryResponse::Status::Ok;
             if (!told) {
@@ -1705,8 +1723,8 @@ TEST(ServerPostsMemory, APostsManyHeadsAndSpellingsCostWhatTheyCarry) {
                 ::_exit(3);
             }
             // Before, quadratic in the heads or spellings: 38 s to minutes.
-            if (Clock::now() - began > 20s) ::_exit(4);
-        });
+            if (Clock::now() - began > 20s * core::testing::kSanitizerPace) ::_exit(4);
+        }, core::testing::kChildDeadline * core::testing::kSanitizerPace);
         if (!growth) GTEST_SKIP() << "this kernel cannot reset a process's peak resident size";
         EXPECT_EQ(Database(folder).query("select count(*) from WIDE").rows.value(0, 0).toInt(), c.rows);
         if (core::testing::kSanitizedBuild) continue;

@@ -62,6 +62,15 @@ std::future<void> slowStatement(ClientConnectionPool& pool, int timeoutMs) {
 
 using testing::FakeServer;
 
+// A request of 100,000 rows, about 20 MB.
+std::string largeAnswersRequest() {
+    QueryRequest r;
+    r.database = "HOTEL1";
+    r.statement = "with recursive c(n) as (select 1 union all select n + 1 from c where n < 100000) "
+                  "select n, printf('%0200d', n) as filler from c";
+    return encodeRequest(r);
+}
+
 TEST(QueryServerTest, SharedSecretGuardsTheQueryAndTheInventory) {
     ServiceFixture f;
     QueryServerOptions o;
@@ -128,11 +137,7 @@ TEST(QueryServerTest, ClientsThatMisbehaveHarmOnlyThemselves) {
     auto soon = [] { return std::chrono::steady_clock::now() + 10s; };
     {
         // Asks for a large answer and hangs up after its first bytes.
-        QueryRequest r;
-        r.database = "HOTEL1";
-        r.statement = "with recursive c(n) as (select 1 union all select n + 1 from c where n < 100000) "
-                      "select n, printf('%0200d', n) as filler from c";
-        const std::string body = encodeRequest(r);
+        const std::string body = largeAnswersRequest();
         Socket s = Socket::connectTo("127.0.0.1", port, soon());
         sendRequestMessage(s, StreamFormat::Standard, {}, body, true, soon());
         char some[100];
@@ -184,6 +189,34 @@ TEST(QueryServerTest, AnHttp10ClientGetsTheAnswerWhole) {
     const QueryResponse answer = decodeResponse(in.readExact(*length, soon()));
     ASSERT_EQ(answer.result.rows.size(), 1000u);
     for (size_t row = 0; row < 1000; ++row) EXPECT_EQ(answer.result.rows.value(row, 0).toInt(), static_cast<int64_t>(row + 1));
+}
+
+// A client that sends on after its request (a pipelined request the server
+// will not read, as an HTTP/1.0 connection ends with its answer) still reads
+// its whole answer: the connection's end sends none of it away in a reset.
+TEST(QueryServerTest, AClientThatSendsOnAfterItsLastRequestReadsItsWholeAnswer) {
+    ServiceFixture f;
+    auto soon = [] { return std::chrono::steady_clock::now() + 20s; };
+    // More than the sockets hold, so the server's last bytes are still on their way at its end.
+    const std::string body = largeAnswersRequest();
+    Socket s = Socket::connectTo("127.0.0.1", f.serverPort(), soon());
+    s.write("POST / HTTP/1.0\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body, soon());
+    std::this_thread::sleep_for(200ms);  // the request read
+    s.write("POST / HTTP/1.0\r\nContent-Length: 4\r\n\r\nmore", soon());
+    std::this_thread::sleep_for(500ms);  // the answer sent as far as the sockets hold it
+    BufferedReader in(s);
+    EXPECT_EQ(in.readLine(200, soon()), "HTTP/1.1 200 OK");
+    std::optional<size_t> length;
+    for (std::string line; !(line = in.readLine(1000, soon())).empty();)
+        if (core::toLower(line).rfind("content-length:", 0) == 0) length = std::stoul(line.substr(15));
+    ASSERT_TRUE(length);
+    // Read slowly, as a busy client does: the server ends while its last bytes wait to go.
+    std::string bytes(*length, '\0');
+    for (size_t at = 0; at < bytes.size(); at += 256 << 10) {
+        in.readExact(bytes.data() + at, std::min<size_t>(256 << 10, bytes.size() - at), soon());
+        std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_EQ(decodeResponse(bytes).result.rows.size(), 100000u);
 }
 
 TEST(QueryServerTest, UnreachableSilentAndLostServersAreReported) {
