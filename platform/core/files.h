@@ -72,7 +72,7 @@ enum class NewFileModes { Umask, Folder };
 // descriptor: no one they shut out opens it meanwhile and reads it as it grows.
 [[nodiscard]] int writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                                        std::string_view what = "the file", NewFileModes modes = NewFileModes::Umask,
-                         const std::filesystem::path& holds = {});
+                                       const std::filesystem::path& holds = {});
 // The contents of the open file `fd`, read from where it stands, a bounded
 // chunk at a time: what writeFileAtomically() and FileReplacement write
 // where the new contents are another file's (a table put back from its copy).
@@ -80,7 +80,8 @@ struct ContentsOf {
     int fd;
 };
 [[nodiscard]] int writeFileAtomically(const std::filesystem::path& target, ContentsOf contents,
-                                       std::string_view what = "the file", NewFileModes modes = NewFileModes::Umask, const std::filesystem::path& holds = {});
+                                       std::string_view what = "the file", NewFileModes modes = NewFileModes::Umask,
+                                       const std::filesystem::path& holds = {});
 // The same in two steps, for a change that spans files: the new contents are
 // written whole and flushed under a passing name beside `target` first (the
 // room they need is then taken), and commit() renames them over it. Dropped,

@@ -42,8 +42,8 @@
 #include "platform/sql/post_spool.h"
 #include "platform/sql/posts_folder.h"
 #include "platform/sql/table_changer.h"
-#include "platform/sql/table_gates.h"
 #include "platform/sql/statement_text.h"
+#include "platform/sql/table_gates.h"
 #include "platform/sql/table_making.h"
 
 namespace sql {
@@ -1204,18 +1204,22 @@ bool Database::finishCutPost(const fs::path& folder, const DatabaseOptions& opti
         if (files.kind(files.decidedName()) == PostFiles::Kind::Other) refuseNotPlain(files.decidedName());
         return files.mayBeDecided();
     };
+    // A record its maker could not have made is passed by, as if it were not
+    // there: where a post its maker did not make was saved in part, that is
+    // refused; else it is told, once.
+    const auto passBy = [&](uid_t maker, const std::string& said) {
+        refuseSavedInPartWithoutRecord(folder, options, id, maker);
+        core::tellUserOnce(files.dir / files.decidedName(), said);
+        return false;
+    };
     // A record of one who may write no table of the database is no record of
     // a post, whatever it names: passed by before its lock or its bytes are
     // asked for, which he may keep from this user.
     if (struct stat made {}; files.kind(files.decidedName()) == PostFiles::Kind::Plain &&
                              ::fstatat(posts.fd, files.decidedName().c_str(), &made, AT_SYMLINK_NOFOLLOW) == 0 &&
-                             made.st_uid != ::geteuid() && !PostMakers(folder, posts.fd, {}).couldHaveMade(made)) {
-        refuseSavedInPartWithoutRecord(folder, options, id, made.st_uid);
-        core::tellUserOnce(files.dir / files.decidedName(),
-                           "Database " + shownFolder(folder, options) + " holds " +
-                               noRecord(files, made.st_uid, "may write no table of the database"));
-        return false;
-    }
+                             made.st_uid != ::geteuid() && !PostMakers(folder, posts.fd, {}).couldHaveMade(made))
+        return passBy(made.st_uid, "Database " + shownFolder(folder, options) + " holds " +
+                                       noRecord(files, made.st_uid, "may write no table of the database"));
     // The post's own lock: another finisher may be at it, whom this one waits for.
     const SharedModes modes = sharedModes(folder);
     std::optional<FileLock> lock;
@@ -1288,12 +1292,8 @@ bool Database::finishCutPost(const fs::path& folder, const DatabaseOptions& opti
         throw PostSetAside(said);
     } catch (const ForgedRecord& forged) {
         if (!forged.maker) throw;
-        // Passed by, as if it were not there: where a post its maker did not
-        // make was saved in part, that is refused; else it is told, once.
         writing.reset();
-        refuseSavedInPartWithoutRecord(folder, options, id, forged.maker);
-        core::tellUserOnce(files.dir / files.decidedName(), forged.what());
-        return false;
+        return passBy(*forged.maker, forged.what());
     }
     // Where its record stays (another's, in a sticky ".posts"), so do its
     // set markers: it reads as finished, and is left for its maker.
