@@ -289,7 +289,7 @@ TEST_F(WowGatheringTest, HotelsWhoseDatabasesCannotBeToldApartAreNamed) {
     const fs::path db = writeDatabase(
         "pair", schema::Dialect::Sql, {"H1", "H2"},
         wowTables({{"LNRAGREEMENTS", {agreement("H1", "F1", day(2024, 3, 2), 10), agreement("H2", "F2", day(2024, 3, 2), 20),
-                                      agreement("", "F3", day(2024, 3, 3), 30)}}}));
+                                      agreement(" ", "F3", day(2024, 3, 3), 30)}}}));  // a blank code names no hotel
     listHotel("H1", "One", schema::Dialect::Sql, db);
     listHotel("H2", "Two", schema::Dialect::Sql, db);
     auto rooms = [](const WowData& d) {

@@ -175,7 +175,7 @@ TEST_F(LostBusinessTest, HotelsWhoseDatabasesCannotBeToldApartAreNamed) {
     auto at = [](Row r, const std::string& loc) { return with(std::move(r), {{"LOCCODE", loc}}); };
     Tables shared{{"GROUPS", {}}, {"LOSTCODE", {}}};
     shared.push_back({"LOSTBUS", {at(lost("", "PR", "a1", 1), "H1"), at(lost("", "PR", "b1", 2), "H2"),
-                                  at(lost("", "PR", "blank", 4), "")}});
+                                  at(lost("", "PR", "blank", 4), " ")}});  // a blank code names no hotel
     writeSql("S", {"H1", "H2"}, shared);
     listHotel("H1", "Alpha", Dialect::Sql, "S");
     listHotel("H2", "Beta", Dialect::Sql, "S");
