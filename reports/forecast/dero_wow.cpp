@@ -1,5 +1,6 @@
 #include "reports/forecast/dero_wow.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/sql/client_query.h"
@@ -89,7 +90,12 @@ WowData gatherWow(UnitState& unit, const WowOptions& o, const WowProgress& progr
         readingHotel(step, "the sales activity", [&] { readHotel(queries, unit.SqlPrefix, o, p, hotel, data); });
         data.anyHotelRead = true;
     }
-    data.databasesNotice = databasesRead.notice("the new agreements that name no hotel");
+    const std::string rows = "the new agreements that name no hotel";
+    data.databasesNotice = databasesRead.notice(rows);
+    data.agreementsNote = databasesRead.bookNote(rows);
+    const std::vector<std::string> untold = databasesRead.untold();
+    for (Agreement& a : data.agreements)
+        a.mayRepeat = a.namesNoHotel && std::find(untold.begin(), untold.end(), a.hotelCode) != untold.end();
     return data;
 }
 
@@ -104,7 +110,7 @@ void writeWowWorkbook(wb::Workbook& book, const WowData& data, const WowOptions&
     writeKeyComparisonSheet(enter(sheets.item(3)), data.keyAccounts, o);
     writeInHouseSheet(enter(sheets.item(4)), data.inHouse, o);
     writeBookedSheet(enter(sheets.item(5)), data.booked, o);
-    writeAgreementsSheet(enter(sheets.item(6)), data.agreements, o);
+    writeAgreementsSheet(enter(sheets.item(6)), data.agreements, data.agreementsNote, o);
     if (!o.keyAccounts) return;
     const std::string firstHotel = data.agreements.empty() ? std::string() : data.agreements.back().hotelCode;
     writeKeySummarySheet(enter(sheets.item(7)), data.keyAccounts, o, data.lastHotelName, firstHotel);

@@ -200,7 +200,8 @@ void gatherAgreements(ds::Dataset& d, const AccountIndex& accounts, const WowHot
     for (d.first(); !d.eof(); d.next()) {
         Agreement a;
         a.hotelName = hotel.name;
-        a.hotelCode = c.text(0).empty() ? hotel.code : c.text(0);
+        a.namesNoHotel = core::trimmed(c.text(0)).empty();
+        a.hotelCode = a.namesNoHotel ? hotel.code : c.text(0);
         a.fileCode = c.text(1);
         a.created = c.date(2);
         a.start = c.date(3);

@@ -4,6 +4,7 @@
 
 #include "reports/forecast/wow_sheet_layout.h"
 #include "reports/forecast/wow_sheets.h"
+#include "reports/frame/connect/databases_read.h"
 #include "reports/frame/excel/excel_output.h"
 
 namespace reports::forecast {
@@ -136,7 +137,8 @@ void writeBookedSheet(wb::Worksheet& s, const std::vector<TopGroup>& rows, const
     setPrintRows(s, last);
 }
 
-void writeAgreementsSheet(wb::Worksheet& s, const std::vector<Agreement>& rows, const WowOptions& o) {
+void writeAgreementsSheet(wb::Worksheet& s, const std::vector<Agreement>& rows, const std::string& note,
+                          const WowOptions& o) {
     startListSheet(s, "C", "New LNR ES Contracts", dateLine(o), {30, 30});
     s.range("A5", "J6").font().setFontStyle("Bold");
     setListFonts(s, "K5");
@@ -149,13 +151,13 @@ void writeAgreementsSheet(wb::Worksheet& s, const std::vector<Agreement>& rows, 
     writeRowTexts(s, 6, 1,
                   {"HOTEL", "ACCOUNT", "SALES BY", "DATE", "DATE", "DATE", "ROOMS", "RM REV", "ADR", "LOS", "DOW"});
     int row = 5;
-    int64_t rooms = 0;
-    double revenue = 0;
+    int64_t rooms = 0, repeated = 0, repeatedRooms = 0;
+    double revenue = 0, repeatedRevenue = 0;
     const std::string* hotel = nullptr;
     for (const Agreement& a : rows) {
         row += !hotel || a.hotelCode != *hotel ? 2 : 1;  // one empty row before each hotel
         hotel = &a.hotelCode;
-        SetText(s.cells(row, 1), a.hotelName);
+        SetText(s.cells(row, 1), a.mayRepeat ? a.hotelName + kMayRepeatMark : a.hotelName);
         SetText(s.cells(row, 2), a.accountName);
         SetText(s.cells(row, 3), a.salesId);
         writeDate(s.cells(row, 4), a.created);
@@ -168,6 +170,11 @@ void writeAgreementsSheet(wb::Worksheet& s, const std::vector<Agreement>& rows, 
         SetText(s.cells(row, 11), a.dow);
         rooms += a.rooms;
         revenue += a.revenue;
+        if (a.mayRepeat) {
+            ++repeated;
+            repeatedRooms += a.rooms;
+            repeatedRevenue += a.revenue;
+        }
     }
     row += 2;
     if (!rows.empty()) {
@@ -175,6 +182,13 @@ void writeAgreementsSheet(wb::Worksheet& s, const std::vector<Agreement>& rows, 
         SetNumber(s.cells(row, 7), double(rooms));
         SetNumber(s.cells(row, 8), revenue);
         if (rooms > 0 && revenue > 0) SetNumber(s.cells(row, 9), revenue / double(rooms));
+    }
+    // The total may count some twice: the book says so beside it, not only the run.
+    if (repeated > 0 && !note.empty()) {
+        SetText(s.cells(++row, 1), kMayRepeatLine);
+        SetNumber(s.cells(row, 7), double(repeatedRooms));
+        SetNumber(s.cells(row, 8), repeatedRevenue);
+        WriteNoteRow(s, ++row, 10, note);
     }
     setPrintRows(s, row);
 }

@@ -35,6 +35,10 @@ struct Agreement {
     core::Date created, start, end;
     int64_t rooms = 0;
     double adr = 0, revenue = 0;
+    bool namesNoHotel = false;  // listed under the first ticked hotel of its database
+    // Of no hotel, from a database that could not be told apart from others
+    // read: it may be listed under another hotel too.
+    bool mayRepeat = false;
 };
 
 // Figures of one year of a key account.
@@ -65,6 +69,8 @@ struct WowData {
     std::string lastHotelName;  // of the last ticked hotel in the hotel list
     // Which hotels' databases could not be told apart, their agreements of no hotel listed under each; "" for none.
     std::string databasesNotice;
+    // The same for the book, under the agreements' total; "" for none.
+    std::string agreementsNote;
     bool anyHotelRead = false;
 };
 

@@ -18,7 +18,10 @@ void writeActivitySheet(wb::Worksheet& s, const std::vector<CallCount>& calls, c
 void writeTopAccountsSheet(wb::Worksheet& s, const std::vector<TopAccount>& rows, const WowOptions& o);
 void writeInHouseSheet(wb::Worksheet& s, const std::vector<TopGroup>& rows, const WowOptions& o);
 void writeBookedSheet(wb::Worksheet& s, const std::vector<TopGroup>& rows, const WowOptions& o);
-void writeAgreementsSheet(wb::Worksheet& s, const std::vector<Agreement>& rows, const WowOptions& o);
+// Agreements that may be listed twice are marked, added up under the total
+// and said why by `note`.
+void writeAgreementsSheet(wb::Worksheet& s, const std::vector<Agreement>& rows, const std::string& note,
+                          const WowOptions& o);
 // "Key Accounts2": one line per account, a total per hotel.
 void writeKeyComparisonSheet(wb::Worksheet& s, const std::vector<KeyAccount>& rows, const WowOptions& o);
 // "Key Accounts": a block per account under a line per hotel. `firstHotel` is

@@ -1,5 +1,6 @@
 #include "reports/groups/lost_business.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/core/text.h"
@@ -43,12 +44,15 @@ LostRow placeholder(const HotelStep& hotel) {
     return r;
 }
 
+// `withHotelCodes`: the statement read the rows' hotel codes (a database of several hotels).
 void appendLost(ds::Dataset& lost, const HotelStep& hotel, const KeyedTexts& codes, const KeyedTexts& emails,
-                std::vector<LostRow>& rows) {
+                bool withHotelCodes, std::vector<LostRow>& rows) {
     FieldReader f(lost, {"SALES_ID", "ACCT_NAME", "EVENT_NO", "LOST_CODE", "ROOMS", "ADR", "RM_REV", "FOOD_REV",
                     "BEV_REV", "RM_RENT", "DATE", "ARR_DATE", "DEP_DATE", "C_FIRST", "C_LAST", "PHONE", "EMAIL"});
+    const int loc = withHotelCodes ? lost.fieldByName("LOCCODE").index() : -1;
     for (lost.first(); !lost.eof(); lost.next()) {
         LostRow r;
+        r.namesNoHotel = withHotelCodes && core::trimmed(lost.value(loc).toString()).empty();
         r.hotel = hotel.name;
         r.hotelCode = hotel.code;
         r.salesId = f.text(0);
@@ -76,8 +80,9 @@ void appendLost(ds::Dataset& lost, const HotelStep& hotel, const KeyedTexts& cod
 }
 
 struct Totals {
-    int64_t rooms = 0, roomRevenue = 0, food = 0, beverage = 0, rent = 0;
+    int64_t rows = 0, rooms = 0, roomRevenue = 0, food = 0, beverage = 0, rent = 0;
     void add(const LostRow& r) {
+        ++rows;
         rooms += r.rooms;
         roomRevenue += r.roomRevenue;
         food += r.food;
@@ -86,18 +91,19 @@ struct Totals {
     }
 };
 
-void writeTotal(wb::Worksheet& s, int row, const Totals& t) {
-    s.range("K" + std::to_string(row)).setValue("Total");
+void writeTotal(wb::Worksheet& s, int row, const Totals& t, const char* label = "Total") {
+    s.range("K" + std::to_string(row)).setValue(label);
     const std::pair<const char*, int64_t> sums[] = {
         {"O", t.rooms}, {"Q", t.roomRevenue}, {"R", t.food}, {"S", t.beverage}, {"T", t.rent}};
     for (const auto& [col, v] : sums) s.range(col + std::to_string(row)).setValue(v);
 }
 
 void writeLostRow(wb::Worksheet& s, int row, const LostRow& r) {
+    SetText(s.cells(row, 1), r.mayRepeat ? r.hotel + kMayRepeatMark : r.hotel);
     const std::pair<int, const std::string*> texts[] = {
-        {1, &r.hotel},  {3, &r.salesId},     {4, &r.eventNo},  {5, &r.account},  {6, &r.first},
-        {7, &r.last},   {8, &r.phone},       {9, &r.email},    {10, &r.lostCode}, {11, &r.description},
-        {12, &r.lostOn}, {13, &r.arrival},   {14, &r.departure}};
+        {3, &r.salesId},  {4, &r.eventNo},  {5, &r.account},    {6, &r.first},       {7, &r.last},
+        {8, &r.phone},    {9, &r.email},    {10, &r.lostCode},  {11, &r.description}, {12, &r.lostOn},
+        {13, &r.arrival}, {14, &r.departure}};
     for (const auto& [col, text] : texts) SetText(s.cells(row, col), *text);
     s.cells(row, 15).setValue(r.rooms);
     if (r.rate.isString())
@@ -128,8 +134,8 @@ std::string lostBusStatement(const std::string& sqlPrefix, const LostBusinessOpt
     if (!hotelCondition.empty()) where = SqlAnd(where, hotelCondition);
     return sqlPrefix +
            "Select SALES_ID, ACCT_NAME, EVENT_NO, LOST_CODE, ROOMS, ADR, RM_REV, FOOD_REV, BEV_REV, RM_RENT, "
-           "\"DATE\", ARR_DATE, DEP_DATE, C_FIRST, C_LAST, PHONE, EMAIL From Lostbus " +
-           where + o.memo + " Order By \"DATE\"";
+           "\"DATE\", ARR_DATE, DEP_DATE, C_FIRST, C_LAST, PHONE, EMAIL" +
+           (hotelCondition.empty() ? "" : ", LOCCODE") + " From Lostbus " + where + o.memo + " Order By \"DATE\"";
 }
 
 LostBusinessStatements lostBusinessStatements(const std::string& sqlPrefix, const LostBusinessOptions& o) {
@@ -143,7 +149,7 @@ LostBusinessStatements lostBusinessStatements(const std::string& sqlPrefix, cons
 }
 
 std::vector<LostRow> gatherLostBusiness(UnitState& unit, const LostBusinessOptions& o, const HotelProgress& progress,
-                                        std::string* databasesNotice) {
+                                        LostDatabasesWords* words) {
     const LostBusinessStatements statements = lostBusinessStatements(unit.SqlPrefix, o);
     std::vector<LostRow> rows;
     HotelSession session;
@@ -170,34 +176,51 @@ std::vector<LostRow> gatherLostBusiness(UnitState& unit, const LostBusinessOptio
             }
             reopen(qLostCode, statements.lostCodes);
             reopen(qGroups, statements.groups);
-            appendLost(qLostBus, hotel, readLostCodes(qLostCode), readGroupEmails(qGroups), rows);
+            appendLost(qLostBus, hotel, readLostCodes(qLostCode), readGroupEmails(qGroups), unit.MultiProperty, rows);
         });
     }
     qGroups.close();
     qLostBus.close();
     qLostCode.close();
-    if (databasesNotice) *databasesNotice = databasesRead.notice("the lost business rows that name no hotel");
+    const std::vector<std::string> untold = databasesRead.untold();
+    for (LostRow& r : rows)
+        r.mayRepeat = r.namesNoHotel && std::find(untold.begin(), untold.end(), r.hotelCode) != untold.end();
+    if (words) {
+        const std::string what = "the lost business rows that name no hotel";
+        *words = {databasesRead.notice(what), databasesRead.bookNote(what)};
+    }
     return rows;
 }
 
-void writeLostBusinessSheet(wb::Worksheet& s, const std::vector<LostRow>& rows, const LostBusinessOptions& o) {
+void writeLostBusinessSheet(wb::Worksheet& s, const std::vector<LostRow>& rows, const LostBusinessOptions& o,
+                            const std::string& note) {
     writeListFrame(s, "Lost Business Report", o.from, o.to,
                    {21, 1, 8, 8, 33, 10, 12, 12, 25, 8, 20, 9, 10, 10, 7, 7, 8, 8, 8, 8}, "$1:$6");
     s.range("P5", "P1000").setNumberFormat(numfmt::kCents);
     int row = 6;
-    Totals totals;
+    Totals totals, repeated;
+    // A hotel's total; where it may count rows twice, the book says so beside it.
+    const auto endHotel = [&] {
+        writeTotal(s, ++row, totals);
+        if (repeated.rows > 0 && !note.empty()) {
+            writeTotal(s, ++row, repeated, kMayRepeatLine);
+            WriteNoteRow(s, ++row, 20, note);
+        }
+        totals = Totals{};
+        repeated = Totals{};
+    };
     const std::string* hotel = rows.empty() ? nullptr : &rows.front().hotelCode;
     for (const LostRow& r : rows) {
         if (r.hotelCode != *hotel) {
-            writeTotal(s, ++row, totals);
-            totals = Totals{};
+            endHotel();
             ++row;
             hotel = &r.hotelCode;
         }
         writeLostRow(s, ++row, r);
         totals.add(r);
+        if (r.mayRepeat) repeated.add(r);
     }
-    writeTotal(s, ++row, totals);
+    endHotel();
     writeHeadings(s);
 }
 
@@ -205,15 +228,15 @@ void runLostBusiness(UnitState& unit, const LostBusinessOptions& o, wb::Applicat
                      const HotelProgress& progress) {
     if (!datesChosen(!o.from.isNull() && !o.to.isNull())) return;
     if (!readsOnly(lostBusinessStatements(unit.SqlPrefix, o).lostBus, "lost business report")) return;
-    std::string databasesNotice;
+    LostDatabasesWords words;
     {
         Hourglass busy;
-        const std::vector<LostRow> rows = gatherLostBusiness(unit, o, progress, &databasesNotice);
+        const std::vector<LostRow> rows = gatherLostBusiness(unit, o, progress, &words);
         ExcelOutput out(app);
-        writeLostBusinessSheet(out.sheet(), rows, o);
+        writeLostBusinessSheet(out.sheet(), rows, o, words.bookNote);
         out.release();
     }
-    if (!databasesNotice.empty()) screen().message(databasesNotice);
+    if (!words.notice.empty()) screen().message(words.notice);
 }
 
 void LostBus(TReports& form) {

@@ -31,6 +31,10 @@ struct LostRow {
     std::string lostOn, arrival, departure, first, last, phone, email;  // " " on a hotel's placeholder
     core::Value rate;                                                   // ADR as text; 0 on the placeholder
     int64_t rooms = 0, roomRevenue = 0, food = 0, beverage = 0, rent = 0;
+    bool namesNoHotel = false;  // in a database of several hotels: listed under its first ticked one
+    // Of no hotel, from a database that could not be told apart from others
+    // read: it may be listed under another hotel too.
+    bool mayRepeat = false;
 };
 
 // The three statements, built once for every hotel; `lostBus` reads a
@@ -39,14 +43,22 @@ struct LostBusinessStatements {
     std::string lostBus, groups, lostCodes;
 };
 LostBusinessStatements lostBusinessStatements(const std::string& sqlPrefix, const LostBusinessOptions& o);
-// The LOSTBUS statement with a hotel condition ahead of the user's memo.
+// The LOSTBUS statement with a hotel condition ahead of the user's memo; with
+// one, the rows' hotel codes are read too.
 std::string lostBusStatement(const std::string& sqlPrefix, const LostBusinessOptions& o,
                              const std::string& hotelCondition = {});
 
-// `databasesNotice`, when given, gets DatabasesRead::notice() ("" for none).
+// Where databases could not be told apart: what the run and the book say of
+// the rows that may be listed twice ("" for none).
+struct LostDatabasesWords {
+    std::string notice, bookNote;
+};
 std::vector<LostRow> gatherLostBusiness(UnitState& unit, const LostBusinessOptions& o,
-                                        const HotelProgress& progress = {}, std::string* databasesNotice = nullptr);
-void writeLostBusinessSheet(wb::Worksheet& s, const std::vector<LostRow>& rows, const LostBusinessOptions& o);
+                                        const HotelProgress& progress = {}, LostDatabasesWords* words = nullptr);
+// Rows that may be listed twice are marked, added up under their hotel's
+// total and said why by `note`.
+void writeLostBusinessSheet(wb::Worksheet& s, const std::vector<LostRow>& rows, const LostBusinessOptions& o,
+                            const std::string& note = {});
 
 // Checks the dates and the memo, gathers under the hourglass and writes a new
 // workbook of `app`. A refusal is a notice; nothing is sent then.

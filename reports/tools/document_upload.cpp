@@ -73,8 +73,9 @@ std::string holdersNow(const ReachedDatabases& holding, const std::string& code,
     }
     const bool one = holders.size() == 1, oneUnknown = unknown.size() == 1;
     const std::string mayBe =
-        (holders.empty() && !stoppedMayHold ? "" : "one that holds it") +
+        (holders.empty() && !stoppedMayHold ? "" : "one that holds the document") +
         std::string(none.empty() ? "" : (holders.empty() && !stoppedMayHold ? "that of " : " or that of ") + hotelsNamed(none, "or"));
+    // Nothing may have been sent to the unknown ones: the words ask for no upload "again".
     return sentences(
         {holders.empty() ? ""
                          : capitalised(hotelsNamed(holders)) + (one ? " holds" : " hold") + " it now: untick " +
@@ -82,9 +83,10 @@ std::string holdersNow(const ReachedDatabases& holding, const std::string& code,
          unknown.empty() ? ""
                          : "Which database " + hotelsNamed(unknown) + (oneUnknown ? " is" : " are") +
                                " kept in cannot be told here, and it may be " + mayBe + ": " +
-                               (none.empty() ? "" : "upload it to " + hotelsNamed(none) + " first, in a run without " +
-                                                        (oneUnknown ? "it" : "them") + ", then ") +
-                               "look at the DOCUMENTS table there before uploading it there again."});
+                               (none.empty() ? "" : "upload the document to " + hotelsNamed(none) +
+                                                        " first, in a run without " + hotelsNamed(unknown) + ", then ") +
+                               "look at the DOCUMENTS " + (oneUnknown ? "table of " : "tables of ") +
+                               hotelsNamed(unknown) + " before uploading it there."});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/sql/query_server.h"
 #include "platform/sql/tests/older_server.h"
 #include "reports/forecast/dero_wow.h"
 #include "reports/forecast/tests/forecast_fixture.h"
@@ -280,12 +281,15 @@ TEST_F(WowGatheringTest, AgreementWithoutHotelCodeOnceUnderTheFirstTickedHotelOf
 // A hotel whose row reaches a shared database through a query server that
 // cannot say which folder it serves is never taken in silence as one more
 // database: its agreements of no hotel are listed under each hotel, and the
-// workbook's run says which hotels' databases could not be told apart.
+// workbook's run says which hotels' databases could not be told apart. The
+// book says it too, under the total that may count them twice, whichever
+// hotel is ticked first: those listed under the untold hotel are marked and
+// added up there.
 TEST_F(WowGatheringTest, HotelsWhoseDatabasesCannotBeToldApartAreNamed) {
     const fs::path db = writeDatabase(
         "pair", schema::Dialect::Sql, {"H1", "H2"},
         wowTables({{"LNRAGREEMENTS", {agreement("H1", "F1", day(2024, 3, 2), 10), agreement("H2", "F2", day(2024, 3, 2), 20),
-                                      agreement("", "F3", day(2024, 3, 3), 30)}}}));
+                                      agreement(" ", "F3", day(2024, 3, 3), 30)}}}));  // a blank code names no hotel
     listHotel("H1", "One", schema::Dialect::Sql, db);
     listHotel("H2", "Two", schema::Dialect::Sql, db);
     auto rooms = [](const WowData& d) {
@@ -311,6 +315,53 @@ TEST_F(WowGatheringTest, HotelsWhoseDatabasesCannotBeToldApartAreNamed) {
                       "cannot be told here (the query server at 127.0.0.1:" + std::to_string(older.port())),
           std::string("Where they are one, the new agreements that name no hotel are listed under each of them.")})
         EXPECT_NE(d.databasesNotice.find(part), std::string::npos) << part << "\n" << d.databasesNotice;
+
+    // Rows 7 and 8 the first ticked hotel's, 10 and 11 the second's, the total
+    // in 13; the uncoded agreement read through H2 is the one marked. Ticked
+    // after H2, H1 is read over the network too: through a server that tells
+    // which folder it serves.
+    sql::QueryServerOptions served;
+    served.root = db.parent_path();
+    served.port = 0;
+    sql::QueryServer server(served);
+    server.start();
+    const std::pair<std::vector<std::string>, std::vector<std::string>> orders[] = {
+        {{"H1", "H2"}, {"One", "One", "Two *", "Two"}},
+        {{"H2", "H1"}, {"Two *", "Two", "One", "One"}},
+    };
+    for (const auto& [ticked, hotels] : orders) {
+        if (ticked[0] == "H2") {
+            THotelEntry& told = unit.HotelList[unit.HotelList.size() - 2];
+            told[kHotelConnectionType] = "Remote";
+            told[kHotelIp] = "127.0.0.1";
+            told[kHotelPort] = std::to_string(server.port());
+            told[kHotelDatabase] = db.filename().string();
+        }
+        screen.clear();
+        unit.SelectedLocCodes = ticked;
+        runDeroWow(unit, options, app);
+        const std::vector<std::string> told = screen.messages();
+        ASSERT_EQ(told.size(), 2u);
+        EXPECT_NE(told[0].find("could not be told apart: which database hotel H2 is kept in"), std::string::npos);
+        EXPECT_EQ(told[1], "All Finished!");
+        wb::Worksheet& s = screen.workbooks.back()->sheets().item("New LNR ES Contracts");
+        const auto text = [&](int r, int c) { return s.cells(r, c).value().toString(); };
+        const auto number = [&](int r, int c) { return s.cells(r, c).value().toDouble(); };
+        EXPECT_EQ((std::vector<std::string>{text(7, 1), text(8, 1), text(10, 1), text(11, 1)}), hotels) << ticked[0];
+        EXPECT_EQ(text(13, 4), "Total");
+        EXPECT_EQ(number(13, 7), 30 + 10 + 30 + 20);
+        EXPECT_EQ(text(14, 1), "Marked *: may be counted twice");
+        EXPECT_EQ(number(14, 7), 30);
+        EXPECT_EQ(number(14, 8), 3000);
+        const std::string note = text(15, 1);
+        EXPECT_EQ(note.rfind(told[0], 0), 0u) << note;
+        EXPECT_NE(note.find(" Those listed under hotel H2 are marked *: where the databases are one, they are "
+                            "counted twice."),
+                  std::string::npos)
+            << note;
+        EXPECT_TRUE(s.cells(15, 10).mergeCells());
+        EXPECT_EQ(s.pageSetup().printArea(), "A1:J17");
+    }
 }
 
 }  // namespace

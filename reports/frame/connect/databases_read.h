@@ -4,7 +4,8 @@
 // under the first ticked hotel of that database. A database not told by what
 // it is (a server of a build before the request that tells it) is read as one
 // of its own, and the report says which hotels' databases could not be told
-// apart, never listing such rows twice without a word.
+// apart, never listing such rows twice without a word: in its book, too, under
+// the total that may count them twice, marking those that may be listed twice.
 
 #include <string>
 #include <vector>
@@ -12,6 +13,11 @@
 #include "reports/frame/connect/hotel_connection.h"
 
 namespace reports {
+
+// After the hotel of a row that may be listed twice; the label of the line
+// under a total that adds such rows up.
+inline constexpr const char* kMayRepeatMark = " *";
+inline constexpr const char* kMayRepeatLine = "Marked *: may be counted twice";
 
 class DatabasesRead {
 public:
@@ -24,6 +30,15 @@ public:
     // hotels', why, and that `rows` ("the agreements that name no hotel") may
     // be listed under each of them; "" where every one was.
     std::string notice(const std::string& rows) const;
+
+    // The hotels whose databases, not told by what they are, may be one
+    // another hotel read lists the rows of no hotel of: such rows listed under
+    // them may be listed twice. None where notice() is "".
+    std::vector<std::string> untold() const;
+
+    // notice() for the book, under the total that counts such rows: those
+    // listed under untold() are marked kMayRepeatMark, and may be counted twice.
+    std::string bookNote(const std::string& rows) const;
 
 private:
     struct Read {

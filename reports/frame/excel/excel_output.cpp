@@ -1,5 +1,8 @@
 #include "reports/frame/excel/excel_output.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/core/clock.h"
 #include "reports/frame/screen.h"
 
@@ -49,6 +52,20 @@ void Shade(wb::Range r, int colorIndex) {
 
 void SetColumnWidth(wb::Worksheet& s, std::string_view cellOfColumn, double width) {
     s.range(cellOfColumn).entireColumn().setColumnWidth(width);
+}
+
+void WriteNoteRow(wb::Worksheet& s, int row, int lastColumn, std::string_view text) {
+    double width = 0;
+    for (int c = 1; c <= lastColumn; ++c) width += s.cells(row, c).columnWidth();
+    wb::Range note = s.range(s.cells(row, 1), s.cells(row, lastColumn));
+    note.setMergeCells(true);
+    note.setWrapText(true);
+    note.setHorizontalAlignment(wb::xl::Left);
+    note.setVerticalAlignment(wb::xl::Top);
+    SetText(s.cells(row, 1), text);
+    // A width holds about one character of a small font: a line too many rather than one cut off.
+    const double lines = std::ceil(double(text.size()) / std::max(width, 1.0)) + 1;
+    note.entireRow().setRowHeight(11.25 * lines);
 }
 
 std::string DateRangeHeading(core::Date from, core::Date to) {

@@ -75,6 +75,9 @@ void SetSize(wb::Range r, double size);
 // Interior.ColorIndex (15 grey), Pattern solid, PatternColorIndex automatic.
 void Shade(wb::Range r, int colorIndex = 15);
 void SetColumnWidth(wb::Worksheet& s, std::string_view cellOfColumn, double width);
+// Words across columns A to `lastColumn` of `row`, merged and wrapped, the row
+// as high as they take in a small font; set the columns' widths first.
+void WriteNoteRow(wb::Worksheet& s, int row, int lastColumn, std::string_view text);
 
 // "Date Range: MM/DD/yy - MM/DD/yy".
 std::string DateRangeHeading(core::Date from, core::Date to);

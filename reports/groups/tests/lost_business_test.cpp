@@ -175,7 +175,7 @@ TEST_F(LostBusinessTest, HotelsWhoseDatabasesCannotBeToldApartAreNamed) {
     auto at = [](Row r, const std::string& loc) { return with(std::move(r), {{"LOCCODE", loc}}); };
     Tables shared{{"GROUPS", {}}, {"LOSTCODE", {}}};
     shared.push_back({"LOSTBUS", {at(lost("", "PR", "a1", 1), "H1"), at(lost("", "PR", "b1", 2), "H2"),
-                                  at(lost("", "PR", "blank", 4), "")}});
+                                  at(lost("", "PR", "blank", 4), " ")}});  // a blank code names no hotel
     writeSql("S", {"H1", "H2"}, shared);
     listHotel("H1", "Alpha", Dialect::Sql, "S");
     listHotel("H2", "Beta", Dialect::Sql, "S");
@@ -186,11 +186,12 @@ TEST_F(LostBusinessTest, HotelsWhoseDatabasesCannotBeToldApartAreNamed) {
     remote[kHotelPort] = std::to_string(older.port());
     remote[kHotelTransport] = "STANDARD";
     unit.SelectedLocCodes = {"H1", "H2"};
-    std::string notice;
+    LostDatabasesWords words;
     std::string listed;
-    for (const LostRow& r : gatherLostBusiness(unit, o, {}, &notice))
+    for (const LostRow& r : gatherLostBusiness(unit, o, {}, &words))
         listed += (listed.empty() ? "" : " ") + r.hotel + ":" + r.email;
     EXPECT_EQ(listed, "Alpha:a1 Alpha:blank Beta:b1 Beta:blank");
+    const std::string& notice = words.notice;
     for (const std::string& part : {std::string("The databases of hotels H1 and H2 could not be told apart: which "
                                                 "database hotel H2 is kept in cannot be told here (the query server at "
                                                 "127.0.0.1:" + std::to_string(older.port())),
@@ -200,6 +201,17 @@ TEST_F(LostBusinessTest, HotelsWhoseDatabasesCannotBeToldApartAreNamed) {
         EXPECT_NE(notice.find(part), std::string::npos) << part << "\n" << notice;
     runLostBusiness(unit, o, app);
     EXPECT_EQ(screen.messages(), std::vector<std::string>{notice});
+    // The book says it under Beta's total, which counts the row that names no
+    // hotel, marked: Alpha's rows in 7 and 8, Beta's in 11 and 12.
+    EXPECT_EQ((std::vector<std::string>{text(7, 1), text(8, 1), text(11, 1), text(12, 1)}),
+              (std::vector<std::string>{"Alpha", "Alpha", "Beta", "Beta *"}));
+    EXPECT_EQ(text("K9"), "Total");
+    EXPECT_EQ(text("K13"), "Total");
+    EXPECT_EQ(number(13, 15), 2 + 4);
+    EXPECT_EQ(text("K14"), "Marked *: may be counted twice");
+    EXPECT_EQ(number(14, 15), 4);
+    EXPECT_EQ(text("A15"), words.bookNote);
+    EXPECT_EQ(words.bookNote.rfind(notice + " Those listed under hotel H2 are marked *", 0), 0u) << words.bookNote;
 }
 
 TEST_F(LostBusinessTest, NoHotelGivesOneTotalRowAndARefusedMemoSendsNothing) {

@@ -127,7 +127,8 @@ TEST_F(DocumentUpload, ARefusedConnectionNamesTheHotelsToUntickAndNothingIsStore
         for (const std::string& part :
              {std::string("Connection refused"),
               "Hotels " + sql[1] + ", " + sql[0] + " and SHR01 hold it now: untick them before pressing OK again.",
-              std::string("Which database hotel DAL01 is kept in cannot be told here, and it may be one that holds it")})
+              std::string("Which database hotel DAL01 is kept in cannot be told here, and it may be one that holds "
+                          "the document")})
             EXPECT_NE(told.find(part), std::string::npos) << part << "\n" << told;
         EXPECT_EQ(told.find("report"), std::string::npos) << told;
     }
@@ -156,9 +157,9 @@ TEST_F(DocumentUpload, ARefusedConnectionNamesTheHotelsToUntickAndNothingIsStore
     EXPECT_EQ(documents(sql[1]).rows.size(), 2u);
 }
 
-// A row to a query server that cannot say which folder it serves stores
-// nothing where its database may be another ticked hotel's: the words say so,
-// and which hotels are to have it first.
+// A row to a query server that cannot say which folder it serves, or that
+// refuses the secret, stores nothing where its database may be another ticked
+// hotel's: the words say so, and which hotels are to have it first.
 TEST_F(DocumentUpload, ARowToAServerThatCannotTellItsDatabaseStoresNothingTwice) {
     const auto sql = codes(schema::Dialect::Sql);
     addHotelOn("SHR01", sql[0]);
@@ -170,12 +171,12 @@ TEST_F(DocumentUpload, ARowToAServerThatCannotTellItsDatabaseStoresNothingTwice)
     const Case cases[] = {
         {{sql[0], "SHR01"},
          "Hotel " + sql[0] + " holds it now: untick it before pressing OK again. Which database hotel SHR01 is kept "
-         "in cannot be told here, and it may be one that holds it: look at the DOCUMENTS table there before "
-         "uploading it there again."},
+         "in cannot be told here, and it may be one that holds the document: look at the DOCUMENTS table of hotel "
+         "SHR01 before uploading it there."},
         {{"SHR01", sql[1]},
          "Which database hotel SHR01 is kept in cannot be told here, and it may be that of hotel " + sql[1] +
-             ": upload it to hotel " + sql[1] + " first, in a run without it, then look at the DOCUMENTS table there "
-             "before uploading it there again."},
+             ": upload the document to hotel " + sql[1] + " first, in a run without hotel SHR01, then look at the "
+             "DOCUMENTS table of hotel SHR01 before uploading it there."},
     };
     for (const Case& c : cases) {
         session = std::make_unique<HotelSession>();
@@ -190,6 +191,24 @@ TEST_F(DocumentUpload, ARowToAServerThatCannotTellItsDatabaseStoresNothingTwice)
                 << told;
             EXPECT_NE(told.find(c.said), std::string::npos) << told;
         }
+    }
+    EXPECT_EQ(documents(sql[0]).rows.size(), 1u);
+    EXPECT_EQ(documents(sql[1]).rows.size(), 0u);
+
+    // A server that refuses the secret, its row ticked first: nothing was sent
+    // anywhere, and the words ask for no upload there "again".
+    reachOverServerAsking("SHR01", "s3cret");
+    sendSecret("wrong");
+    session = std::make_unique<HotelSession>();
+    select(cases[1].ticked);
+    try {
+        StoreDocument(run(), {document.string(), "", ""});
+        ADD_FAILURE() << "stored";
+    } catch (const std::exception& e) {
+        const std::string told = errorText(e).text;
+        EXPECT_EQ(told.rfind("Cannot upload the document to hotel SHR01 (SHR01): Access denied", 0), 0u) << told;
+        EXPECT_NE(told.find(cases[1].said), std::string::npos) << told;
+        EXPECT_EQ(told.find("again"), std::string::npos) << told;
     }
     EXPECT_EQ(documents(sql[0]).rows.size(), 1u);
     EXPECT_EQ(documents(sql[1]).rows.size(), 0u);
