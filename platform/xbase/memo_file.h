@@ -48,6 +48,7 @@ public:
     void retire(uint32_t left, uint32_t now);
     void close() { file_.close(); }
     File& file() { return file_; }
+    const File& file() const { return file_; }
 
 private:
     // Where a memo's bytes end and how many blocks it takes; nullopt for a bad block.

@@ -318,13 +318,15 @@ void Table::doOpen() { d_->open(); }
 
 void Table::doClose() {
     Impl& d = *d_;
+    const std::string name = d.name();
     int unflushed = 0;
     try {
         d.flushAppends();
-        // Stored from here on: what stands against the change is said with it, never as its failure.
+        // Stored from here on, but for a flush of the records that fails: the
+        // drive may have lost what it could not write.
         unflushed = d.flushRecords();
         if (unflushed != 0) {
-            // The index keeps its mark, so it is rebuilt from whatever records a power cut leaves.
+            // The index keeps its mark, so it is rebuilt from whatever records the drive kept.
         } else if (d.cdxDirty && d.hasCdx) {
             try {
                 // Its name not flushed, a power cut may bring back the old file: it holds its mark.
@@ -342,8 +344,7 @@ void Table::doClose() {
         throw;
     }
     d.closeFiles();
-    if (unflushed != 0)
-        d.failStored("the changes are stored" + core::notFlushed("they", unflushed, "they may be lost") + ".");
+    if (unflushed != 0) throw XbaseError(name + ": " + Impl::changesMayBeLost("the changes", unflushed));
 }
 
 bool Table::doFirst() { return d_->moveFirst(); }

@@ -469,12 +469,56 @@ struct Table::Impl : MemoSource {
     }
 
     // A change that failed, said as taken back whole or, when that failed too, as perhaps made in part.
+    // An exclusive open's earlier changes whose flush failed are said with it: they may be lost.
     [[noreturn]] void failUnstored(const std::string& change, bool plural, const std::exception& cause,
                                    const std::string& undoFailure) const {
+        if (undoFailure.empty() && lostFlush() != 0)
+            fail(change + (plural ? " were" : " was") + " not stored: " + cause.what() + " " +
+                 changesMayBeLost("The table's earlier changes since it was opened", lostFlush()));
         if (undoFailure.empty())
             fail(change + (plural ? " were" : " was") + " not stored, and the table was left as it was: " + cause.what());
         fail(change + " may be stored in part: " + cause.what() + " Putting the table back as it was failed too (" +
              undoFailure + "); look at the table before trying again.");
+    }
+
+    // The error of a flush of the table's own files that failed in an
+    // exclusive open, whose changes are flushed only as it closes: what it
+    // wrote since the last flush that held may be lost, whatever a later
+    // flush says. 0 where none failed.
+    int lostFlush() const {
+        if (!exclusive) return 0;
+        if (memo.isOpen() && memo.file().lostFlush() != 0) return memo.file().lostFlush();
+        return dbf.isOpen() ? dbf.lostFlush() : 0;
+    }
+
+    // "<changes> may not be stored: ..." where their flush failed with `error`.
+    static std::string changesMayBeLost(const std::string& changes, int error) {
+        return changes + " may not be stored: they could not be flushed to the disk (" + core::systemReason(error) +
+               "), so the drive may have lost them, in whole or in part. Look at the table before making them again.";
+    }
+
+    // Which of the table's files hold nothing unflushed but what the change
+    // about to be made writes: a shared open's always, its earlier changes
+    // having been flushed as each was told saved.
+    struct Flushed {
+        bool dbf = true, memo = true;
+    };
+    Flushed flushedBefore() const {
+        if (!exclusive) return {};
+        return {!dbf.written(), !memo.isOpen() || !memo.file().written()};
+    }
+
+    // A change taken back after its flush failed: every byte it wrote is
+    // written again as it was, so a file that held nothing else unflushed
+    // (`before`) is as it was on the disk once that is flushed. The record
+    // file first: a record must not point at memo blocks put back. Empty when
+    // flushed, else why not.
+    std::string flushTakenBack(Flushed before) {
+        for (File* f : {before.dbf ? &dbf : nullptr, before.memo ? &memo.file() : nullptr})
+            if (f && f->isOpen() && f->lostFlush() != 0)
+                if (const int err = f->flushTakenBack())
+                    return f->name() + " could not be flushed to the disk (" + core::systemReason(err) + ")";
+        return {};
     }
 
     void compileTags() {

@@ -92,6 +92,7 @@ void Table::Impl::storeRecord(bool inserting, const std::vector<Value>& values, 
                               const std::string& oldRec, std::string& rec, uint32_t& recno) {
     const uint32_t countBefore = header.recordCount;
     const bool markedBefore = indexMarked, dirtyBefore = cdxDirty;
+    const Flushed flushed = flushedBefore();
     WriteJournal writes;
     std::vector<KeyChange> keys;
     std::vector<MemoMove> moves;
@@ -135,6 +136,7 @@ void Table::Impl::storeRecord(bool inserting, const std::vector<Value>& values, 
         else if (!exclusive) clearIndexMark();  // no key changed, so no save took the mark away
     } catch (const std::exception& e) {
         std::string undoFailure = rollBack(writes);
+        if (undoFailure.empty()) undoFailure = flushTakenBack(flushed);
         takeBackKeys(recno, keys);
         header.recordCount = countBefore;
         cdxDirty = dirtyBefore;
@@ -221,6 +223,7 @@ void Table::doDelete() {
         if (!d.exclusive && !d.dbf.tryLock(kRecordLockBase + recno, 1, true))
             d.fail("record " + std::to_string(recno) + " is locked by another user");
         WriteJournal writes;
+        const Impl::Flushed flushed = d.flushedBefore();
         try {
             if (deleteChecked()) {  // not if another user changed or deleted it since it was shown
                 if (!d.exclusive) {
@@ -242,7 +245,9 @@ void Table::doDelete() {
         } catch (const std::exception& e) {
             if (!d.exclusive) d.dbf.unlock(kRecordLockBase + recno, 1);
             d.blockCount = 0;
-            d.failUnstored("the deletion", false, e, Impl::rollBack(writes));
+            std::string undoFailure = Impl::rollBack(writes);
+            if (undoFailure.empty()) undoFailure = d.flushTakenBack(flushed);
+            d.failUnstored("the deletion", false, e, undoFailure);
         }
         if (!d.exclusive) d.dbf.unlock(kRecordLockBase + recno, 1);
     }
