@@ -201,6 +201,12 @@ void File::unlock(uint64_t offset, uint64_t length) {
     ::fcntl(fd_, F_OFD_SETLK, &fl);
 }
 
+bool File::lockedElsewhere(uint64_t offset, uint64_t length) const {
+    struct flock fl = rangeLock(F_WRLCK, offset, length);
+    if (::fcntl(fd_, F_OFD_GETLK, &fl) != 0) ioFail(path_, "cannot look at the file's locks");
+    return fl.l_type != F_UNLCK;
+}
+
 // ------------------------------------------------------------------ WriteJournal
 
 void WriteJournal::note(File& file, uint64_t offset, size_t n) {

@@ -77,6 +77,9 @@ public:
     // waits out a writer on a handle opened read-only.
     void lockWait(uint64_t offset, uint64_t length, bool exclusive = true);
     void unlock(uint64_t offset, uint64_t length);
+    // Whether another holder (another open of the file, in this process or
+    // another) holds a lock on any of these bytes; takes none.
+    bool lockedElsewhere(uint64_t offset, uint64_t length) const;
 
 private:
     friend class WriteJournal;
@@ -131,5 +134,7 @@ private:
 constexpr uint64_t kOpenLockOffset = 0x7FFFFFFF00000000ull;  // shared/exclusive open
 constexpr uint64_t kHeaderLockOffset = kOpenLockOffset + 16;  // appends, header updates
 constexpr uint64_t kRecordLockBase = kOpenLockOffset + 1024;  // + record number
+// + record number: records a shared open holds read, whose memos it may still read.
+constexpr uint64_t kReadingLockBase = kOpenLockOffset - (1ull << 32);
 
 }  // namespace xbase

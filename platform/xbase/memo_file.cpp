@@ -117,7 +117,7 @@ std::string MemoFile::read(uint32_t block) const {
     });
 }
 
-uint32_t MemoFile::write(std::string_view data, uint32_t live, bool binary) {
+uint32_t MemoFile::write(std::string_view data, uint32_t live, bool binary, bool twinFree) {
     if (data.empty()) return 0;
     if (data.size() > kMaxMemo) throw XbaseError(file_.name() + ": memo too long");
     std::string bytes;
@@ -147,7 +147,7 @@ uint32_t MemoFile::write(std::string_view data, uint32_t live, bool binary) {
     }
     // A record's first memo is laid out plainly; a changed one names its twin.
     const uint32_t blocks = live ? blocksWithTwin(bytes.size()) : blocksFor(bytes.size());
-    if (const auto twin = live ? twinFitting(live, blocks) : std::nullopt) {
+    if (const auto twin = live && twinFree ? twinFitting(live, blocks) : std::nullopt) {
         file_.writeAt(uint64_t(twin->block) * blockSize_, twinned(std::move(bytes), twin->block, live, twin->blocks));
         return twin->block;
     }
