@@ -8,9 +8,12 @@
 // the blocks the record's previous version took, where it fits and no other
 // open holds the record read (it may read them still), else to fresh blocks
 // at the end; once the record points at the new blocks on the disk, the old
-// ones become their twin (memo_twins.cpp). An edited memo thus takes twice
-// its blocks, and edits that fit alternate between the two. A record's first
-// memo, and every memo of a pack, is laid out as before, with no twin.
+// ones become their twin (memo_twins.cpp). Every memo is laid out with room
+// for a twin's marks (up to a block more than its bytes need), a record's
+// first too, naming none: an edited memo thus takes twice its blocks, and
+// edits that fit alternate between the two. A first memo another program
+// laid out without that room is left unused at its first change, until a
+// pack.
 
 #include <cstdint>
 #include <filesystem>
