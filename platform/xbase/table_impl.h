@@ -497,9 +497,11 @@ struct Table::Impl : MemoSource {
     // An exclusive open's earlier changes whose flush failed are said with it: they may be lost.
     [[noreturn]] void failUnstored(const std::string& change, bool plural, const std::exception& cause,
                                    const std::string& undoFailure) const {
-        if (undoFailure.empty() && lostFlush() != 0)
-            fail(change + (plural ? " were" : " was") + " not stored: " + cause.what() + " " +
+        if (undoFailure.empty() && lostFlush() != 0) {
+            const std::string why = cause.what();
+            fail(change + (plural ? " were" : " was") + " not stored: " + why + (why.ends_with('.') ? " " : ". ") +
                  changesMayBeLost("The table's earlier changes since it was opened", lostFlush()));
+        }
         if (undoFailure.empty())
             fail(change + (plural ? " were" : " was") + " not stored, and the table was left as it was: " + cause.what());
         fail(change + " may be stored in part: " + cause.what() + " Putting the table back as it was failed too (" +

@@ -191,7 +191,7 @@ TEST(UnflushedWrite, AnExclusiveOpensChangesWhoseFlushFailedAreToldPerhapsNotSto
                  ADD_FAILURE() << "the second change was told stored";
              } catch (const XbaseError& e) {
                  EXPECT_EQ(std::string(e.what()).rfind("HOTELS.DBF: the change was not stored: HOTELS.DBF: cannot "
-                                                       "flush the file (Input/output error) The table's earlier "
+                                                       "flush the file (Input/output error). The table's earlier "
                                                        "changes since it was opened may not be stored: ", 0),
                            0u)
                      << e.what();
