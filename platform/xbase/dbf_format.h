@@ -22,8 +22,11 @@ public:
 
 // Not a failure of the change: it is stored in the table's files (a record
 // set's post or delete ends as done, ds::ChangeMade), and the message says
-// what stands against it: its flush to the disk failed, and what a power cut
-// may still do to it (core::notFlushed()); its index is rebuilt at the next open.
+// what stands against it: the flush of its folder's names failed once its own
+// bytes were on the disk, and what a power cut may still do to it
+// (core::notFlushed()); or its index is rebuilt at the next open. A change
+// whose own bytes could not be flushed is never this: the drive may have
+// lost them.
 class StoredWithNote : public XbaseError, public ds::ChangeMade {
 public:
     using XbaseError::XbaseError;

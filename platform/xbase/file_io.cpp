@@ -18,18 +18,20 @@ namespace xbase {
 
 namespace {
 
-[[noreturn]] void ioFail(const std::filesystem::path& p, const std::string& what) {
-    throw XbaseError(p.filename().string() + ": " + what + " (" + std::strerror(errno) + ")");
+[[noreturn]] void ioFail(const std::filesystem::path& p, const std::string& what, int err = errno) {
+    throw XbaseError(p.filename().string() + ": " + what + " (" + std::strerror(err) + ")");
 }
 
 }  // namespace
 
 File::~File() { close(); }
 
-File::File(File&& o) noexcept : fd_(o.fd_), path_(std::move(o.path_)), journal_(o.journal_), written_(o.written_) {
+File::File(File&& o) noexcept
+    : fd_(o.fd_), path_(std::move(o.path_)), journal_(o.journal_), written_(o.written_), lost_(o.lost_) {
     o.fd_ = -1;
     o.journal_ = nullptr;
     o.written_ = false;
+    o.lost_ = 0;
 }
 
 File& File::operator=(File&& o) noexcept {
@@ -39,9 +41,11 @@ File& File::operator=(File&& o) noexcept {
         path_ = std::move(o.path_);
         journal_ = o.journal_;
         written_ = o.written_;
+        lost_ = o.lost_;
         o.fd_ = -1;
         o.journal_ = nullptr;
         o.written_ = false;
+        o.lost_ = 0;
     }
     return *this;
 }
@@ -135,25 +139,33 @@ void File::truncate(uint64_t size) {
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) ioFail(path_, "cannot truncate the file");
 }
 
-void File::sync() {
-    if (::fdatasync(fd_) != 0) ioFail(path_, "cannot flush the file");
+int File::flush() noexcept {
+    if (::fdatasync(fd_) != 0 && lost_ == 0) lost_ = errno;
+    if (lost_ != 0) return lost_;
     written_ = false;
+    return 0;
+}
+
+void File::sync() {
+    if (const int err = flush()) ioFail(path_, "cannot flush the file", err);
 }
 
 void File::syncWritten() {
-    if (written_) sync();
+    if (written_ || lost_ != 0) sync();
 }
 
-int File::flushWritten() noexcept {
-    if (!written_) return 0;
-    if (::fdatasync(fd_) != 0) return errno;
-    written_ = false;
-    return 0;
+int File::flushWritten() noexcept { return written_ || lost_ != 0 ? flush() : 0; }
+
+int File::flushTakenBack() noexcept {
+    lost_ = 0;
+    return flush();
 }
 
 void File::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    written_ = false;
+    lost_ = 0;
 }
 
 namespace {
@@ -187,6 +199,12 @@ void File::lockWait(uint64_t offset, uint64_t length, bool exclusive) {
 void File::unlock(uint64_t offset, uint64_t length) {
     struct flock fl = rangeLock(F_UNLCK, offset, length);
     ::fcntl(fd_, F_OFD_SETLK, &fl);
+}
+
+bool File::lockedElsewhere(uint64_t offset, uint64_t length) const {
+    struct flock fl = rangeLock(F_WRLCK, offset, length);
+    if (::fcntl(fd_, F_OFD_GETLK, &fl) != 0) ioFail(path_, "cannot look at the file's locks");
+    return fl.l_type != F_UNLCK;
 }
 
 // ------------------------------------------------------------------ WriteJournal

@@ -50,13 +50,25 @@ public:
     // While a journal is attached, each write first notes in it what it writes over.
     void attach(WriteJournal* journal) { journal_ = journal; }
     void truncate(uint64_t size);
+    // Flushes the file's contents to the disk. A flush that failed is never
+    // undone by a later one that passes: the system tells such a failure
+    // once, and the pages it could not write may be lost, so every later
+    // flush through this handle fails with it, until flushTakenBack().
     void sync();
-    // Flushes the file's contents where they were written since it was opened
-    // or last flushed: only then is a change to it told saved.
+    // The same where the file was written since it was opened or last
+    // flushed: only then is a change to it told saved.
     void syncWritten();
     // The same, answering 0 or the system's error number of the flush that
-    // failed (the bytes are written all the same), for callers that word it.
+    // failed, for callers that word it.
     int flushWritten() noexcept;
+    // Whether the file was written since it was opened or last flushed.
+    bool written() const { return written_; }
+    // The error number of a flush of this handle that failed, 0 where none did.
+    int lostFlush() const { return lost_; }
+    // Once every byte written since the last flush that passed is written
+    // again as it was (a change taken back), the file as it was is flushed:
+    // 0, or the error number where that fails too.
+    int flushTakenBack() noexcept;
     void close();
 
     // Byte-range locks beyond any data. Non-blocking: false when another holder conflicts.
@@ -65,15 +77,20 @@ public:
     // waits out a writer on a handle opened read-only.
     void lockWait(uint64_t offset, uint64_t length, bool exclusive = true);
     void unlock(uint64_t offset, uint64_t length);
+    // Whether another holder (another open of the file, in this process or
+    // another) holds a lock on any of these bytes; takes none.
+    bool lockedElsewhere(uint64_t offset, uint64_t length) const;
 
 private:
     friend class WriteJournal;
     void writeBytes(uint64_t offset, const void* buf, size_t n);
+    int flush() noexcept;
 
     int fd_ = -1;
     std::filesystem::path path_;
     WriteJournal* journal_ = nullptr;
     bool written_ = false;  // since opened or last flushed
+    int lost_ = 0;          // the error of a flush that failed
 };
 
 // What a change spanning files writes over: each file's size before it and the
@@ -117,5 +134,7 @@ private:
 constexpr uint64_t kOpenLockOffset = 0x7FFFFFFF00000000ull;  // shared/exclusive open
 constexpr uint64_t kHeaderLockOffset = kOpenLockOffset + 16;  // appends, header updates
 constexpr uint64_t kRecordLockBase = kOpenLockOffset + 1024;  // + record number
+// + record number: records a shared open holds read, whose memos it may still read.
+constexpr uint64_t kReadingLockBase = kOpenLockOffset - (1ull << 32);
 
 }  // namespace xbase

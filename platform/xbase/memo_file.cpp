@@ -117,7 +117,7 @@ std::string MemoFile::read(uint32_t block) const {
     });
 }
 
-uint32_t MemoFile::write(std::string_view data, uint32_t live, bool binary) {
+uint32_t MemoFile::write(std::string_view data, uint32_t live, bool binary, bool twinFree) {
     if (data.empty()) return 0;
     if (data.size() > kMaxMemo) throw XbaseError(file_.name() + ": memo too long");
     std::string bytes;
@@ -145,9 +145,10 @@ uint32_t MemoFile::write(std::string_view data, uint32_t live, bool binary) {
         case MemoKind::None:
             throw XbaseError(file_.name() + ": the table has no memo file");
     }
-    // A record's first memo is laid out plainly; a changed one names its twin.
-    const uint32_t blocks = live ? blocksWithTwin(bytes.size()) : blocksFor(bytes.size());
-    if (const auto twin = live ? twinFitting(live, blocks) : std::nullopt) {
+    // Room for a twin's marks in every memo, a record's first too (naming
+    // none): its blocks become the twin of the memo its first change writes.
+    const uint32_t blocks = blocksWithTwin(bytes.size());
+    if (const auto twin = live && twinFree ? twinFitting(live, blocks) : std::nullopt) {
         file_.writeAt(uint64_t(twin->block) * blockSize_, twinned(std::move(bytes), twin->block, live, twin->blocks));
         return twin->block;
     }
@@ -160,8 +161,7 @@ uint32_t MemoFile::write(std::string_view data, uint32_t live, bool binary) {
     if (next < minBlock || next < endBlock) next = static_cast<uint32_t>(std::max<uint64_t>(endBlock, minBlock));
     uint64_t newNext = uint64_t(next) + blocks;
     if (newNext > 0xFFFFFFFFull) throw XbaseError(file_.name() + ": the memo file is full");
-    if (live) bytes = twinned(std::move(bytes), next, live, blocks);
-    else bytes.resize(size_t(blocks) * blockSize_, kind_ == MemoKind::Dbt3 ? '\x1A' : '\0');
+    bytes = twinned(std::move(bytes), next, live, blocks);
     file_.writeAt(uint64_t(next) * blockSize_, bytes);
     if (kind_ == MemoKind::Fpt) putBE32(head, static_cast<uint32_t>(newNext));
     else putLE32(head, static_cast<uint32_t>(newNext));

@@ -5,11 +5,15 @@
 // A memo a record points at is never written over: until the record points
 // elsewhere, a reader (or the next open after a kill or a power cut) may still
 // read it beside the record's other fields. A changed memo goes to its twin,
-// the blocks the record's previous version took, where it fits, else to fresh
-// blocks at the end; once the record points at the new blocks on the disk, the
-// old ones become their twin (memo_twins.cpp). An edited memo thus takes
-// twice its blocks, and edits that fit alternate between the two. A record's
-// first memo, and every memo of a pack, is laid out as before, with no twin.
+// the blocks the record's previous version took, where it fits and no other
+// open holds the record read (it may read them still), else to fresh blocks
+// at the end; once the record points at the new blocks on the disk, the old
+// ones become their twin (memo_twins.cpp). Every memo is laid out with room
+// for a twin's marks (up to a block more than its bytes need), a record's
+// first too, naming none: an edited memo thus takes twice its blocks, and
+// edits that fit alternate between the two. A first memo another program
+// laid out without that room is left unused at its first change, until a
+// pack.
 
 #include <cstdint>
 #include <filesystem>
@@ -39,15 +43,17 @@ public:
     // Bytes of the memo at `block` (0: empty). Throws XbaseError on a bad block.
     std::string read(uint32_t block) const;
     // Stores `data` for a record whose memo is at `live` (0: none) and returns
-    // its block (0 for empty data): in the live memo's twin where it fits, else
-    // in fresh blocks at the end. Never writes over `live`.
-    uint32_t write(std::string_view data, uint32_t live, bool binary);
+    // its block (0 for empty data): in the live memo's twin where it fits and
+    // `twinFree` (no reader may still read it), else in fresh blocks at the
+    // end. Never writes over `live`.
+    uint32_t write(std::string_view data, uint32_t live, bool binary, bool twinFree = true);
     // Once the record that pointed at `left` points at `now`, on the disk:
     // makes `left` the twin of `now`, for the record's next change. Writes
     // only past `left`'s bytes. Blocks with no room for that stay unused.
     void retire(uint32_t left, uint32_t now);
     void close() { file_.close(); }
     File& file() { return file_; }
+    const File& file() const { return file_; }
 
 private:
     // Where a memo's bytes end and how many blocks it takes; nullopt for a bad block.

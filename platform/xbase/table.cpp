@@ -1,6 +1,20 @@
 #include "platform/xbase/table_impl.h"
 
+#include <string_view>
+#include <tuple>
+#include <utility>
+
 namespace xbase {
+
+namespace {
+
+// Whether the file's `size` holds the records the header `head` counts.
+bool recordsWithin(std::string_view head, uint64_t size) {
+    const auto* b = reinterpret_cast<const unsigned char*>(head.data());
+    return uint64_t(getLE16(b + 8)) + uint64_t(getLE32(b + 4)) * getLE16(b + 10) <= size;
+}
+
+}  // namespace
 
 void Table::Impl::open() {
     if (tableName.empty()) throw XbaseError("No table name given");
@@ -37,14 +51,30 @@ void Table::Impl::open() {
         };
         openAndLock();
         if (finishInterruptedPack()) openAndLock();
-        uint64_t size = dbf.size();
-        std::string head(kHeaderPrefix, '\0');
-        head.resize(dbf.readAt(0, head.data(), head.size()));
-        if (head.size() < kHeaderPrefix) fail("the table header is truncated");
-        size_t hlen = getLE16(reinterpret_cast<const unsigned char*>(head.data()) + 8);
-        if (hlen > head.size()) {
-            head.resize(hlen);
-            head.resize(dbf.readAt(0, head.data(), hlen));
+        // The header before the file's size: an append writes its record
+        // before the count, so the size read after a count holds its records.
+        auto readHead = [&] {
+            std::string head(kHeaderPrefix, '\0');
+            head.resize(dbf.readAt(0, head.data(), head.size()));
+            if (head.size() < kHeaderPrefix) fail("the table header is truncated");
+            size_t hlen = getLE16(reinterpret_cast<const unsigned char*>(head.data()) + 8);
+            if (hlen > head.size()) {
+                head.resize(hlen);
+                head.resize(dbf.readAt(0, head.data(), hlen));
+            }
+            return std::pair{head, dbf.size()};
+        };
+        auto [head, size] = readHead();
+        if (!exclusive && !recordsWithin(head, size)) {
+            // An append taken back meanwhile (its count put back, then the file cut): read again once no writer is at work.
+            dbf.lockWait(kHeaderLockOffset, 1, false);
+            try {
+                std::tie(head, size) = readHead();
+            } catch (...) {
+                dbf.unlock(kHeaderLockOffset, 1);
+                throw;
+            }
+            dbf.unlock(kHeaderLockOffset, 1);
         }
         header = parseHeader(head, size, name());
         writtenCount = header.recordCount;
@@ -318,13 +348,15 @@ void Table::doOpen() { d_->open(); }
 
 void Table::doClose() {
     Impl& d = *d_;
+    const std::string name = d.name();
     int unflushed = 0;
     try {
         d.flushAppends();
-        // Stored from here on: what stands against the change is said with it, never as its failure.
+        // Stored from here on, but for a flush of the records that fails: the
+        // drive may have lost what it could not write.
         unflushed = d.flushRecords();
         if (unflushed != 0) {
-            // The index keeps its mark, so it is rebuilt from whatever records a power cut leaves.
+            // The index keeps its mark, so it is rebuilt from whatever records the drive kept.
         } else if (d.cdxDirty && d.hasCdx) {
             try {
                 // Its name not flushed, a power cut may bring back the old file: it holds its mark.
@@ -342,8 +374,7 @@ void Table::doClose() {
         throw;
     }
     d.closeFiles();
-    if (unflushed != 0)
-        d.failStored("the changes are stored" + core::notFlushed("they", unflushed, "they may be lost") + ".");
+    if (unflushed != 0) throw XbaseError(name + ": " + Impl::changesMayBeLost("the changes", unflushed));
 }
 
 bool Table::doFirst() { return d_->moveFirst(); }

@@ -21,6 +21,11 @@
 // addIndex and reindex write the .cdx at once). Before records change ahead of
 // the .cdx, a mark is set in it; an open that finds a mark no live writer holds
 // (or keys that do not match the records) rebuilds the tags from the records.
+// A shared open of a memo table holds the records it read (table_impl.h):
+// another open's edit of such a record writes its memo to fresh blocks, so a
+// memo read however long after its record's fields is the one saved with
+// them. An open reads the header's record count before the file's size, so
+// beside an append it sees the table as it was before it or after it.
 // A write is whole across the table, memo and index files or not made: memo
 // blocks and the new index (beside the old one) take their room before the
 // record and the header's count change, and a write that fails on the way (a
@@ -34,6 +39,10 @@
 // index takes the old one's place), so a power cut keeps it; an exclusive
 // open's changes are flushed as it closes, but for an edit that changed a
 // memo, flushed at once so that the blocks it left can serve the next change.
+// Where a flush of the table's own files fails, what it was to put on the
+// disk may be lost whatever a later flush says: a shared open's change is
+// taken back and told not stored; an exclusive open's close (and any change
+// or pack after it) says its changes may not be stored, never that they are.
 
 #include <filesystem>
 #include <memory>

@@ -112,6 +112,13 @@ struct Table::Impl : MemoSource {
     // --- record cache: records [blockFirst, blockFirst + blockCount), 1-based
     std::string block;
     uint32_t blockFirst = 0, blockCount = 0;
+    // The records a shared open of a memo table holds read, from before their
+    // bytes are read until another run's are: marked by a read lock on their
+    // numbers past kReadingLockBase, so that no other open's edit writes a
+    // memo over blocks such a record still points at (memo_file.h). A run
+    // read in order holds its own records; a read that jumps (the whole table
+    // read at once, or a record at a time) holds every record.
+    uint32_t heldFirst = 0, heldCount = 0;
 
     // --- cursor
     uint32_t cur = 0;       // record number, 0 = none
@@ -143,6 +150,9 @@ struct Table::Impl : MemoSource {
             want = count();
         }
         size_t n = std::min<size_t>(want, size_t(count() - first + 1));
+        // A run read in order holds its records; reads that jump hold every record, at no cost a jump.
+        if (sequential) holdForReading(first, static_cast<uint32_t>(n));
+        else holdForReading(1, kEveryRecord);
         block.resize(n * header.recordLength);
         size_t got = dbf.readAt(recordOffset(first), block.data(), block.size());
         if (got < block.size()) {
@@ -153,6 +163,21 @@ struct Table::Impl : MemoSource {
         blockCount = static_cast<uint32_t>(n);
         return block.data() + size_t(recno - blockFirst) * header.recordLength;
     }
+
+    static constexpr uint32_t kEveryRecord = 0xFFFFFFFFu;
+    // The records [first, first + n) marked held read in place of those held before.
+    void holdForReading(uint32_t first, uint32_t n) {
+        if (exclusive || !memo.isOpen() || (first == heldFirst && n == heldCount)) return;
+        if (heldCount > 0) dbf.unlock(kReadingLockBase + heldFirst, heldCount);
+        heldCount = 0;
+        // Writers only look at these locks: a read lock never waits.
+        dbf.tryLock(kReadingLockBase + first, n, false);
+        heldFirst = first;
+        heldCount = n;
+    }
+
+    // Whether another open holds record `recno` read: its memo blocks may still be read.
+    bool heldReadElsewhere(uint32_t recno) const { return dbf.lockedElsewhere(kReadingLockBase + recno, 1); }
 
     void patchCache(uint32_t recno, const char* bytes) {
         if (recno >= blockFirst && recno < blockFirst + blockCount)
@@ -469,12 +494,58 @@ struct Table::Impl : MemoSource {
     }
 
     // A change that failed, said as taken back whole or, when that failed too, as perhaps made in part.
+    // An exclusive open's earlier changes whose flush failed are said with it: they may be lost.
     [[noreturn]] void failUnstored(const std::string& change, bool plural, const std::exception& cause,
                                    const std::string& undoFailure) const {
+        if (undoFailure.empty() && lostFlush() != 0) {
+            const std::string why = cause.what();
+            fail(change + (plural ? " were" : " was") + " not stored: " + why + (why.ends_with('.') ? " " : ". ") +
+                 changesMayBeLost("The table's earlier changes since it was opened", lostFlush()));
+        }
         if (undoFailure.empty())
             fail(change + (plural ? " were" : " was") + " not stored, and the table was left as it was: " + cause.what());
         fail(change + " may be stored in part: " + cause.what() + " Putting the table back as it was failed too (" +
              undoFailure + "); look at the table before trying again.");
+    }
+
+    // The error of a flush of the table's own files that failed in an
+    // exclusive open, whose changes are flushed only as it closes: what it
+    // wrote since the last flush that held may be lost, whatever a later
+    // flush says. 0 where none failed.
+    int lostFlush() const {
+        if (!exclusive) return 0;
+        if (memo.isOpen() && memo.file().lostFlush() != 0) return memo.file().lostFlush();
+        return dbf.isOpen() ? dbf.lostFlush() : 0;
+    }
+
+    // "<changes> may not be stored: ..." where their flush failed with `error`.
+    static std::string changesMayBeLost(const std::string& changes, int error) {
+        return changes + " may not be stored: they could not be flushed to the disk (" + core::systemReason(error) +
+               "), so the drive may have lost them, in whole or in part. Look at the table before making them again.";
+    }
+
+    // Which of the table's files hold nothing unflushed but what the change
+    // about to be made writes: a shared open's always, its earlier changes
+    // having been flushed as each was told saved.
+    struct Flushed {
+        bool dbf = true, memo = true;
+    };
+    Flushed flushedBefore() const {
+        if (!exclusive) return {};
+        return {!dbf.written(), !memo.isOpen() || !memo.file().written()};
+    }
+
+    // A change taken back after its flush failed: every byte it wrote is
+    // written again as it was, so a file that held nothing else unflushed
+    // (`before`) is as it was on the disk once that is flushed. The record
+    // file first: a record must not point at memo blocks put back. Empty when
+    // flushed, else why not.
+    std::string flushTakenBack(Flushed before) {
+        for (File* f : {before.dbf ? &dbf : nullptr, before.memo ? &memo.file() : nullptr})
+            if (f && f->isOpen() && f->lostFlush() != 0)
+                if (const int err = f->flushTakenBack())
+                    return f->name() + " could not be flushed to the disk (" + core::systemReason(err) + ")";
+        return {};
     }
 
     void compileTags() {
@@ -711,6 +782,7 @@ struct Table::Impl : MemoSource {
         cdxDirty = false;
         block.clear();
         blockCount = 0;
+        heldCount = 0;  // its locks went with the file
         cur = 0;
         logicalPos = 0;
         countCache = -1;
@@ -741,11 +813,13 @@ struct Table::Impl : MemoSource {
     // memoWritten: which memo fields the change writes (an edit leaves the others as stored).
     void storeRecord(bool inserting, const std::vector<Value>& values, const std::vector<bool>& memoWritten,
                      const std::string& oldRec, std::string& rec, uint32_t& recno);
+    // twinsFree: whether a changed memo may go to its twin (memo_file.h).
     void storeMemosAndCounters(bool inserting, const std::vector<Value>& values, const std::vector<bool>& memoWritten,
-                               const std::string& oldRec, std::string& rec, std::vector<MemoMove>& moves);
+                               const std::string& oldRec, std::string& rec, std::vector<MemoMove>& moves,
+                               bool twinsFree);
     bool leftBlocksOf(const std::string& record) const;
     void storeMemo(const DbfField& f, bool inserting, const Value& value, const std::string& oldRec, std::string& rec,
-                   std::vector<MemoMove>& moves);
+                   std::vector<MemoMove>& moves, bool twinsFree);
     // Finishes or drops what a pack cut off left (pack_files.h): true where
     // it put a new table file in place, which is then to be opened again.
     bool finishInterruptedPack();

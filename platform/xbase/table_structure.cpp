@@ -241,6 +241,8 @@ void Table::pack() {
     d_->requireWritable("pack");
     Impl& d = *d_;
     d.flushAppends();
+    // A pack writes what the table reads now: changes the drive may have lost would be told packed.
+    if (const int lost = d.lostFlush()) d.fail("cannot pack: " + Impl::changesMayBeLost("the table's changes since it was opened", lost));
     const bool withMemo = d.memo.isOpen();
     const PackFiles files(d.dbfPath, withMemo ? std::vector<fs::path>{d.memoPath} : std::vector<fs::path>{});
     // Before anything is written: the new files must be able to take the old

@@ -92,6 +92,7 @@ void Table::Impl::storeRecord(bool inserting, const std::vector<Value>& values, 
                               const std::string& oldRec, std::string& rec, uint32_t& recno) {
     const uint32_t countBefore = header.recordCount;
     const bool markedBefore = indexMarked, dirtyBefore = cdxDirty;
+    const Flushed flushed = flushedBefore();
     WriteJournal writes;
     std::vector<KeyChange> keys;
     std::vector<MemoMove> moves;
@@ -105,7 +106,10 @@ void Table::Impl::storeRecord(bool inserting, const std::vector<Value>& values, 
         }
         {
             Journaling journaling(writes, {&dbf, &memo.file()});
-            storeMemosAndCounters(inserting, values, memoWritten, oldRec, rec, moves);
+            // A twin holds what the record pointed at before: another open
+            // that holds the record read may read it still.
+            const bool twinsFree = !inserting && (exclusive || !memo.isOpen() || !heldReadElsewhere(recno));
+            storeMemosAndCounters(inserting, values, memoWritten, oldRec, rec, moves, twinsFree);
             if (inserting) {
                 recno = header.recordCount + 1;
                 if (recno == 0) fail("the table is full");
@@ -135,6 +139,7 @@ void Table::Impl::storeRecord(bool inserting, const std::vector<Value>& values, 
         else if (!exclusive) clearIndexMark();  // no key changed, so no save took the mark away
     } catch (const std::exception& e) {
         std::string undoFailure = rollBack(writes);
+        if (undoFailure.empty()) undoFailure = flushTakenBack(flushed);
         takeBackKeys(recno, keys);
         header.recordCount = countBefore;
         cdxDirty = dirtyBefore;
@@ -175,11 +180,11 @@ bool Table::Impl::leftBlocksOf(const std::string& record) const {
 // their next value from the field descriptor.
 void Table::Impl::storeMemosAndCounters(bool inserting, const std::vector<Value>& values,
                                         const std::vector<bool>& memoWritten, const std::string& oldRec,
-                                        std::string& rec, std::vector<MemoMove>& moves) {
+                                        std::string& rec, std::vector<MemoMove>& moves, bool twinsFree) {
     for (size_t i = 0; i < visible.size() && i < values.size(); ++i) {
         const DbfField& f = header.fields[size_t(visible[i])];
         if (f.isMemo()) {
-            if (memoWritten[i]) storeMemo(f, inserting, values[i], oldRec, rec, moves);
+            if (memoWritten[i]) storeMemo(f, inserting, values[i], oldRec, rec, moves, twinsFree);
         } else if (inserting && (f.flags & 0x0C) == 0x0C && values[i].isNull()) {
             unsigned char desc[32];
             uint64_t at = 32 + uint64_t(visible[i]) * 32;
@@ -194,7 +199,7 @@ void Table::Impl::storeMemosAndCounters(bool inserting, const std::vector<Value>
 }
 
 void Table::Impl::storeMemo(const DbfField& f, bool inserting, const Value& value, const std::string& oldRec,
-                            std::string& rec, std::vector<MemoMove>& moves) {
+                            std::string& rec, std::vector<MemoMove>& moves, bool twinsFree) {
     uint32_t oldBlock = inserting ? 0 : memoBlock(f, oldRec.data());
     bool binary = f.type != 'M' || (f.flags & 0x04);
     std::string data = value.isNull() ? std::string() : binary ? value.toString() : core::utf8ToCp1252(value.toString());
@@ -206,7 +211,7 @@ void Table::Impl::storeMemo(const DbfField& f, bool inserting, const Value& valu
         if (data.empty()) return;
         fail("cannot store memo field " + f.name + ": the memo file is not open");
     }
-    const uint32_t block = memo.write(data, oldBlock, binary);
+    const uint32_t block = memo.write(data, oldBlock, binary, twinsFree);
     setMemoBlock(f, rec.data(), block);
     if (oldBlock != 0 && block != 0) moves.push_back({oldBlock, block});
 }
@@ -221,6 +226,7 @@ void Table::doDelete() {
         if (!d.exclusive && !d.dbf.tryLock(kRecordLockBase + recno, 1, true))
             d.fail("record " + std::to_string(recno) + " is locked by another user");
         WriteJournal writes;
+        const Impl::Flushed flushed = d.flushedBefore();
         try {
             if (deleteChecked()) {  // not if another user changed or deleted it since it was shown
                 if (!d.exclusive) {
@@ -242,7 +248,9 @@ void Table::doDelete() {
         } catch (const std::exception& e) {
             if (!d.exclusive) d.dbf.unlock(kRecordLockBase + recno, 1);
             d.blockCount = 0;
-            d.failUnstored("the deletion", false, e, Impl::rollBack(writes));
+            std::string undoFailure = Impl::rollBack(writes);
+            if (undoFailure.empty()) undoFailure = d.flushTakenBack(flushed);
+            d.failUnstored("the deletion", false, e, undoFailure);
         }
         if (!d.exclusive) d.dbf.unlock(kRecordLockBase + recno, 1);
     }

@@ -196,6 +196,8 @@ int64_t buildMasterAccounts(UnitState& unit, const fs::path& folder, const Progr
                 showCode(progress, kProgressLabel));
             if (progress) progress(kProgressLabel, "Indexing...");
             for (const schema::IndexTag& tag : t.tags) master.addIndex(tag.name, tag.keyExpression);
+            // Closed here, not by its end: a flush of it that fails stops the run before it is moved into place.
+            master.close();
         }
         moveIntoPlace(built, folder);
     }

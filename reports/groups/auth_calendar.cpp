@@ -128,7 +128,7 @@ int rebuildAuthCalendar(const std::string& folder, const RebuildProgress& progre
             try {
                 calendar.close();
             } catch (const xbase::StoredWithNote&) {
-                // Stored, its flush failed: the copies go only once the flush below holds, else they are put back.
+                // The counters are on the disk, the index rebuilt from them at the next open: the copies may go.
             }
             copies.finish();
         } catch (const std::exception& e) {

@@ -49,7 +49,7 @@ void fillTable(const ToolRun& run, const std::function<std::string()>& newGuid) 
         try {
             t.close();
         } catch (const xbase::StoredWithNote&) {
-            // Stored, its flush failed: the copies go only once the flush below holds, else they are put back.
+            // The keys are on the disk, the index rebuilt from them at the next open: the copies may go.
             if (!copies) throw;
         }
         if (copies) copies->finish();

@@ -4,18 +4,27 @@
 // appends to the table with that tag, keys in random order. Last, memos:
 // 10,000 records with a 300-byte note appended, then notes edited (to texts
 // their blocks hold) in a shared and in an exclusive open, with the memo
-// file's size after each.
+// file's size after each; and as many records as the first table with a
+// short note each, read in record order and at random in a shared open.
 //
 //   xbase_bench [folder] [records]     (default: a temporary folder, 1000000)
+//   xbase_bench --memo-growth [folder] (default: a temporary folder)
+//
+// The second form edits 1,000 notes 100 times each, a round at a time, to
+// texts of one length, in each memo flavor, and gives the memo file's size
+// after the first round and each tenth of the rounds beside its size before
+// them (a folder on a RAM disk keeps its 200,000 flushes short).
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/xbase/table.h"
@@ -106,9 +115,96 @@ void memoEdits(const std::filesystem::path& dir, int records, int edits) {
     }
 }
 
+// `records` records of a 20-byte note each (a table file past the size read
+// whole at the first jump), then in a shared open every note read in record
+// order, and a tenth of them at records picked at random (a record read at a
+// time), best of three runs each.
+void memoReads(const std::filesystem::path& dir, int records) {
+    xbase::Table::create(dir, "LOGS.DBF", {{"ID", 'N', 7}, {"NOTE", 'M'}}, xbase::DbfFlavor::FoxPro);
+    xbase::Table t(dir.string(), "LOGS.DBF");
+    t.setExclusive(true);
+    t.open();
+    for (int i = 0; i < records; ++i) {
+        t.append();
+        t.setValue(0, Value(i));
+        t.setValue(1, Value("log line " + eventNo(i)));
+        t.post();
+    }
+    t.close();
+    t.setExclusive(false);
+    t.open();
+    double scan = 1e9, jumps = 1e9;
+    size_t bytes = 0;
+    for (int run = 0; run < 3; ++run) {
+        auto t0 = Clock::now();
+        for (t.first(); !t.eof(); t.next()) bytes += t.value(1).toString().size();
+        scan = std::min(scan, seconds(t0));
+        std::mt19937 rng(11);
+        t0 = Clock::now();
+        for (int i = 0; i < records / 10; ++i) {
+            t.gotoRecord(1 + int64_t(rng() % uint32_t(records)));
+            bytes += t.value(1).toString().size();
+        }
+        jumps = std::min(jumps, seconds(t0));
+    }
+    std::printf("memo reads: %d notes read in record order in %.3f s = %.2f us each; %d at random records in %.3f s = "
+                "%.2f us each (%zu bytes)\n",
+                records, scan, scan * 1e6 / records, records / 10, jumps, jumps * 1e6 / (records / 10), bytes);
+}
+
+// 1,000 notes of `length` bytes appended, then edited `rounds` times each, a
+// round at a time, in one shared open: the memo file's growth after the
+// first round, after each tenth of the rounds and at the end.
+void memoGrowth(const std::filesystem::path& dir, xbase::DbfFlavor flavor, const char* flavorName, int length) {
+    constexpr int kNotes = 1000, kRounds = 100;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    xbase::Table::create(dir, "NOTES.DBF", {{"ID", 'N', 7}, {"NOTE", 'M'}}, flavor);
+    const auto memo = dir / (flavor == xbase::DbfFlavor::DBase3 ? "NOTES.DBT" : "NOTES.FPT");
+    xbase::Table t(dir.string(), "NOTES.DBF");
+    t.open();
+    for (int i = 0; i < kNotes; ++i) {
+        t.append();
+        t.setValue(0, Value(i));
+        t.setValue(1, Value(std::string(size_t(length), char('a' + i % 26))));
+        t.post();
+    }
+    const double before = double(std::filesystem::file_size(memo));
+    std::printf("memo growth, %s, %d-byte notes: %.0f KB appended; after rounds", flavorName, length, before / 1024);
+    const auto t0 = Clock::now();
+    for (int round = 1; round <= kRounds; ++round) {
+        for (int i = 1; i <= kNotes; ++i) {
+            t.gotoRecord(i);
+            t.edit();
+            t.setValue(1, Value(std::string(size_t(length), char('A' + (round + i) % 26))));
+            t.post();
+        }
+        if (round == 1 || round % (kRounds / 10) == 0)
+            std::printf(" %d: %.2fx", round, double(std::filesystem::file_size(memo)) / before);
+    }
+    std::printf(" (%.1f s)\n", seconds(t0));
+}
+
+int memoGrowthBench(const std::filesystem::path& dir) {
+    try {
+        for (const auto& [flavor, name] : {std::pair{xbase::DbfFlavor::FoxPro, "FoxPro"},
+                                           std::pair{xbase::DbfFlavor::VisualFoxPro, "Visual FoxPro"},
+                                           std::pair{xbase::DbfFlavor::DBase3, "dBase III"}})
+            for (int length : {20, 40, 100, 300}) memoGrowth(dir, flavor, name, length);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "benchmark failed: %s\n", e.what());
+        return 1;
+    }
+    std::filesystem::remove_all(dir);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--memo-growth")
+        return memoGrowthBench((argc > 2 ? std::filesystem::path(argv[2]) : std::filesystem::temp_directory_path()) /
+                               ("xbase-memo-growth-" + std::to_string(::getpid())));
     std::filesystem::path dir = argc > 1 ? std::filesystem::path(argv[1])
                                          : std::filesystem::temp_directory_path() / ("xbase-bench-" + std::to_string(::getpid()));
     int records = argc > 2 ? std::atoi(argv[2]) : 1'000'000;
@@ -204,6 +300,7 @@ int main(int argc, char** argv) {
         std::printf("appended %d records to the %d-key tag in %.2f s = %.2f us each (index saved at close)\n", appends,
                     records, appended, appended * 1e6 / appends);
         if (!std::filesystem::exists(dir / "NOTES.DBF")) memoEdits(dir, 10'000, 400);
+        if (!std::filesystem::exists(dir / "LOGS.DBF")) memoReads(dir, records);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "benchmark failed: %s\n", e.what());
         return 1;

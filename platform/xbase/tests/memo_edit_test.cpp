@@ -140,8 +140,8 @@ struct Case {
     int editsBefore;
 };
 
-// A note's first change and its second go to fresh blocks (the first
-// version's have no room to name a twin); later ones to its twin.
+// A note's first change goes to fresh blocks; later ones to its twin (the
+// second to the first version's blocks).
 const Case kCases[] = {
     {"shared, the note's first change", false, Change::Edit, 0},
     {"shared, its second change", false, Change::Edit, 1},
@@ -209,9 +209,9 @@ TEST(MemoChangeKilled, TheTableReadsAsItWasOrAsSavedAfterAPowerCutAtEveryFlush) 
 
 // A note edited again and again to texts of about its length (which the
 // blocks it took were reused for), in each kind of memo file, in one open or
-// an open each time, shared or exclusive: the memo file grows by two copies
-// of it at most (a first version's blocks may have no room to name a twin),
-// over its first two changes, and no more; every version reads back whole.
+// an open each time, shared or exclusive: the memo file grows by one copy of
+// it, at its first change (its first version's blocks take the next), and
+// no more; every version reads back whole.
 TEST(MemoEdit, EditsThatFitGrowTheMemoFileOnlyAtFirst) {
     struct Case {
         const char* name;
@@ -255,7 +255,7 @@ TEST(MemoEdit, EditsThatFitGrowTheMemoFileOnlyAtFirst) {
             if (i == 1) settled = memoSize();
         }
         t.reset();
-        EXPECT_LT(settled - made, 3 * kFirstNote.size()) << "two copies of the note";
+        EXPECT_LT(settled - made, 2 * kFirstNote.size()) << "one copy of the note";
         EXPECT_EQ(memoSize(), settled);
         const Records found = records(dir.path());
         EXPECT_EQ(found, (Records{{"one", "first"}, {"two", note}, {"three", "third"}}));

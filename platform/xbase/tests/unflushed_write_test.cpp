@@ -1,9 +1,12 @@
 // Writes whose flush to the disk fails, as a drive that cannot write fails it.
-// A change in place when its flush fails (an exclusive open's records as the
-// table closes, a pack once its files are renamed, a table made) is stored:
-// told so, with what a power cut may still do to it, never as a failure that
-// would have it made again. One whose flush fails before it is in place (a
-// shared edit, told saved as it returns) is taken back, and told not stored.
+// A change in place whose own bytes are on the disk when a flush of the
+// folder's names fails (a pack once its files are renamed, a table made, an
+// index placed) is stored: told so, with what a power cut may still do to it,
+// never as a failure that would have it made again. A change whose own bytes'
+// flush fails may be lost, whatever a later flush says (the system tells such
+// a failure once): a shared open's is taken back and told not stored; an
+// exclusive open's, flushed as the table closes, is told as perhaps not
+// stored.
 
 #include <gtest/gtest.h>
 
@@ -50,6 +53,7 @@ void exclusively(const ScratchDir& dir, const std::function<void(Table&)>& work)
     t.setExclusive(true);
     t.open();
     work(t);
+    t.close();
 }
 
 // The table's codes in the order of its tag `tag`, which must hold every record.
@@ -75,22 +79,7 @@ TEST(UnflushedWrite, AWriteInPlaceWhoseFlushFailsIsToldStoredAndMadeOnce) {
     const auto failFolder = [](const ScratchDir& dir) {
         core::testing::failFolderFlushes(dir.path().filename().string());
     };
-    const auto appendBoston = [](const ScratchDir& dir) {
-        Table t(dir.str(), "HOTELS.DBF");
-        t.setExclusive(true);
-        t.open();
-        t.append();
-        t["CODE"].setValue(Value("BOS01"));
-        t["NOTES"].setValue(Value("Back Bay"));
-        t.post();
-        t.close();
-    };
     const Case cases[] = {
-        {"an exclusive open's append, flushed as the table closes",
-         [](const ScratchDir&) { core::testing::failFlush("/HOTELS.DBF", 1); }, appendBoston,
-         "stored: HOTELS.DBF: the changes are stored, but they could not be flushed to the disk (input/output "
-         "error): after a power cut they may be lost.",
-         "BOS01;LON01;NYC01;"},
         {"a pack, its folder's names flushed once its files are renamed",
          [](const ScratchDir& dir) { core::testing::failFlush("/" + dir.path().filename().string(), 2); },
          [](const ScratchDir& dir) {
@@ -150,6 +139,80 @@ TEST(UnflushedWrite, AWriteInPlaceWhoseFlushFailsIsToldStoredAndMadeOnce) {
         EXPECT_EQ(said.rfind(c.said, 0), 0u) << said;
         EXPECT_EQ(codesByTag(dir), c.codes);
         if (c.expectMade) c.expectMade(dir);
+    }
+}
+
+// An exclusive open's changes reach the disk as it closes: where a flush of
+// the table's own files fails, at the close or before it, the close says
+// they may not be stored, never that they are, and the index is rebuilt from
+// the records at the next open.
+TEST(UnflushedWrite, AnExclusiveOpensChangesWhoseFlushFailedAreToldPerhapsNotStored) {
+    if (!core::testing::withFileCallFaults()) return;
+    struct Case {
+        const char* name;
+        std::function<void(Table& t)> change;  // on the table opened exclusively
+        std::string codes;                     // the table then, by its tag
+    };
+    const auto editNote = [](Table& t, int record, const std::string& note) {
+        ASSERT_TRUE(t.gotoRecord(record));
+        t.edit();
+        t["NOTES"].setValue(Value(note));
+        t.post();
+    };
+    const Case cases[] = {
+        {"an append",
+         [](Table& t) {
+             t.append();
+             t["CODE"].setValue(Value("BOS01"));
+             t["NOTES"].setValue(Value("Back Bay"));
+             t.post();
+         },
+         "BOS01;LON01;NYC01;"},
+        {"an edit",
+         [](Table& t) {
+             ASSERT_TRUE(t.gotoRecord(1));
+             t.edit();
+             t["CODE"].setValue(Value("NYC02"));
+             t.post();
+         },
+         "LON01;NYC02;"},
+        {"a memo grown", [&](Table& t) { editNote(t, 2, std::string(2000, 's')); }, "LON01;NYC01;"},
+        {"a deletion",
+         [](Table& t) {
+             ASSERT_TRUE(t.gotoRecord(2));
+             t.remove();
+         },
+         "NYC01;"},
+        {"a memo edited twice, the record file flushed before its second change and not at the close",
+         [&](Table& t) {
+             editNote(t, 1, "Broadway");
+             try {
+                 editNote(t, 1, "Harlem");
+                 ADD_FAILURE() << "the second change was told stored";
+             } catch (const XbaseError& e) {
+                 EXPECT_EQ(std::string(e.what()).rfind("HOTELS.DBF: the change was not stored: HOTELS.DBF: cannot "
+                                                       "flush the file (Input/output error). The table's earlier "
+                                                       "changes since it was opened may not be stored: ", 0),
+                           0u)
+                     << e.what();
+             }
+         },
+         "LON01;NYC01;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        makeHotels(dir);
+        core::testing::failFlush("/HOTELS.DBF", 1);
+        const std::string said = outcome([&] { exclusively(dir, c.change); });
+        core::testing::disarmFileCalls();
+        EXPECT_EQ(said.rfind("failed: HOTELS.DBF: the changes may not be stored: they could not be flushed to the "
+                             "disk (input/output error), so the drive may have lost them, in whole or in part. Look "
+                             "at the table before making them again.",
+                             0),
+                  0u)
+            << said;
+        EXPECT_EQ(codesByTag(dir), c.codes);
     }
 }
 

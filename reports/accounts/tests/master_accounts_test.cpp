@@ -14,6 +14,7 @@
 #include "platform/core/files.h"
 #include "platform/core/run_folder.h"
 #include "platform/core/testing/child_process.h"
+#include "platform/core/testing/file_call_faults.h"
 #include "platform/core/testing/held_modes.h"
 #include "platform/xbase/table.h"
 #include "reports/accounts/master_accounts.h"
@@ -112,6 +113,27 @@ TEST_F(MasterAccounts, AFailedRunLeavesTheOldTable) {
     size_t entries = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder)) ++entries;
     EXPECT_EQ(entries, 2u);  // the table and its index, no leftovers
+}
+
+// The new table's records cannot be flushed to the disk as it is closed: the
+// run stops before anything is moved, whatever a later flush says (the
+// system tells such a failure once), and the old table stays.
+TEST_F(MasterAccounts, ARunWhoseNewTableCannotBeFlushedLeavesTheOldTable) {
+    if (!core::testing::withFileCallFaults()) return;
+    tick({"X1"});
+    buildMasterAccounts(unit, folder);
+    ASSERT_EQ(masterRecords(), 2);
+    tick({"X1", "X2"});
+    core::testing::failFlush("/mastacct.DBF", 1);
+    std::string thrown;
+    try {
+        buildMasterAccounts(unit, folder);
+    } catch (const std::exception& e) {
+        thrown = e.what();
+    }
+    core::testing::disarmFileCalls();
+    EXPECT_NE(thrown.find("could not be flushed to the disk (input/output error)"), std::string::npos) << thrown;
+    EXPECT_EQ(masterRecords(), 2);
 }
 
 // A run killed between moving the new table into place and moving its index

@@ -72,32 +72,39 @@ TEST_F(AuthCalendarTest, CountsEachNightIntoItsHotelAndDate) {
     EXPECT_EQ(rebuildAuthCalendar(dir), 0) << "a second run changes nothing";
 }
 
-// Counters written whose flush fails as the table closes are stored: the
-// rebuild flushes them again before the copies go, so a flush that holds then
-// ends it rebuilt; only one that fails again puts the copies back, told as
-// left as it was, never "stored" and "left as it was" at once.
-TEST_F(AuthCalendarTest, CountersStoredWhoseFlushFailedAtTheCloseAreKeptOnceFlushed) {
+// Counters written whose flush fails as the table closes may be lost, what
+// a later flush says notwithstanding (the system tells such a failure once):
+// the rebuild stops and puts the table back from its copies, or keeps them
+// for the next reader where the put-back's flush fails too. Run again, it
+// rebuilds the table.
+TEST_F(AuthCalendarTest, ARebuildWhoseFlushFailsOnceStopsAndPutsTheTableBack) {
     if (!core::testing::withFileCallFaults()) return;
-    for (const long failing : {1L, 2L}) {
-        SCOPED_TRACE(failing == 1 ? "the close's flush fails" : "the close's and the next fail");
+    for (const bool putBackFails : {false, true}) {
+        SCOPED_TRACE(putBackFails ? "the close's and the put-back's flush fail" : "the close's flush fails");
         fs::remove_all(xbaseFolder("F"));
         const std::string dir = folder("N", {night("H1", d1, "D", "N", kExample)}, {calendarDay("H1", d1)});
-        for (long n = 1; n <= failing; ++n) core::testing::failFlush("/AUTH_TOT.DBF", n);
+        core::testing::failFlush("/AUTH_TOT.DBF", 1);
+        // The table's flush once it is put back fails as the drive fails it.
+        if (putBackFails)
+            TableFileCopies::setFlushCheck([](const fs::path& p) {
+                if (p.filename() == "AUTH_TOT.DBF") core::testing::failFlush("/AUTH_TOT.DBF", 1);
+            });
         std::string thrown;
         try {
             rebuildAuthCalendar(dir);
         } catch (const std::exception& e) {
             thrown = e.what();
         }
+        TableFileCopies::setFlushCheck({});
         core::testing::disarmFileCalls();
-        if (failing == 1) {
-            EXPECT_EQ(thrown, "");
-            EXPECT_EQ(counters(dir), (std::vector<std::string>{"2,4,6,5,1,2,3"}));
-        } else {
-            EXPECT_NE(thrown.find("; the table was left as it was."), std::string::npos) << thrown;
-            EXPECT_EQ(thrown.find("are stored"), std::string::npos) << thrown;
-            EXPECT_EQ(counters(dir), (std::vector<std::string>{"99,99,99,99,99,99,99"}));
-        }
+        EXPECT_NE(thrown.find("could not be flushed to the disk (input/output error)"), std::string::npos) << thrown;
+        EXPECT_NE(thrown.find("; the table was left as it was."), std::string::npos) << thrown;
+        EXPECT_EQ(fs::exists(fs::path(dir) / ("AUTH_TOT.DBF" + std::string(kAuthCalendarCopySuffix) + ".list")),
+                  putBackFails)
+            << "the copies are kept until the table put back is on the disk";
+        EXPECT_EQ(counters(dir), (std::vector<std::string>{"99,99,99,99,99,99,99"}));
+        EXPECT_EQ(rebuildAuthCalendar(dir), 1);
+        EXPECT_EQ(counters(dir), (std::vector<std::string>{"2,4,6,5,1,2,3"}));
     }
 }
 

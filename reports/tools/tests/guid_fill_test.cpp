@@ -416,38 +416,31 @@ TEST_F(AppointmentGuids, FillsEmptyKeysOnceAndSkipsHotelsWithoutTheTable) {
     EXPECT_EQ(guids(ads[0]), first);
 }
 
-// Keys written whose flush fails as the table closes are stored: the run
-// flushes them again before the copies go, so a flush that holds then ends
-// it filled and unsaid; only one that fails again puts the copies back,
-// told as stopped with the table as it was, never both at once.
-TEST_F(AppointmentGuids, KeysStoredWhoseFlushFailedAtTheCloseAreKeptOnceFlushed) {
+// Keys written whose flush fails as the table closes may be lost, what a
+// later flush says notwithstanding (the system tells such a failure once):
+// the run stops and puts the table back from its copies. Run again, it
+// fills the keys.
+TEST_F(AppointmentGuids, AFillWhoseFlushFailsOnceStopsAndPutsTheTableBack) {
     if (!core::testing::withFileCallFaults()) return;
     const auto ads = codes(schema::Dialect::Xbase);
-    for (const long failing : {1L, 2L}) {
-        SCOPED_TRACE(failing == 1 ? "the close's flush fails" : "the close's and the next fail");
-        appointments(ads[0], {"", ""});
-        select({ads[0]});
-        screen.events.clear();
-        for (long n = 1; n <= failing; ++n) core::testing::failFlush("/APPT2.DBF", n);
-        std::string thrown;
-        try {
-            FillAppointmentGuids(run());
-        } catch (const std::exception& e) {
-            thrown = e.what();
-        }
-        core::testing::disarmFileCalls();
-        const auto filled = guids(ads[0]);
-        ASSERT_EQ(filled.size(), 2u);
-        if (failing == 1) {
-            EXPECT_EQ(thrown, "");
-            EXPECT_EQ(filled[0].size(), 38u);
-            EXPECT_EQ(filled[1].size(), 38u);
-        } else {
-            EXPECT_NE(thrown.find("; the table was left as it was."), std::string::npos) << thrown;
-            EXPECT_EQ(thrown.find("are stored"), std::string::npos) << thrown;
-            EXPECT_EQ(filled, (std::vector<std::string>{"", ""}));
-        }
+    appointments(ads[0], {"", ""});
+    select({ads[0]});
+    core::testing::failFlush("/APPT2.DBF", 1);
+    std::string thrown;
+    try {
+        FillAppointmentGuids(run());
+    } catch (const std::exception& e) {
+        thrown = e.what();
     }
+    core::testing::disarmFileCalls();
+    EXPECT_NE(thrown.find("could not be flushed to the disk (input/output error)"), std::string::npos) << thrown;
+    EXPECT_NE(thrown.find("; the table was left as it was."), std::string::npos) << thrown;
+    EXPECT_EQ(guids(ads[0]), (std::vector<std::string>{"", ""}));
+    FillAppointmentGuids(run());
+    const auto filled = guids(ads[0]);
+    ASSERT_EQ(filled.size(), 2u);
+    EXPECT_EQ(filled[0].size(), 38u);
+    EXPECT_EQ(filled[1].size(), 38u);
 }
 
 TEST_F(AppointmentGuids, AnEmptyNewGuidLeavesTheTableAsItWas) {
