@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/core/files.h"
+#include "platform/core/testing/access_list.h"
 #include "platform/core/testing/told_notices.h"
 #include "platform/core/testing/child_process.h"
 #include "platform/sql/naming_lock.h"
@@ -468,6 +469,7 @@ TEST(PostFiles, APostRecordIsActedOnOnlyWhereItsMakerCouldHaveWrittenItsTables) 
         const char* mayNot = "write no table of the database";  // the words for his record
         bool writesT12 = false;
         bool shutRecord = false, shutLock = false;  // his record, a lock file of his, his alone (0600)
+        const char* list = "";  // the tables' access list
     };
     const Case cases[] = {
         {"a record, the superuser's folder", 0, kOwner, true, false},
@@ -477,6 +479,9 @@ TEST(PostFiles, APostRecordIsActedOnOnlyWhereItsMakerCouldHaveWrittenItsTables) 
         {"a record shut to her", 0, kOwner, true, false, "write no table of the database", false, true},
         {"a record and its lock file shut to her, and the mark", 0, 0, true, true,
          "write no table of the database", false, true, true},
+        // The tables' bits show the list's mask (0660), not what their group's members may.
+        {"a record, an access list giving another group write", 0, kOwner, true, false,
+         "write no table of the database", false, false, false, "u::rw-,g::r--,g:2:rw-,m::rw-,o::---"},
     };
     const auto [id, bytes] = aPostsRecord();
     ASSERT_FALSE(bytes.empty());
@@ -487,6 +492,9 @@ TEST(PostFiles, APostRecordIsActedOnOnlyWhereItsMakerCouldHaveWrittenItsTables) 
         if (c.writesT12) {
             ASSERT_EQ(::chmod((dir / "T12.va1").c_str(), 0660), 0);
         }
+        for (int i = 1; i <= 12 && *c.list; ++i)
+            if (!core::testing::giveAccessList(dir / (testing::tableName(i) + ".va1"), c.list))
+                GTEST_SKIP() << "no access lists on this file system";
         // A post over T11 and T12 makes .posts.
         std::vector<TablePost> lastTwo = changeEveryTable(12);
         lastTwo.erase(lastTwo.begin(), lastTwo.begin() + 10);
