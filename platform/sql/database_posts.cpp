@@ -482,9 +482,12 @@ std::string howToFinish(const fs::path& blocking, const std::string& shown, cons
 void writeDurably(const PostFiles& files,
                   const std::function<void(const std::function<void(std::string_view)>&)>& write,
                   const SharedModes& modes) {
-    // Another user may have to finish the post from it: its tables' group and modes.
+    // Another user may have to finish the post from it: its tables' group and
+    // read bits. Only its poster writes it: the mark its tables carry stands
+    // for him.
+    const mode_t readOnly = modes.file & ~static_cast<mode_t>(S_IWGRP | S_IWOTH);
     core::StagedFile record(files.fd, files.decidedName(),
-                            [&](int fd) { core::giveFolderModes(fd, {modes.file, modes.group}); },
+                            [&](int fd) { core::giveFolderModes(fd, {readOnly, modes.group}); },
                             files.decidedName() + "-" + randomTail());
     if (record.error() != 0) failedWriting("", record.error());
     bool first = true;
@@ -898,7 +901,10 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
         changer.reset();
         current = names.size();
         if (marked)
-            for (auto& c : connections) c->setMarker();
+            for (auto& c : connections) {
+                c->setMarker();
+                c->setPostMark(post::postMark(::geteuid(), files.id));
+            }
         // Only now, with every table's write lock held and its changes made:
         // statements wait for the commits alone, never for another writer.
         if (severalTables) {
@@ -994,7 +1000,7 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
 bool Database::cutPostUnbegun(const fs::path& folder, const DatabaseOptions& options, const std::string& id) {
     const OwnedFd posts{openPostsFolder(folder)};
     const PostFiles files{folder / kPostsFolder, id, posts.fd};
-    if (posts.fd < 0) return false;
+    if (posts.fd < 0 || savedGroups(folder, options, id)) return false;
     std::error_code ec;
     for (fs::directory_iterator it(files.dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const std::string name = it->path().filename().string();
@@ -1205,10 +1211,14 @@ bool Database::finishCutPost(const fs::path& folder, const DatabaseOptions& opti
         core::tellUserOnce(files.dir / files.decidedName(), said);
         return false;
     };
+    // A record whose tables carry its mark in some group is a change begun,
+    // whoever may write them now: it is finished where this user may write
+    // the rest, else refused in words, never passed by.
+    const std::optional<SavedGroups> saved = savedGroups(folder, options, id);
     // A record of one who may write no table of the database is no record of
     // a post, whatever it names: passed by before its lock or its bytes are
     // asked for, which he may keep from this user.
-    if (struct stat made {}; files.kind(files.decidedName()) == PostFiles::Kind::Plain &&
+    if (struct stat made {}; !saved && files.kind(files.decidedName()) == PostFiles::Kind::Plain &&
                              ::fstatat(posts.fd, files.decidedName().c_str(), &made, AT_SYMLINK_NOFOLLOW) == 0 &&
                              made.st_uid != ::geteuid() && !PostMakers(folder, posts.fd, {}).couldHaveMade(made))
         return passBy(made.st_uid, "Database " + shownFolder(folder, options) + " holds " +
@@ -1261,6 +1271,7 @@ bool Database::finishCutPost(const fs::path& folder, const DatabaseOptions& opti
                                "nothing of it can be changed.",
                            true);
     }
+    if (saved && isDecided()) refuseUnwritableRest(folder, options, id, *saved);
     if (!isDecided()) {
         // Finished by another, or never decided: only its lock is left; or
         // its record was removed by another, which is said.
@@ -1269,10 +1280,13 @@ bool Database::finishCutPost(const fs::path& folder, const DatabaseOptions& opti
         return true;
     }
     std::optional<DatabaseLock> writing;
-    bool applied = false;
-    for (int tries = 1;; ++tries) try {
-        applied =
-            redoPost(folder, options, id, change, until, writing, [&](const std::string& note) { lock->note(note); });
+    // Saved to every table already, it is read as finished: its tables are
+    // not taken, so a user who may only read them reads on.
+    const bool finished = saved && std::all_of(saved->saved.begin(), saved->saved.end(), [](bool s) { return s; });
+    bool applied = finished;
+    for (int tries = 1; !finished; ++tries) try {
+        applied = redoPost(folder, options, id, change, until, writing,
+                           [&](const std::string& note) { lock->note(note); }, saved.has_value());
         break;
     } catch (const Unfinishable& refused) {
         // A refusal that lasts is met again from the start before the post is given up.
@@ -1445,9 +1459,72 @@ std::string Database::damagedAmong(const fs::path& folder, const DatabaseOptions
     return found.empty() ? all : found;
 }
 
+std::optional<Database::SavedGroups> Database::savedGroups(const fs::path& folder, const DatabaseOptions& options,
+                                                           const std::string& id) {
+    const OwnedFd posts{openPostsFolder(folder)};
+    if (posts.fd < 0) return std::nullopt;
+    const PostFiles files{folder / kPostsFolder, id, posts.fd};
+    const OwnedFd record{openPlainFile(posts.fd, files.decidedName(), O_RDONLY)};
+    struct stat made {};
+    if (record.fd < 0 || ::fstat(record.fd, &made) != 0) return std::nullopt;
+    std::optional<PostSpool> spool;
+    try {
+        spool.emplace(PostSpool::readRequest(record.fd));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    const uint64_t mark = post::postMark(made.st_uid, id);
+    SavedGroups found{groupTables(namesOf(*spool)).groups, {}};
+    forgetFailedEngineReads();
+    for (const auto& group : found.groups) {
+        bool saved = false;
+        try {
+            Database probe(folder, options, fs::path());
+            probe.attachOnly(group);
+            saved = probe.carriesPostMark(mark);
+        } catch (const SqlError&) {
+            // A failed read is told as the finisher's are; anything else a finisher meets again as it takes the table.
+            if (const std::string failedRead = failedEngineReads(); !failedRead.empty())
+                throw SqlError("An interrupted post in database " + shownFolder(folder, options) +
+                               " cannot be completed: " +
+                               tableFileTrouble(ReadFailed(failedRead), "", "nothing of the post is lost",
+                                                " The next open of the database, or statement on it, completes the "
+                                                "post once "));
+        }
+        found.saved.push_back(saved);
+    }
+    if (std::none_of(found.saved.begin(), found.saved.end(), [](bool saved) { return saved; })) return std::nullopt;
+    return found;
+}
+
+void Database::refuseUnwritableRest(const fs::path& folder, const DatabaseOptions& options, const std::string& id,
+                                    const SavedGroups& saved) {
+    std::vector<std::string> written, waiting, shut;
+    std::optional<fs::path> firstShut;
+    const Database probe(folder, options, fs::path());
+    for (size_t g = 0; g < saved.groups.size(); ++g)
+        for (const auto& table : saved.groups[g]) {
+            (saved.saved[g] ? written : waiting).push_back(table);
+            if (saved.saved[g]) continue;
+            const auto file = probe.tableFile(table);
+            const auto grant = file ? core::FileGrant::of(*file) : std::nullopt;
+            if (!grant || grant->lets(::geteuid(), core::Access::Write)) continue;
+            shut.push_back(table);
+            if (!firstShut) firstShut = *file;
+        }
+    if (shut.empty()) return;
+    unfinishedPost(folder, options,
+                   "holds a change to several tables (" + std::string(kPostsFolder) + "/" + id + ")",
+                   "which this user cannot finish: it was written to " + listed(written) + " and not yet to " +
+                       listed(waiting) + ", and this user may not write " +
+                       (shut.size() == 1 ? "table " : "tables ") + listed(shut),
+                   howToFinish(*firstShut, "table " + shut.front(), ""));
+}
+
 bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, const std::string& id,
                         const std::string& change, std::chrono::steady_clock::time_point until,
-                        std::optional<DatabaseLock>& writing, const std::function<void(const std::string&)>& note) {
+                        std::optional<DatabaseLock>& writing, const std::function<void(const std::string&)>& note,
+                        bool begun) {
     const OwnedFd postsFolder{openPostsFolder(folder)};
     PostFiles files{folder / kPostsFolder, id, postsFolder.fd};
     forgetFailedEngineReads();
@@ -1470,6 +1547,10 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
         return cannotComplete + "its record " + shownRecord + " cannot be read now (" + e.what() + ")." + tryAgain +
                "it can be read.";
     };
+    struct stat recordStatus {};
+    if (::fstat(recordFile.fd, &recordStatus) != 0)
+        throw SqlError(unreadableNow(SqlError(core::systemReason(errno))));
+    const uint64_t mark = post::postMark(recordStatus.st_uid, id);
     std::optional<PostSpool> spool;
     try {
         spool.emplace(PostSpool::readRequest(recordFile.fd));
@@ -1508,7 +1589,7 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
         const Database probe(folder, options, fs::path());
         std::vector<std::optional<fs::path>> tableFiles;
         for (const auto& table : grouping.tables) tableFiles.push_back(probe.tableFile(table));
-        if (const auto forged = untrusted(files, recordFile.fd, grouping, tableFiles))
+        if (const auto forged = begun ? std::nullopt : untrusted(files, recordFile.fd, grouping, tableFiles))
             throw ForgedRecord("Database " + shownFolder(folder, options) + " holds " + forged->why, forged->maker);
     }
     note(post::posterNote(grouping.tables));  // this finisher holds them now, not the poster
@@ -1584,7 +1665,7 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
         for (size_t g = 0; g < groups.size(); ++g) {
             Database& c = *groups[g];
             c.setDeadline(std::nullopt);
-            if (c.markerSet()) continue;
+            if (begun ? c.carriesPostMark(mark) : c.markerSet()) continue;
             // A table's posts in turn share its changer, as the poster's did.
             std::unique_ptr<TableChanger> changer;
             for (const size_t i : headsOf[g]) {
@@ -1608,6 +1689,7 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
                 }
             }
             c.setMarker();
+            c.setPostMark(mark);
         }
     } catch (const SqlError& e) {
         const SqlError said = notCompleted(e, taking);

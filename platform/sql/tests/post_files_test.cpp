@@ -617,6 +617,100 @@ TEST(PostFiles, APostsRecordRemovedByOneWhoMayNotWriteItsTablesIsNeverReadHalfSa
     }
 }
 
+// A member's post over T1..T12 (the owner's, 0660) is killed once its first
+// group was written, in a folder the group shares (2770), in a sticky one of
+// the owner's or the superuser's (3770). Then the tables are narrowed (0640),
+// or the poster turns out to be outside the group (his process had it, the
+// system lists him in another), or his write came from an access list naming
+// him, though he is outside the tables' group. His
+// post is saved in part, which its tables' marks tell: a member who may only
+// read them is refused in words naming what is saved where and who may
+// finish it, never told nothing of it was applied; the owner's next read
+// finishes it, all twelve. Nothing of it is applied again over a later
+// change, once write is given back.
+TEST(PostFiles, ACutPostSavedInPartIsFinishedOrRefusedWhateverItsPosterMayWriteNow) {
+    enum class Since { Narrowed, PosterOutOfTheGroup, WriteFromAnAccessList };
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        uid_t folderOwner;
+        Since since;
+        const char* killedAt = "committed 1";
+    };
+    std::vector<Case> cases;
+    for (const Since since : {Since::Narrowed, Since::PosterOutOfTheGroup, Since::WriteFromAnAccessList}) {
+        cases.push_back({"2770", 02770, 0, since});
+        cases.push_back({"3770, the owner's", 03770, kOwner, since});
+        cases.push_back({"3770, the superuser's", 03770, 0, since});
+    }
+    // Decided, none of it written yet: its tables carry no mark, and his write is told from the list alone.
+    cases.push_back({"3770, the owner's, cut once decided", 03770, kOwner, Since::WriteFromAnAccessList, "decided"});
+    if (!testing::realMembersOfNobodysGroup()) GTEST_SKIP() << "no two users of nobody's group here";
+    const std::string afterAll = "after,new,;";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", since " + std::to_string(static_cast<int>(c.since)));
+        testing::TempFolder dir;
+        const bool fromList = c.since == Since::WriteFromAnAccessList;
+        if (!stickyDatabase(dir.path(), c.folderOwner, fromList ? 0640 : 0660, c.folderMode))
+            GTEST_SKIP() << "files cannot be given away here";
+        const auto tables = [&](const std::function<bool(const fs::path&)>& each) {
+            for (int t = 1; t <= 12; ++t)
+                if (!each(dir / (testing::tableName(t) + ".va1"))) return false;
+            return true;
+        };
+        if (fromList && !tables([](const fs::path& t) {
+                return core::testing::giveAccessList(t, "u::rw-,u:1:rw-,g::r--,m::rw-,o::---");
+            }))
+            GTEST_SKIP() << "no access lists on this file system";
+        // One outside the tables' group as the system lists him (his process had it as he posted),
+        // whose write came from that group or from the list naming him.
+        const uid_t poster = c.since == Since::Narrowed ? kListedMember : kMember;
+        const std::string cut = testing::triedInChild(testing::asMemberOfNobodysGroup(poster), [&] {
+            Database::setCommitStageHook([&](const std::string& s) {
+                if (s == c.killedAt) ::raise(SIGKILL);
+            });
+            Database(dir.path()).applyPosts(changeEveryTable(12));
+        });
+        if (cut == "not set up") GTEST_SKIP() << "no second user here";
+        ASSERT_EQ(cut, "") << "his poster was killed at " << c.killedAt;
+        ASSERT_EQ(rowsOf(dir / "T1.va1"), std::string(c.killedAt) == "decided" ? "before,;" : afterAll);
+        ASSERT_EQ(rowsOf(dir / "T7.va1"), "before,;");
+        if (c.since == Since::Narrowed) {
+            ASSERT_TRUE(tables([](const fs::path& t) { return ::chmod(t.c_str(), 0640) == 0; }));
+            const std::string read = readT1As(dir.path(), testing::kSync);
+            EXPECT_TRUE(has(read, "which this user cannot finish: it was written to T1, T10, T11, T12, T2, T3, T4, T5 "
+                                  "and T6 and not yet to T7, T8 and T9, and this user may not write tables T7, T8 "
+                                  "and T9. Open the database once as " + userName(kOwner)))
+                << read;
+            EXPECT_FALSE(has(read, "Nothing of it was applied")) << read;
+            EXPECT_EQ(rowsOf(dir / "T7.va1"), "before,;") << "written by one who may not";
+        }
+        // The poster's emptied journals of T7..T9 stay his in the superuser's sticky folder. Where
+        // he may no longer write or read those tables, no change is written into them: the finish
+        // waits, refused in words, until one who may removes them.
+        if (c.folderOwner == 0 && c.folderMode == 03770 && !fromList) {
+            const std::string read = readT1As(dir.path(), kOwner);
+            EXPECT_TRUE(has(read, "cannot be completed: The journal T") && has(read, "may remove it")) << read;
+            EXPECT_FALSE(has(read, "Nothing of it was applied")) << read;
+            EXPECT_EQ(rowsOf(dir / "T7.va1"), "before,;");
+            for (const char* journal : {"T7.va1-journal", "T8.va1-journal", "T9.va1-journal"}) fs::remove(dir / journal);
+        }
+        EXPECT_EQ(readT1As(dir.path(), kOwner), afterAll);
+        for (int t = 1; t <= 12; ++t) EXPECT_EQ(rowsOf(dir / (testing::tableName(t) + ".va1")), afterAll) << t;
+        EXPECT_EQ(readT1As(dir.path(), testing::kSync), afterAll) << "a member reads it finished";
+
+        EXPECT_EQ(testing::triedInChild(testing::asMemberOfNobodysGroup(kOwner),
+                                        [&] { Database(dir.path()).execute("update T7 set V = 'later' where ID = 1"); }),
+                  "done");
+        if (c.since == Since::Narrowed) {
+            ASSERT_TRUE(tables([](const fs::path& t) { return ::chmod(t.c_str(), 0660) == 0; }));
+        }
+        EXPECT_EQ(readT1As(dir.path(), poster), afterAll);
+        EXPECT_EQ(readT1As(dir.path(), kOwner), afterAll);
+        EXPECT_EQ(rowsOf(dir / "T7.va1"), "later,new,;") << "the post applied again over a later change";
+    }
+}
+
 // The lock file and group markers of a post over T1..T12 cut once its first
 // group was written (g0 set, g1 not), without its record: their names and
 // bytes, the lock file's note naming the tables.
