@@ -753,6 +753,16 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
                     std::to_string(::getpid()) + "-" + std::to_string(++counter) + "-" + randomTail()};
     const SharedModes modes = sharedModes(folder_);
     const std::string shown = shownFolder(folder_, options_);
+    const std::vector<std::string_view> names = namesOf(spool, &order);
+    const Grouping grouping = groupTables(names);
+    std::vector<fs::path> tableFiles;
+    for (const auto& table : grouping.tables)
+        if (const auto file = tableFile(table)) tableFiles.push_back(*file);
+    // A table this user may not write refuses the post before anything is
+    // made: a ".posts" of his would stay his, and close its folder's posts
+    // over many tables to the tables' owner.
+    if (const std::string unwritable = notWritable(tableFiles); !unwritable.empty())
+        throw SqlError("Changes not saved: " + unwritable);
     int folderErr = makePostsFolder(folder_, modes);
     files.fd = folderErr == 0 ? openPostsFolder(folder_) : -1;
     if (folderErr == 0 && files.fd < 0) folderErr = errno;
@@ -801,11 +811,6 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
                         ". Nothing was changed. Keep the database on a local drive, or on a network drive that "
                         "keeps file locks, to change several of its tables at once.");
     };
-    const std::vector<std::string_view> names = namesOf(spool, &order);
-    const Grouping grouping = groupTables(names);
-    std::vector<fs::path> tableFiles;
-    for (const auto& table : grouping.tables)
-        if (const auto file = tableFile(table)) tableFiles.push_back(*file);
     const SharedModes postModes = postFileModes(modes, tableFiles, folder_);
     const bool marked = grouping.groups.size() > 1;
     // A text of several statements reads its tables at several moments, so any

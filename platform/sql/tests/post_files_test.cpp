@@ -711,6 +711,35 @@ TEST(PostFiles, ACutPostSavedInPartIsFinishedOrRefusedWhateverItsPosterMayWriteN
     }
 }
 
+// The owner's T1..T12 (0640) in the superuser's sticky folder, where nothing
+// was posted yet: a member who may only read them tries a post over them and
+// is refused, naming the table and its owner; it makes nothing in the folder,
+// so no ".posts" of his closes her posts over more than ten tables. Nor does
+// an empty cut mark he leaves in hers.
+TEST(PostFiles, AReadersRefusedPostMakesNothingAndHisFilesCloseNothingOfTheOwners) {
+    testing::TempFolder dir;
+    if (!stickyDatabase(dir.path(), 0, 0640)) GTEST_SKIP() << "files cannot be given away here";
+    const auto before = testing::tableBytes(dir.path());
+    const std::string refused = testing::triedInChild(testing::asMemberOfNobodysGroup(kMember),
+                                                      [&] { Database(dir.path()).applyPosts(changeEveryTable(12)); });
+    if (refused == "not set up") GTEST_SKIP() << "no second user here";
+    EXPECT_TRUE(has(refused, "Changes not saved: The table file T1.va1 of database '" + dir.path().string() +
+                                 "' belongs to " + userName(kOwner) + ", and this user may not write it"))
+        << refused;
+    EXPECT_TRUE(testing::tableBytes(dir.path()) == before) << "the folder changed";
+    EXPECT_FALSE(fs::exists(dir.path() / kPostsFolder));
+
+    const auto asOwner = testing::asMemberOfNobodysGroup(kOwner);
+    EXPECT_EQ(testing::triedInChild(asOwner, [&] { Database(dir.path()).applyPosts(changeEveryTable(12)); }), "done");
+    const std::string left = testing::triedInChild(testing::asMemberOfNobodysGroup(kMember), [&] {
+        std::ofstream(dir.path() / kPostsFolder / "commit.cut");
+        if (!fs::exists(dir.path() / kPostsFolder / "commit.cut")) throw std::runtime_error("not left");
+    });
+    ASSERT_EQ(left, "done");
+    EXPECT_EQ(testing::triedInChild(asOwner, [&] { Database(dir.path()).applyPosts(changeEveryTable(12)); }), "done");
+    EXPECT_EQ(readT1As(dir.path(), kOwner), "after,new,new,;");
+}
+
 // The lock file and group markers of a post over T1..T12 cut once its first
 // group was written (g0 set, g1 not), without its record: their names and
 // bytes, the lock file's note naming the tables.
