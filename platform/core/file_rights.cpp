@@ -176,6 +176,23 @@ bool FileGrant::lets(uid_t user, Access what, const std::vector<gid_t>& groupsSh
     return (others & want) == want;
 }
 
+bool FileGrant::letsGroup(gid_t group, Access what) const {
+    const auto want = static_cast<std::uint16_t>(what);
+    const mode_t mode = st_.st_mode;
+    if (!known_) return false;
+    if (entries_.empty())
+        return (mode & (static_cast<mode_t>(want) << (group == st_.st_gid ? 3 : 0))) != 0;
+    std::uint16_t mask = 7, others = 0;
+    std::optional<std::uint16_t> entry;
+    for (const Entry& e : entries_) {
+        if (e.tag == ACL_MASK) mask = e.perm;
+        if (e.tag == ACL_OTHER) others = e.perm;
+        if ((e.tag == ACL_GROUP_OBJ && group == st_.st_gid) || (e.tag == ACL_GROUP && e.id == group)) entry = e.perm;
+    }
+    if (entry) return (*entry & mask & want) == want;
+    return (others & want) == want;
+}
+
 bool memberOf(uid_t user, gid_t group) { return inGroup(groupsOf(user, {}), group); }
 
 std::vector<gid_t> groupsShownBy(const struct stat& made, const struct stat& in) {

@@ -42,6 +42,11 @@ public:
     // else by the others' bits. `groupsShown`: groups the user is known to
     // belong to beside those the system lists (groupsShownBy()).
     bool lets(uid_t user, Access what, const std::vector<gid_t>& groupsShown = {}) const;
+    // Whether every member of `group` whom neither the owner's entry nor the
+    // list names may `what` the file: by the group's entry (the file's own
+    // group's bits, or the list's entry for it, under the mask), else the
+    // others'.
+    bool letsGroup(gid_t group, Access what) const;
     // Whether it has an access list beyond its mode bits.
     bool listed() const { return !entries_.empty(); }
 

@@ -525,7 +525,7 @@ std::optional<std::string> recordsExposed(const fs::path& folder, int posts, con
                    name + " and, as its owner, may remove" + record + ". Ask the superuser to give " + kPostsFolder +
                    " to " + userName(database.st_uid) + ", who owns the database's folder";
         if (sticky) continue;
-        const bool groupOut = (dir.st_mode & S_IWGRP) && !(st.st_gid == dir.st_gid && (st.st_mode & S_IWGRP));
+        const bool groupOut = (dir.st_mode & S_IWGRP) && !grant->letsGroup(dir.st_gid, core::Access::Write);
         const bool othersOut = (dir.st_mode & S_IWOTH) && !(st.st_mode & S_IWOTH);
         if (groupOut || othersOut)
             return std::string("its folder ") + kPostsFolder + " is not sticky (an earlier build made it), so " +

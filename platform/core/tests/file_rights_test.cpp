@@ -106,6 +106,24 @@ TEST(FileRights, AGroupAFileShowsCountsAsTheUsers) {
     EXPECT_FALSE(lets(0660, {1}));
 }
 
+// What every member of a group may, whom no entry of the list names: by the
+// group's entry under the mask, not by the group's bits, which show the mask.
+TEST(FileRights, TellsWhatEveryMemberOfAGroupMay) {
+    if (::geteuid() != 0) GTEST_SKIP() << "files cannot be given away here";
+    Folder dir;
+    const fs::path table = dir.path / "T.DBF";
+    ASSERT_TRUE(fileOf(table, 0, 65534, 0660));
+    EXPECT_TRUE(core::FileGrant::of(table)->letsGroup(65534, core::Access::Write));
+    EXPECT_FALSE(core::FileGrant::of(table)->letsGroup(1, core::Access::Write));
+    if (!fileOf(table, 0, 65534, 0640, "u::rw-,g::r--,g:1:rw-,m::rw-,o::---"))
+        GTEST_SKIP() << "no access lists on this file system";
+    EXPECT_FALSE(core::FileGrant::of(table)->letsGroup(65534, core::Access::Write));
+    EXPECT_TRUE(core::FileGrant::of(table)->letsGroup(65534, core::Access::Read));
+    EXPECT_TRUE(core::FileGrant::of(table)->letsGroup(1, core::Access::Write));
+    ASSERT_TRUE(fileOf(table, 0, 65534, 0640, "u::rw-,g::r--,g:1:rw-,m::r--,o::---"));
+    EXPECT_FALSE(core::FileGrant::of(table)->letsGroup(1, core::Access::Write));
+}
+
 // The status another call looked at lends the file's access list only while
 // the name still holds that file: one put there since lends it none.
 TEST(FileRights, AFileSwappedInLendsNoAccessList) {
