@@ -758,11 +758,15 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
     std::vector<fs::path> tableFiles;
     for (const auto& table : grouping.tables)
         if (const auto file = tableFile(table)) tableFiles.push_back(*file);
-    // A table this user may not write refuses the post before anything is
-    // made: a ".posts" of his would stay his, and close its folder's posts
-    // over many tables to the tables' owner.
-    if (const std::string unwritable = notWritable(tableFiles); !unwritable.empty())
-        throw SqlError("Changes not saved: " + unwritable);
+    // A table this user may not write refuses the post before it makes
+    // ".posts": one of his would stay his, and close the folder's posts over
+    // many tables to the tables' owner. (Where he may not make it either,
+    // that is what he is told.)
+    if (core::standingAt(AT_FDCWD, (folder_ / kPostsFolder).string()) == core::Standing::Nothing &&
+        ::faccessat(AT_FDCWD, folder_.c_str(), W_OK | X_OK, AT_EACCESS) == 0)
+        for (const auto& file : tableFiles)
+            if (const std::string unwritable = notWritable({file}); !unwritable.empty())
+                throw SqlError("Changes not saved: " + unwritable);
     int folderErr = makePostsFolder(folder_, modes);
     files.fd = folderErr == 0 ? openPostsFolder(folder_) : -1;
     if (folderErr == 0 && files.fd < 0) folderErr = errno;
