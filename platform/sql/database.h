@@ -333,10 +333,16 @@ private:
     // `begun`: its tables carry its mark in some group (savedGroups()), so
     // their marks, not its group markers, tell which groups are saved, and
     // whoever made its record, the tables vouch for it.
+    // `read`: its record as the caller read it already (its descriptor, held
+    // meanwhile, and its posts), so it is read once.
+    struct ReadRecord {
+        int fd;
+        const PostSpool* posts;
+    };
     static bool redoPost(const std::filesystem::path& folder, const DatabaseOptions& options, const std::string& id,
                          const std::string& change, std::chrono::steady_clock::time_point until,
                          std::optional<DatabaseLock>& writing, const std::function<void(const std::string&)>& note,
-                         bool begun);
+                         bool begun, const ReadRecord* read);
     // The groups of the cut post `id` by its record, and which of them its
     // tables say are saved: those whose every table carries its mark
     // (post::postMark() of the record's owner). Nullopt where its record
@@ -348,6 +354,9 @@ private:
     };
     static std::optional<SavedGroups> savedGroups(const std::filesystem::path& folder, const DatabaseOptions& options,
                                                   const std::string& id);
+    // The same for the record's posts `record`, whose mark is `mark`.
+    static std::optional<SavedGroups> savedGroups(const std::filesystem::path& folder, const DatabaseOptions& options,
+                                                  const PostSpool& record, uint64_t mark);
     // Refuses in words the open of a folder whose post `id`, saved in some
     // groups (`saved`), this user may not finish: he may not write a table
     // of the rest. Naming what is saved where, and who may finish it.

@@ -1223,7 +1223,18 @@ bool Database::finishCutPost(const fs::path& folder, const DatabaseOptions& opti
     // A record whose tables carry its mark in some group is a change begun,
     // whoever may write them now: it is finished where this user may write
     // the rest, else refused in words, never passed by.
-    const std::optional<SavedGroups> saved = savedGroups(folder, options, id);
+    // Its record read once, where it lies: for its tables' marks, and for its changes.
+    const OwnedFd recordFile{openPlainFile(posts.fd, files.decidedName(), O_RDONLY)};
+    struct stat recordStatus {};
+    std::optional<PostSpool> record;
+    if (recordFile.fd >= 0 && ::fstat(recordFile.fd, &recordStatus) == 0) try {
+            record.emplace(PostSpool::readRequest(recordFile.fd));
+        } catch (const std::exception&) {
+            // Read again below, where what stops it is said.
+        }
+    const std::optional<SavedGroups> saved =
+        record ? savedGroups(folder, options, *record, post::postMark(recordStatus.st_uid, id)) : std::nullopt;
+    const std::optional<ReadRecord> read = record ? std::optional<ReadRecord>({recordFile.fd, &*record}) : std::nullopt;
     // A record of one who may write no table of the database is no record of
     // a post, whatever it names: passed by before its lock or its bytes are
     // asked for, which he may keep from this user.
@@ -1295,7 +1306,7 @@ bool Database::finishCutPost(const fs::path& folder, const DatabaseOptions& opti
     bool applied = finished;
     for (int tries = 1; !finished; ++tries) try {
         applied = redoPost(folder, options, id, change, until, writing,
-                           [&](const std::string& note) { lock->note(note); }, saved.has_value());
+                           [&](const std::string& note) { lock->note(note); }, saved.has_value(), read ? &*read : nullptr);
         break;
     } catch (const Unfinishable& refused) {
         // A refusal that lasts is met again from the start before the post is given up.
@@ -1482,8 +1493,12 @@ std::optional<Database::SavedGroups> Database::savedGroups(const fs::path& folde
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    const uint64_t mark = post::postMark(made.st_uid, id);
-    SavedGroups found{groupTables(namesOf(*spool)).groups, {}};
+    return savedGroups(folder, options, *spool, post::postMark(made.st_uid, id));
+}
+
+std::optional<Database::SavedGroups> Database::savedGroups(const fs::path& folder, const DatabaseOptions& options,
+                                                           const PostSpool& record, uint64_t mark) {
+    SavedGroups found{groupTables(namesOf(record)).groups, {}};
     forgetFailedEngineReads();
     for (const auto& group : found.groups) {
         bool saved = false;
@@ -1533,7 +1548,7 @@ void Database::refuseUnwritableRest(const fs::path& folder, const DatabaseOption
 bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, const std::string& id,
                         const std::string& change, std::chrono::steady_clock::time_point until,
                         std::optional<DatabaseLock>& writing, const std::function<void(const std::string&)>& note,
-                        bool begun) {
+                        bool begun, const ReadRecord* read) {
     const OwnedFd postsFolder{openPostsFolder(folder)};
     PostFiles files{folder / kPostsFolder, id, postsFolder.fd};
     forgetFailedEngineReads();
@@ -1546,8 +1561,9 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
                            core::clearTheWayAdvice(files.dir / name, "open the database again"));
     };
     // Read a change at a time where it lies: a record may hold a whole hotel's.
-    const OwnedFd recordFile{openPlainFile(files.fd, files.decidedName(), O_RDONLY)};
-    if (recordFile.fd < 0)
+    const OwnedFd ownRecord{read ? -1 : openPlainFile(files.fd, files.decidedName(), O_RDONLY)};
+    const int recordFile = read ? read->fd : ownRecord.fd;
+    if (recordFile < 0)
         throw SqlError("An interrupted post in database " + shownFolder(folder, options) + " cannot be read: " +
                        postsFileReason(errno));
     const std::string tryAgain = " The next open of the database, or statement on it, completes the post once ";
@@ -1557,12 +1573,12 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
                "it can be read.";
     };
     struct stat recordStatus {};
-    if (::fstat(recordFile.fd, &recordStatus) != 0)
+    if (::fstat(recordFile, &recordStatus) != 0)
         throw SqlError(unreadableNow(SqlError(core::systemReason(errno))));
     const uint64_t mark = post::postMark(recordStatus.st_uid, id);
-    std::optional<PostSpool> spool;
-    try {
-        spool.emplace(PostSpool::readRequest(recordFile.fd));
+    std::optional<PostSpool> readHere;
+    if (!read) try {
+        readHere.emplace(PostSpool::readRequest(recordFile));
     } catch (const SpoolUnreadable& e) {
         // A read that failed tells nothing of the record: it is kept as it is.
         throw SqlError(unreadableNow(e));
@@ -1590,15 +1606,16 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
         }
         return false;
     }
+    const PostSpool& spool = read ? *read->posts : *readHere;
     // As the poster: every group's tables first, in their order, then the
     // database's lock, so this never waits for a table while holding it.
-    const std::vector<std::string_view> names = namesOf(*spool);
+    const std::vector<std::string_view> names = namesOf(spool);
     const Grouping grouping = groupTables(names);
     {
         const Database probe(folder, options, fs::path());
         std::vector<std::optional<fs::path>> tableFiles;
         for (const auto& table : grouping.tables) tableFiles.push_back(probe.tableFile(table));
-        if (const auto forged = begun ? std::nullopt : untrusted(files, recordFile.fd, grouping, tableFiles))
+        if (const auto forged = begun ? std::nullopt : untrusted(files, recordFile, grouping, tableFiles))
             throw ForgedRecord("Database " + shownFolder(folder, options) + " holds " + forged->why, forged->maker);
     }
     note(post::posterNote(grouping.tables));  // this finisher holds them now, not the poster
@@ -1682,12 +1699,12 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
                 if (stopping()) throw SqlError("stopped");
                 try {
                     if (changer && core::equalsNoCase(changer->table(), names[i])) {
-                        changer->useKeyFields(spool->tables()[i].keyFields);
+                        changer->useKeyFields(spool.tables()[i].keyFields);
                     } else {
                         changer.reset();
-                        changer = std::make_unique<TableChanger>(c, names[i], spool->tables()[i].keyFields);
+                        changer = std::make_unique<TableChanger>(c, names[i], spool.tables()[i].keyFields);
                     }
-                    changer->applyAll(*spool, i, nullptr);
+                    changer->applyAll(spool, i, nullptr);
                 } catch (const TableRefusal& e) {
                     // Judged by the call that failed, never by what the engine last said.
                     for (auto& each : groups) sqlite3_exec(each->db_, "ROLLBACK", nullptr, nullptr, nullptr);
