@@ -1691,7 +1691,15 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
         for (size_t g = 0; g < groups.size(); ++g) {
             Database& c = *groups[g];
             c.setDeadline(std::nullopt);
-            if (begun ? c.carriesPostMark(mark) : c.markerSet()) continue;
+            // Where its tables carry its mark, they alone say which groups are
+            // saved, never a marker any member may set. Otherwise (an older
+            // build's post) a marker does, and the group takes the mark too:
+            // every group saved is marked once it is finished.
+            if (c.carriesPostMark(mark)) continue;
+            if (!begun && c.markerSet()) {
+                c.setPostMark(mark);
+                continue;
+            }
             // A table's posts in turn share its changer, as the poster's did.
             std::unique_ptr<TableChanger> changer;
             for (const size_t i : headsOf[g]) {

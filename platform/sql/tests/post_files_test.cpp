@@ -711,6 +711,43 @@ TEST(PostFiles, ACutPostSavedInPartIsFinishedOrRefusedWhateverItsPosterMayWriteN
     }
 }
 
+// A post cut once its first group was written, whose tables carry no mark of
+// it, as an older build leaves them, in the superuser's sticky folder: the
+// owner's read finishes it from its group markers, and though its record stays
+// (the poster's), every group then carries its mark, so no later open writes
+// any of it again over a change made since.
+TEST(PostFiles, AnOlderBuildsCutPostFinishedHereIsNeverWrittenAgain) {
+    testing::TempFolder dir;
+    if (!stickyDatabase(dir.path(), 0, 0660)) GTEST_SKIP() << "files cannot be given away here";
+    const std::string cut = testing::triedInChild(testing::asMemberOfNobodysGroup(kListedMember), [&] {
+        Database::setCommitStageHook([](const std::string& s) {
+            if (s == "committed 1") ::raise(SIGKILL);
+        });
+        Database(dir.path()).applyPosts(changeEveryTable(12));
+    });
+    if (cut == "not set up") GTEST_SKIP() << "no second user here";
+    ASSERT_EQ(cut, "");
+    for (const char* table : {"T1", "T10", "T11", "T12", "T2", "T3", "T4", "T5", "T6"}) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2((dir / (std::string(table) + ".va1")).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "PRAGMA user_version = 0; PRAGMA application_id = 0", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const auto asOwner = testing::asMemberOfNobodysGroup(kOwner);
+    EXPECT_EQ(readT1As(dir.path(), kOwner), "after,new,;");
+    bool recordLeft = false;
+    for (const auto& e : fs::directory_iterator(dir.path() / kPostsFolder))
+        recordLeft = recordLeft || e.path().extension() == ".decided";
+    ASSERT_TRUE(recordLeft) << "its record is left, the poster's";
+    EXPECT_EQ(testing::triedInChild(asOwner,
+                                    [&] { Database(dir.path()).execute("update T1 set V = 'later' where ID = 1"); }),
+              "done");
+    EXPECT_EQ(readT1As(dir.path(), kOwner), "later,new,;");
+    for (int t = 2; t <= 12; ++t) EXPECT_EQ(rowsOf(dir / (testing::tableName(t) + ".va1")), "after,new,;") << t;
+}
+
 // The owner's T1..T12 (0640) in the superuser's sticky folder, where nothing
 // was posted yet: a member who may only read them tries a post over them and
 // is refused, naming the table and its owner; it makes nothing in the folder,
