@@ -1691,12 +1691,19 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
         for (size_t g = 0; g < groups.size(); ++g) {
             Database& c = *groups[g];
             c.setDeadline(std::nullopt);
-            // Where its tables carry its mark, they alone say which groups are
-            // saved, never a marker any member may set. Otherwise (an older
-            // build's post) a marker does, and the group takes the mark too:
-            // every group saved is marked once it is finished.
+            // Its tables' marks say which groups are saved; an older build's
+            // post marks none, and there a marker does, the group taking the
+            // mark too, so every group saved is marked once it is finished.
+            // Beside marks, a marker alone (an older build's finish, or one
+            // any member may set) is neither believed nor passed by.
             if (c.carriesPostMark(mark)) continue;
-            if (!begun && c.markerSet()) {
+            if (c.markerSet()) {
+                if (begun)
+                    throw SqlError("its marker " + files.shown(files.markerName(g)) + " says its tables " +
+                                   listed(grouping.groups[g]) +
+                                   " were written, but they carry no mark of it (an older build of this program "
+                                   "finished it there, or another user set the marker), so whether they were cannot "
+                                   "be told: check their rows, and ask whoever keeps the database to look into it");
                 c.setPostMark(mark);
                 continue;
             }

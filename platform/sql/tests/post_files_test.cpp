@@ -715,7 +715,9 @@ TEST(PostFiles, ACutPostSavedInPartIsFinishedOrRefusedWhateverItsPosterMayWriteN
 // it, as an older build leaves them, in the superuser's sticky folder: the
 // owner's read finishes it from its group markers, and though its record stays
 // (the poster's), every group then carries its mark, so no later open writes
-// any of it again over a change made since.
+// any of it again over a change made since. Where an older build finished a
+// post of this build's, its last group's tables carrying no mark beside a
+// set marker, it is refused in words, never written twice.
 TEST(PostFiles, AnOlderBuildsCutPostFinishedHereIsNeverWrittenAgain) {
     testing::TempFolder dir;
     if (!stickyDatabase(dir.path(), 0, 0660)) GTEST_SKIP() << "files cannot be given away here";
@@ -727,14 +729,16 @@ TEST(PostFiles, AnOlderBuildsCutPostFinishedHereIsNeverWrittenAgain) {
     });
     if (cut == "not set up") GTEST_SKIP() << "no second user here";
     ASSERT_EQ(cut, "");
-    for (const char* table : {"T1", "T10", "T11", "T12", "T2", "T3", "T4", "T5", "T6"}) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open_v2((dir / (std::string(table) + ".va1")).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr),
-                  SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, "PRAGMA user_version = 0; PRAGMA application_id = 0", nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(db);
-    }
+    const auto unmark = [&](const std::vector<std::string>& tables) {
+        for (const auto& table : tables) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open_v2((dir / (table + ".va1")).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(db, "PRAGMA user_version = 0; PRAGMA application_id = 0", nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            sqlite3_close(db);
+        }
+    };
+    unmark({"T1", "T10", "T11", "T12", "T2", "T3", "T4", "T5", "T6"});
     const auto asOwner = testing::asMemberOfNobodysGroup(kOwner);
     EXPECT_EQ(readT1As(dir.path(), kOwner), "after,new,;");
     bool recordLeft = false;
@@ -745,6 +749,11 @@ TEST(PostFiles, AnOlderBuildsCutPostFinishedHereIsNeverWrittenAgain) {
                                     [&] { Database(dir.path()).execute("update T1 set V = 'later' where ID = 1"); }),
               "done");
     EXPECT_EQ(readT1As(dir.path(), kOwner), "later,new,;");
+    for (int t = 2; t <= 12; ++t) EXPECT_EQ(rowsOf(dir / (testing::tableName(t) + ".va1")), "after,new,;") << t;
+
+    unmark({"T7", "T8", "T9"});
+    const std::string read = readT1As(dir.path(), kOwner);
+    EXPECT_TRUE(has(read, "says its tables T7, T8 and T9 were written, but they carry no mark of it")) << read;
     for (int t = 2; t <= 12; ++t) EXPECT_EQ(rowsOf(dir / (testing::tableName(t) + ".va1")), "after,new,;") << t;
 }
 
