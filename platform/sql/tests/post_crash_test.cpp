@@ -429,8 +429,6 @@ TEST(PostFiles, APostsFolderThatCannotBeMadeGivesItsOwnReason) {
     makeTables(dir.path(), 2);
     namespace fs = std::filesystem;
     fs::remove_all(dir.path() / ".posts");  // where the tables' makers took turns
-    // Tables this user may write, in a folder he may not.
-    for (const char* table : {"T1.va1", "T2.va1"}) fs::permissions(dir.path() / table, fs::perms(0666));
     fs::permissions(dir.path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     const auto said = core::testing::whereModesHold([&]() -> std::string {
