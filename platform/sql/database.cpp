@@ -253,6 +253,33 @@ bool Database::markerSet() {
 
 void Database::setMarker() { execSimple(db_, "INSERT INTO post_marker.done VALUES (1)"); }
 
+// A table file's header keeps two numbers of its user's, which no statement
+// may set (PRAGMA is refused to requests) and older builds leave alone: a
+// post's mark is kept in them, its high half in one and its low in the other.
+void Database::setPostMark(uint64_t mark) {
+    Internal in(internal_);
+    const auto high = static_cast<int32_t>(static_cast<uint32_t>(mark >> 32));
+    const auto low = static_cast<int32_t>(static_cast<uint32_t>(mark));
+    for (const auto& table : attachedTables()) {
+        const std::string schema = schemaNameFor(table);
+        execSimple(db_, ("PRAGMA " + schema + ".user_version = " + std::to_string(high)).c_str());
+        execSimple(db_, ("PRAGMA " + schema + ".application_id = " + std::to_string(low)).c_str());
+    }
+}
+
+bool Database::carriesPostMark(uint64_t mark) {
+    Internal in(internal_);
+    const auto number = [&](const std::string& pragma) {
+        Stmt st(db_, "PRAGMA " + pragma);
+        return st.step() ? static_cast<uint32_t>(sqlite3_column_int64(st.get(), 0)) : uint32_t{0};
+    };
+    const std::vector<std::string> tables = attachedTables();
+    return !tables.empty() && std::all_of(tables.begin(), tables.end(), [&](const std::string& table) {
+        const std::string schema = schemaNameFor(table);
+        return (uint64_t{number(schema + ".user_version")} << 32 | number(schema + ".application_id")) == mark;
+    });
+}
+
 Database::~Database() { sqlite3_close_v2(db_); }
 
 int Database::authorize(void* self, int action, const char* table, const char* arg2, const char* schema,

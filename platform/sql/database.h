@@ -229,6 +229,11 @@ private:
     void attachMarker(const std::filesystem::path& file);
     bool markerSet();
     void setMarker();
+    // A post's mark (post::postMark()) in every attached table's file, set in
+    // the transaction that commits its changes there; whether every one
+    // carries it, as committed.
+    void setPostMark(uint64_t mark);
+    bool carriesPostMark(uint64_t mark);
     // Applies the spool's posts, retrying past cut posts in the way; `keys`,
     // when given, gets the inserted keys of each post.
     void post(const PostSpool& spool, InsertedKeySink* keys);
@@ -325,9 +330,38 @@ private:
     // Whether the post's record was read and the post applied: its groups'
     // tables taken, then the database's lock (left in `writing`). `note`
     // writes the finisher's note into the post's lock file, which it holds.
+    // `begun`: its tables carry its mark in some group (savedGroups()), so
+    // their marks, not its group markers, tell which groups are saved, and
+    // whoever made its record, the tables vouch for it.
+    // `read`: its record as the caller read it already (its descriptor, held
+    // meanwhile, and its posts), so it is read once.
+    struct ReadRecord {
+        int fd;
+        const PostSpool* posts;
+    };
     static bool redoPost(const std::filesystem::path& folder, const DatabaseOptions& options, const std::string& id,
                          const std::string& change, std::chrono::steady_clock::time_point until,
-                         std::optional<DatabaseLock>& writing, const std::function<void(const std::string&)>& note);
+                         std::optional<DatabaseLock>& writing, const std::function<void(const std::string&)>& note,
+                         bool begun, const ReadRecord* read);
+    // The groups of the cut post `id` by its record, and which of them its
+    // tables say are saved: those whose every table carries its mark
+    // (post::postMark() of the record's owner). Nullopt where its record
+    // cannot be read, or none of its tables carries the mark: it changed
+    // nothing, or an older build, which marks no table, made it.
+    struct SavedGroups {
+        std::vector<std::vector<std::string>> groups;
+        std::vector<bool> saved;
+    };
+    static std::optional<SavedGroups> savedGroups(const std::filesystem::path& folder, const DatabaseOptions& options,
+                                                  const std::string& id);
+    // The same for the record's posts `record`, whose mark is `mark`.
+    static std::optional<SavedGroups> savedGroups(const std::filesystem::path& folder, const DatabaseOptions& options,
+                                                  const PostSpool& record, uint64_t mark);
+    // Refuses in words the open of a folder whose post `id`, saved in some
+    // groups (`saved`), this user may not finish: he may not write a table
+    // of the rest. Naming what is saved where, and who may finish it.
+    static void refuseUnwritableRest(const std::filesystem::path& folder, const DatabaseOptions& options,
+                                     const std::string& id, const SavedGroups& saved);
     // The folder as messages name it: its whole path in process, its name alone
     // where the folder is served (a client never learns the server's paths).
     static std::string shownFolder(const std::filesystem::path& folder, const DatabaseOptions& options);

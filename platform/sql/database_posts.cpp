@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "platform/core/file_in_the_way.h"
+#include "platform/core/file_rights.h"
 #include "platform/core/files.h"
 #include "platform/core/heartbeat.h"
 #include "platform/core/notices.h"
@@ -194,7 +195,7 @@ private:
         const int again = openPlainFile(dir, name, O_RDWR);
         struct stat mine {}, placed {};
         const bool same = again >= 0 && ::fstat(made.fd_, &mine) == 0 && ::fstat(again, &placed) == 0 &&
-                          mine.st_dev == placed.st_dev && mine.st_ino == placed.st_ino;
+                          core::sameFile(mine, placed);
         if (!same) {
             // Taken away or replaced between the rename and now: not ours to remove.
             why.open = again < 0 && errno != ELOOP ? errno : EEXIST;
@@ -481,9 +482,12 @@ std::string howToFinish(const fs::path& blocking, const std::string& shown, cons
 void writeDurably(const PostFiles& files,
                   const std::function<void(const std::function<void(std::string_view)>&)>& write,
                   const SharedModes& modes) {
-    // Another user may have to finish the post from it: its tables' group and modes.
+    // Another user may have to finish the post from it: its tables' group and
+    // read bits. Only its poster writes it: the mark its tables carry stands
+    // for him.
+    const mode_t readOnly = modes.file & ~static_cast<mode_t>(S_IWGRP | S_IWOTH);
     core::StagedFile record(files.fd, files.decidedName(),
-                            [&](int fd) { core::giveFolderModes(fd, {modes.file, modes.group}); },
+                            [&](int fd) { core::giveFolderModes(fd, {readOnly, modes.group}); },
                             files.decidedName() + "-" + randomTail());
     if (record.error() != 0) failedWriting("", record.error());
     bool first = true;
@@ -496,18 +500,6 @@ void writeDurably(const PostFiles& files,
     if (const int err = record.rename(core::Placing::Replacing)) failedWriting("", err);
     // Through the posts' own flush, which the tests cut power at.
     if (const int err = files.flushNames()) failedWriting(" to disk", err);
-}
-
-// The groups that the maker of `made`, a file or folder made in the folder
-// `in` (their status), shows it belonged to as it made it, beside those the
-// system lists: its own (nothing takes a group its maker is not of, but for
-// the set-group-id folder's it was made in), and the folder's, where that
-// let its maker in through its group's bits alone.
-std::vector<gid_t> groupsShownBy(const struct stat& made, const struct stat& in) {
-    std::vector<gid_t> shown;
-    if (made.st_uid != in.st_uid && (in.st_mode & S_IWGRP) && !(in.st_mode & S_IWOTH)) shown.push_back(in.st_gid);
-    if (!((in.st_mode & S_ISGID) && made.st_gid == in.st_gid)) shown.push_back(made.st_gid);
-    return shown;
 }
 
 // In a sticky database folder, why ".posts" (open as `posts`) would let a
@@ -524,15 +516,16 @@ std::optional<std::string> recordsExposed(const fs::path& folder, int posts, con
     const std::string record = " the record that a change to more than ten tables is finished from, were it cut "
                                "short, so no such change is made there";
     for (const auto& table : tables) {
-        struct stat st {};
-        if (::lstat(table.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        const auto grant = core::FileGrant::of(table);
+        if (!grant || !S_ISREG(grant->status().st_mode)) continue;
+        const struct stat& st = grant->status();
         const std::string name = table.stem().string();
-        if (!core::userMayWrite(dir.st_uid, st, groupsShownBy(dir, database)))
+        if (!grant->lets(dir.st_uid, core::Access::Write, core::groupsShownBy(dir, database)))
             return std::string("its folder ") + kPostsFolder + " belongs to " + owner + ", who may not write table " +
                    name + " and, as its owner, may remove" + record + ". Ask the superuser to give " + kPostsFolder +
                    " to " + userName(database.st_uid) + ", who owns the database's folder";
         if (sticky) continue;
-        const bool groupOut = (dir.st_mode & S_IWGRP) && !(st.st_gid == dir.st_gid && (st.st_mode & S_IWGRP));
+        const bool groupOut = (dir.st_mode & S_IWGRP) && !grant->letsGroup(dir.st_gid, core::Access::Write);
         const bool othersOut = (dir.st_mode & S_IWOTH) && !(st.st_mode & S_IWOTH);
         if (groupOut || othersOut)
             return std::string("its folder ") + kPostsFolder + " is not sticky (an earlier build made it), so " +
@@ -590,20 +583,20 @@ std::optional<Distrust> untrusted(const PostFiles& files, int record, const Grou
                                   const std::vector<std::optional<fs::path>>& tableFiles) {
     struct stat made {};
     if (::fstat(record, &made) != 0) return std::nullopt;  // read just now: the next read says what is wrong
-    std::vector<std::pair<std::string, struct stat>> tables;
+    std::vector<std::pair<std::string, core::FileGrant>> tables;
     for (size_t i = 0; i < grouping.tables.size(); ++i) {
-        struct stat st {};
         // One gone, or no plain file, is said as such when it is taken.
-        if (tableFiles[i] && ::lstat(tableFiles[i]->c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            tables.emplace_back(grouping.tables[i], st);
+        if (!tableFiles[i]) continue;
+        if (auto grant = core::FileGrant::of(*tableFiles[i]); grant && S_ISREG(grant->status().st_mode))
+            tables.emplace_back(grouping.tables[i], std::move(*grant));
     }
     // The table of the post that the maker of `file` (its status) could not have written, if any.
     struct stat posts {};
     const bool postsSeen = ::fstat(files.fd, &posts) == 0;
     const auto unwritable = [&](const struct stat& file) -> const std::string* {
-        const std::vector<gid_t> shown = postsSeen ? groupsShownBy(file, posts) : std::vector<gid_t>{};
-        for (const auto& [table, st] : tables)
-            if (!core::userMayWrite(file.st_uid, st, shown)) return &table;
+        const std::vector<gid_t> shown = postsSeen ? core::groupsShownBy(file, posts) : std::vector<gid_t>{};
+        for (const auto& [table, grant] : tables)
+            if (!grant.lets(file.st_uid, core::Access::Write, shown)) return &table;
         return nullptr;
     };
     if (const std::string* table = unwritable(made))
@@ -644,14 +637,17 @@ public:
                 if (core::equalsNoCase(it->path().extension().string(), ".va1")) files.push_back(it->path());
         }
         for (const auto& file : files)
-            if (struct stat st {}; ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) tables_.push_back(st);
+            if (auto grant = core::FileGrant::of(file); grant && S_ISREG(grant->status().st_mode))
+                tables_.push_back(std::move(*grant));
     }
     // The tables the note names, where it is left.
     const std::optional<std::vector<std::string>>& noted() const { return noted_; }
     bool couldHaveMade(const struct stat& marker) const {
         if (tables_.empty()) return true;  // nothing to judge by
-        const std::vector<gid_t> shown = postsSeen_ ? groupsShownBy(marker, posts_) : std::vector<gid_t>{};
-        const auto writes = [&](const struct stat& table) { return core::userMayWrite(marker.st_uid, table, shown); };
+        const std::vector<gid_t> shown = postsSeen_ ? core::groupsShownBy(marker, posts_) : std::vector<gid_t>{};
+        const auto writes = [&](const core::FileGrant& table) {
+            return table.lets(marker.st_uid, core::Access::Write, shown);
+        };
         return noted_ ? std::all_of(tables_.begin(), tables_.end(), writes)
                       : std::any_of(tables_.begin(), tables_.end(), writes);
     }
@@ -660,7 +656,7 @@ private:
     std::optional<std::vector<std::string>> noted_;
     bool postsSeen_ = false;
     struct stat posts_ {};
-    std::vector<struct stat> tables_;
+    std::vector<core::FileGrant> tables_;
 };
 
 // The spool's tables' names, in `order` when given.
@@ -757,6 +753,20 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
                     std::to_string(::getpid()) + "-" + std::to_string(++counter) + "-" + randomTail()};
     const SharedModes modes = sharedModes(folder_);
     const std::string shown = shownFolder(folder_, options_);
+    const std::vector<std::string_view> names = namesOf(spool, &order);
+    const Grouping grouping = groupTables(names);
+    std::vector<fs::path> tableFiles;
+    for (const auto& table : grouping.tables)
+        if (const auto file = tableFile(table)) tableFiles.push_back(*file);
+    // A table this user may not write refuses the post before it makes
+    // ".posts": one of his would stay his, and close the folder's posts over
+    // many tables to the tables' owner. (Where he may not make it either,
+    // that is what he is told.)
+    if (core::standingAt(AT_FDCWD, (folder_ / kPostsFolder).string()) == core::Standing::Nothing &&
+        ::faccessat(AT_FDCWD, folder_.c_str(), W_OK | X_OK, AT_EACCESS) == 0)
+        for (const auto& file : tableFiles)
+            if (const std::string unwritable = notWritable({file}); !unwritable.empty())
+                throw SqlError("Changes not saved: " + unwritable);
     int folderErr = makePostsFolder(folder_, modes);
     files.fd = folderErr == 0 ? openPostsFolder(folder_) : -1;
     if (folderErr == 0 && files.fd < 0) folderErr = errno;
@@ -805,11 +815,6 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
                         ". Nothing was changed. Keep the database on a local drive, or on a network drive that "
                         "keeps file locks, to change several of its tables at once.");
     };
-    const std::vector<std::string_view> names = namesOf(spool, &order);
-    const Grouping grouping = groupTables(names);
-    std::vector<fs::path> tableFiles;
-    for (const auto& table : grouping.tables)
-        if (const auto file = tableFile(table)) tableFiles.push_back(*file);
     const SharedModes postModes = postFileModes(modes, tableFiles, folder_);
     const bool marked = grouping.groups.size() > 1;
     // A text of several statements reads its tables at several moments, so any
@@ -905,7 +910,10 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
         changer.reset();
         current = names.size();
         if (marked)
-            for (auto& c : connections) c->setMarker();
+            for (auto& c : connections) {
+                c->setMarker();
+                c->setPostMark(post::postMark(::geteuid(), files.id));
+            }
         // Only now, with every table's write lock held and its changes made:
         // statements wait for the commits alone, never for another writer.
         if (severalTables) {
@@ -1001,7 +1009,7 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
 bool Database::cutPostUnbegun(const fs::path& folder, const DatabaseOptions& options, const std::string& id) {
     const OwnedFd posts{openPostsFolder(folder)};
     const PostFiles files{folder / kPostsFolder, id, posts.fd};
-    if (posts.fd < 0) return false;
+    if (posts.fd < 0 || savedGroups(folder, options, id)) return false;
     std::error_code ec;
     for (fs::directory_iterator it(files.dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const std::string name = it->path().filename().string();
@@ -1212,10 +1220,25 @@ bool Database::finishCutPost(const fs::path& folder, const DatabaseOptions& opti
         core::tellUserOnce(files.dir / files.decidedName(), said);
         return false;
     };
+    // A record whose tables carry its mark in some group is a change begun,
+    // whoever may write them now: it is finished where this user may write
+    // the rest, else refused in words, never passed by.
+    // Its record read once, where it lies: for its tables' marks, and for its changes.
+    const OwnedFd recordFile{openPlainFile(posts.fd, files.decidedName(), O_RDONLY)};
+    struct stat recordStatus {};
+    std::optional<PostSpool> record;
+    if (recordFile.fd >= 0 && ::fstat(recordFile.fd, &recordStatus) == 0) try {
+            record.emplace(PostSpool::readRequest(recordFile.fd));
+        } catch (const std::exception&) {
+            // Read again below, where what stops it is said.
+        }
+    const std::optional<SavedGroups> saved =
+        record ? savedGroups(folder, options, *record, post::postMark(recordStatus.st_uid, id)) : std::nullopt;
+    const std::optional<ReadRecord> read = record ? std::optional<ReadRecord>({recordFile.fd, &*record}) : std::nullopt;
     // A record of one who may write no table of the database is no record of
     // a post, whatever it names: passed by before its lock or its bytes are
     // asked for, which he may keep from this user.
-    if (struct stat made {}; files.kind(files.decidedName()) == PostFiles::Kind::Plain &&
+    if (struct stat made {}; !saved && files.kind(files.decidedName()) == PostFiles::Kind::Plain &&
                              ::fstatat(posts.fd, files.decidedName().c_str(), &made, AT_SYMLINK_NOFOLLOW) == 0 &&
                              made.st_uid != ::geteuid() && !PostMakers(folder, posts.fd, {}).couldHaveMade(made))
         return passBy(made.st_uid, "Database " + shownFolder(folder, options) + " holds " +
@@ -1268,6 +1291,7 @@ bool Database::finishCutPost(const fs::path& folder, const DatabaseOptions& opti
                                "nothing of it can be changed.",
                            true);
     }
+    if (saved && isDecided()) refuseUnwritableRest(folder, options, id, *saved);
     if (!isDecided()) {
         // Finished by another, or never decided: only its lock is left; or
         // its record was removed by another, which is said.
@@ -1276,10 +1300,13 @@ bool Database::finishCutPost(const fs::path& folder, const DatabaseOptions& opti
         return true;
     }
     std::optional<DatabaseLock> writing;
-    bool applied = false;
-    for (int tries = 1;; ++tries) try {
-        applied =
-            redoPost(folder, options, id, change, until, writing, [&](const std::string& note) { lock->note(note); });
+    // Saved to every table already, it is read as finished: its tables are
+    // not taken, so a user who may only read them reads on.
+    const bool finished = saved && std::all_of(saved->saved.begin(), saved->saved.end(), [](bool s) { return s; });
+    bool applied = finished;
+    for (int tries = 1; !finished; ++tries) try {
+        applied = redoPost(folder, options, id, change, until, writing,
+                           [&](const std::string& note) { lock->note(note); }, saved.has_value(), read ? &*read : nullptr);
         break;
     } catch (const Unfinishable& refused) {
         // A refusal that lasts is met again from the start before the post is given up.
@@ -1452,9 +1479,76 @@ std::string Database::damagedAmong(const fs::path& folder, const DatabaseOptions
     return found.empty() ? all : found;
 }
 
+std::optional<Database::SavedGroups> Database::savedGroups(const fs::path& folder, const DatabaseOptions& options,
+                                                           const std::string& id) {
+    const OwnedFd posts{openPostsFolder(folder)};
+    if (posts.fd < 0) return std::nullopt;
+    const PostFiles files{folder / kPostsFolder, id, posts.fd};
+    const OwnedFd record{openPlainFile(posts.fd, files.decidedName(), O_RDONLY)};
+    struct stat made {};
+    if (record.fd < 0 || ::fstat(record.fd, &made) != 0) return std::nullopt;
+    std::optional<PostSpool> spool;
+    try {
+        spool.emplace(PostSpool::readRequest(record.fd));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return savedGroups(folder, options, *spool, post::postMark(made.st_uid, id));
+}
+
+std::optional<Database::SavedGroups> Database::savedGroups(const fs::path& folder, const DatabaseOptions& options,
+                                                           const PostSpool& record, uint64_t mark) {
+    SavedGroups found{groupTables(namesOf(record)).groups, {}};
+    forgetFailedEngineReads();
+    for (const auto& group : found.groups) {
+        bool saved = false;
+        try {
+            Database probe(folder, options, fs::path());
+            probe.attachOnly(group);
+            saved = probe.carriesPostMark(mark);
+        } catch (const SqlError&) {
+            // A failed read is told as the finisher's are; anything else a finisher meets again as it takes the table.
+            if (const std::string failedRead = failedEngineReads(); !failedRead.empty())
+                throw SqlError("An interrupted post in database " + shownFolder(folder, options) +
+                               " cannot be completed: " +
+                               tableFileTrouble(ReadFailed(failedRead), "", "nothing of the post is lost",
+                                                " The next open of the database, or statement on it, completes the "
+                                                "post once "));
+        }
+        found.saved.push_back(saved);
+    }
+    if (std::none_of(found.saved.begin(), found.saved.end(), [](bool saved) { return saved; })) return std::nullopt;
+    return found;
+}
+
+void Database::refuseUnwritableRest(const fs::path& folder, const DatabaseOptions& options, const std::string& id,
+                                    const SavedGroups& saved) {
+    std::vector<std::string> written, waiting, shut;
+    std::optional<fs::path> firstShut;
+    const Database probe(folder, options, fs::path());
+    for (size_t g = 0; g < saved.groups.size(); ++g)
+        for (const auto& table : saved.groups[g]) {
+            (saved.saved[g] ? written : waiting).push_back(table);
+            if (saved.saved[g]) continue;
+            const auto file = probe.tableFile(table);
+            const auto grant = file ? core::FileGrant::of(*file) : std::nullopt;
+            if (!grant || grant->lets(::geteuid(), core::Access::Write)) continue;
+            shut.push_back(table);
+            if (!firstShut) firstShut = *file;
+        }
+    if (shut.empty()) return;
+    unfinishedPost(folder, options,
+                   "holds a change to several tables (" + std::string(kPostsFolder) + "/" + id + ")",
+                   "which this user cannot finish: it was written to " + listed(written) + " and not yet to " +
+                       listed(waiting) + ", and this user may not write " +
+                       (shut.size() == 1 ? "table " : "tables ") + listed(shut),
+                   howToFinish(*firstShut, "table " + shut.front(), ""));
+}
+
 bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, const std::string& id,
                         const std::string& change, std::chrono::steady_clock::time_point until,
-                        std::optional<DatabaseLock>& writing, const std::function<void(const std::string&)>& note) {
+                        std::optional<DatabaseLock>& writing, const std::function<void(const std::string&)>& note,
+                        bool begun, const ReadRecord* read) {
     const OwnedFd postsFolder{openPostsFolder(folder)};
     PostFiles files{folder / kPostsFolder, id, postsFolder.fd};
     forgetFailedEngineReads();
@@ -1467,8 +1561,9 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
                            core::clearTheWayAdvice(files.dir / name, "open the database again"));
     };
     // Read a change at a time where it lies: a record may hold a whole hotel's.
-    const OwnedFd recordFile{openPlainFile(files.fd, files.decidedName(), O_RDONLY)};
-    if (recordFile.fd < 0)
+    const OwnedFd ownRecord{read ? -1 : openPlainFile(files.fd, files.decidedName(), O_RDONLY)};
+    const int recordFile = read ? read->fd : ownRecord.fd;
+    if (recordFile < 0)
         throw SqlError("An interrupted post in database " + shownFolder(folder, options) + " cannot be read: " +
                        postsFileReason(errno));
     const std::string tryAgain = " The next open of the database, or statement on it, completes the post once ";
@@ -1477,9 +1572,13 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
         return cannotComplete + "its record " + shownRecord + " cannot be read now (" + e.what() + ")." + tryAgain +
                "it can be read.";
     };
-    std::optional<PostSpool> spool;
-    try {
-        spool.emplace(PostSpool::readRequest(recordFile.fd));
+    struct stat recordStatus {};
+    if (::fstat(recordFile, &recordStatus) != 0)
+        throw SqlError(unreadableNow(SqlError(core::systemReason(errno))));
+    const uint64_t mark = post::postMark(recordStatus.st_uid, id);
+    std::optional<PostSpool> readHere;
+    if (!read) try {
+        readHere.emplace(PostSpool::readRequest(recordFile));
     } catch (const SpoolUnreadable& e) {
         // A read that failed tells nothing of the record: it is kept as it is.
         throw SqlError(unreadableNow(e));
@@ -1507,15 +1606,16 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
         }
         return false;
     }
+    const PostSpool& spool = read ? *read->posts : *readHere;
     // As the poster: every group's tables first, in their order, then the
     // database's lock, so this never waits for a table while holding it.
-    const std::vector<std::string_view> names = namesOf(*spool);
+    const std::vector<std::string_view> names = namesOf(spool);
     const Grouping grouping = groupTables(names);
     {
         const Database probe(folder, options, fs::path());
         std::vector<std::optional<fs::path>> tableFiles;
         for (const auto& table : grouping.tables) tableFiles.push_back(probe.tableFile(table));
-        if (const auto forged = untrusted(files, recordFile.fd, grouping, tableFiles))
+        if (const auto forged = begun ? std::nullopt : untrusted(files, recordFile, grouping, tableFiles))
             throw ForgedRecord("Database " + shownFolder(folder, options) + " holds " + forged->why, forged->maker);
     }
     note(post::posterNote(grouping.tables));  // this finisher holds them now, not the poster
@@ -1591,7 +1691,22 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
         for (size_t g = 0; g < groups.size(); ++g) {
             Database& c = *groups[g];
             c.setDeadline(std::nullopt);
-            if (c.markerSet()) continue;
+            // Its tables' marks say which groups are saved; an older build's
+            // post marks none, and there a marker does, the group taking the
+            // mark too, so every group saved is marked once it is finished.
+            // Beside marks, a marker alone (an older build's finish, or one
+            // any member may set) is neither believed nor passed by.
+            if (c.carriesPostMark(mark)) continue;
+            if (c.markerSet()) {
+                if (begun)
+                    throw SqlError("its marker " + files.shown(files.markerName(g)) + " says its tables " +
+                                   listed(grouping.groups[g]) +
+                                   " were written, but they carry no mark of it (an older build of this program "
+                                   "finished it there, or another user set the marker), so whether they were cannot "
+                                   "be told: check their rows, and ask whoever keeps the database to look into it");
+                c.setPostMark(mark);
+                continue;
+            }
             // A table's posts in turn share its changer, as the poster's did.
             std::unique_ptr<TableChanger> changer;
             for (const size_t i : headsOf[g]) {
@@ -1599,12 +1714,12 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
                 if (stopping()) throw SqlError("stopped");
                 try {
                     if (changer && core::equalsNoCase(changer->table(), names[i])) {
-                        changer->useKeyFields(spool->tables()[i].keyFields);
+                        changer->useKeyFields(spool.tables()[i].keyFields);
                     } else {
                         changer.reset();
-                        changer = std::make_unique<TableChanger>(c, names[i], spool->tables()[i].keyFields);
+                        changer = std::make_unique<TableChanger>(c, names[i], spool.tables()[i].keyFields);
                     }
-                    changer->applyAll(*spool, i, nullptr);
+                    changer->applyAll(spool, i, nullptr);
                 } catch (const TableRefusal& e) {
                     // Judged by the call that failed, never by what the engine last said.
                     for (auto& each : groups) sqlite3_exec(each->db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -1615,6 +1730,7 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
                 }
             }
             c.setMarker();
+            c.setPostMark(mark);
         }
     } catch (const SqlError& e) {
         const SqlError said = notCompleted(e, taking);

@@ -265,4 +265,13 @@ bool exclusiveHolderStopped(int fd) {
     return state == 'T' || state == 't' || state == 'Z' || state == 'X';
 }
 
+uint64_t postMark(uid_t poster, const std::string& id) {
+    // FNV-1a over the poster's number and the id; never 0, which every table
+    // carries before its first such post.
+    uint64_t hash = 14695981039346656037ull;
+    const std::string key = std::to_string(poster) + ":" + id;
+    for (const unsigned char c : key) hash = (hash ^ c) * 1099511628211ull;
+    return hash == 0 ? 1 : hash;
+}
+
 }  // namespace sql::post

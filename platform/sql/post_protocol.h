@@ -176,6 +176,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -213,6 +214,15 @@ int makeCutMark(int dir, const SharedModes& modes);
 // Removes the mark from ".posts", opened as `dir` (the caller holds D
 // exclusively); 0 or why it could not.
 int removeCutMark(int dir);
+
+// The mark a post over several groups leaves in each of its tables' files in
+// the commit that saves its changes there (Database::setPostMark()), so
+// whether a group of a cut post is saved is told by something only one who
+// may write its tables can make, never by a file in ".posts" any member may
+// leave. It stands for the post's id and its poster (the owner of its
+// record, which no one else can make), so another post, or a record of the
+// same id made by another user, never reads as that one saved.
+uint64_t postMark(uid_t poster, const std::string& id);
 
 // The tables that posts name (`names`, by their places), each once by the
 // engine's rule for names (letter case aside): in the order first named, and

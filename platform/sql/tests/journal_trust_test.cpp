@@ -23,6 +23,7 @@
 
 #include "platform/core/file_in_the_way.h"
 #include "platform/core/files.h"
+#include "platform/core/testing/access_list.h"
 #include "platform/sql/database.h"
 #include "platform/sql/tests/post_fixture.h"
 #include "platform/sql/tests/temp_folder.h"
@@ -109,16 +110,23 @@ TEST(JournalTrust, AForgedJournalIsRolledBackOnlyWhereItsOwnerMayWriteTheTable) 
         uid_t folderOwner;
         mode_t table, journal;
         const char* said;  // "" where the owner's read rolls it back
+        const char* list = "";  // T1's access list
     };
     const Case cases[] = {
         {"the planter may only read T1, root's folder", 0, 0640, 0640, ", who may not write its table T1.va1"},
         {"T1 shuts the planter out, his own folder", kPlanter, 0600, 0660,
          " and is open to users its table T1.va1 shuts out"},
         {"the planter may write T1: a change of his cut off", 0, 0660, 0660, ""},
+        // Its bits show the list's mask (0660), not what its group's members may.
+        {"an access list gives another group write, the planter's only read", 0, 0640, 0640,
+         ", who may not write its table T1.va1", "u::rw-,g::r--,g:2:rw-,m::rw-,o::---"},
+        {"an access list gives the planter write", 0, 0640, 0660, "", "u::rw-,u:65534:rw-,g::r--,m::rw-,o::---"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Shared shared(c.folderOwner, c.table);
+        if (*c.list && !core::testing::giveAccessList(shared.table, c.list))
+            GTEST_SKIP() << "no access lists on this file system";
         const std::string journal = PrivateCopy(shared.table).hotJournal();
         ASSERT_GT(journal.size(), 0u);
         shared.plant("T1.va1-journal", journal, c.journal);

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/core/files.h"
+#include "platform/core/testing/access_list.h"
 #include "platform/core/testing/told_notices.h"
 #include "platform/core/testing/child_process.h"
 #include "platform/sql/naming_lock.h"
@@ -468,6 +469,7 @@ TEST(PostFiles, APostRecordIsActedOnOnlyWhereItsMakerCouldHaveWrittenItsTables) 
         const char* mayNot = "write no table of the database";  // the words for his record
         bool writesT12 = false;
         bool shutRecord = false, shutLock = false;  // his record, a lock file of his, his alone (0600)
+        const char* list = "";  // the tables' access list
     };
     const Case cases[] = {
         {"a record, the superuser's folder", 0, kOwner, true, false},
@@ -477,6 +479,9 @@ TEST(PostFiles, APostRecordIsActedOnOnlyWhereItsMakerCouldHaveWrittenItsTables) 
         {"a record shut to her", 0, kOwner, true, false, "write no table of the database", false, true},
         {"a record and its lock file shut to her, and the mark", 0, 0, true, true,
          "write no table of the database", false, true, true},
+        // The tables' bits show the list's mask (0660), not what their group's members may.
+        {"a record, an access list giving another group write", 0, kOwner, true, false,
+         "write no table of the database", false, false, false, "u::rw-,g::r--,g:2:rw-,m::rw-,o::---"},
     };
     const auto [id, bytes] = aPostsRecord();
     ASSERT_FALSE(bytes.empty());
@@ -487,6 +492,9 @@ TEST(PostFiles, APostRecordIsActedOnOnlyWhereItsMakerCouldHaveWrittenItsTables) 
         if (c.writesT12) {
             ASSERT_EQ(::chmod((dir / "T12.va1").c_str(), 0660), 0);
         }
+        for (int i = 1; i <= 12 && *c.list; ++i)
+            if (!core::testing::giveAccessList(dir / (testing::tableName(i) + ".va1"), c.list))
+                GTEST_SKIP() << "no access lists on this file system";
         // A post over T11 and T12 makes .posts.
         std::vector<TablePost> lastTwo = changeEveryTable(12);
         lastTwo.erase(lastTwo.begin(), lastTwo.begin() + 10);
@@ -607,6 +615,175 @@ TEST(PostFiles, APostsRecordRemovedByOneWhoMayNotWriteItsTablesIsNeverReadHalfSa
             EXPECT_EQ(contents(dir.path(), 12), expected(12, true));
         }
     }
+}
+
+// A member's post over T1..T12 (the owner's, 0660) is killed once its first
+// group was written, in a folder the group shares (2770), in a sticky one of
+// the owner's or the superuser's (3770). Then the tables are narrowed (0640),
+// or the poster turns out to be outside the group (his process had it, the
+// system lists him in another), or his write came from an access list naming
+// him, though he is outside the tables' group. His
+// post is saved in part, which its tables' marks tell: a member who may only
+// read them is refused in words naming what is saved where and who may
+// finish it, never told nothing of it was applied; the owner's next read
+// finishes it, all twelve. Nothing of it is applied again over a later
+// change, once write is given back.
+TEST(PostFiles, ACutPostSavedInPartIsFinishedOrRefusedWhateverItsPosterMayWriteNow) {
+    enum class Since { Narrowed, PosterOutOfTheGroup, WriteFromAnAccessList };
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        uid_t folderOwner;
+        Since since;
+        const char* killedAt = "committed 1";
+    };
+    std::vector<Case> cases;
+    for (const Since since : {Since::Narrowed, Since::PosterOutOfTheGroup, Since::WriteFromAnAccessList}) {
+        cases.push_back({"2770", 02770, 0, since});
+        cases.push_back({"3770, the owner's", 03770, kOwner, since});
+        cases.push_back({"3770, the superuser's", 03770, 0, since});
+    }
+    // Decided, none of it written yet: its tables carry no mark, and his write is told from the list alone.
+    cases.push_back({"3770, the owner's, cut once decided", 03770, kOwner, Since::WriteFromAnAccessList, "decided"});
+    if (!testing::realMembersOfNobodysGroup()) GTEST_SKIP() << "no two users of nobody's group here";
+    const std::string afterAll = "after,new,;";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", since " + std::to_string(static_cast<int>(c.since)));
+        testing::TempFolder dir;
+        const bool fromList = c.since == Since::WriteFromAnAccessList;
+        if (!stickyDatabase(dir.path(), c.folderOwner, fromList ? 0640 : 0660, c.folderMode))
+            GTEST_SKIP() << "files cannot be given away here";
+        const auto tables = [&](const std::function<bool(const fs::path&)>& each) {
+            for (int t = 1; t <= 12; ++t)
+                if (!each(dir / (testing::tableName(t) + ".va1"))) return false;
+            return true;
+        };
+        if (fromList && !tables([](const fs::path& t) {
+                return core::testing::giveAccessList(t, "u::rw-,u:1:rw-,g::r--,m::rw-,o::---");
+            }))
+            GTEST_SKIP() << "no access lists on this file system";
+        // One outside the tables' group as the system lists him (his process had it as he posted),
+        // whose write came from that group or from the list naming him.
+        const uid_t poster = c.since == Since::Narrowed ? kListedMember : kMember;
+        const std::string cut = testing::triedInChild(testing::asMemberOfNobodysGroup(poster), [&] {
+            Database::setCommitStageHook([&](const std::string& s) {
+                if (s == c.killedAt) ::raise(SIGKILL);
+            });
+            Database(dir.path()).applyPosts(changeEveryTable(12));
+        });
+        if (cut == "not set up") GTEST_SKIP() << "no second user here";
+        ASSERT_EQ(cut, "") << "his poster was killed at " << c.killedAt;
+        ASSERT_EQ(rowsOf(dir / "T1.va1"), std::string(c.killedAt) == "decided" ? "before,;" : afterAll);
+        ASSERT_EQ(rowsOf(dir / "T7.va1"), "before,;");
+        if (c.since == Since::Narrowed) {
+            ASSERT_TRUE(tables([](const fs::path& t) { return ::chmod(t.c_str(), 0640) == 0; }));
+            const std::string read = readT1As(dir.path(), testing::kSync);
+            EXPECT_TRUE(has(read, "which this user cannot finish: it was written to T1, T10, T11, T12, T2, T3, T4, T5 "
+                                  "and T6 and not yet to T7, T8 and T9, and this user may not write tables T7, T8 "
+                                  "and T9. Open the database once as " + userName(kOwner)))
+                << read;
+            EXPECT_FALSE(has(read, "Nothing of it was applied")) << read;
+            EXPECT_EQ(rowsOf(dir / "T7.va1"), "before,;") << "written by one who may not";
+        }
+        // The poster's emptied journals of T7..T9 stay his in the superuser's sticky folder. Where
+        // he may no longer write or read those tables, no change is written into them: the finish
+        // waits, refused in words, until one who may removes them.
+        if (c.folderOwner == 0 && c.folderMode == 03770 && !fromList) {
+            const std::string read = readT1As(dir.path(), kOwner);
+            EXPECT_TRUE(has(read, "cannot be completed: The journal T") && has(read, "may remove it")) << read;
+            EXPECT_FALSE(has(read, "Nothing of it was applied")) << read;
+            EXPECT_EQ(rowsOf(dir / "T7.va1"), "before,;");
+            for (const char* journal : {"T7.va1-journal", "T8.va1-journal", "T9.va1-journal"}) fs::remove(dir / journal);
+        }
+        EXPECT_EQ(readT1As(dir.path(), kOwner), afterAll);
+        for (int t = 1; t <= 12; ++t) EXPECT_EQ(rowsOf(dir / (testing::tableName(t) + ".va1")), afterAll) << t;
+        EXPECT_EQ(readT1As(dir.path(), testing::kSync), afterAll) << "a member reads it finished";
+
+        EXPECT_EQ(testing::triedInChild(testing::asMemberOfNobodysGroup(kOwner),
+                                        [&] { Database(dir.path()).execute("update T7 set V = 'later' where ID = 1"); }),
+                  "done");
+        if (c.since == Since::Narrowed) {
+            ASSERT_TRUE(tables([](const fs::path& t) { return ::chmod(t.c_str(), 0660) == 0; }));
+        }
+        EXPECT_EQ(readT1As(dir.path(), poster), afterAll);
+        EXPECT_EQ(readT1As(dir.path(), kOwner), afterAll);
+        EXPECT_EQ(rowsOf(dir / "T7.va1"), "later,new,;") << "the post applied again over a later change";
+    }
+}
+
+// A post cut once its first group was written, whose tables carry no mark of
+// it, as an older build leaves them, in the superuser's sticky folder: the
+// owner's read finishes it from its group markers, and though its record stays
+// (the poster's), every group then carries its mark, so no later open writes
+// any of it again over a change made since. Where an older build finished a
+// post of this build's, its last group's tables carrying no mark beside a
+// set marker, it is refused in words, never written twice.
+TEST(PostFiles, AnOlderBuildsCutPostFinishedHereIsNeverWrittenAgain) {
+    testing::TempFolder dir;
+    if (!stickyDatabase(dir.path(), 0, 0660)) GTEST_SKIP() << "files cannot be given away here";
+    const std::string cut = testing::triedInChild(testing::asMemberOfNobodysGroup(kListedMember), [&] {
+        Database::setCommitStageHook([](const std::string& s) {
+            if (s == "committed 1") ::raise(SIGKILL);
+        });
+        Database(dir.path()).applyPosts(changeEveryTable(12));
+    });
+    if (cut == "not set up") GTEST_SKIP() << "no second user here";
+    ASSERT_EQ(cut, "");
+    const auto unmark = [&](const std::vector<std::string>& tables) {
+        for (const auto& table : tables) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open_v2((dir / (table + ".va1")).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(db, "PRAGMA user_version = 0; PRAGMA application_id = 0", nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            sqlite3_close(db);
+        }
+    };
+    unmark({"T1", "T10", "T11", "T12", "T2", "T3", "T4", "T5", "T6"});
+    const auto asOwner = testing::asMemberOfNobodysGroup(kOwner);
+    EXPECT_EQ(readT1As(dir.path(), kOwner), "after,new,;");
+    bool recordLeft = false;
+    for (const auto& e : fs::directory_iterator(dir.path() / kPostsFolder))
+        recordLeft = recordLeft || e.path().extension() == ".decided";
+    ASSERT_TRUE(recordLeft) << "its record is left, the poster's";
+    EXPECT_EQ(testing::triedInChild(asOwner,
+                                    [&] { Database(dir.path()).execute("update T1 set V = 'later' where ID = 1"); }),
+              "done");
+    EXPECT_EQ(readT1As(dir.path(), kOwner), "later,new,;");
+    for (int t = 2; t <= 12; ++t) EXPECT_EQ(rowsOf(dir / (testing::tableName(t) + ".va1")), "after,new,;") << t;
+
+    unmark({"T7", "T8", "T9"});
+    const std::string read = readT1As(dir.path(), kOwner);
+    EXPECT_TRUE(has(read, "says its tables T7, T8 and T9 were written, but they carry no mark of it")) << read;
+    for (int t = 2; t <= 12; ++t) EXPECT_EQ(rowsOf(dir / (testing::tableName(t) + ".va1")), "after,new,;") << t;
+}
+
+// The owner's T1..T12 (0640) in the superuser's sticky folder, where nothing
+// was posted yet: a member who may only read them tries a post over them and
+// is refused, naming the table and its owner; it makes nothing in the folder,
+// so no ".posts" of his closes her posts over more than ten tables. Nor does
+// an empty cut mark he leaves in hers.
+TEST(PostFiles, AReadersRefusedPostMakesNothingAndHisFilesCloseNothingOfTheOwners) {
+    testing::TempFolder dir;
+    if (!stickyDatabase(dir.path(), 0, 0640)) GTEST_SKIP() << "files cannot be given away here";
+    const auto before = testing::tableBytes(dir.path());
+    const std::string refused = testing::triedInChild(testing::asMemberOfNobodysGroup(kMember),
+                                                      [&] { Database(dir.path()).applyPosts(changeEveryTable(12)); });
+    if (refused == "not set up") GTEST_SKIP() << "no second user here";
+    EXPECT_TRUE(has(refused, "Changes not saved: The table file T1.va1 of database '" + dir.path().string() +
+                                 "' belongs to " + userName(kOwner) + ", and this user may not write it"))
+        << refused;
+    EXPECT_TRUE(testing::tableBytes(dir.path()) == before) << "the folder changed";
+    EXPECT_FALSE(fs::exists(dir.path() / kPostsFolder));
+
+    const auto asOwner = testing::asMemberOfNobodysGroup(kOwner);
+    EXPECT_EQ(testing::triedInChild(asOwner, [&] { Database(dir.path()).applyPosts(changeEveryTable(12)); }), "done");
+    const std::string left = testing::triedInChild(testing::asMemberOfNobodysGroup(kMember), [&] {
+        std::ofstream(dir.path() / kPostsFolder / "commit.cut");
+        if (!fs::exists(dir.path() / kPostsFolder / "commit.cut")) throw std::runtime_error("not left");
+    });
+    ASSERT_EQ(left, "done");
+    EXPECT_EQ(testing::triedInChild(asOwner, [&] { Database(dir.path()).applyPosts(changeEveryTable(12)); }), "done");
+    EXPECT_EQ(readT1As(dir.path(), kOwner), "after,new,new,;");
 }
 
 // The lock file and group markers of a post over T1..T12 cut once its first

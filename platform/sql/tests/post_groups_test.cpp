@@ -84,7 +84,8 @@ TEST(PostGroups, ACutPostOverTablesOfTwoGroupsIsFinishedByAMemberOfBoth) {
             struct stat st {};
             ASSERT_EQ(::stat(e.path().c_str(), &st), 0);
             EXPECT_EQ(st.st_gid, kSmallGroup) << name;
-            EXPECT_EQ(st.st_mode & 0777, 0660u) << name;
+            // Only its poster writes its record.
+            EXPECT_EQ(st.st_mode & 0777, name.ends_with(".decided") ? 0640u : 0660u) << name;
         }
         EXPECT_EQ(lockFiles, 2) << "its lock and its record";
 

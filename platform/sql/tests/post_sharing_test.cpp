@@ -145,7 +145,8 @@ TEST(PostSharing, AGroupsDatabaseStaysPostableWhateverTheFirstPostersUmask) {
 }
 
 // A poster under umask 077 cut after its decision: its record and the cut
-// mark it leaves take the folder's group and modes, as its other files do.
+// mark it leaves take the folder's group and modes, as its other files do
+// (its record the read bits alone: only its poster writes it).
 TEST(PostSharing, ACutPostsMarkAndRecordTakeTheFoldersModes) {
     testing::TempFolder dir;
     makeTables(dir.path(), 12);
@@ -162,7 +163,8 @@ TEST(PostSharing, ACutPostsMarkAndRecordTakeTheFoldersModes) {
         SCOPED_TRACE(file.filename().string());
         struct stat st {};
         ASSERT_EQ(::lstat(file.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0660u);
+        // Only its poster writes its record.
+        EXPECT_EQ(st.st_mode & 0777, file.extension() == ".decided" ? 0640u : 0660u);
         EXPECT_EQ(st.st_gid, kNobodysGroup);
     }
 }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/core/file_in_the_way.h"
+#include "platform/core/file_rights.h"
 #include "platform/core/files.h"
 #include "platform/core/shared_files.h"
 #include "platform/core/staging.h"
@@ -74,7 +75,8 @@ FoundList examineList(const fs::path& list, const std::vector<fs::path>& tableFi
     // A run writes its list as a plain file of one name: a link, a pipe or a
     // folder is no run's, and a second name (another file's, the table's own
     // memo file's) says nothing of who gave it.
-    const core::Leftover found = core::leftoverAt(AT_FDCWD, list.string(), table, dbf.filename().string());
+    const core::Leftover found =
+        core::leftoverAt(AT_FDCWD, list.string(), core::FileGrant::of(dbf, table), dbf.filename().string());
     if (!S_ISREG(st.st_mode)) return {FoundList::NotAList, found.distrust};
     if (st.st_nlink != 1) return {FoundList::Planted, found.distrust};
     // A file of someone else's that only bears such a name is left alone
@@ -144,8 +146,8 @@ std::string whoMayFinish(const std::vector<fs::path>& remains, const std::vector
     std::string who;
     for (const auto& [uid, role] : candidates) {
         const bool writes = std::all_of(remains.begin(), remains.end(), [uid = uid](const fs::path& f) {
-            struct stat st {};
-            return ::lstat(f.c_str(), &st) != 0 || core::userMayWrite(uid, st);
+            const auto grant = core::FileGrant::of(f);
+            return !grant || grant->lets(uid, core::Access::Write);
         });
         const bool removes = std::all_of(left.begin(), left.end(), [uid = uid](const fs::path& f) {
             std::error_code ec;
