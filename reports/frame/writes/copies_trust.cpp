@@ -123,37 +123,4 @@ std::optional<std::string> untrustedCopy(const struct stat& st, uid_t maker) {
            ", who made the list, so it is not the copy the run took";
 }
 
-std::string whoMayFinish(const std::vector<fs::path>& remains, const std::vector<fs::path>& left) {
-    const fs::path folder = folderOf(remains.empty() ? left.front() : remains.front());
-    struct stat dir {};
-    if (::stat(folder.c_str(), &dir) != 0) return core::userName(0) + ", the superuser";
-    if ((dir.st_mode & S_ISVTX) == 0) {
-        std::string names;
-        for (const auto& file : remains) names += (names.empty() ? "" : " and ") + file.filename().string();
-        return "a user who may write " + names + " and the folder";
-    }
-    std::vector<std::pair<uid_t, std::string>> candidates = {{dir.st_uid, "who owns the folder"}};
-    const auto add = [&](const fs::path& file, const std::string& role) {
-        struct stat st {};
-        if (::lstat(file.c_str(), &st) != 0) return;
-        if (std::none_of(candidates.begin(), candidates.end(), [&](const auto& c) { return c.first == st.st_uid; }))
-            candidates.emplace_back(st.st_uid, role);
-    };
-    for (const auto& file : remains) add(file, "who owns " + file.filename().string());
-    for (const auto& file : left) add(file, "whose run left them");
-    std::string who;
-    for (const auto& [uid, role] : candidates) {
-        const bool writes = std::all_of(remains.begin(), remains.end(), [uid = uid](const fs::path& f) {
-            struct stat st {};
-            return ::lstat(f.c_str(), &st) != 0 || core::userMayWrite(uid, st);
-        });
-        const bool removes = std::all_of(left.begin(), left.end(), [uid = uid](const fs::path& f) {
-            std::error_code ec;
-            return !fs::exists(fs::symlink_status(f, ec)) || userMayRemove(uid, f);
-        });
-        if (writes && removes) who += (who.empty() ? "" : ", or ") + core::userName(uid) + ", " + role;
-    }
-    return who.empty() ? core::userName(0) + ", the superuser" : who;
-}
-
 }  // namespace reports

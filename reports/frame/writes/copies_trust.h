@@ -62,13 +62,4 @@ std::string plantedListNotice(const std::filesystem::path& list, const std::file
 // where it is.
 std::optional<std::string> untrustedCopy(const struct stat& st, uid_t maker);
 
-// Who can finish a put-back that left each of `remains` as the run left it,
-// while `left` (the list, the copies, the lock) wait beside the table: those
-// among the folder's owner and the owners of these files who may write every
-// one of `remains` and remove each of `left`. "the user \"amy\", who owns
-// APPT2.CDX, or the user \"root\", who owns the folder"; the superuser where
-// no one else may.
-std::string whoMayFinish(const std::vector<std::filesystem::path>& remains,
-                         const std::vector<std::filesystem::path>& left);
-
 }  // namespace reports

@@ -564,7 +564,7 @@ void TableFileCopies::putBack() const {
                       (remains.size() == 1 ? "holds" : "hold") + " what the run left; every other file of " +
                       dbf_.stem().string() + " was put back. The copies and their list stay beside it in '" +
                       folderOf(dbf_).string() + "', so no report reads the table half put back. It is put back "
-                      "whole by opening it with this program, by " + whoMayFinish(files, left));
+                      "whole by opening it with this program, by " + core::whoMayFinish(files, left, "whose run left them"));
 }
 
 void TableFileCopies::removeAll() const {
