@@ -36,7 +36,11 @@ void Table::Impl::open() {
             }
         };
         openAndLock();
-        if (finishInterruptedPack()) openAndLock();
+        // Again after a cut pack is finished, or was by another opener meanwhile.
+        for (int pass = 1; finishInterruptedPack(); ++pass) {
+            if (pass == 3) fail("the table was replaced again and again while it was opened; try again");
+            openAndLock();
+        }
         uint64_t size = dbf.size();
         std::string head(kHeaderPrefix, '\0');
         head.resize(dbf.readAt(0, head.data(), head.size()));
