@@ -82,7 +82,8 @@ TEST_F(AuthCalendarTest, CountersStoredWhoseFlushFailedAtTheCloseAreKeptOnceFlus
         SCOPED_TRACE(failing == 1 ? "the close's flush fails" : "the close's and the next fail");
         fs::remove_all(xbaseFolder("F"));
         const std::string dir = folder("N", {night("H1", d1, "D", "N", kExample)}, {calendarDay("H1", d1)});
-        for (long n = 1; n <= failing; ++n) core::testing::failFlush("/AUTH_TOT.DBF", n);
+        // The table's first flush is its mark before the run writes it; the close's comes next.
+        for (long n = 1; n <= failing; ++n) core::testing::failFlush("/AUTH_TOT.DBF", n + 1);
         std::string thrown;
         try {
             rebuildAuthCalendar(dir);

@@ -428,7 +428,8 @@ TEST_F(AppointmentGuids, KeysStoredWhoseFlushFailedAtTheCloseAreKeptOnceFlushed)
         appointments(ads[0], {"", ""});
         select({ads[0]});
         screen.events.clear();
-        for (long n = 1; n <= failing; ++n) core::testing::failFlush("/APPT2.DBF", n);
+        // The table's first flush is its mark before the run writes it; the close's comes next.
+        for (long n = 1; n <= failing; ++n) core::testing::failFlush("/APPT2.DBF", n + 1);
         std::string thrown;
         try {
             FillAppointmentGuids(run());
