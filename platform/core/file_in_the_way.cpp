@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/core/staging.h"
+#include "platform/core/file_rights.h"
 
 namespace fs = std::filesystem;
 
@@ -121,8 +121,8 @@ std::string whoMayFinish(const std::vector<fs::path>& remains, const std::vector
     std::string who;
     for (const auto& [uid, role] : candidates) {
         const bool writes = std::all_of(remains.begin(), remains.end(), [uid = uid](const fs::path& f) {
-            struct stat st {};
-            return ::lstat(f.c_str(), &st) != 0 || userMayWrite(uid, st);
+            const auto grant = FileGrant::of(f);
+            return !grant || grant->lets(uid, Access::Write);
         });
         const bool removes = std::all_of(left.begin(), left.end(), [uid = uid](const fs::path& f) {
             struct stat st {};

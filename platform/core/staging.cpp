@@ -1,8 +1,6 @@
 #include "platform/core/staging.h"
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <unistd.h>
@@ -240,7 +238,7 @@ int lockDeadRunsFile(const fs::path& path) {
         if (errno != ENOENT) errno = EBUSY;
         return -1;
     }
-    struct stat held {}, named {};
+    struct stat held {};
     int locked = -1;
     if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid())
         while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
@@ -251,8 +249,7 @@ int lockDeadRunsFile(const fs::path& path) {
         return -1;
     }
     // Removed or renamed since it was opened: its run ended, or took it away.
-    if (::fstat(fd, &held) != 0 || held.st_nlink == 0 || ::lstat(path.c_str(), &named) != 0 ||
-        named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
+    if (::fstat(fd, &held) != 0 || held.st_nlink == 0 || !stillNamed(AT_FDCWD, path.string(), held)) {
         ::close(fd);
         errno = ENOENT;
         return -1;
@@ -272,49 +269,16 @@ Standing standingAt(int dir, const std::string& name) {
 }
 
 bool stillNamed(int dir, const std::string& name, int fd) {
-    struct stat held {}, named {};
-    return fd >= 0 && ::fstat(fd, &held) == 0 && ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+    struct stat held {};
+    return fd >= 0 && ::fstat(fd, &held) == 0 && stillNamed(dir, name, held);
 }
 
-bool memberOf(uid_t user, gid_t group) {
-    std::vector<char> buffer(16384);
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return false;
-    if (found->pw_gid == group) return true;
-    int count = 64;
-    std::vector<gid_t> groups(static_cast<size_t>(count));
-    if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
-        groups.resize(static_cast<size_t>(count));
-        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) return false;
-    }
-    for (int i = 0; i < count; ++i)
-        if (groups[static_cast<size_t>(i)] == group) return true;
-    return false;
+bool stillNamed(int dir, const std::string& name, const struct stat& held) {
+    struct stat named {};
+    return ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(held, named);
 }
 
-bool userMayWrite(uid_t user, const struct stat& file) { return userMayWrite(user, file, {}); }
-
-bool userMayWrite(uid_t user, const struct stat& file, const std::vector<gid_t>& groupsShown) {
-    if (user == 0) return true;
-    if (user == file.st_uid) return (file.st_mode & S_IWUSR) != 0;
-    if (std::find(groupsShown.begin(), groupsShown.end(), file.st_gid) != groupsShown.end() ||
-        memberOf(user, file.st_gid))
-        return (file.st_mode & S_IWGRP) != 0;
-    return (file.st_mode & S_IWOTH) != 0;
-}
-
-bool ownerMayWrite(const struct stat& made, const struct stat& table) { return userMayWrite(made.st_uid, table); }
-
-bool ownerMayWrite(const fs::path& made, const fs::path& table) {
-    struct stat m {}, t {};
-    if (::lstat(made.c_str(), &m) != 0 || !S_ISREG(m.st_mode)) return false;
-    if (::lstat(table.c_str(), &t) != 0 || !S_ISREG(t.st_mode)) return false;
-    return ownerMayWrite(m, t);
-}
-
-Leftover leftoverAt(int dir, const std::string& name, const struct stat& table, const std::string& tableName) {
+Leftover leftoverAt(int dir, const std::string& name, const FileGrant& table, const std::string& tableName) {
     struct stat st {};
     Leftover found;
     if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -337,29 +301,6 @@ Leftover leftoverAt(int dir, const std::string& name, const struct stat& table, 
     }
     if (!ownerMayWrite(st, table)) found.distrust = userName(st.st_uid) + ", who made it, may not write " + tableName;
     return found;
-}
-
-bool mayKeepGroup(const fs::path& folder, gid_t group) {
-    if (::geteuid() == 0 || ::getegid() == group) return true;
-    struct stat dir {};
-    if (::stat(folder.c_str(), &dir) == 0 && (dir.st_mode & S_ISGID) && dir.st_gid == group) return true;
-    const int count = ::getgroups(0, nullptr);
-    if (count <= 0) return false;
-    std::vector<gid_t> groups(static_cast<size_t>(count));
-    const int got = ::getgroups(count, groups.data());
-    return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
-}
-
-std::optional<std::string> replacingRefusal(const fs::path& file) {
-    struct stat st {};
-    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    if (auto sticky = stickyFolderRefusal(file)) return sticky;
-    const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-    if (mayKeepGroup(folder, st.st_gid)) return std::nullopt;
-    const std::string group = groupName(st.st_gid);
-    return file.filename().string() + " is of " + group + ", which " + userName(::geteuid()) +
-           " is not in, so a file put in its place would be of another group, and the members of " + group +
-           " would lose what its bits give them: only a member of " + group + " may replace it";
 }
 
 }  // namespace core

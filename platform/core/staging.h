@@ -3,8 +3,8 @@
 // name, the modes it is born with, its writing a bounded chunk at a time, its
 // flushes and its placing (under a name nothing holds, or over a file), the
 // sweep of what runs killed before their renames left, what stands at a name
-// instead of a file of this program's, and whose files are trusted to hold
-// what a table holds. Every maker of files beside tables (FileReplacement in
+// instead of a file of this program's, and which of them are trusted to hold
+// what a table holds (by file_rights.h's rule). Every maker of files beside tables (FileReplacement in
 // files.h, the SQL and xBase layers, the workbook writer, the copies of a
 // table and their put-back) takes these, so a mend to one is a mend to all.
 
@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/file_rights.h"
 #include "platform/core/shared_files.h"
 
 namespace core {
@@ -182,29 +183,11 @@ Standing standingAt(int dir, const std::string& name);
 // names the file open as `fd` itself, not a link to it: false once another
 // file took the name, or it was removed.
 bool stillNamed(int dir, const std::string& name, int fd);
-
-// Whether `user` is a member of `group`, as the system lists the groups of
-// its login; false where that cannot be told.
-bool memberOf(uid_t user, gid_t group);
-// Whether the user `user` may write the file `file` (its stat), as the
-// system decides it by owner, group and others' bits: the owner's bits for
-// its owner, the group's for a member of its group, else the others'. The
-// superuser may write any.
-bool userMayWrite(uid_t user, const struct stat& file);
-// The same where the user is known to belong to `groupsShown` too, beside
-// those the system lists (a file the user made shows a group of theirs: a
-// file takes no group its maker is not of, but for the set-group-id
-// folder's it was made in).
-bool userMayWrite(uid_t user, const struct stat& file, const std::vector<gid_t>& groupsShown);
-// The trust rule for files left beside a table in a shared folder (a list of
-// its copies, a copy put back over it, a journal rolled back into it): only
-// a file whose owner could have written the table itself may change it, so
-// a member who may only read the table cannot write it through a file of his
-// own. `made`: the file found; `table`: the table file it would change.
-bool ownerMayWrite(const struct stat& made, const struct stat& table);
-// The same for files at paths, looked at without following a link: false
-// where either is not a plain file.
-bool ownerMayWrite(const std::filesystem::path& made, const std::filesystem::path& table);
+// The same for the file whose status is `held` (looked at before, or through
+// a descriptor).
+bool stillNamed(int dir, const std::string& name, const struct stat& held);
+// Whether two statuses are of one file.
+inline bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // What stands at a name beside a table that this program keeps for a file of
 // its own (a pack's new file, a list of copies): only a plain file of one
@@ -219,19 +202,8 @@ struct Leftover {
     bool trusted() const { return found && distrust.empty(); }
 };
 // Looked at `name` in the folder `dir` without following a link; `table`:
-// the table's record file, its stat; `tableName`: its name, for the words.
-Leftover leftoverAt(int dir, const std::string& name, const struct stat& table, const std::string& tableName);
-
-// Whether a file this user makes in `folder` can be of the group `group`: the
-// group's member or the superuser, or a folder that gives its group to every
-// file made in it. A file put in the place of another that cannot keep its
-// group would be of this user's, giving him what the group's bits gave its
-// members and them only what others may.
-bool mayKeepGroup(const std::filesystem::path& folder, gid_t group);
-// Where this user may not put a new file in the place of the plain file
-// `file` (a table's, in a pack, a put-back or a move): a sticky folder keeps
-// him from replacing it, or the new file could not keep its group. Words
-// saying so and who may; nullopt where he may (or no plain file is there).
-std::optional<std::string> replacingRefusal(const std::filesystem::path& file);
+// what the system grants on the table's record file; `tableName`: its name,
+// for the words.
+Leftover leftoverAt(int dir, const std::string& name, const FileGrant& table, const std::string& tableName);
 
 }  // namespace core

@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "platform/core/file_in_the_way.h"
+#include "platform/core/file_rights.h"
 #include "platform/core/files.h"
 #include "platform/core/heartbeat.h"
 #include "platform/core/notices.h"
@@ -194,7 +195,7 @@ private:
         const int again = openPlainFile(dir, name, O_RDWR);
         struct stat mine {}, placed {};
         const bool same = again >= 0 && ::fstat(made.fd_, &mine) == 0 && ::fstat(again, &placed) == 0 &&
-                          mine.st_dev == placed.st_dev && mine.st_ino == placed.st_ino;
+                          core::sameFile(mine, placed);
         if (!same) {
             // Taken away or replaced between the rename and now: not ours to remove.
             why.open = again < 0 && errno != ELOOP ? errno : EEXIST;
@@ -498,18 +499,6 @@ void writeDurably(const PostFiles& files,
     if (const int err = files.flushNames()) failedWriting(" to disk", err);
 }
 
-// The groups that the maker of `made`, a file or folder made in the folder
-// `in` (their status), shows it belonged to as it made it, beside those the
-// system lists: its own (nothing takes a group its maker is not of, but for
-// the set-group-id folder's it was made in), and the folder's, where that
-// let its maker in through its group's bits alone.
-std::vector<gid_t> groupsShownBy(const struct stat& made, const struct stat& in) {
-    std::vector<gid_t> shown;
-    if (made.st_uid != in.st_uid && (in.st_mode & S_IWGRP) && !(in.st_mode & S_IWOTH)) shown.push_back(in.st_gid);
-    if (!((in.st_mode & S_ISGID) && made.st_gid == in.st_gid)) shown.push_back(made.st_gid);
-    return shown;
-}
-
 // In a sticky database folder, why ".posts" (open as `posts`) would let a
 // user who may not write one of `tables` remove a post's record: its owner,
 // who may remove any file in it, is such a user; or it is not sticky (an
@@ -524,10 +513,11 @@ std::optional<std::string> recordsExposed(const fs::path& folder, int posts, con
     const std::string record = " the record that a change to more than ten tables is finished from, were it cut "
                                "short, so no such change is made there";
     for (const auto& table : tables) {
-        struct stat st {};
-        if (::lstat(table.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        const auto grant = core::FileGrant::of(table);
+        if (!grant || !S_ISREG(grant->status().st_mode)) continue;
+        const struct stat& st = grant->status();
         const std::string name = table.stem().string();
-        if (!core::userMayWrite(dir.st_uid, st, groupsShownBy(dir, database)))
+        if (!grant->lets(dir.st_uid, core::Access::Write, core::groupsShownBy(dir, database)))
             return std::string("its folder ") + kPostsFolder + " belongs to " + owner + ", who may not write table " +
                    name + " and, as its owner, may remove" + record + ". Ask the superuser to give " + kPostsFolder +
                    " to " + userName(database.st_uid) + ", who owns the database's folder";
@@ -590,20 +580,20 @@ std::optional<Distrust> untrusted(const PostFiles& files, int record, const Grou
                                   const std::vector<std::optional<fs::path>>& tableFiles) {
     struct stat made {};
     if (::fstat(record, &made) != 0) return std::nullopt;  // read just now: the next read says what is wrong
-    std::vector<std::pair<std::string, struct stat>> tables;
+    std::vector<std::pair<std::string, core::FileGrant>> tables;
     for (size_t i = 0; i < grouping.tables.size(); ++i) {
-        struct stat st {};
         // One gone, or no plain file, is said as such when it is taken.
-        if (tableFiles[i] && ::lstat(tableFiles[i]->c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            tables.emplace_back(grouping.tables[i], st);
+        if (!tableFiles[i]) continue;
+        if (auto grant = core::FileGrant::of(*tableFiles[i]); grant && S_ISREG(grant->status().st_mode))
+            tables.emplace_back(grouping.tables[i], std::move(*grant));
     }
     // The table of the post that the maker of `file` (its status) could not have written, if any.
     struct stat posts {};
     const bool postsSeen = ::fstat(files.fd, &posts) == 0;
     const auto unwritable = [&](const struct stat& file) -> const std::string* {
-        const std::vector<gid_t> shown = postsSeen ? groupsShownBy(file, posts) : std::vector<gid_t>{};
-        for (const auto& [table, st] : tables)
-            if (!core::userMayWrite(file.st_uid, st, shown)) return &table;
+        const std::vector<gid_t> shown = postsSeen ? core::groupsShownBy(file, posts) : std::vector<gid_t>{};
+        for (const auto& [table, grant] : tables)
+            if (!grant.lets(file.st_uid, core::Access::Write, shown)) return &table;
         return nullptr;
     };
     if (const std::string* table = unwritable(made))
@@ -644,14 +634,17 @@ public:
                 if (core::equalsNoCase(it->path().extension().string(), ".va1")) files.push_back(it->path());
         }
         for (const auto& file : files)
-            if (struct stat st {}; ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) tables_.push_back(st);
+            if (auto grant = core::FileGrant::of(file); grant && S_ISREG(grant->status().st_mode))
+                tables_.push_back(std::move(*grant));
     }
     // The tables the note names, where it is left.
     const std::optional<std::vector<std::string>>& noted() const { return noted_; }
     bool couldHaveMade(const struct stat& marker) const {
         if (tables_.empty()) return true;  // nothing to judge by
-        const std::vector<gid_t> shown = postsSeen_ ? groupsShownBy(marker, posts_) : std::vector<gid_t>{};
-        const auto writes = [&](const struct stat& table) { return core::userMayWrite(marker.st_uid, table, shown); };
+        const std::vector<gid_t> shown = postsSeen_ ? core::groupsShownBy(marker, posts_) : std::vector<gid_t>{};
+        const auto writes = [&](const core::FileGrant& table) {
+            return table.lets(marker.st_uid, core::Access::Write, shown);
+        };
         return noted_ ? std::all_of(tables_.begin(), tables_.end(), writes)
                       : std::any_of(tables_.begin(), tables_.end(), writes);
     }
@@ -660,7 +653,7 @@ private:
     std::optional<std::vector<std::string>> noted_;
     bool postsSeen_ = false;
     struct stat posts_ {};
-    std::vector<struct stat> tables_;
+    std::vector<core::FileGrant> tables_;
 };
 
 // The spool's tables' names, in `order` when given.

@@ -212,8 +212,6 @@ bool inPostsFolder(const std::filesystem::path& path) { return path.parent_path(
 // file this one opens.
 int openName(const char* name) { return ::open(name, O_PATH | O_NOFOLLOW | O_CLOEXEC); }
 
-bool sameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 // A plain file of one name: what the engine may open in a folder others write.
 bool plainOfOneName(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 1; }
 
@@ -226,15 +224,13 @@ bool plainOfOneName(const struct stat& st) { return S_ISREG(st.st_mode) && st.st
 bool sameFile(sqlite3_file* file, const struct stat& held, const char* name, bool made) {
     if (!plainOfOneName(held)) return false;
     for (int i = 0; i < 4; ++i) {
-        struct stat named {};
         int moved = 0;
-        if (::lstat(name, &named) != 0 || !sameInode(held, named) ||
+        if (!core::stillNamed(AT_FDCWD, name, held) ||
             file->pMethods->xFileControl(file, SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved != 0)
             return false;
     }
-    struct stat named {};
     sqlite3_int64 size = 0;
-    return ::lstat(name, &named) == 0 && sameInode(held, named) &&
+    return core::stillNamed(AT_FDCWD, name, held) &&
            (!made || (file->pMethods->xFileSize(file, &size) == SQLITE_OK && size == 0));
 }
 
@@ -285,7 +281,7 @@ int makeShared(const std::filesystem::path& path, bool table) {
     }
     const int found = openName(path.c_str());
     struct stat st {};
-    if (found >= 0 && (!stated || ::fstat(found, &st) != 0 || !sameInode(made, st))) {
+    if (found >= 0 && (!stated || ::fstat(found, &st) != 0 || !core::sameFile(made, st))) {
         ::close(found);
         errno = EEXIST;
         return -1;
@@ -455,7 +451,7 @@ int openReal(sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags
     const int rc = below->xOpen(below, name, file, made ? flags & ~SQLITE_OPEN_EXCLUSIVE : flags, outFlags);
     if (rc != SQLITE_OK) {
         struct stat st {}, named {};
-        if (made && ::fstat(found, &st) == 0 && ::lstat(name, &named) == 0 && sameInode(st, named)) ::unlink(name);
+        if (made && ::fstat(found, &st) == 0 && core::stillNamed(AT_FDCWD, name, st)) ::unlink(name);
         if (found >= 0) ::close(found);
         // A link or pipe put there since it was looked at.
         if (::lstat(name, &named) == 0 && !S_ISREG(named.st_mode)) return refuse(path, whatIsAt(name));

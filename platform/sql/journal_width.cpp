@@ -3,12 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
-#include <mutex>
-#include <vector>
 
 #include "platform/core/file_in_the_way.h"
+#include "platform/core/file_rights.h"
 #include "platform/core/shared_files.h"
 #include "platform/core/staging.h"
 #include "platform/sql/posts_folder.h"
@@ -24,68 +21,6 @@ Kind kindOf(const std::string& name) {
     if (name.ends_with("-wal")) return Kind::Log;
     if (name.ends_with("-shm")) return Kind::LogIndex;
     return Kind::Journal;
-}
-
-bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-// Whether the user `uid` may read the file `table`, as the system decides it
-// (the owner's bits for its owner, the group's for a member, else the others').
-bool userMayRead(uid_t uid, const struct stat& table) {
-    if (uid == 0) return true;
-    if (uid == table.st_uid) return (table.st_mode & S_IRUSR) != 0;
-    if (core::memberOf(uid, table.st_gid)) return (table.st_mode & S_IRGRP) != 0;
-    return (table.st_mode & S_IROTH) != 0;
-}
-
-// core::ownerMayWrite for a journal of another member's: it asks the
-// system's list of the table group's members, which reads its files each
-// time, and a table's changes in a sticky folder open the same journal of
-// another member's again and again (it is emptied, not removed). So an
-// answer is kept a few seconds for the same owner and table bits.
-bool ownerMayWriteKept(const struct stat& st, const struct stat& table) {
-    struct Answer {
-        uid_t owner, tableOwner;
-        gid_t group;
-        mode_t mode;
-        bool may;
-        std::chrono::steady_clock::time_point at;
-    };
-    constexpr auto kKept = std::chrono::seconds(5);
-    constexpr size_t kMostAnswers = 64;
-    static std::mutex mutex;
-    static std::vector<Answer> answers;
-    const auto now = std::chrono::steady_clock::now();
-    const auto same = [&](const Answer& a) {
-        return a.owner == st.st_uid && a.tableOwner == table.st_uid && a.group == table.st_gid &&
-               a.mode == (table.st_mode & 07777);
-    };
-    {
-        const std::lock_guard guard(mutex);
-        const auto kept = std::find_if(answers.begin(), answers.end(), same);
-        if (kept != answers.end() && now - kept->at < kKept) return kept->may;
-    }
-    const bool may = core::ownerMayWrite(st, table);
-    const std::lock_guard guard(mutex);
-    std::erase_if(answers, [&](const Answer& a) { return same(a) || now - a.at >= kKept; });
-    if (answers.size() < kMostAnswers)
-        answers.push_back({st.st_uid, table.st_uid, table.st_gid, static_cast<mode_t>(table.st_mode & 07777), may, now});
-    return may;
-}
-
-// Whether the owner of `st`, who may write the table (core::ownerMayWrite),
-// may read it too, by the same bits of it (the owner's for its owner, the
-// group's for a member, else the others'). Where which bits those are shows
-// from the write bits, the system's list of the group's members, slow to
-// ask, is not asked again.
-bool writerReads(const struct stat& st, const struct stat& table) {
-    const mode_t mode = table.st_mode;
-    if (st.st_uid == 0) return true;
-    if (st.st_uid == table.st_uid) return (mode & S_IRUSR) != 0;
-    const bool groupReads = (mode & S_IRGRP) != 0, othersRead = (mode & S_IROTH) != 0;
-    if (groupReads == othersRead) return groupReads;
-    if (!(mode & S_IWOTH)) return groupReads;  // a writer not of the others: a member
-    if (!(mode & S_IWGRP)) return othersRead;  // a writer not of the group
-    return userMayRead(st.st_uid, table);
 }
 
 // Whether the file `st` gives anyone bits the table's group and bits
@@ -107,7 +42,7 @@ bool holdsNothing(const fs::path& file, const struct stat& st, Kind kind) {
     if (fd < 0) return false;
     struct stat opened {};
     unsigned char first = 1;
-    const bool read = ::fstat(fd, &opened) == 0 && sameFile(opened, st) && ::pread(fd, &first, 1, 0) == 1;
+    const bool read = ::fstat(fd, &opened) == 0 && core::sameFile(opened, st) && ::pread(fd, &first, 1, 0) == 1;
     ::close(fd);  // a journal is never locked
     return read && first == 0;
 }
@@ -119,7 +54,7 @@ bool narrowOwn(const fs::path& file, const struct stat& st, const core::FolderFi
     if (fd < 0) return false;
     struct stat opened {};
     bool narrowed = false;
-    if (::fstat(fd, &opened) == 0 && sameFile(opened, st)) {
+    if (::fstat(fd, &opened) == 0 && core::sameFile(opened, st)) {
         core::giveFolderModes(fd, wanted);
         narrowed = ::fstat(fd, &opened) == 0 && !widerBits(opened, wanted);
     }
@@ -162,22 +97,22 @@ JournalFit fitJournalToTable(const fs::path& file, const struct stat& st, const 
     const Kind kind = kindOf(name);
     const SharedModes folder = sharedModes(file.parent_path());
     const core::FolderFileModes wanted = core::heldFileModes(table, {folder.file, folder.group});
+    const std::string tableName = name.substr(0, name.rfind('-'));
+    const core::FileGrant grant = core::FileGrant::of(file.parent_path() / tableName, table);
     // This user's own file is theirs to narrow; another's is trusted only
     // where its owner could have written the table and reads it.
     const bool own = st.st_uid == ::geteuid();
-    const bool trusted = own || (ownerMayWriteKept(st, table) && writerReads(st, table));
+    const bool trusted = own || (core::ownerMayWrite(st, grant) && grant.lets(st.st_uid, core::Access::Read));
     if (trusted && !widerBits(st, wanted)) return {};
     if (own && narrowOwn(file, st, wanted)) return {JournalFit::Kind::Narrowed, {}};
     const bool nothing = holdsNothing(file, st, kind);
     // Only looked at: the engine finds nothing in it to roll back.
     if (!writes && nothing && kind == Kind::Journal) return {};
     // Holding no change, where this user may remove it, it is made again.
-    struct stat named {};
-    if (writes && nothing && kind == Kind::Journal && ::lstat(file.c_str(), &named) == 0 && sameFile(named, st) &&
+    if (writes && nothing && kind == Kind::Journal && core::stillNamed(AT_FDCWD, file.string(), st) &&
         ::unlink(file.c_str()) == 0)
         return {JournalFit::Kind::Removed, {}};
-    const std::string tableName = name.substr(0, name.rfind('-'));
-    const bool ownerShutOut = !own && !userMayRead(st.st_uid, table);
+    const bool ownerShutOut = !own && !grant.lets(st.st_uid, core::Access::Read);
     return {JournalFit::Kind::Refused,
             refusalWords(file, st, kind, ownerShutOut || widerBits(st, wanted), nothing, tableName)};
 }

@@ -37,11 +37,11 @@ bool olderPassingFileOf(const std::string& name, const std::string& table) {
 }  // namespace
 
 std::optional<std::string> clearFileHoldingNoTable(const fs::path& file) {
-    struct stat st {}, named {};
+    struct stat st {};
     if (::lstat(file.c_str(), &st) != 0) return std::nullopt;
     const bool own = st.st_uid == ::geteuid();
     if (own && core::standingAt(AT_FDCWD, file.string()) == core::Standing::PlainFile && st.st_size == 0 &&
-        ::lstat(file.c_str(), &named) == 0 && named.st_ino == st.st_ino && named.st_dev == st.st_dev &&
+        core::stillNamed(AT_FDCWD, file.string(), st) &&
         ::unlink(file.c_str()) == 0)
         return std::nullopt;
     return "the file " + file.filename().string() + " in the database's folder" +

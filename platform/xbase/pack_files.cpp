@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/core/file_in_the_way.h"
+#include "platform/core/file_rights.h"
 #include "platform/core/notices.h"
 #include "platform/xbase/change_mark.h"
 
@@ -34,7 +35,8 @@ bool FoundPack::memoLeft() const {
 namespace {
 
 core::Leftover look(const fs::path& file, const fs::path& dbf, const struct stat& table) {
-    core::Leftover found = core::leftoverAt(AT_FDCWD, file.string(), table, dbf.filename().string());
+    core::Leftover found =
+        core::leftoverAt(AT_FDCWD, file.string(), core::FileGrant::of(dbf, table), dbf.filename().string());
     if (found.found && !found.trusted())
         core::tellUserOnce(file, core::passedByNotice(file, dbf, "a pack of the table that this program left",
                                                       found.distrust,

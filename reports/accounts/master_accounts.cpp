@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/file_in_the_way.h"
+#include "platform/core/file_rights.h"
 #include "platform/core/files.h"
 #include "platform/core/run_folder.h"
 #include "platform/core/shared_files.h"
@@ -129,9 +130,8 @@ void moveIntoPlace(const fs::path& built, const fs::path& folder) {
         const fs::path old = core::resolveNoCase(folder, name);
         std::optional<std::string> refused = core::replacingRefusal(old);
         // A user the old table shuts out (0640 among the members) does not replace it with his own.
-        struct stat st {};
-        if (!refused && ::lstat(old.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-            ::faccessat(AT_FDCWD, old.c_str(), W_OK, AT_EACCESS) != 0)
+        const auto grant = core::FileGrant::of(old);
+        if (!refused && grant && S_ISREG(grant->status().st_mode) && !grant->lets(::geteuid(), core::Access::Write))
             refused = core::userName(::geteuid()) + " may not write it, so only a user who may can replace it";
         if (refused)
             throw std::runtime_error("Cannot replace " + old.filename().string() + " in '" + folder.string() +

@@ -18,9 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uid_t kNobody = 65534;  // of the group 65534 alone
-constexpr uid_t kDaemon = 1;      // of the group 1 alone
-
 struct Folder {
     fs::path path = fs::temp_directory_path() / ("core_staging_" + std::to_string(::getpid()));
     Folder() {
@@ -29,14 +26,6 @@ struct Folder {
     }
     ~Folder() { fs::remove_all(path); }
 };
-
-struct stat fileOf(uid_t owner, gid_t group, mode_t mode) {
-    struct stat st {};
-    st.st_uid = owner;
-    st.st_gid = group;
-    st.st_mode = S_IFREG | mode;
-    return st;
-}
 
 }  // namespace
 
@@ -173,46 +162,6 @@ TEST(Staging, TellsWhatStandsAtAName) {
     for (const auto& [name, standing] : cases) EXPECT_EQ(core::standingAt(fd, name), standing) << name;
     EXPECT_EQ(core::standingAt(AT_FDCWD, (dir.path / "plain").string()), core::Standing::PlainFile);
     ::close(fd);
-}
-
-// Only a file whose owner could have written the table may change it: the
-// owner's bits for its owner, the group's for a member, else the others'.
-TEST(Staging, TrustsAFileOnlyWhereItsOwnerMayWriteTheTable) {
-    struct Case {
-        const char* what;
-        uid_t maker;
-        struct stat table;
-        bool trusted;
-    };
-    const Case cases[] = {
-        {"a member who may only read it", kNobody, fileOf(0, 65534, 0640), false},
-        {"a member who may write it", kNobody, fileOf(0, 65534, 0660), true},
-        {"a member whose group may not write it, though others may", kNobody, fileOf(0, 65534, 0642), false},
-        {"an outsider, where others may write it", kDaemon, fileOf(0, 65534, 0662), true},
-        {"an outsider, where others may not", kDaemon, fileOf(0, 65534, 0664), false},
-        {"its owner", kDaemon, fileOf(kDaemon, 1, 0600), true},
-        {"its owner, who keeps it read-only", kDaemon, fileOf(kDaemon, 1, 0466), false},
-        {"the superuser", 0, fileOf(kDaemon, 1, 0400), true},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(core::userMayWrite(c.maker, c.table), c.trusted) << c.what;
-        EXPECT_EQ(core::ownerMayWrite(fileOf(c.maker, 0, 0600), c.table), c.trusted) << c.what;
-    }
-    // A user the system does not list in the table's group, whom a file of
-    // theirs shows a member: the group's bits, never the others'.
-    EXPECT_TRUE(core::userMayWrite(kDaemon, fileOf(0, 65534, 0660), {65534}));
-    EXPECT_FALSE(core::userMayWrite(kDaemon, fileOf(0, 65534, 0642), {65534}));
-    EXPECT_FALSE(core::userMayWrite(kDaemon, fileOf(0, 65534, 0660), {1}));
-}
-
-TEST(Staging, TrustsNoFileThatIsNotAPlainFile) {
-    Folder dir;
-    std::ofstream(dir.path / "T.DBF") << "x";
-    std::ofstream(dir.path / "T.DBF.list") << "x";
-    fs::create_symlink(dir.path / "T.DBF.list", dir.path / "link");
-    EXPECT_TRUE(core::ownerMayWrite(dir.path / "T.DBF.list", dir.path / "T.DBF"));
-    EXPECT_FALSE(core::ownerMayWrite(dir.path / "link", dir.path / "T.DBF"));
-    EXPECT_FALSE(core::ownerMayWrite(dir.path / "T.DBF.list", dir.path / "missing"));
 }
 
 // A file made beside a table takes the table's group and bits within the

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/core/file_in_the_way.h"
+#include "platform/core/file_rights.h"
 #include "platform/core/files.h"
 #include "platform/core/shared_files.h"
 #include "platform/core/staging.h"
@@ -79,7 +80,8 @@ FoundList examineByMaker(const fs::path& list, const std::vector<fs::path>& tabl
     // A run writes its list as a plain file of one name: a link, a pipe or a
     // folder is no run's, and a second name (another file's, the table's own
     // memo file's) says nothing of who gave it.
-    const core::Leftover found = core::leftoverAt(AT_FDCWD, list.string(), table, dbf.filename().string());
+    const core::Leftover found =
+        core::leftoverAt(AT_FDCWD, list.string(), core::FileGrant::of(dbf, table), dbf.filename().string());
     if (!S_ISREG(st.st_mode)) return {FoundList::NotAList, found.distrust};
     if (st.st_nlink != 1) return {FoundList::Planted, found.distrust};
     // A file of someone else's that only bears such a name is left alone

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "platform/core/file_in_the_way.h"
+#include "platform/core/file_rights.h"
 #include "platform/core/files.h"
 #include "platform/core/heartbeat.h"
 #include "platform/core/shared_files.h"
@@ -148,11 +149,11 @@ std::optional<std::string> othersMustFinish(const fs::path& dbf, const std::stri
 // must keep (its own, or its copy `modesFrom`'s where none is left), since
 // this user is not in it: words saying so and who may; nullopt otherwise.
 std::optional<std::string> groupNotKept(const fs::path& original, const fs::path& modesFrom) {
+    const auto lost = core::groupNotKept(original, modesFrom);
+    if (!lost) return std::nullopt;
     struct stat st {};
     const bool gone = ::lstat(original.c_str(), &st) != 0 || !S_ISREG(st.st_mode);
-    if (gone && (modesFrom.empty() || ::lstat(modesFrom.c_str(), &st) != 0)) return std::nullopt;
-    if (core::mayKeepGroup(folderOf(original), st.st_gid)) return std::nullopt;
-    const std::string group = core::groupName(st.st_gid);
+    const std::string group = core::groupName(*lost);
     return original.filename().string() + (gone ? " is to be put back as a file of " : " is of ") + group +
            ", which " + core::userName(::geteuid()) + " is not in, so a file put in its place would be of another "
            "group and its members would lose what the group's bits give them: a member of " + group +
@@ -234,11 +235,10 @@ void putBackFile(const fs::path& copy, const fs::path& original, const fs::path&
             if (!digest.empty() && changedSince(in, seen))
                 throw ChangedCopy(copy.filename().string() + " was changed while it was put back");
         };
-        struct stat st {};
-        const bool gone = ::lstat(original.c_str(), &st) != 0 || !S_ISREG(st.st_mode);
         if (!core::stickyFolderStops(original) && !groupLost) {
             // A user the table shuts out does not put a file of his own in its place.
-            if (!gone && ::faccessat(AT_FDCWD, original.c_str(), W_OK, AT_EACCESS) != 0)
+            const auto grant = core::FileGrant::of(original);
+            if (grant && S_ISREG(grant->status().st_mode) && !grant->lets(::geteuid(), core::Access::Write))
                 throw std::runtime_error(core::userName(::geteuid()) + " may not write it");
             // In place; its name is flushed before the list goes (removeAll), else the copies stay.
             core::FileReplacement replacement(original, core::ContentsOf{in}, "the file", core::NewFileModes::Folder,
@@ -690,11 +690,11 @@ void TableFileCopies::putBack() const {
         for (const auto& c : copies_)
             if (core::equalsNoCase(c.original.extension().string(), ".dbf") == recordFile) {
                 // A file put back where no plain file is left takes its copy's modes, not the umask's.
-                struct stat st {};
-                const bool gone = ::lstat(c.original.c_str(), &st) != 0 || !S_ISREG(st.st_mode);
+                const auto grant = core::FileGrant::of(c.original);
+                const bool gone = !grant || !S_ISREG(grant->status().st_mode);
                 // A file the run's maker may not write was never the run's to change;
                 // what the table's mark names, the run took while its maker could.
-                if (!gone && !proven_ && !core::userMayWrite(maker_, st)) continue;
+                if (!gone && !proven_ && !grant->lets(maker_, core::Access::Write)) continue;
                 try {
                     putBackFile(c.copy, c.original, gone ? c.copy : fs::path(), c.digest);
                 } catch (const ChangedCopy&) {
