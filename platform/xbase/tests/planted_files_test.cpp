@@ -25,6 +25,7 @@
 #include "platform/core/testing/held_modes.h"
 #include "platform/core/testing/killed_at_step.h"
 #include "platform/core/testing/outsider_watch.h"
+#include "platform/core/testing/power_cut.h"
 #include "platform/core/testing/private_file.h"
 #include "platform/core/testing/told_notices.h"
 #include "platform/xbase/tests/test_support.h"
@@ -425,6 +426,13 @@ std::string notesRead(const fs::path& dir) {
     return read;
 }
 
+// Lets every user pass through `folder` and the folders above it (those of
+// a test's own making, below the system's temporary folder) to reach a table.
+void passableToAll(const fs::path& folder) {
+    for (fs::path at = folder; at != fs::temp_directory_path() && at.has_relative_path(); at = at.parent_path())
+        fs::permissions(at, fs::perms::others_exec, fs::perm_options::add);
+}
+
 constexpr const char* kNotesWork = "XBASE_NOTES_WORK";
 
 // kNotesWork's value: the member "nobody" packs NOTES in `dir`, or its owner opens it.
@@ -524,11 +532,11 @@ TEST(PlantedFiles, AMembersCutPackIsFinishedAfterTheTableIsNarrowedOrItsFileName
     }
 }
 
-// The same member's pack killed at each of its file steps, then the table
-// narrowed; and, cut between its renames, the owner's open that finishes it
-// killed at each of its steps: the owner's next open reads every record
-// with its own note, as before the pack or after it, and the member's is
-// refused in words or reads the same.
+// The same member's pack killed at each of its file steps, or by a power cut
+// before each of its flushes, then the table narrowed; and, cut between its
+// renames, the owner's open that finishes it killed at each of its steps: the
+// owner's next open reads every record with its own note, as before the pack
+// or after it, and the member's is refused in words or reads the same.
 TEST(PlantedFiles, AMembersPackOrItsFinishingKilledAtAnyStepLeavesNoRecordWithAnothersNote) {
     if (::geteuid() != 0) GTEST_SKIP() << "playing two members needs the superuser";
     const auto whole = [](const std::string& said) {
@@ -564,6 +572,30 @@ TEST(PlantedFiles, AMembersPackOrItsFinishingKilledAtAnyStepLeavesNoRecordWithAn
             const std::string owners = as(kOwner, [&] { return notesRead(dir.path()); });
             EXPECT_TRUE(whole(owners)) << owners;
         }
+    }
+    // Only what the pack flushed outlasts a power cut, so the cut that
+    // follows a kill before each of its flushes in turn meets every state the
+    // drive can hold.
+    bool killed = true;
+    for (int flush = 1; killed; ++flush) {
+        SCOPED_TRACE("the member's pack, the power cut before flush " + std::to_string(flush));
+        core::testing::PowerCut power;
+        if (!power.ready()) GTEST_SKIP() << power.whyNot();
+        const fs::path& folder = power.folder();
+        passableToAll(folder.parent_path());
+        makeNotes(folder);
+        giveToMembers(folder, 0, {"NOTES.DBF", "NOTES.FPT"}, kOwner, 0660);
+        ASSERT_EQ(::chmod(folder.c_str(), 02770), 0);
+        power.settle();
+        const auto run = core::testing::runKilledAtStep({"--gtest_filter=PlantedFiles.NotesWork"}, folder.string(), flush,
+                                                        {notesWork(true, folder), "KILLAT_CALLS=fsync,fdatasync"});
+        killed = core::testing::killedAtStep(run);
+        ASSERT_TRUE(killed || (WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)) << run.output;
+        const fs::path after = power.cut();
+        passableToAll(after.parent_path());
+        ASSERT_EQ(::chmod((after / "NOTES.DBF").c_str(), 0640), 0);
+        const std::string owners = as(kOwner, [&] { return notesRead(after); });
+        EXPECT_TRUE(whole(owners)) << owners;
     }
 }
 
