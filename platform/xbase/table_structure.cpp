@@ -296,8 +296,10 @@ bool Table::Impl::finishMarkedPack(const PackFiles& files, const std::vector<fs:
     if (found.state == MarkedPack::Torn) torn(found.why);
     if (found.state == MarkedPack::Undecided) {
         if (writable) {
-            // The mark goes first: a drop cut off leaves files that changed nothing.
-            dbf.writeAt(kChangeMarkOffset, std::string(kChangeMarkSize, '\0'));
+            // The mark goes first, giving back what stood in its place (the pack's
+            // new file keeps it): a drop cut off leaves files that changed nothing.
+            const std::string head = core::readPlainFileStart(files.newDbf, kChangeMarkOffset + kChangeMarkSize);
+            dbf.writeAt(kChangeMarkOffset, head.substr(kChangeMarkOffset));
             dbf.sync();
             std::error_code ignored;
             for (const auto& name : files.names()) fs::remove(name, ignored);
@@ -359,8 +361,9 @@ void Table::pack() {
                    ", and " + core::notPlainFileRefusal(name));
     std::string out(d.header.headerLength, '\0');
     d.dbf.readAt(0, out.data(), out.size());
-    out.replace(kChangeMarkOffset, kChangeMarkSize, kChangeMarkSize, '\0');  // a new table file carries no mark
     const std::string unmarked = d.changeMarkField();
+    if (isChangeMark(unmarked, ChangeKind::Pack) || isChangeMark(unmarked, ChangeKind::Run))
+        out.replace(kChangeMarkOffset, kChangeMarkSize, kChangeMarkSize, '\0');  // a new table file carries no mark
     bool marking = false;
     uint32_t kept = 0;
     const bool markedBefore = d.indexMarked;
