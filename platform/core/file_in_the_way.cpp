@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
+
+#include "platform/core/file_rights.h"
 
 namespace fs = std::filesystem;
 
@@ -94,6 +97,40 @@ std::optional<std::string> whoMayReplaceAll(const std::vector<fs::path>& files) 
     }
     if (!stopped || !dir) return std::nullopt;
     return owners(*dir, uids.size() == 1 ? std::optional<uid_t>(uids.front()) : std::nullopt, found == 1 ? "it" : "them");
+}
+
+std::string whoMayFinish(const std::vector<fs::path>& remains, const std::vector<fs::path>& left,
+                         const std::string& leftBy) {
+    const fs::path folder = folderOf(remains.empty() ? left.front() : remains.front());
+    struct stat dir {};
+    if (::stat(folder.c_str(), &dir) != 0) return userName(0) + ", the superuser";
+    if ((dir.st_mode & S_ISVTX) == 0) {
+        std::string names;
+        for (const auto& file : remains) names += (names.empty() ? "" : " and ") + file.filename().string();
+        return "a user who may write " + names + " and the folder";
+    }
+    std::vector<std::pair<uid_t, std::string>> candidates = {{dir.st_uid, "who owns the folder"}};
+    const auto add = [&](const fs::path& file, const std::string& role) {
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) != 0) return;
+        if (std::none_of(candidates.begin(), candidates.end(), [&](const auto& c) { return c.first == st.st_uid; }))
+            candidates.emplace_back(st.st_uid, role);
+    };
+    for (const auto& file : remains) add(file, "who owns " + file.filename().string());
+    for (const auto& file : left) add(file, leftBy);
+    std::string who;
+    for (const auto& [uid, role] : candidates) {
+        const bool writes = std::all_of(remains.begin(), remains.end(), [uid = uid](const fs::path& f) {
+            const auto grant = FileGrant::of(f);
+            return !grant || grant->lets(uid, Access::Write);
+        });
+        const bool removes = std::all_of(left.begin(), left.end(), [uid = uid](const fs::path& f) {
+            struct stat st {};
+            return ::lstat(f.c_str(), &st) != 0 || !stickyFolderStops(f, uid);
+        });
+        if (writes && removes) who += (who.empty() ? "" : ", or ") + userName(uid) + ", " + role;
+    }
+    return who.empty() ? userName(0) + ", the superuser" : who;
 }
 
 std::optional<std::string> stickyFolderRefusal(const fs::path& path) {

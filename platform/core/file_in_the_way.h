@@ -44,6 +44,16 @@ std::string whoMayMove(const std::filesystem::path& path);
 // where nothing stops this user.
 std::optional<std::string> whoMayReplaceAll(const std::vector<std::filesystem::path>& files);
 
+// Who can finish a change cut off that left each of `remains` as it left it,
+// while `left` (its files beside them) wait: those among the folder's owner
+// and the owners of these files who may write every one of `remains` and
+// remove each of `left`: "the user \"amy\", who owns APPT2.CDX, or the user
+// \"root\", who owns the folder" (`leftBy` tells how the owner of `left`
+// came by them: "whose run left them"); the superuser where no one else may.
+// In a folder that is not sticky: "a user who may write APPT2.DBF and the folder".
+std::string whoMayFinish(const std::vector<std::filesystem::path>& remains,
+                         const std::vector<std::filesystem::path>& left, const std::string& leftBy);
+
 // Where a sticky folder keeps this user from replacing `path`: "the folder is
 // sticky, so only the user \"amy\", who owns it, or the user \"root\", who
 // owns the folder, may replace NAME there: ask one of them to do it".

@@ -138,6 +138,9 @@ public:
     // with the object.
     void closeFile() noexcept;
     bool placed() const { return placed_; }
+    // Leaves the file under its passing name when the object goes: a change
+    // that could not be taken back leaves it for the next open to act on.
+    void keep() noexcept { made_ = false; }
 
 private:
     void make(const GiveModes& giveModes);

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "platform/core/text.h"
+#include "platform/xbase/change_mark.h"
 #include "platform/xbase/dbf_util.h"
 
 namespace xbase {
@@ -87,6 +88,7 @@ DbfHeader parseHeader(std::string_view bytes, uint64_t fileSize, const std::stri
     h.recordLength = getLE16(b + 10);
     h.tableFlags = b[28];
     h.codePage = b[29];
+    h.changeMark.assign(bytes.substr(kChangeMarkOffset, kChangeMarkSize));
     if (h.headerLength < 33) bad(fileName, "the table header is corrupt (header length " + std::to_string(h.headerLength) + ")");
     if (h.recordLength < 1) bad(fileName, "the table header is corrupt (record length 0)");
     if (fileSize < h.headerLength || bytes.size() < h.headerLength)

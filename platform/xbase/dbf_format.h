@@ -73,6 +73,7 @@ struct DbfHeader {
     uint8_t codePage = 0x03;
     std::vector<DbfField> fields;  // every descriptor, hidden ones included
     int nullFlagsField = -1;       // index of _NullFlags, -1 when none
+    std::string changeMark;        // bytes 16-27 as read (change_mark.h); never written from here
 
     bool hasStructuralIndex() const { return (tableFlags & 0x01) != 0; }
     // Index into `fields` by name (case-insensitive), -1 when unknown.

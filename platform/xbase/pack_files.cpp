@@ -7,6 +7,7 @@
 #include "platform/core/file_in_the_way.h"
 #include "platform/core/file_rights.h"
 #include "platform/core/notices.h"
+#include "platform/xbase/change_mark.h"
 
 namespace xbase {
 
@@ -50,6 +51,37 @@ FoundPack examinePack(const PackFiles& files, const struct stat& table) {
     found.newDbf = look(files.newDbf, files.dbf, table);
     found.dbfPart = look(files.dbfPart, files.dbf, table);
     for (const auto& memo : files.newMemos) found.newMemos.push_back(look(memo, files.dbf, table));
+    return found;
+}
+
+std::string packMark(std::string_view dbfDigest, std::string_view memoDigest) {
+    return changeMark(ChangeKind::Pack, {dbfDigest, memoDigest});
+}
+
+MarkedPack examineMarkedPack(const PackFiles& files, const std::vector<fs::path>& memos, std::string_view mark) {
+    MarkedPack found;
+    const std::string dbfDigest = digestOfFile(files.newDbf);
+    if (dbfDigest.empty()) {
+        found.why = files.newDbf.filename().string() + ", the new table file it wrote, is " +
+                    (core::standingAt(AT_FDCWD, files.newDbf.string()) == core::Standing::Nothing ? "gone"
+                                                                                                   : "not to be read");
+        return found;
+    }
+    for (const auto& memo : memos)
+        if (const std::string at = digestOfFile(memo); !at.empty() && packMark(dbfDigest, at) == mark) {
+            found.state = MarkedPack::Decided;
+            found.memoDigest = at;
+            return found;
+        }
+    for (const auto& memo : files.newMemos)
+        if (const std::string left = digestOfFile(memo); !left.empty() && packMark(dbfDigest, left) == mark) {
+            found.state = MarkedPack::Undecided;
+            return found;
+        }
+    std::string names = files.newDbf.filename().string();
+    for (const auto& memo : memos) names += ", " + memo.filename().string();
+    for (const auto& memo : files.newMemos) names += ", " + memo.filename().string();
+    found.why = "its files (" + names + ") do not hold what it wrote: one of them was changed or removed since";
     return found;
 }
 

@@ -3,16 +3,23 @@
 // makes of those it finds there. A pack writes the memo file's new one as
 // ".X.FPT.packed" and the table's as ".X.DBF.packed.part", named
 // ".X.DBF.packed" once whole; renaming the memo file's over the old one
-// decides the pack, and the table's follows. Any member may put anything
-// under these names: only a plain file of one name whose owner could have
-// written the table (core::leftoverAt()) is taken for a pack's. Anything
-// else is passed by and told, and changes nothing: no open is refused for
-// it and no pack of another's dropped for it.
+// decides the pack, and the table's follows. Before that rename the pack
+// marks the old record file (change_mark.h) with the digests of both new
+// files: a marked pack was begun by one who could write the table, and is
+// finished or dropped by what the files at its names hold, whoever's they
+// are, or the table refused where neither can be shown. Without a mark no
+// pack was decided (one of a table without a memo file decides at its last
+// rename): any member may put anything under these names, and only a plain
+// file of one name whose owner could have written the table
+// (core::leftoverAt()) is taken for a pack's. Anything else is passed by and
+// told, and changes nothing: no open is refused for it and no pack of
+// another's dropped for it.
 
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/staging.h"
@@ -44,6 +51,25 @@ struct FoundPack {
     bool memoLeft() const;
 };
 FoundPack examinePack(const PackFiles& files, const struct stat& table);
+
+// The mark a pack gives the old record file: the digests of the table's new
+// file and of the memo file's new one.
+std::string packMark(std::string_view dbfDigest, std::string_view memoDigest);
+
+// What a marked pack (`mark`) left beside the table, told by the digests of
+// the files at its names and of the memo files in place (`memos`, as named
+// on disk).
+struct MarkedPack {
+    enum State {
+        Decided,    // the memo file's new one is in place, the table's new one beside it as written
+        Undecided,  // the memo file's new one still waits under its pack name: the old files are whole
+        Torn,       // neither can be shown: a file the pack wrote was changed or removed since
+    } state = Torn;
+    std::string memoDigest;  // Decided: the memo file's, to check the table's new file by once more
+    std::string why;         // Torn: which files, in words
+};
+MarkedPack examineMarkedPack(const PackFiles& files, const std::vector<std::filesystem::path>& memos,
+                             std::string_view mark);
 
 // Removes the pack's files left by a run cut off (those `found` trusts):
 // by name, so a file put there since (a sticky folder keeps others from

@@ -50,7 +50,11 @@ void Table::Impl::open() {
             }
         };
         openAndLock();
-        if (finishInterruptedPack()) openAndLock();
+        // Again after a cut pack is finished, or was by another opener meanwhile.
+        for (int pass = 1; finishInterruptedPack(); ++pass) {
+            if (pass == 3) fail("the table was replaced again and again while it was opened; try again");
+            openAndLock();
+        }
         // The header before the file's size: an append writes its record
         // before the count, so the size read after a count holds its records.
         auto readHead = [&] {

@@ -14,10 +14,12 @@
 #include "platform/core/clock.h"
 #include "platform/core/files.h"
 #include "platform/core/text.h"
+#include "platform/xbase/change_mark.h"
 #include "platform/xbase/dbf_util.h"
 #include "platform/xbase/read_only_reason.h"
 #include "platform/xbase/file_io.h"
 #include "platform/xbase/memo_file.h"
+#include "platform/xbase/pack_files.h"
 #include "platform/xbase/table.h"
 
 namespace xbase {
@@ -821,8 +823,16 @@ struct Table::Impl : MemoSource {
     void storeMemo(const DbfField& f, bool inserting, const Value& value, const std::string& oldRec, std::string& rec,
                    std::vector<MemoMove>& moves, bool twinsFree);
     // Finishes or drops what a pack cut off left (pack_files.h): true where
-    // it put a new table file in place, which is then to be opened again.
+    // it put a new table file in place, or found one put there meanwhile,
+    // which is then to be opened again.
     bool finishInterruptedPack();
+    bool finishMarkedPack(const PackFiles& files, const std::vector<std::filesystem::path>& memos, std::string mark);
+    // The mark field of the open record file (change_mark.h).
+    std::string changeMarkField() const {
+        std::string field(kChangeMarkSize, '\0');
+        field.resize(dbf.readAt(kChangeMarkOffset, field.data(), field.size()));
+        return field;
+    }
     void removeLeftoverScratchFiles();
 
     // A tag checked and described, its keys not yet built.

@@ -162,10 +162,52 @@ std::string cannotPlace(const fs::path& file, int err) {
     return core::cannotSaveMessage("the file", file, core::WriteFailure::fromErrno(err));
 }
 
+// The digest of all `file` holds, read a bounded chunk at a time.
+std::string digestOf(const File& file) {
+    Digest digest;
+    std::string chunk(65536, '\0');
+    for (uint64_t at = 0;;) {
+        const size_t n = file.readAt(at, chunk.data(), chunk.size());
+        if (n == 0) return digest.result();
+        digest.add(std::string_view(chunk.data(), n));
+        at += n;
+    }
+}
+
+// Puts back the mark field `field` a pack's mark took the place of: whether it could.
+bool unmarkQuietly(File& dbf, const std::string& field) {
+    try {
+        dbf.writeAt(kChangeMarkOffset, field);
+        dbf.sync();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// A pack whose mark could not be taken back leaves its new files: the next
+// open by a writer drops them, and a reader's reads the old table.
+constexpr const char* kOpenAgain = "its new files are dropped when the table is next opened with write access";
+
 // Where this user may not put a pack's new file in the place of `file`: who may, in words.
 std::optional<std::string> packRefusal(const fs::path& file) {
     if (file.empty()) return std::nullopt;
     return core::replacingRefusal(file);
+}
+
+// What a cut pack left beside the table, in words: the table's new file and who made it.
+std::string packLeft(const PackFiles& files, uid_t packer) {
+    return files.newDbf.filename().string() + ", the new table file that a pack by " + core::userName(packer) +
+           " left beside it";
+}
+
+// Where this user may not put the new file `files.newDbf` a cut pack left in
+// the table's place: a sticky folder lets only the owners of both (or of the
+// folder) rename it there. Who may, in words: one who may write the table too.
+std::optional<std::string> finishRefusal(const PackFiles& files) {
+    if (!core::stickyFolderStops(files.newDbf) && !core::stickyFolderStops(files.dbf)) return std::nullopt;
+    return "the folder is sticky, so only " + core::whoMayFinish({files.dbf}, {files.newDbf, files.dbf}, "whose pack left it") +
+           ", may finish it, by opening the table with this program";
 }
 
 }  // namespace
@@ -192,15 +234,18 @@ void Table::Impl::removeLeftoverScratchFiles() {
 // Packing replaces the table file and its memo file (pack_files.h): an open
 // after a crash finishes the pack when only the table's new file is left, and
 // drops the new files while the memo's is still there or the table's was not
-// whole. Only files whose owner could have written the table count: another
-// member's file under a pack's name is passed by, told, and neither finished
-// nor lets a pack be dropped. The index is marked first, so it is rebuilt
-// after either.
+// whole. A pack the table's own file marks was begun by one who could write
+// it: finishMarkedPack(). Without the mark only files whose owner could have
+// written the table count: another member's file under a pack's name is
+// passed by, told, and neither finished nor lets a pack be dropped. The index
+// is marked first, so it is rebuilt after either.
 bool Table::Impl::finishInterruptedPack() {
     std::vector<fs::path> memos;
     for (const char* ext : {"fpt", "dbt"})
         if (auto found = seenSibling(ext); !found.empty()) memos.push_back(found);
     const PackFiles files(dbfPath, memos);
+    if (std::string mark = changeMarkField(); isChangeMark(mark, ChangeKind::Pack))
+        return finishMarkedPack(files, memos, std::move(mark));
     const FoundPack found = examinePack(files, dbf.status());
     if (!found.newDbf.trusted()) {
         if (writable) {
@@ -213,15 +258,9 @@ bool Table::Impl::finishInterruptedPack() {
         if (writable) dropPackFiles(files, found, true);
         return false;
     }
-    const std::string left = files.newDbf.filename().string() + ", the new table file that a pack by " +
-                             core::userName(found.newDbf.owner) + " left beside it";
+    const std::string left = packLeft(files, found.newDbf.owner);
     if (!writable) fail("a pack of the table was cut off (" + left + "); open it once with write access to finish it");
-    // The new file goes in place of the table, through a rename that a sticky
-    // folder allows only the owners of both (or of the folder).
-    if (core::stickyFolderStops(files.newDbf) || core::stickyFolderStops(dbfPath))
-        fail("cannot finish a pack that was cut off (" + left + "): the folder is sticky, so only " +
-             core::whoMayReplaceAll({files.newDbf, dbfPath}).value_or(core::userName(0)) +
-             ", may finish it, by opening the table with this program");
+    if (const auto refused = finishRefusal(files)) fail("cannot finish a pack that was cut off (" + left + "): " + *refused);
     if (const int fd = core::openPlainFile(files.newDbf, O_RDONLY, core::OtherNames::Refused); fd >= 0) {
         core::takeModesOf(fd, dbf.status());  // where this user may: the packer's modes are the table's as it was then
         ::close(fd);
@@ -230,6 +269,74 @@ bool Table::Impl::finishInterruptedPack() {
     const int err = core::placeNamed(AT_FDCWD, files.newDbf.string(), AT_FDCWD, dbfPath.string(), core::Placing::Replacing);
     if (err != 0) fail("cannot finish a pack that was cut off (" + left + "): " + cannotPlace(dbfPath, err));
     // Finished: a power cut that undoes the rename leaves the pack for the next open to finish again.
+    (void)core::flushToDisk(folderOf(dbfPath));
+    return true;
+}
+
+// A pack the table's own file marks (`mark`) was begun by one who could write
+// the table, so what it left is acted on by what its files hold, whoever's
+// they are and however many names they have: dropped while the memo file's
+// new one waits beside the table, finished once it is in place, and where
+// neither can be shown the table is refused, never opened torn. Writers take
+// turns: one that waited finds the table finished and opens it again.
+bool Table::Impl::finishMarkedPack(const PackFiles& files, const std::vector<fs::path>& memos, std::string mark) {
+    if (writable) {
+        dbf.lockWait(kHeaderLockOffset, 1, true);  // let go with the file
+        if (!dbf.stillNamed()) return true;
+        mark = changeMarkField();
+        if (!isChangeMark(mark, ChangeKind::Pack)) return true;  // dropped meanwhile: looked at again
+    }
+    const MarkedPack found = examineMarkedPack(files, memos, mark);
+    const auto torn = [&](const std::string& why) {
+        fail("a pack of the table was cut off, and " + why +
+             ", so it can be neither finished nor undone and the table is not opened: its records and notes may not "
+             "match. Restore " + dbfPath.stem().string() + "'s files (.dbf, .fpt, .cdx) from a backup, then delete " +
+             files.newDbf.filename().string() + " and the memo file's pack name beside it");
+    };
+    if (found.state == MarkedPack::Torn) torn(found.why);
+    if (found.state == MarkedPack::Undecided) {
+        if (writable) {
+            // The mark goes first, giving back what stood in its place (the pack's
+            // new file keeps it): a drop cut off leaves files that changed nothing.
+            const std::string head = core::readPlainFileStart(files.newDbf, kChangeMarkOffset + kChangeMarkSize);
+            dbf.writeAt(kChangeMarkOffset, head.substr(kChangeMarkOffset));
+            dbf.sync();
+            std::error_code ignored;
+            for (const auto& name : files.names()) fs::remove(name, ignored);
+            dbf.unlock(kHeaderLockOffset, 1);
+        }
+        return false;
+    }
+    struct stat packed {};
+    const std::string left = packLeft(files, ::lstat(files.newDbf.c_str(), &packed) == 0 ? packed.st_uid : 0);
+    const auto cannotFinish = [&](const std::string& why) {
+        fail("cannot finish a pack that was cut off (" + left + "): " + why);
+    };
+    if (!writable) fail("a pack of the table was cut off (" + left + "); open it once with write access to finish it");
+    if (const auto refused = finishRefusal(files)) cannotFinish(*refused);
+    if (const auto refused = packRefusal(dbfPath)) cannotFinish(*refused);
+    // The new file as the pack wrote it, copied into one of this user's with
+    // the table's group and modes first: the one beside the table may since
+    // be wider than the table, or have other names the table must not share.
+    const struct stat table = dbf.status();
+    core::StagedFile own(files.newDbf, modesOf(table));
+    if (own.error()) cannotFinish(cannotPlace(own.passing(), own.error()));
+    if (::geteuid() == 0) (void)::fchown(own.fd(), table.st_uid, static_cast<gid_t>(-1));  // still its owner's
+    const int in = core::openPlainFile(files.newDbf, O_RDONLY);
+    if (in < 0) cannotFinish(core::cannotOpen(files.newDbf, errno).what());
+    Digest digest;
+    const core::CopiedBytes copied = digest.addFile(in, own.fd());
+    ::close(in);
+    if (copied.error != 0)
+        cannotFinish(copied.reading ? "cannot read " + files.newDbf.string() + ": " + core::systemReason(copied.error)
+                                    : cannotPlace(own.passing(), copied.error));
+    if (packMark(digest.result(), found.memoDigest) != mark) torn(files.newDbf.filename().string() + " was changed since");
+    // Placed under the pack's name, then over the table: cut off between, the next open finishes it from this one.
+    if (const int err = own.place(core::Placing::Replacing)) cannotFinish(cannotPlace(files.newDbf, err));
+    dbf.close();
+    if (const int err =
+            core::placeNamed(AT_FDCWD, files.newDbf.string(), AT_FDCWD, dbfPath.string(), core::Placing::Replacing))
+        cannotFinish(cannotPlace(dbfPath, err));
     (void)core::flushToDisk(folderOf(dbfPath));
     return true;
 }
@@ -256,6 +363,10 @@ void Table::pack() {
                    ", and " + core::notPlainFileRefusal(name));
     std::string out(d.header.headerLength, '\0');
     d.dbf.readAt(0, out.data(), out.size());
+    const std::string unmarked = d.changeMarkField();
+    if (isChangeMark(unmarked, ChangeKind::Pack) || isChangeMark(unmarked, ChangeKind::Run))
+        out.replace(kChangeMarkOffset, kChangeMarkSize, kChangeMarkSize, '\0');  // a new table file carries no mark
+    bool marking = false;
     uint32_t kept = 0;
     const bool markedBefore = d.indexMarked;
     // The memo file's new one is written under its pack's name and renamed
@@ -294,7 +405,11 @@ void Table::pack() {
         }
         out.push_back('\x1A');
         encodeCountAndDate(out.data(), kept, core::today());
-        if (memoOut.isOpen()) memoOut.file().sync();
+        std::string memoDigest;
+        if (memoOut.isOpen()) {
+            memoOut.file().sync();
+            memoDigest = digestOf(memoOut.file());
+        }
         memoOut.close();
         // Under a passing name first: the table's new file under its own name is whole.
         newDbf.emplace(files.newDbf, modesOf(d.dbf.status()), files.dbfPart);
@@ -303,7 +418,22 @@ void Table::pack() {
         // Its bytes, then its name, on disk before the old files are replaced.
         if (const int err = newDbf->place(core::Placing::WithoutReplacing))
             throw std::runtime_error(cannotPlace(newDbf->placed() ? files.newDbf : files.dbfPart, err));
+        // Both new files whole on disk: the table's own file names them
+        // before the memo file's rename decides the pack, so an open finds
+        // the pack begun by one who could write the table (pack_files.h).
+        if (withMemo) {
+            marking = true;
+            Digest table;
+            table.add(out);
+            d.dbf.writeAt(kChangeMarkOffset, packMark(table.result(), memoDigest));
+            d.dbf.sync();
+        }
     } catch (const std::exception& e) {
+        // The mark goes before the new files: a pack dropped part way leaves files that changed nothing.
+        if (marking && !unmarkQuietly(d.dbf, unmarked)) {
+            newMemo->keep();
+            d.fail(std::string("the table was not packed: ") + e.what() + "; " + kOpenAgain);
+        }
         if (newDbf && newDbf->placed() && core::stillNamed(AT_FDCWD, files.newDbf.string(), newDbf->fd()))
             ::unlink(files.newDbf.c_str());
         if (!markedBefore) d.clearMarkQuietly();
@@ -314,8 +444,12 @@ void Table::pack() {
     // The memo file's rename decides the pack; from there on the next open finishes it.
     if (newMemo) {
         if (const int err = newMemo->rename(core::Placing::Replacing)) {
-            if (core::stillNamed(AT_FDCWD, files.newDbf.string(), newDbf->fd())) ::unlink(files.newDbf.c_str());
             d.reopenAfterReplace();
+            if (!unmarkQuietly(d.dbf, unmarked)) {
+                newMemo->keep();
+                d.fail("the table was not packed: " + cannotPlace(d.memoPath, err) + "; " + kOpenAgain);
+            }
+            if (core::stillNamed(AT_FDCWD, files.newDbf.string(), newDbf->fd())) ::unlink(files.newDbf.c_str());
             d.fail("the table was not packed, and was left as it was: " + cannotPlace(d.memoPath, err));
         }
     }

@@ -116,7 +116,9 @@ struct HeldFolder {
 // stored), each on disk before it takes the old one's name. The table and its
 // index are two moves: the old files are copied aside first, and put back
 // should the run stop between them, so the folder holds the old table with its
-// index or the new one with its own, never a mix. The old table is held
+// index or the new one with its own, never a mix. The index goes first: the
+// old table's file carries the run's mark until it is replaced, so a run cut
+// between is put back whoever may write the table then. The old table is held
 // exclusively meanwhile: no one reads or edits it under the moves. Where this
 // user may not put a new file in the old one's place (a sticky folder's file
 // of another's, or one of a group he is not in, which the new file could not
@@ -153,13 +155,13 @@ void moveIntoPlace(const fs::path& built, const fs::path& folder) {
     TableFileCopies copies(core::resolveNoCase(folder, t.xbaseFileName()), kCopySuffix);
     try {
         const HeldFolder from(built), to(folder);
-        for (const std::string& name : names) {
+        for (const std::string& name : {names[1], names[0]}) {
             const std::string source = core::resolveNoCase(built, name).filename().string(),
                               target = core::resolveNoCase(folder, name).filename().string();
             if (const int err = core::placeNamed(from.fd, source, to.fd, target, core::Placing::Replacing))
                 throw std::runtime_error("Cannot move " + source + " into '" + folder.string() +
                                          "': " + core::systemReason(err));
-            if (name == names[0] && betweenMovesCheck()) betweenMovesCheck()();
+            if (name == names[1] && betweenMovesCheck()) betweenMovesCheck()();
         }
         old.close();
         copies.finish();  // the folder's names on disk before the copies go

@@ -4,6 +4,7 @@
 // file. Files the table layer makes there take the folder's group and modes.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,14 +14,18 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/core/file_in_the_way.h"
+#include "platform/core/text.h"
 #include "platform/core/testing/child_process.h"
 #include "platform/core/testing/held_modes.h"
+#include "platform/core/testing/killed_at_step.h"
 #include "platform/core/testing/outsider_watch.h"
+#include "platform/core/testing/power_cut.h"
 #include "platform/core/testing/private_file.h"
 #include "platform/core/testing/told_notices.h"
 #include "platform/xbase/tests/test_support.h"
@@ -53,6 +58,21 @@ std::string addHotel(const fs::path& dir) {
         t.open();
         t.append();
         t.setValue(0, Value("H9"));
+        t.post();
+        return "added";
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
+// Opens NOTES for writing and adds a record with its note: "added", or why not.
+std::string addNote(const fs::path& dir) {
+    try {
+        Table t(dir.string(), "NOTES.DBF");
+        t.open();
+        t.append();
+        t.setValue(0, Value("r5"));
+        t.setValue(1, Value(std::string(3000, 'f')));
         t.post();
         return "added";
     } catch (const std::exception& e) {
@@ -377,6 +397,206 @@ TEST(PlantedFiles, AMembersMemoFileUnderAPacksNameDropsNoPack) {
                         "this program left: " + core::userName(kMember) + ", who made it, may not write NOTES.DBF"),
               std::string::npos) << said;
     EXPECT_FALSE(fs::exists(dir.path() / ".NOTES.DBF.packed")) << "finished";
+}
+
+// NOTES in `dir`: four records, each with a note of its own length, the first
+// deleted, so a pack moves every note.
+void makeNotes(const fs::path& dir) {
+    std::vector<std::vector<Value>> rows;
+    for (int r = 1; r <= 4; ++r)
+        rows.push_back({Value("r" + std::to_string(r)), Value(std::string(600 * r, char('a' + r)))});
+    makeTable(dir, "NOTES.DBF", {{"A", 'C', 4}, {"M", 'M'}}, rows, DbfFlavor::FoxPro);
+    Table t(dir.string(), "NOTES.DBF");
+    t.setExclusive(true);
+    t.open();
+    t.gotoRecord(1);
+    t.remove();
+}
+
+// Each record of NOTES and whether its note is its own: "r2 r3 r4 " when whole.
+std::string notesRead(const fs::path& dir) {
+    Table t(dir.string(), "NOTES.DBF");
+    t.open();
+    std::string read;
+    for (t.first(); !t.eof(); t.next()) {
+        const std::string name = core::trimmed(t["A"].asString()), note = t["M"].asString();
+        const int r = name.size() == 2 ? name[1] - '0' : 0;
+        read += name + (note == std::string(600 * r, char('a' + r)) ? " " : "(another's note) ");
+    }
+    return read;
+}
+
+// Lets every user pass through `folder` and the folders above it (those of
+// a test's own making, below the system's temporary folder) to reach a table.
+void passableToAll(const fs::path& folder) {
+    for (fs::path at = folder; at != fs::temp_directory_path() && at.has_relative_path(); at = at.parent_path())
+        fs::permissions(at, fs::perms::others_exec, fs::perm_options::add);
+}
+
+constexpr const char* kNotesWork = "XBASE_NOTES_WORK";
+
+// kNotesWork's value: the member "nobody" packs NOTES in `dir`, or its owner opens it.
+std::string notesWork(bool pack, const fs::path& dir) {
+    return std::string(kNotesWork) + "=" + (pack ? "pack " : "open ") + dir.string();
+}
+
+// Run only by the tests below (which set kNotesWork): the work it names.
+TEST(PlantedFiles, NotesWork) {
+    const char* work = std::getenv(kNotesWork);
+    if (!work) return;
+    const bool pack = std::string_view(work).starts_with("pack ");
+    const gid_t groups[] = {kMembers};
+    ASSERT_TRUE(::setgroups(1, groups) == 0 && ::setgid(kMembers) == 0 && ::setuid(pack ? kMember : kOwner) == 0);
+    Table t(work + 5, "NOTES.DBF");
+    t.setExclusive(pack);
+    t.open();
+    if (pack) t.pack();
+}
+
+// A member's pack of a memo table, in a folder the group shares, killed
+// after its memo file took the old one's place and before its table file
+// did. Then the table is narrowed so the member may no longer write it (0640;
+// in the superuser's sticky folder, where he could pack only a table of his,
+// it is given to the owner), as after a failure; or the folder is backed up
+// with cp -al, giving the pack's new table file a second name. The pack was
+// begun by one who could write the table, as the table's own file shows: the
+// member, who may now only read, is refused in words; the owner's open
+// finishes it, the table staying hers and as narrow as she left it, the
+// backup as it was; in a sticky folder where she may not rename the member's
+// file she is told who may, and the superuser finishes it. Every record then
+// reads its own note, and writes go on.
+TEST(PlantedFiles, AMembersCutPackIsFinishedAfterTheTableIsNarrowedOrItsFileNamedTwice) {
+    if (::geteuid() != 0) GTEST_SKIP() << "playing two members needs the superuser";
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        uid_t folderOwner, tableOwner;
+        bool narrowed;  // else named twice
+    };
+    const Case cases[] = {
+        {"2770, narrowed", 02770, 0, kOwner, true},
+        {"2770, named twice", 02770, 0, kOwner, false},
+        {"the member's 3770, narrowed", 03770, kMember, kOwner, true},
+        {"root's 3770, his table given to the owner", 03770, 0, kMember, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        makeNotes(dir.path());
+        giveToMembers(dir.path(), c.folderOwner, {"NOTES.DBF", "NOTES.FPT"}, c.tableOwner, 0660);
+        ASSERT_EQ(::chmod(dir.path().c_str(), c.folderMode), 0);
+        const auto run = core::testing::runKilledAtStep({"--gtest_filter=PlantedFiles.NotesWork"}, dir.str(), 3,
+                                                        {notesWork(true, dir.path()), "KILLAT_CALLS=rename,renameat,renameat2"});
+        ASSERT_TRUE(core::testing::killedAtStep(run)) << run.output;
+        const fs::path packed = dir.path() / ".NOTES.DBF.packed";
+        ASSERT_TRUE(fs::exists(packed) && !fs::exists(dir.path() / ".NOTES.FPT.packed")) << "cut between the renames";
+        const std::string packedBytes = readBytes(packed), oldTable = readBytes(dir.path() / "NOTES.DBF");
+        const fs::path backup = dir.str() + "-backup";
+        if (c.narrowed) {
+            ASSERT_EQ(::chown((dir.path() / "NOTES.DBF").c_str(), kOwner, kMembers), 0);
+            ASSERT_EQ(::chmod((dir.path() / "NOTES.DBF").c_str(), 0640), 0);
+            const std::string members = as(kMember, [&] { return notesRead(dir.path()); });
+            EXPECT_NE(members.find("a pack of the table was cut off (.NOTES.DBF.packed, the new table file that a pack by " +
+                                   core::userName(kMember) + " left beside it); open it once with write access to finish it"),
+                      std::string::npos) << members;
+        } else {
+            ASSERT_EQ(std::system(("cp -al '" + dir.str() + "' '" + backup.string() + "'").c_str()), 0);
+        }
+        std::string owners = as(kOwner, [&] { return notesRead(dir.path()); });
+        if (c.folderMode == 03770) {
+            EXPECT_NE(owners.find("the folder is sticky, so only " + core::userName(0) +
+                                  (c.folderOwner == 0 ? ", who owns the folder" : ", the superuser") +
+                                  ", may finish it, by opening the table with this program"),
+                      std::string::npos) << owners;
+            EXPECT_EQ(readBytes(dir.path() / "NOTES.DBF"), oldTable) << "left for one who may";
+            owners = notesRead(dir.path()) + "\n";
+        }
+        EXPECT_EQ(owners.substr(0, owners.find('\n')), "r2 r3 r4 ");
+        EXPECT_FALSE(fs::exists(packed)) << "finished";
+        struct stat table {};
+        ASSERT_EQ(::lstat((dir.path() / "NOTES.DBF").c_str(), &table), 0);
+        EXPECT_EQ(table.st_uid, kOwner);
+        EXPECT_EQ(table.st_mode & 07777, c.narrowed ? 0640u : 0660u);
+        EXPECT_EQ(table.st_gid, kMembers);
+        EXPECT_EQ(table.st_nlink, 1u) << "no name shared with the backup";
+        const std::string written = as(kOwner, [&] {
+            const std::string added = addNote(dir.path());
+            return added + " " + notesRead(dir.path());
+        });
+        EXPECT_EQ(written.substr(0, written.find('\n')), "added r2 r3 r4 r5 ");
+        if (!c.narrowed) {
+            EXPECT_EQ(readBytes(backup / ".NOTES.DBF.packed"), packedBytes) << "the backup changed";
+            EXPECT_EQ(readBytes(backup / "NOTES.DBF"), oldTable) << "the backup changed";
+            fs::remove_all(backup);
+        }
+    }
+}
+
+// The same member's pack killed at each of its file steps, or by a power cut
+// before each of its flushes, then the table narrowed; and, cut between its
+// renames, the owner's open that finishes it killed at each of its steps: the
+// owner's next open reads every record with its own note, as before the pack
+// or after it, and the member's is refused in words or reads the same.
+TEST(PlantedFiles, AMembersPackOrItsFinishingKilledAtAnyStepLeavesNoRecordWithAnothersNote) {
+    if (::geteuid() != 0) GTEST_SKIP() << "playing two members needs the superuser";
+    const auto whole = [](const std::string& said) {
+        const std::string read = said.substr(0, said.find('\n'));
+        return read == "r1 r2 r3 r4 " || read == "r2 r3 r4 ";
+    };
+    for (const bool finishing : {false, true}) {
+        bool killed = true;
+        for (int step = 1; killed; ++step) {
+            SCOPED_TRACE(std::string(finishing ? "the owner's finishing" : "the member's pack") + " killed at step " +
+                         std::to_string(step));
+            ScratchDir dir;
+            makeNotes(dir.path());
+            giveToMembers(dir.path(), 0, {"NOTES.DBF", "NOTES.FPT"}, kOwner, 0660);
+            ASSERT_EQ(::chmod(dir.path().c_str(), 02770), 0);
+            auto run = core::testing::runKilledAtStep({"--gtest_filter=PlantedFiles.NotesWork"}, dir.str(),
+                                                      finishing ? 3 : step,
+                                                      {notesWork(true, dir.path()),
+                                                       finishing ? "KILLAT_CALLS=rename,renameat,renameat2" : "KILLAT_CALLS="});
+            killed = core::testing::killedAtStep(run);
+            ASSERT_TRUE(killed || (WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)) << run.output;
+            ASSERT_EQ(::chmod((dir.path() / "NOTES.DBF").c_str(), 0640), 0);
+            if (finishing) {
+                ASSERT_TRUE(killed) << "cut between the renames";
+                run = core::testing::runKilledAtStep({"--gtest_filter=PlantedFiles.NotesWork"}, dir.str(), step,
+                                                     {notesWork(false, dir.path())});
+                killed = core::testing::killedAtStep(run);
+                ASSERT_TRUE(killed || (WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)) << run.output;
+            }
+            const std::string members = as(kMember, [&] { return notesRead(dir.path()); });
+            EXPECT_TRUE(whole(members) || members.find("open it once with write access to finish it") != std::string::npos)
+                << members;
+            const std::string owners = as(kOwner, [&] { return notesRead(dir.path()); });
+            EXPECT_TRUE(whole(owners)) << owners;
+        }
+    }
+    // Only what the pack flushed outlasts a power cut, so the cut that
+    // follows a kill before each of its flushes in turn meets every state the
+    // drive can hold.
+    bool killed = true;
+    for (int flush = 1; killed; ++flush) {
+        SCOPED_TRACE("the member's pack, the power cut before flush " + std::to_string(flush));
+        core::testing::PowerCut power;
+        if (!power.ready()) GTEST_SKIP() << power.whyNot();
+        const fs::path& folder = power.folder();
+        passableToAll(folder.parent_path());
+        makeNotes(folder);
+        giveToMembers(folder, 0, {"NOTES.DBF", "NOTES.FPT"}, kOwner, 0660);
+        ASSERT_EQ(::chmod(folder.c_str(), 02770), 0);
+        power.settle();
+        const auto run = core::testing::runKilledAtStep({"--gtest_filter=PlantedFiles.NotesWork"}, folder.string(), flush,
+                                                        {notesWork(true, folder), "KILLAT_CALLS=fsync,fdatasync"});
+        killed = core::testing::killedAtStep(run);
+        ASSERT_TRUE(killed || (WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)) << run.output;
+        const fs::path after = power.cut();
+        passableToAll(after.parent_path());
+        ASSERT_EQ(::chmod((after / "NOTES.DBF").c_str(), 0640), 0);
+        const std::string owners = as(kOwner, [&] { return notesRead(after); });
+        EXPECT_TRUE(whole(owners)) << owners;
+    }
 }
 
 }  // namespace

@@ -42,6 +42,14 @@ protected:
         folder = root / "master";
         fs::create_directories(folder);
     }
+    // A run in a child, killed between its two moves: how it ended (as waitpid gives it).
+    int runKilledBetweenMoves() {
+        core::testing::ChildProcess killed([&] {
+            setBetweenMovesCheck([] { std::raise(SIGKILL); });
+            buildMasterAccounts(unit, folder);
+        });
+        return killed.wait();
+    }
     int64_t masterRecords() {
         xbase::Table t(folder.string(), "mastacct.DBF");
         t.open();
@@ -136,7 +144,7 @@ TEST_F(MasterAccounts, ARunWhoseNewTableCannotBeFlushedLeavesTheOldTable) {
     EXPECT_EQ(masterRecords(), 2);
 }
 
-// A run killed between moving the new table into place and moving its index
+// A run killed between moving the new index into place and moving its table
 // (as many accounts as the old table, in another order): the sheet reads the
 // old table in its own index's order, whether a reader or the next run comes
 // first, and the next run puts the new table in place with its own.
@@ -155,11 +163,7 @@ TEST_F(MasterAccounts, ARunKilledBetweenItsMovesLeavesTheOldTableWithItsIndex) {
         tick({"X1"});
         buildMasterAccounts(unit, folder);
         tick({"X4"});
-        core::testing::ChildProcess killed([&] {
-            setBetweenMovesCheck([] { std::raise(SIGKILL); });
-            buildMasterAccounts(unit, folder);
-        });
-        const int status = killed.wait();
+        const int status = runKilledBetweenMoves();
         ASSERT_TRUE(WIFSIGNALED(status)) << core::testing::fateOf(status);
         if (!runFirst) {
             EXPECT_EQ(sheetAfter(false), "Acme|Xenia/Zeta|Xenia");
@@ -172,16 +176,41 @@ TEST_F(MasterAccounts, ARunKilledBetweenItsMovesLeavesTheOldTableWithItsIndex) {
     }
 }
 
+// The same run cut between its moves as a member's who has since lost write
+// to the table: its list and copies are his, and the table is narrowed to its
+// owner's 0640. The old table's own file still shows the run begun, so the
+// sheet reads the old table with its own index, put back, never the new
+// table over the old index.
+TEST_F(MasterAccounts, AMembersRunKilledBetweenItsMovesIsPutBackAfterTheTableIsNarrowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs the superuser";
+    constexpr uid_t kOwner = 1, kMember = 65534;  // "daemon" and "nobody"
+    addHotel("X4", "Wren", schema::Dialect::Xbase, {{"ACCOUNT", {account("Zulu"), account("Alpha")}}});
+    tick({"X1"});
+    buildMasterAccounts(unit, folder);
+    tick({"X4"});
+    ASSERT_TRUE(WIFSIGNALED(runKilledBetweenMoves()));
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name.find(".build-copy") != std::string::npos) {
+            ASSERT_EQ(::chown(e.path().c_str(), kMember, 0), 0) << name;
+        }
+    }
+    const fs::path table = core::resolveNoCase(folder, "mastacct.DBF");
+    ASSERT_EQ(::chown(table.c_str(), kOwner, 0), 0);
+    ASSERT_EQ(::chmod(table.c_str(), 0640), 0);
+    {
+        ExcelOutput out(app);
+        writeMasterAccountSheet(out.sheet(), folder, {}, {});
+    }
+    EXPECT_EQ(rowTexts(6, 1, 2) + "/" + rowTexts(8, 1, 2), "Acme|Xenia/Zeta|Xenia");
+}
+
 // A run builds in a folder of its own with a new name, never one a member could
 // have put a link or a folder at. What a killed run left is removed by the
 // next run; a live run's folder and a link standing at such a name are not.
 TEST_F(MasterAccounts, TheNextRunClearsAKilledRunsFolderAndNothingElse) {
     tick({"X1"});
-    core::testing::ChildProcess killed([&] {
-        setBetweenMovesCheck([] { std::raise(SIGKILL); });
-        buildMasterAccounts(unit, folder);
-    });
-    ASSERT_TRUE(WIFSIGNALED(killed.wait()));
+    ASSERT_TRUE(WIFSIGNALED(runKilledBetweenMoves()));
     const auto runFolders = [&] {
         std::set<std::string> names;
         for (const auto& e : fs::directory_iterator(folder))

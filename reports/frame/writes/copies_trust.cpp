@@ -15,6 +15,7 @@
 #include "platform/core/shared_files.h"
 #include "platform/core/staging.h"
 #include "platform/core/text.h"
+#include "platform/xbase/change_mark.h"
 
 namespace reports {
 
@@ -66,7 +67,11 @@ std::vector<ListLine> readListLines(const fs::path& list) {
     return parseLines(text, allParsed);
 }
 
-FoundList examineList(const fs::path& list, const std::vector<fs::path>& tableFiles) {
+namespace {
+
+// What stands at a list's name by its maker's rights, as a table no run
+// marked takes it.
+FoundList examineByMaker(const fs::path& list, const std::vector<fs::path>& tableFiles) {
     struct stat st {}, table {};
     if (::lstat(list.c_str(), &st) != 0) return {};
     const fs::path& dbf = tableFiles.front();
@@ -114,6 +119,68 @@ FoundList examineList(const fs::path& list, const std::vector<fs::path>& tableFi
     return {FoundList::Trusted, {}};
 }
 
+}  // namespace
+
+std::vector<std::string> provenCopies(const fs::path& list, const fs::path& dbf) {
+    const std::string mark = xbase::changeMarkFieldOf(dbf);
+    if (!xbase::isChangeMark(mark, xbase::ChangeKind::Run)) return {};
+    const std::string listName = list.filename().string(), dbfName = dbf.filename().string();
+    constexpr std::string_view kList = ".list";
+    if (listName.size() <= dbfName.size() + kList.size()) return {};
+    const std::string suffix = listName.substr(dbfName.size(), listName.size() - dbfName.size() - kList.size());
+    std::string text;
+    try {
+        text = core::readPlainFileStart(list, kListBound + 1);
+    } catch (const std::exception&) {
+        return {};
+    }
+    bool allParsed = true;
+    const std::vector<ListLine> lines = parseLines(text, allParsed);
+    if (text.size() > kListBound || !allParsed) return {};
+    std::vector<std::string> digests;
+    for (const auto& line : lines) {
+        if (line.kind == "absent") continue;
+        std::string digest = xbase::digestOfFile(folderOf(list) / (line.name + suffix));
+        if (digest.empty()) return {};
+        digests.push_back(std::move(digest));
+    }
+    if (digests.empty() || runMark(text, digests) != mark) return {};
+    return digests;
+}
+
+FoundList examineList(const fs::path& list, const std::vector<fs::path>& tableFiles) {
+    FoundList found = examineByMaker(list, tableFiles);
+    struct stat st {};
+    if (found.kind == FoundList::None || found.kind == FoundList::Trusted || ::lstat(list.c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
+        return found;
+    if (std::vector<std::string> digests = provenCopies(list, tableFiles.front()); !digests.empty())
+        return {FoundList::Trusted, {}, std::move(digests)};
+    return found;
+}
+
+std::string runMark(const std::string& listText, const std::vector<std::string>& copyDigests) {
+    std::vector<std::string_view> parts = {listText};
+    parts.insert(parts.end(), copyDigests.begin(), copyDigests.end());
+    return xbase::changeMark(xbase::ChangeKind::Run, parts);
+}
+
+bool runMarked(const fs::path& dbf) { return xbase::isChangeMark(xbase::changeMarkFieldOf(dbf), xbase::ChangeKind::Run); }
+
+std::string unfinishedRunRefusal(const fs::path& dbf, const std::vector<std::string>& listedBesideIt) {
+    const std::string table = dbf.filename().string() + " in '" + folderOf(dbf).string() + "'";
+    if (!listedBesideIt.empty())
+        return table + " was left half written by a run of another tool that was cut off (its copies are listed in " +
+               dbf.filename().string() + listedBesideIt.front() +
+               ".list), so it is not read until they are put back: that tool's next run puts them back, and so "
+               "does opening the table in Browse Files";
+    return table + " was left half written by a run of this program that was cut off, and no list of copies beside "
+                   "it holds what that run took (one of them was changed or removed since), so the table is not "
+                   "read: its files may not match. Restore " +
+           dbf.stem().string() + "'s files (.dbf, .cdx, .fpt) from a backup, then delete the lists of copies (" +
+           dbf.filename().string() + "*.list) and the copies beside it";
+}
+
 std::string plantedListNotice(const fs::path& list, const fs::path& dbf, const std::string& why) {
     return core::passedByNotice(list, dbf, "a list of copies that a run of this program left", why,
                                 "Nothing was put back from it, and the table was read as it stands");
@@ -123,39 +190,6 @@ std::optional<std::string> untrustedCopy(const struct stat& st, uid_t maker) {
     if (st.st_uid == maker) return std::nullopt;
     return "which " + core::userName(st.st_uid) + " made, not " + core::userName(maker) +
            ", who made the list, so it is not the copy the run took";
-}
-
-std::string whoMayFinish(const std::vector<fs::path>& remains, const std::vector<fs::path>& left) {
-    const fs::path folder = folderOf(remains.empty() ? left.front() : remains.front());
-    struct stat dir {};
-    if (::stat(folder.c_str(), &dir) != 0) return core::userName(0) + ", the superuser";
-    if ((dir.st_mode & S_ISVTX) == 0) {
-        std::string names;
-        for (const auto& file : remains) names += (names.empty() ? "" : " and ") + file.filename().string();
-        return "a user who may write " + names + " and the folder";
-    }
-    std::vector<std::pair<uid_t, std::string>> candidates = {{dir.st_uid, "who owns the folder"}};
-    const auto add = [&](const fs::path& file, const std::string& role) {
-        struct stat st {};
-        if (::lstat(file.c_str(), &st) != 0) return;
-        if (std::none_of(candidates.begin(), candidates.end(), [&](const auto& c) { return c.first == st.st_uid; }))
-            candidates.emplace_back(st.st_uid, role);
-    };
-    for (const auto& file : remains) add(file, "who owns " + file.filename().string());
-    for (const auto& file : left) add(file, "whose run left them");
-    std::string who;
-    for (const auto& [uid, role] : candidates) {
-        const bool writes = std::all_of(remains.begin(), remains.end(), [uid = uid](const fs::path& f) {
-            const auto grant = core::FileGrant::of(f);
-            return !grant || grant->lets(uid, core::Access::Write);
-        });
-        const bool removes = std::all_of(left.begin(), left.end(), [uid = uid](const fs::path& f) {
-            std::error_code ec;
-            return !fs::exists(fs::symlink_status(f, ec)) || userMayRemove(uid, f);
-        });
-        if (writes && removes) who += (who.empty() ? "" : ", or ") + core::userName(uid) + ", " + role;
-    }
-    return who.empty() ? core::userName(0) + ", the superuser" : who;
 }
 
 }  // namespace reports

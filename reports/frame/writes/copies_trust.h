@@ -10,6 +10,14 @@
 // told, and a table's own file linked there would lock its readers out.
 // Anything else is told for what it is and changes nothing.
 //
+// Once its copies and list are on disk, a run marks the table's record file
+// (xbase/change_mark.h) with their digests before it writes the table, and
+// the mark goes once the table is whole: only one who may write the table can
+// give the mark. A list and copies the mark names are the run's whoever made
+// them, whatever their maker may do now and however many names they have;
+// beside a table so marked no other list is, and the table is not read half
+// written: it is put back from the copies the mark names, or refused.
+//
 // A list is read no further than a list of the table's three files can be
 // long: a planted one costs what a small one does, however large.
 
@@ -47,10 +55,30 @@ struct FoundList {
         Trusted,   // a list to put the table back from
     } kind = None;
     std::string why;
+    // Where the table's mark names the list: the digests of the copies it
+    // names, in its order, which a put-back holds them to.
+    std::vector<std::string> copyDigests;
 };
 // `tableFiles`: the table's files (record file first), as named on disk or as
 // they would be.
 FoundList examineList(const std::filesystem::path& list, const std::vector<std::filesystem::path>& tableFiles);
+
+// The mark a run gives the table's record file: its list's text and the
+// digests of the copies the list names, in its order.
+std::string runMark(const std::string& listText, const std::vector<std::string>& copyDigests);
+
+// The digests of the copies the plain file `list` names, in its order, where
+// the record file `dbf` carries the mark of the run that made them and they
+// hold what it names; empty otherwise.
+std::vector<std::string> provenCopies(const std::filesystem::path& list, const std::filesystem::path& dbf);
+
+// Whether the record file `dbf` carries a run's mark: a run was begun on the
+// table and has not ended.
+bool runMarked(const std::filesystem::path& dbf);
+
+// Why `dbf`, which a run marked, is not read, where no list beside it is one
+// to put it back from: the run of another tool whose list is there, or none.
+std::string unfinishedRunRefusal(const std::filesystem::path& dbf, const std::vector<std::string>& listedBesideIt);
 
 // The notice for a reader that found what is not a list of a run's (`why`)
 // at the list's name beside `dbf`, and read the table as it stands.
@@ -61,14 +89,5 @@ std::string plantedListNotice(const std::filesystem::path& list, const std::file
 // user `maker` made, is not that run's copy: another user made it. nullopt
 // where it is.
 std::optional<std::string> untrustedCopy(const struct stat& st, uid_t maker);
-
-// Who can finish a put-back that left each of `remains` as the run left it,
-// while `left` (the list, the copies, the lock) wait beside the table: those
-// among the folder's owner and the owners of these files who may write every
-// one of `remains` and remove each of `left`. "the user \"amy\", who owns
-// APPT2.CDX, or the user \"root\", who owns the folder"; the superuser where
-// no one else may.
-std::string whoMayFinish(const std::vector<std::filesystem::path>& remains,
-                         const std::vector<std::filesystem::path>& left);
 
 }  // namespace reports

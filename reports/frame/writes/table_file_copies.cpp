@@ -20,6 +20,7 @@
 #include "platform/core/staging.h"
 #include "platform/core/text.h"
 #include "platform/dataset/dataset.h"
+#include "platform/xbase/change_mark.h"
 #include "reports/frame/screen.h"
 #include "reports/frame/writes/copies_trust.h"
 
@@ -159,6 +160,57 @@ std::optional<std::string> groupNotKept(const fs::path& original, const fs::path
            " puts it back by opening the table with this program";
 }
 
+// A copy that the table's mark names and that no longer holds what it names:
+// the put-back stops there, for the table to be refused in words.
+class ChangedCopy : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Holds the copy open as `in` to the digest the table's mark gives it
+// (`digest`): what it holds read whole, and back at its start.
+struct stat heldToDigest(int in, const fs::path& copy, const std::string& digest) {
+    struct stat seen {};
+    xbase::Digest read;
+    if (::fstat(in, &seen) != 0 || read.addFile(in).error != 0 || ::lseek(in, 0, SEEK_SET) != 0 ||
+        read.result() != digest)
+        throw ChangedCopy(copy.filename().string() + " does not hold what the run took: it was changed since");
+    return seen;
+}
+
+// Whether the file open as `in` was changed since it was `seen`: its change
+// time moves with any write, and no user can set it back.
+bool changedSince(int in, const struct stat& seen) {
+    struct stat now {};
+    return ::fstat(in, &now) != 0 || now.st_ctim.tv_sec != seen.st_ctim.tv_sec ||
+           now.st_ctim.tv_nsec != seen.st_ctim.tv_nsec || now.st_size != seen.st_size;
+}
+
+// Writes the copy open as `in` over the file open as `out`, its first bytes
+// (a table's header, which holds the run's mark) last and only once the rest
+// is on disk: cut off before, the table still shows the run. `check` runs
+// before the header is written. 0, or the system's error number (`reading`
+// where it came from the copy).
+int writeOverInPlace(int in, int out, bool& reading, const std::function<void()>& check) {
+    constexpr size_t kHead = 32;
+    char head[kHead];
+    const ssize_t headBytes = ::pread(in, head, kHead, 0);
+    reading = headBytes < 0;
+    if (headBytes < 0) return errno;
+    std::uint64_t size = static_cast<std::uint64_t>(headBytes);
+    if (headBytes == static_cast<ssize_t>(kHead)) {
+        if (::lseek(in, kHead, SEEK_SET) < 0 || ::lseek(out, kHead, SEEK_SET) < 0) return errno;
+        const core::CopiedBytes copied = core::copyBytes(in, out);
+        reading = copied.reading;
+        if (copied.error != 0) return copied.error;
+        size += copied.count;
+    }
+    if (::ftruncate(out, static_cast<off_t>(size)) != 0 || ::fdatasync(out) != 0) return errno;
+    check();
+    if (::pwrite(out, head, static_cast<size_t>(headBytes), 0) != headBytes) return errno != 0 ? errno : EIO;
+    return ::fsync(out) == 0 ? 0 : errno;
+}
+
 // Writes what the table's file `original` held, kept in `copy`, back over
 // it, a bounded chunk at a time: a new file put in its place, whole. A
 // sticky folder lets only the file's owner or its own replace it, and a new
@@ -167,31 +219,47 @@ std::optional<std::string> groupNotKept(const fs::path& original, const fs::path
 // kept until the table is whole on disk makes safe (a put-back cut off is done
 // again); a file this user may not write so is left for one who may.
 // `modesFrom`, where given: the copy whose modes a file no longer there takes.
-void putBackFile(const fs::path& copy, const fs::path& original, const fs::path& modesFrom) {
-    const int in = core::openPlainFile(copy, O_RDONLY, core::OtherNames::Refused);
+// `digest`, where the table's mark names the copy: what it must hold, up to
+// the moment it is put back (ChangedCopy otherwise).
+void putBackFile(const fs::path& copy, const fs::path& original, const fs::path& modesFrom, const std::string& digest) {
+    const int in = core::openPlainFile(copy, O_RDONLY, digest.empty() ? core::OtherNames::Refused : core::OtherNames::Allowed);
     if (in < 0) throw core::cannotOpen(copy, errno);
     int err = 0;
     bool reading = false;
     const std::optional<std::string> groupLost =
         core::stickyFolderStops(original) ? std::nullopt : groupNotKept(original, modesFrom);
-    if (!core::stickyFolderStops(original) && !groupLost) {
-        try {
+    try {
+        struct stat seen {};
+        if (!digest.empty()) seen = heldToDigest(in, copy, digest);
+        const auto check = [&] {
+            if (!digest.empty() && changedSince(in, seen))
+                throw ChangedCopy(copy.filename().string() + " was changed while it was put back");
+        };
+        if (!core::stickyFolderStops(original) && !groupLost) {
+            // A user the table shuts out does not put a file of his own in its place.
+            const auto grant = core::FileGrant::of(original);
+            if (grant && S_ISREG(grant->status().st_mode) && !grant->lets(::geteuid(), core::Access::Write))
+                throw std::runtime_error(core::userName(::geteuid()) + " may not write it");
             // In place; its name is flushed before the list goes (removeAll), else the copies stay.
-            (void)core::writeFileAtomically(original, core::ContentsOf{in}, "the file", core::NewFileModes::Folder,
-                                            modesFrom);
-        } catch (...) {
-            ::close(in);
-            throw;
+            core::FileReplacement replacement(original, core::ContentsOf{in}, "the file", core::NewFileModes::Folder,
+                                              modesFrom);
+            check();
+            replacement.commit();
+            (void)replacement.flushName();
+        } else if (const int fd = core::openPlainFile(original, O_WRONLY); fd < 0) {
+            err = errno;
+        } else {
+            try {
+                err = writeOverInPlace(in, fd, reading, check);
+            } catch (...) {
+                ::close(fd);
+                throw;
+            }
+            ::close(fd);
         }
-    } else if (const int fd = core::openPlainFile(original, O_WRONLY); fd < 0) {
-        err = errno;
-    } else {
-        const core::CopiedBytes copied = core::copyBytes(in, fd);
-        err = copied.error;
-        reading = copied.reading;
-        if (err == 0 && ::ftruncate(fd, static_cast<off_t>(copied.count)) != 0) err = errno;
-        if (err == 0 && ::fsync(fd) != 0) err = errno;
-        ::close(fd);
+    } catch (...) {
+        ::close(in);
+        throw;
     }
     ::close(in);
     if (err == ELOOP) throw std::runtime_error(core::notPlainFileRefusal(original));
@@ -256,8 +324,18 @@ void TableFileCopies::openWhole(xbase::Table& table, const Recover& recover, con
         table.open();
         core::heartbeatNow();
         // The list is looked for first: once it is gone, any put-back of this
-        // table is over, and a record file it replaced shows.
-        if (!listed(table.path()) && table.stillAtPath()) return;
+        // table is over, and a record file it replaced shows. A table a run
+        // marked with no list of it found is not read, unless the run ended
+        // meanwhile (its mark goes before its list; none starts while the
+        // table is open here).
+        if (!listed(table.path()) && table.stillAtPath()) {
+            if (!xbase::isChangeMark(table.header().changeMark, xbase::ChangeKind::Run) || !runMarked(table.path()))
+                return;
+            const fs::path dbf = table.path();
+            table.close();
+            throw ds::DatasetError("Cannot read " + dbf.filename().string() + ": " +
+                                   unfinishedRunRefusal(dbf, listedSuffixes(dbf, false)));
+        }
         table.close();
         if (pass == kPasses)
             throw ds::DatasetError("Cannot open " + table.tableName() + " in '" + table.folder() +
@@ -304,13 +382,20 @@ bool TableFileCopies::recoverRun(const fs::path& folder, const std::string& tabl
     leftover.dbf_ = dbf;
     leftover.list_ = listPath(dbf, suffix);
     // Without a list the table was never written over, or was put back whole;
-    // a list its maker could not have left is no run's, and a reader says so.
+    // a list its maker could not have left is no run's, and a reader says so,
+    // unless the table shows a run begun: that is put back from the list and
+    // copies its mark names, or refused.
+    FoundList found;
     const auto trusted = [&] {
-        const FoundList found = listOf(dbf, suffix);
-        if (!strays && !found.why.empty()) postNotice(plantedListNotice(leftover.list_, dbf, found.why));
+        found = listOf(dbf, suffix);
         return found.kind == FoundList::Trusted;
     };
-    if (!strays && !trusted()) return true;
+    if (!strays && !trusted()) {
+        if (found.kind == FoundList::None || !runMarked(dbf)) {
+            if (!found.why.empty()) postNotice(plantedListNotice(leftover.list_, dbf, found.why));
+            return true;
+        }
+    }
     const auto taken = [&] {
         try {
             return CopiesLock::take(lockPath(dbf), dbf, wait);
@@ -328,11 +413,18 @@ bool TableFileCopies::recoverRun(const fs::path& folder, const std::string& tabl
     std::vector<Copy> all;
     for (const auto& file : tableFiles(dbf)) all.push_back({file, fs::path(file.string() + suffix)});
     leftover.copies_ = all;
-    const bool listed = trusted();
+    const bool listed = trusted(), marked = runMarked(dbf);
+    if (!listed && marked) {
+        if (!strays && found.kind == FoundList::None) return true;  // another tool's: the open says so
+        throw std::runtime_error(unfinishedRunRefusal(dbf, listedSuffixes(dbf, false)));
+    }
     if (!strays && !listed) return true;  // replaced meanwhile: nothing of a run's to put back or remove
     if (listed) {
+        leftover.proven_ = !found.copyDigests.empty();
         leftover.readList();
         leftover.requireWholeCopies();
+        // Where the table shows the run, its copies are held to what its mark names.
+        if (marked) leftover.holdToMark(found.copyDigests.empty() ? provenCopies(leftover.list_, dbf) : found.copyDigests);
         leftover.putBack();
         core::syncToDisk(folderOf(dbf));  // the table whole on disk before its list goes
         all.insert(all.end(), leftover.copies_.begin(), leftover.copies_.end());  // named as listed
@@ -354,7 +446,13 @@ TableFileCopies::TableFileCopies(const fs::path& dbf, const std::string& suffix)
     try {
         takeCopies(suffix);
     } catch (...) {
-        removeAll();
+        bool unmarked = true;
+        try {
+            unmarkTable();
+        } catch (const std::exception&) {
+            unmarked = false;  // the copies and list stay, for the next reader to put back what they hold
+        }
+        if (unmarked) removeAll();
         throw;
     }
 }
@@ -400,7 +498,8 @@ void TableFileCopies::takeCopies(const std::string& suffix) {
         core::StagedFile staged = stageBeside(copy, file);
         const int in = core::openPlainFile(file, O_RDONLY);
         if (in < 0) throw core::cannotOpen(file, errno);
-        const core::CopiedBytes copied = core::copyBytes(in, staged.fd());
+        xbase::Digest digest;
+        const core::CopiedBytes copied = digest.addFile(in, staged.fd());
         ::close(in);
         int err = copied.error;
         if (err == 0) err = staged.flushBytes();
@@ -409,12 +508,53 @@ void TableFileCopies::takeCopies(const std::string& suffix) {
             throw std::runtime_error("Cannot copy " + file.string() + " to " + copy.string() + " (" +
                                      (copied.reading ? file : staged.passing()).string() +
                                      "): " + core::systemReason(err));
-        copies_.push_back({file, copy, static_cast<long long>(copied.count)});
+        copies_.push_back({file, copy, static_cast<long long>(copied.count), digest.result()});
         list << "bytes " << copied.count << ' ' << file.filename().string() << '\n';
         core::heartbeatNow();
     }
     core::syncToDisk(folderOf(dbf_));  // the copies' names before the list's
     writeList(list.str());
+    std::vector<std::string> digests;
+    for (const auto& c : copies_) digests.push_back(c.digest);
+    markTable(runMark(list.str(), digests));
+}
+
+// The table's record file marked once the copies and their list are on disk,
+// before the run writes the table (copies_trust.h), where it holds a table's
+// header: what stood at the mark's place goes back when the run ends.
+void TableFileCopies::markTable(const std::string& mark) {
+    const int fd = core::openPlainFile(dbf_, O_RDWR);
+    if (fd < 0 && errno == ENOENT) return;
+    if (fd < 0) throw core::cannotOpen(dbf_, errno);
+    struct stat st {};
+    std::string field(xbase::kChangeMarkSize, '\0');
+    int err = ::fstat(fd, &st) == 0 ? 0 : errno;
+    const bool header = err == 0 && st.st_size >= static_cast<off_t>(xbase::kHeaderPrefix);
+    if (header && ::pread(fd, field.data(), field.size(), xbase::kChangeMarkOffset) != static_cast<ssize_t>(field.size()))
+        err = errno != 0 ? errno : EIO;
+    if (header && err == 0) {
+        unmarked_ = field;
+        mark_ = mark;
+        err = xbase::writeChangeMarkField(fd, mark);
+    }
+    ::close(fd);
+    if (err != 0) throw std::runtime_error("Cannot mark " + dbf_.string() + " as being rewritten: " + core::systemReason(err));
+}
+
+// The run's mark taken back, where the record file still carries it (a run
+// may have put another file in its place, or put back the old one).
+void TableFileCopies::unmarkTable() const {
+    if (mark_.empty()) return;
+    const int fd = core::openPlainFile(dbf_, O_RDWR);
+    if (fd < 0 && errno == ENOENT) return;
+    if (fd < 0) throw core::cannotOpen(dbf_, errno);
+    std::string field(xbase::kChangeMarkSize, '\0');
+    int err = 0;
+    if (::pread(fd, field.data(), field.size(), xbase::kChangeMarkOffset) == static_cast<ssize_t>(field.size()) &&
+        field == mark_)
+        err = xbase::writeChangeMarkField(fd, unmarked_);
+    ::close(fd);
+    if (err != 0) throw std::runtime_error("Cannot write " + dbf_.string() + ": " + core::systemReason(err));
 }
 
 // Written whole and on disk, then named: a list is never found short. It
@@ -452,6 +592,7 @@ void TableFileCopies::flushTable() const {
 
 void TableFileCopies::finish() {
     flushTable();
+    unmarkTable();  // before the list goes: a table marked is never without it
     removeAll();
     finished_ = true;
 }
@@ -488,7 +629,7 @@ std::string TableFileCopies::secondNameRefusal(const fs::path& file) const {
 
 void TableFileCopies::readList() {
     struct stat st {};
-    if (::lstat(list_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink != 1)
+    if (!proven_ && ::lstat(list_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink != 1)
         throw std::runtime_error("The list of copies " + list_.string() + " " + secondNameRefusal(list_));
     maker_ = st.st_uid;
     std::vector<Copy> listed;
@@ -505,20 +646,27 @@ void TableFileCopies::readList() {
     copies_ = std::move(listed);
 }
 
+// The copies held to the digests the table's mark names (`copyDigests`, in
+// the list's order): none where the mark names other copies.
+void TableFileCopies::holdToMark(const std::vector<std::string>& copyDigests) {
+    if (copyDigests.size() != copies_.size()) throw std::runtime_error(unfinishedRunRefusal(dbf_, {}));
+    for (size_t i = 0; i < copies_.size(); ++i) copies_[i].digest = copyDigests[i];
+}
+
 // Checked before anything is put back: a table put back in part would mix two states.
 void TableFileCopies::requireWholeCopies() const {
     for (const auto& c : copies_) {
         struct stat st {};
         std::string fault;
         if (::lstat(c.copy.c_str(), &st) != 0) fault = "which is missing";
-        else if (S_ISREG(st.st_mode) && st.st_nlink != 1)
+        else if (S_ISREG(st.st_mode) && st.st_nlink != 1 && !proven_)
             throw std::runtime_error(list_.string() + " names the copy " + c.copy.filename().string() + ", which " +
                                      secondNameRefusal(c.copy));
         else if (!S_ISREG(st.st_mode))
             fault = "which is " + core::whatStandsAt(c.copy) + ", not the copy this program made";
         else if (c.size >= 0 && static_cast<long long>(st.st_size) != c.size)
             fault = "which holds " + std::to_string(st.st_size) + " of its " + core::counted(c.size, "byte");
-        else if (auto planted = untrustedCopy(st, maker_))
+        else if (auto planted = proven_ ? std::nullopt : untrustedCopy(st, maker_))
             fault = *planted;
         if (!fault.empty())
             throw std::runtime_error(list_.string() + " names the copy " + c.copy.filename().string() + ", " + fault +
@@ -544,10 +692,13 @@ void TableFileCopies::putBack() const {
                 // A file put back where no plain file is left takes its copy's modes, not the umask's.
                 const auto grant = core::FileGrant::of(c.original);
                 const bool gone = !grant || !S_ISREG(grant->status().st_mode);
-                // A file the run's maker may not write was never the run's to change.
-                if (!gone && !grant->lets(maker_, core::Access::Write)) continue;
+                // A file the run's maker may not write was never the run's to change;
+                // what the table's mark names, the run took while its maker could.
+                if (!gone && !proven_ && !grant->lets(maker_, core::Access::Write)) continue;
                 try {
-                    putBackFile(c.copy, c.original, gone ? c.copy : fs::path());
+                    putBackFile(c.copy, c.original, gone ? c.copy : fs::path(), c.digest);
+                } catch (const ChangedCopy&) {
+                    throw;
                 } catch (const std::exception& e) {
                     if (gone || !sameBytes(c.original, c.copy)) remains.emplace_back(c.original, e.what());
                 }
@@ -565,7 +716,7 @@ void TableFileCopies::putBack() const {
                       (remains.size() == 1 ? "holds" : "hold") + " what the run left; every other file of " +
                       dbf_.stem().string() + " was put back. The copies and their list stay beside it in '" +
                       folderOf(dbf_).string() + "', so no report reads the table half put back. It is put back "
-                      "whole by opening it with this program, by " + whoMayFinish(files, left));
+                      "whole by opening it with this program, by " + core::whoMayFinish(files, left, "whose run left them"));
 }
 
 void TableFileCopies::removeAll() const {

@@ -12,7 +12,11 @@
 // the table with openForRewrite(), so a cut-off run is undone at the start of
 // the next one; readers open it with openForReading(), so no report reads a
 // half-written table. Both look for a list again once the table is open: a run
-// may start and be cut off between the first look and the open. A run holds
+// may start and be cut off between the first look and the open. Before its
+// first write a run marks the table's record file with the digests of its
+// list and copies (copies_trust.h), and the mark goes before the list: a table
+// so marked is put back from the copies the mark names, whoever made them,
+// and without them it is refused in words, never read half-written. A run holds
 // the table open exclusively from before its copies until its writing is
 // done, so none starts while a reader or an editor has the table open, and
 // no put-back undoes what an editor wrote.
@@ -105,6 +109,7 @@ private:
     struct Copy {
         std::filesystem::path original, copy;
         long long size = -1;  // as listed; -1 in lists that give none
+        std::string digest;   // where the table's mark names the copy: its digest, which it is held to
     };
     TableFileCopies() = default;
     // False, touching nothing, when another holder keeps the table's lock past `wait`.
@@ -116,7 +121,10 @@ private:
     void takeCopies(const std::string& suffix);
     void flushTable() const;
     void writeList(const std::string& text) const;
+    void markTable(const std::string& mark);
+    void unmarkTable() const;
     void readList();
+    void holdToMark(const std::vector<std::string>& copyDigests);
     std::string secondNameRefusal(const std::filesystem::path& file) const;
     void requireWholeCopies() const;
     void putBack() const;
@@ -127,6 +135,8 @@ private:
     std::vector<Copy> copies_;
     std::vector<std::filesystem::path> absent_;  // table files that did not exist
     uid_t maker_ = ::geteuid();  // whose run took the copies: a left-over list's owner
+    bool proven_ = false;  // the table's mark names the left-over list and copies, whoever made them
+    std::string mark_, unmarked_;  // the mark this run gave the table, and what stood in its place
     bool run_ = false;  // the copies of this run, not ones found left over
     bool finished_ = false;
     mutable bool restored_ = false;

@@ -83,7 +83,8 @@ TEST_F(AuthCalendarTest, ARebuildWhoseFlushFailsOnceStopsAndPutsTheTableBack) {
         SCOPED_TRACE(putBackFails ? "the close's and the put-back's flush fail" : "the close's flush fails");
         fs::remove_all(xbaseFolder("F"));
         const std::string dir = folder("N", {night("H1", d1, "D", "N", kExample)}, {calendarDay("H1", d1)});
-        core::testing::failFlush("/AUTH_TOT.DBF", 1);
+        // The table's first flush is its mark before the run writes it; the close's comes next.
+        core::testing::failFlush("/AUTH_TOT.DBF", 2);
         // The table's flush once it is put back fails as the drive fails it.
         if (putBackFails)
             TableFileCopies::setFlushCheck([](const fs::path& p) {

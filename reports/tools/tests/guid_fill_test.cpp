@@ -425,7 +425,8 @@ TEST_F(AppointmentGuids, AFillWhoseFlushFailsOnceStopsAndPutsTheTableBack) {
     const auto ads = codes(schema::Dialect::Xbase);
     appointments(ads[0], {"", ""});
     select({ads[0]});
-    core::testing::failFlush("/APPT2.DBF", 1);
+    // The table's first flush is its mark before the run writes it; the close's comes next.
+    core::testing::failFlush("/APPT2.DBF", 2);
     std::string thrown;
     try {
         FillAppointmentGuids(run());

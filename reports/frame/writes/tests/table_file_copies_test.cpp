@@ -14,16 +14,20 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "platform/core/file_in_the_way.h"
 #include "platform/core/file_size_signal.h"
 #include "platform/core/files.h"
 #include "platform/core/heartbeat.h"
 #include "platform/core/testing/child_process.h"
+#include "platform/core/testing/file_call_faults.h"
 #include "platform/core/testing/held_modes.h"
+#include "platform/core/testing/killed_at_step.h"
 #include "platform/core/testing/own_process.h"
 #include "platform/core/testing/private_file.h"
 #include "platform/dataset/dataset.h"
@@ -250,9 +254,12 @@ TEST_F(TableFileCopiesTest, ALockFileThatCannotBeOpenedForWriting) {
     EXPECT_EQ(core::readFile(dir / "APPT2.DBF"), "half") << "nothing put back";
 
     fs::permissions(dir, fs::perms(0777));
-    // Of the group the user below is in, so a file he puts in their place keeps it.
+    // Of the group the user below is in, which may write them, so a file he puts in their place keeps it.
     if (::geteuid() == 0) {
-        for (const char* name : {"APPT2.DBF", "APPT2.FPT"}) ASSERT_EQ(::chown((dir / name).c_str(), 0, 65534), 0);
+        for (const char* name : {"APPT2.DBF", "APPT2.FPT"}) {
+            ASSERT_EQ(::chown((dir / name).c_str(), 0, 65534), 0);
+            ASSERT_EQ(::chmod((dir / name).c_str(), 0660), 0);
+        }
     }
     EXPECT_EQ(core::testing::whereModesHold(putBack), "put back");
     expectAsBefore();
@@ -288,9 +295,14 @@ void makeTable(const fs::path& folder) {
     }
 }
 
-// A rewrite in a child that writes half its rows and is killed.
-void rewriteKilledHalfway(const fs::path& folder) {
-    ChildProcess writer([&folder] {
+// A rewrite in a child that writes half its rows and is killed; as the user
+// `uid` in the group `group` where one is given.
+void rewriteKilledHalfway(const fs::path& folder, std::optional<std::pair<uid_t, gid_t>> as = std::nullopt) {
+    ChildProcess writer([&folder, as] {
+        if (as) {
+            const gid_t groups[] = {as->second};
+            if (::setgroups(1, groups) != 0 || ::setgid(as->second) != 0 || ::setuid(as->first) != 0) ::_exit(3);
+        }
         xbase::Table t(folder.string(), "CAL.DBF");
         t.setExclusive(true);
         t.open();
@@ -912,6 +924,136 @@ TEST_F(TableFileCopiesTest, AStickyFolderRebuildFailingHalfWayPutsBackWhatItCan)
         EXPECT_EQ(answerAs(kMember, [&] { TableFileCopies::recoverBeforeReading(dir, "APPT2.DBF", kSuffix); }), "done");
         EXPECT_EQ(core::readFile(dir / "APPT2.FPT"), memos);
         EXPECT_EQ(files(), (std::set<std::string>{"APPT2.CDX", "APPT2.DBF", "APPT2.FPT"}));
+    }
+}
+// A run whose mark on the table cannot be flushed (a drive that cannot write
+// it) starts nothing: it is told so, and leaves the table as it was, without
+// the mark or copies beside it, for a report to read.
+TEST_F(TableFileCopiesTest, ARunWhoseMarkCannotBeFlushedLeavesTheTableAsItWas) {
+    if (!core::testing::withFileCallFaults()) return;
+    const fs::path folder = dir / "marked", dbf = folder / "CAL.DBF";
+    makeTable(folder);
+    const std::string before = core::readFile(dbf);
+    core::testing::failFlush("/CAL.DBF", 1);
+    const std::string said = attempt([&] { TableFileCopies run(dbf, kSuffix); });
+    core::testing::disarmFileCalls();
+    EXPECT_EQ(said, "Cannot mark " + dbf.string() + " as being rewritten: input/output error");
+    EXPECT_EQ(core::readFile(dbf), before);
+    EXPECT_FALSE(fs::exists(folder / ("CAL.DBF" + kSuffix)));
+    EXPECT_FALSE(fs::exists(folder / ("CAL.DBF" + kSuffix + ".list")));
+    xbase::Table t(folder.string(), "cal");
+    EXPECT_EQ(attempt([&] { TableFileCopies::openForReading(t, kSuffix); }), "done");
+}
+
+// A member's run over the owner's table, in a folder the group shares, killed
+// once it has set half the rows. Then the table is narrowed (0640), as after a
+// failure, or the member leaves the folder's group: he may no longer write
+// it, so the list and copies he left are no longer trusted for being his. The
+// table's own file shows the run begun by one who could write it: the
+// owner's read puts the table back from the copies that run took, keeping
+// its owner, group and narrowed modes; the member's read, where he may still
+// read the table, is refused in words, never given the rows half written.
+// In the owner's sticky folder too.
+TEST_F(TableFileCopiesTest, AMembersCutRunIsPutBackAfterTheTableIsNarrowedOrHeLeavesTheGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "playing two members needs the superuser";
+    constexpr gid_t kUsers = 100;  // a group the system lists no member of ("users")
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        uid_t folderOwner;
+        gid_t group;
+        bool narrowed;  // else the member is out of `group`
+    };
+    const Case cases[] = {
+        {"2770, narrowed", 02770, 0, kMembers, true},
+        {"2770, the member out of the group", 02770, 0, kUsers, false},
+        {"the owner's 3770, narrowed", 03770, kOwner, kMembers, true},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dir / std::to_string(++made), dbf = folder / "CAL.DBF";
+        makeTable(folder);
+        ASSERT_EQ(::chown(folder.c_str(), c.folderOwner, c.group), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+        ASSERT_EQ(::chown(dbf.c_str(), kOwner, c.group), 0);
+        ASSERT_EQ(::chmod(dbf.c_str(), 0660), 0);
+        rewriteKilledHalfway(folder, std::make_pair(kMember, c.group));
+        if (c.narrowed) {
+            ASSERT_EQ(::chmod(dbf.c_str(), 0640), 0);
+        }
+        const auto read = [&](uid_t uid) {
+            return core::testing::asUser(uid, {c.group}, [&] {
+                       xbase::Table t(folder.string(), "cal");
+                       const std::string opened = attempt([&] { TableFileCopies::openForReading(t, kSuffix); });
+                       return opened == "done" ? opened + " " + rowsOf(t) : opened;
+                   }).value_or("not played");
+        };
+        if (c.narrowed) {
+            const std::string members = read(kMember);
+            for (const std::string& part : {std::string("CAL.DBF could not be put back ("),
+                                            std::string("It is put back whole by opening it with this program, by ")})
+                EXPECT_NE(members.find(part), std::string::npos) << part << "\n" << members;
+            EXPECT_EQ(members.find("new,"), std::string::npos) << members;
+        }
+        std::string old;
+        for (int i = 0; i < kRows; ++i) old += "old,";
+        EXPECT_EQ(read(kOwner), "done " + old);
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+        EXPECT_EQ(names, (std::set<std::string>{"CAL.DBF"})) << "no copies or list left";
+        struct stat table {};
+        ASSERT_EQ(::lstat(dbf.c_str(), &table), 0);
+        EXPECT_EQ(table.st_uid, kOwner);
+        EXPECT_EQ(table.st_gid, c.group);
+        EXPECT_EQ(table.st_mode & 07777, c.narrowed ? 0640u : 0660u);
+    }
+}
+constexpr const char* kReadAsOwner = "REPORTS_READ_AS_OWNER";
+
+// Run only by the test below (which sets kReadAsOwner to a folder): the
+// table's owner reads CAL there as a report does.
+TEST(CutRun, ReadAsOwner) {
+    const char* folder = std::getenv(kReadAsOwner);
+    if (!folder) return;
+    const gid_t groups[] = {kMembers};
+    ASSERT_TRUE(::setgroups(1, groups) == 0 && ::setgid(kMembers) == 0 && ::setuid(kOwner) == 0);
+    xbase::Table t(folder, "cal");
+    TableFileCopies::openForReading(t, kSuffix);
+}
+
+// The owner's read that puts back such a member's cut run, after the table
+// was narrowed, killed at each of its file steps: her next read gives the
+// table as it was, whole, in the folder the group shares and in her sticky one.
+TEST(CutRun, APutBackOfAMembersRunKilledAtAnyStepIsFinishedByTheNextRead) {
+    if (::geteuid() != 0) GTEST_SKIP() << "playing two members needs the superuser";
+    std::string old;
+    for (int i = 0; i < kRows; ++i) old += "old,";
+    for (const auto& [folderMode, folderOwner] : {std::pair<mode_t, uid_t>{02770, 0}, {03770, kOwner}}) {
+        bool killed = true;
+        for (int step = 1; killed; ++step) {
+            SCOPED_TRACE((folderMode == 02770 ? std::string("2770") : std::string("the owner's 3770")) +
+                         ", killed at step " + std::to_string(step));
+            const fs::path folder = fs::temp_directory_path() / ("cut-run-" + std::to_string(::getpid()));
+            fs::remove_all(folder);
+            makeTable(folder);
+            giveToGroup(folder, folderMode, kOwner, {{"CAL.DBF", 0660}});
+            ASSERT_EQ(::chown(folder.c_str(), folderOwner, kMembers), 0);
+            rewriteKilledHalfway(folder, std::make_pair(kMember, kMembers));
+            ASSERT_EQ(::chmod((folder / "CAL.DBF").c_str(), 0640), 0);
+            const auto run = core::testing::runKilledAtStep({"--gtest_filter=CutRun.ReadAsOwner"}, folder.string(), step,
+                                                            {std::string(kReadAsOwner) + "=" + folder.string()});
+            killed = core::testing::killedAtStep(run);
+            ASSERT_TRUE(killed || (WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)) << run.output;
+            const std::string read = core::testing::asUser(kOwner, {kMembers}, [&] {
+                                         xbase::Table t(folder.string(), "cal");
+                                         const std::string opened =
+                                             attempt([&] { TableFileCopies::openForReading(t, kSuffix); });
+                                         return opened == "done" ? rowsOf(t) : opened;
+                                     }).value_or("not played");
+            EXPECT_EQ(read, old);
+            fs::remove_all(folder);
+        }
     }
 }
 }  // namespace
