@@ -163,28 +163,46 @@ const std::string& noRows() {
     return piece;
 }
 
-// Whether the client of a request that waits for room hung up. One that only
-// ended its sending may still read its answer: it is sent a piece of no rows
-// (an HTTP/1.1 client an interim "100 Continue"), which a closed one answers
-// with a reset, seen at the next look. An HTTP/1.0 client is sent nothing.
-bool goneWhileWaiting(Socket& socket, const IncomingMessage& msg, bool& probed) {
+// Whether a client can no longer receive. One that has only ended its
+// sending may still read its answer: it is sent `signOfLife` once, which a
+// client that closed answers with a reset, seen at a later look.
+bool clientGone(Socket& socket, bool& probed, const std::function<void()>& signOfLife) {
     pollfd p{socket.fd(), POLLRDHUP, 0};
     if (::poll(&p, 1, 0) <= 0) return false;
     if (p.revents & (POLLHUP | POLLERR)) return true;
     if (!(p.revents & POLLRDHUP) || probed) return false;
     probed = true;
     try {
-        constexpr std::chrono::milliseconds kProbeTime{1000};
-        if (msg.format == StreamFormat::Standard)
-            AnswerStream(socket, msg, kProbeTime).sendPiece({noRows()});
-        else if (!msg.http10)
-            socket.write("HTTP/1.1 100 Continue\r\n\r\n", Clock::now() + kProbeTime);
+        signOfLife();
     } catch (const ConnectionError&) {
         return true;
     } catch (const SqlError&) {
         // Not taken at once: looked at again.
     }
     return false;
+}
+
+// An HTTP/1.0 client knows no interim answer and takes no chunked body: its
+// sign of life is the next byte of its answer's start, the same whatever the
+// answer says.
+void answerBegun(Socket& socket) {
+    const size_t sent = socket.ahead().size();
+    if (sent < kHttpAnswerStart.size()) socket.sendAhead(kHttpAnswerStart.substr(sent, 1));
+}
+
+// Whether the client of a request that waits (for room, for a running slot)
+// hung up. Its sign of life: a piece of no rows, over HTTP/1.1 an interim
+// "100 Continue".
+bool goneWhileWaiting(Socket& socket, const IncomingMessage& msg, bool& probed) {
+    return clientGone(socket, probed, [&] {
+        constexpr std::chrono::milliseconds kProbeTime{1000};
+        if (msg.format == StreamFormat::Standard)
+            AnswerStream(socket, msg, kProbeTime).sendPiece({noRows()});
+        else if (msg.http10)
+            answerBegun(socket);
+        else
+            socket.write(kHttpContinue, Clock::now() + kProbeTime);
+    });
 }
 
 // The rows a statement read after its last piece stay in the response while
@@ -713,6 +731,16 @@ void QueryServer::answerAndClose(const Waiting& connection, QueryResponse answer
     if (left > 0) closing_.push_back({std::move(socket), Clock::now(), left, Clock::now()});
 }
 
+bool QueryServer::takeRunningSlot(const ByteBudget::Gone& gone) const {
+    constexpr auto kLookGone = std::chrono::milliseconds(200);
+    const auto until = Clock::now() + options_.waitTimeout;
+    for (auto now = Clock::now(); now < until; now = Clock::now()) {
+        if (running_->try_acquire_for(std::min<Clock::duration>(until - now, kLookGone))) return true;
+        if (gone()) return false;
+    }
+    return false;
+}
+
 QueryResponse QueryServer::tooManyBytesHeld() const {
     return refusal("The query server already holds as many bytes of requests as it may (" +
                    sizeText(heldBytes_->limit()) + " at once), and none came free within " +
@@ -1057,26 +1085,18 @@ void QueryServer::serve(Client* client) {
             const bool whole = msg->format == StreamFormat::Http && msg->http10;
             // Pieces of the answer go from the statement's thread and from a post's beat.
             std::mutex sending;
-            // Whether the client can no longer receive while its statement runs. One
-            // that has sent its end may still read (it shut only its sending side):
-            // it is sent a piece of no rows, which a client that closed answers with
-            // a reset. An HTTP/1.0 client's answer cannot begin before its statement ends.
+            // Whether the client can no longer receive while its statement runs; its
+            // sign of life is a piece of no rows, over HTTP/1.0 its answer's next byte.
             bool probed = false;
             auto abandoned = [&] {
-                pollfd p{socket.fd(), POLLRDHUP, 0};
-                if (::poll(&p, 1, 0) <= 0) return false;
-                if (p.revents & (POLLHUP | POLLERR)) return true;
-                if (!(p.revents & POLLRDHUP) || probed || whole) return false;
-                probed = true;
-                try {
+                return clientGone(socket, probed, [&] {
+                    if (whole) {
+                        answerBegun(socket);
+                        return;
+                    }
                     const std::lock_guard send(sending);
                     answer.sendPiece({noRows()});
-                } catch (const ConnectionError&) {
-                    return true;
-                } catch (const SqlError&) {
-                    // Not kept: the answer's next piece meets the same failure.
-                }
-                return false;
+                });
             };
             uint64_t rowsKept = 0;
             auto pieces = [&](RowStore& rows) {
@@ -1091,8 +1111,8 @@ void QueryServer::serve(Client* client) {
                 const std::lock_guard send(sending);
                 answer.sendPiece(payload);
             };
-            // A running slot, given back while a post waits for room.
-            bool running = running_->try_acquire_for(options_.waitTimeout);
+            // A running slot, waited for while the client is there; given back while a post waits for room.
+            bool running = takeRunningSlot(gone);
             const auto leaveSlot = [&] {
                 if (!running) return;
                 running = false;
@@ -1125,7 +1145,7 @@ void QueryServer::serve(Client* client) {
                             break;
                         }
                         room.rows = std::exchange(room.wanted, 0);
-                        if (!(running = running_->try_acquire_for(options_.waitTimeout))) {
+                        if (!(running = takeRunningSlot(abandoned))) {
                             response = busy();
                             break;
                         }

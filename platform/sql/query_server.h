@@ -208,6 +208,9 @@ private:
     bool refusedAtAdmission(Waiting& connection);
     QueryResponse tooManyBytesHeld() const;
     void serve(Client* client);
+    // A running slot, waited for up to waitTimeout while the request's client
+    // is there (`gone` looked at every few tenths of a second); false without one.
+    bool takeRunningSlot(const ByteBudget::Gone& gone) const;
     void admit(Waiting connection);     // its first request's start is in
     void startServing(Waiting connection);  // with clientsMutex_ held
     void reapFinished();
