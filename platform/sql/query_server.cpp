@@ -2,10 +2,12 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -137,19 +139,24 @@ void answerRefusal(Socket& socket, IncomingMessage request, QueryResponse refuse
     ::shutdown(socket.fd(), SHUT_WR);
 }
 
-// Ends a served connection: its sending side shut, what the client still sends
-// is dropped until it stops (a short quiet) or ends, within a bound, so that a
-// close with bytes unread does not reset away the answer on its way.
-void closeAnswered(Socket& socket, const std::atomic<bool>& stopping) {
-    constexpr auto kQuiet = std::chrono::milliseconds(100);
-    constexpr auto kMost = std::chrono::seconds(5);
+// Bytes sent on a connection that its peer has not acknowledged yet: its system does not hold them.
+int unacknowledged(int fd) {
+    int bytes = 0;
+    return ::ioctl(fd, SIOCOUTQ, &bytes) == 0 ? bytes : 0;
+}
+
+// Ends a served connection: its sending side shut, what the client still
+// sends is dropped until its system holds every byte of the answer, it hangs
+// up or ends its sending, or `most` passed. A close with bytes unread resets
+// the connection, as do bytes that come after it, and a reset takes away what
+// is still on its way to the client, never what arrived.
+void closeAnswered(Socket& socket, const std::atomic<bool>& stopping, std::chrono::milliseconds most) {
+    constexpr int kLookMs = 100;
     ::shutdown(socket.fd(), SHUT_WR);
-    const auto until = Clock::now() + kMost;
-    while (!stopping && Clock::now() < until) {
+    const auto until = Clock::now() + most;
+    while (!stopping && unacknowledged(socket.fd()) > 0 && Clock::now() < until) {
         pollfd p{socket.fd(), POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(kQuiet.count())) <= 0) break;
-        const Dropped dropped = dropWhatCame(socket.fd());
-        if (dropped.gone || dropped.bytes == 0) break;
+        if (::poll(&p, 1, kLookMs) > 0 && dropWhatCame(socket.fd()).gone) break;
     }
 }
 
@@ -1212,7 +1219,7 @@ void QueryServer::serve(Client* client) {
     } catch (const std::exception&) {
         // The client went away or sent garbage: only its own connection ends.
     }
-    closeAnswered(socket, stopping_);
+    closeAnswered(socket, stopping_, options_.ioTimeout);
     {
         // The fd is closed by the socket; stop() must not shut it down afterwards.
         std::lock_guard lock(clientsMutex_);

@@ -910,6 +910,45 @@ TEST_F(HostileClients, WithEveryDescriptorTakenClientsAreToldSo) {
         EXPECT_NE(lines[i].find("open-file limit (64) allows; try again shortly"), std::string::npos) << lines[i];
 }
 
+// Under a low open-file limit (13 connections, 3 waiting), more clients than
+// the server keeps connections for read their answers and then send on for
+// seconds. Their connections end once their answers are in their systems,
+// so real clients asking meanwhile are served (before: each lingered while
+// its client sent, up to 5 s, and the real clients were told the server is
+// busy).
+TEST_F(HostileClients, ClientsSendingOnAfterTheirAnswersCostRealClientsNoTurn) {
+    constexpr int kSendingOn = 16, kReal = 10;
+    const auto lines = servedUnderFileLimit(fixture, 64, {}, [&](uint16_t port, auto&) {
+        const std::string selectOne = messageOf(request("select 1 as n"));
+        std::atomic<int> answered{0};
+        std::vector<std::future<void>> sendingOn;
+        for (int i = 0; i < kSendingOn; ++i)
+            sendingOn.push_back(std::async(std::launch::async, [&] {
+                try {
+                    Socket s = Socket::connectTo("127.0.0.1", port, soon());
+                    exchange(s, selectOne);
+                    ++answered;
+                    for (const auto until = Clock::now() + 4s; Clock::now() < until;) {
+                        s.write("more", soon());
+                        std::this_thread::sleep_for(50ms);
+                    }
+                } catch (const std::exception&) {
+                    ++answered;  // refused, or its connection ended: it sends no more
+                }
+            }));
+        std::string said;
+        if (!testing::eventually([&] { return answered == kSendingOn; }, 3s)) said += "the clients sending on had no answers\n";
+        for (int i = 0; i < kReal; ++i)
+            said += answerOrFailure(port, request("select 1 as n"), i % 2 ? StreamFormat::Http : StreamFormat::Standard,
+                                    50ms);
+        for (auto& c : sendingOn) c.get();
+        return said;
+    });
+    EXPECT_NE(lines[0].find("allows 13 connections"), std::string::npos) << lines[0];
+    ASSERT_EQ(lines.size(), 1u + kReal) << lines.back();
+    for (size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(lines[i], "served") << i;
+}
+
 // A database of twelve tables that a post changes at once (T1..T12, each
 // holding "before"), and BIG, whose rows joined with T1's make an answer of
 // about 8 MB: more than the sockets between a server and a client hold.
