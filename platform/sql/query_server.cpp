@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <linux/sockios.h>
+#include <malloc.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -271,6 +272,21 @@ private:
 // gather, counted with the requests.
 uint64_t postMemory(uint64_t length) { return std::min<uint64_t>(length, 2 * PostSpool::kMemoryBytes); }
 
+// For the whole process, as the C library knows no other scope: blocks of
+// 8 MB and more (rows of large values and the copies an apply makes of a
+// large change) are mapped for themselves and given back to the system when
+// freed, and an arena gives back what is free at its end past twice that.
+// Left to itself the C library raises the first bound up to 32 MB as such
+// blocks are freed, and each thread's arena keeps the freed ones below it
+// for reuse: under a mix of rows and posts of 20 to 100 MB the resident size
+// grew a quarter past the bound. Smaller blocks (rows of a few megabytes
+// read again and again) stay with the arenas, mapped once.
+void giveBackLargeBlocks() {
+    constexpr int kMapped = 8 << 20;
+    ::mallopt(M_MMAP_THRESHOLD, kMapped);
+    ::mallopt(M_TRIM_THRESHOLD, 2 * kMapped);
+}
+
 constexpr const char* kDamaged =
     "The request was damaged on its way to the query server (its checksum does not match); nothing was done. "
     "Send it again";
@@ -382,6 +398,7 @@ QueryServer::~QueryServer() { stop(); }
 
 void QueryServer::start() {
     if (listenFd_ >= 0) return;
+    giveBackLargeBlocks();
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;

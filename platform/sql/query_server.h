@@ -132,6 +132,8 @@ public:
     QueryServer& operator=(const QueryServer&) = delete;
 
     // Binds and listens, then accepts on a thread of its own; throws SqlError when binding fails.
+    // Sets the C library's thresholds for the whole process so that large blocks go back to the
+    // system as they are freed (the README tells what this keeps the resident size to).
     void start();
     void stop();
     uint16_t port() const { return port_; }
