@@ -9,10 +9,23 @@ namespace {
 constexpr auto kLookGone = std::chrono::milliseconds(200);
 }  // namespace
 
-bool ByteBudget::fits(uint64_t n, uint64_t ceiling, Place self) const {
+uint64_t ByteBudget::keptFrom(bool reserving) const {
     // The reserving waiter may use its reserve; every other taker only the room past it.
-    const uint64_t kept = self != waiting_.end() && self == reserving_ ? 0 : reserve_;
-    return held_ + kept + n <= std::min(ceiling, limit_);
+    if (reserving || reserving_ == waiting_.end()) return 0;
+    // It waits for holders from before its turn whatever is taken meanwhile.
+    if (limit_ - held_ + fresh_ < reserving_->more) return 0;
+    return reserve_;
+}
+
+bool ByteBudget::fits(uint64_t n, uint64_t ceiling, Place self) const {
+    return held_ + keptFrom(self != waiting_.end() && self == reserving_) + n <= std::min(ceiling, limit_);
+}
+
+void ByteBudget::took(uint64_t n, Share& share) {
+    held_ += n;
+    if (share.turn != turn_) share = {turn_, 0};
+    share.fresh += n;
+    fresh_ += n;
 }
 
 void ByteBudget::chooseReserving() {
@@ -23,16 +36,19 @@ void ByteBudget::chooseReserving() {
     if (first != reserving_) {
         reserving_ = first;
         reserve_ = 0;  // given back to all
+        // All held now is held from before its turn.
+        ++turn_;
+        fresh_ = 0;
         freed_.notify_all();
     }
 }
 
 bool ByteBudget::take(uint64_t n, std::chrono::steady_clock::time_point until, const std::atomic<bool>& cancel,
-                      uint64_t holding, const Gone& gone) {
+                      Share& share, uint64_t holding, const Gone& gone) {
     std::unique_lock lock(mutex_);
     if (n > limit_) return false;
     if (fits(n, limit_, waiting_.end())) {
-        held_ += n;
+        took(n, share);
         return true;
     }
     const Place self = waiting_.insert(waiting_.end(), Waiter{n, holding});
@@ -58,7 +74,7 @@ bool ByteBudget::take(uint64_t n, std::chrono::steady_clock::time_point until, c
         freed_.wait_until(lock, gone ? std::min(until, look) : until);
     }
     room = room && !cancel;
-    if (room) held_ += n;
+    if (room) took(n, share);
     if (self == reserving_) {
         // Taken with it, or given back to all.
         reserving_ = waiting_.end();
@@ -71,18 +87,24 @@ bool ByteBudget::take(uint64_t n, std::chrono::steady_clock::time_point until, c
     return room;
 }
 
-bool ByteBudget::tryTake(uint64_t n, uint64_t ceiling, bool inTurn) {
+bool ByteBudget::tryTake(uint64_t n, uint64_t ceiling, Share& share, bool inTurn) {
     std::lock_guard lock(mutex_);
     if (inTurn ? !fits(n, ceiling, waiting_.end()) : held_ + n > std::min(ceiling, limit_)) return false;
-    held_ += n;
+    took(n, share);
     reserve_ = std::min(reserve_, limit_ - held_);
     return true;
 }
 
-void ByteBudget::give(uint64_t n) {
+void ByteBudget::give(uint64_t n, Share& share) {
     {
         std::lock_guard lock(mutex_);
         held_ -= n;
+        // What it took since the turn began comes back first.
+        if (share.turn == turn_) {
+            const uint64_t fresh = std::min(n, share.fresh);
+            share.fresh -= fresh;
+            fresh_ -= fresh;
+        }
         if (reserving_ != waiting_.end()) reserve_ = std::min(reserving_->more, reserve_ + n);
     }
     freed_.notify_all();
@@ -106,24 +128,24 @@ size_t ByteBudget::waiting() const {
 
 uint64_t ByteBudget::reserved() const {
     std::lock_guard lock(mutex_);
-    return reserve_;
+    return keptFrom(false);
 }
 
 // Takes what is more than held through `take`, gives back what is less.
 template <class Take>
 bool ByteLease::change(uint64_t bytes, Take take) {
     if (bytes > taken_ && !take(bytes - taken_)) return false;
-    if (bytes < taken_) budget_.give(taken_ - bytes);
+    if (bytes < taken_) budget_.give(taken_ - bytes, share_);
     taken_ = bytes;
     return true;
 }
 
 bool ByteLease::hold(uint64_t bytes, std::chrono::steady_clock::time_point until) {
-    return change(bytes, [&](uint64_t more) { return budget_.take(more, until, cancel_, taken_, gone_); });
+    return change(bytes, [&](uint64_t more) { return budget_.take(more, until, cancel_, share_, taken_, gone_); });
 }
 
 bool ByteLease::tryHold(uint64_t bytes, uint64_t ceiling, bool inTurn) {
-    return change(bytes, [&](uint64_t more) { return budget_.tryTake(more, ceiling, inTurn); });
+    return change(bytes, [&](uint64_t more) { return budget_.tryTake(more, ceiling, share_, inTurn); });
 }
 
 bool ByteLease::holdWhole(uint64_t bytes, std::chrono::steady_clock::time_point until, uint64_t kept) {

@@ -277,7 +277,7 @@ void answerHttpError(Socket& socket, std::string_view status, std::string_view r
 
 void sendHttpError(Socket& socket, std::string_view status, std::string_view reason, Deadline deadline) {
     const std::string text = std::string(reason) + "\n";
-    socket.write("HTTP/1.1 " + std::string(status) + "\r\nContent-Type: text/plain\r\nContent-Length: " +
+    socket.write(std::string(kHttpAnswerStart) + std::string(status) + "\r\nContent-Type: text/plain\r\nContent-Length: " +
                      std::to_string(text.size()) + "\r\nConnection: close\r\n\r\n" + text,
                  deadline);
 }
@@ -288,12 +288,13 @@ Socket::Socket(int fd) : fd_(fd) {}
 Socket::~Socket() {
     if (fd_ >= 0) ::close(fd_);
 }
-Socket::Socket(Socket&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+Socket::Socket(Socket&& other) noexcept : fd_(other.fd_), ahead_(std::move(other.ahead_)) { other.fd_ = -1; }
 Socket& Socket::operator=(Socket&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = other.fd_;
         other.fd_ = -1;
+        ahead_ = std::move(other.ahead_);
     }
     return *this;
 }
@@ -337,6 +338,13 @@ Socket Socket::connectTo(const std::string& host, uint16_t port, Deadline deadli
 }
 
 void Socket::write(std::string_view bytes, Deadline deadline) {
+    if (!ahead_.empty()) {
+        const size_t n = std::min(ahead_.size(), bytes.size());
+        if (bytes.substr(0, n) != std::string_view(ahead_).substr(0, n))
+            throw SqlError("An answer began otherwise than the bytes sent ahead of it");
+        ahead_.erase(0, n);
+        bytes.remove_prefix(n);
+    }
     while (!bytes.empty()) {
         ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (n > 0) {
@@ -350,6 +358,15 @@ void Socket::write(std::string_view bytes, Deadline deadline) {
         }
         throw ConnectionError(std::string("Connection lost while sending: ") + std::strerror(errno));
     }
+}
+
+void Socket::sendAhead(std::string_view bytes) {
+    ssize_t n;
+    while ((n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT)) < 0 && errno == EINTR) {
+    }
+    if (n > 0) ahead_.append(bytes.substr(0, static_cast<size_t>(n)));
+    else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+        throw ConnectionError(std::string("Connection lost while sending: ") + std::strerror(errno));
 }
 
 bool Socket::writeUnlessAnswered(std::string_view bytes, Deadline deadline) {
@@ -1032,7 +1049,7 @@ std::optional<IncomingMessage> receiveRequestMessage(Socket& socket, BufferedRea
 }
 
 std::string httpAnswerHead(const IncomingMessage& request, uint64_t length) {
-    return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(length) +
+    return std::string(kHttpAnswerStart) + "200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(length) +
            (request.keepAlive ? "\r\nConnection: keep-alive" : "\r\nConnection: close") + "\r\n\r\n";
 }
 
@@ -1078,8 +1095,8 @@ void AnswerStream::sendPiece(const std::vector<std::string_view>& payload) {
     const Deadline deadline = std::chrono::steady_clock::now() + ioTimeout_;
     std::string before;
     if (!started_ && request_.format == StreamFormat::Http)
-        before = std::string("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
-                             "Transfer-Encoding: chunked\r\n") +
+        before = std::string(kHttpAnswerStart) +
+                 "200 OK\r\nContent-Type: application/octet-stream\r\nTransfer-Encoding: chunked\r\n" +
                  (request_.keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n");
     sendFrame(kPieceFlag, payload, deadline, std::move(before));
     // Only once it is on its way: a piece that could not be kept leaves the answer unbegun.

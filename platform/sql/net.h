@@ -35,6 +35,14 @@ public:
     // Writes every byte; throws ConnectionError when the peer is gone,
     // TimeoutError when it stops reading.
     void write(std::string_view bytes, Deadline deadline);
+    // Sends, without waiting, as much of `bytes` as the socket takes at
+    // once, ahead of the writes whose first bytes they are (a sign of life
+    // that is an answer's own start): write() then passes over them. Throws
+    // ConnectionError when the peer is gone. No writer of its own
+    // (AnswerSpool) follows it before write() has.
+    void sendAhead(std::string_view bytes);
+    // What went ahead and no write has passed over yet.
+    const std::string& ahead() const { return ahead_; }
     // The same, stopping as soon as the peer has something to say (it
     // answered before all of the bytes went, or hung up): false then.
     bool writeUnlessAnswered(std::string_view bytes, Deadline deadline);
@@ -48,6 +56,7 @@ public:
 
 private:
     int fd_ = -1;
+    std::string ahead_;  // sent ahead of the writes that carry them
 };
 
 class BufferedReader {
@@ -229,6 +238,8 @@ StreamFormat formatOfStart(std::string_view bytes);
 
 // What a client whose head asks "Expect: 100-continue" hears before it sends its body.
 inline constexpr std::string_view kHttpContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+// How every HTTP answer of the server begins, whatever it says.
+inline constexpr std::string_view kHttpAnswerStart = "HTTP/1.1 ";
 
 // An HTTP error answer with the reason as its text; the connection is to close.
 void sendHttpError(Socket& socket, std::string_view status, std::string_view reason, Deadline deadline);

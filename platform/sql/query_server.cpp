@@ -2,10 +2,13 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <malloc.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -137,19 +140,24 @@ void answerRefusal(Socket& socket, IncomingMessage request, QueryResponse refuse
     ::shutdown(socket.fd(), SHUT_WR);
 }
 
-// Ends a served connection: its sending side shut, what the client still sends
-// is dropped until it stops (a short quiet) or ends, within a bound, so that a
-// close with bytes unread does not reset away the answer on its way.
-void closeAnswered(Socket& socket, const std::atomic<bool>& stopping) {
-    constexpr auto kQuiet = std::chrono::milliseconds(100);
-    constexpr auto kMost = std::chrono::seconds(5);
+// Bytes sent on a connection that its peer has not acknowledged yet: its system does not hold them.
+int unacknowledged(int fd) {
+    int bytes = 0;
+    return ::ioctl(fd, SIOCOUTQ, &bytes) == 0 ? bytes : 0;
+}
+
+// Ends a served connection: its sending side shut, what the client still
+// sends is dropped until its system holds every byte of the answer, it hangs
+// up or ends its sending, or `most` passed. A close with bytes unread resets
+// the connection, as do bytes that come after it, and a reset takes away what
+// is still on its way to the client, never what arrived.
+void closeAnswered(Socket& socket, const std::atomic<bool>& stopping, std::chrono::milliseconds most) {
+    constexpr int kLookMs = 100;
     ::shutdown(socket.fd(), SHUT_WR);
-    const auto until = Clock::now() + kMost;
-    while (!stopping && Clock::now() < until) {
+    const auto until = Clock::now() + most;
+    while (!stopping && unacknowledged(socket.fd()) > 0 && Clock::now() < until) {
         pollfd p{socket.fd(), POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(kQuiet.count())) <= 0) break;
-        const Dropped dropped = dropWhatCame(socket.fd());
-        if (dropped.gone || dropped.bytes == 0) break;
+        if (::poll(&p, 1, kLookMs) > 0 && dropWhatCame(socket.fd()).gone) break;
     }
 }
 
@@ -163,28 +171,46 @@ const std::string& noRows() {
     return piece;
 }
 
-// Whether the client of a request that waits for room hung up. One that only
-// ended its sending may still read its answer: it is sent a piece of no rows
-// (an HTTP/1.1 client an interim "100 Continue"), which a closed one answers
-// with a reset, seen at the next look. An HTTP/1.0 client is sent nothing.
-bool goneWhileWaiting(Socket& socket, const IncomingMessage& msg, bool& probed) {
+// Whether a client can no longer receive. One that has only ended its
+// sending may still read its answer: it is sent `signOfLife` once, which a
+// client that closed answers with a reset, seen at a later look.
+bool clientGone(Socket& socket, bool& probed, const std::function<void()>& signOfLife) {
     pollfd p{socket.fd(), POLLRDHUP, 0};
     if (::poll(&p, 1, 0) <= 0) return false;
     if (p.revents & (POLLHUP | POLLERR)) return true;
     if (!(p.revents & POLLRDHUP) || probed) return false;
     probed = true;
     try {
-        constexpr std::chrono::milliseconds kProbeTime{1000};
-        if (msg.format == StreamFormat::Standard)
-            AnswerStream(socket, msg, kProbeTime).sendPiece({noRows()});
-        else if (!msg.http10)
-            socket.write("HTTP/1.1 100 Continue\r\n\r\n", Clock::now() + kProbeTime);
+        signOfLife();
     } catch (const ConnectionError&) {
         return true;
     } catch (const SqlError&) {
         // Not taken at once: looked at again.
     }
     return false;
+}
+
+// An HTTP/1.0 client knows no interim answer and takes no chunked body: its
+// sign of life is the next byte of its answer's start, the same whatever the
+// answer says.
+void answerBegun(Socket& socket) {
+    const size_t sent = socket.ahead().size();
+    if (sent < kHttpAnswerStart.size()) socket.sendAhead(kHttpAnswerStart.substr(sent, 1));
+}
+
+// Whether the client of a request that waits (for room, for a running slot)
+// hung up. Its sign of life: a piece of no rows, over HTTP/1.1 an interim
+// "100 Continue".
+bool goneWhileWaiting(Socket& socket, const IncomingMessage& msg, bool& probed) {
+    return clientGone(socket, probed, [&] {
+        constexpr std::chrono::milliseconds kProbeTime{1000};
+        if (msg.format == StreamFormat::Standard)
+            AnswerStream(socket, msg, kProbeTime).sendPiece({noRows()});
+        else if (msg.http10)
+            answerBegun(socket);
+        else
+            socket.write(kHttpContinue, Clock::now() + kProbeTime);
+    });
 }
 
 // The rows a statement read after its last piece stay in the response while
@@ -245,6 +271,21 @@ private:
 // from a change not yet whole: its spool's memory and the block its writes
 // gather, counted with the requests.
 uint64_t postMemory(uint64_t length) { return std::min<uint64_t>(length, 2 * PostSpool::kMemoryBytes); }
+
+// For the whole process, as the C library knows no other scope: blocks of
+// 8 MB and more (rows of large values and the copies an apply makes of a
+// large change) are mapped for themselves and given back to the system when
+// freed, and an arena gives back what is free at its end past twice that.
+// Left to itself the C library raises the first bound up to 32 MB as such
+// blocks are freed, and each thread's arena keeps the freed ones below it
+// for reuse: under a mix of rows and posts of 20 to 100 MB the resident size
+// grew a quarter past the bound. Smaller blocks (rows of a few megabytes
+// read again and again) stay with the arenas, mapped once.
+void giveBackLargeBlocks() {
+    constexpr int kMapped = 8 << 20;
+    ::mallopt(M_MMAP_THRESHOLD, kMapped);
+    ::mallopt(M_TRIM_THRESHOLD, 2 * kMapped);
+}
 
 constexpr const char* kDamaged =
     "The request was damaged on its way to the query server (its checksum does not match); nothing was done. "
@@ -357,6 +398,7 @@ QueryServer::~QueryServer() { stop(); }
 
 void QueryServer::start() {
     if (listenFd_ >= 0) return;
+    giveBackLargeBlocks();
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -713,6 +755,16 @@ void QueryServer::answerAndClose(const Waiting& connection, QueryResponse answer
     if (left > 0) closing_.push_back({std::move(socket), Clock::now(), left, Clock::now()});
 }
 
+bool QueryServer::takeRunningSlot(const ByteBudget::Gone& gone) const {
+    constexpr auto kLookGone = std::chrono::milliseconds(200);
+    const auto until = Clock::now() + options_.waitTimeout;
+    for (auto now = Clock::now(); now < until; now = Clock::now()) {
+        if (running_->try_acquire_for(std::min<Clock::duration>(until - now, kLookGone))) return true;
+        if (gone()) return false;
+    }
+    return false;
+}
+
 QueryResponse QueryServer::tooManyBytesHeld() const {
     return refusal("The query server already holds as many bytes of requests as it may (" +
                    sizeText(heldBytes_->limit()) + " at once), and none came free within " +
@@ -1057,26 +1109,18 @@ void QueryServer::serve(Client* client) {
             const bool whole = msg->format == StreamFormat::Http && msg->http10;
             // Pieces of the answer go from the statement's thread and from a post's beat.
             std::mutex sending;
-            // Whether the client can no longer receive while its statement runs. One
-            // that has sent its end may still read (it shut only its sending side):
-            // it is sent a piece of no rows, which a client that closed answers with
-            // a reset. An HTTP/1.0 client's answer cannot begin before its statement ends.
+            // Whether the client can no longer receive while its statement runs; its
+            // sign of life is a piece of no rows, over HTTP/1.0 its answer's next byte.
             bool probed = false;
             auto abandoned = [&] {
-                pollfd p{socket.fd(), POLLRDHUP, 0};
-                if (::poll(&p, 1, 0) <= 0) return false;
-                if (p.revents & (POLLHUP | POLLERR)) return true;
-                if (!(p.revents & POLLRDHUP) || probed || whole) return false;
-                probed = true;
-                try {
+                return clientGone(socket, probed, [&] {
+                    if (whole) {
+                        answerBegun(socket);
+                        return;
+                    }
                     const std::lock_guard send(sending);
                     answer.sendPiece({noRows()});
-                } catch (const ConnectionError&) {
-                    return true;
-                } catch (const SqlError&) {
-                    // Not kept: the answer's next piece meets the same failure.
-                }
-                return false;
+                });
             };
             uint64_t rowsKept = 0;
             auto pieces = [&](RowStore& rows) {
@@ -1091,8 +1135,8 @@ void QueryServer::serve(Client* client) {
                 const std::lock_guard send(sending);
                 answer.sendPiece(payload);
             };
-            // A running slot, given back while a post waits for room.
-            bool running = running_->try_acquire_for(options_.waitTimeout);
+            // A running slot, waited for while the client is there; given back while a post waits for room.
+            bool running = takeRunningSlot(gone);
             const auto leaveSlot = [&] {
                 if (!running) return;
                 running = false;
@@ -1125,7 +1169,7 @@ void QueryServer::serve(Client* client) {
                             break;
                         }
                         room.rows = std::exchange(room.wanted, 0);
-                        if (!(running = running_->try_acquire_for(options_.waitTimeout))) {
+                        if (!(running = takeRunningSlot(abandoned))) {
                             response = busy();
                             break;
                         }
@@ -1192,7 +1236,7 @@ void QueryServer::serve(Client* client) {
     } catch (const std::exception&) {
         // The client went away or sent garbage: only its own connection ends.
     }
-    closeAnswered(socket, stopping_);
+    closeAnswered(socket, stopping_, options_.ioTimeout);
     {
         // The fd is closed by the socket; stop() must not shut it down afterwards.
         std::lock_guard lock(clientsMutex_);

@@ -132,6 +132,8 @@ public:
     QueryServer& operator=(const QueryServer&) = delete;
 
     // Binds and listens, then accepts on a thread of its own; throws SqlError when binding fails.
+    // Sets the C library's thresholds for the whole process so that large blocks go back to the
+    // system as they are freed (the README tells what this keeps the resident size to).
     void start();
     void stop();
     uint16_t port() const { return port_; }
@@ -208,6 +210,9 @@ private:
     bool refusedAtAdmission(Waiting& connection);
     QueryResponse tooManyBytesHeld() const;
     void serve(Client* client);
+    // A running slot, waited for up to waitTimeout while the request's client
+    // is there (`gone` looked at every few tenths of a second); false without one.
+    bool takeRunningSlot(const ByteBudget::Gone& gone) const;
     void admit(Waiting connection);     // its first request's start is in
     void startServing(Waiting connection);  // with clientsMutex_ held
     void reapFinished();

@@ -1,14 +1,17 @@
 // The query server's resident size under a mix of every kind of request at
 // once, against the bound it holds requests to (its default, 512 MB):
 // four clients posting 20 MB memos, one posting a 60 MB post of updates,
-// one posting keyed inserts, four fast readers (a 2 MB memo, again and again)
-// and two slow ones (the last three 20 MB memos posted, a row a second).
+// one posting keyed inserts (10,000 a post), four fast readers (a 2 MB memo,
+// again and again) and two slow ones (the last three 20 MB memos posted, a
+// row a second). `--large`: three clients posting 100 MB memos, keyed posts
+// of 5,000 inserts and the same readers, no updates, for 60 s.
 //
-//   sqldb_memory_mix_bench [SECONDS] [--folder FOLDER]
+//   sqldb_memory_mix_bench [SECONDS] [--large] [--folder FOLDER]
 //
 // The server runs in a child process; its VmRSS is sampled ten times a second
-// and its VmHWM read at the end. Each kind of client counts its answers:
-// whole, refused in words, and failures without an answer (a reset).
+// and its VmHWM read at the end: past the bound and 32 MB beside it, the
+// bench exits 1. Each kind of client counts its answers: whole, refused in
+// words, and failures without an answer (a reset).
 
 #include <algorithm>
 #include <atomic>
@@ -37,6 +40,9 @@ using bench::Clock;
 using bench::residentBytes;
 
 constexpr const char* kDatabase = "MIX";
+// What the server may hold beside its bound at its peak: its threads' stacks,
+// the engine's page caches, the blocks under 8 MB its allocator keeps.
+constexpr int64_t kBeside = int64_t{32} << 20;
 constexpr int64_t kUpdateRows = 500'000;  // about 60 MB of changes as the wire carries them
 constexpr int kSlowRows = 10;
 
@@ -71,6 +77,17 @@ void writeTables(const fs::path& folder) {
     for (int64_t id = 1; id <= kUpdateRows; ++id) ins.add({core::Value(id), core::Value(valueOf(100, 0))});
     ins.commit();
 }
+
+// Who posts what, beside the readers.
+struct Mix {
+    int seconds;
+    int memoPosters;
+    size_t memoBytes;
+    bool updates;  // one client posting 60 MB of updates
+    int keyedInserts;
+};
+constexpr Mix kMemos{45, 4, 20'000'000, true, 10'000};
+constexpr Mix kLarge{60, 3, 100'000'000, false, 5'000};
 
 struct Counts {
     int whole = 0, refused = 0, failed = 0;
@@ -128,22 +145,29 @@ void read(sql::ClientConnectionPool& pool, const char* statement, std::chrono::m
 }  // namespace
 
 int main(int argc, char** argv) {
-    int seconds = 45;
+    Mix mix = kMemos;
+    int seconds = 0;
     fs::path root = fs::temp_directory_path() / "sqldb-memory-mix-bench";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--folder" && i + 1 < argc) root = argv[++i];
+        else if (arg == "--large") mix = kLarge;
         else if (std::atoi(arg.c_str()) > 0) seconds = std::atoi(arg.c_str());
         else {
-            std::fprintf(stderr, "usage: sqldb_memory_mix_bench [SECONDS] [--folder FOLDER]\n");
+            std::fprintf(stderr, "usage: sqldb_memory_mix_bench [SECONDS] [--large] [--folder FOLDER]\n");
             return 2;
         }
     }
-    writeTables(root / kDatabase);
+    if (seconds == 0) seconds = mix.seconds;
+    // The server starts before the tables are made, so it holds nothing of what making them took here.
+    fs::create_directories(root);
     sql::QueryServerOptions options;
     options.root = root;
     const bench::ServerProcess server = bench::startServerProcess(options);
-    std::printf("server bound %.0f MB, %d s\n", static_cast<double>(options.maxHeldRequestBytes) / 1e6, seconds);
+    writeTables(root / kDatabase);
+    std::printf("server bound %.0f MB, %d s; resident at its start %.0f MB\n",
+                static_cast<double>(options.maxHeldRequestBytes) / 1e6, seconds,
+                static_cast<double>(residentBytes("VmRSS", server.pid)) / 1e6);
 
     const auto until = Clock::now() + std::chrono::seconds(seconds);
     std::atomic<bool> over{false};
@@ -162,24 +186,25 @@ int main(int argc, char** argv) {
             }
         });
     };
-    for (int c = 0; c < 4; ++c)
-        client("memo post", [c](sql::ClientConnectionPool& pool, int round) {
+    for (int c = 0; c < mix.memoPosters; ++c)
+        client("memo post", [c, &mix](sql::ClientConnectionPool& pool, int round) {
             sql::PostSpool spool;
             spool.beginTable("MEMOS", {"ID"});
-            spool.add({sql::Change::Kind::Insert, {"V"}, {core::Value(valueOf(20'000'000, c + round))}, {}});
+            spool.add({sql::Change::Kind::Insert, {"V"}, {core::Value(valueOf(mix.memoBytes, c + round))}, {}});
             sql::postTables(&pool, kDatabase, spool);
         });
-    client("update post", [](sql::ClientConnectionPool& pool, int round) {
-        sql::PostSpool spool;
-        spool.beginTable("UPD", {"ID"});
-        for (int64_t id = 1; id <= kUpdateRows; ++id)
-            spool.add({sql::Change::Kind::Update, {"V"}, {core::Value(valueOf(100, round))}, {core::Value(id)}});
-        sql::postTables(&pool, kDatabase, spool);
-    });
-    client("keyed inserts", [](sql::ClientConnectionPool& pool, int round) {
+    if (mix.updates)
+        client("update post", [](sql::ClientConnectionPool& pool, int round) {
+            sql::PostSpool spool;
+            spool.beginTable("UPD", {"ID"});
+            for (int64_t id = 1; id <= kUpdateRows; ++id)
+                spool.add({sql::Change::Kind::Update, {"V"}, {core::Value(valueOf(100, round))}, {core::Value(id)}});
+            sql::postTables(&pool, kDatabase, spool);
+        });
+    client("keyed inserts", [&mix](sql::ClientConnectionPool& pool, int round) {
         sql::PostSpool spool;
         spool.beginTable("KEYED", {"ID"});
-        for (int i = 0; i < 10'000; ++i)
+        for (int i = 0; i < mix.keyedInserts; ++i)
             spool.add({sql::Change::Kind::Insert, {"V"}, {core::Value(valueOf(40, round + i))}, {}});
         sql::postTables(&pool, kDatabase, spool, [](const sql::InsertedKey&) {});
     });
@@ -200,9 +225,12 @@ int main(int argc, char** argv) {
     over = true;
     for (auto& t : clients) t.join();
     const int64_t after = residentBytes("VmRSS", server.pid);
+    const int64_t highest = residentBytes("VmHWM", server.pid);
     std::printf("server resident: peak sampled %.0f MB, VmHWM %.0f MB, after the mix %.0f MB\n",
-                static_cast<double>(peak) / 1e6, static_cast<double>(residentBytes("VmHWM", server.pid)) / 1e6,
-                static_cast<double>(after) / 1e6);
+                static_cast<double>(peak) / 1e6, static_cast<double>(highest) / 1e6, static_cast<double>(after) / 1e6);
+    const int64_t most = static_cast<int64_t>(options.maxHeldRequestBytes) + kBeside;
+    std::printf("%s the bound and the %.0f MB beside it (%.0f MB)\n", highest <= most ? "within" : "PAST",
+                static_cast<double>(kBeside) / 1e6, static_cast<double>(most) / 1e6);
     tally.print();
-    return 0;
+    return highest <= most ? 0 : 1;
 }

@@ -29,25 +29,45 @@ struct WaitingLarge {
     }
 };
 
-// What is free now goes to those that fit it; what holders give back while
-// the large one waits is kept for it, so a stream of smaller takers cannot
-// keep it waiting once all it needs was given back.
-TEST(ByteBudgetTurns, WhatFitsIsTakenBesideAWaiterAndWhatIsGivenBackIsKeptForIt) {
+// While the large one waits for room the slow holder keeps, room given back
+// and taken again by others could never serve it: it serves them, again and
+// again (before: once given back it was kept, and every taker waited behind
+// the large one until its wait ended).
+TEST(ByteBudgetTurns, RoomAWaiterCannotUseYetServesOthers) {
     WaitingLarge w;
-    ByteLease small(w.budget, never);
+    ByteLease reader(w.budget, never), small(w.budget, never);
     const auto began = Clock::now();
-    EXPECT_TRUE(small.hold(30, Clock::now() + 10s));  // 40 are free: it needs not wait for the slow holder
-    EXPECT_TRUE(small.tryHold(40, 100));
+    for (int round = 0; round < 5; ++round) {
+        EXPECT_TRUE(reader.hold(30, Clock::now() + 10s)) << round;
+        EXPECT_TRUE(reader.tryHold(40, 100)) << round;
+        reader.release();
+        EXPECT_EQ(w.budget.reserved(), 0u) << round;
+        EXPECT_TRUE(small.tryHold(1, 100)) << round;
+        small.release();
+    }
     EXPECT_LT(Clock::now() - began, 1s);
-    small.release();
-    EXPECT_EQ(w.budget.reserved(), 40u);  // kept for the large one
-    EXPECT_FALSE(small.tryHold(10, 100));
-    EXPECT_FALSE(small.hold(10, Clock::now() + 300ms));
-    // One under way may still take what is not held (for a statement that must not wait).
-    EXPECT_TRUE(small.tryHold(10, 100, false));
-    EXPECT_EQ(w.budget.reserved(), 30u);
-    small.release();
+    EXPECT_EQ(w.budget.waiting(), 1u);
     w.slow.release();
+    EXPECT_TRUE(w.served.get());
+    EXPECT_EQ(w.budget.held(), 80u);
+}
+
+// Once the holders from before its wait gave back, what the large one still
+// needs is what takers since hold: as they give it back it is kept for it,
+// and no one takes what would leave it short, so it is served in its turn.
+TEST(ByteBudgetTurns, AWaiterIsServedOnceTheHoldersBeforeItAndThoseSinceGaveBack) {
+    WaitingLarge w;
+    ByteLease reader(w.budget, never), small(w.budget, never);
+    ASSERT_TRUE(reader.hold(30, {}));  // taken beside the large one: 10 left free
+    w.slow.release();                  // 70 free, 30 the reader's: that could serve it
+    EXPECT_FALSE(small.tryHold(20, 100));
+    EXPECT_FALSE(small.hold(20, Clock::now() + 300ms));
+    EXPECT_TRUE(small.tryHold(10, 100));  // past what it needs
+    // One under way may still take what is not held (for a statement that must not wait).
+    EXPECT_TRUE(small.tryHold(20, 100, false));
+    small.release();
+    EXPECT_EQ(w.budget.waiting(), 1u);
+    reader.release();
     EXPECT_TRUE(w.served.get());
     EXPECT_EQ(w.budget.held(), 80u);
     EXPECT_EQ(w.budget.reserved(), 0u);
@@ -57,9 +77,9 @@ TEST(ByteBudgetTurns, WhatFitsIsTakenBesideAWaiterAndWhatIsGivenBackIsKeptForIt)
 // what was kept for it is free for others.
 TEST(ByteBudgetTurns, AWaiterWhoseClientIsGoneLeavesAndGivesBackItsReserve) {
     WaitingLarge w;
-    ByteLease small(w.budget, never);
+    ByteLease small(w.budget, never), other(w.budget, never);
     ASSERT_TRUE(small.hold(40, {}));
-    small.release();
+    w.slow.hold(20, {});  // with what the small one holds, the 40 given back could serve the large one
     ASSERT_EQ(w.budget.reserved(), 40u);
     w.gone = true;
     const auto began = Clock::now();
@@ -67,7 +87,7 @@ TEST(ByteBudgetTurns, AWaiterWhoseClientIsGoneLeavesAndGivesBackItsReserve) {
     EXPECT_LT(Clock::now() - began, 1s);
     EXPECT_EQ(w.budget.waiting(), 0u);
     EXPECT_EQ(w.budget.reserved(), 0u);
-    EXPECT_TRUE(small.tryHold(40, 100));
+    EXPECT_TRUE(other.tryHold(40, 100));
 }
 
 // The reserve goes to one that can be served once all but the waiting give

@@ -910,6 +910,45 @@ TEST_F(HostileClients, WithEveryDescriptorTakenClientsAreToldSo) {
         EXPECT_NE(lines[i].find("open-file limit (64) allows; try again shortly"), std::string::npos) << lines[i];
 }
 
+// Under a low open-file limit (13 connections, 3 waiting), more clients than
+// the server keeps connections for read their answers and then send on for
+// seconds. Their connections end once their answers are in their systems,
+// so real clients asking meanwhile are served (before: each lingered while
+// its client sent, up to 5 s, and the real clients were told the server is
+// busy).
+TEST_F(HostileClients, ClientsSendingOnAfterTheirAnswersCostRealClientsNoTurn) {
+    constexpr int kSendingOn = 16, kReal = 10;
+    const auto lines = servedUnderFileLimit(fixture, 64, {}, [&](uint16_t port, auto&) {
+        const std::string selectOne = messageOf(request("select 1 as n"));
+        std::atomic<int> answered{0};
+        std::vector<std::future<void>> sendingOn;
+        for (int i = 0; i < kSendingOn; ++i)
+            sendingOn.push_back(std::async(std::launch::async, [&] {
+                try {
+                    Socket s = Socket::connectTo("127.0.0.1", port, soon());
+                    exchange(s, selectOne);
+                    ++answered;
+                    for (const auto until = Clock::now() + 4s; Clock::now() < until;) {
+                        s.write("more", soon());
+                        std::this_thread::sleep_for(50ms);
+                    }
+                } catch (const std::exception&) {
+                    ++answered;  // refused, or its connection ended: it sends no more
+                }
+            }));
+        std::string said;
+        if (!testing::eventually([&] { return answered == kSendingOn; }, 3s)) said += "the clients sending on had no answers\n";
+        for (int i = 0; i < kReal; ++i)
+            said += answerOrFailure(port, request("select 1 as n"), i % 2 ? StreamFormat::Http : StreamFormat::Standard,
+                                    50ms);
+        for (auto& c : sendingOn) c.get();
+        return said;
+    });
+    EXPECT_NE(lines[0].find("allows 13 connections"), std::string::npos) << lines[0];
+    ASSERT_EQ(lines.size(), 1u + kReal) << lines.back();
+    for (size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(lines[i], "served") << i;
+}
+
 // A database of twelve tables that a post changes at once (T1..T12, each
 // holding "before"), and BIG, whose rows joined with T1's make an answer of
 // about 8 MB: more than the sockets between a server and a client hold.
@@ -945,6 +984,15 @@ std::string wholeBigAnswer(const QueryResponse& r) {
 
 enum class Wire { Standard, Http, Http10 };
 
+StreamFormat formatOf(Wire wire) { return wire == Wire::Standard ? StreamFormat::Standard : StreamFormat::Http; }
+
+// A request as a client on `wire` sends it.
+std::string messageOn(Wire wire, const QueryRequest& r) {
+    if (wire != Wire::Http10) return messageOf(r, formatOf(wire));
+    const std::string body = encodeRequest(r);
+    return "POST / HTTP/1.0\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
 // A client that asks kBigAnswer of the database BIG and reads nothing of the
 // answer until told to; its receiving buffer kept small.
 class StalledReader {
@@ -953,10 +1001,7 @@ public:
         QueryRequest r;
         r.database = "BIG";
         r.statement = statement;
-        const std::string body = encodeRequest(r);
-        const std::string message = wire == Wire::Http10 ? "POST / HTTP/1.0\r\nContent-Length: " +
-                                                               std::to_string(body.size()) + "\r\n\r\n" + body
-                                                         : messageOf(r, format());
+        const std::string message = messageOn(wire, r);
         socket_ = Socket::connectTo("127.0.0.1", port, soon());
         const int small = 32768;
         ::setsockopt(socket_.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
@@ -972,7 +1017,7 @@ public:
     }
 
 private:
-    StreamFormat format() const { return wire_ == Wire::Standard ? StreamFormat::Standard : StreamFormat::Http; }
+    StreamFormat format() const { return formatOf(wire_); }
     Wire wire_;
     Socket socket_;
 };
@@ -1131,9 +1176,9 @@ TEST_F(HostileClients, AStatementStopsWhenItsClientLeaves) {
     QueryServerOptions o;
     o.maxClients = 1;
     start(o);
-    for (const StreamFormat format : {StreamFormat::Standard, StreamFormat::Http}) {
+    for (const Wire wire : {Wire::Standard, Wire::Http, Wire::Http10}) {
         {
-            const std::string endless = messageOf(request(kEndless), format);
+            const std::string endless = messageOn(wire, request(kEndless));
             Socket s = connect();
             s.write(endless, soon());
             ASSERT_TRUE(testing::eventually([&] { return server->stats().requestsRunning == 1; }));
@@ -1141,6 +1186,43 @@ TEST_F(HostileClients, AStatementStopsWhenItsClientLeaves) {
         auto began = Clock::now();
         EXPECT_EQ(firstName(), "Ann Admin");
         EXPECT_LT(Clock::now() - began, 3s);
+    }
+}
+
+// A post waiting for the running slot whose client hangs up leaves the wait
+// at once, on every wire, and is never applied, however soon the slot comes
+// free (before: it waited on and was applied for a client that was gone).
+TEST_F(HostileClients, APostWaitingForARunningSlotWhoseClientLeftIsNeverApplied) {
+    QueryServerOptions o;
+    o.maxClients = 1;
+    start(o);
+    const std::filesystem::path folder = fixture.databaseFolder("POSTS");
+    std::filesystem::create_directories(folder);
+    testing::makeTables(folder, 1);
+    QueryRequest post;
+    post.kind = QueryRequest::Kind::Post;
+    post.database = "POSTS";
+    post.table = testing::tableName(1);
+    post.keyFields = {"ID"};
+    post.changes.push_back({Change::Kind::Update, {"V"}, {Value("after")}, {Value(int64_t{1})}});
+    for (const Wire wire : {Wire::Standard, Wire::Http, Wire::Http10}) {
+        SCOPED_TRACE(static_cast<int>(wire));
+        Database(folder).execute("update " + testing::tableName(1) + " set V = 'before'");
+        std::optional<Socket> endless(connect());
+        endless->write(messageOf(request(kEndless)), soon());
+        ASSERT_TRUE(testing::eventually([&] { return server->stats().requestsRunning == 1; }));
+        const uint64_t held = server->stats().requestBytesHeld;
+        {
+            Socket poster = connect();
+            poster.write(messageOn(wire, post), soon());
+            ASSERT_TRUE(testing::eventually([&] { return server->stats().requestBytesHeld > held; }));
+        }  // gone while its post waits
+        std::this_thread::sleep_for(1s);
+        endless.reset();  // the slot comes free
+        EXPECT_TRUE(testing::eventually([&] {
+            return server->stats().requestsRunning == 0 && server->stats().requestBytesHeld == 0;
+        }));
+        EXPECT_EQ(testing::contents(folder, 1), testing::expected(1, false));
     }
 }
 

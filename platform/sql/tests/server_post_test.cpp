@@ -793,15 +793,24 @@ void makeMemos(const std::filesystem::path& folder, int64_t rows, size_t step) {
     ins.commit();
 }
 
-// The frame of a post setting memo 1 to `bytes` bytes.
-std::string memoPostOf(size_t bytes) {
+enum class Wire { Standard, Http11, Http10 };
+
+// A request as a client on `wire` sends it.
+std::string messageOn(Wire wire, std::string_view payload) {
+    if (wire == Wire::Standard) return frameOf(payload);
+    return std::string("POST / HTTP/1.") + (wire == Wire::Http10 ? "0" : "1") +
+           "\r\nContent-Length: " + std::to_string(payload.size()) + "\r\n\r\n" + std::string(payload);
+}
+
+// A post setting memo 1 to `bytes` bytes.
+std::string memoPostOf(size_t bytes, Wire wire = Wire::Standard) {
     QueryRequest r;
     r.kind = QueryRequest::Kind::Post;
     r.database = kDatabase;
     r.table = "MEMOS";
     r.keyFields = {"ID"};
     r.changes.push_back({Change::Kind::Update, {"M"}, {Value(std::string(bytes, 'p'))}, {Value(int64_t{1})}});
-    return frameOf(encodeRequest(r));
+    return messageOn(wire, encodeRequest(r));
 }
 
 // Whether a read of every memo through `pool` came whole; else what it was told.
@@ -867,6 +876,95 @@ TEST_F(ServerPosts, ARequestThatFitsIsServedBesideAPostThatCannotFitNow) {
     began = Clock::now();
     EXPECT_TRUE(testing::eventually([&] { return server->stats().requestsWaitingForRoom == 0; }));
     EXPECT_LT(Clock::now() - began, 1500ms);
+}
+
+// A slow reader's answer holds room for as long as its client takes, and a
+// post whose apply needs more than the rest waits for it, while a reader of a
+// memo past a megabyte takes its row's room out of turn and gives it back
+// again and again. What is given back could not serve the post
+// before the slow reader goes: it serves others, and `select 1` is answered at
+// once whether the post's client waits, has ended its sending and reads
+// nothing (as a stopped one does) or is gone, on each wire (before: after up
+// to the post's whole wait). Once the slow reader goes, the post is saved in
+// its turn beside the reader; one whose client is gone leaves the queue at
+// once, over HTTP/1.0 too (before: it kept its place for its whole wait).
+TEST_F(ServerPosts, RoomAWaitingPostCannotUseYetServesOthersOnEveryWire) {
+    constexpr size_t kMB = size_t{1} << 20;
+    constexpr int64_t kMemos = 8;
+    constexpr size_t kStep = 96 << 10;
+    makeMemos(root / kDatabase, kMemos, kStep);
+    constexpr size_t kLong = 3 * kMB / 2;
+    {
+        Database db(root / kDatabase);
+        db.createTable("LONG", {{"ID", ds::FieldType::Integer}, {"M", ds::FieldType::Memo}});
+        auto ins = db.inserter("LONG");
+        ins.add({Value(int64_t{1}), Value(std::string(kLong, 'l'))});
+        ins.commit();
+    }
+    QueryServerOptions o;
+    o.maxHeldRequestBytes = 10 * kMB;  // answers keep at most half of it
+    o.answerMemoryBytes = 2 * kMB;
+    o.waitTimeout = 10s;
+    start(o);
+    ClientConnectionPool pool(std::make_shared<TcpTransport>(settings("STANDARD")));
+    const auto first = [&](ClientConnectionPool& through, const char* statement) {
+        ClientQuery q(&through);
+        q.setRequestDatabase(kDatabase);
+        q.setQuery(statement);
+        q.open();
+        return q.fieldByName("N").value();
+    };
+    enum class Poster { Waits, EndedSendingAndStopped, Gone };
+    for (const Wire wire : {Wire::Standard, Wire::Http11, Wire::Http10})
+        for (const Poster poster : {Poster::Waits, Poster::EndedSendingAndStopped, Poster::Gone}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(wire)) + " " + std::to_string(static_cast<int>(poster)));
+            // The memo the last post set is as made again.
+            Database(root / kDatabase)
+                .execute("update MEMOS set M = replace(hex(zeroblob(" + std::to_string(kStep / 2) + ")), '0', 'b') where ID = 1");
+            const uint64_t run = server->stats().requestsRun;
+            std::optional<SlowReader> slow(std::in_place, server->port(), "select * from MEMOS, MEMOS B");
+            ASSERT_TRUE(testing::eventually([&] {
+                const QueryServerStats now = server->stats();
+                return now.requestsRun == run + 1 && now.requestsRunning == 0 && now.answerBytesInMemory >= kMB;
+            }));
+            std::optional<Socket> posting(connect());
+            posting->write(memoPostOf(59 * kMB / 20, wire), soon());  // fits beside the answer's bytes alone
+            ASSERT_TRUE(testing::eventually([&] { return server->stats().requestsWaitingForRoom == 1; }));
+            std::atomic<bool> reading{true};
+            auto reader = std::async(std::launch::async, [&] {
+                ClientConnectionPool own(std::make_shared<TcpTransport>(settings("STANDARD")));
+                int whole = 0;
+                for (; reading; std::this_thread::sleep_for(20ms)) {
+                    try {
+                        whole += first(own, "select M as N from LONG").toString().size() == kLong;
+                    } catch (const SqlError&) {
+                        // Its row's room not free now: read again.
+                    }
+                }
+                return whole;
+            });
+            if (poster == Poster::EndedSendingAndStopped) ::shutdown(posting->fd(), SHUT_WR);
+            if (poster == Poster::Gone) posting.reset();
+            const auto left = Clock::now();
+            for (int ask = 0; ask < 4; ++ask) {
+                std::this_thread::sleep_for(250ms);
+                const auto began = Clock::now();
+                EXPECT_EQ(first(pool, "select 1 as N").toInt(), 1);
+                EXPECT_LT(Clock::now() - began, 1s) << ask;
+            }
+            if (poster == Poster::Gone) {
+                EXPECT_TRUE(testing::eventually([&] { return server->stats().requestsWaitingForRoom == 0; }));
+                EXPECT_LT(Clock::now() - left, 2500ms);
+            } else {
+                EXPECT_GE(server->stats().requestsWaitingForRoom, 1u);
+                slow.reset();
+                BufferedReader in(*posting);
+                EXPECT_EQ(answerOn(in, wire == Wire::Standard ? StreamFormat::Standard : StreamFormat::Http).status,
+                          QueryResponse::Status::Ok);
+            }
+            reading = false;
+            EXPECT_GT(reader.get(), 0);
+        }
 }
 
 // The same with scratch space: a slow reader's answer holds most of it, and a

@@ -193,30 +193,54 @@ TEST(QueryServerTest, AnHttp10ClientGetsTheAnswerWhole) {
 
 // A client that sends on after its request (a pipelined request the server
 // will not read, as an HTTP/1.0 connection ends with its answer) still reads
-// its whole answer: the connection's end sends none of it away in a reset.
+// its whole answer: the connection's end sends none of it away in a reset,
+// also when the client stops reading near its answer's end for longer than
+// the server once waited at a connection's end (5 s), sending on meanwhile
+// (before: the last megabyte was lost).
 TEST(QueryServerTest, AClientThatSendsOnAfterItsLastRequestReadsItsWholeAnswer) {
     ServiceFixture f;
     auto soon = [] { return std::chrono::steady_clock::now() + 20s; };
     // More than the sockets hold, so the server's last bytes are still on their way at its end.
     const std::string body = largeAnswersRequest();
-    Socket s = Socket::connectTo("127.0.0.1", f.serverPort(), soon());
-    s.write("POST / HTTP/1.0\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body, soon());
-    std::this_thread::sleep_for(200ms);  // the request read
-    s.write("POST / HTTP/1.0\r\nContent-Length: 4\r\n\r\nmore", soon());
-    std::this_thread::sleep_for(500ms);  // the answer sent as far as the sockets hold it
-    BufferedReader in(s);
-    EXPECT_EQ(in.readLine(200, soon()), "HTTP/1.1 200 OK");
-    std::optional<size_t> length;
-    for (std::string line; !(line = in.readLine(1000, soon())).empty();)
-        if (core::toLower(line).rfind("content-length:", 0) == 0) length = std::stoul(line.substr(15));
-    ASSERT_TRUE(length);
-    // Read slowly, as a busy client does: the server ends while its last bytes wait to go.
-    std::string bytes(*length, '\0');
-    for (size_t at = 0; at < bytes.size(); at += 256 << 10) {
-        in.readExact(bytes.data() + at, std::min<size_t>(256 << 10, bytes.size() - at), soon());
-        std::this_thread::sleep_for(2ms);
+    const std::string more = "POST / HTTP/1.0\r\nContent-Length: 4\r\n\r\nmore";
+    for (const bool stops : {false, true}) {
+        SCOPED_TRACE(stops ? "stops reading near the end, sending on" : "sends once");
+        Socket s = Socket::connectTo("127.0.0.1", f.serverPort(), soon());
+        if (stops) {
+            // What waits for it is held by the server's system, not its own.
+            const int small = 32768;
+            ::setsockopt(s.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        }
+        s.write("POST / HTTP/1.0\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body, soon());
+        std::this_thread::sleep_for(200ms);  // the request read
+        s.write(more, soon());
+        std::this_thread::sleep_for(500ms);  // the answer sent as far as the sockets hold it
+        BufferedReader in(s);
+        EXPECT_EQ(in.readLine(200, soon()), "HTTP/1.1 200 OK");
+        std::optional<size_t> length;
+        for (std::string line; !(line = in.readLine(1000, soon())).empty();)
+            if (core::toLower(line).rfind("content-length:", 0) == 0) length = std::stoul(line.substr(15));
+        ASSERT_TRUE(length);
+        // Read slowly, as a busy client does: the server ends while its last bytes wait to go.
+        std::string bytes(*length, '\0');
+        const size_t stopAt = stops ? bytes.size() - (1 << 20) : bytes.size();
+        for (size_t at = 0; at < bytes.size();) {
+            if (at == stopAt)
+                for (const auto until = std::chrono::steady_clock::now() + 6s; std::chrono::steady_clock::now() < until;) {
+                    try {
+                        s.write(more, soon());
+                    } catch (const ConnectionError&) {
+                        break;  // ended once all of the answer is in this client's system
+                    }
+                    std::this_thread::sleep_for(100ms);
+                }
+            const size_t n = std::min<size_t>(256 << 10, (at < stopAt ? stopAt : bytes.size()) - at);
+            in.readExact(bytes.data() + at, n, soon());
+            at += n;
+            std::this_thread::sleep_for(2ms);
+        }
+        EXPECT_EQ(decodeResponse(bytes).result.rows.size(), 100000u);
     }
-    EXPECT_EQ(decodeResponse(bytes).result.rows.size(), 100000u);
 }
 
 TEST(QueryServerTest, UnreachableSilentAndLostServersAreReported) {
