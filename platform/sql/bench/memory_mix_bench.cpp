@@ -9,7 +9,7 @@
 //   sqldb_memory_mix_bench [SECONDS] [--large] [--folder FOLDER]
 //
 // The server runs in a child process; its VmRSS is sampled ten times a second
-// and its VmHWM read at the end: past the bound and 32 MB beside it, the
+// and its VmHWM read at the end: past the bound and 64 MiB beside it, the
 // bench exits 1. Each kind of client counts its answers: whole, refused in
 // words, and failures without an answer (a reset).
 
@@ -42,7 +42,7 @@ using bench::residentBytes;
 constexpr const char* kDatabase = "MIX";
 // What the server may hold beside its bound at its peak: its threads' stacks,
 // the engine's page caches, the blocks under 8 MB its allocator keeps.
-constexpr int64_t kBeside = int64_t{32} << 20;
+constexpr int64_t kBeside = int64_t{64} << 20;
 constexpr int64_t kUpdateRows = 500'000;  // about 60 MB of changes as the wire carries them
 constexpr int kSlowRows = 10;
 

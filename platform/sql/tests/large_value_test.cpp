@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -44,6 +45,29 @@ std::string closingRequest(const std::string& statement) {
     const std::string payload = encodeRequest(r);
     return "POST / HTTP/1.1\r\nContent-Length: " + std::to_string(payload.size()) + "\r\nConnection: close\r\n\r\n" +
            payload;
+}
+
+// This process's peak resident size set to its size now (the kernel's count); false where it cannot be.
+bool resetResidentPeak() {
+    std::FILE* f = std::fopen("/proc/self/clear_refs", "we");
+    if (!f) return false;
+    const bool reset = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && reset;
+}
+
+// A size in this process's /proc status ("VmHWM", "VmRSS"), in bytes.
+uint64_t statusBytes(const char* name) {
+    std::FILE* f = std::fopen("/proc/self/status", "re");
+    if (!f) return 0;
+    char line[256];
+    unsigned long long kb = 0;
+    const size_t length = std::strlen(name);
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, f))
+        found = std::strncmp(line, name, length) == 0 && line[length] == ':' &&
+                std::sscanf(line + length + 1, "%llu", &kb) == 1;
+    std::fclose(f);
+    return kb * 1024;
 }
 
 // A database of `root` whose table LARGE holds in row 1 a memo of `bytes`; its folder.
@@ -113,8 +137,7 @@ TEST(LargeValues, StatementsReadingALargeMemoAtOnceStayWithinTheBound) {
         server.start();
         for (const std::string& said :
              readAtOnce(server, folder, kReaders, [&] { return answered(server.port(), request, kValue); }))
-            if (said != "rows" && said.find("The query server is busy: the 40 MB that reading a row of this "
-                                            "statement takes are not free now") == std::string::npos) {
+            if (said != "rows" && said.find("The query server is busy: ") == std::string::npos) {
                 std::fprintf(stderr, "answered: %s\n", said.c_str());
                 ::_exit(5);
             }
@@ -163,8 +186,10 @@ TEST(LargeValues, StatementsReadingALargeMemoThroughAFunctionHoldOneRowEach) {
 // A statement reading a row of large values takes room for it in the bound
 // as it reads, never waiting for it (the statement holds its tables, which a
 // post holding room may wait for): beside a post holding most of the bound it
-// is told the server is busy, and once the post is saved it is answered.
+// is told the server is busy before the engine holds the memo, and once the
+// post is saved it is answered.
 TEST(LargeValues, AReadOfALargeMemoTakesItsRoomBesideThePostsOrIsToldTheServerIsBusy) {
+    if (!core::testing::inProcessOfItsOwn()) return;
     constexpr uint64_t kBound = 64 * kMB;
     testing::TempFolder root;
     const auto folder = withLargeMemo(root, 20 * kMB);
@@ -183,10 +208,16 @@ TEST(LargeValues, AReadOfALargeMemoTakesItsRoomBesideThePostsOrIsToldTheServerIs
         postTables(&pool, kDatabase, {{"POSTED", {"ID"}, {insert}}});
     });
     ASSERT_TRUE(testing::eventually([&] { return server.stats().requestBytesHeld >= 30 * kMB; }));
-    EXPECT_NE(answered(server.port(), read, 20 * kMB)
-                  .find("The query server is busy: the 40 MB that reading a row of this statement takes are not "
-                        "free now (it holds 64 MB for requests at once); try again shortly"),
-              std::string::npos);
+    // Refused before the engine reads the memo: none of it is resident meanwhile.
+    const bool peakReset = resetResidentPeak();
+    const uint64_t before = statusBytes("VmRSS");
+    const std::string said = answered(server.port(), read, 20 * kMB);
+    EXPECT_NE(said.find("The query server is busy: a value this statement reads is longer than the 1"), std::string::npos)
+        << said;
+    if (peakReset && !core::testing::kSanitizedBuild) {
+        const uint64_t peak = statusBytes("VmHWM");
+        EXPECT_LT(peak, before + 8 * kMB) << "peak growth " << ((peak - std::min(peak, before)) >> 20) << " MB";
+    }
     writer->letGo();
     posted.get();
     EXPECT_EQ(answered(server.port(), read, 20 * kMB), "rows");
