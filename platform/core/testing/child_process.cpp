@@ -245,27 +245,48 @@ std::optional<std::string> underOpenFileLimit(std::uint64_t files, const std::fu
         attempt, deadline);
 }
 
-std::optional<std::uint64_t> peakResidentGrowth(const std::function<void()>& attempt,
-                                                std::chrono::milliseconds deadline) {
+namespace {
+
+void requireAlone() {
     if (!aloneInProcess())
         throw ChildFailed("A peak resident size is measured only in a test alone in its process; begin the test with "
                           "`if (!core::testing::inProcessOfItsOwn()) return;`");
-    const auto grown = inChild(
-        [] {
-            std::FILE* f = std::fopen("/proc/self/clear_refs", "we");
-            if (!f) return false;
-            const bool reset = std::fputs("5", f) >= 0;  // the peak set to the size now
-            return std::fclose(f) == 0 && reset;
-        },
-        [&] {
-            const std::uint64_t start = statusBytes("VmRSS");
-            attempt();
-            const std::uint64_t peak = statusBytes("VmHWM");
-            return std::to_string(peak > start ? peak - start : 0);
-        },
-        deadline);
+}
+
+// This process's peak resident size set to its size now: whether the kernel could.
+bool resetResidentPeak() {
+    std::FILE* f = std::fopen("/proc/self/clear_refs", "we");
+    if (!f) return false;
+    const bool reset = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && reset;
+}
+
+// How far this process's resident size rose above its size at the start, at its peak, while `attempt` ran.
+std::uint64_t growthWhile(const std::function<void()>& attempt) {
+    const std::uint64_t start = statusBytes("VmRSS");
+    attempt();
+    const std::uint64_t peak = statusBytes("VmHWM");
+    return peak > start ? peak - start : 0;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> peakResidentGrowth(const std::function<void()>& attempt,
+                                                std::chrono::milliseconds deadline) {
+    requireAlone();
+    const auto grown =
+        inChild(resetResidentPeak, [&] { return std::to_string(growthWhile(attempt)); }, deadline);
     if (!grown) return std::nullopt;
     return std::stoull(*grown);
+}
+
+std::optional<std::uint64_t> peakResidentGrowthHere(const std::function<void()>& attempt) {
+    requireAlone();
+    if (!resetResidentPeak()) {
+        attempt();
+        return std::nullopt;
+    }
+    return growthWhile(attempt);
 }
 
 }  // namespace core::testing

@@ -119,5 +119,9 @@ inline constexpr int kSanitizerPace = kSanitizedBuild ? 10 : 1;
 // test alone in its process (see own_process.h); elsewhere throws ChildFailed.
 std::optional<std::uint64_t> peakResidentGrowth(const std::function<void()>& attempt,
                                                 std::chrono::milliseconds deadline = kChildDeadline);
+// The same for `attempt` run in this process, where it needs this process's
+// threads (a server started here): its peak reset first, so only in a test
+// alone in its process; elsewhere throws ChildFailed.
+std::optional<std::uint64_t> peakResidentGrowthHere(const std::function<void()>& attempt);
 
 }  // namespace core::testing

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -45,29 +44,6 @@ std::string closingRequest(const std::string& statement) {
     const std::string payload = encodeRequest(r);
     return "POST / HTTP/1.1\r\nContent-Length: " + std::to_string(payload.size()) + "\r\nConnection: close\r\n\r\n" +
            payload;
-}
-
-// This process's peak resident size set to its size now (the kernel's count); false where it cannot be.
-bool resetResidentPeak() {
-    std::FILE* f = std::fopen("/proc/self/clear_refs", "we");
-    if (!f) return false;
-    const bool reset = std::fputs("5", f) >= 0;
-    return std::fclose(f) == 0 && reset;
-}
-
-// A size in this process's /proc status ("VmHWM", "VmRSS"), in bytes.
-uint64_t statusBytes(const char* name) {
-    std::FILE* f = std::fopen("/proc/self/status", "re");
-    if (!f) return 0;
-    char line[256];
-    unsigned long long kb = 0;
-    const size_t length = std::strlen(name);
-    bool found = false;
-    while (!found && std::fgets(line, sizeof line, f))
-        found = std::strncmp(line, name, length) == 0 && line[length] == ':' &&
-                std::sscanf(line + length + 1, "%llu", &kb) == 1;
-    std::fclose(f);
-    return kb * 1024;
 }
 
 // A database of `root` whose table LARGE holds in row 1 a memo of `bytes`; its folder.
@@ -209,14 +185,12 @@ TEST(LargeValues, AReadOfALargeMemoTakesItsRoomBesideThePostsOrIsToldTheServerIs
     });
     ASSERT_TRUE(testing::eventually([&] { return server.stats().requestBytesHeld >= 30 * kMB; }));
     // Refused before the engine reads the memo: none of it is resident meanwhile.
-    const bool peakReset = resetResidentPeak();
-    const uint64_t before = statusBytes("VmRSS");
-    const std::string said = answered(server.port(), read, 20 * kMB);
+    std::string said;
+    const auto growth = core::testing::peakResidentGrowthHere([&] { said = answered(server.port(), read, 20 * kMB); });
     EXPECT_NE(said.find("The query server is busy: a value this statement reads is longer than the 1"), std::string::npos)
         << said;
-    if (peakReset && !core::testing::kSanitizedBuild) {
-        const uint64_t peak = statusBytes("VmHWM");
-        EXPECT_LT(peak, before + 8 * kMB) << "peak growth " << ((peak - std::min(peak, before)) >> 20) << " MB";
+    if (growth && !core::testing::kSanitizedBuild) {
+        EXPECT_LT(*growth, 8 * kMB) << "peak growth " << (*growth >> 20) << " MB";
     }
     writer->letGo();
     posted.get();
