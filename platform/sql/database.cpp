@@ -929,13 +929,29 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
     // A row of large values is asked for as it is read: the engine's copy and the result's.
     RowTally tally{options_.rowRoom, kRowRoomFrom, kRowCopies};
     RowTally* const counted = options_.rowRoom ? &tally : nullptr;
-    ReadLengthLimit limit(db_, options_);
+    // Before a row is read, the engine is told to refuse a value longer than
+    // the room the row could take now, so it never holds one past the bound.
+    std::optional<LengthLimit> limit;
+    if (options_.rowRoomNow) limit.emplace(db_);
+    const auto fitRoomNow = [&] {
+        // Values under a megabyte are within the count's slack, and never
+        // refused for it; within a megabyte of the connection's own limit,
+        // that limit's words say why.
+        const uint64_t most = std::max(options_.rowRoomNow() / kRowCopies, kRowRoomFrom);
+        limit->lowerTo(most + kRowRoomFrom >= static_cast<uint64_t>(limit->own()) ? limit->own() : most);
+    };
     const auto step = [&](bool first) {
-        if (first || (rs.rows.size() & 63) == 0 || tally.bytes >= kRowRoomFrom) limit.fitRoomNow();
+        if (limit && (first || (rs.rows.size() & 63) == 0 || tally.bytes >= kRowRoomFrom)) fitRoomNow();
         try {
             return first ? firstStep(stmt) : stmt.step();
         } catch (const SqlError&) {
-            limit.refuseIfShort();
+            // Refused for the room free now, not for the connection's own limit.
+            if (limit && limit->now() != limit->own() && sqlite3_errcode(db_) == SQLITE_TOOBIG)
+                throw AccessError("The query server is busy: a value this statement reads is longer than the " +
+                                  std::to_string(limit->now() >> 20) +
+                                  " MB that reading it could take now (reading a row takes " +
+                                  std::to_string(kRowCopies) + " times its values, beside what other requests "
+                                  "hold); try again shortly");
             throw;
         }
     };
@@ -1421,34 +1437,6 @@ std::optional<std::string> Database::waitToReadAgain(const GivingWay& gaveWay,
         if (other == gaveWay.tables.end()) return std::nullopt;
         waitingFor = *other;
     }
-}
-
-Database::ReadLengthLimit::ReadLengthLimit(sqlite3* db, const DatabaseOptions& options)
-    : db_(db), options_(options), whole_(options.rowRoomNow ? sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1) : 0),
-      now_(whole_) {}
-
-Database::ReadLengthLimit::~ReadLengthLimit() {
-    if (now_ != whole_) sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, whole_);
-}
-
-void Database::ReadLengthLimit::fitRoomNow() {
-    if (!options_.rowRoomNow) return;
-    // Values under a megabyte are within the count's slack, and never refused
-    // for it; within a megabyte of the database's own limit, that limit's
-    // words say why.
-    const uint64_t whole = static_cast<uint64_t>(whole_);
-    const uint64_t most = std::max(options_.rowRoomNow() / kRowCopies, kRowRoomFrom);
-    now_ = most + kRowRoomFrom >= whole ? whole_ : static_cast<int>(most);
-    sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, now_);
-}
-
-void Database::ReadLengthLimit::refuseIfShort() const {
-    // Refused for the room free now, not for the database's own limit.
-    if (now_ == whole_ || sqlite3_errcode(db_) != SQLITE_TOOBIG) return;
-    throw AccessError("The query server is busy: a value this statement reads is longer than the " +
-                      std::to_string(now_ >> 20) + " MB that reading it could take now (reading a row takes " +
-                      std::to_string(kRowCopies) + " times its values, beside what other requests hold); "
-                      "try again shortly");
 }
 
 bool Database::firstStep(Stmt& stmt) {

@@ -478,25 +478,6 @@ private:
     // The statement's first step, which takes its tables; its gates, closed
     // while it waited for them, open once it has them.
     bool firstStep(class Stmt& stmt);
-    // The engine's length limit while a statement reads its rows, kept to what
-    // a row could take now (DatabaseOptions::rowRoomNow), given back after.
-    class ReadLengthLimit {
-    public:
-        ReadLengthLimit(sqlite3* db, const DatabaseOptions& options);
-        ~ReadLengthLimit();
-        ReadLengthLimit(const ReadLengthLimit&) = delete;
-        ReadLengthLimit& operator=(const ReadLengthLimit&) = delete;
-        void fitRoomNow();
-        // After a failed step: where the engine refused a value for the room
-        // free now, the statement is refused as a row that long would be.
-        void refuseIfShort() const;
-
-    private:
-        sqlite3* db_;
-        const DatabaseOptions& options_;
-        int whole_;
-        int now_;
-    };
     // What a text is told that waited for `table` as long as it may, naming the poster's change that holds it.
     std::string heldTooLong(const std::string& table) const;
 

@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -55,6 +56,31 @@ public:
 
 private:
     std::string file_;
+};
+
+// The connection's own limit on how long a value or row may be
+// (SQLITE_LIMIT_LENGTH), lowered for a while so that the engine refuses a
+// longer one before it holds any of it, and given back at the end.
+class LengthLimit {
+public:
+    explicit LengthLimit(sqlite3* db) : db_(db), own_(sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1)), now_(own_) {}
+    ~LengthLimit() {
+        if (now_ != own_) sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, own_);
+    }
+    LengthLimit(const LengthLimit&) = delete;
+    LengthLimit& operator=(const LengthLimit&) = delete;
+    // At most `bytes`, never past the connection's own.
+    void lowerTo(uint64_t bytes) {
+        now_ = bytes < static_cast<uint64_t>(own_) ? static_cast<int>(bytes) : own_;
+        sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, now_);
+    }
+    int own() const { return own_; }
+    int now() const { return now_; }
+
+private:
+    sqlite3* db_;
+    int own_;
+    int now_;
 };
 
 class Stmt {

@@ -43,7 +43,7 @@ Database::TableChanger::TableChanger(Database& db, std::string_view table, const
     for (size_t f = 0; f < defs_.size(); ++f) fieldAt_.try_emplace(core::toLower(defs_[f].name), f);
     for (const auto& k : keyFields) keys_.push_back(&fieldOf(k));
     if (!rowRoom_) return;
-    lengthLimit_ = sqlite3_limit(db_.db_, SQLITE_LIMIT_LENGTH, -1);
+    lengthLimit_.emplace(db_.db_);
     schema_ = schemaNameFor(table_);
     indexes_.assign(defs_.size(), 0);
     lengths_.assign(defs_.size(), nullptr);
@@ -57,7 +57,7 @@ Database::TableChanger::TableChanger(Database& db, std::string_view table, const
 Database::TableChanger::~TableChanger() {
     for (sqlite3_blob* b : lengths_) sqlite3_blob_close(b);
     // The connection reads and writes on as before.
-    if (rowRoom_) sqlite3_limit(db_.db_, SQLITE_LIMIT_LENGTH, lengthLimit_);
+    lengthLimit_.reset();
 }
 
 void Database::TableChanger::useKeyFields(const std::vector<std::string>& keyFields) {
@@ -211,7 +211,7 @@ void Database::TableChanger::limitFor(const Change& ch) {
     uint64_t bytes = kRowRoomFrom + granted_;
     for (const Value& v : ch.values) bytes += boundBytes(v);
     for (const Value& v : ch.key) bytes += boundBytes(v);
-    sqlite3_limit(db_.db_, SQLITE_LIMIT_LENGTH, static_cast<int>(std::min<uint64_t>(bytes, lengthLimit_)));
+    lengthLimit_->lowerTo(bytes);
 }
 
 // Each large value the change writes once more for each index that holds it;

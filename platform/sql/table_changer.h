@@ -99,7 +99,7 @@ private:
     // not its bytes.
     std::function<void(uint64_t)> rowRoom_;
     std::string schema_;
-    int lengthLimit_ = 0;  // the connection's own
+    std::optional<LengthLimit> lengthLimit_;
     std::vector<int> indexes_;
     uint64_t granted_ = 0;
     std::unique_ptr<Stmt> held_;
