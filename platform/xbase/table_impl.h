@@ -469,6 +469,7 @@ struct Table::Impl : MemoSource {
             const size_t lost = run.size() / header.recordLength;
             std::string undoFailure = rollBack(writes);
             if (undoFailure.empty()) undoFailure = rollBack(runWrites);
+            if (undoFailure.empty()) undoFailure = flushTakenBack(runFlushed);
             // The table and its keys go back to what the file holds.
             header.recordCount = writtenCount;
             for (size_t t = 0; t < cdx.tags().size(); ++t) buildTag(cdx.tags()[t], tagKeys[t], tagFors[t]);
@@ -536,6 +537,9 @@ struct Table::Impl : MemoSource {
         if (!exclusive) return {};
         return {!dbf.written(), !memo.isOpen() || !memo.file().written()};
     }
+    // The same as an exclusive open's run of appends began: a run taken
+    // back leaves those files as they were on the disk once flushed again.
+    Flushed runFlushed;
 
     // A change taken back after its flush failed: every byte it wrote is
     // written again as it was, so a file that held nothing else unflushed
@@ -599,10 +603,14 @@ struct Table::Impl : MemoSource {
         unretired.clear();
     }
     // The same once the change is stored for good (the table closes): 0, or
-    // the error number of the first flush that failed.
+    // the error number of the first flush that failed. A shared open's memos
+    // were each flushed as their change was told saved: what it wrote to the
+    // memo file since are the marks of twins, whose loss leaves blocks
+    // unused until a pack and loses nothing.
     int flushRecords() noexcept {
         // The memo file first: the records point at its blocks.
-        const int memoErr = memo.isOpen() ? memo.file().flushWritten() : 0;
+        int memoErr = memo.isOpen() ? memo.file().flushWritten() : 0;
+        if (!exclusive) memoErr = 0;
         const int err = memoErr != 0 ? memoErr : dbf.flushWritten();
         if (err == 0) {
             try {
