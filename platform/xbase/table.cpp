@@ -29,7 +29,8 @@ void Table::Impl::open() {
     }
     dbfPath = *found;
     try {
-        auto openAndLock = [&] {
+        // Whether the file opened and held is still the one the table's name names.
+        auto openAndLockOnce = [&] {
             writable = !readOnly;
             writeRefusal.clear();
             try {
@@ -48,6 +49,12 @@ void Table::Impl::open() {
             } else if (!dbf.tryLock(kOpenLockOffset, 1, false)) {
                 throw TableInUseError(name() + ": the table is opened exclusively elsewhere");
             }
+            return dbf.stillNamed();
+        };
+        // A file renamed over the one held meanwhile (a pack, a put-back) is the table from then on.
+        auto openAndLock = [&] {
+            for (int tries = 1; !openAndLockOnce(); ++tries)
+                if (tries == 3) fail("the table was replaced again and again while it was opened; try again");
         };
         openAndLock();
         // Again after a cut pack is finished, or was by another opener meanwhile.

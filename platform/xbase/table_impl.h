@@ -740,15 +740,6 @@ struct Table::Impl : MemoSource {
         dbf.writeAt(28, &f, 1);
     }
 
-    // Re-takes the open lock after the table file was replaced.
-    void reopenAfterReplace() {
-        dbf = File::open(dbfPath, true);
-        unretired.clear();  // blocks of the memo file replaced
-        if (!dbf.tryLock(kOpenLockOffset, 1, true)) fail("the table was opened elsewhere while it was being rewritten");
-        if (!memoPath.empty() && !memo.isOpen()) memo = MemoFile::open(memoPath, header.memo, true);
-        blockCount = 0;
-    }
-
     // Keeps an exclusive-only step safe on a shared open that no one else holds.
     template <class Fn>
     void withSoleAccess(const char* what, Fn fn) {
