@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/core/files.h"
@@ -67,6 +68,33 @@ std::string contents(const std::filesystem::path& folder, int count) {
         for (size_t r = 0; r < rs.rows.size(); ++r) out += rs.rows.value(r, 0).toString() + ",";
         out += ";";
     }
+    return out;
+}
+
+void setHeaderNumbers(const std::filesystem::path& folder, const std::vector<std::string>& tables, uint64_t numbers) {
+    const std::string set = "PRAGMA user_version = " + std::to_string(static_cast<int32_t>(numbers >> 32)) +
+                            "; PRAGMA application_id = " + std::to_string(static_cast<int32_t>(numbers));
+    for (const auto& table : tables) {
+        sqlite3* db = nullptr;
+        const bool written =
+            sqlite3_open_v2((folder / (table + ".va1")).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, set.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(db);
+        if (!written) throw std::runtime_error("the header of " + table + " was not written");
+    }
+}
+
+std::string headerNumbersOf(const std::filesystem::path& table) {
+    sqlite3* db = nullptr;
+    std::string out;
+    if (sqlite3_open_v2(table.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+        for (const char* pragma : {"PRAGMA user_version", "PRAGMA application_id"}) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, pragma, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+                out += (out.empty() ? "" : "/") + std::to_string(sqlite3_column_int64(st, 0));
+            sqlite3_finalize(st);
+        }
+    sqlite3_close(db);
     return out;
 }
 
