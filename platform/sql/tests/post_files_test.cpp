@@ -798,7 +798,7 @@ TEST(PostFiles, AForgedPostMarkWritesNothingItsMakerMayNotWrite) {
                 if (!db.tableExists(table))
                     db.createTable(table, {{"ID", ds::FieldType::AutoInc}, {"V", ds::FieldType::String, 10}});
             std::ofstream(dir.path() / kPostsFolder / (id + ".decided"), std::ios::binary) << bytes;
-            testing::setHeaderNumbers(dir.path(), his, post::postMark(::geteuid(), id));
+            testing::writePostMark(dir.path(), his, post::postMark(::geteuid(), id));
         });
         ASSERT_EQ(left, "done");
         std::vector<std::string> rows;
@@ -825,6 +825,35 @@ TEST(PostFiles, AForgedPostMarkWritesNothingItsMakerMayNotWrite) {
     }
 }
 
+// T1..T12 (the owner's, 0660) in the superuser's sticky folder, the two
+// numbers their headers keep for their user's program set by another
+// program (7 and 1414874189). A member's post over all twelve, whole, or
+// killed once decided or once its first group was written and finished by
+// the owner's next read: every table holds the post, and those numbers still.
+TEST(PostFiles, AnotherProgramsHeaderNumbersAreKeptThroughPostsCutPostsAndFinishes) {
+    for (const char* killedAt : {"", "decided", "committed 1"}) {
+        SCOPED_TRACE(std::string("killed at ") + killedAt);
+        testing::TempFolder dir;
+        if (!stickyDatabase(dir.path(), 0, 0660)) GTEST_SKIP() << "files cannot be given away here";
+        std::vector<std::string> tables;
+        for (int i = 1; i <= 12; ++i) tables.push_back(testing::tableName(i));
+        testing::runInTableFiles(dir.path(), tables, "PRAGMA user_version = 7; PRAGMA application_id = 1414874189");
+        const std::string posted = testing::triedInChild(testing::asMemberOfNobodysGroup(kListedMember), [&] {
+            Database::setCommitStageHook([&](const std::string& s) {
+                if (s == killedAt) ::raise(SIGKILL);
+            });
+            Database(dir.path()).applyPosts(changeEveryTable(12));
+        });
+        if (posted == "not set up") GTEST_SKIP() << "no second user here";
+        ASSERT_EQ(posted, *killedAt ? "" : "done");
+        EXPECT_EQ(readT1As(dir.path(), kOwner), "after,new,;");
+        for (const auto& table : tables) {
+            EXPECT_EQ(rowsOf(dir / (table + ".va1")), "after,new,;") << table;
+            EXPECT_EQ(testing::headerNumbersOf(dir / (table + ".va1")), "7/1414874189") << table;
+        }
+    }
+}
+
 // A post cut once its first group was written, whose tables carry no mark of
 // it, as an older build leaves them, in the superuser's sticky folder: the
 // owner's read finishes it from its group markers, and though its record stays
@@ -844,13 +873,7 @@ TEST(PostFiles, AnOlderBuildsCutPostFinishedHereIsNeverWrittenAgain) {
     if (cut == "not set up") GTEST_SKIP() << "no second user here";
     ASSERT_EQ(cut, "");
     const auto unmark = [&](const std::vector<std::string>& tables) {
-        for (const auto& table : tables) {
-            sqlite3* db = nullptr;
-            ASSERT_EQ(sqlite3_open_v2((dir / (table + ".va1")).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-            EXPECT_EQ(sqlite3_exec(db, "PRAGMA user_version = 0; PRAGMA application_id = 0", nullptr, nullptr, nullptr),
-                      SQLITE_OK);
-            sqlite3_close(db);
-        }
+        testing::runInTableFiles(dir.path(), tables, std::string("DELETE FROM \"") + post::kMarkTable + "\"");
     };
     unmark({"T1", "T10", "T11", "T12", "T2", "T3", "T4", "T5", "T6"});
     const auto asOwner = testing::asMemberOfNobodysGroup(kOwner);

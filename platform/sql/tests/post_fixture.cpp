@@ -20,6 +20,7 @@
 #include "platform/core/testing/child_process.h"
 #include "platform/sql/database.h"
 #include "platform/sql/errors.h"
+#include "platform/sql/post_protocol.h"
 
 namespace sql::testing {
 
@@ -71,17 +72,23 @@ std::string contents(const std::filesystem::path& folder, int count) {
     return out;
 }
 
-void setHeaderNumbers(const std::filesystem::path& folder, const std::vector<std::string>& tables, uint64_t numbers) {
-    const std::string set = "PRAGMA user_version = " + std::to_string(static_cast<int32_t>(numbers >> 32)) +
-                            "; PRAGMA application_id = " + std::to_string(static_cast<int32_t>(numbers));
+void runInTableFiles(const std::filesystem::path& folder, const std::vector<std::string>& tables,
+                     const std::string& text) {
     for (const auto& table : tables) {
         sqlite3* db = nullptr;
-        const bool written =
+        const bool ran =
             sqlite3_open_v2((folder / (table + ".va1")).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-            sqlite3_exec(db, set.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+            sqlite3_exec(db, text.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
         sqlite3_close(db);
-        if (!written) throw std::runtime_error("the header of " + table + " was not written");
+        if (!ran) throw std::runtime_error("\"" + text + "\" failed in " + table);
     }
+}
+
+void writePostMark(const std::filesystem::path& folder, const std::vector<std::string>& tables, uint64_t mark) {
+    const std::string marks = std::string("\"") + post::kMarkTable + "\"";
+    runInTableFiles(folder, tables,
+                    "CREATE TABLE IF NOT EXISTS " + marks + " (mark INTEGER NOT NULL); INSERT OR REPLACE INTO " +
+                        marks + " (rowid, mark) VALUES (1, " + std::to_string(static_cast<int64_t>(mark)) + ")");
 }
 
 std::string headerNumbersOf(const std::filesystem::path& table) {
