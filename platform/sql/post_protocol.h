@@ -216,8 +216,8 @@ int makeCutMark(int dir, const SharedModes& modes);
 int removeCutMark(int dir);
 
 // The table that holds a post's mark in each table file (one row), beside
-// the table the file holds: a name no table of a database can have, so no
-// statement names it.
+// the table the file holds: a name no table of a database can have, so it
+// is never taken for one.
 inline constexpr const char* kMarkTable = "post-mark";
 // The mark a post over several groups leaves in each of its tables' files in
 // the commit that saves its changes there (Database::setPostMark()), so
