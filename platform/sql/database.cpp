@@ -253,31 +253,40 @@ bool Database::markerSet() {
 
 void Database::setMarker() { execSimple(db_, "INSERT INTO post_marker.done VALUES (1)"); }
 
-// A table file's header keeps two numbers of its user's, which no statement
-// may set (PRAGMA is refused to requests) and older builds leave alone: a
-// post's mark is kept in them, its high half in one and its low in the other.
+// A post's mark is a row of a table of its own in each table file
+// (post::kMarkTable), written in the commit that saves the post there: the
+// two numbers the file's header keeps for its user's program are another
+// program's to keep. Builds before kept the mark in those numbers, its high
+// half in one and its low in the other, which still reads as the mark.
 void Database::setPostMark(uint64_t mark) {
     Internal in(internal_);
-    const auto high = static_cast<int32_t>(static_cast<uint32_t>(mark >> 32));
-    const auto low = static_cast<int32_t>(static_cast<uint32_t>(mark));
     for (const auto& table : attachedTables()) {
-        const std::string schema = schemaNameFor(table);
-        execSimple(db_, ("PRAGMA " + schema + ".user_version = " + std::to_string(high)).c_str());
-        execSimple(db_, ("PRAGMA " + schema + ".application_id = " + std::to_string(low)).c_str());
+        const std::string marks = schemaNameFor(table) + "." + quoteIdentifier(post::kMarkTable);
+        execSimple(db_, ("CREATE TABLE IF NOT EXISTS " + marks + " (mark INTEGER NOT NULL)").c_str());
+        Stmt st(db_, "INSERT OR REPLACE INTO " + marks + " (rowid, mark) VALUES (1, ?1)");
+        sqlite3_bind_int64(st.get(), 1, static_cast<int64_t>(mark));
+        st.step();
     }
 }
 
 bool Database::carriesPostMark(uint64_t mark) {
     Internal in(internal_);
-    const auto number = [&](const std::string& pragma) {
-        Stmt st(db_, "PRAGMA " + pragma);
-        return st.step() ? static_cast<uint32_t>(sqlite3_column_int64(st.get(), 0)) : uint32_t{0};
+    const auto marked = [&](const std::string& schema) {
+        Stmt there(db_, "SELECT 1 FROM " + schema + ".sqlite_master WHERE type = 'table' AND name = ?1");
+        sqlite3_bind_text(there.get(), 1, post::kMarkTable, -1, SQLITE_STATIC);
+        if (there.step()) {
+            Stmt st(db_, "SELECT mark FROM " + schema + "." + quoteIdentifier(post::kMarkTable) + " WHERE rowid = 1");
+            if (st.step() && static_cast<uint64_t>(sqlite3_column_int64(st.get(), 0)) == mark) return true;
+        }
+        const auto number = [&](const char* pragma) {
+            Stmt st(db_, "PRAGMA " + schema + "." + pragma);
+            return st.step() ? static_cast<uint32_t>(sqlite3_column_int64(st.get(), 0)) : uint32_t{0};
+        };
+        return (uint64_t{number("user_version")} << 32 | number("application_id")) == mark;
     };
     const std::vector<std::string> tables = attachedTables();
-    return !tables.empty() && std::all_of(tables.begin(), tables.end(), [&](const std::string& table) {
-        const std::string schema = schemaNameFor(table);
-        return (uint64_t{number(schema + ".user_version")} << 32 | number(schema + ".application_id")) == mark;
-    });
+    return !tables.empty() &&
+           std::all_of(tables.begin(), tables.end(), [&](const std::string& t) { return marked(schemaNameFor(t)); });
 }
 
 Database::~Database() { sqlite3_close_v2(db_); }

@@ -363,10 +363,13 @@ private:
     static std::optional<SavedGroups> savedGroups(const std::filesystem::path& folder, const DatabaseOptions& options,
                                                   const PostSpool& record, uint64_t mark);
     // Refuses in words the open of a folder whose post `id`, saved in some
-    // groups (`saved`), this user may not finish: he may not write a table
-    // of the rest. Naming what is saved where, and who may finish it.
+    // groups (`saved`), cannot be finished now: its record's maker (`record`:
+    // its status, found in ".posts", open as `posts`), or this user, may not
+    // write a table of the rest. Naming what is saved where, and who may
+    // finish it.
     static void refuseUnwritableRest(const std::filesystem::path& folder, const DatabaseOptions& options,
-                                     const std::string& id, const SavedGroups& saved);
+                                     const std::string& id, const SavedGroups& saved, const struct stat& record,
+                                     int posts);
     // The folder as messages name it: its whole path in process, its name alone
     // where the folder is served (a client never learns the server's paths).
     static std::string shownFolder(const std::filesystem::path& folder, const DatabaseOptions& options);

@@ -443,6 +443,29 @@ std::string listed(const std::vector<std::string>& names) {
     return out;
 }
 
+// Which of `tables` (their files `files`, where found) the maker of `made`, a
+// file of a post found in ".posts" (`posts`: its descriptor), may not write
+// now, as the system grants it: a file another user left has the program
+// write only where he may, whatever marks say of what was done.
+std::vector<std::string> shutToMaker(const std::vector<std::string>& tables,
+                                     const std::vector<std::optional<fs::path>>& files, const struct stat& made,
+                                     int posts) {
+    struct stat in {};
+    const std::vector<gid_t> shown = ::fstat(posts, &in) == 0 ? core::groupsShownBy(made, in) : std::vector<gid_t>{};
+    std::vector<std::string> shut;
+    for (size_t i = 0; i < tables.size(); ++i) {
+        const auto grant = files[i] ? core::FileGrant::of(*files[i]) : std::nullopt;
+        if (grant && !grant->lets(made.st_uid, core::Access::Write, shown)) shut.push_back(tables[i]);
+    }
+    return shut;
+}
+
+// "the user "bob", who made it, may not write tables T7, T8 and T9 now".
+std::string makerMayNot(uid_t maker, const std::vector<std::string>& shut) {
+    return userName(maker) + ", who made it, may not write " + (shut.size() == 1 ? "table " : "tables ") +
+           listed(shut) + " now";
+}
+
 // Why a drive that keeps no file locks refuses a post over several tables:
 // for `err` from a lock call that did not fail because another held it.
 std::string noFileLocks(int err) {
@@ -1291,7 +1314,7 @@ bool Database::finishCutPost(const fs::path& folder, const DatabaseOptions& opti
                                "nothing of it can be changed.",
                            true);
     }
-    if (saved && isDecided()) refuseUnwritableRest(folder, options, id, *saved);
+    if (saved && isDecided()) refuseUnwritableRest(folder, options, id, *saved, recordStatus, posts.fd);
     if (!isDecided()) {
         // Finished by another, or never decided: only its lock is left; or
         // its record was removed by another, which is said.
@@ -1522,8 +1545,9 @@ std::optional<Database::SavedGroups> Database::savedGroups(const fs::path& folde
 }
 
 void Database::refuseUnwritableRest(const fs::path& folder, const DatabaseOptions& options, const std::string& id,
-                                    const SavedGroups& saved) {
+                                    const SavedGroups& saved, const struct stat& record, int posts) {
     std::vector<std::string> written, waiting, shut;
+    std::vector<std::optional<fs::path>> waitingFiles;
     std::optional<fs::path> firstShut;
     const Database probe(folder, options, fs::path());
     for (size_t g = 0; g < saved.groups.size(); ++g)
@@ -1531,16 +1555,25 @@ void Database::refuseUnwritableRest(const fs::path& folder, const DatabaseOption
             (saved.saved[g] ? written : waiting).push_back(table);
             if (saved.saved[g]) continue;
             const auto file = probe.tableFile(table);
+            waitingFiles.push_back(file);
             const auto grant = file ? core::FileGrant::of(*file) : std::nullopt;
             if (!grant || grant->lets(::geteuid(), core::Access::Write)) continue;
             shut.push_back(table);
             if (!firstShut) firstShut = *file;
         }
+    const std::string change = "holds a change to several tables (" + std::string(kPostsFolder) + "/" + id + ")";
+    const std::string where = "it was written to " + listed(written) + " and not yet to " + listed(waiting);
+    // Its marks say what was saved, never who may write the rest: that is its maker's to write, or no one's.
+    if (const auto makerShut = shutToMaker(waiting, waitingFiles, record, posts); !makerShut.empty())
+        unfinishedPost(folder, options, change,
+                       "which cannot be finished now: " + where + ", and " + makerMayNot(record.st_uid, makerShut) +
+                           ", so nothing more of it is written there",
+                       "Once " + userName(record.st_uid) + " may write them again (whoever keeps the database "
+                       "decides that), the next open of the database by a user who may write them finishes the "
+                       "change.");
     if (shut.empty()) return;
-    unfinishedPost(folder, options,
-                   "holds a change to several tables (" + std::string(kPostsFolder) + "/" + id + ")",
-                   "which this user cannot finish: it was written to " + listed(written) + " and not yet to " +
-                       listed(waiting) + ", and this user may not write " +
+    unfinishedPost(folder, options, change,
+                   "which this user cannot finish: " + where + ", and this user may not write " +
                        (shut.size() == 1 ? "table " : "tables ") + listed(shut),
                    howToFinish(*firstShut, "table " + shut.front(), ""));
 }
@@ -1611,12 +1644,17 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
     // database's lock, so this never waits for a table while holding it.
     const std::vector<std::string_view> names = namesOf(spool);
     const Grouping grouping = groupTables(names);
+    // Each group's tables' files, to judge who may write them.
+    std::vector<std::vector<std::optional<fs::path>>> groupFiles;
     {
         const Database probe(folder, options, fs::path());
         std::vector<std::optional<fs::path>> tableFiles;
         for (const auto& table : grouping.tables) tableFiles.push_back(probe.tableFile(table));
         if (const auto forged = begun ? std::nullopt : untrusted(files, recordFile, grouping, tableFiles))
             throw ForgedRecord("Database " + shownFolder(folder, options) + " holds " + forged->why, forged->maker);
+        for (size_t g = 0, at = 0; g < grouping.groups.size(); at += grouping.groups[g++].size())
+            groupFiles.emplace_back(tableFiles.begin() + static_cast<std::ptrdiff_t>(at),
+                                    tableFiles.begin() + static_cast<std::ptrdiff_t>(at + grouping.groups[g].size()));
     }
     note(post::posterNote(grouping.tables));  // this finisher holds them now, not the poster
     for (size_t g = 0; g < grouping.groups.size(); ++g) {
@@ -1697,6 +1735,9 @@ bool Database::redoPost(const fs::path& folder, const DatabaseOptions& options, 
             // Beside marks, a marker alone (an older build's finish, or one
             // any member may set) is neither believed nor passed by.
             if (c.carriesPostMark(mark)) continue;
+            if (const auto shut = shutToMaker(grouping.groups[g], groupFiles[g], recordStatus, files.fd);
+                !shut.empty())
+                throw SqlError(makerMayNot(recordStatus.st_uid, shut) + ", so nothing more of it is written there");
             if (c.markerSet()) {
                 if (begun)
                     throw SqlError("its marker " + files.shown(files.markerName(g)) + " says its tables " +

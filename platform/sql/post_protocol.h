@@ -215,6 +215,10 @@ int makeCutMark(int dir, const SharedModes& modes);
 // exclusively); 0 or why it could not.
 int removeCutMark(int dir);
 
+// The table that holds a post's mark in each table file (one row), beside
+// the table the file holds: a name no table of a database can have, so it
+// is never taken for one.
+inline constexpr const char* kMarkTable = "post-mark";
 // The mark a post over several groups leaves in each of its tables' files in
 // the commit that saves its changes there (Database::setPostMark()), so
 // whether a group of a cut post is saved is told by something only one who

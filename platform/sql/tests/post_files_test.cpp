@@ -35,6 +35,7 @@
 #include "platform/sql/naming_lock.h"
 #include "platform/sql/database.h"
 #include "platform/sql/mount_table.h"
+#include "platform/sql/post_protocol.h"
 #include "platform/sql/posts_folder.h"
 #include "platform/sql/table.h"
 #include "platform/sql/tests/commit_interrupter.h"
@@ -440,16 +441,30 @@ std::string rowsOf(const fs::path& table) {
     return out + ";";
 }
 
+// A post over T11 and T12 by `uid`, a member of the group, which makes
+// ".posts" where it is missing: "done", or what refused it.
+std::string postOverTheLastTwoAs(const fs::path& folder, uid_t uid) {
+    std::vector<TablePost> lastTwo = changeEveryTable(12);
+    lastTwo.erase(lastTwo.begin(), lastTwo.begin() + 10);
+    return testing::triedInChild(testing::asMemberOfNobodysGroup(uid), [&] { Database(folder).applyPosts(lastTwo); });
+}
+
+// The record, in the layer's own form, that `posts` over the tables of the
+// folder `copy` leave where the post is cut once decided: its id and bytes.
+std::pair<std::string, std::string> recordOfPostCutOnceDecided(const fs::path& copy,
+                                                               const std::vector<TablePost>& posts) {
+    if (testing::cutPostAt(copy, posts, "decided") != 9) return {};
+    for (const auto& e : fs::directory_iterator(copy / kPostsFolder))
+        if (e.path().extension() == ".decided") return {e.path().stem().string(), core::readFile(e.path())};
+    return {};
+}
+
 // The record of a post over T1..T12 (row 1 of each "after", a row "new"
-// added) in the layer's own form, as a post cut once decided leaves it: its
-// id and bytes.
+// added), as a post cut once decided leaves it.
 std::pair<std::string, std::string> aPostsRecord() {
     testing::TempFolder copy;
     makeTables(copy.path(), 12);
-    if (testing::cutPostAt(copy.path(), 12, "decided") != 9) return {};
-    for (const auto& e : fs::directory_iterator(copy.path() / kPostsFolder))
-        if (e.path().extension() == ".decided") return {e.path().stem().string(), core::readFile(e.path())};
-    return {};
+    return recordOfPostCutOnceDecided(copy.path(), changeEveryTable(12));
 }
 
 // The owner's T1 (0640) in a sticky folder, the superuser's or her own: a
@@ -623,11 +638,12 @@ TEST(PostFiles, APostsRecordRemovedByOneWhoMayNotWriteItsTablesIsNeverReadHalfSa
 // or the poster turns out to be outside the group (his process had it, the
 // system lists him in another), or his write came from an access list naming
 // him, though he is outside the tables' group. His
-// post is saved in part, which its tables' marks tell: a member who may only
-// read them is refused in words naming what is saved where and who may
-// finish it, never told nothing of it was applied; the owner's next read
-// finishes it, all twelve. Nothing of it is applied again over a later
-// change, once write is given back.
+// post is saved in part, which its tables' marks tell, and the rest is
+// written only where he may write it now: where he may not, every read is
+// refused in words naming what is saved where and who made it, never told
+// nothing of it was applied, and nothing more is written; once he may write
+// those tables again, the owner's next read finishes it, all twelve.
+// Nothing of it is applied again over a later change.
 TEST(PostFiles, ACutPostSavedInPartIsFinishedOrRefusedWhateverItsPosterMayWriteNow) {
     enum class Since { Narrowed, PosterOutOfTheGroup, WriteFromAnAccessList };
     struct Case {
@@ -675,25 +691,25 @@ TEST(PostFiles, ACutPostSavedInPartIsFinishedOrRefusedWhateverItsPosterMayWriteN
         ASSERT_EQ(cut, "") << "his poster was killed at " << c.killedAt;
         ASSERT_EQ(rowsOf(dir / "T1.va1"), std::string(c.killedAt) == "decided" ? "before,;" : afterAll);
         ASSERT_EQ(rowsOf(dir / "T7.va1"), "before,;");
-        if (c.since == Since::Narrowed) {
-            ASSERT_TRUE(tables([](const fs::path& t) { return ::chmod(t.c_str(), 0640) == 0; }));
-            const std::string read = readT1As(dir.path(), testing::kSync);
-            EXPECT_TRUE(has(read, "which this user cannot finish: it was written to T1, T10, T11, T12, T2, T3, T4, T5 "
-                                  "and T6 and not yet to T7, T8 and T9, and this user may not write tables T7, T8 "
-                                  "and T9. Open the database once as " + userName(kOwner)))
-                << read;
-            EXPECT_FALSE(has(read, "Nothing of it was applied")) << read;
-            EXPECT_EQ(rowsOf(dir / "T7.va1"), "before,;") << "written by one who may not";
-        }
-        // The poster's emptied journals of T7..T9 stay his in the superuser's sticky folder. Where
-        // he may no longer write or read those tables, no change is written into them: the finish
-        // waits, refused in words, until one who may removes them.
-        if (c.folderOwner == 0 && c.folderMode == 03770 && !fromList) {
-            const std::string read = readT1As(dir.path(), kOwner);
-            EXPECT_TRUE(has(read, "cannot be completed: The journal T") && has(read, "may remove it")) << read;
-            EXPECT_FALSE(has(read, "Nothing of it was applied")) << read;
-            EXPECT_EQ(rowsOf(dir / "T7.va1"), "before,;");
-            for (const char* journal : {"T7.va1-journal", "T8.va1-journal", "T9.va1-journal"}) fs::remove(dir / journal);
+        if (!fromList) {
+            if (c.since == Since::Narrowed) {
+                ASSERT_TRUE(tables([](const fs::path& t) { return ::chmod(t.c_str(), 0640) == 0; }));
+            }
+            for (const uid_t reader : {kOwner, testing::kSync}) {
+                const std::string read = readT1As(dir.path(), reader);
+                EXPECT_TRUE(has(read, "it was written to T1, T10, T11, T12, T2, T3, T4, T5 and T6 and not yet to T7, "
+                                      "T8 and T9, and " + userName(poster) + ", who made it, may not write tables "
+                                      "T7, T8 and T9 now"))
+                    << read;
+                EXPECT_FALSE(has(read, "Nothing of it was applied")) << read;
+            }
+            EXPECT_EQ(rowsOf(dir / "T7.va1"), "before,;") << "written for one who may not write it";
+            // He may write them again: by the group's bits, or by an access list naming him.
+            ASSERT_TRUE(tables([&](const fs::path& t) {
+                return c.since == Since::Narrowed
+                           ? ::chmod(t.c_str(), 0660) == 0
+                           : core::testing::giveAccessList(t, "u::rw-,u:1:rw-,g::rw-,m::rw-,o::---");
+            }));
         }
         EXPECT_EQ(readT1As(dir.path(), kOwner), afterAll);
         for (int t = 1; t <= 12; ++t) EXPECT_EQ(rowsOf(dir / (testing::tableName(t) + ".va1")), afterAll) << t;
@@ -702,12 +718,139 @@ TEST(PostFiles, ACutPostSavedInPartIsFinishedOrRefusedWhateverItsPosterMayWriteN
         EXPECT_EQ(testing::triedInChild(testing::asMemberOfNobodysGroup(kOwner),
                                         [&] { Database(dir.path()).execute("update T7 set V = 'later' where ID = 1"); }),
                   "done");
-        if (c.since == Since::Narrowed) {
-            ASSERT_TRUE(tables([](const fs::path& t) { return ::chmod(t.c_str(), 0660) == 0; }));
-        }
         EXPECT_EQ(readT1As(dir.path(), poster), afterAll);
         EXPECT_EQ(readT1As(dir.path(), kOwner), afterAll);
         EXPECT_EQ(rowsOf(dir / "T7.va1"), "later,new,;") << "the post applied again over a later change";
+    }
+}
+
+// The record of a post cut once decided over the tables `his` (a row "his"
+// added to each) and T1..T12 (row 1 of each "FORGED"). Named so that his come
+// first, as its first group.
+std::pair<std::string, std::string> aRecordOverHisTablesAndTheOwners(const std::vector<std::string>& his) {
+    testing::TempFolder copy;
+    makeTables(copy.path(), 12);
+    std::vector<TablePost> posts;
+    {
+        Database db(copy.path());
+        for (const auto& table : his) {
+            if (!db.tableExists(table))
+                db.createTable(table, {{"ID", ds::FieldType::AutoInc}, {"V", ds::FieldType::String, 10}});
+            posts.push_back({table, {"ID"}, {{Change::Kind::Insert, {"V"}, {Value("his")}, {}}}});
+        }
+    }
+    for (int i = 1; i <= 12; ++i)
+        if (std::find(his.begin(), his.end(), testing::tableName(i)) == his.end())
+            posts.push_back({testing::tableName(i),
+                             {"ID"},
+                             {{Change::Kind::Update, {"V"}, {Value("FORGED")}, {Value(int64_t{1})}}}});
+    return recordOfPostCutOnceDecided(copy.path(), posts);
+}
+
+// The owner's T1..T12 (0640: the member may only read them) in a folder the
+// group shares (2770) or a sticky one (3770, hers or the superuser's). The
+// member makes tables of his own there, plants a record of his whose first
+// group is those tables and then T1..T12 (row 1 of each "FORGED"), and writes
+// its mark, as the layer computes it, into his tables' headers; or into T1's
+// in place of one of his, where T1 lets him write it by its bits or by an
+// access list. The owner's next read, in process or through a query server
+// running as her, writes none of the tables he may not write: it is refused
+// in words naming what is saved, what is not and who made it, never "Nothing
+// of it was applied".
+TEST(PostFiles, AForgedPostMarkWritesNothingItsMakerMayNotWrite) {
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        uid_t folderOwner;
+        bool t1 = false;          // T1 marked in place of his ninth table
+        const char* list = "";    // T1's access list, where it lets him write it
+        bool served = false;      // read through a query server
+    };
+    const Case cases[] = {
+        {"his own tables, 2770", 02770, 0},
+        {"his own tables, 3770, the owner's", 03770, kOwner},
+        {"his own tables, 3770, the superuser's", 03770, 0},
+        {"his own tables, 3770, the superuser's, through the query server", 03770, 0, false, "", true},
+        {"T1 group-writable, 3770, the superuser's", 03770, 0, true},
+        {"T1 writable through an access list, 3770, the owner's", 03770, kOwner, true,
+         "u::rw-,u:1:rw-,g::r--,m::rw-,o::---"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> his;
+        for (int i = 1; i <= (c.t1 ? 8 : 9); ++i) his.push_back("A" + std::to_string(i));
+        if (c.t1) his.push_back("T1");
+        const auto [id, bytes] = aRecordOverHisTablesAndTheOwners(his);
+        ASSERT_FALSE(bytes.empty());
+        testing::TempFolder dir;
+        if (!stickyDatabase(dir.path(), c.folderOwner, 0640, c.folderMode)) GTEST_SKIP() << "files cannot be given away here";
+        if (c.t1 && *c.list == '\0') {
+            ASSERT_EQ(::chmod((dir / "T1.va1").c_str(), 0660), 0);
+        }
+        if (*c.list && !core::testing::giveAccessList(dir / "T1.va1", c.list))
+            GTEST_SKIP() << "no access lists on this file system";
+        const std::string posted = postOverTheLastTwoAs(dir.path(), kOwner);
+        if (posted == "not set up") GTEST_SKIP() << "no second user here";
+        ASSERT_EQ(posted, "done");
+        const std::string left = testing::triedInChild(testing::asMemberOfNobodysGroup(kMember), [&] {
+            Database db(dir.path());
+            for (const auto& table : his)
+                if (!db.tableExists(table))
+                    db.createTable(table, {{"ID", ds::FieldType::AutoInc}, {"V", ds::FieldType::String, 10}});
+            std::ofstream(dir.path() / kPostsFolder / (id + ".decided"), std::ios::binary) << bytes;
+            testing::writePostMark(dir.path(), his, post::postMark(::geteuid(), id));
+        });
+        ASSERT_EQ(left, "done");
+        std::vector<std::string> rows;
+        for (int i = 1; i <= 12; ++i) rows.push_back(rowsOf(dir / (testing::tableName(i) + ".va1")));
+
+        std::string read;
+        if (c.served) {
+            read = testing::triedInChild(testing::asMemberOfNobodysGroup(kOwner), [&] {
+                const QueryResponse answer = testing::ServedRoot(dir.path().parent_path())
+                                                 .ask(dir.path().filename().string(), "select count(*) from T1");
+                throw std::runtime_error(answer.status == QueryResponse::Status::Ok ? "answered" : answer.message);
+            });
+        } else {
+            read = readT1As(dir.path(), kOwner);
+        }
+        for (int i = 1; i <= 12; ++i)
+            EXPECT_EQ(rowsOf(dir / (testing::tableName(i) + ".va1")), rows[i - 1]) << "T" << i << " was written";
+        const std::string saved = c.t1 ? "A1, A2, A3, A4, A5, A6, A7, A8 and T1" : "A1, A2, A3, A4, A5, A6, A7, A8 and A9";
+        const std::string rest = c.t1 ? "T10, T11, T12, T2" : "T1, T10, T11, T12, T2";
+        EXPECT_TRUE(has(read, "it was written to " + saved + " and not yet to " + rest)) << read;
+        EXPECT_TRUE(has(read, userName(kMember) + ", who made it, may not write tables " + rest)) << read;
+        EXPECT_FALSE(has(read, "Nothing of it was applied")) << read;
+        EXPECT_TRUE(fs::exists(dir.path() / kPostsFolder / (id + ".decided"))) << "his record was removed";
+    }
+}
+
+// T1..T12 (the owner's, 0660) in the superuser's sticky folder, the two
+// numbers their headers keep for their user's program set by another
+// program (7 and 1414874189). A member's post over all twelve, whole, or
+// killed once decided or once its first group was written and finished by
+// the owner's next read: every table holds the post, and those numbers still.
+TEST(PostFiles, AnotherProgramsHeaderNumbersAreKeptThroughPostsCutPostsAndFinishes) {
+    for (const char* killedAt : {"", "decided", "committed 1"}) {
+        SCOPED_TRACE(std::string("killed at ") + killedAt);
+        testing::TempFolder dir;
+        if (!stickyDatabase(dir.path(), 0, 0660)) GTEST_SKIP() << "files cannot be given away here";
+        std::vector<std::string> tables;
+        for (int i = 1; i <= 12; ++i) tables.push_back(testing::tableName(i));
+        testing::runInTableFiles(dir.path(), tables, "PRAGMA user_version = 7; PRAGMA application_id = 1414874189");
+        const std::string posted = testing::triedInChild(testing::asMemberOfNobodysGroup(kListedMember), [&] {
+            Database::setCommitStageHook([&](const std::string& s) {
+                if (s == killedAt) ::raise(SIGKILL);
+            });
+            Database(dir.path()).applyPosts(changeEveryTable(12));
+        });
+        if (posted == "not set up") GTEST_SKIP() << "no second user here";
+        ASSERT_EQ(posted, *killedAt ? "" : "done");
+        EXPECT_EQ(readT1As(dir.path(), kOwner), "after,new,;");
+        for (const auto& table : tables) {
+            EXPECT_EQ(rowsOf(dir / (table + ".va1")), "after,new,;") << table;
+            EXPECT_EQ(testing::headerNumbersOf(dir / (table + ".va1")), "7/1414874189") << table;
+        }
     }
 }
 
@@ -730,13 +873,7 @@ TEST(PostFiles, AnOlderBuildsCutPostFinishedHereIsNeverWrittenAgain) {
     if (cut == "not set up") GTEST_SKIP() << "no second user here";
     ASSERT_EQ(cut, "");
     const auto unmark = [&](const std::vector<std::string>& tables) {
-        for (const auto& table : tables) {
-            sqlite3* db = nullptr;
-            ASSERT_EQ(sqlite3_open_v2((dir / (table + ".va1")).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-            EXPECT_EQ(sqlite3_exec(db, "PRAGMA user_version = 0; PRAGMA application_id = 0", nullptr, nullptr, nullptr),
-                      SQLITE_OK);
-            sqlite3_close(db);
-        }
+        testing::runInTableFiles(dir.path(), tables, std::string("DELETE FROM \"") + post::kMarkTable + "\"");
     };
     unmark({"T1", "T10", "T11", "T12", "T2", "T3", "T4", "T5", "T6"});
     const auto asOwner = testing::asMemberOfNobodysGroup(kOwner);
@@ -820,10 +957,7 @@ TEST(PostFiles, MarkersOfOneWhoMayNotWriteTheTablesCloseTheDatabaseToNoOne) {
         const bool note = c.note;
         testing::TempFolder dir;
         if (!stickyDatabase(dir.path(), 0, 0640)) GTEST_SKIP() << "files cannot be given away here";
-        std::vector<TablePost> lastTwo = changeEveryTable(12);
-        lastTwo.erase(lastTwo.begin(), lastTwo.begin() + 10);
-        const std::string posted = testing::triedInChild(testing::asMemberOfNobodysGroup(kOwner),
-                                                         [&] { Database(dir.path()).applyPosts(lastTwo); });
+        const std::string posted = postOverTheLastTwoAs(dir.path(), kOwner);
         if (posted == "not set up") GTEST_SKIP() << "no second user here";
         ASSERT_EQ(posted, "done");
         const std::string left = testing::triedInChild(testing::asMemberOfNobodysGroup(kMember), [&] {

@@ -13,12 +13,14 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/core/files.h"
 #include "platform/core/testing/child_process.h"
 #include "platform/sql/database.h"
 #include "platform/sql/errors.h"
+#include "platform/sql/post_protocol.h"
 
 namespace sql::testing {
 
@@ -67,6 +69,39 @@ std::string contents(const std::filesystem::path& folder, int count) {
         for (size_t r = 0; r < rs.rows.size(); ++r) out += rs.rows.value(r, 0).toString() + ",";
         out += ";";
     }
+    return out;
+}
+
+void runInTableFiles(const std::filesystem::path& folder, const std::vector<std::string>& tables,
+                     const std::string& text) {
+    for (const auto& table : tables) {
+        sqlite3* db = nullptr;
+        const bool ran =
+            sqlite3_open_v2((folder / (table + ".va1")).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, text.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(db);
+        if (!ran) throw std::runtime_error("\"" + text + "\" failed in " + table);
+    }
+}
+
+void writePostMark(const std::filesystem::path& folder, const std::vector<std::string>& tables, uint64_t mark) {
+    const std::string marks = std::string("\"") + post::kMarkTable + "\"";
+    runInTableFiles(folder, tables,
+                    "CREATE TABLE IF NOT EXISTS " + marks + " (mark INTEGER NOT NULL); INSERT OR REPLACE INTO " +
+                        marks + " (rowid, mark) VALUES (1, " + std::to_string(static_cast<int64_t>(mark)) + ")");
+}
+
+std::string headerNumbersOf(const std::filesystem::path& table) {
+    sqlite3* db = nullptr;
+    std::string out;
+    if (sqlite3_open_v2(table.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+        for (const char* pragma : {"PRAGMA user_version", "PRAGMA application_id"}) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, pragma, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+                out += (out.empty() ? "" : "/") + std::to_string(sqlite3_column_int64(st, 0));
+            sqlite3_finalize(st);
+        }
+    sqlite3_close(db);
     return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -31,6 +32,17 @@ std::vector<TablePost> changeEveryTable(int count);
 void makeWideTables(const std::filesystem::path& folder, int count, int rows, int width = 300);
 // Every row of those tables set to `fill` repeated `width` times.
 std::vector<TablePost> rewriteEveryRow(int count, int rows, char fill, int width = 300);
+// Runs the statements `text` in the file of each of `tables`, through no
+// Database: as another program, or a member who may write those tables,
+// does. Throws where they fail in one.
+void runInTableFiles(const std::filesystem::path& folder, const std::vector<std::string>& tables,
+                     const std::string& text);
+// Writes the post's mark `mark` into each of `tables` in the form the layer
+// writes it (post::kMarkTable), by hand.
+void writePostMark(const std::filesystem::path& folder, const std::vector<std::string>& tables, uint64_t mark);
+// The two numbers a table file's header keeps for its user's program,
+// "user_version/application_id".
+std::string headerNumbersOf(const std::filesystem::path& table);
 // Every file of the folder (not its subfolders) with its bytes.
 std::map<std::string, std::string> tableBytes(const std::filesystem::path& folder);
 // A query server in this process serving `root` on a port of its own, until
