@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <set>
 
 #include "platform/core/file_in_the_way.h"
@@ -20,6 +21,7 @@
 #include "reports/accounts/master_accounts.h"
 #include "reports/accounts/tests/accounts_fixture.h"
 #include "reports/frame/excel/excel_output.h"
+#include "reports/frame/testing/cut_runs.h"
 
 namespace reports::accounts::testing {
 namespace {
@@ -203,6 +205,52 @@ TEST_F(MasterAccounts, AMembersRunKilledBetweenItsMovesIsPutBackAfterTheTableIsN
         writeMasterAccountSheet(out.sheet(), folder, {}, {});
     }
     EXPECT_EQ(rowTexts(6, 1, 2) + "/" + rowTexts(8, 1, 2), "Acme|Xenia/Zeta|Xenia");
+}
+
+constexpr const char* kCutListFolder = "REPORTS_CUT_ACCOUNT_LIST";
+
+// Run only by the test below (which sets kCutListFolder): a list of the two
+// hotels built there.
+TEST_F(MasterAccounts, CutRun) {
+    const char* into = std::getenv(kCutListFolder);
+    if (!into) return;
+    tick({"X1", "X2"});
+    buildMasterAccounts(unit, into);
+}
+
+// A list killed at each of its file steps over an older one, then a shared
+// open appending an account and the sheet's read of the table: the account is
+// read, or the append was refused in words while the run's copies wait to be
+// put back.
+TEST_F(MasterAccounts, AChangeAfterARunKilledAtAnyStepIsKeptOrRefused) {
+    reports::testing::CutRunWalk walk;
+    walk.folder = folder;
+    walk.table = "mastacct.DBF";
+    walk.run = {"--gtest_filter=MasterAccounts.CutRun"};
+    walk.settings = {std::string(kCutListFolder) + "=" + folder.string()};
+    const fs::path older = root / "older";
+    fs::create_directories(older);
+    tick({"X1"});
+    buildMasterAccounts(unit, older);
+    walk.prepare = [&] {
+        fs::remove_all(folder);
+        fs::copy(older, folder);
+    };
+    walk.change = [](xbase::Table& t) {
+        t.append();
+        t["ACCT_NAME"].setValue("Written");
+        t.post();
+    };
+    walk.changed = [&] {
+        {
+            ExcelOutput out(app);
+            writeMasterAccountSheet(out.sheet(), folder, {}, {});
+        }
+        for (int row = 6; row < 20; ++row)
+            if (rowTexts(row, 1, 1) == "Written") return true;
+        return false;
+    };
+    EXPECT_GT(reports::testing::walkCutRun(walk), 10);
 }
 
 // A run builds in a folder of its own with a new name, never one a member could

@@ -16,6 +16,7 @@
 #include "platform/core/staging.h"
 #include "platform/core/text.h"
 #include "platform/xbase/change_mark.h"
+#include "platform/xbase/dbf_format.h"
 
 namespace reports {
 
@@ -31,6 +32,15 @@ fs::path folderOf(const fs::path& file) { return file.parent_path().empty() ? fs
 bool userMayRemove(uid_t uid, const fs::path& file) {
     struct stat st {};
     return ::lstat(file.c_str(), &st) == 0 && !core::stickyFolderStops(file, uid);
+}
+
+// Whether every line names one of the table's own files (`tableFiles`), in
+// any letter case: a list moves nothing else, in its folder or outside it.
+bool namesTableFilesOnly(const std::vector<ListLine>& lines, const std::vector<fs::path>& tableFiles) {
+    return std::all_of(lines.begin(), lines.end(), [&](const ListLine& line) {
+        return std::any_of(tableFiles.begin(), tableFiles.end(),
+                           [&](const fs::path& f) { return core::equalsNoCase(line.name, f.filename().string()); });
+    });
 }
 
 std::vector<ListLine> parseLines(const std::string& text, bool& allParsed) {
@@ -99,12 +109,7 @@ FoundList examineByMaker(const fs::path& list, const std::vector<fs::path>& tabl
     if (readable) {
         bool allParsed = true;
         lines = parseLines(text, allParsed);
-        const auto namesTableFile = [&](const ListLine& line) {
-            return std::any_of(tableFiles.begin(), tableFiles.end(), [&](const fs::path& f) {
-                return core::equalsNoCase(line.name, f.filename().string());
-            });
-        };
-        if (!allParsed || lines.empty() || !std::all_of(lines.begin(), lines.end(), namesTableFile))
+        if (!allParsed || lines.empty() || !namesTableFilesOnly(lines, tableFiles))
             return {FoundList::NotAList, "its lines do not list the table's files"};
     }
     const uid_t maker = st.st_uid;
@@ -121,7 +126,8 @@ FoundList examineByMaker(const fs::path& list, const std::vector<fs::path>& tabl
 
 }  // namespace
 
-std::vector<std::string> provenCopies(const fs::path& list, const fs::path& dbf) {
+std::vector<std::string> provenCopies(const fs::path& list, const std::vector<fs::path>& tableFiles) {
+    const fs::path& dbf = tableFiles.front();
     const std::string mark = xbase::changeMarkFieldOf(dbf);
     if (!xbase::isChangeMark(mark, xbase::ChangeKind::Run)) return {};
     const std::string listName = list.filename().string(), dbfName = dbf.filename().string();
@@ -151,10 +157,11 @@ std::vector<std::string> provenCopies(const fs::path& list, const fs::path& dbf)
 FoundList examineList(const fs::path& list, const std::vector<fs::path>& tableFiles) {
     FoundList found = examineByMaker(list, tableFiles);
     struct stat st {};
+    if (found.kind == FoundList::Trusted && showsNoRun(tableFiles.front())) return {FoundList::Ended, {}};
     if (found.kind == FoundList::None || found.kind == FoundList::Trusted || ::lstat(list.c_str(), &st) != 0 ||
         !S_ISREG(st.st_mode))
         return found;
-    if (std::vector<std::string> digests = provenCopies(list, tableFiles.front()); !digests.empty())
+    if (std::vector<std::string> digests = provenCopies(list, tableFiles); !digests.empty())
         return {FoundList::Trusted, {}, std::move(digests)};
     return found;
 }
@@ -166,6 +173,12 @@ std::string runMark(const std::string& listText, const std::vector<std::string>&
 }
 
 bool runMarked(const fs::path& dbf) { return xbase::isChangeMark(xbase::changeMarkFieldOf(dbf), xbase::ChangeKind::Run); }
+
+bool showsNoRun(const fs::path& dbf) {
+    struct stat st {};
+    return ::lstat(dbf.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           st.st_size >= static_cast<off_t>(xbase::kHeaderPrefix) && !runMarked(dbf);
+}
 
 std::string unfinishedRunRefusal(const fs::path& dbf, const std::vector<std::string>& listedBesideIt) {
     const std::string table = dbf.filename().string() + " in '" + folderOf(dbf).string() + "'";

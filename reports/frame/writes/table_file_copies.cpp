@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <locale>
@@ -34,8 +35,9 @@ constexpr const char* kExtensions[] = {".dbf", ".cdx", ".fpt"};
 
 fs::path listPath(const fs::path& dbf, const std::string& suffix) { return fs::path(dbf.string() + suffix + ".list"); }
 
-// One lock for the table whatever the suffix: two tools never rewrite it at once.
-fs::path lockPath(const fs::path& dbf) { return fs::path(dbf.string() + ".copies.lock"); }
+// One lock for the table whatever the suffix: two tools never rewrite it at once,
+// and an open of the table waits while its holder is at work (change_mark.h).
+fs::path lockPath(const fs::path& dbf) { return xbase::runLockPath(dbf); }
 fs::path folderOf(const fs::path& file) { return file.parent_path(); }
 
 // The table's files as they are named on disk, or as they would be named.
@@ -61,7 +63,7 @@ FoundList listOf(const fs::path& dbf, const std::string& suffix) {
 
 // The suffixes of the lists of copies beside `dbf` ("<file><suffix>.list"),
 // whichever tool's run left them; with `planted`, also those their makers
-// could not have left.
+// could not have left and those left over beside a table that shows no run.
 std::vector<std::string> listedSuffixes(const fs::path& dbf, bool planted) {
     constexpr std::string_view kList = ".list";
     const std::string file = dbf.filename().string();
@@ -71,7 +73,8 @@ std::vector<std::string> listedSuffixes(const fs::path& dbf, bool planted) {
         const std::string name = it->path().filename().string();
         if (name.size() <= file.size() + kList.size() || !name.starts_with(file) || !name.ends_with(kList)) continue;
         const FoundList found = examineList(it->path(), tableFiles(dbf));
-        if (found.kind == FoundList::Trusted || (planted && found.kind == FoundList::Planted))
+        if (found.kind == FoundList::Trusted ||
+            (planted && (found.kind == FoundList::Planted || found.kind == FoundList::Ended)))
             suffixes.push_back(name.substr(file.size(), name.size() - file.size() - kList.size()));
     }
     return suffixes;
@@ -134,7 +137,7 @@ std::optional<std::string> othersMustFinish(const fs::path& dbf, const std::stri
                "), and it takes the name a run's list is written under. The folder is sticky, so only " + *who +
                ", may remove it: ask one of them to delete it. Until then no run rewrites the table; reports and "
                "Browse Files read it as it stands";
-    const bool listed = found.kind != FoundList::None;
+    const bool listed = found.kind != FoundList::None && found.kind != FoundList::Ended;
     return "what a cut-off run left beside " + dbf.filename().string() + " in '" + folderOf(dbf).string() +
            "' (its copies, their list and lock) can be " + (listed ? "put back" : "removed") + " only by " + *who +
            ": the folder is sticky, so only a file's owner or the folder's owner may remove or replace a file "
@@ -384,47 +387,58 @@ bool TableFileCopies::recoverRun(const fs::path& folder, const std::string& tabl
     // Without a list the table was never written over, or was put back whole;
     // a list its maker could not have left is no run's, and a reader says so,
     // unless the table shows a run begun: that is put back from the list and
-    // copies its mark names, or refused.
+    // copies its mark names, or refused. A list beside a table that shows no
+    // run is left over, and only removed.
     FoundList found;
     const auto trusted = [&] {
         found = listOf(dbf, suffix);
         return found.kind == FoundList::Trusted;
     };
-    if (!strays && !trusted()) {
+    if (!strays && !trusted() && found.kind != FoundList::Ended) {
         if (found.kind == FoundList::None || !runMarked(dbf)) {
             if (!found.why.empty()) postNotice(plantedListNotice(leftover.list_, dbf, found.why));
             return true;
         }
     }
-    const auto taken = [&] {
+    // A reader leaves to their makers what it may not remove beside a whole table.
+    const auto leftToMakers = [&] { return !strays && found.kind == FoundList::Ended; };
+    const auto taken = [&]() -> std::optional<CopiesLock> {
         try {
             return CopiesLock::take(lockPath(dbf), dbf, wait);
         } catch (const std::exception&) {
-            if (auto others = othersMustFinish(dbf, suffix, true)) throw std::runtime_error(*others);
+            if (auto others = othersMustFinish(dbf, suffix, true)) {
+                if (leftToMakers()) return std::nullopt;
+                throw std::runtime_error(*others);
+            }
             throw;
         }
     };
     auto lock = taken();
-    if (!lock) return false;
+    if (!lock) return leftToMakers();
     leftover.lock_.emplace(std::move(*lock));
-    // Checked before anything is touched: a put-back stopped half-way, or a
-    // list left after one, would undo what is written later.
-    if (auto others = othersMustFinish(dbf, suffix, false)) throw std::runtime_error(*others);
+    // Looked at again under the lock, before anything is touched: a put-back
+    // stopped half-way, or a list left after one, would undo what is written later.
+    const bool listed = trusted(), marked = runMarked(dbf);
+    if (auto others = othersMustFinish(dbf, suffix, false)) {
+        if (leftToMakers()) return true;
+        throw std::runtime_error(*others);
+    }
     std::vector<Copy> all;
     for (const auto& file : tableFiles(dbf)) all.push_back({file, fs::path(file.string() + suffix)});
     leftover.copies_ = all;
-    const bool listed = trusted(), marked = runMarked(dbf);
     if (!listed && marked) {
         if (!strays && found.kind == FoundList::None) return true;  // another tool's: the open says so
         throw std::runtime_error(unfinishedRunRefusal(dbf, listedSuffixes(dbf, false)));
     }
-    if (!strays && !listed) return true;  // replaced meanwhile: nothing of a run's to put back or remove
+    if (!strays && !listed && found.kind != FoundList::Ended) return true;  // replaced meanwhile: nothing of a run's
     if (listed) {
         leftover.proven_ = !found.copyDigests.empty();
         leftover.readList();
         leftover.requireWholeCopies();
         // Where the table shows the run, its copies are held to what its mark names.
-        if (marked) leftover.holdToMark(found.copyDigests.empty() ? provenCopies(leftover.list_, dbf) : found.copyDigests);
+        if (marked)
+            leftover.holdToMark(found.copyDigests.empty() ? provenCopies(leftover.list_, tableFiles(dbf))
+                                                          : found.copyDigests);
         leftover.putBack();
         core::syncToDisk(folderOf(dbf));  // the table whole on disk before its list goes
         all.insert(all.end(), leftover.copies_.begin(), leftover.copies_.end());  // named as listed
@@ -676,9 +690,11 @@ void TableFileCopies::requireWholeCopies() const {
     }
 }
 
-// The record file goes back last: a reader that opens the put-back one finds
-// the index and memo file put back already. A file that cannot be put back
-// stops no other: every file that can goes back, and what remains is told.
+// The record file goes back last, and only once every other file is back:
+// while it shows the run, no report reads the table and nothing is written
+// into it, and a reader that opens the put-back one finds the index and memo
+// file put back already. A file that cannot be put back stops no other but
+// the record file: what remains is told.
 void TableFileCopies::putBack() const {
     std::vector<std::pair<fs::path, std::string>> remains;  // each file, and why
     for (const auto& file : absent_)  // made since, in whatever letter case
@@ -686,9 +702,14 @@ void TableFileCopies::putBack() const {
             std::error_code ec;
             if (!fs::remove(*made, ec) && ec) remains.emplace_back(*made, "it cannot be removed: " + ec.message());
         }
+    std::optional<fs::path> heldBack;  // the record file, kept as the run left it
     for (const bool recordFile : {false, true})
         for (const auto& c : copies_)
             if (core::equalsNoCase(c.original.extension().string(), ".dbf") == recordFile) {
+                if (recordFile && !remains.empty()) {
+                    heldBack = c.original;
+                    continue;
+                }
                 // A file put back where no plain file is left takes its copy's modes, not the umask's.
                 const auto grant = core::FileGrant::of(c.original);
                 const bool gone = !grant || !S_ISREG(grant->status().st_mode);
@@ -712,8 +733,14 @@ void TableFileCopies::putBack() const {
         files.push_back(file);
     }
     for (const auto& c : copies_) left.push_back(c.copy);
-    throw PutBackLeft(names + " could not be put back (" + why + ") and still " +
-                      (remains.size() == 1 ? "holds" : "hold") + " what the run left; every other file of " +
+    const bool several = remains.size() > 1;
+    const std::string kept =
+        heldBack ? ", so " + heldBack->filename().string() + " too was left as the run left it, for the table to show "
+                       "the run until it is whole; " + (several ? "they" : "it") + " and " +
+                       heldBack->filename().string() + " still hold"
+                 : " and still " + std::string(several ? "hold" : "holds");
+    if (heldBack) files.push_back(*heldBack);
+    throw PutBackLeft(names + " could not be put back (" + why + ")" + kept + " what the run left; every other file of " +
                       dbf_.stem().string() + " was put back. The copies and their list stay beside it in '" +
                       folderOf(dbf_).string() + "', so no report reads the table half put back. It is put back "
                       "whole by opening it with this program, by " + core::whoMayFinish(files, left, "whose run left them"));

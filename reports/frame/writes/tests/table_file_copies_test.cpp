@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -33,6 +34,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/xbase/table.h"
 #include "reports/frame/screen.h"
+#include "reports/frame/testing/cut_runs.h"
 #include "reports/frame/writes/table_file_copies.h"
 
 namespace {
@@ -399,6 +401,84 @@ std::string attempt(const std::function<void()>& work) {
         return "done";
     } catch (const std::exception& e) {
         return e.what();
+    }
+}
+
+std::atomic<bool> gWaited{false};
+void noteWait() { gWaited = true; }
+
+// A run holds its table until its writing is done, and its mark stays until
+// the table is whole. An open meanwhile waits for the run to end, finished or
+// put back, and its change goes into the table as the run left it. Once the
+// run was cut off, an open that would write into the half-written table is
+// refused in words (a shared one still reads it), until a read puts it back.
+TEST_F(TableFileCopiesTest, AnOpenWritesNothingIntoATableARunLeftHalfWritten) {
+    const fs::path folder = dir / "w", dbf = folder / "CAL.DBF";
+    makeTable(folder);
+    const auto append = [&](const std::string& value) {
+        xbase::Table t(folder.string(), "cal");
+        return attempt([&] {
+            t.open();
+            t.append();
+            t.setValue(0, core::Value(value));
+            t.post();
+            t.close();
+        });
+    };
+    const auto rows = [&] {
+        xbase::Table t(folder.string(), "cal");
+        TableFileCopies::openForReading(t, kSuffix);
+        return rowsOf(t);
+    };
+    std::string old;
+    for (int i = 0; i < kRows; ++i) old += "old,";
+
+    rewriteKilledHalfway(folder);
+    const std::string refused = "CAL.DBF in the folder " + folder.string() +
+                                "/ cannot be changed: a tool's run that rewrote it was cut off";
+    EXPECT_NE(append("written").find(refused), std::string::npos);
+    xbase::Table exclusive(folder.string(), "cal");
+    exclusive.setExclusive(true);
+    EXPECT_NE(attempt([&] { exclusive.open(); }).find(refused), std::string::npos);
+    xbase::Table reader(folder.string(), "cal");
+    reader.open();
+    EXPECT_NE(rowsOf(reader), old) << "read as it stands";
+    reader.close();
+    EXPECT_EQ(rows(), old) << "put back";
+    EXPECT_EQ(append("written"), "done");
+    old += "written,";
+    EXPECT_EQ(rows(), old);
+
+    for (const bool putBack : {true, false}) {
+        SCOPED_TRACE(putBack ? "a run put back" : "a run finished");
+        std::optional<TableFileCopies> run;
+        {
+            xbase::Table t(folder.string(), "cal");
+            t.setExclusive(true);
+            t.open();
+            run.emplace(dbf, kSuffix);
+            ASSERT_TRUE(t.gotoRecord(1));
+            t.edit();
+            t.setValue(0, core::Value("run"));
+            t.post();
+        }
+        gWaited = false;
+        std::atomic<bool> appended{false};
+        std::string said;
+        std::thread writer([&] {
+            core::HeartbeatScope beat(&noteWait, std::chrono::milliseconds(0));
+            said = append("during");
+            appended = true;
+        });
+        while (!gWaited && !appended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (putBack) run->restore();
+        else run->finish();
+        run.reset();
+        writer.join();
+        EXPECT_EQ(said, "done");
+        std::string now = putBack ? old : "run," + old.substr(4);
+        EXPECT_EQ(rows(), now + "during,");
+        old = now + "during,";
     }
 }
 
@@ -901,7 +981,8 @@ TEST_F(TableFileCopiesTest, AStickyFolderRebuildFailingHalfWayPutsBackWhatItCan)
             if (memoStuck) fs::resize_file(dir / "APPT2.FPT", 0);  // rewritten from its start
             run.failRun("The rebuild", std::runtime_error("No space left on the drive"));
         });
-        EXPECT_EQ(core::readFile(dir / "APPT2.DBF"), "old records") << said;
+        // The record file goes back last, once every other file has: until then it shows the run.
+        EXPECT_EQ(core::readFile(dir / "APPT2.DBF"), memoStuck ? "half written records" : "old records") << said;
         EXPECT_EQ(core::readFile(dir / "APPT2.CDX"), "old index");
         if (!memoStuck) {
             EXPECT_EQ(said, "The rebuild stopped (No space left on the drive); the table was left as it was.");
@@ -913,6 +994,7 @@ TEST_F(TableFileCopiesTest, AStickyFolderRebuildFailingHalfWayPutsBackWhatItCan)
                                 ", whose run left them";
         for (const std::string& part : {std::string("The rebuild stopped (No space left on the drive); APPT2.FPT could "
                                                     "not be put back"),
+                                        std::string("so APPT2.DBF too was left as the run left it"),
                                         std::string("every other file of APPT2 was put back"),
                                         "opening it with this program, by " + who + "."})
             EXPECT_NE(said.find(part), std::string::npos) << part << "\n" << said;
@@ -923,6 +1005,7 @@ TEST_F(TableFileCopiesTest, AStickyFolderRebuildFailingHalfWayPutsBackWhatItCan)
                   std::string::npos) << owner;
         EXPECT_EQ(answerAs(kMember, [&] { TableFileCopies::recoverBeforeReading(dir, "APPT2.DBF", kSuffix); }), "done");
         EXPECT_EQ(core::readFile(dir / "APPT2.FPT"), memos);
+        EXPECT_EQ(core::readFile(dir / "APPT2.DBF"), "old records");
         EXPECT_EQ(files(), (std::set<std::string>{"APPT2.CDX", "APPT2.DBF", "APPT2.FPT"}));
     }
 }
@@ -1054,6 +1137,42 @@ TEST(CutRun, APutBackOfAMembersRunKilledAtAnyStepIsFinishedByTheNextRead) {
             EXPECT_EQ(read, old);
             fs::remove_all(folder);
         }
+    }
+}
+
+// The owner's read that puts back a member's cut run, killed at each of its
+// file steps, in the folder the group shares and in her sticky one; then a
+// shared open appends a row and a report reads the table: the row is read,
+// or the append was refused in words while the table still shows the run.
+TEST(CutRun, APutBackKilledAtAnyStepKeepsOrRefusesTheNextChange) {
+    if (::geteuid() != 0) GTEST_SKIP() << "playing two members needs the superuser";
+    const fs::path folder = fs::temp_directory_path() / ("cut-run-" + std::to_string(::getpid()));
+    for (const auto& [folderMode, folderOwner] : {std::pair<mode_t, uid_t>{02770, 0}, {03770, kOwner}}) {
+        SCOPED_TRACE(folderMode == 02770 ? "2770" : "the owner's 3770");
+        reports::testing::CutRunWalk walk;
+        walk.folder = folder;
+        walk.table = "CAL.DBF";
+        walk.run = {"--gtest_filter=CutRun.ReadAsOwner"};
+        walk.settings = {std::string(kReadAsOwner) + "=" + folder.string()};
+        walk.prepare = [&, folderMode = folderMode, folderOwner = folderOwner] {
+            fs::remove_all(folder);
+            makeTable(folder);
+            giveToGroup(folder, folderMode, kOwner, {{"CAL.DBF", 0660}});
+            ASSERT_EQ(::chown(folder.c_str(), folderOwner, kMembers), 0);
+            rewriteKilledHalfway(folder, std::make_pair(kMember, kMembers));
+        };
+        walk.change = [](xbase::Table& t) {
+            t.append();
+            t.setValue(0, core::Value("written"));
+            t.post();
+        };
+        walk.changed = [&] {
+            xbase::Table t(folder.string(), "cal");
+            TableFileCopies::openForReading(t, kSuffix);
+            return rowsOf(t).find("written") != std::string::npos;
+        };
+        EXPECT_GT(reports::testing::walkCutRun(walk), 5);
+        fs::remove_all(folder);
     }
 }
 }  // namespace
