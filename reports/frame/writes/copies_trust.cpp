@@ -142,7 +142,9 @@ std::vector<std::string> provenCopies(const fs::path& list, const std::vector<fs
     }
     bool allParsed = true;
     const std::vector<ListLine> lines = parseLines(text, allParsed);
-    if (text.size() > kListBound || !allParsed) return {};
+    // A mark proves who could write the table, never what the list may move:
+    // a list naming a file not the table's is no run's, marked or not.
+    if (text.size() > kListBound || !allParsed || !namesTableFilesOnly(lines, tableFiles)) return {};
     std::vector<std::string> digests;
     for (const auto& line : lines) {
         if (line.kind == "absent") continue;
@@ -180,7 +182,8 @@ bool showsNoRun(const fs::path& dbf) {
            st.st_size >= static_cast<off_t>(xbase::kHeaderPrefix) && !runMarked(dbf);
 }
 
-std::string unfinishedRunRefusal(const fs::path& dbf, const std::vector<std::string>& listedBesideIt) {
+std::string unfinishedRunRefusal(const fs::path& dbf, const std::vector<std::string>& listedBesideIt,
+                                 const std::string& passedBy) {
     const std::string table = dbf.filename().string() + " in '" + folderOf(dbf).string() + "'";
     if (!listedBesideIt.empty())
         return table + " was left half written by a run of another tool that was cut off (its copies are listed in " +
@@ -188,8 +191,9 @@ std::string unfinishedRunRefusal(const fs::path& dbf, const std::vector<std::str
                ".list), so it is not read until they are put back: that tool's next run puts them back, and so "
                "does opening the table in Browse Files";
     return table + " was left half written by a run of this program that was cut off, and no list of copies beside "
-                   "it holds what that run took (one of them was changed or removed since), so the table is not "
-                   "read: its files may not match. Restore " +
+                   "it holds what that run took (" +
+           (passedBy.empty() ? std::string("one of them was changed or removed since") : passedBy) +
+           "), so the table is not read: its files may not match. Restore " +
            dbf.stem().string() + "'s files (.dbf, .cdx, .fpt) from a backup, then delete the lists of copies (" +
            dbf.filename().string() + "*.list) and the copies beside it";
 }

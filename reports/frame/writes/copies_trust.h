@@ -16,7 +16,10 @@
 // give the mark. A list and copies the mark names are the run's whoever made
 // them, whatever their maker may do now and however many names they have;
 // beside a table so marked no other list is, and the table is not read half
-// written: it is put back from the copies the mark names, or refused.
+// written: it is put back from the copies the mark names, or refused. A mark
+// shows who could write the table, never what the put-back may do: whether
+// the mark names it or not, a list moves only the table's own files, and
+// each only where its maker may write it now.
 //
 // A table whose record file holds a header and no mark shows no run begun or
 // left: the run wrote nothing yet, ended, or was put back (its record file
@@ -74,8 +77,9 @@ FoundList examineList(const std::filesystem::path& list, const std::vector<std::
 std::string runMark(const std::string& listText, const std::vector<std::string>& copyDigests);
 
 // The digests of the copies the plain file `list` names, in its order, where
-// the record file (`tableFiles`' first) carries the mark of the run that
-// made them and they hold what it names; empty otherwise.
+// it names only the table's files (`tableFiles`, record file first), the
+// record file carries the mark of the run that made them and they hold what
+// it names; empty otherwise.
 std::vector<std::string> provenCopies(const std::filesystem::path& list,
                                       const std::vector<std::filesystem::path>& tableFiles);
 
@@ -87,8 +91,10 @@ bool runMarked(const std::filesystem::path& dbf);
 bool showsNoRun(const std::filesystem::path& dbf);
 
 // Why `dbf`, which a run marked, is not read, where no list beside it is one
-// to put it back from: the run of another tool whose list is there, or none.
-std::string unfinishedRunRefusal(const std::filesystem::path& dbf, const std::vector<std::string>& listedBesideIt);
+// to put it back from: the run of another tool whose list is there, or none
+// (`passedBy`: what was found at the list's name instead, where anything was).
+std::string unfinishedRunRefusal(const std::filesystem::path& dbf, const std::vector<std::string>& listedBesideIt,
+                                 const std::string& passedBy = {});
 
 // The notice for a reader that found what is not a list of a run's (`why`)
 // at the list's name beside `dbf`, and read the table as it stands.

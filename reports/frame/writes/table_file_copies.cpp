@@ -428,7 +428,9 @@ bool TableFileCopies::recoverRun(const fs::path& folder, const std::string& tabl
     leftover.copies_ = all;
     if (!listed && marked) {
         if (!strays && found.kind == FoundList::None) return true;  // another tool's: the open says so
-        throw std::runtime_error(unfinishedRunRefusal(dbf, listedSuffixes(dbf, false)));
+        const std::string passedBy =
+            found.why.empty() ? std::string() : leftover.list_.filename().string() + " beside it is none: " + found.why;
+        throw std::runtime_error(unfinishedRunRefusal(dbf, listedSuffixes(dbf, false), passedBy));
     }
     if (!strays && !listed && found.kind != FoundList::Ended) return true;  // replaced meanwhile: nothing of a run's
     if (listed) {
@@ -642,17 +644,29 @@ std::string TableFileCopies::secondNameRefusal(const fs::path& file) const {
 }
 
 void TableFileCopies::readList() {
-    struct stat st {};
-    if (!proven_ && ::lstat(list_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink != 1)
+    struct stat st {}, after {};
+    if (::lstat(list_.c_str(), &st) != 0) throw core::cannotOpen(list_, errno);
+    if (!proven_ && S_ISREG(st.st_mode) && st.st_nlink != 1)
         throw std::runtime_error("The list of copies " + list_.string() + " " + secondNameRefusal(list_));
     maker_ = st.st_uid;
+    const std::vector<ListLine> lines = readListLines(list_);
+    // Whose it is and what it says, of one file: another put in its place meanwhile is no one's.
+    if (::lstat(list_.c_str(), &after) != 0 || after.st_ino != st.st_ino || after.st_dev != st.st_dev ||
+        after.st_uid != st.st_uid)
+        throw std::runtime_error(list_.string() + " was replaced while it was read; nothing is put back from it");
+    const std::vector<fs::path> files = tableFiles(dbf_);
     std::vector<Copy> listed;
-    for (const ListLine& line : readListLines(list_)) {
-        if (line.kind == "absent") absent_.push_back(list_.parent_path() / line.name);
+    for (const ListLine& line : lines) {
+        // The table's own files only, in its folder, whatever the list says.
+        if (std::none_of(files.begin(), files.end(),
+                         [&](const fs::path& f) { return core::equalsNoCase(f.filename().string(), line.name); }))
+            throw std::runtime_error(list_.string() + " names " + line.name + ", which is not a file of " +
+                                     dbf_.stem().string() + ", so nothing is put back from it");
+        // Named as listed: a file the run removed has no letter case on disk to go by.
+        const fs::path original = dbf_.parent_path() / line.name;
+        if (line.kind == "absent") absent_.push_back(original);
         for (const auto& c : copies_)
             if (line.kind != "absent" && core::equalsNoCase(c.original.filename().string(), line.name)) {
-                // Named as listed: a file the run removed has no letter case on disk to go by.
-                const fs::path original = c.original.parent_path() / line.name;
                 const std::string suffix = c.copy.string().substr(c.original.string().size());
                 listed.push_back({original, fs::path(original.string() + suffix), line.size});
             }
@@ -690,12 +704,55 @@ void TableFileCopies::requireWholeCopies() const {
     }
 }
 
+// What the put-back would change that the list's maker may not change now:
+// a file of the table he may not write that no longer holds what its copy
+// does (one that does is passed by), and one the run made that he may not
+// remove. A mark says a run was begun, never who may finish it.
+std::vector<fs::path> TableFileCopies::barred() const {
+    std::vector<fs::path> files;
+    for (const auto& file : absent_)
+        if (auto made = core::findNoCase(file.parent_path(), file.filename().string())) {
+            const auto grant = core::FileGrant::of(*made);
+            if (grant && S_ISREG(grant->status().st_mode) &&
+                (!grant->lets(maker_, core::Access::Write) || core::stickyFolderStops(*made, maker_)))
+                files.push_back(*made);
+        }
+    for (const auto& c : copies_) {
+        const auto grant = core::FileGrant::of(c.original);
+        if (grant && S_ISREG(grant->status().st_mode) && !grant->lets(maker_, core::Access::Write) &&
+            !sameBytes(c.original, c.copy))
+            files.push_back(c.original);
+    }
+    return files;
+}
+
+std::string TableFileCopies::barredRefusal(const std::vector<fs::path>& files) const {
+    std::string names, copies;
+    for (const auto& file : files) names += (names.empty() ? "" : " and ") + file.filename().string();
+    for (const auto& c : copies_) copies += (copies.empty() ? "" : ", ") + c.copy.filename().string();
+    struct stat owned {};
+    const std::string owner = ::lstat(files.front().c_str(), &owned) == 0
+                                  ? core::userName(owned.st_uid) + ", who owns " + files.front().filename().string()
+                                  : core::userName(0);
+    const std::string maker = core::userName(maker_), table = dbf_.stem().string();
+    return list_.filename().string() + ", the list of a run's copies, is " + maker + "'s, and " + maker +
+           " may not change " + names + " now, which putting the table back would write or remove, so nothing is "
+           "put back from it: a list changes only what its maker may. Nothing of " + table + " was changed: the "
+           "table is as the run left it, and the copies that keep it as it was before the run (" +
+           (copies.empty() ? std::string("none") : copies) +
+           ") stay beside it with their list, so no report reads it and nothing is written into it until it is put "
+           "back. It is put back by opening it with this program once " + maker + " may write " + names +
+           " again (" + owner + ", may give that); otherwise restore " + table +
+           "'s files (.dbf, .cdx, .fpt) from a backup, then delete " + list_.filename().string() + ".";
+}
+
 // The record file goes back last, and only once every other file is back:
 // while it shows the run, no report reads the table and nothing is written
 // into it, and a reader that opens the put-back one finds the index and memo
 // file put back already. A file that cannot be put back stops no other but
 // the record file: what remains is told.
 void TableFileCopies::putBack() const {
+    if (const auto files = barred(); !files.empty()) throw std::runtime_error(barredRefusal(files));
     std::vector<std::pair<fs::path, std::string>> remains;  // each file, and why
     for (const auto& file : absent_)  // made since, in whatever letter case
         if (auto made = core::findNoCase(file.parent_path(), file.filename().string())) {
@@ -713,9 +770,8 @@ void TableFileCopies::putBack() const {
                 // A file put back where no plain file is left takes its copy's modes, not the umask's.
                 const auto grant = core::FileGrant::of(c.original);
                 const bool gone = !grant || !S_ISREG(grant->status().st_mode);
-                // A file the run's maker may not write was never the run's to change;
-                // what the table's mark names, the run took while its maker could.
-                if (!gone && !proven_ && !grant->lets(maker_, core::Access::Write)) continue;
+                // One the list's maker may not write holds what the run took (barred() saw to it).
+                if (!gone && !grant->lets(maker_, core::Access::Write)) continue;
                 try {
                     putBackFile(c.copy, c.original, gone ? c.copy : fs::path(), c.digest);
                 } catch (const ChangedCopy&) {
