@@ -1,6 +1,7 @@
 #include "platform/xbase/table_impl.h"
 
 #include <chrono>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <tuple>
@@ -101,7 +102,7 @@ void Table::Impl::open() {
         // it to end and opens the table as it left it; once the run was cut
         // off, writes are refused until its copies are put back.
         runLeft.clear();
-        const auto waitUntil = std::chrono::steady_clock::now() + kRunWait;
+        std::optional<std::chrono::steady_clock::time_point> waitUntil;
         while (writable && isChangeMark(header.changeMark, ChangeKind::Run)) {
             const bool atWork = runAtWork(dbfPath);
             if (!atWork && dbf.stillNamed()) {
@@ -112,7 +113,8 @@ void Table::Impl::open() {
             }
             dbf.close();
             if (atWork) {
-                if (std::chrono::steady_clock::now() >= waitUntil)
+                if (!waitUntil) waitUntil = std::chrono::steady_clock::now() + kRunWait;
+                if (std::chrono::steady_clock::now() >= *waitUntil)
                     fail("a tool's run is rewriting the table, or its files are being put back as they were; try "
                          "again when it has finished");
                 core::heartbeatNow();
