@@ -36,7 +36,9 @@ namespace xbase {
 inline constexpr uint64_t kChangeMarkOffset = 16;
 inline constexpr size_t kChangeMarkSize = 12;
 
-enum class ChangeKind : char { Pack = 'P', Run = 'R' };
+// A pack's mark stands in its new memo file's header as well (pack_files.h);
+// one of an earlier build, whose memo file does not carry it, is told apart.
+enum class ChangeKind : char { Pack = 'Q', EarlierPack = 'P', Run = 'R' };
 
 // A digest (BLAKE2b, 256 bits) of bytes given in turn.
 class Digest {

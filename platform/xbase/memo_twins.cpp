@@ -64,9 +64,26 @@ std::optional<MemoFile::Extent> MemoFile::extentAt(uint32_t block) const {
     if (block == 0) return std::nullopt;
     Extent e;
     const uint64_t at = uint64_t(block) * blockSize_;
+    // Whether the trailer at `offset` names the memo: the blocks past its bytes are its own.
+    const auto trailerAt = [&](uint64_t offset, uint32_t (&named)[3]) {
+        unsigned char t[kTrailerSize];
+        return file_.readAt(offset, t, kTrailerSize) == kTrailerSize && readMarked(t, kTrailerMark, named) &&
+               named[0] == block;
+    };
+    uint32_t named[3];  // self, twin, blocks
     try {
         if (kind_ == MemoKind::Dbt3) {
-            e.used = read(block).size() + 2;  // the text and its two end marks
+            // The text ends at its first end mark, as every reader takes it. A
+            // second one (this program writes two, as dBase did) is the memo's
+            // only within its last block, or where the trailer past it names
+            // the memo: one that fills its block with a single mark owns no
+            // byte of the next, which may be another record's note.
+            e.used = read(block).size();
+            unsigned char ends[2];
+            const size_t n = file_.readAt(at + e.used, ends, 2);
+            if (n == 0 || ends[0] != 0x1A) return std::nullopt;  // cut short: its room cannot be told
+            ++e.used;
+            if (n == 2 && ends[1] == 0x1A && (e.used % blockSize_ != 0 || trailerAt(at + e.used + 1, named))) ++e.used;
         } else {
             unsigned char h[8];
             if (at < 512 || file_.readAt(at, h, 8) != 8) return std::nullopt;
@@ -75,11 +92,7 @@ std::optional<MemoFile::Extent> MemoFile::extentAt(uint32_t block) const {
             if (e.used < 8 || at + e.used > file_.size()) return std::nullopt;
         }
         e.blocks = blocksFor(e.used);
-        unsigned char t[kTrailerSize];
-        uint32_t named[3];  // self, twin, blocks
-        if (file_.readAt(at + e.used, t, kTrailerSize) != kTrailerSize || !readMarked(t, kTrailerMark, named) ||
-            named[0] != block)
-            return e;
+        if (!trailerAt(at + e.used, named)) return e;
         e.trailed = true;
         e.twin = named[1];
         e.blocks = blocksFor(e.used + kTrailerSize);

@@ -54,31 +54,101 @@ FoundPack examinePack(const PackFiles& files, const struct stat& table) {
     return found;
 }
 
+namespace {
+
+std::string markOf(ChangeKind kind, std::string_view dbfDigest, std::string_view memoDigest) {
+    return changeMark(kind, {dbfDigest, memoDigest});
+}
+
+// At most `n` bytes of the plain file `file` from `offset`: empty where it cannot be read.
+std::string bytesOf(const fs::path& file, uint64_t offset, size_t n) {
+    try {
+        const std::string start = core::readPlainFileStart(file, offset + n);
+        return start.size() > offset ? start.substr(offset) : std::string();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+}  // namespace
+
 std::string packMark(std::string_view dbfDigest, std::string_view memoDigest) {
-    return changeMark(ChangeKind::Pack, {dbfDigest, memoDigest});
+    return markOf(ChangeKind::Pack, dbfDigest, memoDigest);
+}
+
+bool isPackMark(std::string_view field) {
+    return isChangeMark(field, ChangeKind::Pack) || isChangeMark(field, ChangeKind::EarlierPack);
+}
+
+std::string packedMemoDigest(const File& memo) {
+    Digest digest;
+    std::string chunk(65536, '\0');
+    for (uint64_t at = 0;;) {
+        const size_t n = memo.readAt(at, chunk.data(), chunk.size());
+        if (n == 0) return digest.result();
+        for (uint64_t i = std::max(at, kMemoPackMarkOffset); i < std::min(at + n, kMemoPackMarkOffset + kChangeMarkSize); ++i)
+            chunk[i - at] = '\0';
+        digest.add(std::string_view(chunk.data(), n));
+        at += n;
+    }
+}
+
+std::string packedMemoDigest(const fs::path& memo) {
+    try {
+        return packedMemoDigest(File::open(memo, false));
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 MarkedPack examineMarkedPack(const PackFiles& files, const std::vector<fs::path>& memos, std::string_view mark) {
     MarkedPack found;
+    const ChangeKind kind = isChangeMark(mark, ChangeKind::Pack) ? ChangeKind::Pack : ChangeKind::EarlierPack;
+    const std::string newDbf = files.newDbf.filename().string();
     const std::string dbfDigest = digestOfFile(files.newDbf);
-    if (dbfDigest.empty()) {
-        found.why = files.newDbf.filename().string() + ", the new table file it wrote, is " +
-                    (core::standingAt(AT_FDCWD, files.newDbf.string()) == core::Standing::Nothing ? "gone"
-                                                                                                   : "not to be read");
+    const bool dbfGone = dbfDigest.empty() && core::standingAt(AT_FDCWD, files.newDbf.string()) == core::Standing::Nothing;
+    const auto writtenWith = [&](const std::string& memoDigest) {
+        return !dbfDigest.empty() && !memoDigest.empty() && markOf(kind, dbfDigest, memoDigest) == mark;
+    };
+    const auto undecided = [&] {
+        found.state = MarkedPack::Undecided;
+        for (const auto& memo : files.newMemos)
+            if (writtenWith(packedMemoDigest(memo))) {
+                if (const std::string kept = bytesOf(files.newDbf, kChangeMarkOffset, kChangeMarkSize);
+                    kept.size() == kChangeMarkSize)
+                    found.keptField = kept;
+                break;
+            }
         return found;
-    }
-    for (const auto& memo : memos)
-        if (const std::string at = digestOfFile(memo); !at.empty() && packMark(dbfDigest, at) == mark) {
+    };
+    for (const auto& memo : memos) {
+        // Only the pack's own memo file carries its mark: where it is in place, the pack was decided.
+        const bool carries = kind == ChangeKind::Pack && bytesOf(memo, kMemoPackMarkOffset, kChangeMarkSize) == mark;
+        if (kind == ChangeKind::Pack && !carries) continue;
+        const std::string at = packedMemoDigest(memo);
+        // The table's new file, where this user cannot read it, is left to one who can.
+        if (writtenWith(at) || (carries && !dbfGone && dbfDigest.empty())) {
             found.state = MarkedPack::Decided;
             found.memoDigest = at;
             return found;
         }
-    for (const auto& memo : files.newMemos)
-        if (const std::string left = digestOfFile(memo); !left.empty() && packMark(dbfDigest, left) == mark) {
-            found.state = MarkedPack::Undecided;
+        if (carries) {  // the old table file does not go with the memo file in place
+            found.state = MarkedPack::Damaged;
+            found.why = dbfGone ? newDbf + ", the new table file it wrote, is gone"
+                                : "its files (" + newDbf + ", " + memo.filename().string() +
+                                      ") do not hold what it wrote: one of them was changed since";
             return found;
         }
-    std::string names = files.newDbf.filename().string();
+    }
+    // No memo file in place is this pack's own: it was not decided, and the old files are whole.
+    if (kind == ChangeKind::Pack) return undecided();
+    for (const auto& memo : files.newMemos)
+        if (writtenWith(packedMemoDigest(memo))) return undecided();
+    if (dbfDigest.empty()) {
+        found.why = newDbf + ", the new table file it wrote, is " + (dbfGone ? "gone" : "not to be read");
+        return found;
+    }
+    std::string names = newDbf;
     for (const auto& memo : memos) names += ", " + memo.filename().string();
     for (const auto& memo : files.newMemos) names += ", " + memo.filename().string();
     found.why = "its files (" + names + ") do not hold what it wrote: one of them was changed or removed since";

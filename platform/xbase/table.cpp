@@ -42,7 +42,8 @@ void Table::Impl::open() {
     }
     dbfPath = *found;
     try {
-        auto openAndLock = [&] {
+        // Whether the file opened and held is still the one the table's name names.
+        auto openAndLockOnce = [&] {
             writable = !readOnly;
             writeRefusal.clear();
             try {
@@ -61,6 +62,12 @@ void Table::Impl::open() {
             } else if (!dbf.tryLock(kOpenLockOffset, 1, false)) {
                 throw TableInUseError(name() + ": the table is opened exclusively elsewhere");
             }
+            return dbf.stillNamed();
+        };
+        // A file renamed over the one held meanwhile (a pack, a put-back) is the table from then on.
+        auto openAndLock = [&] {
+            for (int tries = 1; !openAndLockOnce(); ++tries)
+                if (tries == 3) fail("the table was replaced again and again while it was opened; try again");
         };
         // The header before the file's size: an append writes its record
         // before the count, so the size read after a count holds its records.

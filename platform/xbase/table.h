@@ -135,7 +135,9 @@ public:
         TagOptions options;
     };
     void replaceIndex(const std::vector<TagDefinition>& tags);
-    // Removes deleted records for good (table, memo and index rewritten).
+    // Removes deleted records for good (table, memo and index rewritten),
+    // holding the table from its first step until its new files are in
+    // place: no other open comes between (pack_files.h).
     void pack();
     // Removes every record.
     void zap();

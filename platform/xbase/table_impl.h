@@ -470,6 +470,7 @@ struct Table::Impl : MemoSource {
             const size_t lost = run.size() / header.recordLength;
             std::string undoFailure = rollBack(writes);
             if (undoFailure.empty()) undoFailure = rollBack(runWrites);
+            if (undoFailure.empty()) undoFailure = flushTakenBack(runFlushed);
             // The table and its keys go back to what the file holds.
             header.recordCount = writtenCount;
             for (size_t t = 0; t < cdx.tags().size(); ++t) buildTag(cdx.tags()[t], tagKeys[t], tagFors[t]);
@@ -537,6 +538,9 @@ struct Table::Impl : MemoSource {
         if (!exclusive) return {};
         return {!dbf.written(), !memo.isOpen() || !memo.file().written()};
     }
+    // The same as an exclusive open's run of appends began: a run taken
+    // back leaves those files as they were on the disk once flushed again.
+    Flushed runFlushed;
 
     // A change taken back after its flush failed: every byte it wrote is
     // written again as it was, so a file that held nothing else unflushed
@@ -600,10 +604,14 @@ struct Table::Impl : MemoSource {
         unretired.clear();
     }
     // The same once the change is stored for good (the table closes): 0, or
-    // the error number of the first flush that failed.
+    // the error number of the first flush that failed. A shared open's memos
+    // were each flushed as their change was told saved: what it wrote to the
+    // memo file since are the marks of twins, whose loss leaves blocks
+    // unused until a pack and loses nothing.
     int flushRecords() noexcept {
         // The memo file first: the records point at its blocks.
-        const int memoErr = memo.isOpen() ? memo.file().flushWritten() : 0;
+        int memoErr = memo.isOpen() ? memo.file().flushWritten() : 0;
+        if (!exclusive) memoErr = 0;
         const int err = memoErr != 0 ? memoErr : dbf.flushWritten();
         if (err == 0) {
             try {
@@ -732,15 +740,6 @@ struct Table::Impl : MemoSource {
         header.tableFlags |= 0x01;
         unsigned char f = header.tableFlags;
         dbf.writeAt(28, &f, 1);
-    }
-
-    // Re-takes the open lock after the table file was replaced.
-    void reopenAfterReplace() {
-        dbf = File::open(dbfPath, true);
-        unretired.clear();  // blocks of the memo file replaced
-        if (!dbf.tryLock(kOpenLockOffset, 1, true)) fail("the table was opened elsewhere while it was being rewritten");
-        if (!memoPath.empty() && !memo.isOpen()) memo = MemoFile::open(memoPath, header.memo, true);
-        blockCount = 0;
     }
 
     // Keeps an exclusive-only step safe on a shared open that no one else holds.

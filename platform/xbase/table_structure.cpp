@@ -162,16 +162,19 @@ std::string cannotPlace(const fs::path& file, int err) {
     return core::cannotSaveMessage("the file", file, core::WriteFailure::fromErrno(err));
 }
 
-// The digest of all `file` holds, read a bounded chunk at a time.
-std::string digestOf(const File& file) {
-    Digest digest;
-    std::string chunk(65536, '\0');
-    for (uint64_t at = 0;;) {
-        const size_t n = file.readAt(at, chunk.data(), chunk.size());
-        if (n == 0) return digest.result();
-        digest.add(std::string_view(chunk.data(), n));
-        at += n;
-    }
+// The pack's new table file `files.newDbf` (made open as `staged`), opened
+// for the table's open to go on with and held exclusively as it held the old
+// one, from before it takes the table's name at `dbfPath`.
+File holdPackedTable(const PackFiles& files, int staged, const fs::path& dbfPath) {
+    const int fd = core::openPlainFile(files.newDbf, O_RDWR);
+    if (fd < 0) throw std::runtime_error(cannotPlace(files.newDbf, errno));
+    File held = File::adopt(fd, dbfPath);
+    struct stat made {};
+    if (::fstat(staged, &made) != 0 || !core::sameFile(held.status(), made))
+        throw std::runtime_error(core::notPlainFileRefusal(files.newDbf));
+    if (!held.tryLock(kOpenLockOffset, 1, true))
+        throw std::runtime_error(files.newDbf.filename().string() + ", its new table file, is held by another open");
+    return held;
 }
 
 // Puts back the mark field `field` a pack's mark took the place of: whether it could.
@@ -231,22 +234,47 @@ void Table::Impl::removeLeftoverScratchFiles() {
     });
 }
 
+namespace {
+
+// One open at a time acts on what a cut pack left, and on the table's file
+// as it is then: one that waited finds it renamed over (the pack finished)
+// or unmarked (dropped). A writer takes the turn to change the table, a
+// reader to look at it; held on the table file open as `dbf`, and let go
+// only once the files are renamed, so one that waited sees the rename.
+class PackTurn {
+public:
+    PackTurn(File& dbf, bool writer) : dbf_(dbf) { dbf_.lockWait(kHeaderLockOffset, 1, writer); }
+    ~PackTurn() {
+        try {
+            if (dbf_.isOpen()) dbf_.unlock(kHeaderLockOffset, 1);
+        } catch (const std::exception&) {
+            // Let go with the file at the latest.
+        }
+    }
+    PackTurn(const PackTurn&) = delete;
+    PackTurn& operator=(const PackTurn&) = delete;
+
+private:
+    File& dbf_;
+};
+
+}  // namespace
+
 // Packing replaces the table file and its memo file (pack_files.h): an open
 // after a crash finishes the pack when only the table's new file is left, and
 // drops the new files while the memo's is still there or the table's was not
 // whole. A pack the table's own file marks was begun by one who could write
-// it: finishMarkedPack(). Without the mark only files whose owner could have
-// written the table count: another member's file under a pack's name is
-// passed by, told, and neither finished nor lets a pack be dropped. The index
-// is marked first, so it is rebuilt after either.
+// it: finishMarkedPack(). Without the mark only files whose owner may write
+// the table count: another member's file under a pack's name is passed by,
+// told, and neither finished nor lets a pack be dropped. The index is marked
+// first, so it is rebuilt after either.
 bool Table::Impl::finishInterruptedPack() {
     std::vector<fs::path> memos;
     for (const char* ext : {"fpt", "dbt"})
         if (auto found = seenSibling(ext); !found.empty()) memos.push_back(found);
     const PackFiles files(dbfPath, memos);
-    if (std::string mark = changeMarkField(); isChangeMark(mark, ChangeKind::Pack))
-        return finishMarkedPack(files, memos, std::move(mark));
-    const FoundPack found = examinePack(files, dbf.status());
+    if (std::string mark = changeMarkField(); isPackMark(mark)) return finishMarkedPack(files, memos, std::move(mark));
+    FoundPack found = examinePack(files, dbf.status());
     if (!found.newDbf.trusted()) {
         if (writable) {
             dropPackFiles(files, found, false);
@@ -254,6 +282,10 @@ bool Table::Impl::finishInterruptedPack() {
         }
         return false;
     }
+    const PackTurn turn(dbf, writable);
+    if (!dbf.stillNamed()) return true;
+    found = examinePack(files, dbf.status());
+    if (!found.newDbf.trusted()) return false;  // dropped meanwhile
     if (found.memoLeft()) {  // not decided: the old files are whole
         if (writable) dropPackFiles(files, found, true);
         return false;
@@ -265,7 +297,6 @@ bool Table::Impl::finishInterruptedPack() {
         core::takeModesOf(fd, dbf.status());  // where this user may: the packer's modes are the table's as it was then
         ::close(fd);
     }
-    dbf.close();
     const int err = core::placeNamed(AT_FDCWD, files.newDbf.string(), AT_FDCWD, dbfPath.string(), core::Placing::Replacing);
     if (err != 0) fail("cannot finish a pack that was cut off (" + left + "): " + cannotPlace(dbfPath, err));
     // Finished: a power cut that undoes the rename leaves the pack for the next open to finish again.
@@ -274,51 +305,64 @@ bool Table::Impl::finishInterruptedPack() {
 }
 
 // A pack the table's own file marks (`mark`) was begun by one who could write
-// the table, so what it left is acted on by what its files hold, whoever's
-// they are and however many names they have: dropped while the memo file's
-// new one waits beside the table, finished once it is in place, and where
-// neither can be shown the table is refused, never opened torn. Writers take
-// turns: one that waited finds the table finished and opens it again.
+// the table, so what it left is acted on by what its files hold, however
+// many names they have: dropped where the memo file in place is not the
+// pack's (the old files are whole), finished where it is, from the table's
+// new file beside it where that file's maker may write the table now (a
+// mark says what was done, and grants no more), and where the table's new
+// file is gone or changed the table is refused as damaged.
 bool Table::Impl::finishMarkedPack(const PackFiles& files, const std::vector<fs::path>& memos, std::string mark) {
-    if (writable) {
-        dbf.lockWait(kHeaderLockOffset, 1, true);  // let go with the file
-        if (!dbf.stillNamed()) return true;
-        mark = changeMarkField();
-        if (!isChangeMark(mark, ChangeKind::Pack)) return true;  // dropped meanwhile: looked at again
-    }
+    const PackTurn turn(dbf, writable);
+    if (!dbf.stillNamed()) return true;
+    mark = changeMarkField();
+    if (!isPackMark(mark)) return true;  // dropped meanwhile: looked at again
     const MarkedPack found = examineMarkedPack(files, memos, mark);
-    const auto torn = [&](const std::string& why) {
-        fail("a pack of the table was cut off, and " + why +
-             ", so it can be neither finished nor undone and the table is not opened: its records and notes may not "
-             "match. Restore " + dbfPath.stem().string() + "'s files (.dbf, .fpt, .cdx) from a backup, then delete " +
-             files.newDbf.filename().string() + " and the memo file's pack name beside it");
+    const std::string newDbf = files.newDbf.filename().string();
+    const auto damaged = [&](const std::string& why) {
+        fail("a pack of the table was cut off after its new memo file took the old one's place, and " + why +
+             ", so the pack cannot be finished and the table's records no longer go with its notes: it is not "
+             "opened. Delete " + newDbf + " where it is still there, then restore " + dbfPath.stem().string() +
+             "'s files (.dbf, .fpt, .cdx) from a backup");
     };
-    if (found.state == MarkedPack::Torn) torn(found.why);
+    if (found.state == MarkedPack::Damaged) damaged(found.why);
+    if (found.state == MarkedPack::Unknown)
+        fail("a pack of the table by an earlier build of this program was cut off, and " + found.why +
+             ", so whether it took the memo file's place cannot be told, and the table is not opened: its records "
+             "may be read with notes that are not theirs. Nothing was changed. Where those files were moved, put "
+             "them back as they were and open the table again; else have " + dbfPath.stem().string() +
+             "'s files looked at before anything is restored over them");
     if (found.state == MarkedPack::Undecided) {
         if (writable) {
-            // The mark goes first, giving back what stood in its place (the pack's
-            // new file keeps it): a drop cut off leaves files that changed nothing.
-            const std::string head = core::readPlainFileStart(files.newDbf, kChangeMarkOffset + kChangeMarkSize);
-            dbf.writeAt(kChangeMarkOffset, head.substr(kChangeMarkOffset));
+            // The mark goes first, giving back what stood in its place: a
+            // drop cut off leaves files that changed nothing. The pack's
+            // files then, each only where its maker may write the table.
+            dbf.writeAt(kChangeMarkOffset, found.keptField);
             dbf.sync();
-            std::error_code ignored;
-            for (const auto& name : files.names()) fs::remove(name, ignored);
-            dbf.unlock(kHeaderLockOffset, 1);
+            dropPackFiles(files, examinePack(files, dbf.status()), true);
         }
         return false;
     }
     struct stat packed {};
-    const std::string left = packLeft(files, ::lstat(files.newDbf.c_str(), &packed) == 0 ? packed.st_uid : 0);
+    const bool there = ::lstat(files.newDbf.c_str(), &packed) == 0;
+    const std::string left = packLeft(files, there ? packed.st_uid : 0);
     const auto cannotFinish = [&](const std::string& why) {
         fail("cannot finish a pack that was cut off (" + left + "): " + why);
     };
+    const struct stat table = dbf.status();
+    if (there && !core::ownerMayWrite(packed, core::FileGrant::of(dbfPath, table)))
+        cannotFinish("that user may no longer write " + dbfPath.filename().string() +
+                     ", and a file of one who may not write the table changes nothing in it. The table is not "
+                     "opened, since its records would be read with notes that are not theirs; nothing was changed. "
+                     "It is finished when that user, allowed to write the table again, opens it with this program, "
+                     "or when a user who may write it makes that file their own (cp " + newDbf + " " + newDbf +
+                     ".own && mv " + newDbf + ".own " + newDbf + ", in " + dbfPath.parent_path().string() +
+                     ") and opens the table");
     if (!writable) fail("a pack of the table was cut off (" + left + "); open it once with write access to finish it");
     if (const auto refused = finishRefusal(files)) cannotFinish(*refused);
     if (const auto refused = packRefusal(dbfPath)) cannotFinish(*refused);
     // The new file as the pack wrote it, copied into one of this user's with
     // the table's group and modes first: the one beside the table may since
     // be wider than the table, or have other names the table must not share.
-    const struct stat table = dbf.status();
     core::StagedFile own(files.newDbf, modesOf(table));
     if (own.error()) cannotFinish(cannotPlace(own.passing(), own.error()));
     if (::geteuid() == 0) (void)::fchown(own.fd(), table.st_uid, static_cast<gid_t>(-1));  // still its owner's
@@ -330,10 +374,11 @@ bool Table::Impl::finishMarkedPack(const PackFiles& files, const std::vector<fs:
     if (copied.error != 0)
         cannotFinish(copied.reading ? "cannot read " + files.newDbf.string() + ": " + core::systemReason(copied.error)
                                     : cannotPlace(own.passing(), copied.error));
-    if (packMark(digest.result(), found.memoDigest) != mark) torn(files.newDbf.filename().string() + " was changed since");
-    // Placed under the pack's name, then over the table: cut off between, the next open finishes it from this one.
+    if (changeMark(ChangeKind(mark[1]), {digest.result(), found.memoDigest}) != mark)
+        damaged(newDbf + ", the new table file it wrote, was changed since");
+    // Placed under the pack's name, then over the table (this open holding
+    // the old file until then): cut off between, the next open finishes it from this one.
     if (const int err = own.place(core::Placing::Replacing)) cannotFinish(cannotPlace(files.newDbf, err));
-    dbf.close();
     if (const int err =
             core::placeNamed(AT_FDCWD, files.newDbf.string(), AT_FDCWD, dbfPath.string(), core::Placing::Replacing))
         cannotFinish(cannotPlace(dbfPath, err));
@@ -364,7 +409,7 @@ void Table::pack() {
     std::string out(d.header.headerLength, '\0');
     d.dbf.readAt(0, out.data(), out.size());
     const std::string unmarked = d.changeMarkField();
-    if (isChangeMark(unmarked, ChangeKind::Pack) || isChangeMark(unmarked, ChangeKind::Run))
+    if (isPackMark(unmarked) || isChangeMark(unmarked, ChangeKind::Run))
         out.replace(kChangeMarkOffset, kChangeMarkSize, kChangeMarkSize, '\0');  // a new table file carries no mark
     bool marking = false;
     uint32_t kept = 0;
@@ -372,6 +417,10 @@ void Table::pack() {
     // The memo file's new one is written under its pack's name and renamed
     // over the old one; the table's under its passing name, named whole.
     std::optional<core::StagedFile> newMemo, newDbf;
+    // The table's new file, held by this open from before it takes the
+    // table's name, as the old one is until then: no other open finds the
+    // table between the pack's steps, nor goes on with a file renamed over.
+    File packedTable;
     try {
         d.markIndexChanging();  // record numbers change under the index
         // Memos of the kept records go, packed, to a new memo file.
@@ -405,12 +454,7 @@ void Table::pack() {
         }
         out.push_back('\x1A');
         encodeCountAndDate(out.data(), kept, core::today());
-        std::string memoDigest;
-        if (memoOut.isOpen()) {
-            memoOut.file().sync();
-            memoDigest = digestOf(memoOut.file());
-        }
-        memoOut.close();
+        const std::string memoDigest = memoOut.isOpen() ? packedMemoDigest(memoOut.file()) : std::string();
         // Under a passing name first: the table's new file under its own name is whole.
         newDbf.emplace(files.newDbf, modesOf(d.dbf.status()), files.dbfPart);
         if (newDbf->error()) throw std::runtime_error(cannotPlace(files.dbfPart, newDbf->error()));
@@ -418,14 +462,19 @@ void Table::pack() {
         // Its bytes, then its name, on disk before the old files are replaced.
         if (const int err = newDbf->place(core::Placing::WithoutReplacing))
             throw std::runtime_error(cannotPlace(newDbf->placed() ? files.newDbf : files.dbfPart, err));
-        // Both new files whole on disk: the table's own file names them
-        // before the memo file's rename decides the pack, so an open finds
-        // the pack begun by one who could write the table (pack_files.h).
+        packedTable = holdPackedTable(files, newDbf->fd(), d.dbfPath);
+        // Both new files whole on disk: the memo file's new one and the
+        // table's own file name them before the memo file's rename decides
+        // the pack, so an open finds the pack begun by one who could write
+        // the table, and whether it was decided (pack_files.h).
         if (withMemo) {
-            marking = true;
             Digest table;
             table.add(out);
-            d.dbf.writeAt(kChangeMarkOffset, packMark(table.result(), memoDigest));
+            const std::string mark = packMark(table.result(), memoDigest);
+            memoOut.file().writeAt(kMemoPackMarkOffset, mark);
+            memoOut.file().sync();
+            marking = true;
+            d.dbf.writeAt(kChangeMarkOffset, mark);
             d.dbf.sync();
         }
     } catch (const std::exception& e) {
@@ -439,32 +488,42 @@ void Table::pack() {
         if (!markedBefore) d.clearMarkQuietly();
         d.fail(std::string("the table was not packed, and was left as it was: ") + e.what());
     }
-    d.dbf.close();
-    d.memo.close();
     // The memo file's rename decides the pack; from there on the next open finishes it.
     if (newMemo) {
         if (const int err = newMemo->rename(core::Placing::Replacing)) {
-            d.reopenAfterReplace();
             if (!unmarkQuietly(d.dbf, unmarked)) {
                 newMemo->keep();
                 d.fail("the table was not packed: " + cannotPlace(d.memoPath, err) + "; " + kOpenAgain);
             }
             if (core::stillNamed(AT_FDCWD, files.newDbf.string(), newDbf->fd())) ::unlink(files.newDbf.c_str());
+            if (!markedBefore) d.clearMarkQuietly();
             d.fail("the table was not packed, and was left as it was: " + cannotPlace(d.memoPath, err));
         }
     }
     if (const int err = core::placeNamed(AT_FDCWD, files.newDbf.string(), AT_FDCWD, d.dbfPath.string(),
                                          core::Placing::Replacing)) {
+        if (newMemo) {
+            // The old table file with the new memo file: this open lets them
+            // go, reading and writing nothing more, for the next open to
+            // finish the pack and rebuild the index, which keeps its mark.
+            d.indexMarked = false;
+            d.dbf.close();
+            d.memo.close();
+            d.blockCount = 0;
+            d.fail("the pack is finished when the table is next opened (close it and open it again): " +
+                   cannotPlace(d.dbfPath, err));
+        }
         // Without a memo file nothing was decided yet: the old table stays, whole.
-        if (!newMemo && core::stillNamed(AT_FDCWD, files.newDbf.string(), newDbf->fd())) ::unlink(files.newDbf.c_str());
-        d.reopenAfterReplace();
-        d.fail((newMemo ? "the pack is finished when the table is next opened (close it and open it again): "
-                        : "the table was not packed, and was left as it was: ") +
-               cannotPlace(d.dbfPath, err));
+        if (core::stillNamed(AT_FDCWD, files.newDbf.string(), newDbf->fd())) ::unlink(files.newDbf.c_str());
+        if (!markedBefore) d.clearMarkQuietly();
+        d.fail("the table was not packed, and was left as it was: " + cannotPlace(d.dbfPath, err));
     }
     // Packed: a flush of its names that fails is said with it, once it is done.
     const int unflushed = newDbf->flushName();
-    d.reopenAfterReplace();
+    d.dbf = std::move(packedTable);  // the old file and its hold go
+    d.unretired.clear();  // blocks of the memo file replaced
+    if (withMemo) d.memo = MemoFile::open(d.memoPath, d.header.memo, true);
+    d.blockCount = 0;
     d.header.recordCount = d.writtenCount = kept;
     d.header.lastUpdate = core::today();
     if (d.hasCdx) {

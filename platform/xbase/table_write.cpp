@@ -151,6 +151,7 @@ void Table::Impl::storeRecord(bool inserting, const std::vector<Value>& values, 
         if (pendingAppends.empty()) {
             runFoundMarked = markedBefore;
             runFoundDirty = dirtyBefore;
+            runFlushed = flushed;
         }
         header.recordCount = recno;
         pendingAppends += rec;

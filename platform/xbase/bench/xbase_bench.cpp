@@ -4,8 +4,10 @@
 // appends to the table with that tag, keys in random order. Last, memos:
 // 10,000 records with a 300-byte note appended, then notes edited (to texts
 // their blocks hold) in a shared and in an exclusive open, with the memo
-// file's size after each; and as many records as the first table with a
-// short note each, read in record order and at random in a shared open.
+// file's size after each, the table opened and closed again and again, and
+// packed with a tenth of its records deleted; and as many records as the
+// first table with a short note each, read in record order and at random in
+// a shared open.
 //
 //   xbase_bench [folder] [records]     (default: a temporary folder, 1000000)
 //   xbase_bench --memo-growth [folder] (default: a temporary folder)
@@ -113,6 +115,27 @@ void memoEdits(const std::filesystem::path& dir, int records, int edits) {
         std::printf("memos: %d edits (%d notes twice) in a%s open in %.2f s = %.2f ms each, memo file %.0f KB\n", edits,
                     edits / 2, exclusive ? "n exclusive" : " shared", took, took * 1e3 / edits, memoKB());
     }
+    const int opens = 1000;
+    t.setExclusive(false);
+    t0 = Clock::now();
+    for (int i = 0; i < opens; ++i) {
+        t.open();
+        t.close();
+    }
+    std::printf("memos: %d shared opens and closes in %.2f s = %.0f us each\n", opens, seconds(t0),
+                seconds(t0) * 1e6 / opens);
+    t.setExclusive(true);
+    t.open();
+    for (int i = 1; i <= records; i += 10) {
+        t.gotoRecord(i);
+        t.remove();
+    }
+    t0 = Clock::now();
+    t.pack();
+    const double packed = seconds(t0);
+    t.close();
+    std::printf("memos: packed in %.3f s (%d of %d notes deleted), memo file %.0f KB\n", packed, (records + 9) / 10,
+                records, memoKB());
 }
 
 // `records` records of a 20-byte note each (a table file past the size read

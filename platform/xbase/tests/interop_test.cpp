@@ -44,7 +44,7 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-// Writes GOALS.DBF with `rows` records (one deleted, some notes edited) and three tags.
+// Writes GOALS.DBF with `rows` records (some notes edited, one deleted and packed away) and three tags.
 void writeSample(const ScratchDir& dir, DbfFlavor flavor, int rows, std::vector<std::string>& expected) {
     std::vector<FieldSpec> fields = {{"SALES_ID", 'C', 4}, {"HOT_CODE", 'C', 5}, {"GOAL", 'N', 7, 1},
                                      {"DAY", 'D'},         {"DONE", 'L'},       {"NOTE", 'M'}};
@@ -87,6 +87,7 @@ void writeSample(const ScratchDir& dir, DbfFlavor flavor, int rows, std::vector<
         if (flavor == DbfFlavor::VisualFoxPro) line += "|" + std::to_string(i - 50);
         expected.push_back(line);
     }
+    t.pack();  // the memo file's new one carries the pack's mark in its header
     t.addIndex("SALES_ID", "SALES_ID+HOT_CODE");
     t.addIndex("GOAL", "GOAL");
     t.addIndex("DAY", "DAY", {true, false, ""});
@@ -94,7 +95,7 @@ void writeSample(const ScratchDir& dir, DbfFlavor flavor, int rows, std::vector<
 
 TEST(Interop, DbfreadReadsOurRecords) {
     if (!available("/usr/bin/python3 -c 'import dbfread'")) GTEST_SKIP() << "python3-dbfread is not installed";
-    for (DbfFlavor flavor : {DbfFlavor::FoxPro, DbfFlavor::VisualFoxPro}) {
+    for (DbfFlavor flavor : {DbfFlavor::FoxPro, DbfFlavor::VisualFoxPro, DbfFlavor::DBase3}) {
         ScratchDir dir;
         std::vector<std::string> expected;
         writeSample(dir, flavor, 300, expected);

@@ -18,6 +18,7 @@
 
 #include "platform/core/testing/killed_at_step.h"
 #include "platform/core/testing/power_cut.h"
+#include "platform/xbase/dbf_util.h"
 #include "platform/xbase/memo_file.h"
 #include "platform/xbase/tests/test_support.h"
 
@@ -259,6 +260,81 @@ TEST(MemoEdit, EditsThatFitGrowTheMemoFileOnlyAtFirst) {
         EXPECT_EQ(memoSize(), settled);
         const Records found = records(dir.path());
         EXPECT_EQ(found, (Records{{"one", "first"}, {"two", note}, {"three", "third"}}));
+    }
+}
+
+// A memo file as other programs lay it out, each note's blocks followed at
+// once by the next record's: in a dBase III file each note ended by a single
+// end mark, the first note's 511 bytes and its mark filling its block; in a
+// FoxPro and a Visual FoxPro file the first note filling its 64-byte block.
+// The first record's note edited twice, in a shared and in an exclusive open:
+// every other note, and every byte of the blocks the first did not take,
+// stays as it was.
+TEST(MemoEdit, AnEditWritesNothingPastTheBlocksItsNoteTook) {
+    const std::vector<std::string> notes = {std::string(511, 'a'), "second note", "third note"};
+    for (const MemoStyle style : {MemoStyle::DBase3, MemoStyle::FoxPro, MemoStyle::VisualFoxPro}) {
+        const bool dbase3 = style == MemoStyle::DBase3;
+        const uint32_t blockSize = dbase3 ? 512 : 64, firstBlock = dbase3 ? 1 : 8;
+        // Header and blocks as those programs write them, at the blocks this program gave the records.
+        std::string memo(512, '\0');
+        for (size_t r = 0; r < notes.size(); ++r) {
+            std::string block;
+            if (dbase3) {
+                block = (r == 0 ? notes[r].substr(0, 511) : notes[r]) + '\x1A';
+            } else {
+                block.assign(8, '\0');
+                auto* u = reinterpret_cast<unsigned char*>(block.data());
+                putBE32(u, 1);
+                putBE32(u + 4, static_cast<uint32_t>(r == 0 ? blockSize - 8 : notes[r].size()));
+                block += r == 0 ? notes[r].substr(0, blockSize - 8) : notes[r];
+            }
+            block.resize(blockSize, '\0');
+            memo += block;
+        }
+        auto* head = reinterpret_cast<unsigned char*>(memo.data());
+        if (dbase3) {
+            putLE32(head, firstBlock + 3);
+            head[16] = 0x03;
+        } else {
+            putBE32(head, firstBlock + 3);
+            head[6] = 0;
+            head[7] = static_cast<unsigned char>(blockSize);
+        }
+        const std::string firstNote = dbase3 ? notes[0] : notes[0].substr(0, blockSize - 8);
+        for (const bool exclusive : {false, true}) {
+            SCOPED_TRACE(std::string(dbase3 ? "dBase III" : style == MemoStyle::FoxPro ? "FoxPro" : "Visual FoxPro") +
+                         (exclusive ? ", exclusive" : ", shared"));
+            ScratchDir dir;
+            testing::makeTable(dir.path(), "NOTES.DBF", {{"NAME", 'C', 10}, {"NOTE", 'M'}},
+                               {{Value("one"), Value("1")}, {Value("two"), Value("2")}, {Value("three"), Value("3")}},
+                               dbase3 ? DbfFlavor::DBase3
+                                      : style == MemoStyle::FoxPro ? DbfFlavor::FoxPro : DbfFlavor::VisualFoxPro);
+            {
+                Table t(dir.str(), "NOTES");
+                t.setExclusive(true);
+                t.open();
+                t.addIndex("NAME", "NAME");
+            }
+            const fs::path memoFile = dir.path() / (dbase3 ? "NOTES.DBT" : "NOTES.FPT");
+            testing::writeBytes(memoFile, memo);
+            ASSERT_EQ(records(dir.path()), (Records{{"one", firstNote}, {"two", notes[1]}, {"three", notes[2]}}));
+            {
+                Table t(dir.str(), "NOTES");
+                t.setExclusive(exclusive);
+                t.open();
+                for (const char fill : {'x', 'y'}) {
+                    ASSERT_TRUE(t.gotoRecord(1));
+                    t.edit();
+                    t["NOTE"].setValue(Value(std::string(300, fill)));
+                    t.post();
+                }
+            }
+            const size_t others = size_t(firstBlock + 1) * blockSize;
+            EXPECT_TRUE(testing::readBytes(memoFile).substr(others, memo.size() - others) == memo.substr(others))
+                << "the blocks past the first note's were written";
+            EXPECT_EQ(records(dir.path()),
+                      (Records{{"one", std::string(300, 'y')}, {"two", notes[1]}, {"three", notes[2]}}));
+        }
     }
 }
 

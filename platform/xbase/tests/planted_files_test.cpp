@@ -455,17 +455,19 @@ TEST(PlantedFiles, NotesWork) {
 
 // A member's pack of a memo table, in a folder the group shares, killed
 // after its memo file took the old one's place and before its table file
-// did. Then the table is narrowed so the member may no longer write it (0640;
-// in the superuser's sticky folder, where he could pack only a table of his,
-// it is given to the owner), as after a failure; or the folder is backed up
-// with cp -al, giving the pack's new table file a second name. The pack was
-// begun by one who could write the table, as the table's own file shows: the
-// member, who may now only read, is refused in words; the owner's open
-// finishes it, the table staying hers and as narrow as she left it, the
-// backup as it was; in a sticky folder where she may not rename the member's
-// file she is told who may, and the superuser finishes it. Every record then
-// reads its own note, and writes go on.
-TEST(PlantedFiles, AMembersCutPackIsFinishedAfterTheTableIsNarrowedOrItsFileNamedTwice) {
+// did. Then the folder is backed up with cp -al, giving the pack's new table
+// file a second name; or the table is narrowed so the member may no longer
+// write it (0640; in the superuser's sticky folder, where he could pack only
+// a table of his, it is given to the owner), as after a failure. The pack
+// was begun by one who could write the table, as the table's own file shows,
+// and its file changes the table only while its maker may write it: the
+// backed-up pack is finished by the owner's open, the table staying hers and
+// the backup as it was; the narrowed one is refused in words to the member
+// and the owner alike, changing nothing, until one who may write the table
+// makes the file his own as the words say (in a sticky folder the
+// superuser), whose open then finishes it. Every record then reads its own
+// note, and writes go on.
+TEST(PlantedFiles, AMembersCutPackIsFinishedOnlyWhileHeMayWriteTheTable) {
     if (::geteuid() != 0) GTEST_SKIP() << "playing two members needs the superuser";
     struct Case {
         const char* name;
@@ -474,9 +476,9 @@ TEST(PlantedFiles, AMembersCutPackIsFinishedAfterTheTableIsNarrowedOrItsFileName
         bool narrowed;  // else named twice
     };
     const Case cases[] = {
-        {"2770, narrowed", 02770, 0, kOwner, true},
         {"2770, named twice", 02770, 0, kOwner, false},
-        {"the member's 3770, narrowed", 03770, kMember, kOwner, true},
+        {"the member's 3770, named twice", 03770, kMember, kOwner, false},
+        {"2770, narrowed", 02770, 0, kOwner, true},
         {"root's 3770, his table given to the owner", 03770, 0, kMember, true},
     };
     for (const Case& c : cases) {
@@ -495,23 +497,34 @@ TEST(PlantedFiles, AMembersCutPackIsFinishedAfterTheTableIsNarrowedOrItsFileName
         if (c.narrowed) {
             ASSERT_EQ(::chown((dir.path() / "NOTES.DBF").c_str(), kOwner, kMembers), 0);
             ASSERT_EQ(::chmod((dir.path() / "NOTES.DBF").c_str(), 0640), 0);
-            const std::string members = as(kMember, [&] { return notesRead(dir.path()); });
-            EXPECT_NE(members.find("a pack of the table was cut off (.NOTES.DBF.packed, the new table file that a pack by " +
-                                   core::userName(kMember) + " left beside it); open it once with write access to finish it"),
-                      std::string::npos) << members;
+            const std::string refused = "a pack by " + core::userName(kMember) + " left beside it): that user may no "
+                                        "longer write NOTES.DBF, and a file of one who may not write the table "
+                                        "changes nothing in it. The table is not opened";
+            for (const uid_t user : {kMember, kOwner, uid_t(0)}) {
+                const std::string said = as(user, [&] { return notesRead(dir.path()); });
+                EXPECT_NE(said.find(refused), std::string::npos) << said;
+            }
+            EXPECT_EQ(readBytes(dir.path() / "NOTES.DBF"), oldTable) << "nothing changed";
+            EXPECT_EQ(readBytes(packed), packedBytes) << "nothing changed";
+            // As the words say, by one who may write the table and replace the file there.
+            const uid_t taker = c.folderMode == 03770 ? uid_t(0) : kOwner;
+            const std::string taken = as(taker, [&] {
+                const std::string own = packed.string() + ".own";
+                return std::to_string(std::system(("cp '" + packed.string() + "' '" + own + "' && mv '" + own + "' '" +
+                                                   packed.string() + "'").c_str()));
+            });
+            ASSERT_EQ(taken.substr(0, taken.find('\n')), "0") << taken;
         } else {
             ASSERT_EQ(std::system(("cp -al '" + dir.str() + "' '" + backup.string() + "'").c_str()), 0);
         }
         std::string owners = as(kOwner, [&] { return notesRead(dir.path()); });
         if (c.folderMode == 03770) {
-            EXPECT_NE(owners.find("the folder is sticky, so only " + core::userName(0) +
-                                  (c.folderOwner == 0 ? ", who owns the folder" : ", the superuser") +
-                                  ", may finish it, by opening the table with this program"),
-                      std::string::npos) << owners;
+            // She may not rename another's file in a sticky folder.
+            EXPECT_NE(owners.find("the folder is sticky, so only "), std::string::npos) << owners;
             EXPECT_EQ(readBytes(dir.path() / "NOTES.DBF"), oldTable) << "left for one who may";
             owners = notesRead(dir.path()) + "\n";
         }
-        EXPECT_EQ(owners.substr(0, owners.find('\n')), "r2 r3 r4 ");
+        EXPECT_EQ(owners.substr(0, owners.find('\n')), "r2 r3 r4 ") << owners;
         EXPECT_FALSE(fs::exists(packed)) << "finished";
         struct stat table {};
         ASSERT_EQ(::lstat((dir.path() / "NOTES.DBF").c_str(), &table), 0);
@@ -536,12 +549,26 @@ TEST(PlantedFiles, AMembersCutPackIsFinishedAfterTheTableIsNarrowedOrItsFileName
 // before each of its flushes, then the table narrowed; and, cut between its
 // renames, the owner's open that finishes it killed at each of its steps: the
 // owner's next open reads every record with its own note, as before the pack
-// or after it, and the member's is refused in words or reads the same.
+// or after it, or, where the pack was decided and its maker may no longer
+// write the table, is refused in words until he may again; the member's is
+// refused in words or reads the same.
 TEST(PlantedFiles, AMembersPackOrItsFinishingKilledAtAnyStepLeavesNoRecordWithAnothersNote) {
     if (::geteuid() != 0) GTEST_SKIP() << "playing two members needs the superuser";
     const auto whole = [](const std::string& said) {
         const std::string read = said.substr(0, said.find('\n'));
         return read == "r1 r2 r3 r4 " || read == "r2 r3 r4 ";
+    };
+    const auto refusedForHim = [](const std::string& said) {
+        return said.find("that user may no longer write NOTES.DBF") != std::string::npos;
+    };
+    // The owner's read, and where she is refused for the member's file, hers once he may write the table again.
+    const auto ownersRead = [&](const fs::path& dir) {
+        std::string owners = as(kOwner, [&] { return notesRead(dir); });
+        if (refusedForHim(owners)) {
+            EXPECT_EQ(::chmod((dir / "NOTES.DBF").c_str(), 0660), 0);
+            owners = as(kOwner, [&] { return notesRead(dir); });
+        }
+        return owners;
     };
     for (const bool finishing : {false, true}) {
         bool killed = true;
@@ -558,8 +585,9 @@ TEST(PlantedFiles, AMembersPackOrItsFinishingKilledAtAnyStepLeavesNoRecordWithAn
                                                        finishing ? "KILLAT_CALLS=rename,renameat,renameat2" : "KILLAT_CALLS="});
             killed = core::testing::killedAtStep(run);
             ASSERT_TRUE(killed || (WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)) << run.output;
-            ASSERT_EQ(::chmod((dir.path() / "NOTES.DBF").c_str(), 0640), 0);
-            if (finishing) {
+            if (!finishing) {
+                ASSERT_EQ(::chmod((dir.path() / "NOTES.DBF").c_str(), 0640), 0);
+            } else {
                 ASSERT_TRUE(killed) << "cut between the renames";
                 run = core::testing::runKilledAtStep({"--gtest_filter=PlantedFiles.NotesWork"}, dir.str(), step,
                                                      {notesWork(false, dir.path())});
@@ -567,9 +595,10 @@ TEST(PlantedFiles, AMembersPackOrItsFinishingKilledAtAnyStepLeavesNoRecordWithAn
                 ASSERT_TRUE(killed || (WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)) << run.output;
             }
             const std::string members = as(kMember, [&] { return notesRead(dir.path()); });
-            EXPECT_TRUE(whole(members) || members.find("open it once with write access to finish it") != std::string::npos)
+            EXPECT_TRUE(whole(members) || refusedForHim(members) ||
+                        members.find("open it once with write access to finish it") != std::string::npos)
                 << members;
-            const std::string owners = as(kOwner, [&] { return notesRead(dir.path()); });
+            const std::string owners = ownersRead(dir.path());
             EXPECT_TRUE(whole(owners)) << owners;
         }
     }
@@ -594,7 +623,7 @@ TEST(PlantedFiles, AMembersPackOrItsFinishingKilledAtAnyStepLeavesNoRecordWithAn
         const fs::path after = power.cut();
         passableToAll(after.parent_path());
         ASSERT_EQ(::chmod((after / "NOTES.DBF").c_str(), 0640), 0);
-        const std::string owners = as(kOwner, [&] { return notesRead(after); });
+        const std::string owners = ownersRead(after);
         EXPECT_TRUE(whole(owners)) << owners;
     }
 }

@@ -216,5 +216,58 @@ TEST(UnflushedWrite, AnExclusiveOpensChangesWhoseFlushFailedAreToldPerhapsNotSto
     }
 }
 
+// A failed flush is said only of what it may have lost: a shared open's
+// close whose flush of the memo file fails holds only the marks of twins
+// unflushed (its change was flushed as it was told saved), and an exclusive
+// open's run of appends whose memos' flush fails is taken back whole, the
+// table's earlier changes untouched by it: there were none.
+TEST(UnflushedWrite, AFailedFlushIsSaidOnlyOfWhatItMayHaveLost) {
+    if (!core::testing::withFileCallFaults()) return;
+    struct Case {
+        const char* name;
+        bool exclusive;
+        std::string said;   // what outcome() is
+        std::string codes;  // the table then, by its tag
+        const char* note;   // NYC01's then
+    };
+    const Case cases[] = {
+        {"a shared open's edit of a note, the close's flush failing", false, "done", "LON01;NYC01;", "Broadway"},
+        {"an exclusive open's append, the run's flush failing", true,
+         "failed: HOTELS.DBF: the 1 record appended since the table was last written was not stored, and the table "
+         "was left as it was: HOTELS.FPT: cannot flush the file (Input/output error)",
+         "LON01;NYC01;", "Times Square"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        makeHotels(dir);
+        const std::string said = outcome([&] {
+            Table t(dir.str(), "HOTELS.DBF");
+            t.setExclusive(c.exclusive);
+            t.open();
+            if (c.exclusive) {
+                core::testing::failFlush("/HOTELS.FPT", 1);
+                t.append();
+                t["CODE"].setValue(Value("BOS01"));
+                t["NOTES"].setValue(Value("Back Bay"));
+            } else {
+                core::testing::failFlush("/HOTELS.FPT", 2);  // the first is the edit's own
+                ASSERT_TRUE(t.gotoRecord(1));
+                t.edit();
+                t["NOTES"].setValue(Value("Broadway"));
+            }
+            t.post();
+            t.close();
+        });
+        core::testing::disarmFileCalls();
+        EXPECT_EQ(said, c.said);
+        EXPECT_EQ(codesByTag(dir), c.codes);
+        Table t(dir.str(), "HOTELS.DBF");
+        t.open();
+        ASSERT_TRUE(t.gotoRecord(1));
+        EXPECT_EQ(t["NOTES"].asString(), c.note);
+    }
+}
+
 }  // namespace
 }  // namespace xbase
