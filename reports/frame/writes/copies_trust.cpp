@@ -34,13 +34,17 @@ bool userMayRemove(uid_t uid, const fs::path& file) {
     return ::lstat(file.c_str(), &st) == 0 && !core::stickyFolderStops(file, uid);
 }
 
-// Whether every line names one of the table's own files (`tableFiles`), in
+// The first line that names no file of the table's own (`tableFiles`), in
 // any letter case: a list moves nothing else, in its folder or outside it.
-bool namesTableFilesOnly(const std::vector<ListLine>& lines, const std::vector<fs::path>& tableFiles) {
-    return std::all_of(lines.begin(), lines.end(), [&](const ListLine& line) {
-        return std::any_of(tableFiles.begin(), tableFiles.end(),
-                           [&](const fs::path& f) { return core::equalsNoCase(line.name, f.filename().string()); });
+const ListLine* foreignLine(const std::vector<ListLine>& lines, const std::vector<fs::path>& tableFiles) {
+    const auto it = std::find_if(lines.begin(), lines.end(), [&](const ListLine& line) {
+        return std::none_of(tableFiles.begin(), tableFiles.end(),
+                            [&](const fs::path& f) { return core::equalsNoCase(line.name, f.filename().string()); });
     });
+    return it == lines.end() ? nullptr : &*it;
+}
+bool namesTableFilesOnly(const std::vector<ListLine>& lines, const std::vector<fs::path>& tableFiles) {
+    return foreignLine(lines, tableFiles) == nullptr;
 }
 
 std::vector<ListLine> parseLines(const std::string& text, bool& allParsed) {
@@ -109,8 +113,10 @@ FoundList examineByMaker(const fs::path& list, const std::vector<fs::path>& tabl
     if (readable) {
         bool allParsed = true;
         lines = parseLines(text, allParsed);
-        if (!allParsed || lines.empty() || !namesTableFilesOnly(lines, tableFiles))
-            return {FoundList::NotAList, "its lines do not list the table's files"};
+        if (!allParsed || lines.empty()) return {FoundList::NotAList, "its lines do not list the table's files"};
+        if (const ListLine* line = foreignLine(lines, tableFiles))
+            return {FoundList::NotAList, "it names '" + line->name + "', which is not one of " +
+                                             dbf.stem().string() + "'s files"};
     }
     const uid_t maker = st.st_uid;
     if (!found.trusted()) return {FoundList::Planted, found.distrust};
@@ -196,6 +202,18 @@ std::string unfinishedRunRefusal(const fs::path& dbf, const std::vector<std::str
            "), so the table is not read: its files may not match. Restore " +
            dbf.stem().string() + "'s files (.dbf, .cdx, .fpt) from a backup, then delete the lists of copies (" +
            dbf.filename().string() + "*.list) and the copies beside it";
+}
+
+std::string foreignListRefusal(const fs::path& dbf, const fs::path& list, const std::string& why) {
+    struct stat st {};
+    const std::string maker = ::lstat(list.c_str(), &st) == 0 ? core::userName(st.st_uid) : "whoever left it";
+    return dbf.filename().string() + " in '" + folderOf(dbf).string() +
+           "' carries the mark of a run of this program that did not end, so it is not read: it may be half "
+           "written. But " + list.filename().string() + " beside it, which " + maker +
+           " left at the name of that run's list, is no list this program writes (" + why +
+           "), so nothing was put back from it, and nothing was changed: the table and the files beside it are as "
+           "they were found. Look at the table, and ask " + maker + " why that file is there, before doing "
+           "anything with either.";
 }
 
 std::string plantedListNotice(const fs::path& list, const fs::path& dbf, const std::string& why) {

@@ -96,6 +96,13 @@ bool showsNoRun(const std::filesystem::path& dbf);
 std::string unfinishedRunRefusal(const std::filesystem::path& dbf, const std::vector<std::string>& listedBesideIt,
                                  const std::string& passedBy = {});
 
+// Why `dbf`, which a run marked, is not read where `list`, at a list's name
+// beside it, is a file this program never writes there (`why`: how it
+// differs). Neither the mark nor that file shows the table damaged for
+// certain, so the words advise nothing that would throw changes away.
+std::string foreignListRefusal(const std::filesystem::path& dbf, const std::filesystem::path& list,
+                               const std::string& why);
+
 // The notice for a reader that found what is not a list of a run's (`why`)
 // at the list's name beside `dbf`, and read the table as it stands.
 std::string plantedListNotice(const std::filesystem::path& list, const std::filesystem::path& dbf,

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string_view>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/core/file_in_the_way.h"
 #include "platform/core/file_rights.h"
@@ -61,23 +62,47 @@ FoundList listOf(const fs::path& dbf, const std::string& suffix) {
     return examineList(list, tableFiles(dbf));
 }
 
-// The suffixes of the lists of copies beside `dbf` ("<file><suffix>.list"),
-// whichever tool's run left them; with `planted`, also those their makers
-// could not have left and those left over beside a table that shows no run.
-std::vector<std::string> listedSuffixes(const fs::path& dbf, bool planted) {
+// What stands at each list's name beside `dbf` ("<file><suffix>.list"),
+// whichever tool's: its suffix and what it is.
+std::vector<std::pair<std::string, FoundList>> listsBeside(const fs::path& dbf) {
     constexpr std::string_view kList = ".list";
     const std::string file = dbf.filename().string();
-    std::vector<std::string> suffixes;
+    std::vector<std::pair<std::string, FoundList>> lists;
     std::error_code ec;
     for (fs::directory_iterator it(dbf.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.size() <= file.size() + kList.size() || !name.starts_with(file) || !name.ends_with(kList)) continue;
-        const FoundList found = examineList(it->path(), tableFiles(dbf));
+        lists.emplace_back(name.substr(file.size(), name.size() - file.size() - kList.size()),
+                           examineList(it->path(), tableFiles(dbf)));
+    }
+    return lists;
+}
+
+// The suffixes of the lists of copies beside `dbf`, whichever tool's run left
+// them; with `planted`, also those their makers could not have left and those
+// left over beside a table that shows no run.
+std::vector<std::string> listedSuffixes(const fs::path& dbf, bool planted) {
+    std::vector<std::string> suffixes;
+    for (const auto& [suffix, found] : listsBeside(dbf))
         if (found.kind == FoundList::Trusted ||
             (planted && (found.kind == FoundList::Planted || found.kind == FoundList::Ended)))
-            suffixes.push_back(name.substr(file.size(), name.size() - file.size() - kList.size()));
-    }
+            suffixes.push_back(suffix);
     return suffixes;
+}
+
+// Why `dbf`, which a run marked, is not read where no list beside it puts it
+// back: another tool's list is there, or a file this program never writes at
+// a list's name (which shows no damage for certain), or nothing of the run's.
+std::string markedTableRefusal(const fs::path& dbf) {
+    const auto lists = listsBeside(dbf);
+    std::vector<std::string> listed;
+    for (const auto& [suffix, found] : lists)
+        if (found.kind == FoundList::Trusted) listed.push_back(suffix);
+    if (!listed.empty()) return unfinishedRunRefusal(dbf, listed);
+    for (const auto& [suffix, found] : lists)
+        if (found.kind == FoundList::NotAList && !found.why.empty())
+            return foreignListRefusal(dbf, listPath(dbf, suffix), found.why);
+    return unfinishedRunRefusal(dbf, {});
 }
 
 std::function<void(const fs::path&)>& flushCheck() {
@@ -336,8 +361,7 @@ void TableFileCopies::openWhole(xbase::Table& table, const Recover& recover, con
                 return;
             const fs::path dbf = table.path();
             table.close();
-            throw ds::DatasetError("Cannot read " + dbf.filename().string() + ": " +
-                                   unfinishedRunRefusal(dbf, listedSuffixes(dbf, false)));
+            throw ds::DatasetError("Cannot read " + dbf.filename().string() + ": " + markedTableRefusal(dbf));
         }
         table.close();
         if (pass == kPasses)
@@ -428,6 +452,8 @@ bool TableFileCopies::recoverRun(const fs::path& folder, const std::string& tabl
     leftover.copies_ = all;
     if (!listed && marked) {
         if (!strays && found.kind == FoundList::None) return true;  // another tool's: the open says so
+        if (found.kind == FoundList::NotAList && !found.why.empty())
+            throw std::runtime_error(foreignListRefusal(dbf, leftover.list_, found.why));
         const std::string passedBy =
             found.why.empty() ? std::string() : leftover.list_.filename().string() + " beside it is none: " + found.why;
         throw std::runtime_error(unfinishedRunRefusal(dbf, listedSuffixes(dbf, false), passedBy));

@@ -862,8 +862,9 @@ void markAsRun(const fs::path& folder, const std::string& name) {
 // copies of his or of a member who may write none of the table's files: the
 // owner's reads (a report's, Browse Files') change nothing either may not
 // change, in the folder or outside it. A list naming another table or a file
-// outside the folder is no run's, though its maker may write them; one naming
-// the memo file, which its maker
+// outside the folder is no run's, though its maker may write them, and shows
+// no damage for certain: the read is refused in words saying so, naming who
+// left it, and advising no backup. One naming the memo file, which its maker
 // may not write (by its bits, or by its access list), as made by the run
 // removes nothing, and one holding a copy of it puts nothing back: the read
 // is refused in words saying what stays as it is and who may finish.
@@ -927,10 +928,18 @@ TEST_F(TableFileCopiesTest, AForgedRunMarkChangesNothingItsMakerMayNotWrite) {
                 });
                 EXPECT_NE(said, "done");
                 EXPECT_EQ(said.find("still hold"), std::string::npos) << said;
-                if (c.table != std::string("NOTE") || std::string(c.more).find("Y.DBF") != std::string::npos ||
-                    std::string(c.more).find("keep") != std::string::npos)
+                const std::string maker = core::userName(c.listMaker), more = c.more;
+                if (more.find("Y.DBF") != std::string::npos || more.find("keep") != std::string::npos) {
+                    const std::string named = more.substr(more.find(' ') + 1, more.size() - more.find(' ') - 2);
+                    for (const std::string& part :
+                         {table + ".DBF" + kSuffix + ".list beside it, which " + maker + " left",
+                          "it names '" + named + "', which is not one of " + table + "'s files",
+                          std::string("nothing was changed"), "Look at the table, and ask " + maker})
+                        EXPECT_NE(said.find(part), std::string::npos) << part << "\n" << said;
+                    EXPECT_EQ(said.find("backup"), std::string::npos) << said;
                     continue;
-                const std::string maker = core::userName(c.listMaker);
+                }
+                if (c.table != std::string("NOTE")) continue;
                 for (const std::string& part :
                      {"NOTE.DBF" + kSuffix + ".list, the list of a run's copies, is " + maker + "'s, and " + maker +
                           " may not change ",
