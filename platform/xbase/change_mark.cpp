@@ -1,6 +1,7 @@
 #include "platform/xbase/change_mark.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -88,6 +89,20 @@ std::string changeMarkFieldOf(const std::filesystem::path& dbf) {
     const ssize_t n = ::pread(fd, field.data(), field.size(), static_cast<off_t>(kChangeMarkOffset));
     ::close(fd);
     return n == static_cast<ssize_t>(field.size()) ? field : std::string();
+}
+
+std::filesystem::path runLockPath(const std::filesystem::path& dbf) { return dbf.string() + ".copies.lock"; }
+
+bool runAtWork(const std::filesystem::path& dbf) {
+    const int fd = core::openPlainFile(runLockPath(dbf), O_RDONLY, core::OtherNames::Refused);
+    if (fd < 0) return false;  // none there: no holder (a holder removes it as it lets go)
+    int got = 0;
+    while ((got = ::flock(fd, LOCK_SH | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    const bool held = got != 0 && errno == EWOULDBLOCK;
+    if (got == 0) ::flock(fd, LOCK_UN);
+    ::close(fd);
+    return held;
 }
 
 int writeChangeMarkField(int fd, std::string_view field) noexcept {

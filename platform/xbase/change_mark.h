@@ -9,10 +9,15 @@
 // with other names. The mark names those files by a digest of what they
 // hold, so a file changed since, or another put in its place, is told from
 // them: what the change left is finished or undone from the files it names,
-// and where they are not there the table is refused in words.
+// and where they are not there the table is refused in words. No change goes
+// into a table a run marks: its writing may be half done, and the copies it
+// kept would be put back over the change (Table::open waits while the run,
+// or a put-back of its copies, is at work, and refuses writes once it was
+// cut off).
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -67,6 +72,17 @@ bool isChangeMark(std::string_view field, ChangeKind kind);
 // The mark field of the record file `dbf` (opened without following a link):
 // empty where the file ends before it or cannot be read.
 std::string changeMarkFieldOf(const std::filesystem::path& dbf);
+// The lock a tool's run holds beside the record file `dbf` from before it
+// copies the table's files until the table is whole again, and so does every
+// put-back of its copies: "<file>.copies.lock". The system lets go of it with
+// its holder.
+std::filesystem::path runLockPath(const std::filesystem::path& dbf);
+// Whether a run or a put-back holds that lock now (tried shared and let go at
+// once, so that two who ask never keep each other out).
+bool runAtWork(const std::filesystem::path& dbf);
+// How long an open waits for a run or a put-back at work on its table.
+inline constexpr std::chrono::milliseconds kRunWait{10'000};
+
 // Writes `field` (kChangeMarkSize bytes) at the mark's place in the record
 // file open as `fd` and flushes it: 0, or the system's error number.
 int writeChangeMarkField(int fd, std::string_view field) noexcept;

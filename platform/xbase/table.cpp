@@ -1,8 +1,13 @@
 #include "platform/xbase/table_impl.h"
 
+#include <chrono>
+#include <optional>
 #include <string_view>
+#include <thread>
 #include <tuple>
 #include <utility>
+
+#include "platform/core/heartbeat.h"
 
 namespace xbase {
 
@@ -12,6 +17,14 @@ namespace {
 bool recordsWithin(std::string_view head, uint64_t size) {
     const auto* b = reinterpret_cast<const unsigned char*>(head.data());
     return uint64_t(getLE16(b + 8)) + uint64_t(getLE32(b + 4)) * getLE16(b + 10) <= size;
+}
+
+// Why an open does not write a table that a tool's run left marked.
+std::string cutRunRefusal(const std::filesystem::path& dbf) {
+    return dbf.filename().string() + " in the folder " + dbf.parent_path().string() +
+           "/ cannot be changed: a tool's run that rewrote it was cut off and may have left it half written, and "
+           "the copies the run kept of the table's files are beside it. Nothing is written into the table until "
+           "they are put back, which opening it in Browse Files, or running the tool again, does.";
 }
 
 }  // namespace
@@ -56,12 +69,6 @@ void Table::Impl::open() {
             for (int tries = 1; !openAndLockOnce(); ++tries)
                 if (tries == 3) fail("the table was replaced again and again while it was opened; try again");
         };
-        openAndLock();
-        // Again after a cut pack is finished, or was by another opener meanwhile.
-        for (int pass = 1; finishInterruptedPack(); ++pass) {
-            if (pass == 3) fail("the table was replaced again and again while it was opened; try again");
-            openAndLock();
-        }
         // The header before the file's size: an append writes its record
         // before the count, so the size read after a count holds its records.
         auto readHead = [&] {
@@ -75,19 +82,53 @@ void Table::Impl::open() {
             }
             return std::pair{head, dbf.size()};
         };
-        auto [head, size] = readHead();
-        if (!exclusive && !recordsWithin(head, size)) {
-            // An append taken back meanwhile (its count put back, then the file cut): read again once no writer is at work.
-            dbf.lockWait(kHeaderLockOffset, 1, false);
-            try {
-                std::tie(head, size) = readHead();
-            } catch (...) {
-                dbf.unlock(kHeaderLockOffset, 1);
-                throw;
+        const auto openHeader = [&] {
+            openAndLock();
+            // Again after a cut pack is finished, or was by another opener meanwhile.
+            for (int pass = 1; finishInterruptedPack(); ++pass) {
+                if (pass == 3) fail("the table was replaced again and again while it was opened; try again");
+                openAndLock();
             }
-            dbf.unlock(kHeaderLockOffset, 1);
+            auto [head, size] = readHead();
+            if (!exclusive && !recordsWithin(head, size)) {
+                // An append taken back meanwhile (its count put back, then the file cut): read again once no writer is at work.
+                dbf.lockWait(kHeaderLockOffset, 1, false);
+                try {
+                    std::tie(head, size) = readHead();
+                } catch (...) {
+                    dbf.unlock(kHeaderLockOffset, 1);
+                    throw;
+                }
+                dbf.unlock(kHeaderLockOffset, 1);
+            }
+            header = parseHeader(head, size, name());
+        };
+        openHeader();
+        // A table a tool's run marks (change_mark.h) takes no change: while
+        // the run or a put-back of its copies is at work, the open waits for
+        // it to end and opens the table as it left it; once the run was cut
+        // off, writes are refused until its copies are put back.
+        runLeft.clear();
+        std::optional<std::chrono::steady_clock::time_point> waitUntil;
+        while (writable && isChangeMark(header.changeMark, ChangeKind::Run)) {
+            const bool atWork = runAtWork(dbfPath);
+            if (!atWork && dbf.stillNamed()) {
+                runLeft = cutRunRefusal(dbfPath);
+                if (exclusive) throw XbaseError(runLeft);
+                writable = false;
+                break;
+            }
+            dbf.close();
+            if (atWork) {
+                if (!waitUntil) waitUntil = std::chrono::steady_clock::now() + kRunWait;
+                if (std::chrono::steady_clock::now() >= *waitUntil)
+                    fail("a tool's run is rewriting the table, or its files are being put back as they were; try "
+                         "again when it has finished");
+                core::heartbeatNow();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            openHeader();
         }
-        header = parseHeader(head, size, name());
         writtenCount = header.recordCount;
         for (size_t i = 0; i < header.fields.size(); ++i) {
             if (header.fields[i].hidden() || header.fields[i].type == '0') continue;
@@ -396,6 +437,7 @@ bool Table::doPrior() { return d_->movePrior(); }
 bool Table::hasCurrent() const { return d_->cur != 0; }
 
 std::string Table::readOnlyReason() const {
+    if (!d_->runLeft.empty()) return d_->runLeft;
     if (!d_->writable) return xbase::readOnlyReason(d_->dbfPath, d_->readOnly, d_->writeRefusal);
     for (const auto& t : d_->cdx.tags())
         if (!t.info.evaluable)

@@ -39,6 +39,10 @@
 // index takes the old one's place), so a power cut keeps it; an exclusive
 // open's changes are flushed as it closes, but for an edit that changed a
 // memo, flushed at once so that the blocks it left can serve the next change.
+// A table a tool's run marks (change_mark.h) is not written: an open that
+// would write waits while the run is at work, and once it was cut off a
+// shared one reads with every write refused in words, an exclusive one is
+// refused.
 // Where a flush of the table's own files fails, what it was to put on the
 // disk may be lost whatever a later flush says: a shared open's change is
 // taken back and told not stored; an exclusive open's close (and any change

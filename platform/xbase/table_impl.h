@@ -76,6 +76,7 @@ struct Table::Impl : MemoSource {
     DbfHeader header;
     bool writable = false;
     std::string writeRefusal;  // why the open for writing was refused, when it was
+    std::string runLeft;       // why the table is not written: a tool's run that rewrote it was cut off
     std::vector<ds::FieldDef> defs;
     std::vector<int> visible;  // record-set field -> header field
     bool hasCdx = false;
@@ -639,6 +640,7 @@ struct Table::Impl : MemoSource {
 
     // ------------------------------------------------------------ writing helpers
     void requireWritable(const char* what) const {
+        if (!runLeft.empty()) throw XbaseError(runLeft);
         if (!writable) throw XbaseError(xbase::readOnlyReason(dbfPath, readOnly, writeRefusal));
         if (indexSkipped) fail(std::string("cannot ") + what + ": the table was opened without its index");
         for (const auto& t : cdx.tags())

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <set>
 
 #include "platform/core/file_in_the_way.h"
@@ -20,6 +21,7 @@
 #include "reports/accounts/master_accounts.h"
 #include "reports/accounts/tests/accounts_fixture.h"
 #include "reports/frame/excel/excel_output.h"
+#include "reports/frame/testing/cut_runs.h"
 
 namespace reports::accounts::testing {
 namespace {
@@ -178,10 +180,11 @@ TEST_F(MasterAccounts, ARunKilledBetweenItsMovesLeavesTheOldTableWithItsIndex) {
 
 // The same run cut between its moves as a member's who has since lost write
 // to the table: its list and copies are his, and the table is narrowed to its
-// owner's 0640. The old table's own file still shows the run begun, so the
-// sheet reads the old table with its own index, put back, never the new
-// table over the old index.
-TEST_F(MasterAccounts, AMembersRunKilledBetweenItsMovesIsPutBackAfterTheTableIsNarrowed) {
+// owner's 0640. The old table's own file still shows the run begun, but no
+// mark lets a read write what the member may not: the sheet is refused in
+// words naming him and what is kept, never read as the new table over the
+// old index, and the table's files stay as the run left them.
+TEST_F(MasterAccounts, AMembersRunKilledBetweenItsMovesIsRefusedInWordsAfterTheTableIsNarrowed) {
     if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs the superuser";
     constexpr uid_t kOwner = 1, kMember = 65534;  // "daemon" and "nobody"
     addHotel("X4", "Wren", schema::Dialect::Xbase, {{"ACCOUNT", {account("Zulu"), account("Alpha")}}});
@@ -195,14 +198,69 @@ TEST_F(MasterAccounts, AMembersRunKilledBetweenItsMovesIsPutBackAfterTheTableIsN
             ASSERT_EQ(::chown(e.path().c_str(), kMember, 0), 0) << name;
         }
     }
-    const fs::path table = core::resolveNoCase(folder, "mastacct.DBF");
+    const fs::path table = core::resolveNoCase(folder, "mastacct.DBF"),
+                   index = core::resolveNoCase(folder, "mastacct.CDX");
     ASSERT_EQ(::chown(table.c_str(), kOwner, 0), 0);
     ASSERT_EQ(::chmod(table.c_str(), 0640), 0);
-    {
+    const std::string records = core::readFile(table), keys = core::readFile(index);
+    std::string said;
+    try {
         ExcelOutput out(app);
         writeMasterAccountSheet(out.sheet(), folder, {}, {});
+    } catch (const std::exception& e) {
+        said = e.what();
     }
-    EXPECT_EQ(rowTexts(6, 1, 2) + "/" + rowTexts(8, 1, 2), "Acme|Xenia/Zeta|Xenia");
+    for (const std::string& part : {core::userName(kMember) + " may not change mastacct.DBF",
+                                    std::string("Nothing of mastacct was changed")})
+        EXPECT_NE(said.find(part), std::string::npos) << part << "\n" << said;
+    EXPECT_EQ(core::readFile(table), records);
+    EXPECT_EQ(core::readFile(index), keys);
+}
+
+constexpr const char* kCutListFolder = "REPORTS_CUT_ACCOUNT_LIST";
+
+// Run only by the test below (which sets kCutListFolder): a list of the two
+// hotels built there.
+TEST_F(MasterAccounts, CutRun) {
+    const char* into = std::getenv(kCutListFolder);
+    if (!into) return;
+    tick({"X1", "X2"});
+    buildMasterAccounts(unit, into);
+}
+
+// A list killed at each of its file steps over an older one, then a shared
+// open appending an account and the sheet's read of the table: the account is
+// read, or the append was refused in words while the run's copies wait to be
+// put back.
+TEST_F(MasterAccounts, AChangeAfterARunKilledAtAnyStepIsKeptOrRefused) {
+    reports::testing::CutRunWalk walk;
+    walk.folder = folder;
+    walk.table = "mastacct.DBF";
+    walk.run = {"--gtest_filter=MasterAccounts.CutRun"};
+    walk.settings = {std::string(kCutListFolder) + "=" + folder.string()};
+    const fs::path older = root / "older";
+    fs::create_directories(older);
+    tick({"X1"});
+    buildMasterAccounts(unit, older);
+    walk.prepare = [&] {
+        fs::remove_all(folder);
+        fs::copy(older, folder);
+    };
+    walk.change = [](xbase::Table& t) {
+        t.append();
+        t["ACCT_NAME"].setValue("Written");
+        t.post();
+    };
+    walk.changed = [&] {
+        {
+            ExcelOutput out(app);
+            writeMasterAccountSheet(out.sheet(), folder, {}, {});
+        }
+        for (int row = 6; row < 20; ++row)
+            if (rowTexts(row, 1, 1) == "Written") return true;
+        return false;
+    };
+    EXPECT_GT(reports::testing::walkCutRun(walk), 10);
 }
 
 // A run builds in a folder of its own with a new name, never one a member could

@@ -16,6 +16,7 @@
 #include "platform/core/staging.h"
 #include "platform/core/text.h"
 #include "platform/xbase/change_mark.h"
+#include "platform/xbase/dbf_format.h"
 
 namespace reports {
 
@@ -31,6 +32,19 @@ fs::path folderOf(const fs::path& file) { return file.parent_path().empty() ? fs
 bool userMayRemove(uid_t uid, const fs::path& file) {
     struct stat st {};
     return ::lstat(file.c_str(), &st) == 0 && !core::stickyFolderStops(file, uid);
+}
+
+// The first line that names no file of the table's own (`tableFiles`), in
+// any letter case: a list moves nothing else, in its folder or outside it.
+const ListLine* foreignLine(const std::vector<ListLine>& lines, const std::vector<fs::path>& tableFiles) {
+    const auto it = std::find_if(lines.begin(), lines.end(), [&](const ListLine& line) {
+        return std::none_of(tableFiles.begin(), tableFiles.end(),
+                            [&](const fs::path& f) { return core::equalsNoCase(line.name, f.filename().string()); });
+    });
+    return it == lines.end() ? nullptr : &*it;
+}
+bool namesTableFilesOnly(const std::vector<ListLine>& lines, const std::vector<fs::path>& tableFiles) {
+    return foreignLine(lines, tableFiles) == nullptr;
 }
 
 std::vector<ListLine> parseLines(const std::string& text, bool& allParsed) {
@@ -99,13 +113,10 @@ FoundList examineByMaker(const fs::path& list, const std::vector<fs::path>& tabl
     if (readable) {
         bool allParsed = true;
         lines = parseLines(text, allParsed);
-        const auto namesTableFile = [&](const ListLine& line) {
-            return std::any_of(tableFiles.begin(), tableFiles.end(), [&](const fs::path& f) {
-                return core::equalsNoCase(line.name, f.filename().string());
-            });
-        };
-        if (!allParsed || lines.empty() || !std::all_of(lines.begin(), lines.end(), namesTableFile))
-            return {FoundList::NotAList, "its lines do not list the table's files"};
+        if (!allParsed || lines.empty()) return {FoundList::NotAList, "its lines do not list the table's files"};
+        if (const ListLine* line = foreignLine(lines, tableFiles))
+            return {FoundList::NotAList, "it names '" + line->name + "', which is not one of " +
+                                             dbf.stem().string() + "'s files"};
     }
     const uid_t maker = st.st_uid;
     if (!found.trusted()) return {FoundList::Planted, found.distrust};
@@ -121,7 +132,8 @@ FoundList examineByMaker(const fs::path& list, const std::vector<fs::path>& tabl
 
 }  // namespace
 
-std::vector<std::string> provenCopies(const fs::path& list, const fs::path& dbf) {
+std::vector<std::string> provenCopies(const fs::path& list, const std::vector<fs::path>& tableFiles) {
+    const fs::path& dbf = tableFiles.front();
     const std::string mark = xbase::changeMarkFieldOf(dbf);
     if (!xbase::isChangeMark(mark, xbase::ChangeKind::Run)) return {};
     const std::string listName = list.filename().string(), dbfName = dbf.filename().string();
@@ -136,7 +148,9 @@ std::vector<std::string> provenCopies(const fs::path& list, const fs::path& dbf)
     }
     bool allParsed = true;
     const std::vector<ListLine> lines = parseLines(text, allParsed);
-    if (text.size() > kListBound || !allParsed) return {};
+    // A mark proves who could write the table, never what the list may move:
+    // a list naming a file not the table's is no run's, marked or not.
+    if (text.size() > kListBound || !allParsed || !namesTableFilesOnly(lines, tableFiles)) return {};
     std::vector<std::string> digests;
     for (const auto& line : lines) {
         if (line.kind == "absent") continue;
@@ -151,10 +165,11 @@ std::vector<std::string> provenCopies(const fs::path& list, const fs::path& dbf)
 FoundList examineList(const fs::path& list, const std::vector<fs::path>& tableFiles) {
     FoundList found = examineByMaker(list, tableFiles);
     struct stat st {};
+    if (found.kind == FoundList::Trusted && showsNoRun(tableFiles.front())) return {FoundList::Ended, {}};
     if (found.kind == FoundList::None || found.kind == FoundList::Trusted || ::lstat(list.c_str(), &st) != 0 ||
         !S_ISREG(st.st_mode))
         return found;
-    if (std::vector<std::string> digests = provenCopies(list, tableFiles.front()); !digests.empty())
+    if (std::vector<std::string> digests = provenCopies(list, tableFiles); !digests.empty())
         return {FoundList::Trusted, {}, std::move(digests)};
     return found;
 }
@@ -167,7 +182,14 @@ std::string runMark(const std::string& listText, const std::vector<std::string>&
 
 bool runMarked(const fs::path& dbf) { return xbase::isChangeMark(xbase::changeMarkFieldOf(dbf), xbase::ChangeKind::Run); }
 
-std::string unfinishedRunRefusal(const fs::path& dbf, const std::vector<std::string>& listedBesideIt) {
+bool showsNoRun(const fs::path& dbf) {
+    struct stat st {};
+    return ::lstat(dbf.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           st.st_size >= static_cast<off_t>(xbase::kHeaderPrefix) && !runMarked(dbf);
+}
+
+std::string unfinishedRunRefusal(const fs::path& dbf, const std::vector<std::string>& listedBesideIt,
+                                 const std::string& passedBy) {
     const std::string table = dbf.filename().string() + " in '" + folderOf(dbf).string() + "'";
     if (!listedBesideIt.empty())
         return table + " was left half written by a run of another tool that was cut off (its copies are listed in " +
@@ -175,10 +197,23 @@ std::string unfinishedRunRefusal(const fs::path& dbf, const std::vector<std::str
                ".list), so it is not read until they are put back: that tool's next run puts them back, and so "
                "does opening the table in Browse Files";
     return table + " was left half written by a run of this program that was cut off, and no list of copies beside "
-                   "it holds what that run took (one of them was changed or removed since), so the table is not "
-                   "read: its files may not match. Restore " +
+                   "it holds what that run took (" +
+           (passedBy.empty() ? std::string("one of them was changed or removed since") : passedBy) +
+           "), so the table is not read: its files may not match. Restore " +
            dbf.stem().string() + "'s files (.dbf, .cdx, .fpt) from a backup, then delete the lists of copies (" +
            dbf.filename().string() + "*.list) and the copies beside it";
+}
+
+std::string foreignListRefusal(const fs::path& dbf, const fs::path& list, const std::string& why) {
+    struct stat st {};
+    const std::string maker = ::lstat(list.c_str(), &st) == 0 ? core::userName(st.st_uid) : "whoever left it";
+    return dbf.filename().string() + " in '" + folderOf(dbf).string() +
+           "' carries the mark of a run of this program that did not end, so it is not read: it may be half "
+           "written. But " + list.filename().string() + " beside it, which " + maker +
+           " left at the name of that run's list, is no list this program writes (" + why +
+           "), so nothing was put back from it, and nothing was changed: the table and the files beside it are as "
+           "they were found. Look at the table, and ask " + maker + " why that file is there, before doing "
+           "anything with either.";
 }
 
 std::string plantedListNotice(const fs::path& list, const fs::path& dbf, const std::string& why) {

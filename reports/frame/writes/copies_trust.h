@@ -16,7 +16,15 @@
 // give the mark. A list and copies the mark names are the run's whoever made
 // them, whatever their maker may do now and however many names they have;
 // beside a table so marked no other list is, and the table is not read half
-// written: it is put back from the copies the mark names, or refused.
+// written: it is put back from the copies the mark names, or refused. A mark
+// shows who could write the table, never what the put-back may do: whether
+// the mark names it or not, a list moves only the table's own files, and
+// each only where its maker may write it now.
+//
+// A table whose record file holds a header and no mark shows no run begun or
+// left: the run wrote nothing yet, ended, or was put back (its record file
+// goes back last). A list beside it is left over and puts nothing back, so a
+// change made since is kept.
 //
 // A list is read no further than a list of the table's three files can be
 // long: a planted one costs what a small one does, however large.
@@ -53,6 +61,7 @@ struct FoundList {
         NotAList,  // a file of someone's that only bears a list's name: `why` says how it differs
         Planted,   // a list its maker could not have left, or one with a second name: `why` says so
         Trusted,   // a list to put the table back from
+        Ended,     // a list its maker left, beside a table that shows no run: left over, to be removed
     } kind = None;
     std::string why;
     // Where the table's mark names the list: the digests of the copies it
@@ -68,17 +77,31 @@ FoundList examineList(const std::filesystem::path& list, const std::vector<std::
 std::string runMark(const std::string& listText, const std::vector<std::string>& copyDigests);
 
 // The digests of the copies the plain file `list` names, in its order, where
-// the record file `dbf` carries the mark of the run that made them and they
-// hold what it names; empty otherwise.
-std::vector<std::string> provenCopies(const std::filesystem::path& list, const std::filesystem::path& dbf);
+// it names only the table's files (`tableFiles`, record file first), the
+// record file carries the mark of the run that made them and they hold what
+// it names; empty otherwise.
+std::vector<std::string> provenCopies(const std::filesystem::path& list,
+                                      const std::vector<std::filesystem::path>& tableFiles);
 
 // Whether the record file `dbf` carries a run's mark: a run was begun on the
 // table and has not ended.
 bool runMarked(const std::filesystem::path& dbf);
+// Whether it holds a table's header without the mark: no run of the table
+// is begun or left.
+bool showsNoRun(const std::filesystem::path& dbf);
 
 // Why `dbf`, which a run marked, is not read, where no list beside it is one
-// to put it back from: the run of another tool whose list is there, or none.
-std::string unfinishedRunRefusal(const std::filesystem::path& dbf, const std::vector<std::string>& listedBesideIt);
+// to put it back from: the run of another tool whose list is there, or none
+// (`passedBy`: what was found at the list's name instead, where anything was).
+std::string unfinishedRunRefusal(const std::filesystem::path& dbf, const std::vector<std::string>& listedBesideIt,
+                                 const std::string& passedBy = {});
+
+// Why `dbf`, which a run marked, is not read where `list`, at a list's name
+// beside it, is a file this program never writes there (`why`: how it
+// differs). Neither the mark nor that file shows the table damaged for
+// certain, so the words advise nothing that would throw changes away.
+std::string foreignListRefusal(const std::filesystem::path& dbf, const std::filesystem::path& list,
+                               const std::string& why);
 
 // The notice for a reader that found what is not a list of a run's (`why`)
 // at the list's name beside `dbf`, and read the table as it stands.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <locale>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <string_view>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/core/file_in_the_way.h"
 #include "platform/core/file_rights.h"
@@ -34,8 +36,9 @@ constexpr const char* kExtensions[] = {".dbf", ".cdx", ".fpt"};
 
 fs::path listPath(const fs::path& dbf, const std::string& suffix) { return fs::path(dbf.string() + suffix + ".list"); }
 
-// One lock for the table whatever the suffix: two tools never rewrite it at once.
-fs::path lockPath(const fs::path& dbf) { return fs::path(dbf.string() + ".copies.lock"); }
+// One lock for the table whatever the suffix: two tools never rewrite it at once,
+// and an open of the table waits while its holder is at work (change_mark.h).
+fs::path lockPath(const fs::path& dbf) { return xbase::runLockPath(dbf); }
 fs::path folderOf(const fs::path& file) { return file.parent_path(); }
 
 // The table's files as they are named on disk, or as they would be named.
@@ -59,22 +62,47 @@ FoundList listOf(const fs::path& dbf, const std::string& suffix) {
     return examineList(list, tableFiles(dbf));
 }
 
-// The suffixes of the lists of copies beside `dbf` ("<file><suffix>.list"),
-// whichever tool's run left them; with `planted`, also those their makers
-// could not have left.
-std::vector<std::string> listedSuffixes(const fs::path& dbf, bool planted) {
+// What stands at each list's name beside `dbf` ("<file><suffix>.list"),
+// whichever tool's: its suffix and what it is.
+std::vector<std::pair<std::string, FoundList>> listsBeside(const fs::path& dbf) {
     constexpr std::string_view kList = ".list";
     const std::string file = dbf.filename().string();
-    std::vector<std::string> suffixes;
+    std::vector<std::pair<std::string, FoundList>> lists;
     std::error_code ec;
     for (fs::directory_iterator it(dbf.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.size() <= file.size() + kList.size() || !name.starts_with(file) || !name.ends_with(kList)) continue;
-        const FoundList found = examineList(it->path(), tableFiles(dbf));
-        if (found.kind == FoundList::Trusted || (planted && found.kind == FoundList::Planted))
-            suffixes.push_back(name.substr(file.size(), name.size() - file.size() - kList.size()));
+        lists.emplace_back(name.substr(file.size(), name.size() - file.size() - kList.size()),
+                           examineList(it->path(), tableFiles(dbf)));
     }
+    return lists;
+}
+
+// The suffixes of the lists of copies beside `dbf`, whichever tool's run left
+// them; with `planted`, also those their makers could not have left and those
+// left over beside a table that shows no run.
+std::vector<std::string> listedSuffixes(const fs::path& dbf, bool planted) {
+    std::vector<std::string> suffixes;
+    for (const auto& [suffix, found] : listsBeside(dbf))
+        if (found.kind == FoundList::Trusted ||
+            (planted && (found.kind == FoundList::Planted || found.kind == FoundList::Ended)))
+            suffixes.push_back(suffix);
     return suffixes;
+}
+
+// Why `dbf`, which a run marked, is not read where no list beside it puts it
+// back: another tool's list is there, or a file this program never writes at
+// a list's name (which shows no damage for certain), or nothing of the run's.
+std::string markedTableRefusal(const fs::path& dbf) {
+    const auto lists = listsBeside(dbf);
+    std::vector<std::string> listed;
+    for (const auto& [suffix, found] : lists)
+        if (found.kind == FoundList::Trusted) listed.push_back(suffix);
+    if (!listed.empty()) return unfinishedRunRefusal(dbf, listed);
+    for (const auto& [suffix, found] : lists)
+        if (found.kind == FoundList::NotAList && !found.why.empty())
+            return foreignListRefusal(dbf, listPath(dbf, suffix), found.why);
+    return unfinishedRunRefusal(dbf, {});
 }
 
 std::function<void(const fs::path&)>& flushCheck() {
@@ -134,7 +162,7 @@ std::optional<std::string> othersMustFinish(const fs::path& dbf, const std::stri
                "), and it takes the name a run's list is written under. The folder is sticky, so only " + *who +
                ", may remove it: ask one of them to delete it. Until then no run rewrites the table; reports and "
                "Browse Files read it as it stands";
-    const bool listed = found.kind != FoundList::None;
+    const bool listed = found.kind != FoundList::None && found.kind != FoundList::Ended;
     return "what a cut-off run left beside " + dbf.filename().string() + " in '" + folderOf(dbf).string() +
            "' (its copies, their list and lock) can be " + (listed ? "put back" : "removed") + " only by " + *who +
            ": the folder is sticky, so only a file's owner or the folder's owner may remove or replace a file "
@@ -333,8 +361,7 @@ void TableFileCopies::openWhole(xbase::Table& table, const Recover& recover, con
                 return;
             const fs::path dbf = table.path();
             table.close();
-            throw ds::DatasetError("Cannot read " + dbf.filename().string() + ": " +
-                                   unfinishedRunRefusal(dbf, listedSuffixes(dbf, false)));
+            throw ds::DatasetError("Cannot read " + dbf.filename().string() + ": " + markedTableRefusal(dbf));
         }
         table.close();
         if (pass == kPasses)
@@ -384,47 +411,62 @@ bool TableFileCopies::recoverRun(const fs::path& folder, const std::string& tabl
     // Without a list the table was never written over, or was put back whole;
     // a list its maker could not have left is no run's, and a reader says so,
     // unless the table shows a run begun: that is put back from the list and
-    // copies its mark names, or refused.
+    // copies its mark names, or refused. A list beside a table that shows no
+    // run is left over, and only removed.
     FoundList found;
     const auto trusted = [&] {
         found = listOf(dbf, suffix);
         return found.kind == FoundList::Trusted;
     };
-    if (!strays && !trusted()) {
+    if (!strays && !trusted() && found.kind != FoundList::Ended) {
         if (found.kind == FoundList::None || !runMarked(dbf)) {
             if (!found.why.empty()) postNotice(plantedListNotice(leftover.list_, dbf, found.why));
             return true;
         }
     }
-    const auto taken = [&] {
+    // A reader leaves to their makers what it may not remove beside a whole table.
+    const auto leftToMakers = [&] { return !strays && found.kind == FoundList::Ended; };
+    const auto taken = [&]() -> std::optional<CopiesLock> {
         try {
             return CopiesLock::take(lockPath(dbf), dbf, wait);
         } catch (const std::exception&) {
-            if (auto others = othersMustFinish(dbf, suffix, true)) throw std::runtime_error(*others);
+            if (auto others = othersMustFinish(dbf, suffix, true)) {
+                if (leftToMakers()) return std::nullopt;
+                throw std::runtime_error(*others);
+            }
             throw;
         }
     };
     auto lock = taken();
-    if (!lock) return false;
+    if (!lock) return leftToMakers();
     leftover.lock_.emplace(std::move(*lock));
-    // Checked before anything is touched: a put-back stopped half-way, or a
-    // list left after one, would undo what is written later.
-    if (auto others = othersMustFinish(dbf, suffix, false)) throw std::runtime_error(*others);
+    // Looked at again under the lock, before anything is touched: a put-back
+    // stopped half-way, or a list left after one, would undo what is written later.
+    const bool listed = trusted(), marked = runMarked(dbf);
+    if (auto others = othersMustFinish(dbf, suffix, false)) {
+        if (leftToMakers()) return true;
+        throw std::runtime_error(*others);
+    }
     std::vector<Copy> all;
     for (const auto& file : tableFiles(dbf)) all.push_back({file, fs::path(file.string() + suffix)});
     leftover.copies_ = all;
-    const bool listed = trusted(), marked = runMarked(dbf);
     if (!listed && marked) {
         if (!strays && found.kind == FoundList::None) return true;  // another tool's: the open says so
-        throw std::runtime_error(unfinishedRunRefusal(dbf, listedSuffixes(dbf, false)));
+        if (found.kind == FoundList::NotAList && !found.why.empty())
+            throw std::runtime_error(foreignListRefusal(dbf, leftover.list_, found.why));
+        const std::string passedBy =
+            found.why.empty() ? std::string() : leftover.list_.filename().string() + " beside it is none: " + found.why;
+        throw std::runtime_error(unfinishedRunRefusal(dbf, listedSuffixes(dbf, false), passedBy));
     }
-    if (!strays && !listed) return true;  // replaced meanwhile: nothing of a run's to put back or remove
+    if (!strays && !listed && found.kind != FoundList::Ended) return true;  // replaced meanwhile: nothing of a run's
     if (listed) {
         leftover.proven_ = !found.copyDigests.empty();
         leftover.readList();
         leftover.requireWholeCopies();
         // Where the table shows the run, its copies are held to what its mark names.
-        if (marked) leftover.holdToMark(found.copyDigests.empty() ? provenCopies(leftover.list_, dbf) : found.copyDigests);
+        if (marked)
+            leftover.holdToMark(found.copyDigests.empty() ? provenCopies(leftover.list_, tableFiles(dbf))
+                                                          : found.copyDigests);
         leftover.putBack();
         core::syncToDisk(folderOf(dbf));  // the table whole on disk before its list goes
         all.insert(all.end(), leftover.copies_.begin(), leftover.copies_.end());  // named as listed
@@ -628,17 +670,29 @@ std::string TableFileCopies::secondNameRefusal(const fs::path& file) const {
 }
 
 void TableFileCopies::readList() {
-    struct stat st {};
-    if (!proven_ && ::lstat(list_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink != 1)
+    struct stat st {}, after {};
+    if (::lstat(list_.c_str(), &st) != 0) throw core::cannotOpen(list_, errno);
+    if (!proven_ && S_ISREG(st.st_mode) && st.st_nlink != 1)
         throw std::runtime_error("The list of copies " + list_.string() + " " + secondNameRefusal(list_));
     maker_ = st.st_uid;
+    const std::vector<ListLine> lines = readListLines(list_);
+    // Whose it is and what it says, of one file: another put in its place meanwhile is no one's.
+    if (::lstat(list_.c_str(), &after) != 0 || after.st_ino != st.st_ino || after.st_dev != st.st_dev ||
+        after.st_uid != st.st_uid)
+        throw std::runtime_error(list_.string() + " was replaced while it was read; nothing is put back from it");
+    const std::vector<fs::path> files = tableFiles(dbf_);
     std::vector<Copy> listed;
-    for (const ListLine& line : readListLines(list_)) {
-        if (line.kind == "absent") absent_.push_back(list_.parent_path() / line.name);
+    for (const ListLine& line : lines) {
+        // The table's own files only, in its folder, whatever the list says.
+        if (std::none_of(files.begin(), files.end(),
+                         [&](const fs::path& f) { return core::equalsNoCase(f.filename().string(), line.name); }))
+            throw std::runtime_error(list_.string() + " names " + line.name + ", which is not a file of " +
+                                     dbf_.stem().string() + ", so nothing is put back from it");
+        // Named as listed: a file the run removed has no letter case on disk to go by.
+        const fs::path original = dbf_.parent_path() / line.name;
+        if (line.kind == "absent") absent_.push_back(original);
         for (const auto& c : copies_)
             if (line.kind != "absent" && core::equalsNoCase(c.original.filename().string(), line.name)) {
-                // Named as listed: a file the run removed has no letter case on disk to go by.
-                const fs::path original = c.original.parent_path() / line.name;
                 const std::string suffix = c.copy.string().substr(c.original.string().size());
                 listed.push_back({original, fs::path(original.string() + suffix), line.size});
             }
@@ -676,25 +730,74 @@ void TableFileCopies::requireWholeCopies() const {
     }
 }
 
-// The record file goes back last: a reader that opens the put-back one finds
-// the index and memo file put back already. A file that cannot be put back
-// stops no other: every file that can goes back, and what remains is told.
+// What the put-back would change that the list's maker may not change now:
+// a file of the table he may not write that no longer holds what its copy
+// does (one that does is passed by), and one the run made that he may not
+// remove. A mark says a run was begun, never who may finish it.
+std::vector<fs::path> TableFileCopies::barred() const {
+    std::vector<fs::path> files;
+    for (const auto& file : absent_)
+        if (auto made = core::findNoCase(file.parent_path(), file.filename().string())) {
+            const auto grant = core::FileGrant::of(*made);
+            if (grant && S_ISREG(grant->status().st_mode) &&
+                (!grant->lets(maker_, core::Access::Write) || core::stickyFolderStops(*made, maker_)))
+                files.push_back(*made);
+        }
+    for (const auto& c : copies_) {
+        const auto grant = core::FileGrant::of(c.original);
+        if (grant && S_ISREG(grant->status().st_mode) && !grant->lets(maker_, core::Access::Write) &&
+            !sameBytes(c.original, c.copy))
+            files.push_back(c.original);
+    }
+    return files;
+}
+
+std::string TableFileCopies::barredRefusal(const std::vector<fs::path>& files) const {
+    std::string names, copies;
+    for (const auto& file : files) names += (names.empty() ? "" : " and ") + file.filename().string();
+    for (const auto& c : copies_) copies += (copies.empty() ? "" : ", ") + c.copy.filename().string();
+    struct stat owned {};
+    const std::string owner = ::lstat(files.front().c_str(), &owned) == 0
+                                  ? core::userName(owned.st_uid) + ", who owns " + files.front().filename().string()
+                                  : core::userName(0);
+    const std::string maker = core::userName(maker_), table = dbf_.stem().string();
+    return list_.filename().string() + ", the list of a run's copies, is " + maker + "'s, and " + maker +
+           " may not change " + names + " now, which putting the table back would write or remove, so nothing is "
+           "put back from it: a list changes only what its maker may. Nothing of " + table + " was changed: the "
+           "table is as the run left it, and the copies that keep it as it was before the run (" +
+           (copies.empty() ? std::string("none") : copies) +
+           ") stay beside it with their list, so no report reads it and nothing is written into it until it is put "
+           "back. It is put back by opening it with this program once " + maker + " may write " + names +
+           " again (" + owner + ", may give that); otherwise restore " + table +
+           "'s files (.dbf, .cdx, .fpt) from a backup, then delete " + list_.filename().string() + ".";
+}
+
+// The record file goes back last, and only once every other file is back:
+// while it shows the run, no report reads the table and nothing is written
+// into it, and a reader that opens the put-back one finds the index and memo
+// file put back already. A file that cannot be put back stops no other but
+// the record file: what remains is told.
 void TableFileCopies::putBack() const {
+    if (const auto files = barred(); !files.empty()) throw std::runtime_error(barredRefusal(files));
     std::vector<std::pair<fs::path, std::string>> remains;  // each file, and why
     for (const auto& file : absent_)  // made since, in whatever letter case
         if (auto made = core::findNoCase(file.parent_path(), file.filename().string())) {
             std::error_code ec;
             if (!fs::remove(*made, ec) && ec) remains.emplace_back(*made, "it cannot be removed: " + ec.message());
         }
+    std::optional<fs::path> heldBack;  // the record file, kept as the run left it
     for (const bool recordFile : {false, true})
         for (const auto& c : copies_)
             if (core::equalsNoCase(c.original.extension().string(), ".dbf") == recordFile) {
+                if (recordFile && !remains.empty()) {
+                    heldBack = c.original;
+                    continue;
+                }
                 // A file put back where no plain file is left takes its copy's modes, not the umask's.
                 const auto grant = core::FileGrant::of(c.original);
                 const bool gone = !grant || !S_ISREG(grant->status().st_mode);
-                // A file the run's maker may not write was never the run's to change;
-                // what the table's mark names, the run took while its maker could.
-                if (!gone && !proven_ && !grant->lets(maker_, core::Access::Write)) continue;
+                // One the list's maker may not write holds what the run took (barred() saw to it).
+                if (!gone && !grant->lets(maker_, core::Access::Write)) continue;
                 try {
                     putBackFile(c.copy, c.original, gone ? c.copy : fs::path(), c.digest);
                 } catch (const ChangedCopy&) {
@@ -712,8 +815,14 @@ void TableFileCopies::putBack() const {
         files.push_back(file);
     }
     for (const auto& c : copies_) left.push_back(c.copy);
-    throw PutBackLeft(names + " could not be put back (" + why + ") and still " +
-                      (remains.size() == 1 ? "holds" : "hold") + " what the run left; every other file of " +
+    const bool several = remains.size() > 1;
+    const std::string kept =
+        heldBack ? ", so " + heldBack->filename().string() + " too was left as the run left it, for the table to show "
+                       "the run until it is whole; " + (several ? "they" : "it") + " and " +
+                       heldBack->filename().string() + " still hold"
+                 : " and still " + std::string(several ? "hold" : "holds");
+    if (heldBack) files.push_back(*heldBack);
+    throw PutBackLeft(names + " could not be put back (" + why + ")" + kept + " what the run left; every other file of " +
                       dbf_.stem().string() + " was put back. The copies and their list stay beside it in '" +
                       folderOf(dbf_).string() + "', so no report reads the table half put back. It is put back "
                       "whole by opening it with this program, by " + core::whoMayFinish(files, left, "whose run left them"));

@@ -16,10 +16,16 @@
 // first write a run marks the table's record file with the digests of its
 // list and copies (copies_trust.h), and the mark goes before the list: a table
 // so marked is put back from the copies the mark names, whoever made them,
-// and without them it is refused in words, never read half-written. A run holds
-// the table open exclusively from before its copies until its writing is
-// done, so none starts while a reader or an editor has the table open, and
-// no put-back undoes what an editor wrote.
+// and without them it is refused in words, never read half-written. A
+// put-back writes or removes only the table's own files, each only where the
+// list's maker may write it now; where he may not, it changes nothing and is
+// refused in words. The record file goes back last, once every other file
+// is, so the table shows the run until it is whole; a list beside a table
+// that shows no run is left over and only removed. A run holds the table
+// open exclusively from before its copies until its writing is done, and
+// every open that writes waits or is refused while the mark stands
+// (xbase/change_mark.h), so none starts while a reader or an editor has the
+// table open, and no put-back undoes what an editor wrote.
 //
 //   TableFileCopies::openForRewrite(table, suffix);   // exclusive
 //   ... read, work out the changes ...
@@ -127,6 +133,8 @@ private:
     void holdToMark(const std::vector<std::string>& copyDigests);
     std::string secondNameRefusal(const std::filesystem::path& file) const;
     void requireWholeCopies() const;
+    std::vector<std::filesystem::path> barred() const;
+    std::string barredRefusal(const std::vector<std::filesystem::path>& files) const;
     void putBack() const;
     void removeAll() const;
 

@@ -8,10 +8,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <set>
 #include <thread>
 
 #include "platform/workbook/workbook.h"
+#include "reports/frame/testing/cut_runs.h"
+#include "reports/frame/writes/table_file_copies.h"
 #include "reports/groups/allotment_variance.h"
 #include "reports/groups/auth_calendar.h"
 #include "reports/groups/tests/group_fixture.h"
@@ -155,6 +158,52 @@ TEST_F(VarianceTest, ARebuildKilledWhileWritingReadsAsTheOldCalendarOrTheNew) {
         EXPECT_TRUE(seen == std::set<std::string>{"99/99"} || seen == std::set<std::string>{"2/1"})
             << "killed " << delayUs << " us into the writing: " << ::testing::PrintToString(seen);
     }
+}
+
+constexpr const char* kCutCalendarFolder = "REPORTS_CUT_CALENDAR";
+
+// Run only by the test below (which sets kCutCalendarFolder): the rebuild there.
+TEST(CutCalendar, Rebuild) {
+    if (const char* folder = std::getenv(kCutCalendarFolder)) rebuildAuthCalendar(std::string(folder) + "/");
+}
+
+// A rebuild killed at each of its file steps, then a shared open appending a
+// day and the report's read: the day is read, or the append was refused in
+// words while the rebuild's copies wait to be put back.
+TEST_F(VarianceTest, AChangeAfterARebuildKilledAtAnyStepIsKeptOrRefused) {
+    const fs::path folder = xbaseFolder("C1");
+    reports::testing::CutRunWalk walk;
+    walk.folder = folder;
+    walk.table = "AUTH_TOT.DBF";
+    walk.run = {"--gtest_filter=CutCalendar.Rebuild"};
+    walk.settings = {std::string(kCutCalendarFolder) + "=" + folder.string()};
+    std::vector<Row> days, nights;
+    for (int i = 0; i < 3; ++i) {
+        const core::Date d = day(2024, 5, 1).addDays(i);
+        days.push_back(calendarDay("C1", d, 10, 99, 99));
+        nights.push_back({{"LOCCODE", "C1"}, {"TRANS_DATE", d}, {"STATUS", "D"}, {"CANCEL", "N"}, {"EVENT_NO", "E1"},
+                          {"SING", 2}, {"N_SING", 1}});
+    }
+    const fs::path before = writeXbase("C0", {{"SYSTEM", {{{"MISC2", "N"}}}}, {"DAILYRM", nights}, {"AUTH_TOT", days}});
+    walk.prepare = [&] {
+        fs::remove_all(folder);
+        fs::copy(before, folder);
+    };
+    walk.change = [](xbase::Table& t) {
+        t.append();
+        t["LOCCODE"].setValue("W1");
+        t["BLK_DATE"].setValue(day(2024, 5, 9));
+        t.post();
+    };
+    walk.changed = [&] {
+        xbase::Table t(folder.string(), "AUTH_TOT.DBF");
+        t.setReadOnly(true);
+        TableFileCopies::openForReading(t, kAuthCalendarCopySuffix);
+        for (t.first(); !t.eof(); t.next())
+            if (t["LOCCODE"].asString() == "W1") return true;
+        return false;
+    };
+    EXPECT_GT(reports::testing::walkCutRun(walk), 10);
 }
 
 TEST(SheetNames, FallBackAndStayUnique) {

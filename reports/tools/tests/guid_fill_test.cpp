@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -17,6 +18,9 @@
 #include "platform/sql/tests/commit_interrupter.h"
 #include "platform/xbase/table.h"
 #include "reports/frame/error_text.h"
+#include "reports/frame/testing/cut_runs.h"
+#include "reports/frame/testing/report_fixture.h"
+#include "reports/frame/writes/table_file_copies.h"
 #include "reports/tools/appointment_guids.h"
 #include "reports/tools/guid_fill.h"
 #include "reports/tools/tests/tool_fixture.h"
@@ -454,6 +458,61 @@ TEST_F(AppointmentGuids, AnEmptyNewGuidLeavesTheTableAsItWas) {
     FillAppointmentGuids(run(), options);
     EXPECT_EQ(guids(ads[0]), (std::vector<std::string>{"", ""}));
     EXPECT_EQ(screen.messages().size(), 1u);
+}
+
+constexpr const char* kCutFillFolder = "REPORTS_CUT_GUID_FILL";
+
+// Run only by the test below (which sets kCutFillFolder): the fill of the
+// xBase hotel whose folder that is.
+TEST(CutGuidFill, Fill) {
+    const char* folder = std::getenv(kCutFillFolder);
+    if (!folder) return;
+    UnitState unit{13};
+    unit.HotelList.push_back(reports::testing::localHotelEntry({"X1", "X1", "", schema::Dialect::Xbase, folder, {}, ""}));
+    unit.SelectedLocCodes = {"X1"};
+    HotelSession session;
+    HeadlessScreen screen;
+    const ScreenOverride installed(screen);
+    FillAppointmentGuids(ToolRun{unit, session, {}});
+}
+
+// A fill killed at each of its file steps, then a shared open appending an
+// appointment and a read of the table: the appointment is read, or the append
+// was refused in words while the fill's copies wait to be put back.
+TEST_F(AppointmentGuids, AChangeAfterAFillKilledAtAnyStepIsKeptOrRefused) {
+    const fs::path folder = hotel(codes(schema::Dialect::Xbase).front()).folder.parent_path() / "CUT";
+    reports::testing::CutRunWalk walk;
+    walk.folder = folder;
+    walk.table = "APPT2.DBF";
+    walk.run = {"--gtest_filter=CutGuidFill.Fill"};
+    walk.settings = {std::string(kCutFillFolder) + "=" + folder.string()};
+    walk.prepare = [&] {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        xbase::Table::create(folder, "APPT2.DBF",
+                             std::vector<ds::FieldDef>{{"NAME", ds::FieldType::String, 10},
+                                                       {"SGUID", ds::FieldType::String, 38}});
+        xbase::Table t(folder.string(), "APPT2.DBF");
+        t.open();
+        for (int i = 0; i < 3; ++i) {
+            t.append();
+            t["NAME"].setValue("x");
+            t.post();
+        }
+    };
+    walk.change = [](xbase::Table& t) {
+        t.append();
+        t["NAME"].setValue("written");
+        t.post();
+    };
+    walk.changed = [&] {
+        xbase::Table t(folder.string(), "APPT2.DBF");
+        TableFileCopies::openForReading(t, ".guid-fill-copy");
+        for (t.first(); !t.eof(); t.next())
+            if (t["NAME"].asString() == "written") return true;
+        return false;
+    };
+    EXPECT_GT(reports::testing::walkCutRun(walk), 10);
 }
 
 }  // namespace

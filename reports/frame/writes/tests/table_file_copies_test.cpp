@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "platform/core/file_size_signal.h"
 #include "platform/core/files.h"
 #include "platform/core/heartbeat.h"
+#include "platform/core/testing/access_list.h"
 #include "platform/core/testing/child_process.h"
 #include "platform/core/testing/file_call_faults.h"
 #include "platform/core/testing/held_modes.h"
@@ -31,8 +33,11 @@
 #include "platform/core/testing/own_process.h"
 #include "platform/core/testing/private_file.h"
 #include "platform/dataset/dataset.h"
+#include "platform/xbase/change_mark.h"
 #include "platform/xbase/table.h"
 #include "reports/frame/screen.h"
+#include "reports/frame/testing/cut_runs.h"
+#include "reports/frame/writes/copies_trust.h"
 #include "reports/frame/writes/table_file_copies.h"
 
 namespace {
@@ -402,6 +407,84 @@ std::string attempt(const std::function<void()>& work) {
     }
 }
 
+std::atomic<bool> gWaited{false};
+void noteWait() { gWaited = true; }
+
+// A run holds its table until its writing is done, and its mark stays until
+// the table is whole. An open meanwhile waits for the run to end, finished or
+// put back, and its change goes into the table as the run left it. Once the
+// run was cut off, an open that would write into the half-written table is
+// refused in words (a shared one still reads it), until a read puts it back.
+TEST_F(TableFileCopiesTest, AnOpenWritesNothingIntoATableARunLeftHalfWritten) {
+    const fs::path folder = dir / "w", dbf = folder / "CAL.DBF";
+    makeTable(folder);
+    const auto append = [&](const std::string& value) {
+        xbase::Table t(folder.string(), "cal");
+        return attempt([&] {
+            t.open();
+            t.append();
+            t.setValue(0, core::Value(value));
+            t.post();
+            t.close();
+        });
+    };
+    const auto rows = [&] {
+        xbase::Table t(folder.string(), "cal");
+        TableFileCopies::openForReading(t, kSuffix);
+        return rowsOf(t);
+    };
+    std::string old;
+    for (int i = 0; i < kRows; ++i) old += "old,";
+
+    rewriteKilledHalfway(folder);
+    const std::string refused = "CAL.DBF in the folder " + folder.string() +
+                                "/ cannot be changed: a tool's run that rewrote it was cut off";
+    EXPECT_NE(append("written").find(refused), std::string::npos);
+    xbase::Table exclusive(folder.string(), "cal");
+    exclusive.setExclusive(true);
+    EXPECT_NE(attempt([&] { exclusive.open(); }).find(refused), std::string::npos);
+    xbase::Table reader(folder.string(), "cal");
+    reader.open();
+    EXPECT_NE(rowsOf(reader), old) << "read as it stands";
+    reader.close();
+    EXPECT_EQ(rows(), old) << "put back";
+    EXPECT_EQ(append("written"), "done");
+    old += "written,";
+    EXPECT_EQ(rows(), old);
+
+    for (const bool putBack : {true, false}) {
+        SCOPED_TRACE(putBack ? "a run put back" : "a run finished");
+        std::optional<TableFileCopies> run;
+        {
+            xbase::Table t(folder.string(), "cal");
+            t.setExclusive(true);
+            t.open();
+            run.emplace(dbf, kSuffix);
+            ASSERT_TRUE(t.gotoRecord(1));
+            t.edit();
+            t.setValue(0, core::Value("run"));
+            t.post();
+        }
+        gWaited = false;
+        std::atomic<bool> appended{false};
+        std::string said;
+        std::thread writer([&] {
+            core::HeartbeatScope beat(&noteWait, std::chrono::milliseconds(0));
+            said = append("during");
+            appended = true;
+        });
+        while (!gWaited && !appended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (putBack) run->restore();
+        else run->finish();
+        run.reset();
+        writer.join();
+        EXPECT_EQ(said, "done");
+        std::string now = putBack ? old : "run," + old.substr(4);
+        EXPECT_EQ(rows(), now + "during,");
+        old = now + "during,";
+    }
+}
+
 TEST_F(TableFileCopiesTest, ACopyPutBackThatIsALinkIsRefused) {
     for (const bool hard : {false, true}) {
         SCOPED_TRACE(hard ? "a second name" : "a symbolic link");
@@ -734,6 +817,142 @@ TEST_F(TableFileCopiesTest, AListAndCopyPlantedByAMemberWhoMayOnlyReadTheTableCh
     EXPECT_EQ(core::readFile(dbf), halfWritten) << "nothing put back";
 }
 
+// A memo table `name` of one row in `folder`, its note "the owner's note".
+void makeNoteTable(const fs::path& folder, const std::string& name) {
+    xbase::Table::create(folder, name + ".DBF",
+                         std::vector<ds::FieldDef>{{"V", ds::FieldType::String, 8}, {"M", ds::FieldType::Memo}});
+    xbase::Table t(folder.string(), name);
+    t.open();
+    t.append();
+    t.setValue(0, core::Value("kept"));
+    t.setValue(1, core::Value("the owner's note"));
+    t.post();
+}
+
+// What a run leaves beside the table `name` in `folder`, forged: copies of
+// the files `copied` (a record file's holding what it holds, a memo file's a
+// note of the forger's) and a list of them and of the lines `more`.
+void leaveCopies(const fs::path& folder, const std::string& name, const std::vector<std::string>& copied,
+                 const std::string& more) {
+    std::string list;
+    for (const std::string& file : copied) {
+        const fs::path copy = folder / (file + kSuffix);
+        (void)core::writeFileAtomically(
+            copy, file.ends_with(".DBF") ? core::readFile(folder / file) : std::string("a member's note"));
+        list += "bytes " + std::to_string(fs::file_size(copy)) + " " + file + "\n";
+    }
+    (void)core::writeFileAtomically(folder / (name + ".DBF" + kSuffix + ".list"), list + more);
+}
+
+// The run's mark for the list and copies beside the table `name`, computed
+// as a run computes it, written into its record file.
+void markAsRun(const fs::path& folder, const std::string& name) {
+    const fs::path list = folder / (name + ".DBF" + kSuffix + ".list");
+    std::vector<std::string> digests;
+    for (const auto& line : reports::readListLines(list))
+        if (line.kind != "absent") digests.push_back(xbase::digestOfFile(folder / (line.name + kSuffix)));
+    const int fd = ::open((folder / (name + ".DBF")).c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 || xbase::writeChangeMarkField(fd, reports::runMark(core::readFile(list), digests)) != 0)
+        throw std::runtime_error("not marked");
+    ::close(fd);
+}
+
+// A member who may write the owner's record file NOTE.DBF alone, or none of
+// her files but a table of his own, marks it as a run does, beside a list and
+// copies of his or of a member who may write none of the table's files: the
+// owner's reads (a report's, Browse Files') change nothing either may not
+// change, in the folder or outside it. A list naming another table or a file
+// outside the folder is no run's, though its maker may write them, and shows
+// no damage for certain: the read is refused in words saying so, naming who
+// left it, and advising no backup. One naming the memo file, which its maker
+// may not write (by its bits, or by its access list), as made by the run
+// removes nothing, and one holding a copy of it puts nothing back: the read
+// is refused in words saying what stays as it is and who may finish.
+TEST_F(TableFileCopiesTest, AForgedRunMarkChangesNothingItsMakerMayNotWrite) {
+    if (::geteuid() != 0) GTEST_SKIP() << "playing two members needs the superuser";
+    constexpr uid_t kBin = 2;  // a member the system lists in no group of the folder's files
+    struct Case {
+        const char* name;
+        const char* table;  // NOTE, the owner's, or MINE, the member's
+        const char* more;   // the list's lines beside the copies'
+        bool memoCopied;
+        uid_t listMaker;
+        const char* memoList;  // the memo file's access list (0660) where it has one, else it is 0640
+    };
+    const std::string readOnly = "u::rw-,u:" + std::to_string(kMember) + ":r--,u:" + std::to_string(kBin) +
+                                 ":r--,g::rw-,m::rw-,o::---";
+    const Case cases[] = {
+        {"a list naming another table", "NOTE", "absent Y.DBF\n", false, kMember, nullptr},
+        {"a list naming a file outside the folder", "NOTE", "absent ../keep.txt\n", false, kMember, nullptr},
+        {"the member's own table, its list naming another", "MINE", "absent Y.DBF\n", false, kMember, nullptr},
+        {"a list naming the memo file as made by the run, by its bits", "NOTE", "absent NOTE.FPT\n", false, kMember,
+         nullptr},
+        {"a list naming the memo file as made by the run, by its access list", "NOTE", "absent NOTE.FPT\n", false,
+         kMember, readOnly.c_str()},
+        {"a copy of the memo file, by its bits", "NOTE", "", true, kBin, nullptr},
+        {"a copy of the memo file, by its access list", "NOTE", "", true, kBin, readOnly.c_str()},
+    };
+    int made = 0;
+    for (const auto& [folderMode, folderOwner] : {std::pair<mode_t, uid_t>{02770, 0}, {03770, kOwner}})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(folderMode == 02770 ? "2770, " : "the owner's 3770, ") + c.name);
+            const fs::path base = dir / std::to_string(++made), folder = base / "g";
+            fs::create_directories(folder);
+            ASSERT_EQ(::chown(base.c_str(), kOwner, kMembers), 0);
+            (void)core::writeFileAtomically(base / "keep.txt", "the owner's");
+            (void)core::writeFileAtomically(folder / "Y.DBF", "another table");
+            makeNoteTable(folder, "NOTE");
+            makeNoteTable(folder, "MINE");
+            giveToGroup(folder, folderMode, kOwner,
+                        {{"NOTE.DBF", 0660}, {"NOTE.FPT", c.memoList ? 0660 : 0640}, {"Y.DBF", 0660}});
+            ASSERT_EQ(::chown((base / "keep.txt").c_str(), kOwner, kMembers), 0);
+            ASSERT_EQ(::chmod((base / "keep.txt").c_str(), 0660), 0);
+            ASSERT_EQ(::chown(folder.c_str(), folderOwner, kMembers), 0);
+            for (const char* mine : {"MINE.DBF", "MINE.FPT"}) {
+                ASSERT_EQ(::chown((folder / mine).c_str(), kMember, kMembers), 0);
+            }
+            if (c.memoList && !core::testing::giveAccessList(folder / "NOTE.FPT", c.memoList))
+                GTEST_SKIP() << "no access lists on this file system";
+            const std::string table = c.table, memos = core::readFile(folder / "NOTE.FPT");
+            std::vector<std::string> copied = {table + ".DBF"};
+            if (c.memoCopied) copied.push_back(table + ".FPT");
+            ASSERT_EQ(answerAs(c.listMaker, [&] { leaveCopies(folder, table, copied, c.more); }), "done");
+            ASSERT_EQ(answerAs(kMember, [&] { markAsRun(folder, table); }), "done");
+
+            for (const bool browsing : {false, true}) {
+                SCOPED_TRACE(browsing ? "Browse Files" : "a report's read");
+                const std::string said = answerAs(kOwner, [&] {
+                    xbase::Table t(folder.string(), table);
+                    if (browsing) TableFileCopies::openForEditing(t);
+                    else TableFileCopies::openForReading(t, kSuffix);
+                });
+                EXPECT_NE(said, "done");
+                EXPECT_EQ(said.find("still hold"), std::string::npos) << said;
+                const std::string maker = core::userName(c.listMaker), more = c.more;
+                if (more.find("Y.DBF") != std::string::npos || more.find("keep") != std::string::npos) {
+                    const std::string named = more.substr(more.find(' ') + 1, more.size() - more.find(' ') - 2);
+                    for (const std::string& part :
+                         {table + ".DBF" + kSuffix + ".list beside it, which " + maker + " left",
+                          "it names '" + named + "', which is not one of " + table + "'s files",
+                          std::string("nothing was changed"), "Look at the table, and ask " + maker})
+                        EXPECT_NE(said.find(part), std::string::npos) << part << "\n" << said;
+                    EXPECT_EQ(said.find("backup"), std::string::npos) << said;
+                    continue;
+                }
+                if (c.table != std::string("NOTE")) continue;
+                for (const std::string& part :
+                     {"NOTE.DBF" + kSuffix + ".list, the list of a run's copies, is " + maker + "'s, and " + maker +
+                          " may not change ",
+                      std::string("NOTE.FPT now"), std::string("Nothing of NOTE was changed"),
+                      "once " + maker + " may write "})
+                    EXPECT_NE(said.find(part), std::string::npos) << part << "\n" << said;
+            }
+            EXPECT_EQ(core::readFile(folder / "Y.DBF"), "another table");
+            EXPECT_EQ(core::readFile(base / "keep.txt"), "the owner's");
+            EXPECT_EQ(core::readFile(folder / "NOTE.FPT"), memos);
+        }
+}
+
 // In a sticky folder a member who may write the table plants, under a
 // list's name, a list that names the owner's memo file as made by the run,
 // or a link: neither the owner nor the folder's owner is refused the table or
@@ -901,7 +1120,8 @@ TEST_F(TableFileCopiesTest, AStickyFolderRebuildFailingHalfWayPutsBackWhatItCan)
             if (memoStuck) fs::resize_file(dir / "APPT2.FPT", 0);  // rewritten from its start
             run.failRun("The rebuild", std::runtime_error("No space left on the drive"));
         });
-        EXPECT_EQ(core::readFile(dir / "APPT2.DBF"), "old records") << said;
+        // The record file goes back last, once every other file has: until then it shows the run.
+        EXPECT_EQ(core::readFile(dir / "APPT2.DBF"), memoStuck ? "half written records" : "old records") << said;
         EXPECT_EQ(core::readFile(dir / "APPT2.CDX"), "old index");
         if (!memoStuck) {
             EXPECT_EQ(said, "The rebuild stopped (No space left on the drive); the table was left as it was.");
@@ -913,6 +1133,7 @@ TEST_F(TableFileCopiesTest, AStickyFolderRebuildFailingHalfWayPutsBackWhatItCan)
                                 ", whose run left them";
         for (const std::string& part : {std::string("The rebuild stopped (No space left on the drive); APPT2.FPT could "
                                                     "not be put back"),
+                                        std::string("so APPT2.DBF too was left as the run left it"),
                                         std::string("every other file of APPT2 was put back"),
                                         "opening it with this program, by " + who + "."})
             EXPECT_NE(said.find(part), std::string::npos) << part << "\n" << said;
@@ -923,6 +1144,7 @@ TEST_F(TableFileCopiesTest, AStickyFolderRebuildFailingHalfWayPutsBackWhatItCan)
                   std::string::npos) << owner;
         EXPECT_EQ(answerAs(kMember, [&] { TableFileCopies::recoverBeforeReading(dir, "APPT2.DBF", kSuffix); }), "done");
         EXPECT_EQ(core::readFile(dir / "APPT2.FPT"), memos);
+        EXPECT_EQ(core::readFile(dir / "APPT2.DBF"), "old records");
         EXPECT_EQ(files(), (std::set<std::string>{"APPT2.CDX", "APPT2.DBF", "APPT2.FPT"}));
     }
 }
@@ -948,13 +1170,14 @@ TEST_F(TableFileCopiesTest, ARunWhoseMarkCannotBeFlushedLeavesTheTableAsItWas) {
 // A member's run over the owner's table, in a folder the group shares, killed
 // once it has set half the rows. Then the table is narrowed (0640), as after a
 // failure, or the member leaves the folder's group: he may no longer write
-// it, so the list and copies he left are no longer trusted for being his. The
-// table's own file shows the run begun by one who could write it: the
-// owner's read puts the table back from the copies that run took, keeping
-// its owner, group and narrowed modes; the member's read, where he may still
-// read the table, is refused in words, never given the rows half written.
-// In the owner's sticky folder too.
-TEST_F(TableFileCopiesTest, AMembersCutRunIsPutBackAfterTheTableIsNarrowedOrHeLeavesTheGroup) {
+// it. The table's own file shows the run begun, but a mark says what was
+// done, never who may do the rest: no read puts back what the member's list
+// names, and every read (the owner's, and his where he may still read the
+// table) is refused in words saying what is kept and who may finish, never
+// given the rows half written. Once the member may write the table again,
+// the owner's read puts it back, keeping its owner, group and modes. In the
+// owner's sticky folder too.
+TEST_F(TableFileCopiesTest, AMembersCutRunIsRefusedInWordsUntilHeMayWriteTheTableAgain) {
     if (::geteuid() != 0) GTEST_SKIP() << "playing two members needs the superuser";
     constexpr gid_t kUsers = 100;  // a group the system lists no member of ("users")
     struct Case {
@@ -982,6 +1205,7 @@ TEST_F(TableFileCopiesTest, AMembersCutRunIsPutBackAfterTheTableIsNarrowedOrHeLe
         if (c.narrowed) {
             ASSERT_EQ(::chmod(dbf.c_str(), 0640), 0);
         }
+        const std::string halfWritten = core::readFile(dbf);
         const auto read = [&](uid_t uid) {
             return core::testing::asUser(uid, {c.group}, [&] {
                        xbase::Table t(folder.string(), "cal");
@@ -989,24 +1213,33 @@ TEST_F(TableFileCopiesTest, AMembersCutRunIsPutBackAfterTheTableIsNarrowedOrHeLe
                        return opened == "done" ? opened + " " + rowsOf(t) : opened;
                    }).value_or("not played");
         };
-        if (c.narrowed) {
-            const std::string members = read(kMember);
-            for (const std::string& part : {std::string("CAL.DBF could not be put back ("),
-                                            std::string("It is put back whole by opening it with this program, by ")})
-                EXPECT_NE(members.find(part), std::string::npos) << part << "\n" << members;
-            EXPECT_EQ(members.find("new,"), std::string::npos) << members;
+        const auto names = [&] {
+            std::set<std::string> found;
+            for (const auto& e : fs::directory_iterator(folder)) found.insert(e.path().filename().string());
+            return found;
+        };
+        for (const uid_t reader : c.narrowed ? std::vector<uid_t>{kOwner, kMember} : std::vector<uid_t>{kOwner}) {
+            const std::string said = read(reader);
+            for (const std::string& part :
+                 {core::userName(kMember) + " may not change CAL.DBF now", std::string("Nothing of CAL was changed"),
+                  "once " + core::userName(kMember) + " may write CAL.DBF again (" + core::userName(kOwner) +
+                      ", who owns CAL.DBF, may give that)"})
+                EXPECT_NE(said.find(part), std::string::npos) << part << "\n" << said;
         }
+        EXPECT_EQ(core::readFile(dbf), halfWritten);
+        EXPECT_EQ(names(), (std::set<std::string>{"CAL.DBF", "CAL.DBF" + kSuffix, "CAL.DBF" + kSuffix + ".list"}));
+        if (!c.narrowed) continue;
+
+        ASSERT_EQ(::chmod(dbf.c_str(), 0660), 0);
         std::string old;
         for (int i = 0; i < kRows; ++i) old += "old,";
         EXPECT_EQ(read(kOwner), "done " + old);
-        std::set<std::string> names;
-        for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
-        EXPECT_EQ(names, (std::set<std::string>{"CAL.DBF"})) << "no copies or list left";
+        EXPECT_EQ(names(), (std::set<std::string>{"CAL.DBF"})) << "no copies or list left";
         struct stat table {};
         ASSERT_EQ(::lstat(dbf.c_str(), &table), 0);
         EXPECT_EQ(table.st_uid, kOwner);
         EXPECT_EQ(table.st_gid, c.group);
-        EXPECT_EQ(table.st_mode & 07777, c.narrowed ? 0640u : 0660u);
+        EXPECT_EQ(table.st_mode & 07777, 0660u);
     }
 }
 constexpr const char* kReadAsOwner = "REPORTS_READ_AS_OWNER";
@@ -1022,38 +1255,39 @@ TEST(CutRun, ReadAsOwner) {
     TableFileCopies::openForReading(t, kSuffix);
 }
 
-// The owner's read that puts back such a member's cut run, after the table
-// was narrowed, killed at each of its file steps: her next read gives the
-// table as it was, whole, in the folder the group shares and in her sticky one.
-TEST(CutRun, APutBackOfAMembersRunKilledAtAnyStepIsFinishedByTheNextRead) {
+// The owner's read that puts back a member's cut run, killed at each of its
+// file steps, in the folder the group shares and in her sticky one; then a
+// shared open appends a row and a report reads the table: the row is read,
+// or the append was refused in words while the table still shows the run.
+TEST(CutRun, APutBackKilledAtAnyStepKeepsOrRefusesTheNextChange) {
     if (::geteuid() != 0) GTEST_SKIP() << "playing two members needs the superuser";
-    std::string old;
-    for (int i = 0; i < kRows; ++i) old += "old,";
+    const fs::path folder = fs::temp_directory_path() / ("cut-run-" + std::to_string(::getpid()));
     for (const auto& [folderMode, folderOwner] : {std::pair<mode_t, uid_t>{02770, 0}, {03770, kOwner}}) {
-        bool killed = true;
-        for (int step = 1; killed; ++step) {
-            SCOPED_TRACE((folderMode == 02770 ? std::string("2770") : std::string("the owner's 3770")) +
-                         ", killed at step " + std::to_string(step));
-            const fs::path folder = fs::temp_directory_path() / ("cut-run-" + std::to_string(::getpid()));
+        SCOPED_TRACE(folderMode == 02770 ? "2770" : "the owner's 3770");
+        reports::testing::CutRunWalk walk;
+        walk.folder = folder;
+        walk.table = "CAL.DBF";
+        walk.run = {"--gtest_filter=CutRun.ReadAsOwner"};
+        walk.settings = {std::string(kReadAsOwner) + "=" + folder.string()};
+        walk.prepare = [&, folderMode = folderMode, folderOwner = folderOwner] {
             fs::remove_all(folder);
             makeTable(folder);
             giveToGroup(folder, folderMode, kOwner, {{"CAL.DBF", 0660}});
             ASSERT_EQ(::chown(folder.c_str(), folderOwner, kMembers), 0);
             rewriteKilledHalfway(folder, std::make_pair(kMember, kMembers));
-            ASSERT_EQ(::chmod((folder / "CAL.DBF").c_str(), 0640), 0);
-            const auto run = core::testing::runKilledAtStep({"--gtest_filter=CutRun.ReadAsOwner"}, folder.string(), step,
-                                                            {std::string(kReadAsOwner) + "=" + folder.string()});
-            killed = core::testing::killedAtStep(run);
-            ASSERT_TRUE(killed || (WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)) << run.output;
-            const std::string read = core::testing::asUser(kOwner, {kMembers}, [&] {
-                                         xbase::Table t(folder.string(), "cal");
-                                         const std::string opened =
-                                             attempt([&] { TableFileCopies::openForReading(t, kSuffix); });
-                                         return opened == "done" ? rowsOf(t) : opened;
-                                     }).value_or("not played");
-            EXPECT_EQ(read, old);
-            fs::remove_all(folder);
-        }
+        };
+        walk.change = [](xbase::Table& t) {
+            t.append();
+            t.setValue(0, core::Value("written"));
+            t.post();
+        };
+        walk.changed = [&] {
+            xbase::Table t(folder.string(), "cal");
+            TableFileCopies::openForReading(t, kSuffix);
+            return rowsOf(t).find("written") != std::string::npos;
+        };
+        EXPECT_GT(reports::testing::walkCutRun(walk), 5);
+        fs::remove_all(folder);
     }
 }
 }  // namespace

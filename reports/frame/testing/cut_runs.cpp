@@ -1,0 +1,44 @@
+#include "reports/frame/testing/cut_runs.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include "platform/core/testing/killed_at_step.h"
+
+namespace reports::testing {
+
+int walkCutRun(const CutRunWalk& walk) {
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        walk.prepare();
+        const auto run = core::testing::runKilledAtStep(walk.run, walk.folder.string(), step, walk.settings);
+        const bool killed = core::testing::killedAtStep(run);
+        if (!killed) {
+            EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.output;
+        }
+        std::string refused;
+        try {
+            xbase::Table t(walk.folder.string(), walk.table);
+            t.open();
+            walk.change(t);
+            t.close();
+        } catch (const std::exception& e) {
+            refused = e.what();
+        }
+        if (!refused.empty()) {
+            EXPECT_NE(refused.find("a tool's run that rewrote it was cut off"), std::string::npos) << refused;
+        }
+        std::string unread;
+        bool holds = false;
+        try {
+            holds = walk.changed();
+        } catch (const std::exception& e) {
+            unread = e.what();
+        }
+        EXPECT_EQ(unread, "") << "the report's read";
+        EXPECT_EQ(holds, refused.empty()) << (refused.empty() ? "a change told done was lost" : "a refused change was made");
+        if (!killed || ::testing::Test::HasFailure()) return step - 1;
+    }
+}
+
+}  // namespace reports::testing

@@ -1,0 +1,30 @@
+#pragma once
+// A tool's run that rewrites a table, killed before each of its file steps in
+// turn; after each kill a shared open of the table writes a change and a
+// report reads the table. The change is kept, or refused in words that say a
+// run was cut off: never told done and then put back over.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/xbase/table.h"
+
+namespace reports::testing {
+
+struct CutRunWalk {
+    std::filesystem::path folder;                // the table's folder: the steps on paths in it count
+    std::string table;                           // the table the run rewrites
+    std::vector<std::string> run;                // arguments that make this test binary run the tool there
+    std::vector<std::string> settings;           // what that run is given ("NAME=value")
+    std::function<void()> prepare;               // the folder as the run finds it, made afresh for each step
+    std::function<void(xbase::Table&)> change;   // the writer's change on the table, open shared
+    std::function<bool()> changed;               // a report's read of the table: whether it holds the change
+};
+
+// Walks every step up to the one the run ends on its own at; returns how
+// many steps it was killed at.
+int walkCutRun(const CutRunWalk& walk);
+
+}  // namespace reports::testing
