@@ -242,10 +242,12 @@ bool giveAccessList(int fd, const FolderFileModes& modes, const struct stat& fil
     return ::fsetxattr(fd, kAccessList, bytes.data(), bytes.size(), 0) == 0;
 }
 
-void dropAccessList(int fd) {
-    if (::fremovexattr(fd, kAccessList) != 0) {
-        // None there, or a file system that keeps none: the bits alone already.
-    }
+bool giveBitsAlone(int fd, mode_t bits) {
+    // A list of these three entries alone the system keeps as the bits, taking away any other.
+    const std::string bytes = encodeAccessList({{ACL_USER_OBJ, static_cast<std::uint16_t>((bits >> 6) & 7), kNoId},
+                                                {ACL_GROUP_OBJ, static_cast<std::uint16_t>((bits >> 3) & 7), kNoId},
+                                                {ACL_OTHER, static_cast<std::uint16_t>(bits & 7), kNoId}});
+    return ::fsetxattr(fd, kAccessList, bytes.data(), bytes.size(), 0) == 0;
 }
 
 }  // namespace core

@@ -47,8 +47,10 @@ bool listedWider(const FileGrant& file, const FolderFileModes& wanted);
 // the list and bits of `modes`, the entry of `modes.group` a named group's
 // where the file is of another: whether the system took them.
 bool giveAccessList(int fd, const FolderFileModes& modes, const struct stat& file);
-// Takes away the list the file open as `fd` has (one it took from its
-// folder's default list as it was made), leaving the bits it shows.
-void dropAccessList(int fd);
+// Gives the file open as `fd` the read, write and search bits of `bits`
+// alone, taking away any list it has (one it took from its folder's default
+// list as it was made) in the same step: whether the system took them (a
+// file system that keeps no lists does not).
+bool giveBitsAlone(int fd, mode_t bits);
 
 }  // namespace core

@@ -84,14 +84,13 @@ void giveFolderModes(int fd, const FolderFileModes& modes) {
         ::fchown(fd, static_cast<uid_t>(-1), modes.group) == 0)  // where this user may
         st.st_gid = modes.group;
     if (!modes.list.empty() && giveAccessList(fd, modes, st)) return;
-    // Before the bits: a list the file took from its folder's default would
-    // let in, under them, users none of `modes` names.
-    dropAccessList(fd);
     mode_t file = bitsAlone(modes.file, modes);
     // Left in another group: its members are only others to the file it holds.
     if (modes.group != static_cast<gid_t>(-1) && st.st_gid != modes.group)
         file = (file & ~mode_t(S_IRWXG)) | ((file & S_IRWXO) << 3);
-    (void)::fchmod(fd, file);
+    // Never the bits alone over a list the file took from its folder's
+    // default: under them, it would let in users none of `modes` names.
+    if (!giveBitsAlone(fd, file)) (void)::fchmod(fd, file);
 }
 
 void takeModesOf(int fd, const FileGrant& replaced) {
@@ -102,8 +101,10 @@ void takeModesOf(int fd, const FileGrant& replaced) {
     const FolderFileModes own = fileModesOf(replaced);
     struct stat now {};
     if (replaced.listed() && ::fstat(fd, &now) == 0 && giveAccessList(fd, own, now)) return;
-    dropAccessList(fd);
-    if (::fchmod(fd, bitsAlone(st.st_mode & (replaced.known() ? 07777 : 07700), own)) != 0) {
+    const mode_t bits = bitsAlone(st.st_mode & (replaced.known() ? 07777 : 07700), own);
+    // A list holds no set-id or sticky bit: those through the bits, once the list is gone.
+    if (giveBitsAlone(fd, bits) && (bits & 07000) == 0) return;
+    if (::fchmod(fd, bits) != 0) {
         // Left as created; the caller still goes ahead.
     }
 }
