@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/posix_acl.h>
-#include <linux/posix_acl_xattr.h>
 #include <pwd.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/core/access_lists.h"
 #include "platform/core/file_in_the_way.h"
 #include "platform/core/files.h"
 #include "platform/core/shared_files.h"
@@ -91,11 +91,6 @@ bool inGroup(const std::vector<gid_t>& groups, gid_t group) {
     return std::find(groups.begin(), groups.end(), group) != groups.end();
 }
 
-std::uint16_t little16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t little32(const unsigned char* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-
 }  // namespace
 
 std::optional<FileGrant> FileGrant::at(int dir, const std::string& name) {
@@ -114,6 +109,17 @@ FileGrant FileGrant::of(const fs::path& file, const struct stat& st) {
     return grant;
 }
 
+FileGrant FileGrant::ofOpen(int fd) {
+    struct stat st {};
+    const bool stated = ::fstat(fd, &st) == 0;
+    FileGrant grant(st);
+    char bytes[4 + 8 * 64];
+    const ssize_t size = stated ? ::fgetxattr(fd, kAccessList, bytes, sizeof bytes) : -1;
+    grant.known_ = stated && ((size < 0 && (errno == ENODATA || errno == ENOTSUP)) ||
+                              (size >= 0 && grant.takeList(std::string_view(bytes, static_cast<size_t>(size)))));
+    return grant;
+}
+
 // The list as the system keeps it (its extended attribute, in the layout
 // linux/posix_acl_xattr.h gives): read where the name holds the file looked
 // at before and after, so a file swapped in meanwhile lends it no list.
@@ -123,7 +129,7 @@ bool FileGrant::readList(int dir, const std::string& name) {
     // No call reads an attribute at a name in a folder held open: the path to it.
     std::string path = name;
     if (dir != AT_FDCWD && !name.starts_with('/')) path = "/proc/self/fd/" + std::to_string(dir) + "/" + name;
-    unsigned char bytes[4 + 8 * 64];
+    char bytes[4 + 8 * 64];
     const ssize_t size = ::lgetxattr(path.c_str(), kAccessList, bytes, sizeof bytes);
     const bool none = size < 0 && (errno == ENODATA || errno == ENOTSUP);
     struct stat again {};
@@ -131,12 +137,15 @@ bool FileGrant::readList(int dir, const std::string& name) {
         again.st_ino != st_.st_ino)
         return false;
     if (none) return true;  // its bits alone
-    if (size < 4 || (size - 4) % 8 != 0 || little32(bytes) != POSIX_ACL_XATTR_VERSION) return false;
-    for (ssize_t at = 4; at < size; at += 8)
-        entries_.push_back({little16(bytes + at), little16(bytes + at + 2), little32(bytes + at + 4)});
+    return size >= 0 && takeList(std::string_view(bytes, static_cast<size_t>(size)));
+}
+
+bool FileGrant::takeList(std::string_view bytes) {
+    auto entries = decodeAccessList(bytes);
+    if (!entries) return false;
     // A list of the owner's, group's and others' entries alone says what the bits say.
-    if (std::none_of(entries_.begin(), entries_.end(), [](const Entry& e) { return e.tag == ACL_MASK; }))
-        entries_.clear();
+    if (std::any_of(entries->begin(), entries->end(), [](const AccessEntry& e) { return e.tag == ACL_MASK; }))
+        entries_ = std::move(*entries);
     return true;
 }
 
@@ -156,7 +165,7 @@ bool FileGrant::lets(uid_t user, Access what, const std::vector<gid_t>& groupsSh
     // the others' entry.
     std::uint16_t mask = 7, others = 0;
     bool named = false, grantedToUser = false, memberOfAGroup = false, grantedToGroup = false;
-    for (const Entry& e : entries_) switch (e.tag) {
+    for (const AccessEntry& e : entries_) switch (e.tag) {
             case ACL_USER:
                 if (e.id == user) named = true, grantedToUser = (e.perm & want) == want;
                 break;
@@ -184,7 +193,7 @@ bool FileGrant::letsGroup(gid_t group, Access what) const {
         return (mode & (static_cast<mode_t>(want) << (group == st_.st_gid ? 3 : 0))) != 0;
     std::uint16_t mask = 7, others = 0;
     std::optional<std::uint16_t> entry;
-    for (const Entry& e : entries_) {
+    for (const AccessEntry& e : entries_) {
         if (e.tag == ACL_MASK) mask = e.perm;
         if (e.tag == ACL_OTHER) others = e.perm;
         if ((e.tag == ACL_GROUP_OBJ && group == st_.st_gid) || (e.tag == ACL_GROUP && e.id == group)) entry = e.perm;

@@ -14,11 +14,22 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace core {
 
 enum class Access { Read = 4, Write = 2 };
+
+// One entry of an access list as the system keeps it (linux/posix_acl.h):
+// its kind (the owner's, a named user's, the file's group's, a named
+// group's, the mask's, the others'), its read, write and search bits and,
+// for a named user or group, its id.
+struct AccessEntry {
+    std::uint16_t tag = 0, perm = 0;
+    std::uint32_t id = 0;
+    friend bool operator==(const AccessEntry&, const AccessEntry&) = default;
+};
 
 // What the system grants on one file, looked at once: its status and its
 // access list.
@@ -33,6 +44,8 @@ public:
     // name still holds it. Where it no longer does, the list cannot be told,
     // and only its owner and the superuser are let in.
     static FileGrant of(const std::filesystem::path& file, const struct stat& st);
+    // The file open as `fd`, its list read through the descriptor.
+    static FileGrant ofOpen(int fd);
 
     const struct stat& status() const { return st_; }
     // Whether `user` may `what` the file, as the system decides it: the
@@ -49,18 +62,19 @@ public:
     bool letsGroup(gid_t group, Access what) const;
     // Whether it has an access list beyond its mode bits.
     bool listed() const { return !entries_.empty(); }
+    // That list's entries (none where it has none); whether it could be read.
+    const std::vector<AccessEntry>& entries() const { return entries_; }
+    bool known() const { return known_; }
 
 private:
-    struct Entry {
-        std::uint16_t tag = 0, perm = 0;
-        std::uint32_t id = 0;
-    };
     explicit FileGrant(const struct stat& st) : st_(st) {}
     // Reads the list at `name` in `dir`: false where it cannot be told.
     bool readList(int dir, const std::string& name);
+    // Takes the list the attribute's bytes hold: false where they are none.
+    bool takeList(std::string_view bytes);
 
     struct stat st_ {};
-    std::vector<Entry> entries_;
+    std::vector<AccessEntry> entries_;
     bool known_ = true;  // the access list could be read (or the file has none)
 };
 

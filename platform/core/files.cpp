@@ -94,14 +94,14 @@ namespace {
 // a file holding what `holds` holds is never wider than it. Empty: a new
 // file no one shares, as the umask gives it.
 StagedFile::GiveModes replacementModes(const fs::path& target, NewFileModes modes, const fs::path& holds) {
-    struct stat old {};
-    const bool replacing = ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const auto old = FileGrant::of(target);
+    const bool replacing = old && S_ISREG(old->status().st_mode);
     if (!holds.empty() && replacing) {
-        const FolderFileModes own{static_cast<mode_t>(old.st_mode & 0666), old.st_gid};
+        const FolderFileModes own = fileModesOf(*old);
         return [held = narrowest(own, heldFileModes(holds, own))](int fd) { giveFolderModes(fd, held); };
     }
     if (!holds.empty()) return [beside = besideFileModes(holds)](int fd) { giveFolderModes(fd, beside); };
-    if (replacing) return [old](int fd) { takeModesOf(fd, old); };
+    if (replacing) return [old = *old](int fd) { takeModesOf(fd, old); };
     if (modes == NewFileModes::Folder)
         return [folder = folderFileModes(folderOf(target))](int fd) { giveFolderModes(fd, folder); };
     return {};

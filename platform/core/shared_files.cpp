@@ -1,12 +1,14 @@
 #include "platform/core/shared_files.h"
 
 #include <fcntl.h>
+#include <linux/posix_acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <stdexcept>
 
+#include "platform/core/access_lists.h"
 #include "platform/core/file_in_the_way.h"
 #include "platform/core/files.h"
 #include "platform/core/staging.h"
@@ -24,25 +26,56 @@ FolderFileModes folderFileModes(const fs::path& folder) {
     // A sticky folder (/tmp) is a public drop place, not one a group shares.
     if (st.st_mode & S_ISVTX) modes.file &= ~mode_t(S_IWGRP | S_IWOTH);
     modes.group = st.st_gid;
-    return modes;
+    return takeDefaultList(folder.empty() ? fs::path(".") : folder, modes);
 }
 
-FolderFileModes heldFileModes(const struct stat& held, const FolderFileModes& modes) {
-    return {static_cast<mode_t>((modes.file & held.st_mode & 0666) | S_IRUSR | S_IWUSR), held.st_gid};
+FolderFileModes fileModesOf(const FileGrant& file) {
+    const struct stat& st = file.status();
+    // A list that cannot be read may give anyone anything: the owner's bits alone.
+    if (!file.known()) return {static_cast<mode_t>(st.st_mode & 0600), st.st_gid, {}};
+    if (!file.listed()) return {static_cast<mode_t>(st.st_mode & 0666), st.st_gid, {}};
+    return listedModesOf(file);
+}
+
+FolderFileModes heldFileModes(const FileGrant& held, const FolderFileModes& modes) {
+    FolderFileModes within = fileModesOf(held);
+    within.file = (modes.file & within.file & 0666) | S_IRUSR | S_IWUSR;
+    return within;
 }
 
 FolderFileModes heldFileModes(const fs::path& held, const FolderFileModes& modes) {
-    struct stat st {};
-    if (::lstat(held.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return modes;
-    return heldFileModes(st, modes);
+    const auto grant = FileGrant::of(held);
+    if (!grant || !S_ISREG(grant->status().st_mode)) return modes;
+    return heldFileModes(*grant, modes);
 }
 
 FolderFileModes narrowest(const FolderFileModes& a, const FolderFileModes& b) {
-    FolderFileModes both{static_cast<mode_t>(a.file & b.file), a.group};
+    if (!a.list.empty() || !b.list.empty()) return narrowestListed(a, b);
+    FolderFileModes both{static_cast<mode_t>(a.file & b.file), a.group, {}};
     // Members of one group are only others to the other's file.
     if (a.group != b.group) both.file = (both.file & ~mode_t(S_IRWXG)) | ((both.file & S_IRWXO) << 3);
     return both;
 }
+
+bool widerThan(const FileGrant& file, const FolderFileModes& wanted) {
+    if (file.listed() || !wanted.list.empty() || !file.known()) return listedWider(file, wanted);
+    const struct stat& st = file.status();
+    const mode_t others = wanted.file & 0006;
+    const mode_t allowed = st.st_gid == wanted.group ? wanted.file & 0066 : others | (others << 3);
+    return (st.st_mode & 0066 & ~allowed) != 0;
+}
+
+namespace {
+
+// The bits of `modes` where the file system keeps no list: its own group's
+// entry under the mask, no user or group it names let in.
+mode_t bitsAlone(mode_t file, const FolderFileModes& modes) {
+    for (const AccessEntry& e : modes.list)
+        if (e.tag == ACL_GROUP_OBJ) file = (file & ~mode_t(S_IRWXG)) | (file & (mode_t(e.perm) << 3));
+    return file;
+}
+
+}  // namespace
 
 void giveFolderModes(int fd, const FolderFileModes& modes) {
     struct stat st {};
@@ -50,18 +83,28 @@ void giveFolderModes(int fd, const FolderFileModes& modes) {
     if (modes.group != static_cast<gid_t>(-1) && st.st_gid != modes.group &&
         ::fchown(fd, static_cast<uid_t>(-1), modes.group) == 0)  // where this user may
         st.st_gid = modes.group;
-    mode_t file = modes.file;
+    if (!modes.list.empty() && giveAccessList(fd, modes, st)) return;
+    mode_t file = bitsAlone(modes.file, modes);
     // Left in another group: its members are only others to the file it holds.
     if (modes.group != static_cast<gid_t>(-1) && st.st_gid != modes.group)
         file = (file & ~mode_t(S_IRWXG)) | ((file & S_IRWXO) << 3);
-    (void)::fchmod(fd, file);
+    // Never the bits alone over a list the file took from its folder's
+    // default: under them, it would let in users none of `modes` names.
+    if (!giveBitsAlone(fd, file)) (void)::fchmod(fd, file);
 }
 
-void takeModesOf(int fd, const struct stat& replaced) {
-    if (::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) != 0) {
+void takeModesOf(int fd, const FileGrant& replaced) {
+    const struct stat& st = replaced.status();
+    if (::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
         // Not a member of the group: the file keeps ours.
     }
-    if (::fchmod(fd, replaced.st_mode & 07777) != 0) {
+    const FolderFileModes own = fileModesOf(replaced);
+    struct stat now {};
+    if (replaced.listed() && ::fstat(fd, &now) == 0 && giveAccessList(fd, own, now)) return;
+    const mode_t bits = bitsAlone(st.st_mode & (replaced.known() ? 07777 : 07700), own);
+    // A list holds no set-id or sticky bit: those through the bits, once the list is gone.
+    if (giveBitsAlone(fd, bits) && (bits & 07000) == 0) return;
+    if (::fchmod(fd, bits) != 0) {
         // Left as created; the caller still goes ahead.
     }
 }

@@ -76,12 +76,12 @@ void sweepPassingFiles(const fs::path& folder, const std::vector<std::string>& n
 
 FolderFileModes besideFileModes(const fs::path& held) {
     const fs::path folder = held.parent_path().empty() ? fs::path(".") : held.parent_path();
-    struct stat st {};
-    if (::lstat(held.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return folderFileModes(folder);
+    const auto grant = FileGrant::of(held);
+    if (!grant || !S_ISREG(grant->status().st_mode)) return folderFileModes(folder);
     struct stat dir {};
     FolderFileModes within;  // what the umask would give, outside a folder one can look at
-    if (::stat(folder.c_str(), &dir) == 0) within = {static_cast<mode_t>((dir.st_mode & 0666) | S_IRUSR | S_IWUSR), dir.st_gid};
-    return heldFileModes(st, within);
+    if (::stat(folder.c_str(), &dir) == 0) within = {static_cast<mode_t>((dir.st_mode & 0666) | S_IRUSR | S_IWUSR), dir.st_gid, {}};
+    return heldFileModes(*grant, within);
 }
 
 int placeNamed(int fromDir, const std::string& from, int toDir, const std::string& to, Placing how) {

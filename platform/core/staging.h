@@ -48,8 +48,9 @@ void sweepPassingFiles(const std::filesystem::path& folder, const std::vector<st
 inline constexpr mode_t kBornModes = 0600;
 
 // The group and modes of a file made beside the plain file `held` to hold
-// what it holds (its index, copy, list or lock): `held`'s group and read and
-// write bits within the folder's, the owner's always. In a sticky folder too:
+// what it holds (its index, copy, list or lock): `held`'s group, access list
+// and read and write bits within the folder's, the owner's always
+// (heldFileModes()). In a sticky folder too:
 // the folder's narrower default for files of its own (folderFileModes()) is
 // not the table's, whose other writers must write its index as well. The
 // folder's own modes where no plain file is at `held`.

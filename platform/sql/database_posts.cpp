@@ -508,9 +508,10 @@ void writeDurably(const PostFiles& files,
     // Another user may have to finish the post from it: its tables' group and
     // read bits. Only its poster writes it: the mark its tables carry stands
     // for him.
-    const mode_t readOnly = modes.file & ~static_cast<mode_t>(S_IWGRP | S_IWOTH);
+    core::FolderFileModes readOnly = modes;
+    readOnly.file &= ~static_cast<mode_t>(S_IWGRP | S_IWOTH);
     core::StagedFile record(files.fd, files.decidedName(),
-                            [&](int fd) { core::giveFolderModes(fd, {readOnly, modes.group}); },
+                            [&](int fd) { core::giveFolderModes(fd, readOnly); },
                             files.decidedName() + "-" + randomTail());
     if (record.error() != 0) failedWriting("", record.error());
     bool first = true;
@@ -882,7 +883,7 @@ bool Database::postOnce(const PostSpool& spool, const std::vector<size_t>& order
         {
             // Held until its lock file is locked: no opener removes that file meanwhile.
             const NamingLock naming = NamingLock::forMaking(files.fd, modes);
-            if (auto made = FileLock::create(files.fd, files.lockName(), postModes, refused))
+            if (auto made = FileLock::create(files.fd, files.lockName(), lockModes(postModes), refused))
                 lock.emplace(std::move(*made));
         }
         if (!lock && refused.lock != 0) throw noLocks(refused.lock);

@@ -252,16 +252,14 @@ std::filesystem::path journalsDatabase(const std::filesystem::path& path) {
 int makeShared(const std::filesystem::path& path, bool table) {
     SharedModes modes = sharedModes(path.parent_path());
     if (const auto database = journalsDatabase(path); !table && !database.empty()) {
-        const core::FolderFileModes held = core::heldFileModes(database, {modes.file, modes.group});
-        modes.file = held.file;
-        modes.group = held.group;
+        static_cast<core::FolderFileModes&>(modes) = core::heldFileModes(database, modes);
     }
     struct stat made {};
     bool stated = false;
     if (table) {
         // Its passing name begins as the file's, so a sweep of a cut post's files in .posts finds it.
         core::StagedFile staged(
-            path, [&](int fd) { core::giveFolderModes(fd, {modes.file, modes.group}); },
+            path, [&](int fd) { core::giveFolderModes(fd, modes); },
             path.string() + ".new-" + randomTail());
         if (staged.error() != 0) {
             errno = staged.error();

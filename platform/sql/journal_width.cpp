@@ -23,14 +23,6 @@ Kind kindOf(const std::string& name) {
     return Kind::Journal;
 }
 
-// Whether the file `st` gives anyone bits the table's group and bits
-// (`wanted`) keep from them.
-bool widerBits(const struct stat& st, const core::FolderFileModes& wanted) {
-    const mode_t others = wanted.file & 0006;
-    const mode_t allowed = st.st_gid == wanted.group ? wanted.file & 0066 : others | (others << 3);
-    return (st.st_mode & 0066 & ~allowed) != 0;
-}
-
 // Whether what the file holds is nothing the engine takes into the table: a
 // journal empty or with a zero first byte (the engine rolls back only one
 // whose first byte is not), a log or its index empty. One this user cannot
@@ -56,7 +48,7 @@ bool narrowOwn(const fs::path& file, const struct stat& st, const core::FolderFi
     bool narrowed = false;
     if (::fstat(fd, &opened) == 0 && core::sameFile(opened, st)) {
         core::giveFolderModes(fd, wanted);
-        narrowed = ::fstat(fd, &opened) == 0 && !widerBits(opened, wanted);
+        narrowed = !core::widerThan(core::FileGrant::ofOpen(fd), wanted);
     }
     ::close(fd);  // a journal is never locked
     return narrowed;
@@ -96,14 +88,16 @@ JournalFit fitJournalToTable(const fs::path& file, const struct stat& st, const 
     const std::string name = file.filename().string();
     const Kind kind = kindOf(name);
     const SharedModes folder = sharedModes(file.parent_path());
-    const core::FolderFileModes wanted = core::heldFileModes(table, {folder.file, folder.group});
     const std::string tableName = name.substr(0, name.rfind('-'));
     const core::FileGrant grant = core::FileGrant::of(file.parent_path() / tableName, table);
+    const core::FolderFileModes wanted = core::heldFileModes(grant, folder);
+    // Judged by its access list too: one may let in whom its bits seem to shut out.
+    const bool wider = core::widerThan(core::FileGrant::of(file, st), wanted);
     // This user's own file is theirs to narrow; another's is trusted only
     // where its owner could have written the table and reads it.
     const bool own = st.st_uid == ::geteuid();
     const bool trusted = own || (core::ownerMayWrite(st, grant) && grant.lets(st.st_uid, core::Access::Read));
-    if (trusted && !widerBits(st, wanted)) return {};
+    if (trusted && !wider) return {};
     if (own && narrowOwn(file, st, wanted)) return {JournalFit::Kind::Narrowed, {}};
     const bool nothing = holdsNothing(file, st, kind);
     // Only looked at: the engine finds nothing in it to roll back.
@@ -114,7 +108,7 @@ JournalFit fitJournalToTable(const fs::path& file, const struct stat& st, const 
         return {JournalFit::Kind::Removed, {}};
     const bool ownerShutOut = !own && !grant.lets(st.st_uid, core::Access::Read);
     return {JournalFit::Kind::Refused,
-            refusalWords(file, st, kind, ownerShutOut || widerBits(st, wanted), nothing, tableName)};
+            refusalWords(file, st, kind, ownerShutOut || wider, nothing, tableName)};
 }
 
 }  // namespace sql

@@ -7,8 +7,8 @@
 // the engine finds there, rather than one the layer makes (born no wider than
 // its table, engine_files.h), is opened only where it is trusted with the
 // table: its owner could have written the table (core::ownerMayWrite), and
-// it is no wider than the table (its bits, and its owner, whom the table may
-// shut out). A member who may only read a table could otherwise change it
+// it is no wider than the table (its bits and access list, core::widerThan,
+// and its owner, whom the table may shut out). A member who may only read a table could otherwise change it
 // through a journal or log forged from a private copy, or read its rows
 // through a file of his own held open; and in a sticky folder a journal
 // another member left is emptied rather than removed and stays theirs, with

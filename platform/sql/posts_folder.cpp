@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/core/access_lists.h"
 #include "platform/core/files.h"
 #include "platform/core/shared_files.h"
 #include "platform/core/text.h"
@@ -62,6 +63,7 @@ SharedModes sharedModes(const fs::path& databaseFolder) {
     modes.folder = (st.st_mode & (S_ISGID | S_ISVTX | 0777)) | S_IRWXU;
     modes.file = (st.st_mode & 0666) | S_IRUSR | S_IWUSR;
     modes.group = st.st_gid;
+    static_cast<core::FolderFileModes&>(modes) = core::takeDefaultList(databaseFolder, modes);
     return modes;
 }
 
@@ -85,7 +87,7 @@ SharedModes postFileModes(const SharedModes& modes, const std::vector<fs::path>&
     std::vector<gid_t> groups;
     mode_t groupBits = 0777, othersBits = 0777;
     for (const auto& table : tables) {
-        const core::FolderFileModes held = core::heldFileModes(table, {modes.file, modes.group});
+        const core::FolderFileModes held = core::heldFileModes(table, modes);
         narrow = narrow ? core::narrowest(*narrow, held) : held;
         if (std::find(groups.begin(), groups.end(), held.group) == groups.end()) groups.push_back(held.group);
         groupBits &= held.file & S_IRWXG;
@@ -93,20 +95,27 @@ SharedModes postFileModes(const SharedModes& modes, const std::vector<fs::path>&
     }
     SharedModes post = modes;
     if (!narrow) return post;
-    post.file = narrow->file;
-    post.group = narrow->group;
+    static_cast<core::FolderFileModes&>(post) = *narrow;
     // Tables of the folder's group and of one other: the files take the
     // other group. Only the folder's group reaches them, so those who may
     // read them are the members of both groups, whom every table lets in;
-    // whoever may write all the tables may finish the post.
+    // whoever may write all the tables may finish the post. Tables with
+    // access lists name both groups in the files' list instead.
     const auto other = std::find_if(groups.begin(), groups.end(), [&](gid_t g) { return g != modes.group; });
-    if (groups.size() == 2 && other != groups.end() && reachedByItsGroupAlone(databaseFolder)) {
+    if (groups.size() == 2 && other != groups.end() && narrow->list.empty() && reachedByItsGroupAlone(databaseFolder)) {
         post.group = *other;
         post.file = S_IRUSR | S_IWUSR | groupBits | (othersBits & (groupBits >> 3));
     }
     return post;
 }
 
+
+SharedModes lockModes(const SharedModes& post) {
+    SharedModes lock = post;
+    lock.file |= (lock.file & S_IRGRP) >> 1;
+    for (core::AccessEntry& e : lock.list) e.perm |= (e.perm & 4) >> 1;
+    return lock;
+}
 
 SharedModes markerModes(const SharedModes& folder, const SharedModes& post, const fs::path& databaseFolder) {
     // Of the folder's group, its members read it already; of another, they
@@ -191,7 +200,7 @@ int openPlainFile(int dir, const std::string& name, int flags) {
 }
 
 int makePlainFile(int dir, const std::string& name, int flags, const SharedModes& modes) {
-    return core::makePlainFile(dir, name, flags, core::FolderFileModes{modes.file, modes.group});
+    return core::makePlainFile(dir, name, flags, modes);
 }
 
 int placeFile(int dir, const std::string& from, const std::string& to) { return placeFile(dir, from, dir, to); }

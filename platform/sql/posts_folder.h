@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/core/file_in_the_way.h"
+#include "platform/core/shared_files.h"
 #include "platform/core/staging.h"
 
 namespace sql {
@@ -36,10 +37,10 @@ inline constexpr const char* kLockFile = "commit.flock";
 // How the names of new tables' files begin there until they are placed (table_making.h).
 inline constexpr const char* kMakingPrefix = "making-";
 
-struct SharedModes {
+// For the files in it: the folder's group (-1 when unknown), read and write
+// bits and default access list (core::FolderFileModes).
+struct SharedModes : core::FolderFileModes {
     mode_t folder = 0755;  // for ".posts": the database folder's bits, set-group-id and sticky bits
-    mode_t file = 0644;    // for the files in it: the folder's read and write bits
-    gid_t group = static_cast<gid_t>(-1);  // the folder's group; -1 when unknown
 };
 
 // The modes for a database folder's shared files (defaults when it cannot be read).
@@ -55,6 +56,15 @@ SharedModes sharedModes(const std::filesystem::path& databaseFolder);
 // write all the tables may finish the post.
 SharedModes postFileModes(const SharedModes& modes, const std::vector<std::filesystem::path>& tables,
                           const std::filesystem::path& databaseFolder);
+
+// The modes for a post's lock file: its files' (`post`, postFileModes()),
+// writable by the members of its group, and the users and groups its access
+// list names, who may read them. It holds nothing, and a reader of the
+// database opens it for writing (an exclusive lock over NFS needs that) to
+// wait for a finisher or to tell a finished post: a member whom the tables'
+// access list lets only read does so after another user finished a post
+// whose files its poster's sticky folder keeps.
+SharedModes lockModes(const SharedModes& post);
 
 // The modes for a post's group markers: its files' (`post`, postFileModes()),
 // and where those are of another group than the folder's (`folder`), which

@@ -80,6 +80,8 @@ struct stat File::status() const {
     return st;
 }
 
+core::FileGrant File::grant() const { return core::FileGrant::ofOpen(fd_); }
+
 bool File::stillNamed() const { return core::stillNamed(AT_FDCWD, path_.string(), fd_); }
 
 size_t File::readAt(uint64_t offset, void* buf, size_t n) const {

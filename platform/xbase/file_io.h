@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/file_rights.h"
+
 namespace xbase {
 
 class WriteJournal;
@@ -38,6 +40,8 @@ public:
     uint64_t size() const;
     // The open file's own status (its owner, group and modes, its identity).
     struct stat status() const;
+    // Those and its access list, read through the open file.
+    core::FileGrant grant() const;
     // Whether `path()` still names this open file, not a link to it: false
     // once another file was renamed over it, or it was removed.
     bool stillNamed() const;

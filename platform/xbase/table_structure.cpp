@@ -147,13 +147,12 @@ namespace {
 
 fs::path folderOf(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
 
-// The group and modes of a pack's new file that takes the place of `replaced`
-// (its status): its own, given through the new file's descriptor, so a
+// The group, modes and access list of a pack's new file that takes the place
+// of `replaced`: its own, given through the new file's descriptor, so a
 // shared table stays shared and a narrower one narrow from the moment the new
 // file exists.
-core::StagedFile::GiveModes modesOf(const struct stat& replaced) {
-    const core::FolderFileModes own{static_cast<mode_t>(replaced.st_mode & 0666), replaced.st_gid};
-    return [own](int fd) { core::giveFolderModes(fd, own); };
+core::StagedFile::GiveModes modesOf(const core::FileGrant& replaced) {
+    return [own = core::fileModesOf(replaced)](int fd) { core::giveFolderModes(fd, own); };
 }
 
 // Why a pack could not make or place its file `file` (`err`, the system's error number).
@@ -294,7 +293,7 @@ bool Table::Impl::finishInterruptedPack() {
     if (!writable) fail("a pack of the table was cut off (" + left + "); open it once with write access to finish it");
     if (const auto refused = finishRefusal(files)) fail("cannot finish a pack that was cut off (" + left + "): " + *refused);
     if (const int fd = core::openPlainFile(files.newDbf, O_RDONLY, core::OtherNames::Refused); fd >= 0) {
-        core::takeModesOf(fd, dbf.status());  // where this user may: the packer's modes are the table's as it was then
+        core::takeModesOf(fd, dbf.grant());  // where this user may: the packer's modes are the table's as it was then
         ::close(fd);
     }
     const int err = core::placeNamed(AT_FDCWD, files.newDbf.string(), AT_FDCWD, dbfPath.string(), core::Placing::Replacing);
@@ -363,7 +362,7 @@ bool Table::Impl::finishMarkedPack(const PackFiles& files, const std::vector<fs:
     // The new file as the pack wrote it, copied into one of this user's with
     // the table's group and modes first: the one beside the table may since
     // be wider than the table, or have other names the table must not share.
-    core::StagedFile own(files.newDbf, modesOf(table));
+    core::StagedFile own(files.newDbf, modesOf(dbf.grant()));
     if (own.error()) cannotFinish(cannotPlace(own.passing(), own.error()));
     if (::geteuid() == 0) (void)::fchown(own.fd(), table.st_uid, static_cast<gid_t>(-1));  // still its owner's
     const int in = core::openPlainFile(files.newDbf, O_RDONLY);
@@ -426,7 +425,7 @@ void Table::pack() {
         // Memos of the kept records go, packed, to a new memo file.
         MemoFile memoOut;
         if (withMemo) {
-            newMemo.emplace(d.memoPath, modesOf(d.memo.file().status()), files.newMemos.front());
+            newMemo.emplace(d.memoPath, modesOf(d.memo.file().grant()), files.newMemos.front());
             if (newMemo->error()) throw std::runtime_error(cannotPlace(files.newMemos.front(), newMemo->error()));
             File::adopt(::dup(newMemo->fd()), files.newMemos.front())
                 .writeAt(0, MemoFile::emptyImage(d.header.memo, d.memo.blockSize()));
@@ -456,7 +455,7 @@ void Table::pack() {
         encodeCountAndDate(out.data(), kept, core::today());
         const std::string memoDigest = memoOut.isOpen() ? packedMemoDigest(memoOut.file()) : std::string();
         // Under a passing name first: the table's new file under its own name is whole.
-        newDbf.emplace(files.newDbf, modesOf(d.dbf.status()), files.dbfPart);
+        newDbf.emplace(files.newDbf, modesOf(d.dbf.grant()), files.dbfPart);
         if (newDbf->error()) throw std::runtime_error(cannotPlace(files.dbfPart, newDbf->error()));
         File::adopt(::dup(newDbf->fd()), files.dbfPart).writeAt(0, out);
         // Its bytes, then its name, on disk before the old files are replaced.

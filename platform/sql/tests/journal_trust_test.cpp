@@ -111,6 +111,7 @@ TEST(JournalTrust, AForgedJournalIsRolledBackOnlyWhereItsOwnerMayWriteTheTable) 
         mode_t table, journal;
         const char* said;  // "" where the owner's read rolls it back
         const char* list = "";  // T1's access list
+        const char* journalList = "";
     };
     const Case cases[] = {
         {"the planter may only read T1, root's folder", 0, 0640, 0640, ", who may not write its table T1.va1"},
@@ -120,7 +121,12 @@ TEST(JournalTrust, AForgedJournalIsRolledBackOnlyWhereItsOwnerMayWriteTheTable) 
         // Its bits show the list's mask (0660), not what its group's members may.
         {"an access list gives another group write, the planter's only read", 0, 0640, 0640,
          ", who may not write its table T1.va1", "u::rw-,g::r--,g:2:rw-,m::rw-,o::---"},
-        {"an access list gives the planter write", 0, 0640, 0660, "", "u::rw-,u:65534:rw-,g::r--,m::rw-,o::---"},
+        // His journal as this program makes it: T1's list, its owner named with the owner's bits.
+        {"an access list gives the planter write", 0, 0640, 0640, "", "u::rw-,u:65534:rw-,g::r--,m::rw-,o::---",
+         "u::rw-,u:4:rw-,g::r--,m::rw-,o::---"},
+        // Its bits show T1's, its mask, but the group may only read T1: any member could have written it.
+        {"an access list gives the planter write, his journal the group", 0, 0640, 0660,
+         " and is open to users its table T1.va1 shuts out", "u::rw-,u:65534:rw-,g::r--,m::rw-,o::---"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,6 +136,7 @@ TEST(JournalTrust, AForgedJournalIsRolledBackOnlyWhereItsOwnerMayWriteTheTable) 
         const std::string journal = PrivateCopy(shared.table).hotJournal();
         ASSERT_GT(journal.size(), 0u);
         shared.plant("T1.va1-journal", journal, c.journal);
+        ASSERT_TRUE(!*c.journalList || core::testing::giveAccessList(shared.dir / "T1.va1-journal", c.journalList));
         const std::string said = asOwner([&] { read(shared.dir.path()); });
         if (said == "not set up") GTEST_SKIP() << "no second user here";
         if (!*c.said) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/testing/access_list.h"
 #include "platform/core/testing/child_process.h"
 #include "platform/core/testing/held_modes.h"
 #include "platform/sql/database.h"
@@ -69,6 +71,18 @@ std::string underUmask077(const std::function<void()>& work) {
             return true;
         },
         work);
+}
+
+// What a post cut off in `folder` left: the tables' journals and the post's own files in .posts.
+std::vector<fs::path> journalsAndPostFiles(const fs::path& folder) {
+    std::vector<fs::path> left;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().string().ends_with("-journal")) left.push_back(e.path());
+    for (const auto& e : fs::directory_iterator(folder / kPostsFolder)) {
+        const std::string name = e.path().filename().string();
+        if (!name.starts_with("commit.") && !name.starts_with("gate-")) left.push_back(e.path());
+    }
+    return left;
 }
 
 // The first poster of a group's database has umask 077: the folder .posts and
@@ -234,14 +248,9 @@ TEST(PostSharing, JournalsAndAPostsFilesAreNoWiderThanTheTables) {
         const int died = testing::cutPostAt(dir.path(), rewriteEveryRow(12, kRows, 'c'), "decided");
         ::umask(previous);
         ASSERT_EQ(died, 9);
-        std::vector<fs::path> left{table};
-        for (const auto& e : fs::directory_iterator(dir.path()))
-            if (e.path().string().ends_with("-journal")) left.push_back(e.path());
-        for (const auto& e : fs::directory_iterator(dir / kPostsFolder)) {
-            const std::string name = e.path().filename().string();
-            if (!name.starts_with("commit.") && !name.starts_with("gate-")) left.push_back(e.path());
-        }
+        std::vector<fs::path> left = journalsAndPostFiles(dir.path());
         ASSERT_GT(left.size(), 12u) << "the tables' journals and the post's files";
+        left.push_back(table);
         for (const auto& file : left) EXPECT_EQ(core::testing::widerThan(file, table), "");
         EXPECT_TRUE(readable(left).value_or(false));
         if (member) {
@@ -249,6 +258,49 @@ TEST(PostSharing, JournalsAndAPostsFilesAreNoWiderThanTheTables) {
             EXPECT_EQ(Database(dir.path()).query("select V from T12 where ID = 1").rows.value(0, 0).toString(),
                       std::string(300, 'c'))
                 << "the post finished by a member";
+        }
+    }
+}
+
+// Tables with access lists (one giving a user outside the group write, the
+// group only read; one of the owner's own group giving a member read): a
+// change cut off after its journal was written, and a post over all twelve
+// cut off once decided, leave journals and a post's files that let each
+// user open them as the tables do, by real opens as those users: no member
+// who may only read writes a journal the owner's next open rolls back, and
+// no one the list names is shut out.
+TEST(PostSharing, JournalsAndAPostsFilesKeepTheTablesAccessLists) {
+    if (::geteuid() != 0) GTEST_SKIP() << "playing other users needs the superuser";
+    constexpr int kRows = 200;
+    for (const auto& c : core::testing::listedTables()) {
+        SCOPED_TRACE(c.what);
+        testing::TempFolder dir;
+        makeWideTables(dir.path(), 12, kRows);
+        std::vector<fs::path> tables;
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            if (e.is_regular_file()) tables.push_back(e.path());
+        if (!c.give(dir.path(), tables)) GTEST_SKIP() << "no access lists on this file system";
+        if (!core::testing::whoOpens(dir / "T1.va1")) GTEST_SKIP() << "no other user can be played here";
+
+        core::testing::ChildProcess writer([&] {
+            testing::dieOnceAJournalIsWritten();
+            Database(dir.path()).applyPosts(rewriteEveryRow(1, kRows, 'b'));
+        });
+        ASSERT_EQ(core::testing::fateOf(writer.wait()), "ended with exit status 9");
+        EXPECT_EQ(core::testing::whoOpens(dir / "T1.va1-journal"), c.opens) << "the journal of a change cut off";
+
+        ASSERT_EQ(testing::cutPostAt(dir.path(), rewriteEveryRow(12, kRows, 'c'), "decided"), 9);
+        const std::vector<fs::path> left = journalsAndPostFiles(dir.path());
+        ASSERT_GT(left.size(), 12u) << "the tables' journals and the post's files";
+        // Its record only its poster writes; its lock, which holds nothing, every reader opens to write.
+        std::string readOnly = c.opens, readersWrite = c.opens;
+        std::replace(readOnly.begin(), readOnly.end(), 'w', '-');
+        for (size_t at = 0; (at = readersWrite.find("r-", at)) != std::string::npos;) readersWrite.replace(at, 2, "rw");
+        for (const auto& file : left) {
+            const std::string name = file.filename().string();
+            EXPECT_EQ(core::testing::whoOpens(file),
+                      name.ends_with(".decided") ? readOnly : name.ends_with(".lock") ? readersWrite : c.opens)
+                << name;
         }
     }
 }

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/core/file_in_the_way.h"
+#include "platform/core/testing/access_list.h"
 #include "platform/core/testing/child_process.h"
 #include "platform/core/testing/file_call_faults.h"
 #include "platform/core/testing/killed_at_step.h"
@@ -312,6 +313,29 @@ TEST(TableMaking, ANameAnotherUserHoldsIsRefusedNamingThem) {
                 << said;
             EXPECT_EQ(fs::file_size(planted), 0u) << "nothing made in it";
         }
+    }
+}
+
+// A folder given a default access list (a user outside its group may
+// write, the group only read) after its first table, so ".posts", where new
+// tables are made, took none: a table made either way lets in whom a file
+// the system makes there would.
+TEST(TableMaking, ANewTableTakesTheFoldersDefaultAccessList) {
+    if (::geteuid() != 0) GTEST_SKIP() << "playing other users needs the superuser";
+    testing::TempFolder dir;
+    testing::makeTables(dir.path(), 1);
+    ASSERT_EQ(::chown(dir.path().c_str(), 0, testing::kNobodysGroup), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 02771), 0);
+    if (!core::testing::giveDefaultList(dir.path(), "u::rwx,u:1:rwx,g::r-x,m::rwx,o::---"))
+        GTEST_SKIP() << "no access lists on this file system";
+    Database db(dir.path());
+    for (const std::string kind : {"createTable", "create text"}) {
+        SCOPED_TRACE(kind);
+        const std::string table = kind == "createTable" ? "T5" : "T6";
+        make(db, kind, table);
+        const auto opens = core::testing::whoOpens(dir / (table + ".va1"));
+        if (!opens) GTEST_SKIP() << "no other user can be played here";
+        EXPECT_EQ(*opens, "nobody r-, daemon rw");
     }
 }
 

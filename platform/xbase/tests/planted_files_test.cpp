@@ -21,6 +21,7 @@
 
 #include "platform/core/file_in_the_way.h"
 #include "platform/core/text.h"
+#include "platform/core/testing/access_list.h"
 #include "platform/core/testing/child_process.h"
 #include "platform/core/testing/held_modes.h"
 #include "platform/core/testing/killed_at_step.h"
@@ -424,6 +425,39 @@ std::string notesRead(const fs::path& dir) {
         read += name + (note == std::string(600 * r, char('a' + r)) ? " " : "(another's note) ");
     }
     return read;
+}
+
+// A memo table and its index with an access list (a user outside the group
+// may write, the group only read; or of the owner's own group, a member may
+// read): after an index rebuild and a pack, which put new files in their
+// places, every user opens each file as before, by real opens as them.
+TEST(PlantedFiles, AnIndexRebuildAndAPackKeepTheTablesAccessList) {
+    if (::geteuid() != 0) GTEST_SKIP() << "playing other users needs the superuser";
+    for (const auto& c : core::testing::listedTables()) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        makeNotes(dir.path());
+        {
+            Table t(dir.str(), "NOTES.DBF");
+            t.setExclusive(true);
+            t.open();
+            t.addIndex("A", "A");
+        }
+        const std::vector<fs::path> files = {dir.path() / "NOTES.DBF", dir.path() / "NOTES.FPT", dir.path() / "NOTES.CDX"};
+        if (!c.give(dir.path(), files)) GTEST_SKIP() << "no access lists on this file system";
+        if (!core::testing::whoOpens(files.front())) GTEST_SKIP() << "no other user can be played here";
+        for (const bool pack : {false, true}) {
+            SCOPED_TRACE(pack ? "packed" : "its index rebuilt");
+            {
+                Table t(dir.str(), "NOTES.DBF");
+                t.setExclusive(true);
+                t.open();
+                pack ? t.pack() : t.reindex();
+            }
+            for (const auto& file : files) EXPECT_EQ(core::testing::whoOpens(file), c.opens) << file.filename();
+        }
+        EXPECT_EQ(notesRead(dir.path()), "r2 r3 r4 ");
+    }
 }
 
 // Lets every user pass through `folder` and the folders above it (those of

@@ -16,6 +16,7 @@
 
 #include "platform/core/file_in_the_way.h"
 #include "platform/core/files.h"
+#include "platform/core/testing/access_list.h"
 #include "platform/core/testing/child_process.h"
 #include "platform/core/testing/held_modes.h"
 #include "platform/core/testing/outsider_watch.h"
@@ -96,6 +97,40 @@ TEST(PutBack, InAStickyGroupFolderTheCopiesAndWhatIsPutBackKeepTheTablesBits) {
     EXPECT_EQ(core::readFile(fpt), "old memos");
     EXPECT_EQ(modes(fpt), table);
     fs::remove_all(folder);
+}
+
+// A run cut off on a table with an access list (a user outside the group may
+// write, the group only read; or of the owner's group, a member may read),
+// having removed the memo file and written half the table: its copies and
+// list, and the files put back from them, let every user open them as the
+// table did, by real opens as them.
+TEST(PutBack, TheCopiesAndWhatIsPutBackKeepTheTablesAccessList) {
+    if (::geteuid() != 0) GTEST_SKIP() << "playing other users needs the superuser";
+    for (const auto& c : core::testing::listedTables()) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = fs::temp_directory_path() / ("put-back-list-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const fs::path dbf = folder / "APPT2.DBF", fpt = folder / "APPT2.FPT";
+        (void)core::writeFileAtomically(dbf, "old records");
+        (void)core::writeFileAtomically(fpt, "old memos");
+        if (!c.give(folder, {dbf, fpt})) GTEST_SKIP() << "no access lists on this file system";
+        if (!core::testing::whoOpens(dbf)) GTEST_SKIP() << "no other user can be played here";
+        const std::string suffix = ".test-copy";
+        core::testing::ChildProcess run([&] {
+            new reports::TableFileCopies(dbf, suffix);  // never destroyed: the run dies
+            fs::remove(fpt);
+            fs::resize_file(dbf, 4);
+        });
+        ASSERT_EQ(run.wait(), 0);
+        for (const char* left : {"APPT2.DBF.test-copy", "APPT2.FPT.test-copy", "APPT2.DBF.test-copy.list"})
+            EXPECT_EQ(core::testing::whoOpens(folder / left), c.opens) << left;
+        reports::TableFileCopies::recoverBeforeReading(folder, "APPT2.DBF", suffix);
+        EXPECT_EQ(core::readFile(dbf), "old records");
+        EXPECT_EQ(core::readFile(fpt), "old memos");
+        for (const fs::path& file : {dbf, fpt}) EXPECT_EQ(core::testing::whoOpens(file), c.opens) << file.filename();
+        fs::remove_all(folder);
+    }
 }
 
 // A member's run cut off in a folder anyone may write (0777, which gives its
