@@ -182,8 +182,9 @@ TEST_F(MasterAccounts, ARunKilledBetweenItsMovesLeavesTheOldTableWithItsIndex) {
 // to the table: its list and copies are his, and the table is narrowed to its
 // owner's 0640. The old table's own file still shows the run begun, but no
 // mark lets a read write what the member may not: the sheet is refused in
-// words naming him and what is kept, never read as the new table over the
-// old index, and the table's files stay as the run left them.
+// words naming him, saying nothing was changed and advising a backup only
+// for a table found half written, never read as the new table over the old
+// index, and the table's files stay as the run left them.
 TEST_F(MasterAccounts, AMembersRunKilledBetweenItsMovesIsRefusedInWordsAfterTheTableIsNarrowed) {
     if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs the superuser";
     constexpr uid_t kOwner = 1, kMember = 65534;  // "daemon" and "nobody"
@@ -210,9 +211,7 @@ TEST_F(MasterAccounts, AMembersRunKilledBetweenItsMovesIsRefusedInWordsAfterTheT
     } catch (const std::exception& e) {
         said = e.what();
     }
-    for (const std::string& part : {core::userName(kMember) + " may not change mastacct.DBF",
-                                    std::string("Nothing of mastacct was changed")})
-        EXPECT_NE(said.find(part), std::string::npos) << part << "\n" << said;
+    reports::testing::expectToldNotCertain(said, core::userName(kMember), "mastacct.DBF and mastacct.CDX", "mastacct");
     EXPECT_EQ(core::readFile(table), records);
     EXPECT_EQ(core::readFile(index), keys);
 }

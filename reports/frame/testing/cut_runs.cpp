@@ -41,4 +41,16 @@ int walkCutRun(const CutRunWalk& walk) {
     }
 }
 
+void expectToldNotCertain(const std::string& said, const std::string& maker, const std::string& files,
+                          const std::string& table) {
+    for (const std::string& part :
+         {"The list was left by " + maker + ", who may not change " + files + " now",
+          "Either a run of " + maker + " was cut off and left " + table + " half written, or the mark on " + table +
+              ".DBF and the copies beside it are no run's",
+          "Nothing of " + table + " was changed", "Ask " + maker, std::string("If it is half written, ")})
+        EXPECT_NE(said.find(part), std::string::npos) << part << "\n" << said;
+    EXPECT_EQ(said.substr(0, said.find("If it is half written, ")).find("from a backup"), std::string::npos) << said;
+    EXPECT_EQ(said.find("rewrite that was cut off"), std::string::npos) << said;
+}
+
 }  // namespace reports::testing

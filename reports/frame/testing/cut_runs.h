@@ -27,4 +27,12 @@ struct CutRunWalk {
 // many steps it was killed at.
 int walkCutRun(const CutRunWalk& walk);
 
+// Expects `said` to refuse a put-back that `maker`'s list asks for but the
+// files `files` of `table` he may not change now: in words that say the
+// table may be half written or the mark no run's, that nothing was changed,
+// to ask him, and to restore a backup only where the table is found half
+// written.
+void expectToldNotCertain(const std::string& said, const std::string& maker, const std::string& files,
+                          const std::string& table);
+
 }  // namespace reports::testing

@@ -195,6 +195,20 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A put-back refused where the table is not half written for certain: its
+// words say what is known, and a reader names the table before them.
+class NotPutBack : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The files' names, "A and B".
+std::string namesOf(const std::vector<fs::path>& files) {
+    std::string names;
+    for (const auto& file : files) names += (names.empty() ? "" : " and ") + file.filename().string();
+    return names;
+}
+
 // Holds the copy open as `in` to the digest the table's mark gives it
 // (`digest`): what it holds read whole, and back at its start.
 struct stat heldToDigest(int in, const fs::path& copy, const std::string& digest) {
@@ -333,6 +347,8 @@ void TableFileCopies::recoverBeforeReading(const fs::path& folder, const std::st
     bool done = false;
     try {
         done = recoverRun(folder, tableFile, suffix, false, wait);
+    } catch (const NotPutBack& e) {
+        throw ds::DatasetError("Cannot read " + tableFile + " in '" + folder.string() + "': " + e.what());
     } catch (const std::exception& e) {
         throw ds::DatasetError("Cannot put back " + tableFile + " in '" + folder.string() +
                                "' as it was before a rewrite that was cut off: " + e.what());
@@ -664,17 +680,68 @@ void TableFileCopies::failRun(const std::string& run, const std::exception& fail
 std::string TableFileCopies::secondNameRefusal(const fs::path& file) const {
     return "has other names as well (a hard link), so the table is not put back from it. If it is the one this "
            "program made (a backup made with cp -al gives each file a second name): " +
-           core::ownFileAdvice(file, "the table", "open the table again") + " Otherwise restore " +
-           dbf_.stem().string() + "'s files (.dbf, .cdx, .fpt) from a backup, then delete " +
-           list_.filename().string() + ".";
+           core::ownFileAdvice(file, "the table", "open the table again") + " Otherwise:";
+}
+
+// The table's files the list's maker may not write now. Where there are
+// any, what stands beside the table may be no run's: one who may write its
+// record file alone can mark it and leave a list and copies beside a table
+// that is whole.
+std::vector<fs::path> TableFileCopies::notTheMakers() const {
+    std::vector<fs::path> files;
+    for (const auto& file : tableFiles(dbf_)) {
+        const auto grant = core::FileGrant::of(file);
+        if (grant && S_ISREG(grant->status().st_mode) && !grant->lets(maker_, core::Access::Write))
+            files.push_back(file);
+    }
+    return files;
+}
+
+// What to do with a table that is not put back. Restoring it from a backup
+// throws away every change since, so it is said outright only where the
+// table is half written for certain: it shows the run, the run's copies are
+// gone or changed, and their list's maker may write every file of the table
+// (a run of his could have written them). Where he may not change some
+// (`mayNotChange`), the words say what is known and leave the backup to a
+// table found half written; `onceHis`: the copies put it back once he may
+// change those files again.
+std::string TableFileCopies::notPutBackAdvice(const std::vector<fs::path>& mayNotChange, bool onceHis) const {
+    const std::string table = dbf_.stem().string(), record = dbf_.filename().string(), maker = core::userName(maker_),
+                      names = namesOf(mayNotChange),
+                      restore = table + "'s files (.dbf, .cdx, .fpt) from a backup, then delete " +
+                                list_.filename().string() + ".";
+    if (mayNotChange.empty()) return "Restore " + restore;
+    std::string again;
+    if (onceHis) {
+        struct stat owned {};
+        const std::string owner = ::lstat(mayNotChange.front().c_str(), &owned) == 0
+                                      ? core::userName(owned.st_uid) + ", who owns " +
+                                            mayNotChange.front().filename().string()
+                                      : core::userName(0);
+        again = "opening it with this program puts it back once " + maker + " may change " + names + " again (" +
+                owner + ", may give that), or ";
+    }
+    return "The list was left by " + maker + ", who may not change " + names + " now. Either a run of " + maker +
+           " was cut off and left " + table + " half written, or the mark on " + record +
+           " and the copies beside it are no run's: someone able to write " + record +
+           " could have left them. Nothing of " + table + " was changed. Ask " + maker +
+           " about them, and look at the table. If it is half written, " + again + "restore " + restore;
+}
+
+// Refuses the put-back in words: `found`, what stands, then what to do.
+void TableFileCopies::refuse(const std::string& found) const {
+    const auto files = notTheMakers();
+    const std::string said = found + " " + notPutBackAdvice(files, false);
+    if (files.empty()) throw std::runtime_error(said);
+    throw NotPutBack(said);
 }
 
 void TableFileCopies::readList() {
     struct stat st {}, after {};
     if (::lstat(list_.c_str(), &st) != 0) throw core::cannotOpen(list_, errno);
-    if (!proven_ && S_ISREG(st.st_mode) && st.st_nlink != 1)
-        throw std::runtime_error("The list of copies " + list_.string() + " " + secondNameRefusal(list_));
     maker_ = st.st_uid;
+    if (!proven_ && S_ISREG(st.st_mode) && st.st_nlink != 1)
+        refuse("The list of copies " + list_.string() + " " + secondNameRefusal(list_));
     const std::vector<ListLine> lines = readListLines(list_);
     // Whose it is and what it says, of one file: another put in its place meanwhile is no one's.
     if (::lstat(list_.c_str(), &after) != 0 || after.st_ino != st.st_ino || after.st_dev != st.st_dev ||
@@ -703,8 +770,13 @@ void TableFileCopies::readList() {
 // The copies held to the digests the table's mark names (`copyDigests`, in
 // the list's order): none where the mark names other copies.
 void TableFileCopies::holdToMark(const std::vector<std::string>& copyDigests) {
-    if (copyDigests.size() != copies_.size()) throw std::runtime_error(unfinishedRunRefusal(dbf_, {}));
-    for (size_t i = 0; i < copies_.size(); ++i) copies_[i].digest = copyDigests[i];
+    if (copyDigests.size() == copies_.size()) {
+        for (size_t i = 0; i < copies_.size(); ++i) copies_[i].digest = copyDigests[i];
+        return;
+    }
+    if (notTheMakers().empty()) throw std::runtime_error(unfinishedRunRefusal(dbf_, {}));
+    refuse("The copies " + list_.filename().string() + " names are not those the mark on " + dbf_.filename().string() +
+           " names, so the table is not put back from them.");
 }
 
 // Checked before anything is put back: a table put back in part would mix two states.
@@ -714,8 +786,8 @@ void TableFileCopies::requireWholeCopies() const {
         std::string fault;
         if (::lstat(c.copy.c_str(), &st) != 0) fault = "which is missing";
         else if (S_ISREG(st.st_mode) && st.st_nlink != 1 && !proven_)
-            throw std::runtime_error(list_.string() + " names the copy " + c.copy.filename().string() + ", which " +
-                                     secondNameRefusal(c.copy));
+            refuse(list_.string() + " names the copy " + c.copy.filename().string() + ", which " +
+                   secondNameRefusal(c.copy));
         else if (!S_ISREG(st.st_mode))
             fault = "which is " + core::whatStandsAt(c.copy) + ", not the copy this program made";
         else if (c.size >= 0 && static_cast<long long>(st.st_size) != c.size)
@@ -723,10 +795,8 @@ void TableFileCopies::requireWholeCopies() const {
         else if (auto planted = proven_ ? std::nullopt : untrustedCopy(st, maker_))
             fault = *planted;
         if (!fault.empty())
-            throw std::runtime_error(list_.string() + " names the copy " + c.copy.filename().string() + ", " + fault +
-                                     ", so the table cannot be put back from it. Restore " + dbf_.stem().string() +
-                                     "'s files (.dbf, .cdx, .fpt) from a backup, then delete " +
-                                     list_.filename().string() + ".");
+            refuse(list_.string() + " names the copy " + c.copy.filename().string() + ", " + fault +
+                   ", so the table cannot be put back from it.");
     }
 }
 
@@ -753,23 +823,17 @@ std::vector<fs::path> TableFileCopies::barred() const {
 }
 
 std::string TableFileCopies::barredRefusal(const std::vector<fs::path>& files) const {
-    std::string names, copies;
-    for (const auto& file : files) names += (names.empty() ? "" : " and ") + file.filename().string();
-    for (const auto& c : copies_) copies += (copies.empty() ? "" : ", ") + c.copy.filename().string();
-    struct stat owned {};
-    const std::string owner = ::lstat(files.front().c_str(), &owned) == 0
-                                  ? core::userName(owned.st_uid) + ", who owns " + files.front().filename().string()
-                                  : core::userName(0);
-    const std::string maker = core::userName(maker_), table = dbf_.stem().string();
-    return list_.filename().string() + ", the list of a run's copies, is " + maker + "'s, and " + maker +
-           " may not change " + names + " now, which putting the table back would write or remove, so nothing is "
-           "put back from it: a list changes only what its maker may. Nothing of " + table + " was changed: the "
-           "table is as the run left it, and the copies that keep it as it was before the run (" +
-           (copies.empty() ? std::string("none") : copies) +
-           ") stay beside it with their list, so no report reads it and nothing is written into it until it is put "
-           "back. It is put back by opening it with this program once " + maker + " may write " + names +
-           " again (" + owner + ", may give that); otherwise restore " + table +
-           "'s files (.dbf, .cdx, .fpt) from a backup, then delete " + list_.filename().string() + ".";
+    std::string found;
+    for (const auto& file : files) {
+        const bool made = std::any_of(absent_.begin(), absent_.end(), [&](const fs::path& a) {
+            return core::equalsNoCase(a.filename().string(), file.filename().string());
+        });
+        found += (found.empty() ? "" : "; ") +
+                 (made ? "the list says the run made " + file.filename().string() + ", which would be removed"
+                       : file.filename().string() + " differs from its copy");
+    }
+    return "Nothing was put back from " + list_.filename().string() + " beside " + dbf_.filename().string() + ": " +
+           found + ". " + notPutBackAdvice(files, true);
 }
 
 // The record file goes back last, and only once every other file is back:
@@ -778,7 +842,7 @@ std::string TableFileCopies::barredRefusal(const std::vector<fs::path>& files) c
 // file put back already. A file that cannot be put back stops no other but
 // the record file: what remains is told.
 void TableFileCopies::putBack() const {
-    if (const auto files = barred(); !files.empty()) throw std::runtime_error(barredRefusal(files));
+    if (const auto files = barred(); !files.empty()) throw NotPutBack(barredRefusal(files));
     std::vector<std::pair<fs::path, std::string>> remains;  // each file, and why
     for (const auto& file : absent_)  // made since, in whatever letter case
         if (auto made = core::findNoCase(file.parent_path(), file.filename().string())) {

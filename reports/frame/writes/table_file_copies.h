@@ -19,7 +19,8 @@
 // and without them it is refused in words, never read half-written. A
 // put-back writes or removes only the table's own files, each only where the
 // list's maker may write it now; where he may not, it changes nothing and is
-// refused in words. The record file goes back last, once every other file
+// refused in words that say only what is known (his run cut off, or a mark
+// and copies left by one who may write the record file alone). The record file goes back last, once every other file
 // is, so the table shows the run until it is whole; a list beside a table
 // that shows no run is left over and only removed. A run holds the table
 // open exclusively from before its copies until its writing is done, and
@@ -135,6 +136,9 @@ private:
     void requireWholeCopies() const;
     std::vector<std::filesystem::path> barred() const;
     std::string barredRefusal(const std::vector<std::filesystem::path>& files) const;
+    std::vector<std::filesystem::path> notTheMakers() const;
+    std::string notPutBackAdvice(const std::vector<std::filesystem::path>& mayNotChange, bool onceHis) const;
+    [[noreturn]] void refuse(const std::string& found) const;
     void putBack() const;
     void removeAll() const;
 

@@ -845,14 +845,16 @@ void leaveCopies(const fs::path& folder, const std::string& name, const std::vec
 }
 
 // The run's mark for the list and copies beside the table `name`, computed
-// as a run computes it, written into its record file.
-void markAsRun(const fs::path& folder, const std::string& name) {
+// as a run computes it, written into its record file; with `ofThem` false,
+// a run's mark for other copies.
+void markAsRun(const fs::path& folder, const std::string& name, bool ofThem = true) {
     const fs::path list = folder / (name + ".DBF" + kSuffix + ".list");
     std::vector<std::string> digests;
     for (const auto& line : reports::readListLines(list))
         if (line.kind != "absent") digests.push_back(xbase::digestOfFile(folder / (line.name + kSuffix)));
     const int fd = ::open((folder / (name + ".DBF")).c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0 || xbase::writeChangeMarkField(fd, reports::runMark(core::readFile(list), digests)) != 0)
+    const std::string listed = core::readFile(list) + (ofThem ? "" : "bytes 1 " + name + ".CDX\n");
+    if (fd < 0 || xbase::writeChangeMarkField(fd, reports::runMark(listed, digests)) != 0)
         throw std::runtime_error("not marked");
     ::close(fd);
 }
@@ -866,8 +868,13 @@ void markAsRun(const fs::path& folder, const std::string& name) {
 // no damage for certain: the read is refused in words saying so, naming who
 // left it, and advising no backup. One naming the memo file, which its maker
 // may not write (by its bits, or by its access list), as made by the run
-// removes nothing, and one holding a copy of it puts nothing back: the read
-// is refused in words saying what stays as it is and who may finish.
+// removes nothing, and one holding a copy of it puts nothing back; nor does
+// one by the member who may write the record file whose memo copy is
+// missing, whose record file's copy has a second name, or whose copies the
+// mark does not name. The table is whole, so the read is refused in words
+// saying it may be half written or the mark no run's, that nothing was
+// changed and to ask the list's maker, advising a backup only for a table
+// found half written.
 TEST_F(TableFileCopiesTest, AForgedRunMarkChangesNothingItsMakerMayNotWrite) {
     if (::geteuid() != 0) GTEST_SKIP() << "playing two members needs the superuser";
     constexpr uid_t kBin = 2;  // a member the system lists in no group of the folder's files
@@ -878,6 +885,8 @@ TEST_F(TableFileCopiesTest, AForgedRunMarkChangesNothingItsMakerMayNotWrite) {
         bool memoCopied;
         uid_t listMaker;
         const char* memoList;  // the memo file's access list (0660) where it has one, else it is 0640
+        bool markOfThem = true;  // else the mark names other copies
+        bool copyLinked = false;  // the record file's copy given a second name
     };
     const std::string readOnly = "u::rw-,u:" + std::to_string(kMember) + ":r--,u:" + std::to_string(kBin) +
                                  ":r--,g::rw-,m::rw-,o::---";
@@ -891,6 +900,9 @@ TEST_F(TableFileCopiesTest, AForgedRunMarkChangesNothingItsMakerMayNotWrite) {
          kMember, readOnly.c_str()},
         {"a copy of the memo file, by its bits", "NOTE", "", true, kBin, nullptr},
         {"a copy of the memo file, by its access list", "NOTE", "", true, kBin, readOnly.c_str()},
+        {"a list naming a memo copy that is missing", "NOTE", "bytes 16 NOTE.FPT\n", false, kMember, nullptr},
+        {"a mark naming other copies", "NOTE", "", false, kMember, readOnly.c_str(), false},
+        {"a copy with a second name, not the mark's", "NOTE", "", false, kMember, nullptr, false, true},
     };
     int made = 0;
     for (const auto& [folderMode, folderOwner] : {std::pair<mode_t, uid_t>{02770, 0}, {03770, kOwner}})
@@ -917,7 +929,8 @@ TEST_F(TableFileCopiesTest, AForgedRunMarkChangesNothingItsMakerMayNotWrite) {
             std::vector<std::string> copied = {table + ".DBF"};
             if (c.memoCopied) copied.push_back(table + ".FPT");
             ASSERT_EQ(answerAs(c.listMaker, [&] { leaveCopies(folder, table, copied, c.more); }), "done");
-            ASSERT_EQ(answerAs(kMember, [&] { markAsRun(folder, table); }), "done");
+            ASSERT_EQ(answerAs(kMember, [&] { markAsRun(folder, table, c.markOfThem); }), "done");
+            if (c.copyLinked) fs::create_hard_link(folder / (table + ".DBF" + kSuffix), base / "second name");
 
             for (const bool browsing : {false, true}) {
                 SCOPED_TRACE(browsing ? "Browse Files" : "a report's read");
@@ -939,13 +952,10 @@ TEST_F(TableFileCopiesTest, AForgedRunMarkChangesNothingItsMakerMayNotWrite) {
                     EXPECT_EQ(said.find("backup"), std::string::npos) << said;
                     continue;
                 }
-                if (c.table != std::string("NOTE")) continue;
-                for (const std::string& part :
-                     {"NOTE.DBF" + kSuffix + ".list, the list of a run's copies, is " + maker + "'s, and " + maker +
-                          " may not change ",
-                      std::string("NOTE.FPT now"), std::string("Nothing of NOTE was changed"),
-                      "once " + maker + " may write "})
-                    EXPECT_NE(said.find(part), std::string::npos) << part << "\n" << said;
+                // A member who may write none of them may not write the record file the mark changed either.
+                if (c.table == std::string("NOTE"))
+                    reports::testing::expectToldNotCertain(
+                        said, maker, c.listMaker == kBin ? "NOTE.DBF and NOTE.FPT" : "NOTE.FPT", "NOTE");
             }
             EXPECT_EQ(core::readFile(folder / "Y.DBF"), "another table");
             EXPECT_EQ(core::readFile(base / "keep.txt"), "the owner's");
@@ -1220,10 +1230,11 @@ TEST_F(TableFileCopiesTest, AMembersCutRunIsRefusedInWordsUntilHeMayWriteTheTabl
         };
         for (const uid_t reader : c.narrowed ? std::vector<uid_t>{kOwner, kMember} : std::vector<uid_t>{kOwner}) {
             const std::string said = read(reader);
+            reports::testing::expectToldNotCertain(said, core::userName(kMember), "CAL.DBF", "CAL");
             for (const std::string& part :
-                 {core::userName(kMember) + " may not change CAL.DBF now", std::string("Nothing of CAL was changed"),
-                  "once " + core::userName(kMember) + " may write CAL.DBF again (" + core::userName(kOwner) +
-                      ", who owns CAL.DBF, may give that)"})
+                 {std::string("CAL.DBF differs from its copy"),
+                  "puts it back once " + core::userName(kMember) + " may change CAL.DBF again (" +
+                      core::userName(kOwner) + ", who owns CAL.DBF, may give that)"})
                 EXPECT_NE(said.find(part), std::string::npos) << part << "\n" << said;
         }
         EXPECT_EQ(core::readFile(dbf), halfWritten);
