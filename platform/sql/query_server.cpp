@@ -996,20 +996,6 @@ std::function<void(uint64_t)> QueryServer::readRoom(ByteLease& held, ApplyRoom& 
     };
 }
 
-// What a statement's row could take now: the room no other request holds,
-// past what this one holds beside its rows. Looked at before the engine
-// reads a row, so one whose room is not free is refused before the engine
-// holds its values (they would be resident past the bound meanwhile).
-std::function<uint64_t()> QueryServer::readRoomNow(const ByteLease& held, const ApplyRoom& room) const {
-    return [this, &held, &room] {
-        const uint64_t mine = held.held();
-        const uint64_t others = heldBytes_->held() - std::min(heldBytes_->held(), mine);
-        const uint64_t taken = others + room.kept + room.apply;
-        const uint64_t limit = heldBytes_->limit();
-        return limit > taken ? limit - taken : 0;
-    };
-}
-
 // Beside the answers' and posts' scratch files, under their bound, until its
 // answer went; never waited for, since the apply holds its tables meanwhile.
 std::shared_ptr<InsertedKeyFile> QueryServer::keyFileBeside(uint64_t spool) const {
@@ -1170,8 +1156,7 @@ void QueryServer::serve(Client* client) {
                     for (;;) {
                         response = service_->handle(*taken.request, abandoned, pieces,
                                                     isPost ? rowRoom(held, room) : readRoom(held, room),
-                                                    [&] { return keyFileBeside(postScratch.held()); },
-                                                    readRoomNow(held, room));
+                                                    [&] { return keyFileBeside(postScratch.held()); });
                         if (room.wanted == 0) break;
                         // Its apply gave back its tables; it gives back its slot and its room past
                         // what it truly holds, waits for the whole of what it needs, and is applied

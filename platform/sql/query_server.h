@@ -246,7 +246,6 @@ private:
     // `held` grows by it at once, or the statement is refused; never waited for,
     // since the statement holds its tables meanwhile.
     std::function<void(uint64_t)> readRoom(ByteLease& held, ApplyRoom& room) const;
-    std::function<uint64_t()> readRoomNow(const ByteLease& held, const ApplyRoom& room) const;
     uint64_t postLimit() const;
     uint64_t largestRequest() const;
     uint64_t allowedBytes(QueryRequest::Kind kind) const;

@@ -228,6 +228,12 @@ uint64_t RowStore::byteSize() const {
     return n;
 }
 
+uint64_t RowStore::lastRowBytes() const {
+    if (offsets_.empty()) return 0;
+    const uint64_t at = offsets_.back();
+    return blocks_[at >> kBlockShift].used - (at & kPositionMask);
+}
+
 void RowStore::beginRow() {
     if (offsets_.size() == offsets_.capacity()) reserveIndex(offsets_.size() + 1);
     offsets_.push_back(startRow());

@@ -96,14 +96,16 @@ auto readAtOnce(QueryServer& server, const std::filesystem::path& folder, int re
 
 // Statements reading one large memo at once each hold its row twice while they
 // read it (the engine's copy, then the result's), counted against the bound
-// as they read it: each is answered its rows, or told in words that the
-// server is busy, and the server holds no more than the bound and, for the
-// moment before each refusal, the engine's copy of the row it refused.
+// before the engine reads the memo: each is answered its rows, or told in
+// words that the server is busy before the engine holds any of it, so
+// readers that come together keep the server within the bound and what its
+// connections hold beside it.
 TEST(LargeValues, StatementsReadingALargeMemoAtOnceStayWithinTheBound) {
     if (!core::testing::inProcessOfItsOwn()) return;
     constexpr uint64_t kBound = 64 * kMB;
+    constexpr uint64_t kBeside = 16 * kMB;  // the readers' connections, stacks and page caches
     constexpr uint64_t kValue = 20 * kMB;
-    constexpr int kReaders = 4;
+    constexpr int kReaders = 8;
     testing::TempFolder root;
     const auto folder = withLargeMemo(root, kValue);
     const std::string request = closingRequest("select M from LARGE where ID = 1");
@@ -111,16 +113,22 @@ TEST(LargeValues, StatementsReadingALargeMemoAtOnceStayWithinTheBound) {
         ::mallopt(M_MMAP_THRESHOLD, 1 << 20);  // every large block mapped afresh
         QueryServer server(testing::servingWithin(root.path(), kBound));
         server.start();
+        int whole = 0;
         for (const std::string& said :
-             readAtOnce(server, folder, kReaders, [&] { return answered(server.port(), request, kValue); }))
-            if (said != "rows" && said.find("The query server is busy: ") == std::string::npos) {
+             readAtOnce(server, folder, kReaders, [&] { return answered(server.port(), request, kValue); })) {
+            if (said == "rows") {
+                ++whole;
+            } else if (said.find("The query server is busy: the 40 MB that reading a row of this statement takes "
+                                 "are not free now") == std::string::npos) {
                 std::fprintf(stderr, "answered: %s\n", said.c_str());
                 ::_exit(5);
             }
+        }
+        if (whole == 0) ::_exit(6);
     });
     if (!growth) GTEST_SKIP() << "this kernel cannot reset a process's peak resident size";
     if (core::testing::kSanitizedBuild) return;
-    EXPECT_LT(*growth, kBound + (kReaders - 1) * kValue) << "peak growth " << (*growth >> 20) << " MB";
+    EXPECT_LT(*growth, kBound + kBeside) << "peak growth " << (*growth >> 20) << " MB";
 }
 
 // What a statement reads of a large value other than as its result (here
@@ -163,38 +171,59 @@ TEST(LargeValues, StatementsReadingALargeMemoThroughAFunctionHoldOneRowEach) {
 // as it reads, never waiting for it (the statement holds its tables, which a
 // post holding room may wait for): beside a post holding most of the bound it
 // is told the server is busy before the engine holds the memo, and once the
-// post is saved it is answered.
-TEST(LargeValues, AReadOfALargeMemoTakesItsRoomBesideThePostsOrIsToldTheServerIsBusy) {
+// post is saved it is answered. Statements that only look at the memo on the
+// way to small results are answered beside the post: what their rows hold is
+// small.
+TEST(LargeValues, BesideAPostHoldingTheRoomAReadOfALargeMemoIsToldBusyAndScansOfItAreAnswered) {
     if (!core::testing::inProcessOfItsOwn()) return;
     constexpr uint64_t kBound = 64 * kMB;
+    constexpr uint64_t kValue = 20 * kMB;
     testing::TempFolder root;
-    const auto folder = withLargeMemo(root, 20 * kMB);
+    const auto folder = withLargeMemo(root, kValue);
     Database(folder).createTable("POSTED", {{"ID", ds::FieldType::Integer}, {"M", ds::FieldType::Memo}});
     QueryServer server(testing::servingWithin(root.path(), kBound));
     server.start();
     const std::string read = closingRequest("select M from LARGE where ID = 1");
-    // A post of a 10 MB value holds three times it for its apply while it waits for its table.
+    // A post of a 15 MB value holds three times it for its apply while it waits for its table.
     auto writer = std::make_unique<testing::OtherProgram>(folder, "POSTED", "BEGIN IMMEDIATE");
     ASSERT_TRUE(writer->holds());
     auto posted = std::async(std::launch::async, [&] {
         TcpSettings t;
         t.port = server.port();
         ClientConnectionPool pool(std::make_shared<TcpTransport>(t));
-        const Change insert{Change::Kind::Insert, {"ID", "M"}, {Value(int64_t{1}), Value(std::string(10 * kMB, 'p'))}, {}};
+        const Change insert{Change::Kind::Insert, {"ID", "M"}, {Value(int64_t{1}), Value(std::string(15 * kMB, 'p'))}, {}};
         postTables(&pool, kDatabase, {{"POSTED", {"ID"}, {insert}}});
     });
-    ASSERT_TRUE(testing::eventually([&] { return server.stats().requestBytesHeld >= 30 * kMB; }));
+    ASSERT_TRUE(testing::eventually([&] { return server.stats().requestBytesHeld >= 45 * kMB; }));
     // Refused before the engine reads the memo: none of it is resident meanwhile.
     std::string said;
-    const auto growth = core::testing::peakResidentGrowthHere([&] { said = answered(server.port(), read, 20 * kMB); });
-    EXPECT_NE(said.find("The query server is busy: a value this statement reads is longer than the 1"), std::string::npos)
+    const auto growth = core::testing::peakResidentGrowthHere([&] { said = answered(server.port(), read, kValue); });
+    EXPECT_NE(said.find("The query server is busy: the 40 MB that reading a row of this statement takes are not "
+                        "free now"),
+              std::string::npos)
         << said;
     if (growth && !core::testing::kSanitizedBuild) {
         EXPECT_LT(*growth, 8 * kMB) << "peak growth " << (*growth >> 20) << " MB";
     }
+    TcpSettings t;
+    t.port = server.port();
+    ClientConnectionPool pool(std::make_shared<TcpTransport>(t));
+    for (const auto& [statement, answer] : std::vector<std::pair<std::string, int64_t>>{
+             {"select count(*) from LARGE where length(M) > 0", 1},
+             {"select count(*) from LARGE where M like 'm%'", 1},
+             {"select length(M) from LARGE", int64_t(kValue)}}) {
+        SCOPED_TRACE(statement);
+        ClientQuery q(&pool);
+        q.setRequestDatabase(kDatabase);
+        q.setQuery(statement);
+        EXPECT_EQ(testing::tried([&] { q.open(); }), "done");
+        if (q.active()) {
+            EXPECT_EQ(q.field(0).asInteger(), answer);
+        }
+    }
     writer->letGo();
     posted.get();
-    EXPECT_EQ(answered(server.port(), read, 20 * kMB), "rows");
+    EXPECT_EQ(answered(server.port(), read, kValue), "rows");
 }
 
 // A value longer than a read of it could ever be counted within the bound
