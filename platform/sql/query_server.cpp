@@ -348,8 +348,11 @@ QueryServer::QueryServer(QueryServerOptions options) : options_(std::move(option
     scratchNote_ = "answers waiting for slow clients and posts being received go beyond memory to scratch files in " +
                    options_.scratchFolder.string() + " (" + free + "; at most " +
                    sizeText(options_.maxScratchBytes) + " in all)";
+    // A piece of rows is handed on once it holds rowPieceBytes, so one past
+    // that and a megabyte ends in a row whose room its statement held.
     spoolLimits_ = {options_.answerMemoryBytes, options_.maxHeldRequestBytes / 2, options_.scratchFolder,
-                    scratchBytes_.get(), &answerBytesInMemory_, &answerBytesInScratch_};
+                    scratchBytes_.get(), &answerBytesInMemory_, &answerBytesInScratch_,
+                    options_.rowPieceBytes + kRowRoomFrom};
 }
 
 // Raises the open-file limit to what the options need, as far as the hard
@@ -856,7 +859,8 @@ QueryServer::Taken QueryServer::takeRequest(BufferedReader& in, IncomingMessage&
     } catch (const ChangeTooLarge& e) {
         return early(refusal(e.what()), body.left());
     } catch (const SpoolFull& e) {
-        return early(postFoundNoRoom(e), body.left());
+        // The post's own file is gone: its room is the folder's free room now.
+        return early(postFoundNoRoom(e, msg.length, scratchBytes_->held() - postScratch.held()), body.left());
     } catch (const std::exception& e) {
         malformed = std::string("Malformed request: ") + e.what();
     }
@@ -1029,11 +1033,22 @@ uint64_t QueryServer::largestPostChange() const {
 }
 
 // What a post whose scratch file found no room is told; the server's log gets why, with the folder.
-QueryResponse QueryServer::postFoundNoRoom(const SpoolFull& e) const {
+// One longer than its folder could hold once every other scratch file of the server went (`others`
+// of the scratch bound) is told so, not to try again.
+QueryResponse QueryServer::postFoundNoRoom(const SpoolFull& e, uint64_t length, uint64_t others) const {
     if (options_.log)
         options_.log((e.busy() ? "a post was refused as busy: " : "a post found no room: ") + e.reason() +
                      " (scratch folder " + options_.scratchFolder.string() + ")");
     if (e.busy()) return refusal(scratchBusy(options_.maxScratchBytes));
+    std::error_code ec;
+    const std::filesystem::space_info room = std::filesystem::space(options_.scratchFolder, ec);
+    if (!ec && length > room.available + others)
+        return answerOf(QueryResponse::Status::Failed,
+                        "The query server keeps a post's changes aside until they are saved, and this one's " +
+                            sizeText(length) + " are more than the room its scratch folder has (" +
+                            sizeText(room.available + others) +
+                            "); nothing was changed. Send the changes in smaller posts, or ask the server's "
+                            "administrator to give that folder more room");
     return answerOf(QueryResponse::Status::Failed,
                     "The query server has no room to keep this change aside now; nothing was changed. "
                     "Try again later, or ask its administrator");

@@ -3,6 +3,9 @@
 // server takes.
 
 #include <malloc.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +13,7 @@
 #include <filesystem>
 #include <future>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -36,14 +40,15 @@ constexpr const char* kDatabase = "VALUES";
 
 Deadline soon() { return std::chrono::steady_clock::now() + 30s; }
 
-// An HTTP request for `statement` after which the server closes the connection.
-std::string closingRequest(const std::string& statement) {
+// An HTTP request for `statement` after which the server closes the connection
+// (HTTP/1.0 closes it without being told).
+std::string closingRequest(const std::string& statement, bool http10 = false) {
     QueryRequest r;
     r.database = kDatabase;
     r.statement = statement;
     const std::string payload = encodeRequest(r);
-    return "POST / HTTP/1.1\r\nContent-Length: " + std::to_string(payload.size()) + "\r\nConnection: close\r\n\r\n" +
-           payload;
+    return std::string("POST / HTTP/1.") + (http10 ? "0" : "1") + "\r\nContent-Length: " +
+           std::to_string(payload.size()) + (http10 ? "" : "\r\nConnection: close") + "\r\n\r\n" + payload;
 }
 
 // A database of `root` whose table LARGE holds in row 1 a memo of `bytes`; its folder.
@@ -59,10 +64,17 @@ std::filesystem::path withLargeMemo(const testing::TempFolder& root, uint64_t by
 }
 
 // Sends `request` and reads its answer to its end, keeping none of it: "rows"
-// when it held at least `rows` bytes, else what it said.
-std::string answered(uint16_t port, const std::string& request, uint64_t rows) {
+// when it held at least `rows` bytes, else what it said. A client that
+// `waits` takes little into its socket and reads nothing for that long first.
+std::string answered(uint16_t port, const std::string& request, uint64_t rows,
+                     std::chrono::milliseconds waits = {}) {
     Socket s = Socket::connectTo("127.0.0.1", port, soon());
+    if (waits.count() > 0) {
+        const int small = 32768;
+        ::setsockopt(s.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    }
     s.write(request, soon());
+    std::this_thread::sleep_for(waits);
     BufferedReader in(s);
     std::string said;
     uint64_t bytes = 0;
@@ -253,6 +265,47 @@ TEST(LargeValues, AValueTheServerCouldNeverCountIsRefusedBeforeItIsRead) {
         if (core::testing::kSanitizedBuild) continue;
         EXPECT_LT(*growth, 16 * kMB) << "peak growth " << (*growth >> 20) << " MB";
     }
+}
+
+// A row longer than an answer's share of memory, past the scratch space its
+// answers may keep aside or the room its scratch folder has, waits in memory
+// within the bound that its statement held its room in: a client that reads
+// as it comes and one that reads only later both read it whole, over
+// HTTP/1.1 and HTTP/1.0 (whose answer waits whole before it goes), where
+// "try again" would never have passed.
+TEST(LargeValues, ARowPastWhatTheScratchSpaceTakesIsReadWholeFastOrSlow) {
+    constexpr uint64_t kValue = 24 * kMB;
+    testing::TempFolder root, disk;
+    withLargeMemo(root, kValue);
+    const auto readsWhole = [&](QueryServerOptions o) {
+        QueryServer server(std::move(o));
+        server.start();
+        std::string wrong;
+        for (const bool http10 : {false, true})
+            for (const auto waits : {0ms, 700ms}) {
+                const std::string said = answered(
+                    server.port(), closingRequest("select M from LARGE where ID = 1", http10), kValue, waits);
+                if (said != "rows")
+                    wrong += std::string(http10 ? "HTTP/1.0" : "HTTP/1.1") + (waits.count() ? " slow: " : " fast: ") +
+                             said + "\n";
+            }
+        if (!wrong.empty()) throw std::runtime_error(wrong);
+    };
+    QueryServerOptions bounded = testing::servingWithin(root.path(), 128 * kMB);
+    bounded.maxScratchBytes = 8 * kMB;
+    EXPECT_EQ(testing::tried([&] { readsWhole(bounded); }), "done") << "past the scratch bound";
+
+    // A small memory file system in a mount namespace of a child process.
+    QueryServerOptions inSmallFolder = testing::servingWithin(root.path(), 128 * kMB);
+    inSmallFolder.scratchFolder = disk.path();
+    const std::string said = testing::triedInChild(
+        [&] {
+            return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                   ::mount("tmpfs", disk.path().c_str(), "tmpfs", 0, "size=8m") == 0;
+        },
+        [&] { readsWhole(inSmallFolder); });
+    if (said == "not set up") GTEST_SKIP() << "no mount namespace or memory file system here";
+    EXPECT_EQ(said, "done") << "past the scratch folder's room";
 }
 
 }  // namespace
