@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/sql/errors.h"
+#include "platform/sql/huge_pages.h"
 
 namespace sql {
 namespace {
@@ -137,6 +138,7 @@ void AnswerSpool::store(const std::vector<std::string_view>& run, size_t skip, b
         if (n > 0) {
             std::string bytes;
             bytes.reserve(n);
+            adviseHugePages(bytes.data(), n);
             for (const iovec& part : partsFrom(run, skip))
                 bytes.append(static_cast<const char*>(part.iov_base), part.iov_len);
             memory_.push_back(std::move(bytes));

@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/sql/huge_pages.h"
+
 namespace sql {
 
 namespace {
@@ -66,11 +68,13 @@ struct EngineBlocks {
     }
 
     static void* malloc(int n) {
-        if (!large(n) || !current) return engine.xMalloc(n);
+        if (!large(n)) return engine.xMalloc(n);
         EngineRoom* room = current;
-        if (!all().allows(room, static_cast<uint64_t>(n))) return nullptr;
+        if (room && !all().allows(room, static_cast<uint64_t>(n))) return nullptr;
         void* p = engine.xMalloc(n);
-        if (p) all().note(p, room, static_cast<uint64_t>(n));
+        if (!p) return nullptr;
+        adviseHugePages(p, static_cast<size_t>(n));  // a value read into it fills it from its start
+        if (room) all().note(p, room, static_cast<uint64_t>(n));
         return p;
     }
     static void free(void* p) {

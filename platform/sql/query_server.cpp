@@ -280,7 +280,9 @@ uint64_t postMemory(uint64_t length) { return std::min<uint64_t>(length, 2 * Pos
 // blocks are freed, and each thread's arena keeps the freed ones below it
 // for reuse: under a mix of rows and posts of 20 to 100 MB the resident size
 // grew a quarter past the bound. Smaller blocks (rows of a few megabytes
-// read again and again) stay with the arenas, mapped once.
+// read again and again) stay with the arenas, mapped once. A row's blocks
+// (the engine's, the result's, an answer's copy) ask for huge pages
+// (huge_pages.h), so one mapped afresh costs few page faults.
 void giveBackLargeBlocks() {
     constexpr int kMapped = 8 << 20;
     ::mallopt(M_MMAP_THRESHOLD, kMapped);
