@@ -969,6 +969,8 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
         });
     const auto step = [&](bool first) {
         refused = nullptr;
+        std::optional<EngineRoom::Stepping> stepping;
+        if (engineRoom) stepping.emplace(*engineRoom);
         try {
             return first ? firstStep(stmt) : stmt.step();
         } catch (const SqlError&) {

@@ -55,6 +55,7 @@ struct EngineBlocks {
     }
     // Whether the room may hold `bytes` more beside what it holds.
     bool allows(EngineRoom* room, uint64_t bytes) {
+        if (!room->stepping_) return true;
         uint64_t live;
         {
             const std::lock_guard lock(mutex);
@@ -81,22 +82,15 @@ struct EngineBlocks {
         all().forget(p);
         engine.xFree(p);
     }
-    // A block grown stays as it was counted: one counted grows within its
-    // room, one that was not (a sort's buffer grows so) is not counted now.
+    // A block grown stays as it was counted: one counted counts as it grows,
+    // one that was not (a sort's buffer grows so) is not counted now.
     static void* realloc(void* p, int n) {
         const std::optional<Block> was = all().forget(p);
-        if (!was) return engine.xRealloc(p, n);
-        if (static_cast<uint64_t>(n) > was->bytes && was->room == current &&
-            !all().allows(was->room, static_cast<uint64_t>(n))) {
-            all().note(p, was->room, was->bytes);  // the block stays as it was
-            return nullptr;
-        }
         void* q = engine.xRealloc(p, n);
-        if (!q) {
-            all().note(p, was->room, was->bytes);
-            return nullptr;
+        if (was) {
+            if (!q) all().note(p, was->room, was->bytes);  // the block stays as it was
+            else if (large(n)) all().note(q, was->room, static_cast<uint64_t>(n));
         }
-        if (large(n)) all().note(q, was->room, static_cast<uint64_t>(n));
         return q;
     }
     static int size(void* p) { return engine.xSize(p); }
@@ -117,7 +111,7 @@ struct EngineBlocks {
 
 namespace {
 // Before main, so before any connection is opened.
-const bool installed = EngineBlocks::install();
+[[maybe_unused]] const bool installed = EngineBlocks::install();
 }  // namespace
 
 EngineRoom::EngineRoom(Ask ask) : ask_(std::move(ask)), outer_(current) { current = this; }
@@ -136,12 +130,5 @@ EngineRoom::~EngineRoom() {
         }
     }
 }
-
-uint64_t EngineRoom::live() const {
-    const std::lock_guard lock(EngineBlocks::all().mutex);
-    return live_;
-}
-
-bool EngineRoom::counting() { return installed; }
 
 }  // namespace sql

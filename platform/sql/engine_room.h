@@ -9,7 +9,8 @@
 // read nothing into it. The engine asks for a value's whole length before
 // it reads the value, so a caller that takes room as `ask` is told takes it
 // before the engine holds the bytes. A block the engine grows (a sort's
-// buffers grow so) is counted only where it was counted from the start.
+// buffers grow so) is counted only where it was counted from the start, and
+// never refused: the room was asked for as it was first given.
 
 #include <cstdint>
 #include <functional>
@@ -27,16 +28,26 @@ public:
     EngineRoom(const EngineRoom&) = delete;
     EngineRoom& operator=(const EngineRoom&) = delete;
 
-    // The bytes of the counted blocks not freed yet.
-    uint64_t live() const;
-    // Whether the engine's allocations pass through here in this process
-    // (set before the engine's first use; false where something began it before).
-    static bool counting();
+    // Only while the engine steps is a block that `ask` refuses not given,
+    // so the step fails; a block refused as a value is read out of the row
+    // the step gave would be read as no value, so there every block is given,
+    // and counted.
+    class Stepping {
+    public:
+        explicit Stepping(EngineRoom& room) : room_(room) { room_.stepping_ = true; }
+        ~Stepping() { room_.stepping_ = false; }
+        Stepping(const Stepping&) = delete;
+        Stepping& operator=(const Stepping&) = delete;
+
+    private:
+        EngineRoom& room_;
+    };
 
 private:
     friend struct EngineBlocks;
     Ask ask_;
     uint64_t live_ = 0;  // under the blocks' lock
+    bool stepping_ = false;
     EngineRoom* outer_;
 };
 
