@@ -837,18 +837,17 @@ struct ResultColumns {
     }
 };
 
-// Whether a result column is a stored text or bytes the engine reads as it
-// is (not a number, a date, nor a value the statement works out).
+// Whether a result column is a stored text or bytes of no declared size
+// (a memo, a blob, a text field without one) that the engine reads as it is:
+// not a number, a date, a text of a few characters, nor a value the
+// statement works out.
 bool carriesStoredValues(const ResultColumns& cols) {
     for (size_t c = 0; c < cols.defs.size(); ++c) {
         if (cols.inferred[c]) continue;
-        switch (cols.defs[c].type) {
-            case ds::FieldType::String:
-            case ds::FieldType::Memo:
-            case ds::FieldType::Blob:
-            case ds::FieldType::Guid: return true;
-            default: break;
-        }
+        const ds::FieldDef& def = cols.defs[c];
+        if (def.type == ds::FieldType::Memo || def.type == ds::FieldType::Blob ||
+            (def.type == ds::FieldType::String && def.size == 0))
+            return true;
     }
     return false;
 }
@@ -948,12 +947,12 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
     // A row of large values is asked for as it is read: the engine's copy and the result's.
     RowTally tally{options_.rowRoom, kRowRoomFrom, kRowCopies};
     RowTally* const counted = options_.rowRoom ? &tally : nullptr;
-    // Where the rows carry stored texts or bytes, the engine's blocks for them
-    // are asked for as it asks for them, before it reads a value into them:
-    // one whose room is not free gets no block, and the engine holds none of
-    // it. Where they carry none (a count, the length of a memo), what the
-    // engine reads on the way is the statement's own work, never refused for
-    // the room.
+    // Where the rows carry stored texts or bytes of any length, the engine's
+    // blocks for them are asked for as it asks for them, before it reads a
+    // value into them: one whose room is not free gets no block, and the
+    // engine holds none of it. Where they carry none (a count, the length of
+    // a memo, names and numbers), what the engine reads on the way is the
+    // statement's own work, never refused for the room.
     static_assert(EngineRoom::kCountedFrom == kRowRoomFrom);
     std::exception_ptr refused;
     std::optional<EngineRoom> engineRoom;

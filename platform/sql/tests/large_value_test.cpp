@@ -51,14 +51,15 @@ std::string closingRequest(const std::string& statement, bool http10 = false) {
            std::to_string(payload.size()) + (http10 ? "" : "\r\nConnection: close") + "\r\n\r\n" + payload;
 }
 
-// A database of `root` whose table LARGE holds in row 1 a memo of `bytes`; its folder.
+// A database of `root` whose table LARGE holds in row 1 a memo of `bytes` (and a name); its folder.
 std::filesystem::path withLargeMemo(const testing::TempFolder& root, uint64_t bytes) {
     const auto folder = root / kDatabase;
     std::filesystem::create_directories(folder);
     Database db(folder);
-    db.createTable("LARGE", {{"ID", ds::FieldType::Integer}, {"M", ds::FieldType::Memo}});
+    db.createTable("LARGE",
+                   {{"ID", ds::FieldType::Integer}, {"M", ds::FieldType::Memo}, {"N", ds::FieldType::String, 10}});
     auto ins = db.inserter("LARGE");
-    ins.add({Value(int64_t{1}), Value(std::string(bytes, 'm'))});
+    ins.add({Value(int64_t{1}), Value(std::string(bytes, 'm')), Value("one")});
     ins.commit();
     return folder;
 }
@@ -184,8 +185,8 @@ TEST(LargeValues, StatementsReadingALargeMemoThroughAFunctionHoldOneRowEach) {
 // post holding room may wait for): beside a post holding most of the bound it
 // is told the server is busy before the engine holds the memo, and once the
 // post is saved it is answered. Statements that only look at the memo on the
-// way to small results are answered beside the post: what their rows hold is
-// small.
+// way to small results (numbers, a short name) are answered beside the post:
+// what their rows hold is small.
 TEST(LargeValues, BesideAPostHoldingTheRoomAReadOfALargeMemoIsToldBusyAndScansOfItAreAnswered) {
     if (!core::testing::inProcessOfItsOwn()) return;
     constexpr uint64_t kBound = 64 * kMB;
@@ -223,7 +224,8 @@ TEST(LargeValues, BesideAPostHoldingTheRoomAReadOfALargeMemoIsToldBusyAndScansOf
     for (const auto& [statement, answer] : std::vector<std::pair<std::string, int64_t>>{
              {"select count(*) from LARGE where length(M) > 0", 1},
              {"select count(*) from LARGE where M like 'm%'", 1},
-             {"select length(M) from LARGE", int64_t(kValue)}}) {
+             {"select length(M) from LARGE", int64_t(kValue)},
+             {"select ID, N from LARGE where M like 'm%'", 1}}) {
         SCOPED_TRACE(statement);
         ClientQuery q(&pool);
         q.setRequestDatabase(kDatabase);
