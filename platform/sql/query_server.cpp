@@ -350,7 +350,7 @@ QueryServer::QueryServer(QueryServerOptions options) : options_(std::move(option
     scratchNote_ = "answers waiting for slow clients and posts being received go beyond memory to scratch files in " +
                    options_.scratchFolder.string() + " (" + free + "; at most " +
                    sizeText(options_.maxScratchBytes) + " in all)";
-    // A piece of rows is handed on once it holds rowPieceBytes, so one past
+    // Rows are handed on once they hold rowPieceBytes, so a run of them past
     // that and a megabyte ends in a row whose room its statement held.
     spoolLimits_ = {options_.answerMemoryBytes, options_.maxHeldRequestBytes / 2, options_.scratchFolder,
                     scratchBytes_.get(), &answerBytesInMemory_, &answerBytesInScratch_,
