@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/sql/errors.h"
+#include "platform/sql/huge_pages.h"
 
 namespace sql {
 namespace {
@@ -66,7 +67,7 @@ int openScratchFile(const std::filesystem::path& folder) {
 }
 
 AnswerSpool::AnswerSpool(Socket& socket, ByteBudget& budget, const SpoolLimits& limits)
-    : socket_(socket), room_(budget, never_), limits_(limits) {
+    : socket_(socket), room_(budget, never_), boundBytes_(budget.limit()), limits_(limits) {
     if (limits_.scratch) scratchRoom_.emplace(*limits_.scratch, never_);
 }
 
@@ -83,19 +84,29 @@ void AnswerSpool::send(const std::vector<std::string_view>& run) {
     const bool idle = pump();
     // Room for all of the run is found before any of it goes out: the socket
     // may take any part of it, and the rest must then be kept.
-    const bool inMemory = holdInMemory(sizeOf(run));
-    if (idle && inMemory) return store(run, sendNow(run, 0), true);
-    store(run, 0, inMemory);
-    if (idle) pump();
+    if (holdInMemory(sizeOf(run))) {
+        if (idle) return store(run, sendNow(run, 0), true);
+        return store(run, 0, true);
+    }
+    keepAside(run, idle ? Aside::SentFirst : Aside::Behind);
 }
 
-void AnswerSpool::keep(const std::vector<std::string_view>& run) { store(run, 0, holdInMemory(sizeOf(run))); }
+void AnswerSpool::keep(const std::vector<std::string_view>& run) {
+    if (holdInMemory(sizeOf(run))) return store(run, 0, true);
+    keepAside(run, Aside::Whole);
+}
 
 // Whether n more bytes may wait in memory (behind none in the file, so that
 // they leave in order); if so, they are held from now on.
 bool AnswerSpool::holdInMemory(uint64_t n) {
     const uint64_t held = memoryBytes_ + beside_ + n;
     return fileSent_ == fileEnd_ && held <= limits_.memoryBytes && room_.tryHold(held, limits_.ceiling);
+}
+
+// The same past the answer's share, within the whole bound and out of turn,
+// as the statement under way took its rows' room.
+bool AnswerSpool::holdInBound(uint64_t n) {
+    return fileSent_ == fileEnd_ && room_.tryHold(memoryBytes_ + beside_ + n, UINT64_MAX, false);
 }
 
 // Writes what the socket takes without waiting; gives how much that was.
@@ -120,21 +131,20 @@ size_t AnswerSpool::sendNow(const std::vector<std::string_view>& run, size_t ski
     }
 }
 
-// Keeps the run from byte `skip` on, in memory (already held) or in the file.
+// Keeps the run from byte `skip` on: in memory (its room held), or as the bytes the file took last.
 void AnswerSpool::store(const std::vector<std::string_view>& run, size_t skip, bool inMemory) {
     const uint64_t n = sizeOf(run) - skip;
     if (inMemory) {
         if (n > 0) {
             std::string bytes;
             bytes.reserve(n);
+            adviseHugePages(bytes.data(), n);
             for (const iovec& part : partsFrom(run, skip))
                 bytes.append(static_cast<const char*>(part.iov_base), part.iov_len);
             memory_.push_back(std::move(bytes));
             memoryBytes_ += n;
         }
         room_.tryHold(memoryBytes_ + beside_, 0);  // what went out at once is given back
-    } else if (n > 0) {
-        toFile(run, n);
     }
     if (n > 0) {
         runs_.push_back({kept_, kept_ + n, skip > 0, inMemory});
@@ -143,11 +153,41 @@ void AnswerSpool::store(const std::vector<std::string_view>& run, size_t skip, b
     account();
 }
 
-// Appends a whole run to the file, or fails with nothing of it kept.
-void AnswerSpool::toFile(const std::vector<std::string_view>& run, uint64_t n) {
+// A run too long for the answer's share of memory waits in the scratch
+// file, its room found before any of it goes out. One the scratch space can
+// never take, or one carrying a row of large values whose file finds no
+// room in its folder, waits in memory within the whole bound instead:
+// refused, the client could never be told it would pass.
+void AnswerSpool::keepAside(const std::vector<std::string_view>& run, Aside aside) {
+    const uint64_t n = sizeOf(run);
+    std::optional<Failure> why = fileRoom(n);
+    if (!why && !(why = toFile(run, n))) {
+        store(run, 0, false);
+        if (aside == Aside::SentFirst) pump();
+        return;
+    }
+    const bool neverInFile = limits_.scratch && n > limits_.scratch->limit();
+    const bool folderFull = why->folderFull && n >= limits_.largeRun;
+    if (!(neverInFile || folderFull)) fail(*why);
+    if (neverInFile)
+        why->reason = "this answer's rows are more than the scratch space it may keep aside (" +
+                      std::to_string(limits_.scratch->limit() >> 20) + " MB)";
+    if (!holdInBound(n)) fail(noRoom(*why, n, aside));
+    store(run, aside == Aside::SentFirst ? sendNow(run, 0) : 0, true);  // what went out at once is given back
+}
+
+// Holds room for n more bytes in the scratch file; why not where it cannot.
+std::optional<AnswerSpool::Failure> AnswerSpool::fileRoom(uint64_t n) {
     // A statement under way never waits for it: not refused for room kept for a post that waits.
-    if (scratchRoom_ && !scratchRoom_->tryHold(fileEnd_ + n, UINT64_MAX, false))
-        fail(true, kScratchSpent + (" (" + std::to_string(limits_.scratch->limit() >> 20) + " MB)"));
+    if (!scratchRoom_ || scratchRoom_->tryHold(fileEnd_ + n, UINT64_MAX, false)) return std::nullopt;
+    const std::string reason = kScratchSpent + (" (" + std::to_string(limits_.scratch->limit() >> 20) + " MB)");
+    return Failure{true, busyMessage(reason), reason};
+}
+
+// Appends a whole run to the file, its room held; why not where the file
+// cannot grow, nothing of it then kept and the room given back.
+std::optional<AnswerSpool::Failure> AnswerSpool::toFile(const std::vector<std::string_view>& run, uint64_t n) {
+    bool full = false;
     try {
         if (file_ < 0) file_ = openScratchFile(limits_.scratchFolder);
         for (uint64_t written = 0; written < n;) {
@@ -156,6 +196,7 @@ void AnswerSpool::toFile(const std::vector<std::string_view>& run, uint64_t n) {
                                         static_cast<off_t>(fileEnd_ + written));
             if (w < 0 && errno == EINTR) continue;
             if (w <= 0) {
+                full = w < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG);
                 const std::string reason = w < 0 ? std::strerror(errno) : "nothing written";
                 [[maybe_unused]] int rc = ::ftruncate(file_, static_cast<off_t>(fileEnd_));
                 throw SqlError("its scratch file cannot grow (" + reason + ")");
@@ -164,18 +205,39 @@ void AnswerSpool::toFile(const std::vector<std::string_view>& run, uint64_t n) {
         }
     } catch (const SqlError& e) {
         if (scratchRoom_) scratchRoom_->tryHold(fileEnd_, 0);
-        fail(false, e.what());
+        return Failure{false,
+                       "The query server cannot keep this answer while its client takes it: " + std::string(e.what()) +
+                           "; try again shortly, or ask its administrator",
+                       e.what(), full};
     }
     fileEnd_ += n;
+    return std::nullopt;
 }
 
-void AnswerSpool::fail(bool busy, const std::string& reason) {
-    std::string message =
-        busy ? busyMessage(reason)
-             : "The query server cannot keep this answer while its client takes it: " + reason +
-                   "; try again shortly, or ask its administrator";
-    failure_ = Failure{busy, message, reason};
-    throw SqlError(message);
+// What a run that could wait nowhere but in memory is told where that has
+// no room now: it passes once others give back theirs. An HTTP/1.0
+// client's answer waits whole before any of it goes out, which no speed of
+// the client's changes.
+AnswerSpool::Failure AnswerSpool::noRoom(Failure why, uint64_t n, Aside aside) const {
+    const std::string memory = "the " + std::to_string(boundBytes_ >> 20) + " MB it holds requests and answers in";
+    if (aside == Aside::Whole) {
+        why.busy = false;
+        why.message = "The query server cannot keep this answer for its client: an HTTP/1.0 client's answer waits "
+                      "whole in the server before any of it goes out, and " + why.reason + ", and " + memory +
+                      " has no room for it; read it over HTTP/1.1 or the STANDARD format, which take an answer as "
+                      "it comes, or ask for fewer rows";
+    } else {
+        why.busy = true;
+        why.message = "The query server is busy: " + why.reason + ", and " + memory + " has no room now for the " +
+                      std::to_string((n + (1 << 20) - 1) >> 20) +
+                      " MB of this answer that its client has not taken yet; try again shortly";
+    }
+    return why;
+}
+
+void AnswerSpool::fail(Failure why) {
+    failure_ = std::move(why);
+    throw SqlError(failure_->message);
 }
 
 bool AnswerSpool::pump() {

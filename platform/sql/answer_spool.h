@@ -8,9 +8,12 @@
 // a ceiling, which leaves the rest to requests), beyond that in a scratch
 // file of the spool's own, unlinked from the start so that nothing is left
 // behind, while all answers' scratch files together stay within their own
-// budget. Room for a run is found before any of it goes out, so a client
-// always gets whole frames: a run that cannot be kept fails its statement
-// with nothing of it sent.
+// budget. A run the scratch space could never hold, or one carrying a row of
+// large values whose scratch folder has no room for it, waits in memory
+// within the whole budget instead, taken out of turn as its rows' room was:
+// refused, it would be refused whenever it was asked. Room for a run is
+// found before any of it goes out, so a client always gets whole frames: a
+// run that cannot be kept fails its statement with nothing of it sent.
 
 #include <atomic>
 #include <chrono>
@@ -37,6 +40,8 @@ struct SpoolLimits {
     // Every spool's bytes in memory and in scratch files, for the server's figures (may be null).
     std::atomic<uint64_t>* inMemory = nullptr;
     std::atomic<uint64_t>* inScratch = nullptr;
+    // A run this long carries a row of large values, whose room its statement held.
+    uint64_t largeRun = UINT64_MAX;
 };
 
 // What a client is told when the answers and posts kept in scratch files hold
@@ -55,8 +60,11 @@ public:
     AnswerSpool& operator=(const AnswerSpool&) = delete;
 
     // One run of bytes (a frame) to go out after those waiting: what the
-    // socket takes at once goes out, the rest waits. Never waits for the
-    // client. Throws ConnectionError when the client is gone, SqlError
+    // socket takes at once goes out, the rest waits: in memory up to the
+    // answer's share, else in the scratch file; one the scratch space can
+    // never take, or one of at least `largeRun` bytes whose file finds no
+    // room in its folder, in memory within the whole bound. Never waits for
+    // the client. Throws ConnectionError when the client is gone, SqlError
     // (see failure()) when the run can be kept nowhere: then none of it went out.
     void send(const std::vector<std::string_view>& run);
     // Keeps a run without sending anything (bytes that go after a head not made yet).
@@ -66,6 +74,7 @@ public:
         bool busy = false;    // the scratch budget is spent: the server is busy, not broken
         std::string message;  // for the client
         std::string reason;   // what failed, for the server's log
+        bool folderFull = false;  // the scratch folder had no room for it
     };
     const std::optional<Failure>& failure() const { return failure_; }
     // Sends everything waiting, waiting for the client up to `timeout` for each run.
@@ -78,6 +87,10 @@ public:
     uint64_t waiting() const { return kept_ - sentKept_; }
 
 private:
+    // A run too long for the answer's share: what the socket takes at once
+    // goes first, it waits behind runs waiting, or it waits for the answer's
+    // head (an HTTP/1.0 answer).
+    enum class Aside { SentFirst, Behind, Whole };
     struct Run {
         uint64_t start, end;  // counted in bytes ever kept
         bool begun;           // some of it went out
@@ -86,15 +99,20 @@ private:
     bool pump();  // sends what the socket takes now; true once nothing waits
     size_t sendNow(const std::vector<std::string_view>& run, size_t skip);
     bool holdInMemory(uint64_t n);
+    bool holdInBound(uint64_t n);
     void store(const std::vector<std::string_view>& run, size_t skip, bool inMemory);
-    void toFile(const std::vector<std::string_view>& run, uint64_t n);
-    [[noreturn]] void fail(bool busy, const std::string& why);
+    void keepAside(const std::vector<std::string_view>& run, Aside aside);
+    std::optional<Failure> fileRoom(uint64_t n);
+    std::optional<Failure> toFile(const std::vector<std::string_view>& run, uint64_t n);
+    Failure noRoom(Failure why, uint64_t n, Aside aside) const;
+    [[noreturn]] void fail(Failure why);
     void sent(uint64_t n);
     void account();
 
     Socket& socket_;
     const std::atomic<bool> never_{false};
     ByteLease room_;  // holds memoryBytes_ + beside_
+    const uint64_t boundBytes_;  // the budget's whole
     std::optional<ByteLease> scratchRoom_;  // holds fileEnd_: the file's length, what it takes on disk
     SpoolLimits limits_;
     std::deque<std::string> memory_;  // the runs kept in memory, in order, all before the file's

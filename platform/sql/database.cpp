@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "platform/sql/database_lock.h"
 #include "platform/sql/engine.h"
 #include "platform/sql/engine_files.h"
+#include "platform/sql/engine_room.h"
 #include "platform/sql/engine_values.h"
 #include "platform/sql/errors.h"
 #include "platform/sql/field_types.h"
@@ -844,6 +846,21 @@ struct ResultColumns {
     }
 };
 
+// Whether a result column is a stored text or bytes of no declared size
+// (a memo, a blob, a text field without one) that the engine reads as it is:
+// not a number, a date, a text of a few characters, nor a value the
+// statement works out.
+bool carriesStoredValues(const ResultColumns& cols) {
+    for (size_t c = 0; c < cols.defs.size(); ++c) {
+        if (cols.inferred[c]) continue;
+        const ds::FieldDef& def = cols.defs[c];
+        if (def.type == ds::FieldType::Memo || def.type == ds::FieldType::Blob ||
+            (def.type == ds::FieldType::String && def.size == 0))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void Database::runStatement(const StatementText& st, RecordSet& result, bool& haveResult, int64_t& changes,
@@ -934,47 +951,47 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
     const int n = static_cast<int>(cols.defs.size());
     const uint64_t maxBytes = options_.maxResultBytes;
     const bool inPieces = last && options_.rowPieces;
-    uint64_t handedOn = 0;  // bytes of the rows already handed on in pieces
+    uint64_t handedOn = 0;     // bytes of the rows already handed on in pieces
+    uint64_t resultBytes = 0;  // those and the rows held
     // A row of large values is asked for as it is read: the engine's copy and the result's.
     RowTally tally{options_.rowRoom, kRowRoomFrom, kRowCopies};
     RowTally* const counted = options_.rowRoom ? &tally : nullptr;
-    // Before a row is read, the engine is told to refuse a value longer than
-    // the room the row could take now, so it never holds one past the bound.
-    std::optional<LengthLimit> limit;
-    if (options_.rowRoomNow) limit.emplace(db_);
-    const auto fitRoomNow = [&] {
-        // Values under a megabyte are within the count's slack, and never
-        // refused for it; within a megabyte of the connection's own limit,
-        // that limit's words say why.
-        const uint64_t most = std::max(options_.rowRoomNow() / kRowCopies, kRowRoomFrom);
-        limit->lowerTo(most + kRowRoomFrom >= static_cast<uint64_t>(limit->own()) ? limit->own() : most);
-    };
+    // Where the rows carry stored texts or bytes of any length, the engine's
+    // blocks for them are asked for as it asks for them, before it reads a
+    // value into them: one whose room is not free gets no block, and the
+    // engine holds none of it. Where they carry none (a count, the length of
+    // a memo, names and numbers), what the engine reads on the way is the
+    // statement's own work, never refused for the room.
+    static_assert(EngineRoom::kCountedFrom == kRowRoomFrom);
+    std::exception_ptr refused;
+    std::optional<EngineRoom> engineRoom;
+    if (options_.rowRoom && carriesStoredValues(cols))
+        engineRoom.emplace([&](uint64_t live) {
+            try {
+                options_.rowRoom(kRowCopies * live);
+                return true;
+            } catch (...) {
+                refused = std::current_exception();
+                return false;
+            }
+        });
     const auto step = [&](bool first) {
-        if (limit && (first || (rs.rows.size() & 63) == 0 || tally.bytes >= kRowRoomFrom)) fitRoomNow();
+        refused = nullptr;
+        std::optional<EngineRoom::Stepping> stepping;
+        if (engineRoom) stepping.emplace(*engineRoom);
         try {
             return first ? firstStep(stmt) : stmt.step();
         } catch (const SqlError&) {
-            // Refused for the room free now, not for the connection's own limit.
-            if (limit && limit->now() != limit->own() && sqlite3_errcode(db_) == SQLITE_TOOBIG)
-                throw AccessError("The query server is busy: a value this statement reads is longer than the " +
-                                  std::to_string(limit->now() >> 20) +
-                                  " MB that reading it could take now (reading a row takes " +
-                                  std::to_string(kRowCopies) + " times its values, beside what other requests "
-                                  "hold); try again shortly");
+            // The engine failed for want of a block the room refused: why, in its words.
+            if (refused) std::rethrow_exception(refused);
             throw;
         }
     };
     for (bool more = step(true); more; more = step(false)) {
-        if (inPieces || (maxBytes && (rs.rows.size() & 63) == 0)) {
-            const uint64_t held = rs.rows.byteSize();
-            if (maxBytes && handedOn + held > maxBytes)
-                throw SqlError("The result is larger than " + std::to_string(maxBytes >> 20) +
-                               " MB; narrow the statement with a condition or fewer columns");
-            if (inPieces && held >= options_.rowPieceBytes && !rs.rows.empty()) {
-                options_.rowPieces(rs.rows);
-                handedOn += held;
-                rs.rows = RowStore(n);
-            }
+        if (inPieces && resultBytes - handedOn >= options_.rowPieceBytes) {
+            options_.rowPieces(rs.rows);
+            handedOn = resultBytes;
+            rs.rows = RowStore(n);
         }
         rs.rows.beginRow();
         tally.bytes = 0;
@@ -982,6 +999,11 @@ void Database::runStatement(const StatementText& st, RecordSet& result, bool& ha
             readColumn(stmt.get(), c, cols.defs[static_cast<size_t>(c)].type, rs.rows, counted);
             if (cols.inferred[static_cast<size_t>(c)]) seen[static_cast<size_t>(c)] |= 1 << sqlite3_column_type(stmt.get(), c);
         }
+        // After each row, so a result of one large row is held to it as one of many.
+        resultBytes += rs.rows.lastRowBytes();
+        if (maxBytes && resultBytes > maxBytes)
+            throw SqlError("The result is larger than " + std::to_string(maxBytes >> 20) +
+                           " MB; narrow the statement with a condition or fewer columns");
     }
     for (size_t c = 0; c < seen.size(); ++c) {
         if (!cols.inferred[c]) continue;

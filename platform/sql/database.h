@@ -74,14 +74,12 @@ struct DatabaseOptions {
     // where it is longer than what was asked so far, less a megabyte: the
     // engine refuses to read it until then (its length limit). A statement's
     // row of results whose texts and bytes pass 1 MB asks for twice them as
-    // they are read, before the result copies them. It throws AccessError to
-    // refuse the post (nothing changed) or the statement.
+    // they are read, before the result copies them; where its result columns
+    // are stored texts or bytes, twice what the engine's blocks for them hold
+    // as it asks for each (engine_room.h), before it reads a value into one.
+    // It throws AccessError to refuse the post (nothing changed) or the
+    // statement.
     std::function<void(uint64_t bytes)> rowRoom;
-    // When set, what a statement's row of results could take now through
-    // rowRoom: before it reads a row, the engine is told to refuse any value
-    // longer than that allows (kRowCopies), so a row whose room is not free
-    // is refused before the engine holds its values, not after.
-    std::function<uint64_t()> rowRoomNow;
     // When set, the engine takes no value or row longer than this (a stored
     // one it would read, one a statement would make): it refuses the
     // statement or the change in words first.

@@ -280,7 +280,9 @@ uint64_t postMemory(uint64_t length) { return std::min<uint64_t>(length, 2 * Pos
 // blocks are freed, and each thread's arena keeps the freed ones below it
 // for reuse: under a mix of rows and posts of 20 to 100 MB the resident size
 // grew a quarter past the bound. Smaller blocks (rows of a few megabytes
-// read again and again) stay with the arenas, mapped once.
+// read again and again) stay with the arenas, mapped once. A row's blocks
+// (the engine's, the result's, an answer's copy) ask for huge pages
+// (huge_pages.h), so one mapped afresh costs few page faults.
 void giveBackLargeBlocks() {
     constexpr int kMapped = 8 << 20;
     ::mallopt(M_MMAP_THRESHOLD, kMapped);
@@ -348,8 +350,11 @@ QueryServer::QueryServer(QueryServerOptions options) : options_(std::move(option
     scratchNote_ = "answers waiting for slow clients and posts being received go beyond memory to scratch files in " +
                    options_.scratchFolder.string() + " (" + free + "; at most " +
                    sizeText(options_.maxScratchBytes) + " in all)";
+    // Rows are handed on once they hold rowPieceBytes, so a run of them past
+    // that and a megabyte ends in a row whose room its statement held.
     spoolLimits_ = {options_.answerMemoryBytes, options_.maxHeldRequestBytes / 2, options_.scratchFolder,
-                    scratchBytes_.get(), &answerBytesInMemory_, &answerBytesInScratch_};
+                    scratchBytes_.get(), &answerBytesInMemory_, &answerBytesInScratch_,
+                    options_.rowPieceBytes + kRowRoomFrom};
 }
 
 // Raises the open-file limit to what the options need, as far as the hard
@@ -856,7 +861,8 @@ QueryServer::Taken QueryServer::takeRequest(BufferedReader& in, IncomingMessage&
     } catch (const ChangeTooLarge& e) {
         return early(refusal(e.what()), body.left());
     } catch (const SpoolFull& e) {
-        return early(postFoundNoRoom(e), body.left());
+        // The post's own file is gone: its room is the folder's free room now.
+        return early(postFoundNoRoom(e, msg.length, scratchBytes_->held() - postScratch.held()), body.left());
     } catch (const std::exception& e) {
         malformed = std::string("Malformed request: ") + e.what();
     }
@@ -996,20 +1002,6 @@ std::function<void(uint64_t)> QueryServer::readRoom(ByteLease& held, ApplyRoom& 
     };
 }
 
-// What a statement's row could take now: the room no other request holds,
-// past what this one holds beside its rows. Looked at before the engine
-// reads a row, so one whose room is not free is refused before the engine
-// holds its values (they would be resident past the bound meanwhile).
-std::function<uint64_t()> QueryServer::readRoomNow(const ByteLease& held, const ApplyRoom& room) const {
-    return [this, &held, &room] {
-        const uint64_t mine = held.held();
-        const uint64_t others = heldBytes_->held() - std::min(heldBytes_->held(), mine);
-        const uint64_t taken = others + room.kept + room.apply;
-        const uint64_t limit = heldBytes_->limit();
-        return limit > taken ? limit - taken : 0;
-    };
-}
-
 // Beside the answers' and posts' scratch files, under their bound, until its
 // answer went; never waited for, since the apply holds its tables meanwhile.
 std::shared_ptr<InsertedKeyFile> QueryServer::keyFileBeside(uint64_t spool) const {
@@ -1043,11 +1035,22 @@ uint64_t QueryServer::largestPostChange() const {
 }
 
 // What a post whose scratch file found no room is told; the server's log gets why, with the folder.
-QueryResponse QueryServer::postFoundNoRoom(const SpoolFull& e) const {
+// One longer than its folder could hold once every other scratch file of the server went (`others`
+// of the scratch bound) is told so, not to try again.
+QueryResponse QueryServer::postFoundNoRoom(const SpoolFull& e, uint64_t length, uint64_t others) const {
     if (options_.log)
         options_.log((e.busy() ? "a post was refused as busy: " : "a post found no room: ") + e.reason() +
                      " (scratch folder " + options_.scratchFolder.string() + ")");
     if (e.busy()) return refusal(scratchBusy(options_.maxScratchBytes));
+    std::error_code ec;
+    const std::filesystem::space_info room = std::filesystem::space(options_.scratchFolder, ec);
+    if (!ec && length > room.available + others)
+        return answerOf(QueryResponse::Status::Failed,
+                        "The query server keeps a post's changes aside until they are saved, and this one's " +
+                            sizeText(length) + " are more than the room its scratch folder has (" +
+                            sizeText(room.available + others) +
+                            "); nothing was changed. Send the changes in smaller posts, or ask the server's "
+                            "administrator to give that folder more room");
     return answerOf(QueryResponse::Status::Failed,
                     "The query server has no room to keep this change aside now; nothing was changed. "
                     "Try again later, or ask its administrator");
@@ -1170,8 +1173,7 @@ void QueryServer::serve(Client* client) {
                     for (;;) {
                         response = service_->handle(*taken.request, abandoned, pieces,
                                                     isPost ? rowRoom(held, room) : readRoom(held, room),
-                                                    [&] { return keyFileBeside(postScratch.held()); },
-                                                    readRoomNow(held, room));
+                                                    [&] { return keyFileBeside(postScratch.held()); });
                         if (room.wanted == 0) break;
                         // Its apply gave back its tables; it gives back its slot and its room past
                         // what it truly holds, waits for the whole of what it needs, and is applied

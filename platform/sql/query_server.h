@@ -34,9 +34,11 @@
 // done, its lock and running slot given back. What waits is kept in memory up
 // to answerMemoryBytes for one answer, while all requests and waiting answers
 // hold less than half of maxHeldRequestBytes; beyond that in a scratch file,
-// all answers' scratch files together at most maxScratchBytes. An answer that
-// finds room in neither fails in words, never cut within a frame: past the
-// scratch bound the client is told the server is busy. So a client that stops
+// all answers' scratch files together at most maxScratchBytes; a row of
+// large values that the scratch space could never hold, or whose scratch
+// folder has no room for it, waits in memory within maxHeldRequestBytes. An
+// answer that finds room in none fails in words, never cut within a frame:
+// the client is told the server is busy. So a client that stops
 // reading holds up no other user's post or report, and the server's memory
 // and disk do not grow with the answers it is asked for. A client that shuts
 // only its sending side still gets its answer: only one that can no longer
@@ -225,7 +227,7 @@ private:
                       const std::optional<QueryResponse>& noRoom, ByteLease& held, ByteLease& postScratch) const;
     QueryRequest takePost(RequestBody& body, const IncomingMessage& msg, ByteLease& held, ByteLease& postScratch,
                           uint64_t& kept) const;
-    QueryResponse postFoundNoRoom(const SpoolFull& e) const;
+    QueryResponse postFoundNoRoom(const SpoolFull& e, uint64_t length, uint64_t others) const;
     // The longest change a post may hold: its apply fits the requests' bound.
     uint64_t largestPostChange() const;
     // What a post's apply asks before the engine holds a large row beside a
@@ -246,7 +248,6 @@ private:
     // `held` grows by it at once, or the statement is refused; never waited for,
     // since the statement holds its tables meanwhile.
     std::function<void(uint64_t)> readRoom(ByteLease& held, ApplyRoom& room) const;
-    std::function<uint64_t()> readRoomNow(const ByteLease& held, const ApplyRoom& room) const;
     uint64_t postLimit() const;
     uint64_t largestRequest() const;
     uint64_t allowedBytes(QueryRequest::Kind kind) const;

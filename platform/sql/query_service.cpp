@@ -103,7 +103,7 @@ std::optional<QueryResponse> QueryService::refusal(const RequestHead& head) cons
 
 QueryResponse QueryService::handle(const QueryRequest& request, const std::function<bool()>& abandoned,
                                    const RowPieces& pieces, const std::function<void(uint64_t)>& rowRoom,
-                                   const KeyFileMaker& keyFile, const std::function<uint64_t()>& rowRoomNow) const {
+                                   const KeyFileMaker& keyFile) const {
     using Status = QueryResponse::Status;
     if (auto refused = refusal({request.service, request.version, request.database, request.secret, request.kind}))
         return *refused;
@@ -128,10 +128,7 @@ QueryResponse QueryService::handle(const QueryRequest& request, const std::funct
         dbOptions.maxValueBytes = options_.maxValueBytes;
         dbOptions.statementTimeout = options_.statementTimeout;
         dbOptions.maxResultBytes = options_.maxResultBytes;
-        if (request.kind == QueryRequest::Kind::Open) {
-            dbOptions.rowPieces = pieces;
-            dbOptions.rowRoomNow = rowRoomNow;
-        }
+        if (request.kind == QueryRequest::Kind::Open) dbOptions.rowPieces = pieces;
         dbOptions.rowPieceBytes = options_.rowPieceBytes;
         // Saved, but not flushed: done, its words beside the result.
         std::string unflushed;

@@ -120,7 +120,7 @@ public:
     using KeyFileMaker = std::function<std::shared_ptr<InsertedKeyFile>()>;
     QueryResponse handle(const QueryRequest& request, const std::function<bool()>& abandoned = {},
                          const RowPieces& pieces = {}, const std::function<void(uint64_t)>& rowRoom = {},
-                         const KeyFileMaker& keyFile = {}, const std::function<uint64_t()>& rowRoomNow = {}) const;
+                         const KeyFileMaker& keyFile = {}) const;
     // The refusal a request gets for its service, version or secret alone, if any.
     std::optional<QueryResponse> refusal(const RequestHead& head) const;
     // The services answered, in the order they were registered.

@@ -1,7 +1,5 @@
 #include "platform/sql/row_store.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -9,6 +7,7 @@
 #include <variant>
 
 #include "platform/dataset/dataset.h"
+#include "platform/sql/huge_pages.h"
 
 namespace sql {
 
@@ -112,11 +111,7 @@ char* newBytes(size_t size) {
     }
     char* bytes = new char[size];
     // Large blocks fill with huge pages: far fewer page faults on big results.
-    if (size >= kMaxBlock) {
-        auto begin = reinterpret_cast<uintptr_t>(bytes);
-        uintptr_t page = 4096, first = (begin + page - 1) & ~(page - 1);
-        ::madvise(reinterpret_cast<void*>(first), (begin + size - first) & ~(page - 1), MADV_HUGEPAGE);
-    }
+    adviseHugePages(bytes, size);
     return bytes;
 }
 }  // namespace
@@ -226,6 +221,12 @@ uint64_t RowStore::byteSize() const {
     uint64_t n = 0;
     for (const auto& b : blocks_) n += b.used;
     return n;
+}
+
+uint64_t RowStore::lastRowBytes() const {
+    if (offsets_.empty()) return 0;
+    const uint64_t at = offsets_.back();
+    return blocks_[at >> kBlockShift].used - (at & kPositionMask);
 }
 
 void RowStore::beginRow() {

@@ -73,6 +73,8 @@ public:
     // All rows in order as byte runs to send back to back (compacts after edits).
     std::vector<std::string_view> pieces();
     uint64_t byteSize() const;
+    // The bytes of the row written last, while rows are only appended.
+    uint64_t lastRowBytes() const;
     // Takes rows received from a peer (the pieces joined), from byte `start`
     // on, so a message's head before them needs no copying away; throws
     // ds::DatasetError when the bytes do not hold exactly `rows` rows of

@@ -1315,6 +1315,8 @@ TEST_F(HostileClients, TheServerLimitsTimeAndResultSize) {
         // Rows of 1 KB: past the size long before the time-out, also on a slow build.
         {"with recursive c(n) as (select 1 union all select n + 1 from c) select n, printf('%01000d', n) from c",
          QueryResponse::Status::Failed, "larger than 1 MB"},
+        // One row past the size is held to it as many are.
+        {"select printf('%02000000d', 1)", QueryResponse::Status::Failed, "larger than 1 MB"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.statement);

@@ -1377,6 +1377,35 @@ TEST(ServerPostsFullFolders, AKeyedPostIsToldTheTruthWhenAFolderIsFull) {
     EXPECT_EQ(said, "done");
 }
 
+// A post longer than the server's scratch folder could hold, were every
+// other scratch file of the server gone, is told so and what would let it,
+// not to try again (a small memory file system in a mount namespace of a
+// child process).
+TEST(ServerPostsFullFolders, APostLongerThanTheScratchFolderHoldsIsToldSo) {
+    testing::TempFolder root, disk;
+    std::filesystem::create_directories(root / kDatabase);
+    const std::string said = testing::triedInChild(
+        [&] {
+            return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                   ::mount("tmpfs", disk.path().c_str(), "tmpfs", 0, "size=1m") == 0;
+        },
+        [&] {
+            QueryServerOptions o;
+            o.root = root.path();
+            o.port = 0;
+            o.scratchFolder = disk.path();
+            QueryServer server(o);
+            server.start();
+            const std::string told = postingKeyed(root.path(), server.port(), 100000);
+            if (!has(told, "are more than the room its scratch folder has (") ||
+                !has(told, "Send the changes in smaller posts") || has(told, "ry again") ||
+                !has(told, "[0 rows, 0 keys]"))
+                throw std::runtime_error(told);
+        });
+    if (said == "not set up") GTEST_SKIP() << "no mount namespace or memory file system here";
+    EXPECT_EQ(said, "done");
+}
+
 // The answer's keys read back as they were sent, in either form, also from files.
 TEST(InsertedKeysOnTheWire, ReadBackInEitherForm) {
     const std::vector<std::vector<InsertedKey>> cases = {
