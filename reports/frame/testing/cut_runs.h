@@ -35,4 +35,12 @@ int walkCutRun(const CutRunWalk& walk);
 void expectToldNotCertain(const std::string& said, const std::string& maker, const std::string& files,
                           const std::string& table);
 
+// Expects `said` to refuse `table`, whose record file carries a run's mark
+// that no list of copies beside it fits: in words that say a run may have
+// been cut off or the mark put there by one able to write the record file,
+// that nothing was changed, to ask `markers` (who own and may write it), to
+// restore a backup only where the table is found half written, and who may
+// take the mark off where it is whole.
+void expectToldNoListFits(const std::string& said, const std::string& table, const std::string& markers);
+
 }  // namespace reports::testing

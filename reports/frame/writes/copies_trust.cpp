@@ -188,20 +188,12 @@ bool showsNoRun(const fs::path& dbf) {
            st.st_size >= static_cast<off_t>(xbase::kHeaderPrefix) && !runMarked(dbf);
 }
 
-std::string unfinishedRunRefusal(const fs::path& dbf, const std::vector<std::string>& listedBesideIt,
-                                 const std::string& passedBy) {
-    const std::string table = dbf.filename().string() + " in '" + folderOf(dbf).string() + "'";
-    if (!listedBesideIt.empty())
-        return table + " was left half written by a run of another tool that was cut off (its copies are listed in " +
-               dbf.filename().string() + listedBesideIt.front() +
-               ".list), so it is not read until they are put back: that tool's next run puts them back, and so "
-               "does opening the table in Browse Files";
-    return table + " was left half written by a run of this program that was cut off, and no list of copies beside "
-                   "it holds what that run took (" +
-           (passedBy.empty() ? std::string("one of them was changed or removed since") : passedBy) +
-           "), so the table is not read: its files may not match. Restore " +
-           dbf.stem().string() + "'s files (.dbf, .cdx, .fpt) from a backup, then delete the lists of copies (" +
-           dbf.filename().string() + "*.list) and the copies beside it";
+std::string anotherToolsRunRefusal(const fs::path& dbf, const std::vector<std::string>& listedBesideIt) {
+    return dbf.filename().string() + " in '" + folderOf(dbf).string() +
+           "' was left half written by a run of another tool that was cut off (its copies are listed in " +
+           dbf.filename().string() + listedBesideIt.front() +
+           ".list), so it is not read until they are put back: that tool's next run puts them back, and so does "
+           "opening the table in Browse Files";
 }
 
 std::string foreignListRefusal(const fs::path& dbf, const fs::path& list, const std::string& why) {

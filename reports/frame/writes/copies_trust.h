@@ -90,11 +90,9 @@ bool runMarked(const std::filesystem::path& dbf);
 // is begun or left.
 bool showsNoRun(const std::filesystem::path& dbf);
 
-// Why `dbf`, which a run marked, is not read, where no list beside it is one
-// to put it back from: the run of another tool whose list is there, or none
-// (`passedBy`: what was found at the list's name instead, where anything was).
-std::string unfinishedRunRefusal(const std::filesystem::path& dbf, const std::vector<std::string>& listedBesideIt,
-                                 const std::string& passedBy = {});
+// Why `dbf`, which a run marked, is not read where the list of copies beside
+// it is another tool's (`listedBesideIt`: the suffixes of those lists).
+std::string anotherToolsRunRefusal(const std::filesystem::path& dbf, const std::vector<std::string>& listedBesideIt);
 
 // Why `dbf`, which a run marked, is not read where `list`, at a list's name
 // beside it, is a file this program never writes there (`why`: how it

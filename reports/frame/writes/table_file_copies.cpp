@@ -90,6 +90,82 @@ std::vector<std::string> listedSuffixes(const fs::path& dbf, bool planted) {
     return suffixes;
 }
 
+// The files' names, "A and B".
+std::string namesOf(const std::vector<fs::path>& files) {
+    std::string names;
+    for (const auto& file : files) names += (names.empty() ? "" : " and ") + file.filename().string();
+    return names;
+}
+
+// A list of copies beside a marked table that is not put back: who left it,
+// the table's files he may not change now, and whether its copies put the
+// table back once he may change them again.
+struct ListLeft {
+    fs::path list;
+    uid_t maker;
+    std::vector<fs::path> mayNotChange;
+    bool onceHis = false;
+};
+
+// Who could have marked `dbf`: its owner, and its group where that may write it.
+std::string markersOf(const fs::path& dbf) {
+    const std::string record = dbf.filename().string();
+    const auto grant = core::FileGrant::of(dbf);
+    if (!grant) return "whoever may write " + record;
+    const struct stat& st = grant->status();
+    std::string who = core::userName(st.st_uid) + ", who owns " + record;
+    if (grant->letsGroup(st.st_gid, core::Access::Write))
+        who += ", and the members of " + core::groupName(st.st_gid) + ", who may write it";
+    return who;
+}
+
+// What to do with a marked table (`dbf`) that is not put back. Restoring it
+// from a backup throws away every change since, so it is said outright only
+// where the table is half written for certain: it shows the run, the run's
+// copies are gone or changed, and their list's maker may write every file of
+// the table (a run of his could have written them). Where he may not change
+// some, or no list fits the mark (`left` nullopt: there is no maker to judge
+// by, and one who may write the record file alone can mark it), the words
+// say what is known and leave the backup to a table found half written.
+std::string notPutBackAdvice(const fs::path& dbf, const std::optional<ListLeft>& left) {
+    const std::string table = dbf.stem().string(), record = dbf.filename().string(),
+                      fromBackup = table + "'s files (.dbf, .cdx, .fpt) from a backup, then delete ";
+    if (!left)
+        return "Either a run was cut off and its list and copies were removed or replaced since, leaving " + table +
+               " half written, or someone able to write " + record + " put the mark there. Nothing of " + table +
+               " was changed. Ask " + markersOf(dbf) + ", about the mark, and look at the table. If it is half "
+               "written, restore " + fromBackup + "the lists of copies (" + record + "*.list) and the copies "
+               "beside it. If it is whole, the mark is no run's, and this program has no way to clear it: ask "
+               "whoever keeps the tables to take it off (it stands in bytes 16 to 27 of " + record + "'s header).";
+    const std::string maker = core::userName(left->maker), names = namesOf(left->mayNotChange),
+                      restore = fromBackup + left->list.filename().string() + ".";
+    if (left->mayNotChange.empty()) return "Restore " + restore;
+    std::string again;
+    if (left->onceHis) {
+        const fs::path& first = left->mayNotChange.front();
+        struct stat owned {};
+        const std::string owner = ::lstat(first.c_str(), &owned) == 0
+                                      ? core::userName(owned.st_uid) + ", who owns " + first.filename().string()
+                                      : core::userName(0);
+        again = "opening it with this program puts it back once " + maker + " may change " + names + " again (" +
+                owner + ", may give that), or ";
+    }
+    return "The list was left by " + maker + ", who may not change " + names + " now. Either a run of " + maker +
+           " was cut off and left " + table + " half written, or the mark on " + record +
+           " and the copies beside it are no run's: someone able to write " + record +
+           " could have left them. Nothing of " + table + " was changed. Ask " + maker +
+           " about them, and look at the table. If it is half written, " + again + "restore " + restore;
+}
+
+// Why `dbf`, which a run marked, is not read where no list of copies beside
+// it fits the mark (`passedBy`: what was found at the list's name instead,
+// where anything was).
+std::string unlistedMarkRefusal(const fs::path& dbf, const std::string& passedBy) {
+    return dbf.filename().string() + " in '" + folderOf(dbf).string() +
+           "' carries the mark of a run of this program that did not end, and no list of copies beside it fits "
+           "that mark" + (passedBy.empty() ? "" : " (" + passedBy + ")") + ". " + notPutBackAdvice(dbf, std::nullopt);
+}
+
 // Why `dbf`, which a run marked, is not read where no list beside it puts it
 // back: another tool's list is there, or a file this program never writes at
 // a list's name (which shows no damage for certain), or nothing of the run's.
@@ -98,11 +174,11 @@ std::string markedTableRefusal(const fs::path& dbf) {
     std::vector<std::string> listed;
     for (const auto& [suffix, found] : lists)
         if (found.kind == FoundList::Trusted) listed.push_back(suffix);
-    if (!listed.empty()) return unfinishedRunRefusal(dbf, listed);
+    if (!listed.empty()) return anotherToolsRunRefusal(dbf, listed);
     for (const auto& [suffix, found] : lists)
         if (found.kind == FoundList::NotAList && !found.why.empty())
             return foreignListRefusal(dbf, listPath(dbf, suffix), found.why);
-    return unfinishedRunRefusal(dbf, {});
+    return unlistedMarkRefusal(dbf, {});
 }
 
 std::function<void(const fs::path&)>& flushCheck() {
@@ -202,12 +278,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The files' names, "A and B".
-std::string namesOf(const std::vector<fs::path>& files) {
-    std::string names;
-    for (const auto& file : files) names += (names.empty() ? "" : " and ") + file.filename().string();
-    return names;
-}
+// A marked table refused in words that name it and its folder and say what
+// stands beside it, claiming no run cut off: a reader adds only that it
+// cannot read it.
+class MarkedTableRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Holds the copy open as `in` to the digest the table's mark gives it
 // (`digest`): what it holds read whole, and back at its start.
@@ -349,6 +426,8 @@ void TableFileCopies::recoverBeforeReading(const fs::path& folder, const std::st
         done = recoverRun(folder, tableFile, suffix, false, wait);
     } catch (const NotPutBack& e) {
         throw ds::DatasetError("Cannot read " + tableFile + " in '" + folder.string() + "': " + e.what());
+    } catch (const MarkedTableRefused& e) {
+        throw ds::DatasetError("Cannot read " + tableFile + ": " + e.what());
     } catch (const std::exception& e) {
         throw ds::DatasetError("Cannot put back " + tableFile + " in '" + folder.string() +
                                "' as it was before a rewrite that was cut off: " + e.what());
@@ -469,10 +548,12 @@ bool TableFileCopies::recoverRun(const fs::path& folder, const std::string& tabl
     if (!listed && marked) {
         if (!strays && found.kind == FoundList::None) return true;  // another tool's: the open says so
         if (found.kind == FoundList::NotAList && !found.why.empty())
-            throw std::runtime_error(foreignListRefusal(dbf, leftover.list_, found.why));
-        const std::string passedBy =
-            found.why.empty() ? std::string() : leftover.list_.filename().string() + " beside it is none: " + found.why;
-        throw std::runtime_error(unfinishedRunRefusal(dbf, listedSuffixes(dbf, false), passedBy));
+            throw MarkedTableRefused(foreignListRefusal(dbf, leftover.list_, found.why));
+        if (const auto others = listedSuffixes(dbf, false); !others.empty())
+            throw std::runtime_error(anotherToolsRunRefusal(dbf, others));
+        throw MarkedTableRefused(unlistedMarkRefusal(
+            dbf, found.why.empty() ? std::string()
+                                   : leftover.list_.filename().string() + " beside it is none: " + found.why));
     }
     if (!strays && !listed && found.kind != FoundList::Ended) return true;  // replaced meanwhile: nothing of a run's
     if (listed) {
@@ -697,41 +778,10 @@ std::vector<fs::path> TableFileCopies::notTheMakers() const {
     return files;
 }
 
-// What to do with a table that is not put back. Restoring it from a backup
-// throws away every change since, so it is said outright only where the
-// table is half written for certain: it shows the run, the run's copies are
-// gone or changed, and their list's maker may write every file of the table
-// (a run of his could have written them). Where he may not change some
-// (`mayNotChange`), the words say what is known and leave the backup to a
-// table found half written; `onceHis`: the copies put it back once he may
-// change those files again.
-std::string TableFileCopies::notPutBackAdvice(const std::vector<fs::path>& mayNotChange, bool onceHis) const {
-    const std::string table = dbf_.stem().string(), record = dbf_.filename().string(), maker = core::userName(maker_),
-                      names = namesOf(mayNotChange),
-                      restore = table + "'s files (.dbf, .cdx, .fpt) from a backup, then delete " +
-                                list_.filename().string() + ".";
-    if (mayNotChange.empty()) return "Restore " + restore;
-    std::string again;
-    if (onceHis) {
-        struct stat owned {};
-        const std::string owner = ::lstat(mayNotChange.front().c_str(), &owned) == 0
-                                      ? core::userName(owned.st_uid) + ", who owns " +
-                                            mayNotChange.front().filename().string()
-                                      : core::userName(0);
-        again = "opening it with this program puts it back once " + maker + " may change " + names + " again (" +
-                owner + ", may give that), or ";
-    }
-    return "The list was left by " + maker + ", who may not change " + names + " now. Either a run of " + maker +
-           " was cut off and left " + table + " half written, or the mark on " + record +
-           " and the copies beside it are no run's: someone able to write " + record +
-           " could have left them. Nothing of " + table + " was changed. Ask " + maker +
-           " about them, and look at the table. If it is half written, " + again + "restore " + restore;
-}
-
 // Refuses the put-back in words: `found`, what stands, then what to do.
 void TableFileCopies::refuse(const std::string& found) const {
     const auto files = notTheMakers();
-    const std::string said = found + " " + notPutBackAdvice(files, false);
+    const std::string said = found + " " + notPutBackAdvice(dbf_, ListLeft{list_, maker_, files});
     if (files.empty()) throw std::runtime_error(said);
     throw NotPutBack(said);
 }
@@ -774,7 +824,6 @@ void TableFileCopies::holdToMark(const std::vector<std::string>& copyDigests) {
         for (size_t i = 0; i < copies_.size(); ++i) copies_[i].digest = copyDigests[i];
         return;
     }
-    if (notTheMakers().empty()) throw std::runtime_error(unfinishedRunRefusal(dbf_, {}));
     refuse("The copies " + list_.filename().string() + " names are not those the mark on " + dbf_.filename().string() +
            " names, so the table is not put back from them.");
 }
@@ -833,7 +882,7 @@ std::string TableFileCopies::barredRefusal(const std::vector<fs::path>& files) c
                        : file.filename().string() + " differs from its copy");
     }
     return "Nothing was put back from " + list_.filename().string() + " beside " + dbf_.filename().string() + ": " +
-           found + ". " + notPutBackAdvice(files, true);
+           found + ". " + notPutBackAdvice(dbf_, ListLeft{list_, maker_, files, true});
 }
 
 // The record file goes back last, and only once every other file is back:

@@ -137,7 +137,6 @@ private:
     std::vector<std::filesystem::path> barred() const;
     std::string barredRefusal(const std::vector<std::filesystem::path>& files) const;
     std::vector<std::filesystem::path> notTheMakers() const;
-    std::string notPutBackAdvice(const std::vector<std::filesystem::path>& mayNotChange, bool onceHis) const;
     [[noreturn]] void refuse(const std::string& found) const;
     void putBack() const;
     void removeAll() const;

@@ -874,7 +874,9 @@ void markAsRun(const fs::path& folder, const std::string& name, bool ofThem = tr
 // mark does not name. The table is whole, so the read is refused in words
 // saying it may be half written or the mark no run's, that nothing was
 // changed and to ask the list's maker, advising a backup only for a table
-// found half written.
+// found half written. So is the mark alone, its list and copies taken away,
+// or beside a list of a member who may write none of the table: no list fits
+// it, so the words name who owns and may write the record file instead.
 TEST_F(TableFileCopiesTest, AForgedRunMarkChangesNothingItsMakerMayNotWrite) {
     if (::geteuid() != 0) GTEST_SKIP() << "playing two members needs the superuser";
     constexpr uid_t kBin = 2;  // a member the system lists in no group of the folder's files
@@ -887,6 +889,7 @@ TEST_F(TableFileCopiesTest, AForgedRunMarkChangesNothingItsMakerMayNotWrite) {
         const char* memoList;  // the memo file's access list (0660) where it has one, else it is 0640
         bool markOfThem = true;  // else the mark names other copies
         bool copyLinked = false;  // the record file's copy given a second name
+        bool listRemoved = false;  // the list and copies taken away once the table is marked
     };
     const std::string readOnly = "u::rw-,u:" + std::to_string(kMember) + ":r--,u:" + std::to_string(kBin) +
                                  ":r--,g::rw-,m::rw-,o::---";
@@ -903,6 +906,8 @@ TEST_F(TableFileCopiesTest, AForgedRunMarkChangesNothingItsMakerMayNotWrite) {
         {"a list naming a memo copy that is missing", "NOTE", "bytes 16 NOTE.FPT\n", false, kMember, nullptr},
         {"a mark naming other copies", "NOTE", "", false, kMember, readOnly.c_str(), false},
         {"a copy with a second name, not the mark's", "NOTE", "", false, kMember, nullptr, false, true},
+        {"the mark alone", "NOTE", "", false, kMember, nullptr, true, false, true},
+        {"a list of a member who may write none of it, not the mark's", "NOTE", "", false, kBin, nullptr, false},
     };
     int made = 0;
     for (const auto& [folderMode, folderOwner] : {std::pair<mode_t, uid_t>{02770, 0}, {03770, kOwner}})
@@ -931,6 +936,11 @@ TEST_F(TableFileCopiesTest, AForgedRunMarkChangesNothingItsMakerMayNotWrite) {
             ASSERT_EQ(answerAs(c.listMaker, [&] { leaveCopies(folder, table, copied, c.more); }), "done");
             ASSERT_EQ(answerAs(kMember, [&] { markAsRun(folder, table, c.markOfThem); }), "done");
             if (c.copyLinked) fs::create_hard_link(folder / (table + ".DBF" + kSuffix), base / "second name");
+            const fs::path list = folder / (table + ".DBF" + kSuffix + ".list");
+            if (c.listRemoved) {
+                fs::remove(list);
+                fs::remove(folder / (table + ".DBF" + kSuffix));
+            }
 
             for (const bool browsing : {false, true}) {
                 SCOPED_TRACE(browsing ? "Browse Files" : "a report's read");
@@ -950,6 +960,18 @@ TEST_F(TableFileCopiesTest, AForgedRunMarkChangesNothingItsMakerMayNotWrite) {
                           std::string("nothing was changed"), "Look at the table, and ask " + maker})
                         EXPECT_NE(said.find(part), std::string::npos) << part << "\n" << said;
                     EXPECT_EQ(said.find("backup"), std::string::npos) << said;
+                    EXPECT_EQ(said.find("rewrite that was cut off"), std::string::npos) << said;
+                    continue;
+                }
+                if (c.listRemoved || (c.listMaker == kBin && !c.markOfThem)) {
+                    reports::testing::expectToldNoListFits(
+                        said, "NOTE",
+                        core::userName(kOwner) + ", who owns NOTE.DBF, and the members of " +
+                            core::groupName(kMembers) + ", who may write it");
+                    if (!c.listRemoved) {
+                        EXPECT_NE(said.find(list.filename().string() + " beside it is none"), std::string::npos)
+                            << said;
+                    }
                     continue;
                 }
                 // A member who may write none of them may not write the record file the mark changed either.
