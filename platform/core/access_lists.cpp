@@ -144,7 +144,7 @@ std::string encodeAccessList(std::vector<AccessEntry> entries) {
 }
 
 FolderFileModes takeDefaultList(const std::filesystem::path& folder, FolderFileModes modes) {
-    char bytes[4 + 8 * 64];
+    char bytes[kMostListBytes];
     const ssize_t size = ::getxattr(folder.c_str(), kDefaultList, bytes, sizeof bytes);
     if (size < 0) return modes;
     const auto entries = decodeAccessList(std::string_view(bytes, static_cast<size_t>(size)));

@@ -113,7 +113,7 @@ FileGrant FileGrant::ofOpen(int fd) {
     struct stat st {};
     const bool stated = ::fstat(fd, &st) == 0;
     FileGrant grant(st);
-    char bytes[4 + 8 * 64];
+    char bytes[kMostListBytes];
     const ssize_t size = stated ? ::fgetxattr(fd, kAccessList, bytes, sizeof bytes) : -1;
     grant.known_ = stated && ((size < 0 && (errno == ENODATA || errno == ENOTSUP)) ||
                               (size >= 0 && grant.takeList(std::string_view(bytes, static_cast<size_t>(size)))));
@@ -129,7 +129,7 @@ bool FileGrant::readList(int dir, const std::string& name) {
     // No call reads an attribute at a name in a folder held open: the path to it.
     std::string path = name;
     if (dir != AT_FDCWD && !name.starts_with('/')) path = "/proc/self/fd/" + std::to_string(dir) + "/" + name;
-    char bytes[4 + 8 * 64];
+    char bytes[kMostListBytes];
     const ssize_t size = ::lgetxattr(path.c_str(), kAccessList, bytes, sizeof bytes);
     const bool none = size < 0 && (errno == ENODATA || errno == ENOTSUP);
     struct stat again {};

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -30,6 +31,9 @@ struct AccessEntry {
     std::uint32_t id = 0;
     friend bool operator==(const AccessEntry&, const AccessEntry&) = default;
 };
+// The longest access list read: its attribute's header and 64 entries; a
+// longer one is taken as one that cannot be read.
+inline constexpr std::size_t kMostListBytes = 4 + 8 * 64;
 
 // What the system grants on one file, looked at once: its status and its
 // access list.

@@ -34,15 +34,6 @@ bool userMayRemove(uid_t uid, const fs::path& file) {
     return ::lstat(file.c_str(), &st) == 0 && !core::stickyFolderStops(file, uid);
 }
 
-// The first line that names no file of the table's own (`tableFiles`), in
-// any letter case: a list moves nothing else, in its folder or outside it.
-const ListLine* foreignLine(const std::vector<ListLine>& lines, const std::vector<fs::path>& tableFiles) {
-    const auto it = std::find_if(lines.begin(), lines.end(), [&](const ListLine& line) {
-        return std::none_of(tableFiles.begin(), tableFiles.end(),
-                            [&](const fs::path& f) { return core::equalsNoCase(line.name, f.filename().string()); });
-    });
-    return it == lines.end() ? nullptr : &*it;
-}
 bool namesTableFilesOnly(const std::vector<ListLine>& lines, const std::vector<fs::path>& tableFiles) {
     return foreignLine(lines, tableFiles) == nullptr;
 }
@@ -79,6 +70,14 @@ std::vector<ListLine> readListLines(const fs::path& list) {
                                  "program wrote; nothing is put back from it");
     bool allParsed = true;
     return parseLines(text, allParsed);
+}
+
+const ListLine* foreignLine(const std::vector<ListLine>& lines, const std::vector<fs::path>& tableFiles) {
+    const auto it = std::find_if(lines.begin(), lines.end(), [&](const ListLine& line) {
+        return std::none_of(tableFiles.begin(), tableFiles.end(),
+                            [&](const fs::path& f) { return core::equalsNoCase(line.name, f.filename().string()); });
+    });
+    return it == lines.end() ? nullptr : &*it;
 }
 
 namespace {

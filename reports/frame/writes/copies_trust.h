@@ -54,6 +54,11 @@ inline constexpr std::size_t kListBound = 4096;
 // std::runtime_error naming it where it cannot be read as a plain file.
 std::vector<ListLine> readListLines(const std::filesystem::path& list);
 
+// The first of `lines` that names no file of the table's own (`tableFiles`),
+// in any letter case: a list moves nothing else, in its folder or outside
+// it. Null where every line names one.
+const ListLine* foreignLine(const std::vector<ListLine>& lines, const std::vector<std::filesystem::path>& tableFiles);
+
 // What stands at a list's name beside a table.
 struct FoundList {
     enum Kind {

@@ -797,14 +797,12 @@ void TableFileCopies::readList() {
     if (::lstat(list_.c_str(), &after) != 0 || after.st_ino != st.st_ino || after.st_dev != st.st_dev ||
         after.st_uid != st.st_uid)
         throw std::runtime_error(list_.string() + " was replaced while it was read; nothing is put back from it");
-    const std::vector<fs::path> files = tableFiles(dbf_);
+    // The table's own files only, in its folder, whatever the list says.
+    if (const ListLine* foreign = foreignLine(lines, tableFiles(dbf_)))
+        throw std::runtime_error(list_.string() + " names " + foreign->name + ", which is not a file of " +
+                                 dbf_.stem().string() + ", so nothing is put back from it");
     std::vector<Copy> listed;
     for (const ListLine& line : lines) {
-        // The table's own files only, in its folder, whatever the list says.
-        if (std::none_of(files.begin(), files.end(),
-                         [&](const fs::path& f) { return core::equalsNoCase(f.filename().string(), line.name); }))
-            throw std::runtime_error(list_.string() + " names " + line.name + ", which is not a file of " +
-                                     dbf_.stem().string() + ", so nothing is put back from it");
         // Named as listed: a file the run removed has no letter case on disk to go by.
         const fs::path original = dbf_.parent_path() / line.name;
         if (line.kind == "absent") absent_.push_back(original);
